@@ -1,0 +1,84 @@
+#include "platform/AtomicFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+AtomicFile::AtomicFile(const std::filesystem::path& target) : m_target(target)
+{
+    std::filesystem::path dir = target.parent_path();
+    if (dir.empty())
+        dir = ".";
+    std::string pattern = (dir / ("." + target.filename().string() + ".tmpXXXXXX")).string();
+    m_fd = mkstemp(pattern.data());
+    if (m_fd < 0) {
+        m_failed = true;
+        return;
+    }
+    m_temp = pattern;
+    // mkstemp creates 0600; give the file the usual permissions of a new file.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(m_fd, 0666 & ~mask);
+}
+
+AtomicFile::~AtomicFile()
+{
+    if (!m_done)
+        Abandon();
+}
+
+bool AtomicFile::Write(const void* data, std::size_t size)
+{
+    if (!Ok())
+        return false;
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            m_failed = true;
+            return false;
+        }
+        p += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+bool AtomicFile::Commit()
+{
+    if (!Ok()) {
+        Abandon();
+        return false;
+    }
+    bool ok = ::fsync(m_fd) == 0;
+    ok = (::close(m_fd) == 0) && ok;
+    m_fd = -1;
+    if (ok)
+        ok = std::rename(m_temp.c_str(), m_target.c_str()) == 0;
+    if (!ok) {
+        std::remove(m_temp.c_str());
+        m_failed = true;
+    }
+    m_done = true;
+    return ok;
+}
+
+void AtomicFile::Abandon()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (!m_temp.empty())
+        std::remove(m_temp.c_str());
+    m_done = true;
+}
+
+}  // namespace platform

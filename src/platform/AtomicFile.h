@@ -1,0 +1,40 @@
+// A file written completely before it replaces its target.
+//
+// The bytes go to a temporary file in the target's folder; Commit() flushes
+// it and renames it over the target. Destroyed without a successful Commit()
+// the temporary file is removed and the target stays as it was.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+
+namespace platform {
+
+class AtomicFile {
+public:
+    explicit AtomicFile(const std::filesystem::path& target);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    bool Ok() const { return m_fd >= 0 && !m_failed; }
+    bool Write(const void* data, std::size_t size);
+    // Flushes, closes and renames over the target; false leaves the target untouched.
+    bool Commit();
+    // Closes and removes the temporary file.
+    void Abandon();
+    const std::filesystem::path& TempPath() const { return m_temp; }
+
+private:
+    std::filesystem::path m_target;
+    std::filesystem::path m_temp;
+    int m_fd = -1;
+    bool m_failed = false;
+    bool m_done = false;
+};
+
+}  // namespace platform
+
+namespace text {
+using platform::AtomicFile;
+}

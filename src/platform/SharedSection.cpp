@@ -1,0 +1,208 @@
+#include "platform/SharedSection.h"
+
+#include "platform/Folders.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+std::string Escape(std::string_view name)
+{
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : name) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+        if (plain) {
+            out += char(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string Prefix() { return "qv-" + std::to_string(::getuid()) + "-"; }
+
+std::filesystem::path LockFolder()
+{
+    std::filesystem::path rt = folders::RuntimeFolder();
+    if (rt.empty())
+        return {};
+    std::filesystem::path dir = rt / "shm";
+    ::mkdir(dir.c_str(), 0700);
+    return dir;
+}
+
+// Takes the owner lock for a system name; -1 when no runtime folder exists.
+int TakeOwnerLock(const std::string& systemName, std::string* lockPath)
+{
+    std::filesystem::path dir = LockFolder();
+    if (dir.empty())
+        return -1;
+    *lockPath = (dir / (systemName.substr(1) + ".lock")).string();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        int fd = ::open(lockPath->c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return -1;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        // A cleaner may have removed the file between open and lock.
+        struct stat a {}, b {};
+        if (::fstat(fd, &a) == 0 && ::stat(lockPath->c_str(), &b) == 0 && a.st_ino == b.st_ino &&
+            a.st_dev == b.st_dev)
+            return fd;
+        ::close(fd);
+    }
+    return -1;
+}
+
+}  // namespace
+
+std::string SharedSection::SystemName(std::string_view name) { return "/" + Prefix() + Escape(name); }
+
+bool SharedSection::Exists(std::string_view name)
+{
+    int fd = ::shm_open(SystemName(name).c_str(), O_RDONLY, 0);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+std::unique_ptr<SharedSection> SharedSection::Create(std::string_view name, std::size_t size,
+                                                     Error* error)
+{
+    auto fail = [&](Error e) {
+        if (error)
+            *error = e;
+        return std::unique_ptr<SharedSection>();
+    };
+    const std::string sys = SystemName(name);
+    if (sys.size() > 250)
+        return fail(Error::CreateFailed);
+    std::string lockPath;
+    int lockFd = TakeOwnerLock(sys, &lockPath);
+    auto dropLock = [&] {
+        if (lockFd >= 0) {
+            ::unlink(lockPath.c_str());
+            ::close(lockFd);
+        }
+    };
+    int fd = ::shm_open(sys.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const bool exists = errno == EEXIST;
+        // The lock file belongs to the existing section's owner only if it
+        // holds it; ours was taken, so nobody live owns that name's lock.
+        if (lockFd >= 0) {
+            if (exists)
+                ::close(lockFd);  // keep the file: CleanStaleSections decides
+            else
+                dropLock();
+        }
+        return fail(exists ? Error::AlreadyExists : Error::CreateFailed);
+    }
+    const std::size_t mapped = size == 0 ? 1 : size;
+    if (::ftruncate(fd, off_t(mapped)) != 0) {
+        ::close(fd);
+        ::shm_unlink(sys.c_str());
+        dropLock();
+        return fail(Error::CreateFailed);
+    }
+    void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (p == MAP_FAILED) {
+        ::shm_unlink(sys.c_str());
+        dropLock();
+        return fail(Error::MapFailed);
+    }
+    std::unique_ptr<SharedSection> s(new SharedSection());
+    s->m_name = std::string(name);
+    s->m_data = static_cast<std::uint8_t*>(p);
+    s->m_size = size;
+    s->m_mappedSize = mapped;
+    s->m_owner = true;
+    s->m_lockFd = lockFd;
+    s->m_lockPath = lockPath;
+    if (error)
+        *error = Error::None;
+    return s;
+}
+
+std::unique_ptr<SharedSection> SharedSection::OpenReadOnly(std::string_view name)
+{
+    const std::string sys = SystemName(name);
+    int fd = ::shm_open(sys.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size <= 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    void* p = ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (p == MAP_FAILED)
+        return nullptr;
+    std::unique_ptr<SharedSection> s(new SharedSection());
+    s->m_name = std::string(name);
+    s->m_data = static_cast<std::uint8_t*>(p);
+    s->m_size = std::size_t(st.st_size);
+    s->m_mappedSize = std::size_t(st.st_size);
+    s->m_readOnly = true;
+    return s;
+}
+
+SharedSection::~SharedSection()
+{
+    if (m_data)
+        ::munmap(m_data, m_mappedSize);
+    if (m_owner) {
+        ::shm_unlink(SystemName(m_name).c_str());
+        if (m_lockFd >= 0) {
+            ::unlink(m_lockPath.c_str());
+            ::close(m_lockFd);
+        }
+    }
+}
+
+int SharedSection::CleanStaleSections()
+{
+    std::filesystem::path dir = LockFolder();
+    if (dir.empty())
+        return 0;
+    int removed = 0;
+    std::error_code ec;
+    const std::string prefix = Prefix();
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string file = entry.path().filename().string();
+        if (file.size() < 6 || file.compare(file.size() - 5, 5, ".lock") != 0 ||
+            file.rfind(prefix, 0) != 0)
+            continue;
+        int fd = ::open(entry.path().c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            const std::string sys = "/" + file.substr(0, file.size() - 5);
+            if (::shm_unlink(sys.c_str()) == 0)
+                ++removed;
+            ::unlink(entry.path().c_str());
+        }
+        ::close(fd);
+    }
+    return removed;
+}
+
+}  // namespace platform

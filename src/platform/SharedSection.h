@@ -1,0 +1,62 @@
+// Named shared memory that another process of the same user can open
+// read-only by name (the frame store of a measurement, read by the tile panel).
+//
+// A section is a POSIX shared-memory object named from the logical name under
+// a per-user prefix; characters other than letters, digits, '.', '_' and '-'
+// are escaped, so every logical name maps to its own object. New sections are
+// zero-filled. The creating process owns the name: releasing the section (the
+// destructor) unlinks it; a reader's mapping stays valid until the reader lets
+// go. While a section is owned, its owner holds a lock file in the runtime
+// folder; CleanStaleSections() removes the sections whose owner died.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class SharedSection {
+public:
+    enum class Error { None, AlreadyExists, CreateFailed, MapFailed };
+
+    // Creates the section exclusively with the given size, mapped read-write.
+    // Null on failure with the reason in *error; nothing is left behind.
+    static std::unique_ptr<SharedSection> Create(std::string_view name, std::size_t size,
+                                                 Error* error = nullptr);
+    // Opens an existing section read-only; null when there is none.
+    static std::unique_ptr<SharedSection> OpenReadOnly(std::string_view name);
+
+    ~SharedSection();
+    SharedSection(const SharedSection&) = delete;
+    SharedSection& operator=(const SharedSection&) = delete;
+
+    // The mapped bytes; writable only for the owner (null for a read-only open).
+    std::uint8_t* WritableData() { return m_readOnly ? nullptr : m_data; }
+    const std::uint8_t* Data() const { return m_data; }
+    std::size_t Size() const { return m_size; }
+    bool IsOwner() const { return m_owner; }
+    const std::string& Name() const { return m_name; }
+
+    // The system object name for a logical name ("/qv-<uid>-<escaped>").
+    static std::string SystemName(std::string_view name);
+    // True when a section of that logical name exists now.
+    static bool Exists(std::string_view name);
+    // Removes sections of this user whose owning process is gone; returns how many.
+    static int CleanStaleSections();
+
+private:
+    SharedSection() = default;
+    std::string m_name;
+    std::uint8_t* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_mappedSize = 0;
+    bool m_owner = false;
+    bool m_readOnly = false;
+    int m_lockFd = -1;
+    std::string m_lockPath;
+};
+
+}  // namespace platform

@@ -1,0 +1,144 @@
+#include "platform/TextFile.h"
+
+#include "platform/AtomicFile.h"
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <locale.h>
+#include <sstream>
+
+namespace text {
+namespace {
+
+// The C locale for this thread while alive.
+class CLocaleScope {
+public:
+    CLocaleScope()
+    {
+        static locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+        m_previous = uselocale(cLocale);
+    }
+    ~CLocaleScope() { uselocale(m_previous); }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+private:
+    locale_t m_previous;
+};
+
+}  // namespace
+
+std::string VFormatC(const char* fmt, va_list args)
+{
+    CLocaleScope c;
+    va_list copy;
+    va_copy(copy, args);
+    char small[256];
+    const int n = std::vsnprintf(small, sizeof small, fmt, copy);
+    va_end(copy);
+    if (n < 0)
+        return {};
+    if (std::size_t(n) < sizeof small)
+        return std::string(small, std::size_t(n));
+    std::string out(std::size_t(n) + 1, '\0');
+    std::vsnprintf(out.data(), out.size(), fmt, args);
+    out.resize(std::size_t(n));
+    return out;
+}
+
+std::string FormatC(const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    std::string s = VFormatC(fmt, args);
+    va_end(args);
+    return s;
+}
+
+std::optional<double> ParseDoubleC(std::string_view s)
+{
+    CLocaleScope c;
+    std::string tmp(s);
+    char* end = nullptr;
+    const double v = std::strtod(tmp.c_str(), &end);
+    if (end == tmp.c_str())
+        return std::nullopt;
+    return v;
+}
+
+std::optional<long> ParseLongC(std::string_view s)
+{
+    CLocaleScope c;
+    std::string tmp(s);
+    char* end = nullptr;
+    const long v = std::strtol(tmp.c_str(), &end, 10);
+    if (end == tmp.c_str())
+        return std::nullopt;
+    return v;
+}
+
+int AtoiC(std::string_view s) { return int(ParseLongC(s).value_or(0)); }
+
+double AtofC(std::string_view s) { return ParseDoubleC(s).value_or(0.0); }
+
+std::string_view StripTrailingCr(std::string_view line)
+{
+    while (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return line;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines, LineEnd end)
+{
+    const char* eol = end == LineEnd::CrLf ? "\r\n" : "\r\r\n";
+    std::string out;
+    for (const auto& l : lines) {
+        out += l;
+        out += eol;
+    }
+    return out;
+}
+
+bool WriteLines(const std::filesystem::path& path, const std::vector<std::string>& lines,
+                LineEnd end)
+{
+    const std::string bytes = JoinLines(lines, end);
+    AtomicFile f(path);
+    if (!f.Ok())
+        return false;
+    if (!f.Write(bytes.data(), bytes.size()))
+        return false;
+    return f.Commit();
+}
+
+std::vector<std::string> SplitLines(std::string_view bytes)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t nl = bytes.find('\n', start);
+        if (nl == std::string_view::npos) {
+            std::string_view last = StripTrailingCr(bytes.substr(start));
+            if (!last.empty())
+                lines.emplace_back(last);
+            break;
+        }
+        lines.emplace_back(StripTrailingCr(bytes.substr(start, nl - start)));
+        start = nl + 1;
+    }
+    return lines;
+}
+
+std::optional<std::vector<std::string>> ReadLines(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return SplitLines(ss.str());
+}
+
+}  // namespace text

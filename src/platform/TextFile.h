@@ -1,0 +1,51 @@
+// Text files as the programs write and read them.
+//
+// Writers produce the exact bytes: lines end in CR LF, or CR CR LF for the
+// files the programs wrote in text mode with lines that already ended in
+// "\r\n". Numbers are always formatted in the C locale, whatever the user's
+// locale is. Readers remove every trailing CR, so both forms read the same.
+#pragma once
+
+#include <cstdarg>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace text {
+
+enum class LineEnd { CrLf, CrCrLf };
+
+// printf-style formatting in the C locale (thread-safe, locale-independent).
+std::string FormatC(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string VFormatC(const char* fmt, va_list args);
+
+// strtod / strtol in the C locale; nullopt when the text holds no number.
+// Leading blanks are skipped; trailing text after the number is ignored,
+// as the C functions do.
+std::optional<double> ParseDoubleC(std::string_view s);
+std::optional<long> ParseLongC(std::string_view s);
+// atoi / atof semantics (0 when no number), in the C locale.
+int AtoiC(std::string_view s);
+double AtofC(std::string_view s);
+
+// The line with every trailing CR removed.
+std::string_view StripTrailingCr(std::string_view line);
+
+// Joins lines with the given end after each line.
+std::string JoinLines(const std::vector<std::string>& lines, LineEnd end);
+
+// Writes the lines (each followed by the line end) to the file, replacing it
+// only once everything is written. Returns false when the file cannot be written.
+bool WriteLines(const std::filesystem::path& path, const std::vector<std::string>& lines,
+                LineEnd end);
+
+// Reads the whole file as lines split at LF, trailing CRs removed. A last line
+// without LF counts when it is not empty. nullopt when it cannot be opened.
+std::optional<std::vector<std::string>> ReadLines(const std::filesystem::path& path);
+
+// Splits a byte buffer into lines the same way ReadLines does.
+std::vector<std::string> SplitLines(std::string_view bytes);
+
+}  // namespace text

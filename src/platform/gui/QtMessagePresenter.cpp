@@ -1,0 +1,50 @@
+#include "platform/gui/QtMessagePresenter.h"
+
+#include "platform/gui/SuiteFont.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QThread>
+
+namespace platform {
+
+QtMessagePresenter::QtMessagePresenter(QString title) : m_title(std::move(title)) {}
+
+msg::Answer QtMessagePresenter::Present(const std::string& text, msg::Buttons buttons)
+{
+    auto show = [&]() -> msg::Answer {
+        QMessageBox::StandardButtons b = QMessageBox::Ok;
+        switch (buttons) {
+        case msg::Buttons::Ok: b = QMessageBox::Ok; break;
+        case msg::Buttons::OkCancel: b = QMessageBox::Ok | QMessageBox::Cancel; break;
+        case msg::Buttons::YesNo: b = QMessageBox::Yes | QMessageBox::No; break;
+        case msg::Buttons::YesNoCancel:
+            b = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+            break;
+        case msg::Buttons::RetryCancel: b = QMessageBox::Retry | QMessageBox::Cancel; break;
+        }
+        QMessageBox box(QMessageBox::NoIcon, m_title, QString::fromStdString(text), b,
+                        QApplication::activeWindow());
+        switch (box.exec()) {
+        case QMessageBox::Cancel: return msg::Answer::Cancel;
+        case QMessageBox::Yes: return msg::Answer::Yes;
+        case QMessageBox::No: return msg::Answer::No;
+        case QMessageBox::Retry: return msg::Answer::Retry;
+        default: return msg::Answer::Ok;
+        }
+    };
+    if (QThread::currentThread() == qApp->thread())
+        return show();
+    msg::Answer answer = msg::DefaultAnswer(buttons);
+    QMetaObject::invokeMethod(qApp, [&] { answer = show(); }, Qt::BlockingQueuedConnection);
+    return answer;
+}
+
+void InstallProgramServices(const QString& programName)
+{
+    static QtMessagePresenter presenter(programName);
+    msg::SetPresenter(&presenter);
+    InstallSuiteFont();
+}
+
+}  // namespace platform

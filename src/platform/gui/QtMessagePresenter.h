@@ -1,0 +1,24 @@
+// Shows the suite's messages as QMessageBox windows (title = program name).
+// Calls from other threads wait for the GUI thread to show the box.
+#pragma once
+
+#include "platform/MessageReport.h"
+
+#include <QString>
+
+namespace platform {
+
+class QtMessagePresenter : public msg::Presenter {
+public:
+    explicit QtMessagePresenter(QString title);
+    msg::Answer Present(const std::string& text, msg::Buttons buttons) override;
+
+private:
+    QString m_title;
+};
+
+// Installs a QtMessagePresenter for the running program and the suite's font.
+// Call once after the QApplication exists.
+void InstallProgramServices(const QString& programName);
+
+}  // namespace platform

@@ -1,0 +1,75 @@
+#include "platform/Folders.h"
+
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace folders;
+
+TEST(Folders, DataRootFollowsTheEnvironment)
+{
+    testenv::ScopedDataRoot root;
+    EXPECT_EQ(DataRoot(), root.Root() / "root");
+    EXPECT_EQ(IniFolder(), root.Root() / "root" / "ini");
+    EXPECT_EQ(UserSetupFolder(), root.Root() / "root" / "setup");
+    unsetenv("QUORIVANTEL_ROOT");
+    const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", "/home/someone", 1);
+    EXPECT_EQ(DataRoot(), fs::path("/home/someone/Quorivantel"));
+    setenv("HOME", oldHome.c_str(), 1);
+}
+
+TEST(Folders, InstallFolderIsTheParentOfTheProgramFolder)
+{
+    SetProgramFolderForTesting("/opt/qv/bin");
+    EXPECT_EQ(InstallFolder(), fs::path("/opt/qv"));
+    EXPECT_EQ(SetupFolder(), fs::path("/opt/qv/setup"));
+    SetProgramFolderForTesting({});
+    EXPECT_EQ(ProgramFolder(), testenv::BuildDir() / "tests");
+}
+
+TEST(Folders, WindowsPathsMapIntoThisSystem)
+{
+    testenv::ScopedDataRoot root;
+    const fs::path r = root.Root() / "root";
+    struct Case {
+        const char* in;
+        fs::path out;
+    } cases[] = {
+        {"c:\\Quorivantel\\ini\\ZQ_anaini.txt", r / "ini/ZQ_anaini.txt"},
+        {"C:\\QUORIVANTEL\\data\\a.gsd", r / "data/a.gsd"},
+        {"c:\\quorivantel", r},
+        {"d:\\exp\\run.2016\\a.rsh", "/exp/run.2016/a.rsh"},
+        {"e:/x/y.tif", "/x/y.tif"},
+        {"sub\\a.rsd", "sub/a.rsd"},
+        {"/already/unix", "/already/unix"},
+        {"c:\\QuorivantelX\\a", "/QuorivantelX/a"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MapWindowsPath(c.in), c.out) << c.in;
+}
+
+TEST(Folders, LastPathComponentTakesEitherSeparator)
+{
+    EXPECT_EQ(LastPathComponent("c:\\a\\b\\f.rsd"), "f.rsd");
+    EXPECT_EQ(LastPathComponent("a/b/f.rsd"), "f.rsd");
+    EXPECT_EQ(LastPathComponent("a/b\\"), "");
+    EXPECT_EQ(LastPathComponent("plain"), "plain");
+}
+
+TEST(Folders, RuntimeFolderIsPrivate)
+{
+    testenv::TempDir dir;
+    setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+    const fs::path rt = RuntimeFolder();
+    ASSERT_EQ(rt, dir.Path() / "quorivantel");
+    struct stat st {};
+    ASSERT_EQ(stat(rt.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // A folder that others may enter is refused.
+    chmod(rt.c_str(), 0755);
+    EXPECT_TRUE(RuntimeFolder().empty());
+    unsetenv("XDG_RUNTIME_DIR");
+}

@@ -1,0 +1,99 @@
+#include "platform/SharedSection.h"
+
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using platform::SharedSection;
+
+namespace {
+std::string Peer(const std::string& name, const std::string& extra = "")
+{
+    std::string out;
+    const auto exe = testenv::BuildDir() / "tests" / "shm_peer";
+    const int rc = testenv::RunCommand("'" + exe.string() + "' '" + name + "' " + extra, &out);
+    return std::to_string(rc) + ":" + out;
+}
+std::string UniqueName(const char* base) { return std::string(base) + std::to_string(::getpid()); }
+}  // namespace
+
+TEST(SharedSection, AnotherProcessReadsTheSameBytesReadOnly)
+{
+    const std::string name = UniqueName("frames of run 1/2 ");  // blank and slash escaped
+    SharedSection::Error err{};
+    auto s = SharedSection::Create(name, 6, &err);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(err, SharedSection::Error::None);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(s->Data()[i], 0) << "new sections are zero-filled";
+    const std::uint8_t bytes[] = {0x01, 0xAB, 0x00, 0xFF, 0x7F, 0x80};
+    std::memcpy(s->WritableData(), bytes, 6);
+    EXPECT_EQ(Peer(name), "0:6 01ab00ff7f80\n");
+    EXPECT_EQ(Peer(name, "write"), "0:");
+    s.reset();
+    EXPECT_EQ(Peer(name), "1:none\n");
+    EXPECT_FALSE(SharedSection::Exists(name));
+}
+
+TEST(SharedSection, CreationIsExclusive)
+{
+    const std::string name = UniqueName("dup");
+    auto a = SharedSection::Create(name, 16);
+    ASSERT_TRUE(a);
+    SharedSection::Error err{};
+    EXPECT_FALSE(SharedSection::Create(name, 16, &err));
+    EXPECT_EQ(err, SharedSection::Error::AlreadyExists);
+    // The failed attempt must not have removed the owner's section.
+    EXPECT_TRUE(SharedSection::Exists(name));
+    a.reset();
+    EXPECT_TRUE(SharedSection::Create(name, 16));
+}
+
+TEST(SharedSection, NamesAreDistinctAndPerUser)
+{
+    const auto a = SharedSection::SystemName("a b");
+    const auto b = SharedSection::SystemName("a_b");
+    const auto c = SharedSection::SystemName("a%20b");
+    EXPECT_NE(a, b);
+    EXPECT_NE(a, c);
+    EXPECT_EQ(a.find('/', 1), std::string::npos);
+    EXPECT_NE(a.find(std::to_string(::getuid())), std::string::npos);
+    EXPECT_EQ(SharedSection::SystemName("x/y").find('/', 1), std::string::npos);
+    // The longest mapping name (79 characters, all escaped) still fits.
+    EXPECT_LT(SharedSection::SystemName(std::string(79, '\\')).size(), 255u);
+}
+
+TEST(SharedSection, SectionsOfACrashedProcessAreCleanedAtTheNextStart)
+{
+    const std::string name = UniqueName("crashed");
+    const pid_t child = fork();
+    if (child == 0) {
+        auto s = SharedSection::Create(name, 32);
+        _exit(s ? 0 : 1);  // dies without releasing
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(SharedSection::Exists(name));
+
+    // A live section of this process is left alone.
+    const std::string live = UniqueName("live");
+    auto mine = SharedSection::Create(live, 8);
+    ASSERT_TRUE(mine);
+    EXPECT_GE(SharedSection::CleanStaleSections(), 1);
+    EXPECT_FALSE(SharedSection::Exists(name));
+    EXPECT_TRUE(SharedSection::Exists(live));
+}
+
+TEST(SharedSection, ZeroSizeAndReadOnlyOpenOfMissingName)
+{
+    auto s = SharedSection::Create(UniqueName("empty"), 0);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->Size(), 0u);
+    EXPECT_NE(s->Data(), nullptr);
+    EXPECT_FALSE(SharedSection::OpenReadOnly(UniqueName("never-made")));
+}

@@ -1,0 +1,70 @@
+#include "platform/TextFile.h"
+
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+using namespace text;
+
+TEST(TextFile, WritesExactLineEndings)
+{
+    testenv::TempDir dir;
+    ASSERT_TRUE(WriteLines(dir / "a.txt", {"one", "", "x=1"}, LineEnd::CrLf));
+    EXPECT_EQ(testenv::ReadFile(dir / "a.txt"), "one\r\n\r\nx=1\r\n");
+    ASSERT_TRUE(WriteLines(dir / "b.txt", {"k=0", "v"}, LineEnd::CrCrLf));
+    EXPECT_EQ(testenv::ReadFile(dir / "b.txt"), "k=0\r\r\nv\r\r\n");
+    // Replacing keeps no temporary file behind.
+    ASSERT_TRUE(WriteLines(dir / "a.txt", {"new"}, LineEnd::CrLf));
+    EXPECT_EQ(testenv::ReadFile(dir / "a.txt"), "new\r\n");
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.Path()))
+        (void)e, ++files;
+    EXPECT_EQ(files, 2);
+}
+
+TEST(TextFile, WriteIntoMissingFolderFails)
+{
+    testenv::TempDir dir;
+    EXPECT_FALSE(WriteLines(dir / "missing" / "a.txt", {"x"}, LineEnd::CrLf));
+}
+
+TEST(TextFile, ReadersStripEveryTrailingCr)
+{
+    testenv::TempDir dir;
+    testenv::WriteFile(dir / "r.txt", "a\r\r\nb\r\nc\n\r\nlast");
+    auto lines = ReadLines(dir / "r.txt");
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(*lines, (std::vector<std::string>{"a", "b", "c", "", "last"}));
+    EXPECT_FALSE(ReadLines(dir / "none.txt"));
+    EXPECT_EQ(SplitLines("x\r\n"), std::vector<std::string>{"x"});
+    EXPECT_TRUE(SplitLines("").empty());
+}
+
+TEST(TextFile, NumbersUseTheCLocaleWhateverTheUserLocale)
+{
+    const char* german[] = {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "C.UTF-8"};
+    std::string old = std::setlocale(LC_ALL, nullptr);
+    bool haveGerman = false;
+    for (const char* l : german)
+        if (std::setlocale(LC_ALL, l)) {
+            haveGerman = std::string(l).rfind("de", 0) == 0;
+            break;
+        }
+    EXPECT_EQ(FormatC("%.2f|%d|%5.1f|%s", 3.14159, -7, 2.25, "z"), "3.14|-7|  2.2|z");
+    EXPECT_EQ(ParseDoubleC("  2.5xyz").value(), 2.5);
+    EXPECT_EQ(AtoiC("42abc"), 42);
+    EXPECT_EQ(AtoiC("abc"), 0);
+    EXPECT_FALSE(ParseDoubleC("x"));
+    EXPECT_EQ(AtofC("1,5"), 1.0);  // a comma ends the number in the C locale
+    std::setlocale(LC_ALL, old.c_str());
+    if (!haveGerman)
+        GTEST_SKIP() << "no German locale installed; checked under the default locale only";
+}
+
+TEST(TextFile, LongFormattedTextIsComplete)
+{
+    const std::string big(1000, 'q');
+    EXPECT_EQ(FormatC("<%s>", big.c_str()), "<" + big + ">");
+}

@@ -1,0 +1,100 @@
+#include "support/TestEnv.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+
+namespace testenv {
+
+TempDir::TempDir()
+{
+    std::string pattern = (fs::temp_directory_path() / "qvtest-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    m_path = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    fs::remove_all(m_path, ec);
+}
+
+ScopedDataRoot::ScopedDataRoot()
+{
+    if (const char* r = std::getenv("QUORIVANTEL_ROOT")) {
+        m_hadRoot = true;
+        m_oldRoot = r;
+    }
+    if (const char* c = std::getenv("XDG_CONFIG_HOME")) {
+        m_hadConfig = true;
+        m_oldConfig = c;
+    }
+    setenv("QUORIVANTEL_ROOT", (m_dir.Path() / "root").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (m_dir.Path() / "config").c_str(), 1);
+    fs::create_directories(m_dir.Path() / "root");
+}
+
+ScopedDataRoot::~ScopedDataRoot()
+{
+    if (m_hadRoot)
+        setenv("QUORIVANTEL_ROOT", m_oldRoot.c_str(), 1);
+    else
+        unsetenv("QUORIVANTEL_ROOT");
+    if (m_hadConfig)
+        setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+}
+
+fs::path BuildDir()
+{
+    if (const char* b = std::getenv("QV_BUILD_DIR"))
+        return b;
+    std::error_code ec;
+    return fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path();
+}
+
+fs::path SourceDir()
+{
+    if (const char* s = std::getenv("QV_SOURCE_DIR"))
+        return s;
+    return fs::path(__FILE__).parent_path().parent_path().parent_path();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes)
+{
+    if (path.has_parent_path())
+        fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+int RunCommand(const std::string& command, std::string* output)
+{
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return -1;
+    std::string out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    const int status = pclose(p);
+    if (output)
+        *output = out;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace testenv

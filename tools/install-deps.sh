@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the suite needs (quick when all are there).
+#   tools/install-deps.sh          build and run
+#   tools/install-deps.sh --test   also what the tests need
+set -euo pipefail
+
+pkgs=(cmake ninja-build g++ pkg-config ccache
+      qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl1-mesa-dev libglu1-mesa-dev
+      libtiff-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+      libusb-1.0-0-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core)
+if [[ "${1:-}" == "--test" ]]; then
+  pkgs+=(xvfb xauth python3 python3-numpy python3-scipy python3-tifffile python3-pil
+         python3-pytest ffmpeg locales)
+fi
+
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  [[ $(id -u) -eq 0 ]] || SUDO=sudo
+  if [[ -z "$(ls -A /var/lib/apt/lists 2>/dev/null | grep -v -e lock -e partial)" ]] ||
+     ! apt-cache show "${missing[0]}" >/dev/null 2>&1; then
+    $SUDO apt-get update -qq
+  fi
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# A German locale for the tests that check C-locale number formatting.
+if [[ "${1:-}" == "--test" ]] && ! locale -a 2>/dev/null | grep -qi '^de_DE.utf8$'; then
+  localedef -i de_DE -f UTF-8 de_DE.UTF-8 2>/dev/null || true
+fi
