@@ -3,9 +3,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
+jobs=${QV_JOBS:-$(nproc)}
 gen=()
 command -v ninja >/dev/null && gen=(-G Ninja)
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
   cmake -S . -B "$build" "${gen[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 fi
-cmake --build "$build" --parallel "$(nproc)"
+extra=()
+# Ninja holds back new jobs while the machine is already busy.
+[[ -f "$build/build.ninja" ]] && extra=(-- -l "$jobs")
+cmake --build "$build" --parallel "$jobs" "${extra[@]}"
