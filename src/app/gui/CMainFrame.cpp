@@ -1,11 +1,267 @@
 #include "app/gui/CMainFrame.h"
 
+#include "app/CTarqoApp.h"
+#include "app/LocalRequest.h"
+#include "platform/TextFile.h"
+#include "view/gui/CTarqoView.h"
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QSplitter>
 #include <QStatusBar>
+#include <QTabWidget>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace {
+
+CMainFrame*& MainFrameSlot()
+{
+    static CMainFrame* frame = nullptr;
+    return frame;
+}
+
+constexpr const char* kSettings = "Settings";
+
+// Show states of the stored placement.
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOWMINIMIZED = 2;
+constexpr int SW_SHOWMAXIMIZED = 3;
+constexpr int SW_MINIMIZE = 6;
+constexpr int SW_SHOWMINNOACTIVE = 7;
+
+std::string FileNameOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 {
-    setObjectName("Falvora");
+    setObjectName(MAIN_WINDOW_CLASS);
     setWindowTitle("Falvora");
     resize(1200, 900);
-    statusBar()->showMessage("Ready");
+    setAcceptDrops(true);
+
+    CreateClient();
+    CreateStatusBar();
+
+    m_opener.open = [this](const std::string& path) { m_view->OpenDataFile(path); };
+    m_opener.openWithGains = [this](const std::string& path, const GainInfo& g) {
+        m_view->OpenDataFileWithGains(path, g.monitorGain, g.imageGain, g.waveGain, g.frame,
+                                      g.imageOffset, g.waveOffset);
+    };
+    if (!MainFrameSlot())
+        MainFrameSlot() = this;
+}
+
+CMainFrame::~CMainFrame()
+{
+    if (!m_placementSaved)
+        SavePlacement();
+    if (MainFrameSlot() == this)
+        MainFrameSlot() = nullptr;
+}
+
+CMainFrame* CMainFrame::MainFrame()
+{
+    return MainFrameSlot();
+}
+
+void CMainFrame::CreateClient()
+{
+    // Left column: memory list above the information panel; canvas on the right.
+    m_outer = new QSplitter(Qt::Horizontal, this);
+    m_outer->setObjectName("OuterSplitter");
+    m_outer->setChildrenCollapsible(false);
+    m_inner = new QSplitter(Qt::Vertical, m_outer);
+    m_inner->setObjectName("InnerSplitter");
+    m_inner->setChildrenCollapsible(false);
+
+    m_memList = new QWidget(m_inner);
+    m_memList->setObjectName("CMemListView");
+    m_infoView = new QTabWidget(m_inner);
+    m_infoView->setObjectName("CInfoView");
+    m_view = new CTarqoView(m_outer);
+    m_view->setObjectName("CTarqoView");
+
+    for (QWidget* w : {static_cast<QWidget*>(m_memList), static_cast<QWidget*>(m_infoView),
+                       static_cast<QWidget*>(m_view)})
+        w->setMinimumSize(100, 100);
+    m_inner->addWidget(m_memList);
+    m_inner->addWidget(m_infoView);
+    m_outer->addWidget(m_inner);
+    m_outer->addWidget(m_view);
+    m_outer->setSizes({300, 540});
+    m_outer->setStretchFactor(1, 1);
+    m_inner->setSizes({180, 500});
+    setCentralWidget(m_outer);
+}
+
+void CMainFrame::CreateStatusBar()
+{
+    // Pane 0: prompts and help lines; pane 1: only what SetStatusText writes.
+    QStatusBar* bar = statusBar();
+    bar->setObjectName("StatusBar");
+    m_pane0 = new QLabel("For Help, Press F1", bar);
+    m_pane0->setObjectName("StatusPane0");
+    m_pane0->setMinimumWidth(400);
+    m_pane1 = new QLabel(bar);
+    m_pane1->setObjectName("StatusPane1");
+    m_pane1->setMinimumWidth(600);
+    bar->addWidget(m_pane0);
+    bar->addWidget(m_pane1, 1);
+}
+
+void CMainFrame::SetStatusText(const QString& text)
+{
+    m_pane1->setText(text);
+    m_pane1->repaint();
+}
+
+QString CMainFrame::StatusText() const
+{
+    return m_pane1->text();
+}
+
+void CMainFrame::ShowStatusText(const QString& text)
+{
+    if (CMainFrame* frame = MainFrame())
+        frame->SetStatusText(text);
+}
+
+void CMainFrame::ShowPlaced()
+{
+    platform::Profile& profile = TheApp().GetProfile();
+    const int left = profile.GetInt(kSettings, "left", 0);
+    const int top = profile.GetInt(kSettings, "top", 0);
+    const int right = profile.GetInt(kSettings, "right", 1200);
+    const int bottom = profile.GetInt(kSettings, "bottom", 900);
+    const int showCmd = profile.GetInt(kSettings, "showCmd", 5);
+    // A stored rectangle without area falls back to the default size.
+    const int width = right > left ? right - left : 1200;
+    const int height = bottom > top ? bottom - top : 900;
+    move(left, top);
+    resize(width, height);
+    switch (showCmd) {
+        case SW_SHOWMAXIMIZED:
+            showMaximized();
+            break;
+        case SW_SHOWMINIMIZED:
+        case SW_MINIMIZE:
+        case SW_SHOWMINNOACTIVE:
+            showMinimized();
+            break;
+        default:
+            show();
+            break;
+    }
+    // The stored rectangle is the window's outer one, frame included.
+    if (!isMaximized() && !isMinimized()) {
+        const QSize border = frameGeometry().size() - size();
+        resize(width - border.width(), height - border.height());
+        move(left, top);
+    }
+}
+
+void CMainFrame::SavePlacement()
+{
+    m_placementSaved = true;
+    if (isMinimized())
+        return;  // the previous run's placement stays
+    const QRect r = isMaximized() ? normalGeometry() : frameGeometry();
+    const QRect normal = r.isValid() ? r : geometry();
+    platform::Profile& profile = TheApp().GetProfile();
+    profile.WriteInt(kSettings, "left", normal.left());
+    profile.WriteInt(kSettings, "top", normal.top());
+    profile.WriteInt(kSettings, "right", normal.left() + normal.width());
+    profile.WriteInt(kSettings, "bottom", normal.top() + normal.height());
+    profile.WriteInt(kSettings, "showCmd", isMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    SavePlacement();
+    QMainWindow::closeEvent(event);
+}
+
+bool CMainFrame::OnOpenRequest(const std::string& path)
+{
+    if (!localreq::IsDataFileExtension(localreq::PathExtension(path)) || !m_opener.open)
+        return false;
+    m_opener.open(path);
+    return true;
+}
+
+bool CMainFrame::ReadGainInfo(const std::string& path, GainInfo& gains)
+{
+    const auto lines = text::ReadLines(path);
+    if (!lines)
+        return false;
+    std::string first = lines->empty() ? std::string() : lines->front();
+    if (first.size() > 1024)
+        first.resize(1024);
+    int v[6] = {gains.monitorGain, gains.imageGain,   gains.waveGain,
+                gains.frame,       gains.imageOffset, gains.waveOffset};
+    const int n =
+        std::sscanf(first.c_str(), "%d,%d,%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+    if (n <= 0)
+        return false;
+    gains = GainInfo{v[0], v[1], v[2], v[3], v[4], v[5]};
+    return true;
+}
+
+void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
+{
+    GainInfo gains;  // zero at the start of every drop
+    bool haveGains = false;
+    for (const std::string& path : paths) {
+        const std::string ext = localreq::PathExtension(path);
+        if (ext == ".rmg") {
+            activateWindow();
+            if (m_opener.openCanvas)
+                m_opener.openCanvas(path);
+        } else if (localreq::IsDataFileExtension(ext)) {
+            if (haveGains && m_opener.openWithGains)
+                m_opener.openWithGains(path, gains);
+            else if (m_opener.open)
+                m_opener.open(path);
+        } else if (FileNameOf(path) == GainInfoFile) {
+            if (ReadGainInfo(path, gains))
+                haveGains = true;
+        }
+    }
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths.push_back(url.toLocalFile().toStdString());
+    event->acceptProposedAction();
+    OnDropFiles(paths);
+}
+
+void CMainFrame::ConnectRequestServer(CLocalRequestServer& server)
+{
+    server.onOpen = [this](const std::string& path) { OnOpenRequest(path); };
+    server.onShow = [this] {
+        if (isMinimized())
+            showNormal();
+        raise();
+        activateWindow();
+    };
 }

@@ -1,12 +1,36 @@
 // Falvora, the main program.
+#include "app/CTarqoApp.h"
+#include "app/LocalRequest.h"
 #include "app/gui/CMainFrame.h"
+#include "data/gui/CDlgAVISetRange.h"
+#include "data/gui/QtDataDialogs.h"
 #include "platform/SharedSection.h"
 #include "platform/gui/QtMessagePresenter.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The files named on the command line, as absolute paths.
+std::vector<std::string> CommandLineFiles(const QStringList& args)
+{
+    std::vector<std::string> files;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i].startsWith('-'))
+            continue;
+        files.push_back(QFileInfo(args[i]).absoluteFilePath().toStdString());
+    }
+    return files;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -14,14 +38,40 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("Falvora");
     QApplication::setOrganizationName("Quorivantel");
     platform::InstallProgramServices("Falvora");
+
+    const std::vector<std::string> files = CommandLineFiles(QApplication::arguments());
+
+    // One instance per user: a second start hands its files to the running one.
+    CLocalRequestServer requests("Falvora");
+    if (requests.Start() == CLocalRequestServer::Listen::AlreadyRunning) {
+        for (const std::string& f : files) localreq::Send("Falvora", localreq::kOpen, f);
+        localreq::Send("Falvora", localreq::kShow, "");
+        return 0;
+    }
+
     // Sections of measurements left behind by a crashed run of this user.
     platform::SharedSection::CleanStaleSections();
 
-    CMainFrame frame;
-    frame.show();
+    CTarqoApp& theApp = TheApp();
+    theApp.InitSettings();
+    QtDataDialogs dataDialogs;
+    dataDialogs.SetFrameRangeDialog(&CDlgAVISetRange::Ask);
+    SetDataDialogs(&dataDialogs);
+
+    auto frame = std::make_unique<CMainFrame>();
+    frame->ConnectRequestServer(requests);
+    frame->ShowPlaced();
+    for (const std::string& f : files) frame->OnOpenRequest(f);
 
     // Automated start-and-exit checks close the window after a delay.
     if (const char* ms = std::getenv("QV_AUTOCLOSE_MS"); ms && *ms)
-        QTimer::singleShot(std::atoi(ms), &frame, &QWidget::close);
-    return app.exec();
+        QTimer::singleShot(std::atoi(ms), frame.get(), &QWidget::close);
+    const int rc = app.exec();
+
+    requests.Close();
+    // The view saves the user's settings as the window goes.
+    frame.reset();
+    theApp.ExitInstance();
+    SetDataDialogs(nullptr);
+    return rc;
 }

@@ -1,0 +1,83 @@
+// A link from Falvora to another program over TCP on 127.0.0.1: built on the
+// first send, kept for the run, written to only (nothing comes back).
+//
+// Connecting never blocks the event loop: a failed attempt is retried on a
+// timer until the program answers or Stop() is called; the messages sent
+// meanwhile wait and go out in order once the link is open. Needs a running
+// Qt event loop on the calling thread (the GUI thread).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QTcpSocket;
+class QTimer;
+
+class CProgramLink {
+public:
+    enum class State { Closed, Connecting, Open };
+
+    struct Options {
+        int port = 0;
+        int retryMs = 1000;
+        // Every `askAfter` failed attempts (0 = never) `question` is asked
+        // with Retry and Cancel; Cancel gives up.
+        int askAfter = 0;
+        std::string question;
+        // Shown when a write to the open link fails; the link is then closed
+        // so that the next send builds it afresh. Also shown when messages
+        // are given up because the program ended before it answered.
+        std::string sendFailedText;
+        // Whether the program on the other end still runs; asked before each
+        // retry (none: it is assumed to run).
+        std::function<bool()> peerAlive;
+    };
+
+    explicit CProgramLink(Options options);
+    ~CProgramLink();
+    CProgramLink(const CProgramLink&) = delete;
+    CProgramLink& operator=(const CProgramLink&) = delete;
+
+    // Starts connecting when the link is closed (nothing else otherwise).
+    void Connect();
+    // Writes the bytes at once when the link is open, else keeps them and
+    // connects. false when the write failed (message shown, link closed).
+    bool Send(std::vector<std::uint8_t> bytes);
+    // Gives up connecting; the waiting messages are dropped.
+    void Stop();
+    // Closes the link, sending what is still buffered first.
+    void Close();
+
+    State GetState() const { return m_state; }
+    // Failed attempts since connecting started (or since the last question).
+    int FailedAttempts() const { return m_failed; }
+    int Port() const { return m_options.port; }
+    void SetPort(int port) { m_options.port = port; }
+    void SetRetryMs(int ms) { m_options.retryMs = ms; }
+    void SetPeerAlive(std::function<bool()> alive) { m_options.peerAlive = std::move(alive); }
+
+    // Called on every change of state.
+    std::function<void(State)> onStateChanged;
+    // The other program closed its end of the open link.
+    std::function<void()> onPeerClosed;
+
+private:
+    void Attempt();
+    void AttemptFailed();
+    void RetryTimeout();
+    void Opened();
+    void PeerClosed();
+    void SetState(State s);
+    bool Write(const std::vector<std::uint8_t>& bytes);
+
+    Options m_options;
+    std::unique_ptr<QTcpSocket> m_socket;
+    std::unique_ptr<QTimer> m_retry;
+    State m_state = State::Closed;
+    int m_failed = 0;
+    std::vector<std::vector<std::uint8_t>> m_waiting;
+};

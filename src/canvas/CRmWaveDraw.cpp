@@ -1,0 +1,371 @@
+// CRmWave::Draw: the time window shared by every kind, the dispatch to the
+// channel kinds, and the optical wave's box: marker or region on the image,
+// pointer line, curve, merge overlay, cursor and threshold lines, scales,
+// labels and the personal mark.
+#include "canvas/CRmWave.h"
+
+#include "canvas/CanvasSize.h"
+#include "canvas/DrawingObjects.h"
+#include "canvas/WaveFilters.h"
+#include "canvas/WaveTimeWindow.h"
+#include "data/CRmData.h"
+#include "platform/MessageReport.h"
+#include "platform/TextFile.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+using gdi::PenPath;
+using gdi::Rop;
+
+namespace {
+
+// Zoom factor of a display block: k, 1 / k for a reduction, 0 for zoom 0.
+double ZoomFactor(std::int32_t zoom)
+{
+    if (zoom > 0)
+        return double(zoom);
+    if (zoom < 0)
+        return 1.0 / double(-zoom);
+    return 0.0;
+}
+
+// Pixels above the baseline for value v: trunc(g x v x 0.03125), clamped to
+// -200 .. 200.
+std::int32_t CurveDy(double gv)
+{
+    return std::clamp(wavefilters::TruncD(gv * 0.03125), -200, 200);
+}
+
+}  // namespace
+
+void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInfoBlock& info,
+                   bool firstWave, bool fmaxReference, std::int32_t mode)
+{
+    // 1. Entry and time window.
+    m_info = &info;
+    m_imageOriginX = imageX;
+    m_imageOriginY = imageY;
+    if (!m_geometry)
+        return;
+    const RmGeometry& geo = *m_geometry;
+    const std::int32_t frameCount = geo.frameCount;
+    WidenEmptyFrameRange(info, frameCount);
+    const WaveTimeWindow win = WaveTimeWindow::Make(info, geo, &info);
+
+    // 2. Dispatch.
+    if (m_adcChannel >= 1 && m_adcChannel <= 8) {
+        DrawAdc(dc, firstWave);
+        return;
+    }
+    if (m_isAnalog && m_analogChannel != 0) {
+        DrawAnalog(dc, firstWave);
+        return;
+    }
+    if (m_stimBits != 0) {
+        DrawStimulusBits(dc, firstWave);
+        return;
+    }
+    if (m_stimChannel > 0) {
+        DrawStimulusChannel(dc, firstWave);
+        return;
+    }
+    if (m_isPixelCount) {
+        CountOverThreshold(info);
+        DrawPixelCount(dc, firstWave);
+        return;
+    }
+
+    const std::int32_t W = std::min<std::int32_t>(info.waveSize, 400);
+    const double z = ZoomFactor(info.zoom);
+    const std::int32_t bx = m_position.x(), by = m_position.y();
+    const std::int32_t yb = info.unsignedDisplay != 0 ? by + 100 : by + 50;
+    const std::int32_t yAxis = info.unsignedDisplay == 1 ? by + 100 : by + 50;
+
+    // 3. Vertical gain.
+    m_verticalScale = GetVerticalScale(info);
+    std::int32_t g = wavefilters::TruncD(m_verticalScale);
+    if (!info.inverse)
+        g = -g;
+
+    // 4. Point check. The message is shown once for a bad point, not at
+    // every repaint.
+    const int px = m_point.x(), py = m_point.y();
+    if (px < 0 || py < 0)
+        return;
+    if (px > geo.roiWidth || py > geo.roiHeight) {
+        if (!m_pointErrorShown) {
+            m_pointErrorShown = true;
+            msg::Report("Error[RM 0400]: m_point Error2");
+        }
+        return;
+    }
+    m_pointErrorShown = false;
+
+    dc.save();
+    dc.setRenderHint(QPainter::Antialiasing, false);
+    const QBrush callerBrush = dc.brush();
+    const QFont callerFont = dc.font();
+
+    // 5. Text colour black (gdi::Text draws black by default).
+    // 6. Time axis.
+    const bool axis = mode == WAVE_DRAW_PREVIEW ||
+                      ((mode == WAVE_DRAW_NORMAL || mode == WAVE_DRAW_SELECTED) && info.xScale == 1);
+    if (axis) {
+        dc.setPen(GREY_PEN);
+        gdi::Line(dc, QPoint(bx, yAxis), QPoint(bx + W, yAxis));
+        const std::int32_t step = W / 10;
+        for (int k = 0; k <= 10; ++k)
+            gdi::Line(dc, QPoint(bx + k * step, yAxis - 5), QPoint(bx + k * step, yAxis + 5));
+    }
+
+    // 7. The wave pen, merge-pen-not-screen.
+    const QColor waveColor = gdi::FromColorRef(m_color);
+    const QPen wavePen = gdi::SolidPen(waveColor);
+    dc.setPen(wavePen);
+    const Rop previousRop = gdi::GetRop(dc);
+    gdi::SetRop(dc, Rop::MergePenNot);
+
+    // 8. Marker on the image.
+    auto map = [&](int qx, int qy) {
+        return QPoint(imageX + wavefilters::TruncD(qx * z), imageY + wavefilters::TruncD(qy * z));
+    };
+    const QPoint P = map(px, py);
+    const QPoint P1 = map(px + 1, py + 1);
+    const int r = m_radius;
+    const QPoint Q0 = map(px - r, py - r);
+    const QPoint Q1 = map(px + r + 1, py + r + 1);
+    auto rect = [&](QPoint a, QPoint b) { gdi::Rectangle(dc, a.x(), a.y(), b.x(), b.y()); };
+    auto ellipse = [&](QPoint a, QPoint b) { gdi::Ellipse(dc, a.x(), a.y(), b.x(), b.y()); };
+    const QPoint d1(1, 1), d2(2, 2), d3(3, 3);
+    auto filled = [&](auto shape, QPoint a, QPoint b) {
+        gdi::SetRop(dc, Rop::Copy);
+        dc.setBrush(QBrush(waveColor));
+        dc.setPen(gdi::SolidPen(QColor(255, 255, 255)));
+        shape(a, b);
+        dc.setPen(wavePen);
+        dc.setBrush(callerBrush);
+        gdi::SetRop(dc, Rop::MergePenNot);
+    };
+    auto whiteTwice = [&](auto shape, QPoint a, QPoint b, QPoint c, QPoint d) {
+        dc.setBrush(QBrush(QColor(255, 255, 255)));
+        shape(a, b);
+        shape(c, d);
+        dc.setBrush(callerBrush);
+    };
+
+    if (m_roiShape == -1) {
+        const bool preview = mode == WAVE_DRAW_PREVIEW || mode == WAVE_DRAW_PREVIEW_NO_AXIS;
+        if (info.softCubic) {
+            if (mode == WAVE_DRAW_NORMAL)
+                rect(P - d1, P + d1);
+            else if (mode == WAVE_DRAW_SELECTED)
+                whiteTwice(rect, P - d3, P + d3, P - d1, P + d1);
+            else if (preview)
+                filled(rect, P - d3, P + d3);
+        } else if (r == 0) {
+            if (mode == WAVE_DRAW_NORMAL) {
+                rect(P - d1, P1);
+                rect(P, P1);
+            } else if (mode == WAVE_DRAW_SELECTED) {
+                whiteTwice(rect, P - d3, P1 + d2, P - d1, P1);
+            } else if (preview) {
+                filled(rect, P - d3, P1 + d2);
+            }
+        } else if (!m_isCircle) {
+            if (mode == WAVE_DRAW_NORMAL)
+                rect(Q0, Q1);
+            else if (mode == WAVE_DRAW_SELECTED)
+                whiteTwice(rect, Q0 - d2, Q1 + d2, Q0, Q1);
+            else if (preview)
+                filled(rect, Q0 - d2, Q1 + d2);
+        } else {
+            if (mode == WAVE_DRAW_NORMAL)
+                ellipse(Q0, Q1);
+            else if (mode == WAVE_DRAW_SELECTED)
+                whiteTwice(ellipse, Q0 - d2, Q1 + d2, Q0, Q1);
+            else if (preview)
+                filled(ellipse, Q0 - d2, Q1 + d2);
+        }
+    } else {
+        dc.setBrush(QBrush(waveColor));
+        gdi::SetRop(dc, Rop::Copy);
+        if (m_roiShape == ROI_SHAPE_LINE) {
+            for (const QPoint& q : m_regionPixels)
+                rect(map(q.x(), q.y()) - d1, map(q.x() + 1, q.y() + 1));
+        } else {
+            if (m_roiShape == ROI_SHAPE_POLYGON) {
+                PenPath path(dc);
+                for (std::size_t i = 0; i < m_roiVertices.size(); ++i) {
+                    const QPoint v = map(m_roiVertices[i].x(), m_roiVertices[i].y());
+                    if (i == 0)
+                        path.MoveTo(v);
+                    else
+                        path.LineTo(v);
+                }
+            } else if (m_roiVertices.size() >= 3) {
+                const QPoint a = map(m_roiVertices[0].x(), m_roiVertices[0].y());
+                const QPoint b = map(m_roiVertices[2].x(), m_roiVertices[2].y());
+                if (m_roiShape == ROI_SHAPE_RECTANGLE)
+                    rect(a, b);
+                else
+                    ellipse(a, b);
+            }
+            gdi::SetRop(dc, Rop::MaskPen);
+            for (const QPoint& q : m_regionPixels)
+                rect(map(q.x(), q.y()), map(q.x() + 1, q.y() + 1));
+            gdi::SetRop(dc, Rop::Copy);
+        }
+        dc.setBrush(callerBrush);
+        if (mode == WAVE_DRAW_SELECTED)
+            whiteTwice(rect, P - d3, P1 + d2, P - d1, P1);
+    }
+
+    // 9. Pointer line.
+    if (info.pointerLine) {
+        gdi::SetRop(dc, Rop::MergePenNot);
+        dc.setPen(wavePen);
+        const QSize canvas = canvas::GetCanvasSize();
+        const QPoint M = P, A(bx + 100, by + 50);
+        auto in = [](QPoint p, int l, int t, int rr, int b) {
+            return p.x() >= l && p.x() < rr && p.y() >= t && p.y() < b;
+        };
+        if (in(A, 0, 0, M.x(), M.y()))
+            gdi::Line(dc, M - d1, QPoint(bx + W, by + 50));
+        else if (in(A, 0, M.y(), M.x(), canvas.height()))
+            gdi::Line(dc, QPoint(M.x() - 1, M.y() + 1), QPoint(bx + W, by + 50));
+        else if (in(A, M.x(), 0, canvas.width(), M.y()))
+            gdi::Line(dc, QPoint(M.x() + 1, M.y() - 1), QPoint(bx, by + 50));
+        else
+            gdi::Line(dc, M + d1, QPoint(bx, by + 50));
+    }
+
+    // 10. Overlay ratio.
+    const int nValues = int(m_values.size());
+    const bool overlay = info.mergeOn && info.mergePartner && !m_mergeValues.empty();
+    const int nMerge = int(m_mergeValues.size());
+    double ratio = 1.0;
+    if (overlay && info.mergeParams.AlignMaximum() != 0) {
+        const double sigma = info.inverse ? 1.0 : -1.0;
+        double maxWave = -32768.0, maxOver = -32768.0;
+        for (int f = win.first; f <= win.end; ++f) {
+            if (f >= 0 && f < nValues)
+                maxWave = std::max(maxWave, sigma * m_values[std::size_t(f)]);
+            if (f >= 0 && f < nMerge)
+                maxOver = std::max(maxOver, sigma * m_mergeValues[std::size_t(f)]);
+        }
+        // An overlay without a maximum in the display direction keeps ratio 1.
+        if (maxOver != 0.0 && std::isfinite(maxWave / maxOver))
+            ratio = maxWave / maxOver;
+    }
+
+    // 11. The caller's raster operation again.
+    gdi::SetRop(dc, previousRop);
+
+    // 12. Curve.
+    auto curve = [&](const std::vector<double>& values, int n, double scale, int base) {
+        if (n == 0)
+            return;
+        PenPath path(dc);
+        path.MoveTo(bx, base);
+        const double v0 = win.first >= 0 && win.first < n ? values[std::size_t(win.first)] : 0.0;
+        for (int f = win.first; f <= win.end; ++f) {
+            if (f < 0 || f >= n)
+                continue;
+            double v = values[std::size_t(f)];
+            if (info.zero)
+                v -= v0;
+            path.LineTo(win.X(f, bx, W), base - CurveDy(double(g) * v * scale));
+        }
+    };
+    dc.setPen(wavePen);
+    curve(m_values, nValues, 1.0, yb);
+    if (m_lineWidth != 0)
+        curve(m_values, nValues, 1.0, yb + 1);
+
+    // 13. Overlay curve.
+    if (overlay) {
+        dc.setPen(GREEN_PEN);
+        curve(m_mergeValues, nMerge, ratio, yb);
+        if (m_lineWidth != 0)
+            curve(m_mergeValues, nMerge, ratio, yb + 1);
+        dc.setPen(wavePen);
+    }
+
+    // 14. Frame cursor lines.
+    if (info.frameLine) {
+        dc.setPen(DOTTED_BLUE_PEN);
+        for (const std::int32_t cursor : info.frameCursors) {
+            if (cursor < 0)
+                break;
+            const std::int32_t x = win.X(cursor, bx, W);
+            if (bx <= x && x < bx + W)
+                gdi::Line(dc, QPoint(x, by), QPoint(x, by + 100));
+        }
+    }
+
+    // 15. Threshold lines.
+    if (info.thresholdLine) {
+        dc.setPen(DOTTED_BLUE_PEN);
+        const std::int32_t t =
+            wavefilters::TruncD(double(info.threshold) * m_verticalScale / double(info.imageGain));
+        if (t <= 200 && info.unsignedDisplay == 0)
+            gdi::Line(dc, QPoint(bx, yb + t), QPoint(bx + W, yb + t));
+        if (t <= 200)
+            gdi::Line(dc, QPoint(bx, yb - t), QPoint(bx + W, yb - t));
+    }
+
+    // 16.1 Time-scale label.
+    if (firstWave && info.xScale) {
+        float perDiv = geo.samplingTime * float(win.n) / 10.0f;
+        if (geo.seTotal != 1 && geo.seOpen != 0)
+            perDiv = perDiv * float(geo.seTotal) / float(geo.seOpen);
+        dc.setFont(m_font);
+        gdi::Text(dc, bx + W, info.xScaleLower ? yb + 30 : yb,
+                  QString::fromStdString(text::FormatC("%.2f ms/div", double(perDiv))),
+                  gdi::AlignRight, gdi::AlignTop);
+    }
+
+    // 16.2 Vertical scale bar and percent label.
+    if (info.yScale) {
+        dc.setPen(GREY_PEN);
+        gdi::Line(dc, QPoint(bx, by), QPoint(bx, by + 100));
+        for (const int ty : {100, 75, 50, 25, 0})
+            gdi::Line(dc, QPoint(bx - 5, by + ty), QPoint(bx + 5, by + ty));
+        bool label = true;
+        std::int32_t F = 0;
+        if (!fmaxReference) {
+            if (m_background && px < geo.roiWidth && py < geo.roiHeight)
+                F = m_background[std::ptrdiff_t(geo.roiY + py) * geo.width + geo.roiX + px];
+        } else if (firstWave) {
+            F = info.fmax;
+        } else {
+            label = false;
+        }
+        if (label) {
+            std::string textOut;
+            if (F == 0) {
+                textOut = text::FormatC("-----%%/div");
+                m_percentPerDiv = -1.0;
+            } else {
+                m_percentPerDiv = 80000.0 / (double(F) * m_verticalScale);
+                textOut = text::FormatC("%.3f%%/div", m_percentPerDiv);
+            }
+            dc.setFont(m_font);
+            gdi::Text(dc, bx - 20, by, QString::fromStdString(textOut), gdi::AlignLeft,
+                      gdi::AlignBottom);
+        }
+    }
+
+    // 16.3 Personal mark, in the caller's font.
+    if (geo.personalMarkFrame != 0 && win.n != 0) {
+        const std::int32_t x = win.X(geo.personalMarkFrame, bx, W);
+        if (bx <= x && x <= bx + W) {
+            dc.setFont(callerFont);
+            gdi::Text(dc, x, by + 50, QStringLiteral("\u25B2"), gdi::AlignCenter, gdi::AlignTop);
+        }
+    }
+    dc.restore();
+}

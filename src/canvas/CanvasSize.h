@@ -1,0 +1,16 @@
+// The canvas size as the canvas objects see it.
+//
+// The application object owns the canvas size (profile section "Canvas");
+// the canvas objects (texts, lines, images, colour bars, waves) only read it
+// to keep themselves inside the canvas. The application sets it here at
+// start-up and whenever the size changes; until then it is 1024 x 2400.
+#pragma once
+
+#include <QSize>
+
+namespace canvas {
+
+QSize GetCanvasSize();
+void SetCanvasSize(QSize size);
+
+}  // namespace canvas

@@ -1,0 +1,73 @@
+// The suite's one surface for pixels rendered by hand: a 24-bit
+// device-independent bitmap. Bytes blue, green, red; rows bottom-up (row 0 is
+// the bottom row of the picture); each row starts at a multiple of 4 bytes.
+//
+// Every renderer fills a DibBuffer; ToQImage is the one conversion for
+// display and WriteBmp / EncodeBmp the one BMP writer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+class QImage;
+
+class DibBuffer {
+public:
+    DibBuffer() = default;
+    DibBuffer(int width, int height) { Resize(width, height); }
+
+    // Bytes of one row of a 24-bit DIB of this width (a multiple of 4).
+    static constexpr std::size_t StrideFor(int width)
+    {
+        return width <= 0 ? 0 : (std::size_t(width) * 3 + 3) & ~std::size_t(3);
+    }
+
+    // Sets the size. The content is kept when the size does not change and
+    // cleared to black when it does.
+    void Resize(int width, int height);
+    // Sets every byte (0 = black).
+    void Fill(std::uint8_t value);
+    // Rebuilds the buffer from raw DIB bytes (bottom-up rows, aligned stride).
+    // Returns false (buffer unchanged) when `bytes` is too short.
+    bool Assign(int width, int height, const std::uint8_t* bytes, std::size_t size);
+
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    std::size_t Stride() const { return m_stride; }
+    bool Empty() const { return m_width <= 0 || m_height <= 0; }
+    std::size_t SizeBytes() const { return m_bytes.size(); }
+
+    std::uint8_t* Data() { return m_bytes.data(); }
+    const std::uint8_t* Data() const { return m_bytes.data(); }
+    // Row `row` counted from the bottom of the picture.
+    std::uint8_t* Row(int row) { return m_bytes.data() + std::size_t(row) * m_stride; }
+    const std::uint8_t* Row(int row) const { return m_bytes.data() + std::size_t(row) * m_stride; }
+    // Pixel (x, row from the bottom): 3 bytes blue, green, red.
+    std::uint8_t* Pixel(int x, int row) { return Row(row) + std::size_t(x) * 3; }
+    const std::uint8_t* Pixel(int x, int row) const { return Row(row) + std::size_t(x) * 3; }
+
+    // The picture as a QImage (top row first), for display and painting.
+    QImage ToQImage() const;
+    // A DibBuffer of a QImage of any format (converted to 24 bits).
+    static DibBuffer FromQImage(const QImage& image);
+
+    // Stretched copy by nearest neighbour: destination pixel (x, y) shows
+    // source pixel (x * w / dw, y * h / dh).
+    DibBuffer StretchNearest(int width, int height) const;
+
+    // The picture as a BMP file: 14-byte file header, 40-byte info header,
+    // then the bits.
+    std::vector<std::uint8_t> EncodeBmp() const;
+    // Writes EncodeBmp to a file, replacing it only once complete.
+    bool WriteBmp(const std::filesystem::path& path) const;
+
+    bool operator==(const DibBuffer&) const = default;
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+    std::size_t m_stride = 0;
+    std::vector<std::uint8_t> m_bytes;
+};

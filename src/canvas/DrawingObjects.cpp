@@ -1,0 +1,232 @@
+#include "canvas/DrawingObjects.h"
+
+#include <QFontMetrics>
+#include <QPainterPath>
+#include <QVector>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+QPen MakePen(QColor color, Qt::PenStyle style = Qt::SolidLine)
+{
+    QPen pen(color);
+    pen.setWidth(1);
+    pen.setCosmetic(true);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    if (style == Qt::CustomDashLine) {
+        // The device context's dotted cosmetic pen: 3 pixels on, 3 off.
+        pen.setDashPattern(QVector<qreal>{3, 3});
+    } else {
+        pen.setStyle(style);
+    }
+    return pen;
+}
+
+}  // namespace
+
+const QPen GREY_PEN = MakePen(QColor(100, 100, 100));
+const QPen GREEN_PEN = MakePen(QColor(0, 255, 0));
+const QPen BLUE_PEN = MakePen(QColor(0, 0, 255));
+const QBrush BLUE_BRUSH = QBrush(QColor(0, 0, 255));
+const QPen DOTTED_BLUE_PEN = MakePen(QColor(0, 0, 255), Qt::CustomDashLine);
+
+namespace gdi {
+
+QPen SolidPen(const QColor& color, int width)
+{
+    QPen pen = MakePen(color);
+    if (width > 1) {
+        pen.setWidth(width);
+        pen.setCosmetic(false);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+    }
+    return pen;
+}
+
+void SetRop(QPainter& p, Rop rop)
+{
+    switch (rop) {
+    case Rop::Copy:
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        break;
+    case Rop::MergePenNot:
+        p.setCompositionMode(QPainter::RasterOp_SourceOrNotDestination);
+        break;
+    case Rop::MaskPen:
+        p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+        break;
+    }
+}
+
+Rop GetRop(const QPainter& p)
+{
+    switch (p.compositionMode()) {
+    case QPainter::RasterOp_SourceOrNotDestination:
+        return Rop::MergePenNot;
+    case QPainter::RasterOp_SourceAndDestination:
+        return Rop::MaskPen;
+    default:
+        return Rop::Copy;
+    }
+}
+
+// Bresenham from a towards b, every pixel but b's, with the painter's pen.
+// Thin pens are plotted pixel by pixel so that the end pixel is left out
+// and the result does not depend on the paint engine's line rasteriser.
+void Line(QPainter& p, QPoint a, QPoint b)
+{
+    if (a == b)
+        return;
+    const QPen pen = p.pen();
+    if (pen.style() == Qt::NoPen)
+        return;
+    if (pen.width() > 1) {
+        p.drawLine(a, b);
+        return;
+    }
+    const bool dashed = pen.style() != Qt::SolidLine;
+    const QColor color = pen.color();
+    int x0 = a.x(), y0 = a.y();
+    const int x1 = b.x(), y1 = b.y();
+    const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+    const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy;
+    int step = 0;
+    // Dash pattern of the dotted pen: 3 on, 3 off, restarting with each line.
+    QVector<QPoint> points;
+    points.reserve(std::max(dx, -dy) + 1);
+    while (!(x0 == x1 && y0 == y1)) {
+        if (!dashed || (step % 6) < 3)
+            points.push_back(QPoint(x0, y0));
+        ++step;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
+    }
+    QPen dot(color);
+    dot.setWidth(1);
+    dot.setCosmetic(true);
+    p.save();
+    p.setPen(dot);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.drawPoints(points.constData(), int(points.size()));
+    p.restore();
+}
+
+void PenPath::LineTo(int x, int y)
+{
+    Line(m_p, m_cur, QPoint(x, y));
+    m_cur = QPoint(x, y);
+}
+
+void Rectangle(QPainter& p, int l, int t, int r, int b)
+{
+    if (l > r)
+        std::swap(l, r);
+    if (t > b)
+        std::swap(t, b);
+    if (r - l < 1 || b - t < 1)
+        return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const bool hasPen = p.pen().style() != Qt::NoPen;
+    const QBrush brush = p.brush();
+    if (brush.style() != Qt::NoBrush) {
+        const int inset = hasPen ? 1 : 0;
+        if (r - l > 2 * inset && b - t > 2 * inset)
+            p.fillRect(QRect(l + inset, t + inset, r - l - 2 * inset, b - t - 2 * inset), brush);
+    }
+    if (hasPen) {
+        const QColor c = p.pen().color();
+        // The outline as four runs of pixels, each pixel painted once.
+        p.fillRect(QRect(l, t, r - l, 1), c);
+        if (b - t > 1)
+            p.fillRect(QRect(l, b - 1, r - l, 1), c);
+        if (b - t > 2) {
+            p.fillRect(QRect(l, t + 1, 1, b - t - 2), c);
+            if (r - l > 1)
+                p.fillRect(QRect(r - 1, t + 1, 1, b - t - 2), c);
+        }
+    }
+    p.restore();
+}
+
+void Ellipse(QPainter& p, int l, int t, int r, int b)
+{
+    if (l > r)
+        std::swap(l, r);
+    if (t > b)
+        std::swap(t, b);
+    if (r - l < 1 || b - t < 1)
+        return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    // Inside: the pixels whose centres lie inside the ellipse.
+    const QBrush brush = p.brush();
+    const bool hasPen = p.pen().style() != Qt::NoPen;
+    const long long A = r - l, B = b - t;
+    const long long AB2 = A * A * B * B;
+    auto inside = [&](int x, int y) {
+        const long long X = 2LL * x + 1 - (l + r), Y = 2LL * y + 1 - (t + b);
+        return X * X * B * B + Y * Y * A * A < AB2;
+    };
+    QVector<QPoint> rim;
+    for (int y = t; y < b; ++y) {
+        for (int x = l; x <= r; ++x) {
+            const bool in = x < r && inside(x, y);
+            if (!in)
+                continue;
+            // A pixel is on the rim when one of its four neighbours is outside.
+            const bool edge = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) ||
+                              !inside(x, y + 1) || x == l || x == r - 1 || y == t || y == b - 1;
+            if (hasPen && edge) {
+                rim.push_back(QPoint(x, y));
+            } else if (brush.style() != Qt::NoBrush) {
+                p.fillRect(QRect(x, y, 1, 1), brush);
+            }
+        }
+    }
+    if (hasPen && !rim.isEmpty()) {
+        QPen dot(p.pen().color());
+        dot.setWidth(1);
+        dot.setCosmetic(true);
+        p.setPen(dot);
+        p.drawPoints(rim.constData(), int(rim.size()));
+    }
+    p.restore();
+}
+
+void Text(QPainter& p, int x, int y, const QString& text, HAlign h, VAlign v,
+          const QColor& color)
+{
+    const QFontMetrics fm(p.font());
+    const int w = fm.horizontalAdvance(text);
+    int left = x;
+    if (h == AlignRight)
+        left = x - w;
+    else if (h == AlignCenter)
+        left = x - w / 2;
+    int baseline = y;
+    if (v == AlignTop)
+        baseline = y + fm.ascent();
+    else if (v == AlignBottom)
+        baseline = y - fm.descent();
+    p.save();
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setBackgroundMode(Qt::TransparentMode);
+    p.setPen(color);
+    p.drawText(QPoint(left, baseline), text);
+    p.restore();
+}
+
+}  // namespace gdi

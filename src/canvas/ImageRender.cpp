@@ -1,0 +1,793 @@
+#include "canvas/ImageRender.h"
+
+#include "canvas/ColorTable.h"
+#include "canvas/DibBuffer.h"
+#include "canvas/SampleBilinearRotated.h"
+#include "canvas/SmoothDirectional3x3.h"
+#include "data/RmRecords.h"
+#include "platform/TextFile.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Float to int, truncating toward zero; a value the int cannot hold (or not a
+// number) gives INT_MIN, as the processor's conversion does.
+inline int F2I(float f)
+{
+    return (f > -2147483904.0f && f < 2147483648.0f) ? int(f) : INT_MIN;
+}
+inline int D2I(double d)
+{
+    return (d > -2147483649.0 && d < 2147483648.0) ? int(d) : INT_MIN;
+}
+
+// 32-bit integer arithmetic that wraps as the processor does.
+inline std::int32_t AddW(std::int32_t a, std::int32_t b)
+{
+    return std::int32_t(std::uint32_t(a) + std::uint32_t(b));
+}
+inline std::int32_t MulW(std::int32_t a, std::int32_t b)
+{
+    return std::int32_t(std::uint32_t(a) * std::uint32_t(b));
+}
+
+inline int Clamp255(int v)
+{
+    return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
+
+// The display terms of a block for one measurement.
+struct Terms {
+    int g = 0;             // image gain, negated when "inverse" is off
+    int base = 0;          // display base
+    int thr = 0;           // threshold
+    int moff = 0;          // monitor offset
+    int mg = 0;            // monitor gain (tenths)
+    int off = 0;           // image offset
+    int offTerm = 0;       // trunc(off x av x sc)
+    float av = 0;          // averaging
+    float scf = 0;         // value scale as float
+    float denom = 0;       // av x 32 x sc
+    double greyDiv = 640;  // 64 x sc x 10 (a value scale of 0 counts as 1 here)
+    bool colour = false, elimNeg = false, unsignedDisp = false, real = false;
+    bool blend = false;   // filter mode 2 "Transparent&Filter"
+    bool smooth = false;  // filter mode not 1
+};
+
+Terms MakeTerms(const RmInfoBlock& b, const RmGeometry& geo)
+{
+    Terms t;
+    t.g = b.inverse ? b.imageGain : -b.imageGain;
+    t.base = b.displayBase;
+    t.thr = b.threshold;
+    t.moff = b.monitorOffset;
+    t.mg = b.monitorGain;
+    t.off = b.imageOffset;
+    t.av = geo.averaging;
+    t.scf = float(geo.valueScale);
+    t.offTerm = F2I(float(t.off) * t.av * t.scf);
+    t.denom = t.av * 32.0f * t.scf;
+    t.greyDiv = 640.0 * (geo.valueScale != 0 ? geo.valueScale : 1);
+    t.colour = b.pseudoColor != 0;
+    t.elimNeg = b.eliminateNeg != 0;
+    t.unsignedDisp = b.unsignedDisplay != 0;
+    t.real = b.real != 0;
+    t.blend = b.filterMode == 2;
+    t.smooth = b.filterMode != 1;
+    return t;
+}
+
+// trunc(trunc(X / (64 x sc)) / 10) is trunc(X / (640 x sc)); the double
+// quotient of two integers below 2^31 never rounds across an integer, so the
+// truncated double division is exact (and vectorizes where idiv does not).
+inline int DivTrunc(std::int32_t x, double d)
+{
+    return int(double(x) / d);
+}
+
+inline int GreyOf(const Terms& t, int b)
+{
+    return DivTrunc(MulW(AddW(b, t.moff), t.mg), t.greyDiv);
+}
+
+inline int RealGreyOf(const Terms& t, int p, int b)
+{
+    return Clamp255(DivTrunc(MulW(AddW(AddW(F2I(float(p) / t.av), b), t.moff), t.mg), t.greyDiv));
+}
+
+// Display levels of one row of values (plain renderers).
+void LevelRow(const Terms& t, const std::int32_t* S, int n, std::int32_t* L)
+{
+    const float base = float(t.base), denom = t.denom;
+    const std::int32_t off = t.offTerm, g = t.g;
+#pragma omp simd
+    for (int k = 0; k < n; ++k) L[k] = F2I(float(MulW(AddW(S[k], off), g)) / denom + base);
+}
+
+// Background greys of one row, clamped.
+template <typename T>
+void GreyRow(const Terms& t, const T* b, int n, std::int32_t* G)
+{
+    const std::int32_t moff = t.moff, mg = t.mg;
+    const double d = t.greyDiv;
+#pragma omp simd
+    for (int k = 0; k < n; ++k)
+        G[k] = Clamp255(DivTrunc(MulW(AddW(std::int32_t(b[k]), moff), mg), d));
+}
+
+inline void PutGrey(std::uint8_t* px, int v)
+{
+    px[0] = px[1] = px[2] = std::uint8_t(v);
+}
+
+// The common colouring rules for level L. `partner` is the blend partner of
+// filter mode 2 (3 bytes) or null to blend with the grey Gc. Returns true when
+// the pixel is coloured; a pixel that is not coloured is written with Gc only
+// when `writeGrey`.
+inline bool ColourPixel(const Terms& t, const ColorTable& table, int L, int Gc,
+                        const std::uint8_t* partner, std::uint8_t* px, std::int32_t* hist,
+                        bool writeGrey)
+{
+    const bool coloured = L >= t.base + t.thr || (!t.elimNeg && L <= t.base - t.thr);
+    if (!coloured) {
+        if (writeGrey)
+            PutGrey(px, Gc);
+        return false;
+    }
+    const int Lc = Clamp255(L);
+    if (t.colour) {
+        ++hist[Lc];
+        const std::uint8_t* e = table.Entry(Lc);
+        if (t.blend) {
+            if (partner) {
+                px[0] = std::uint8_t((e[0] + partner[0]) / 2);
+                px[1] = std::uint8_t((e[1] + partner[1]) / 2);
+                px[2] = std::uint8_t((e[2] + partner[2]) / 2);
+            } else {
+                px[0] = std::uint8_t((e[0] + Gc) / 2);
+                px[1] = std::uint8_t((e[1] + Gc) / 2);
+                px[2] = std::uint8_t((e[2] + Gc) / 2);
+            }
+        } else {
+            px[0] = e[0];
+            px[1] = e[1];
+            px[2] = e[2];
+        }
+    } else {
+        PutGrey(px, t.unsignedDisp ? Lc : 255 - Lc);
+    }
+    return true;
+}
+
+// Value of pixel (x, row from the top) of a full plane, or 0 outside it.
+inline int PlaneAt(const std::int16_t* plane, const RmGeometry& g, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= g.width || y >= g.height)
+        return 0;
+    return plane[std::ptrdiff_t(y) * g.width + x];
+}
+
+constexpr std::uint8_t kWhite[3] = {255, 255, 255};
+
+// Zoomed pictures of at least this many pixels render with several threads.
+constexpr std::int64_t kParallelPixels = std::int64_t(1) << 20;
+
+// The picture pixel at (x, row from the bottom), or white outside the picture.
+inline const std::uint8_t* PicturePixel(const DibBuffer* pic, int x, int row)
+{
+    if (!pic || x < 0 || row < 0 || x >= pic->Width() || row >= pic->Height())
+        return kWhite;
+    return pic->Pixel(x, row);
+}
+
+// Copies the picture into the bitmap place by place, counted from the bottom
+// left corner; places the picture does not cover become white.
+void CopyPicture(const DibBuffer* pic, DibBuffer& out)
+{
+    for (int row = 0; row < out.Height(); ++row) {
+        std::uint8_t* d = out.Row(row);
+        int n = 0;
+        if (pic && row < pic->Height()) {
+            n = std::min(out.Width(), pic->Width());
+            std::memcpy(d, pic->Row(row), std::size_t(n) * 3);
+        }
+        std::memset(d + std::size_t(n) * 3, 255, std::size_t(out.Width() - n) * 3);
+    }
+}
+
+std::string CountText(int colored, int roiW, int roiH)
+{
+    return text::FormatC("(%d/%d)", colored, roiW * roiH);
+}
+
+// ---------------------------------------------------------------------------
+// Non-interpolated renderers: bitmap row i is ROI row roiH - 1 - i.
+
+void RenderPlainLike(const ImageRenderInput& in, DibBuffer& out, ImageRenderStats& st,
+                     ImageRenderWork& work)
+{
+    const RmGeometry& g = *in.self.geometry;
+    const Terms t = MakeTerms(*in.block, g);
+    const ColorTable& table = *in.table;
+    const int W = g.width, roiW = g.roiWidth, roiH = g.roiHeight;
+    const bool otherBg = in.mode == ImageRenderMode::OtherBackground;
+    const bool picture = in.mode == ImageRenderMode::Picture;
+    const RmGeometry* g2 = otherBg ? in.other.geometry : nullptr;
+    const std::int16_t* bg2 = otherBg ? in.other.background : nullptr;
+    if (picture)
+        CopyPicture(in.picture, out);
+    for (auto& r : work.rows) r.resize(std::size_t(roiW));
+    std::int32_t* S = work.rows[0].data();
+    std::int32_t* L = work.rows[1].data();
+    std::int32_t* G = work.rows[2].data();
+    std::int32_t* B = work.rows[3].data();
+
+    std::int32_t colored = 0;
+    std::int32_t* hist = st.histogram.data();
+    for (int i = 0; i < roiH; ++i) {
+        const int y = roiH - 1 - i;
+        const std::int16_t* row = in.self.frame + std::ptrdiff_t(g.roiY + y) * W + g.roiX;
+        const std::int16_t* brow = in.self.background + std::ptrdiff_t(g.roiY + y) * W + g.roiX;
+        std::uint8_t* px = out.Row(i);
+        if (otherBg) {
+            // The place counted from the bottom left corner of both ROIs.
+            const int y2 = g2->roiY + g2->roiHeight - 1 - i;
+            for (int k = 0; k < roiW; ++k) B[k] = PlaneAt(bg2, *g2, g2->roiX + k, y2);
+        } else {
+            for (int k = 0; k < roiW; ++k) B[k] = brow[k];
+        }
+        if (t.real) {
+            for (int k = 0; k < roiW; ++k, px += 3) PutGrey(px, RealGreyOf(t, row[k], B[k]));
+            continue;
+        }
+        if (t.smooth && y > 0 && y < roiH - 1) {
+            SmoothDirectional3x3Row(row - W, row, row + W, roiW, S);
+        } else {
+            for (int k = 0; k < roiW; ++k) S[k] = row[k];
+        }
+        LevelRow(t, S, roiW, L);
+        GreyRow(t, B, roiW, G);
+        if (picture) {
+            for (int k = 0; k < roiW; ++k, px += 3)
+                colored += ColourPixel(t, table, L[k], G[k], PicturePixel(in.picture, k, i), px,
+                                       hist, false);
+        } else {
+            for (int k = 0; k < roiW; ++k, px += 3)
+                colored += ColourPixel(t, table, L[k], G[k], nullptr, px, hist, true);
+        }
+    }
+    st.colored = colored;
+    st.counted = true;
+    st.pixelCountText = CountText(colored, roiW, roiH);
+}
+
+// Overlay transform and the partner's terms.
+struct OverlayParams {
+    int ix0 = 0, iy0 = 0;
+    double fx0 = 0, fy0 = 0;
+    double zx = 1, zy = 1, angle = 0, gain = 1;
+    float av2 = 0;
+    double denom2 = 0;  // av2 x 32 x sc2 in double
+    int offTerm2 = 0;
+    int moff2 = 0, mg2 = 0;
+    bool backgroundOnly = false;
+};
+
+OverlayParams MakeOverlayParams(const RmInfoBlock& b, const ImagePlanes& other)
+{
+    OverlayParams o;
+    const RmMergeParams& m = b.mergeParams;
+    o.zx = m.zoomX == 0 ? 1.0 : m.zoomX;
+    o.zy = m.zoomY == 0 ? 1.0 : m.zoomY;
+    const double X0 = -m.xShift, Y0 = -m.yShift;
+    const double fX = std::floor(X0), fY = std::floor(Y0);
+    o.ix0 = D2I(fX);
+    o.iy0 = D2I(fY);
+    o.fx0 = X0 - fX;
+    o.fy0 = Y0 - fY;
+    o.angle = -m.rotation;
+    o.gain = m.gain;
+    const RmGeometry& g2 = *other.geometry;
+    o.av2 = g2.averaging;
+    o.denom2 = double(o.av2) * 32.0 * double(g2.valueScale);
+    o.offTerm2 = F2I(float(b.imageOffset) * o.av2 * float(g2.valueScale));
+    o.moff2 = other.info ? other.info->monitorOffset : 0;
+    o.mg2 = other.info ? other.info->monitorGain : 0;
+    o.backgroundOnly = b.mergeBackgroundOnly != 0;
+    return o;
+}
+
+inline int OverlayL2(const Terms& t, const OverlayParams& o, int S2)
+{
+    return Clamp255(
+        D2I(double(MulW(AddW(S2, o.offTerm2), t.g)) * o.gain / o.denom2 + double(t.base)));
+}
+
+inline int OverlayG2(const OverlayParams& o, int b2)
+{
+    return Clamp255(DivTrunc(MulW(AddW(b2, o.moff2), o.mg2), 640.0));
+}
+
+// Pixel bytes of the overlay. g2 < 0: no partner background here.
+inline void OverlayPixel(const OverlayParams& o, bool blend, int L1, int L2, bool over1, bool over2,
+                         int G1, int G2, std::uint8_t* px)
+{
+    if (o.backgroundOnly) {
+        px[0] = 0;
+        px[1] = std::uint8_t(G2 < 0 ? 0 : G2);
+        px[2] = std::uint8_t(G1);
+        return;
+    }
+    if (!over1 && !over2) {
+        PutGrey(px, G1);
+        return;
+    }
+    if (blend) {
+        const int g3 = G1 / 3;
+        px[0] = std::uint8_t(g3);
+        px[1] = std::uint8_t(over2 ? std::min(g3 + L2, 255) : g3);
+        px[2] = std::uint8_t(over1 ? std::min(g3 + L1, 255) : g3);
+    } else {
+        px[0] = 0;
+        px[1] = std::uint8_t(over2 ? L2 : 0);
+        px[2] = std::uint8_t(over1 ? L1 : 0);
+    }
+}
+
+// The partner's sample for bitmap row i, column k (after the smoothing) and,
+// where the place lies inside the partner's ROI without its border, its
+// background sample (hasB2).
+inline void PartnerSamples(const BilinearRotatedSampler& s, const ImagePlanes& other,
+                           const OverlayParams& o, bool smooth, int i, int k, int& S2, bool& valid,
+                           int& b2, bool& hasB2)
+{
+    const RmGeometry& g2 = *other.geometry;
+    const int px = k + o.ix0;
+    const int py = g2.roiHeight - 1 - (i + o.iy0);
+    S2 = s.Sample(other.frame, px, py, valid);
+    hasB2 = 0 < px && px < g2.roiWidth - 1 && 0 < i + o.iy0 && i + o.iy0 < g2.roiHeight - 1;
+    if (hasB2 && smooth) {
+        bool v;
+        int n[3][3];
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                n[r][c] =
+                    (r == 1 && c == 1) ? S2 : s.Sample(other.frame, px + c - 1, py + r - 1, v);
+        S2 = SmoothDirectional3x3(n);
+    }
+    b2 = 0;
+    if (hasB2) {
+        bool v;
+        b2 = s.Sample(other.background, px, py, v);
+    }
+}
+
+void RenderOverlay(const ImageRenderInput& in, DibBuffer& out, ImageRenderStats& st)
+{
+    const RmGeometry& g = *in.self.geometry;
+    const RmGeometry& g2 = *in.other.geometry;
+    const Terms t = MakeTerms(*in.block, g);
+    const OverlayParams o = MakeOverlayParams(*in.block, in.other);
+    const BilinearRotatedSampler sampler(o.fx0, o.fy0, o.angle, o.zx, o.zy, g2);
+    const int W = g.width, roiW = g.roiWidth, roiH = g.roiHeight;
+    const int over = t.base + t.thr;
+    std::int32_t count1 = 0, count2 = 0;
+    for (int i = 0; i < roiH; ++i) {
+        const int y = roiH - 1 - i;
+        const std::int16_t* row = in.self.frame + std::ptrdiff_t(g.roiY + y) * W + g.roiX;
+        const std::int16_t* up = row - W;
+        const std::int16_t* down = row + W;
+        const std::int16_t* brow = in.self.background + std::ptrdiff_t(g.roiY + y) * W + g.roiX;
+        const bool smoothRow = t.smooth && y > 0 && y < roiH - 1;
+        std::uint8_t* px = out.Row(i);
+        for (int k = 0; k < roiW; ++k, px += 3) {
+            int S2, b2;
+            bool valid, hasB2;
+            PartnerSamples(sampler, in.other, o, t.smooth, i, k, S2, valid, b2, hasB2);
+            const int S1 = (smoothRow && k > 0 && k < roiW - 1)
+                               ? SmoothDirectional3x3At(up, row, down, k)
+                               : row[k];
+            int L1 = Clamp255(F2I(float(MulW(AddW(S1, t.offTerm), t.g)) / t.denom) + t.base);
+            if (!valid)
+                L1 = 0;
+            const int L2 = OverlayL2(t, o, S2);
+            const int G1 = Clamp255(GreyOf(t, brow[k]));
+            const int G2 = hasB2 ? OverlayG2(o, b2) : -1;
+            const bool over1 = L1 >= over, over2 = L2 >= over;
+            count1 += over1;
+            count2 += over2;
+            OverlayPixel(o, t.blend, L1, L2, over1, over2, G1, G2, px);
+        }
+    }
+    st.colored = count1;
+    st.colored2 = count2;
+    st.counted = true;
+    st.pixelCountText = text::FormatC("(%d:%d/%d)", count1, count2, roiW * roiH);
+}
+
+// ---------------------------------------------------------------------------
+// Interpolated renderers.
+
+// Where an output row or column falls in the ROI.
+enum AxisClass : std::uint8_t {
+    kInner,  // bilinear with the next pixel
+    kLast,   // last pixel inside: the pixel itself
+    kBelow,  // one below the first (rows only; columns: one left of the first)
+    kOut,
+};
+
+struct AxisPos {
+    int k;    // kx or ky
+    float f;  // fraction
+    AxisClass cls;
+};
+
+void MakeAxis(int n, int roiN, int zoom, std::vector<AxisPos>& axis)
+{
+    axis.resize(std::size_t(n));
+    const int h = roiN / 2;
+    for (int idx = 0; idx < n; ++idx) {
+        const int i = idx - n / 2;
+        const float s = zoom > 0 ? float(i) / float(zoom) : float(i) * float(-zoom);
+        const int k = s > 0 ? F2I(s) : F2I(s - 1.0f);
+        AxisPos a{k, s - float(k), kOut};
+        if (-h <= k && k < h - 1)
+            a.cls = kInner;
+        else if (-h <= k && k < h)
+            a.cls = kLast;
+        else if (k == -h - 1)
+            a.cls = kBelow;
+        axis[std::size_t(idx)] = a;
+    }
+}
+
+// The place of one output pixel in a plane: the case and the pixel (c, r).
+struct ZoomPlace {
+    int mode;  // 0 bilinear, 1 P(c, r), 2 P(c', r - 1), 3 P(c + 1, r), 4 zero
+    float fx, fy;
+};
+
+inline int ZoomMode(const AxisPos& ay, const AxisPos& ax)
+{
+    if (ay.cls == kInner && ax.cls == kInner)
+        return 0;
+    if ((ay.cls == kInner || ay.cls == kLast) && (ax.cls == kInner || ax.cls == kLast))
+        return 1;
+    if (ay.cls == kBelow)
+        return 2;
+    if (ax.cls == kBelow)
+        return 3;
+    return 4;
+}
+
+// Value of a plane at an output pixel. The plane's ROI (origin, size) and
+// full width place the pixel; `g` bounds the reads of cases 2 and 3.
+inline int ZoomValue(const std::int16_t* plane, const RmGeometry& g, int mode, int kx, int ky,
+                     float fx, float fy)
+{
+    const int c = g.roiX + g.roiWidth / 2 + kx;
+    const int r = g.roiY + g.roiHeight - 1 - g.roiHeight / 2 - ky;
+    switch (mode) {
+        case 0: {
+            const std::int16_t* p0 = plane + std::ptrdiff_t(r - 1) * g.width + c;  // row above
+            const std::int16_t* p1 = p0 + g.width;
+            const float top = float(p0[1]) * fx + float(p0[0]) * (1.0f - fx);
+            const float bot = float(p1[1]) * fx + float(p1[0]) * (1.0f - fx);
+            return F2I(top * fy + bot * (1.0f - fy));
+        }
+        case 1:
+            return PlaneAt(plane, g, c, r);
+        case 2:
+            return PlaneAt(plane, g, std::max(c, int(g.roiX)), r - 1);
+        case 3:
+            return PlaneAt(plane, g, c + 1, r);
+        default:
+            return 0;
+    }
+}
+
+// A plane on another measurement's ROI, read with this ROI's cases.
+inline int ZoomValueOther(const std::int16_t* plane, const RmGeometry& g2, int mode, int kx, int ky,
+                          float fx, float fy)
+{
+    const int c = g2.roiX + g2.roiWidth / 2 + kx;
+    const int r = g2.roiY + g2.roiHeight - 1 - g2.roiHeight / 2 - ky;
+    switch (mode) {
+        case 0: {
+            const float a = float(PlaneAt(plane, g2, c + 1, r - 1));
+            const float b = float(PlaneAt(plane, g2, c, r - 1));
+            const float d = float(PlaneAt(plane, g2, c + 1, r));
+            const float e = float(PlaneAt(plane, g2, c, r));
+            return F2I((a * fx + b * (1.0f - fx)) * fy + (d * fx + e * (1.0f - fx)) * (1.0f - fy));
+        }
+        case 1:
+            return PlaneAt(plane, g2, c, r);
+        case 2:
+            return PlaneAt(plane, g2, std::max(c, int(g2.roiX)), r - 1);
+        case 3:
+            return PlaneAt(plane, g2, c + 1, r);
+        default:
+            return 0;
+    }
+}
+
+// The frame copied into a work plane and smoothed there (ROI inner pixels,
+// values from the unsmoothed frame) unless the filter mode is 1.
+void SmoothedPlane(const ImagePlanes& self, bool smooth, std::vector<std::int16_t>& plane,
+                   std::vector<std::int32_t>& rowBuffer)
+{
+    const RmGeometry& g = *self.geometry;
+    const int W = g.width, roiW = g.roiWidth, roiH = g.roiHeight;
+    plane.resize(std::size_t(W) * std::size_t(g.height));
+    rowBuffer.resize(std::size_t(roiW));
+    for (int y = 0; y < roiH; ++y) {
+        const std::int16_t* row = self.frame + std::ptrdiff_t(g.roiY + y) * W + g.roiX;
+        std::int16_t* d = plane.data() + std::ptrdiff_t(g.roiY + y) * W + g.roiX;
+        if (!smooth || y == 0 || y == roiH - 1) {
+            std::memcpy(d, row, std::size_t(roiW) * 2);
+            continue;
+        }
+        SmoothDirectional3x3Row(row - W, row, row + W, roiW, rowBuffer.data());
+        for (int k = 0; k < roiW; ++k) d[k] = std::int16_t(rowBuffer[std::size_t(k)]);
+    }
+}
+
+// Zoomed values of one output row of a plane on this ROI.
+void ZoomRow(const std::int16_t* plane, const RmGeometry& g, const AxisPos& ay,
+             const std::vector<AxisPos>& ax, int n, std::int32_t* out)
+{
+    if (ay.cls != kInner) {
+        for (int col = 0; col < n; ++col) {
+            const AxisPos& a = ax[std::size_t(col)];
+            out[col] = ZoomValue(plane, g, ZoomMode(ay, a), a.k, ay.k, a.f, ay.f);
+        }
+        return;
+    }
+    const int r = g.roiY + g.roiHeight - 1 - g.roiHeight / 2 - ay.k;
+    const int cBase = g.roiX + g.roiWidth / 2;
+    const std::int16_t* p0 = plane + std::ptrdiff_t(r - 1) * g.width;  // row above
+    const std::int16_t* p1 = p0 + g.width;
+    const float fy = ay.f, gy = 1.0f - ay.f;
+    for (int col = 0; col < n; ++col) {
+        const AxisPos& a = ax[std::size_t(col)];
+        if (a.cls == kInner) {
+            const int c = cBase + a.k;
+            const float fx = a.f, gx = 1.0f - a.f;
+            const float top = float(p0[c + 1]) * fx + float(p0[c]) * gx;
+            const float bot = float(p1[c + 1]) * fx + float(p1[c]) * gx;
+            out[col] = F2I(top * fy + bot * gy);
+        } else {
+            out[col] = ZoomValue(plane, g, ZoomMode(ay, a), a.k, ay.k, a.f, ay.f);
+        }
+    }
+}
+
+void RenderZoomed(const ImageRenderInput& in, DibBuffer& out, ImageRenderStats& st,
+                  ImageRenderWork& work)
+{
+    const RmGeometry& g = *in.self.geometry;
+    const Terms t = MakeTerms(*in.block, g);
+    const ColorTable& table = *in.table;
+    const int zoom = in.block->zoom;
+    int outW = 0, outH = 0;
+    InterpolatedSize(g.roiWidth, g.roiHeight, zoom, outW, outH);
+    out.Resize(outW, outH);
+    st.counted = false;
+    st.pixelCountText.clear();
+    if (outW <= 0 || outH <= 0)
+        return;
+
+    std::vector<AxisPos> ax, ay;
+    MakeAxis(outW, g.roiWidth, zoom, ax);
+    MakeAxis(outH, g.roiHeight, zoom, ay);
+    // Columns j = -outW/2 .. outW/2 - 1 and rows likewise: an odd size leaves
+    // its last column or row as it was.
+    const int nCols = (outW / 2) * 2, nRows = (outH / 2) * 2;
+
+    SmoothedPlane(in.self, t.smooth, work.planes[0], work.rows[0]);
+    const std::int16_t* frameP = work.planes[0].data();
+    const std::int16_t* bgP = in.self.background;
+    std::int32_t* hist = st.histogram.data();
+
+    const ImageRenderMode mode = in.mode;
+    if (mode == ImageRenderMode::Picture)
+        CopyPicture(in.picture, out);
+
+    if (mode == ImageRenderMode::Overlay) {
+        // Partner frame and background resampled onto this ROI grid.
+        const RmGeometry& g2 = *in.other.geometry;
+        const OverlayParams o = MakeOverlayParams(*in.block, in.other);
+        const BilinearRotatedSampler sampler(o.fx0, o.fy0, o.angle, o.zx, o.zy, g2);
+        const std::size_t planeSize = std::size_t(g.width) * std::size_t(g.height);
+        work.planes[1].resize(planeSize);
+        work.planes[2].resize(planeSize);
+        for (int i = 0; i < g.roiHeight; ++i) {
+            const std::ptrdiff_t rowOff =
+                std::ptrdiff_t(g.roiY + g.roiHeight - 1 - i) * g.width + g.roiX;
+            for (int k = 0; k < g.roiWidth; ++k) {
+                int S2, b2;
+                bool valid, hasB2;
+                PartnerSamples(sampler, in.other, o, t.smooth, i, k, S2, valid, b2, hasB2);
+                work.planes[1][std::size_t(rowOff + k)] = std::int16_t(S2);
+                work.planes[2][std::size_t(rowOff + k)] = std::int16_t(hasB2 ? b2 : -1);
+                if (!valid && t.smooth)
+                    work.planes[0][std::size_t(rowOff + k)] = 0;
+            }
+        }
+        const std::int16_t* f2P = work.planes[1].data();
+        const std::int16_t* b2P = work.planes[2].data();
+        const int over = t.base + t.thr;
+        for (int row = 0; row < nRows; ++row) {
+            const AxisPos& py = ay[std::size_t(row)];
+            std::uint8_t* px = out.Row(row);
+            for (int col = 0; col < nCols; ++col, px += 3) {
+                const AxisPos& pxa = ax[std::size_t(col)];
+                const int m = ZoomMode(py, pxa);
+                const int V1 = ZoomValue(frameP, g, m, pxa.k, py.k, pxa.f, py.f);
+                const int Vb1 = ZoomValue(bgP, g, m, pxa.k, py.k, pxa.f, py.f);
+                const int V2 = ZoomValue(f2P, g, m, pxa.k, py.k, pxa.f, py.f);
+                const int Vb2 = ZoomValue(b2P, g, m, pxa.k, py.k, pxa.f, py.f);
+                const int L1 =
+                    Clamp255(F2I(float(MulW(AddW(V1, t.offTerm), t.g)) / t.denom) + t.base);
+                const int L2 = OverlayL2(t, o, V2);
+                const int G1 = Clamp255(GreyOf(t, Vb1));
+                const int G2 = Vb2 < 0 ? -1 : OverlayG2(o, Vb2);
+                OverlayPixel(o, t.blend, L1, L2, L1 > over, L2 > over, G1, G2, px);
+            }
+        }
+        return;
+    }
+
+    const bool otherBg = mode == ImageRenderMode::OtherBackground;
+    const bool picture = mode == ImageRenderMode::Picture;
+    const RmGeometry* g2 = otherBg ? in.other.geometry : nullptr;
+    // (V + off x av x sc) x g / (av x 32 x sc) + base, in single precision.
+    const float offF = float(t.off) * t.av * t.scf;
+    const float gF = float(t.g), baseF = float(t.base), denom = t.denom;
+    // One output row; V, Vb, L, G are row buffers of nCols values.
+    auto renderRow = [&](int row, std::int32_t* V, std::int32_t* Vb, std::int32_t* L,
+                         std::int32_t* G, std::int32_t* hist) {
+        const AxisPos& py = ay[std::size_t(row)];
+        ZoomRow(frameP, g, py, ax, nCols, V);
+        if (otherBg) {
+            for (int col = 0; col < nCols; ++col) {
+                const AxisPos& a = ax[std::size_t(col)];
+                Vb[col] =
+                    ZoomValueOther(in.other.background, *g2, ZoomMode(py, a), a.k, py.k, a.f, py.f);
+            }
+        } else {
+            ZoomRow(bgP, g, py, ax, nCols, Vb);
+        }
+        std::uint8_t* px = out.Row(row);
+        if (t.real) {
+            if (!picture)
+                for (int col = 0; col < nCols; ++col, px += 3)
+                    PutGrey(px, RealGreyOf(t, V[col], Vb[col]));
+            return;
+        }
+#pragma omp simd
+        for (int col = 0; col < nCols; ++col)
+            L[col] = F2I((float(V[col]) + offF) * gF / denom + baseF);
+        GreyRow(t, Vb, nCols, G);
+        if (picture) {
+            for (int col = 0; col < nCols; ++col, px += 3)
+                ColourPixel(t, table, L[col], G[col], PicturePixel(in.picture, col, row), px, hist,
+                            false);
+        } else {
+            for (int col = 0; col < nCols; ++col, px += 3)
+                ColourPixel(t, table, L[col], G[col], nullptr, px, hist, true);
+        }
+    };
+
+    // Large zoomed pictures render their rows in parallel: each row is
+    // independent and the histogram is a sum of integers, so the result is
+    // that of the serial loop.
+    if (std::int64_t(nCols) * nRows >= kParallelPixels) {
+#pragma omp parallel
+        {
+            std::vector<std::int32_t> buf(std::size_t(nCols) * 4);
+            std::array<std::int32_t, 256> local{};
+#pragma omp for schedule(static)
+            for (int row = 0; row < nRows; ++row)
+                renderRow(row, buf.data(), buf.data() + nCols, buf.data() + 2 * nCols,
+                          buf.data() + 3 * nCols, local.data());
+#pragma omp critical(qv_render_histogram)
+            for (int i = 0; i < 256; ++i) hist[i] += local[std::size_t(i)];
+        }
+        return;
+    }
+    for (auto& r : work.rows) r.resize(std::size_t(nCols));
+    for (int row = 0; row < nRows; ++row)
+        renderRow(row, work.rows[0].data(), work.rows[1].data(), work.rows[2].data(),
+                  work.rows[3].data(), hist);
+}
+
+}  // namespace
+
+void InterpolatedSize(int roiW, int roiH, int zoom, int& outW, int& outH)
+{
+    if (zoom >= 1) {
+        outW = zoom * roiW;
+        outH = zoom * roiH;
+    } else if (zoom < 0) {
+        outW = (roiW / -zoom) & ~3;
+        outH = roiH / -zoom;
+    } else {
+        outW = outH = 0;
+    }
+    outW = std::max(outW, 0);
+    outH = std::max(outH, 0);
+}
+
+bool RenderImage(const ImageRenderInput& in, DibBuffer& out, ImageRenderStats& stats,
+                 ImageRenderWork& work)
+{
+    const ImagePlanes& s = in.self;
+    if (!s.frame || !s.background || !s.geometry || !in.block || !in.table)
+        return false;
+    const RmGeometry& g = *s.geometry;
+    if (g.roiWidth <= 0 || g.roiHeight <= 0 || g.roiX < 0 || g.roiY < 0 ||
+        g.roiX + g.roiWidth > g.width || g.roiY + g.roiHeight > g.height)
+        return false;
+    if (in.mode == ImageRenderMode::OtherBackground && (!in.other.background || !in.other.geometry))
+        return false;
+    if (in.mode == ImageRenderMode::Overlay) {
+        const RmGeometry* g2 = in.other.geometry;
+        if (!in.other.frame || !in.other.background || !g2 || g2->roiX < 0 || g2->roiY < 0 ||
+            g2->roiX + g2->roiWidth > g2->width || g2->roiY + g2->roiHeight > g2->height)
+            return false;
+    }
+    if (in.interpolated) {
+        RenderZoomed(in, out, stats, work);
+        return true;
+    }
+    out.Resize(g.roiWidth, g.roiHeight);
+    if (in.mode == ImageRenderMode::Overlay)
+        RenderOverlay(in, out, stats);
+    else
+        RenderPlainLike(in, out, stats, work);
+    return true;
+}
+
+void ResamplePicture(const DibBuffer& src, int outW, int outH, DibBuffer& out)
+{
+    out.Resize(outW, outH);
+    out.Fill(0);
+    const int sw = src.Width(), sh = src.Height();
+    if (src.Empty() || out.Empty())
+        return;
+    for (int k = 0; k < outH; ++k) {
+        const int i = k - outH / 2;
+        const float sy = float(sh / 2) + float(i) * float(sh) / float(outH);
+        const int t = F2I(sy);
+        const float ft = sy - float(t);
+        std::uint8_t* d = out.Row(k);
+        for (int col = 0; col < outW; ++col, d += 3) {
+            const int j = col - outW / 2;
+            const float sx = float(sw / 2) + float(j) * float(sw) / float(outW);
+            const int u = F2I(sx);
+            const float fu = sx - float(u);
+            if (0 <= t && t < sh - 1 && 0 <= u && u < sw - 1) {
+                const std::uint8_t* p00 = src.Pixel(u, t);
+                const std::uint8_t* p10 = src.Pixel(u + 1, t);
+                const std::uint8_t* p01 = src.Pixel(u, t + 1);
+                const std::uint8_t* p11 = src.Pixel(u + 1, t + 1);
+                for (int ch = 0; ch < 3; ++ch) {
+                    const float v =
+                        (float(p00[ch]) * (1.0f - fu) + float(p10[ch]) * fu) * (1.0f - ft) +
+                        (float(p01[ch]) * (1.0f - fu) + float(p11[ch]) * fu) * ft + 0.5f;
+                    d[ch] = std::uint8_t(Clamp255(F2I(v)));
+                }
+            } else if (0 <= t && t < sh && 0 <= u && u < sw) {
+                const std::uint8_t* p = src.Pixel(u, t);
+                d[0] = p[0];
+                d[1] = p[1];
+                d[2] = p[2];
+            }
+        }
+    }
+}

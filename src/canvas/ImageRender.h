@@ -1,0 +1,77 @@
+// How one frame of a measurement becomes the pixels of its image.
+//
+// Each ROI pixel becomes a display level L through the display block's gain,
+// offset, averaging and value scale; a level beyond the threshold is painted
+// with the colour table (or as grey), every other pixel shows the background
+// as grey G. Four modes share these rules: the measurement's own background,
+// the background of another measurement, a picture, and the superimposition
+// of two measurements in red and green; each has an interpolated-zoom
+// variant. RenderImage works on plain inputs (planes, records, table) so it
+// runs without a whole measurement; CRmImg calls it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class DibBuffer;
+struct ColorTable;
+struct RmGeometry;
+struct RmInfoBlock;
+
+// The planes and records of one measurement as a renderer reads them.
+struct ImagePlanes {
+    const std::int16_t* frame = nullptr;       // the frame shown, full frame (W x H)
+    const std::int16_t* background = nullptr;  // background image (W x H)
+    const RmGeometry* geometry = nullptr;
+    const RmInfoBlock* info = nullptr;  // the measurement's own block (partner: monitor values)
+};
+
+enum class ImageRenderMode {
+    Plain,            // own background
+    OtherBackground,  // background of another measurement (image source 1)
+    Picture,          // a picture under the frame (image source 2)
+    Overlay,          // two measurements in red and green (merge on)
+};
+
+struct ImageRenderInput {
+    ImageRenderMode mode = ImageRenderMode::Plain;
+    bool interpolated = false;           // "interpolation": zoomed bitmap with bilinear zoom
+    ImagePlanes self;                    // this measurement: frame, background, geometry
+    const RmInfoBlock* block = nullptr;  // display block: gains, thresholds, switches, zoom
+    const ColorTable* table = nullptr;
+    ImagePlanes other;  // OtherBackground: background + geometry; Overlay: all
+    // Picture: as loaded (plain) or resampled to the zoomed size (interpolated);
+    // null or empty = no picture.
+    const DibBuffer* picture = nullptr;
+};
+
+struct ImageRenderStats {
+    std::array<std::int32_t, 256> histogram{};  // coloured pixels per level (added to)
+    std::int32_t colored = 0;                   // coloured pixels (overlay: over 1)
+    std::int32_t colored2 = 0;                  // overlay: over 2
+    bool counted = false;                       // false: interpolated, no count made
+    std::string pixelCountText;                 // "(%d/%d)", "(%d:%d/%d)" or empty
+};
+
+// Scratch planes (full frame size) of the interpolated renderers, kept by the
+// caller so a rendering allocates nothing once they have their size.
+struct ImageRenderWork {
+    std::vector<std::int16_t> planes[3];
+    std::vector<std::int32_t> rows[4];  // one output row of values, levels, greys
+};
+
+// The zoomed bitmap size of the interpolated renderers: z >= 1: z * roi;
+// z < 0: roiW / -z cut down to a multiple of 4 by roiH / -z; 0: nothing.
+void InterpolatedSize(int roiW, int roiH, int zoom, int& outW, int& outH);
+
+// Renders one frame into `out` (resized to the ROI size, or the zoomed size
+// when interpolated). Missing planes render nothing and return false.
+bool RenderImage(const ImageRenderInput& in, DibBuffer& out, ImageRenderStats& stats,
+                 ImageRenderWork& work);
+
+// The picture resampled to outW x outH for the interpolated picture mode
+// (bilinear, +0.5 truncated; the last source row and column nearest; other
+// target pixels black), rows stored so that it shows upright in a DIB.
+void ResamplePicture(const DibBuffer& src, int outW, int outH, DibBuffer& out);

@@ -1,0 +1,79 @@
+#include "canvas/SampleBilinearRotated.h"
+
+#include "data/RmRecords.h"
+
+#include <cmath>
+
+BilinearRotatedSampler::BilinearRotatedSampler(double dx, double dy, double angle,
+                                               const RmGeometry& g)
+    : BilinearRotatedSampler(dx, dy, angle, 1.0, 1.0, g)
+{
+    m_scaled = false;
+}
+
+BilinearRotatedSampler::BilinearRotatedSampler(double dx, double dy, double angle, double scaleX,
+                                               double scaleY, const RmGeometry& g)
+    : m_dx(dx), m_dy(dy), m_scaled(true), m_scaleX(scaleX), m_scaleY(scaleY)
+{
+    // This value of pi, as the samplers have always used it.
+    const double rad = angle * 3.141592 / 180.0;
+    m_cos = float(std::cos(rad));
+    m_sin = float(std::sin(rad));
+    m_roiW = g.roiWidth;
+    m_roiH = g.roiHeight;
+    m_roiX = g.roiX;
+    m_roiY = g.roiY;
+    m_width = g.width;
+    m_hw = m_roiW / 2;
+    m_hh = m_roiH / 2;
+}
+
+int BilinearRotatedSampler::Sample(const std::int16_t* frame, int x, int y, bool& valid) const
+{
+    const float X = float(double(x - m_hw) - m_dx);
+    const float Y = float(double(y - m_hh) - m_dy);
+    float u = X * m_cos - Y * m_sin;
+    float v = X * m_sin + Y * m_cos;
+    if (m_scaled) {
+        u = float(double(u) / m_scaleX);
+        v = float(double(v) / m_scaleY);
+    }
+    // Integer parts: 0 and negative values go one below.
+    const float uf = u > 0 ? u : u - 1.0f;
+    const float vf = v > 0 ? v : v - 1.0f;
+    // Far outside the ROI (or not a number): no sample.
+    if (!(std::fabs(uf) < 1.0e9f) || !(std::fabs(vf) < 1.0e9f)) {
+        valid = false;
+        return 0;
+    }
+    const int ix = int(uf);
+    const int iy = int(vf);
+    const float fx = u - float(ix);
+    const float fy = v - float(iy);
+    if (m_hw + ix < 0 || m_hw + ix + 1 >= m_roiW || m_hh + iy < 0 || m_hh + iy + 1 >= m_roiH) {
+        valid = false;
+        return 0;
+    }
+    const int c0 = m_roiX + m_hw + ix;
+    const int r0 = m_roiY + m_hh + iy;
+    const std::int16_t* row0 = frame + std::ptrdiff_t(r0) * m_width + c0;
+    const std::int16_t* row1 = row0 + m_width;
+    const double top = double(float(row0[1]) * fx) + double(row0[0]) * (1.0 - double(fx));
+    const double bottom = double(float(row1[1]) * fx) + double(row1[0]) * (1.0 - double(fx));
+    valid = true;
+    return int(top * (1.0 - double(fy)) + bottom * double(fy));
+}
+
+int SampleBilinearRotated(const std::int16_t* frame, double dx, double dy, double angle, int x,
+                          int y, const RmGeometry& geometry, bool& valid)
+{
+    return BilinearRotatedSampler(dx, dy, angle, geometry).Sample(frame, x, y, valid);
+}
+
+int SampleBilinearRotatedScaled(const std::int16_t* frame, double dx, double dy, double angle,
+                                double scaleX, double scaleY, int x, int y,
+                                const RmGeometry& geometry, bool& valid)
+{
+    return BilinearRotatedSampler(dx, dy, angle, scaleX, scaleY, geometry)
+        .Sample(frame, x, y, valid);
+}

@@ -1,0 +1,615 @@
+#include "canvas/WaveFilters.h"
+
+#include "canvas/CRmWave.h"
+#include "data/RmRecords.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <cstdint>
+
+namespace {
+
+// Half-widths of the disc rows for |dy| = 0 .. r, radius r = 1 .. 25.
+constexpr std::array<std::array<std::int8_t, 26>, 25> kDiscHalfWidths = {{
+    {1, 0},
+    {2, 1, 0},
+    {3, 2, 2, 0},
+    {4, 3, 3, 2, 0},
+    {5, 4, 4, 4, 2, 0},
+    {6, 6, 5, 5, 4, 3, 1},
+    {7, 7, 6, 6, 5, 5, 3, 1},
+    {8, 8, 7, 7, 7, 6, 5, 4, 1},
+    {9, 9, 8, 8, 8, 7, 6, 5, 4, 1},
+    {10, 10, 9, 9, 9, 8, 8, 7, 6, 4, 1},
+    {11, 11, 10, 10, 10, 9, 9, 8, 7, 6, 4, 1},
+    {12, 12, 11, 11, 11, 11, 10, 9, 9, 8, 6, 5, 1},
+    {13, 13, 12, 12, 12, 12, 11, 10, 10, 9, 8, 6, 5, 1},
+    {14, 14, 13, 13, 13, 13, 12, 12, 11, 10, 10, 8, 7, 5, 1},
+    {15, 15, 14, 14, 14, 14, 14, 13, 12, 11, 11, 10, 8, 7, 6, 1},
+    {16, 16, 15, 15, 15, 15, 15, 14, 13, 13, 12, 11, 10, 9, 7, 6, 1},
+    {17, 17, 16, 16, 16, 16, 16, 15, 14, 14, 13, 12, 12, 10, 9, 8, 6, 1},
+    {18, 18, 17, 17, 17, 17, 17, 16, 16, 15, 14, 14, 13, 12, 11, 9, 8, 6, 1},
+    {19, 19, 18, 18, 18, 18, 18, 17, 17, 16, 16, 15, 14, 14, 13, 11, 10, 8, 6, 1},
+    {20, 20, 19, 19, 19, 19, 19, 18, 18, 17, 17, 16, 15, 15, 14, 13, 11, 10, 8, 6, 1},
+    {21, 21, 20, 20, 20, 20, 20, 19, 19, 19, 18, 17, 17, 16, 15, 15, 13, 12, 10, 9, 6, 1},
+    {22, 22, 21, 21, 21, 21, 21, 20, 20, 20, 19, 18, 18, 17, 16, 16, 15, 13, 12, 10, 9, 6, 1},
+    {23, 23, 22, 22, 22, 22, 22, 21, 21, 21, 20, 20, 19, 18, 18, 17, 16, 15, 14, 12, 11, 9, 6,
+     1},
+    {24, 24, 24, 23, 23, 23, 23, 23, 22, 22, 21, 21, 20, 19, 19, 18, 17, 17, 15, 14, 12, 11, 9,
+     7, 2},
+    {25, 25, 25, 24, 24, 24, 24, 24, 23, 23, 23, 22, 21, 21, 20, 19, 19, 18, 17, 16, 14, 13, 11,
+     10, 7, 2},
+}};
+
+std::array<DiscMask, 25> BuildDiscMasks()
+{
+    std::array<DiscMask, 25> masks{};
+    for (int r = 1; r <= 25; ++r) {
+        DiscMask& m = masks[std::size_t(r - 1)];
+        for (int dy = -r; dy <= r; ++dy) {
+            const int ady = dy < 0 ? -dy : dy;
+            const int w = kDiscHalfWidths[std::size_t(r - 1)][std::size_t(ady)];
+            int from = -w, to = w;
+            // Two rows of the original masks are one cell short on the right.
+            if ((r == 4 && ady == 3) || (r == 5 && ady == 4)) {
+                from = -3;
+                to = 2;
+            }
+            for (int dx = from; dx <= to; ++dx)
+                m[std::size_t((dy + 25) * 51 + dx + 25)] = 1;
+        }
+    }
+    return masks;
+}
+
+}  // namespace
+
+const std::array<DiscMask, 25> DISC_MASKS = BuildDiscMasks();
+
+namespace wavefilters {
+
+CellRuns SquareCells(int r)
+{
+    r = std::clamp(r, 0, kMaxRadius);
+    CellRuns c;
+    c.radius = r;
+    for (int i = 0; i <= 2 * r; ++i) {
+        c.from[std::size_t(i)] = std::int8_t(-r);
+        c.to[std::size_t(i)] = std::int8_t(r);
+    }
+    c.cells = (2 * r + 1) * (2 * r + 1);
+    return c;
+}
+
+CellRuns DiscCells(int r)
+{
+    r = std::clamp(r, 0, kMaxRadius);
+    CellRuns c;
+    c.radius = r;
+    if (r == 0) {
+        c.cells = 1;
+        return c;
+    }
+    const DiscMask& m = DISC_MASKS[std::size_t(r - 1)];
+    for (int dy = -r; dy <= r; ++dy) {
+        int from = 1, to = 0;
+        bool any = false;
+        for (int dx = -r; dx <= r; ++dx) {
+            if (!m[std::size_t((dy + 25) * 51 + dx + 25)])
+                continue;
+            if (!any)
+                from = dx;
+            to = dx;
+            any = true;
+        }
+        c.from[std::size_t(dy + r)] = std::int8_t(from);
+        c.to[std::size_t(dy + r)] = std::int8_t(to);
+        if (any)
+            c.cells += to - from + 1;
+    }
+    return c;
+}
+
+int DiscCellCount(int r) { return DiscCells(r).cells; }
+
+FrameSource FrameSource::FromGeometry(const std::int16_t* frames, const RmGeometry& g)
+{
+    FrameSource s;
+    s.frames = frames;
+    s.width = g.width;
+    s.height = g.height;
+    s.roiX = g.roiX;
+    s.roiY = g.roiY;
+    s.roiW = g.roiWidth;
+    s.roiH = g.roiHeight;
+    s.frameCount = g.frameCount;
+    return s;
+}
+
+std::int32_t TruncF(float v)
+{
+    if (!(v > -2147483648.0f))
+        return v != v ? 0 : INT_MIN;
+    if (!(v < 2147483648.0f))
+        return INT_MAX;
+    return std::int32_t(v);
+}
+
+std::int32_t TruncD(double v)
+{
+    if (!(v > -2147483649.0))
+        return v != v ? 0 : INT_MIN;
+    if (!(v < 2147483648.0))
+        return INT_MAX;
+    return std::int32_t(v);
+}
+
+WaveTerms WaveTerms::Make(std::int32_t imageOffset, std::int32_t lowPass, std::int16_t valueScale,
+                          float averaging)
+{
+    WaveTerms t;
+    t.valueScale = valueScale;
+    t.averaging = averaging;
+    t.c = float(valueScale) * averaging;
+    t.offC = float(imageOffset) * t.c;
+    t.offCTrunc = TruncF(t.offC);
+    t.alpha = float(lowPass - 1) / 10.0f;
+    return t;
+}
+
+WaveTerms WaveTerms::Make(const RmInfoBlock& block, const RmGeometry& geometry)
+{
+    return Make(block.imageOffset, block.waveFilterTime, geometry.valueScale, geometry.averaging);
+}
+
+void LowPass(double* v, int n, float alpha)
+{
+    const double keep = double(1.0f - alpha);
+    const double a = double(alpha);
+    for (int k = 1; k < n; ++k)
+        v[k] = keep * v[k] + a * v[k - 1];
+}
+
+namespace {
+
+// Sum over the cells of trunc(p + offC) for one frame. When offC is a whole
+// number small enough that p + offC is exact in single precision the
+// truncation is p + offC itself, and the sum is taken on the raw values.
+template <bool Exact>
+inline std::int64_t CellSum(const std::int16_t* centre, std::ptrdiff_t rowStride,
+                            const CellRuns& cells, float offC)
+{
+    std::int64_t sum = 0;
+    const int r = cells.radius;
+    for (int i = 0; i <= 2 * r; ++i) {
+        const int from = cells.from[std::size_t(i)], to = cells.to[std::size_t(i)];
+        if (from > to)
+            continue;
+        const std::int16_t* row = centre + std::ptrdiff_t(i - r) * rowStride;
+        if constexpr (Exact) {
+            std::int32_t s = 0;
+            for (int dx = from; dx <= to; ++dx)
+                s += row[dx];
+            sum += s;
+        } else {
+            std::int32_t s = 0;
+            for (int dx = from; dx <= to; ++dx)
+                s += std::int32_t(float(row[dx]) + offC);
+            sum += s;
+        }
+    }
+    return sum;
+}
+
+}  // namespace
+
+void AveragePath(const FrameSource& src, int x, int y, const CellRuns& cells,
+                 const WaveTerms& t, double realAdd, double* out, int n)
+{
+    const std::size_t frameWords = src.FrameWords();
+    const std::int16_t* p = src.frames + src.Index(0, x, y);
+    if (cells.radius == 0) {
+        const double c = double(t.c);
+        for (int k = 0; k < n; ++k, p += frameWords)
+            out[k] = double(TruncF(t.offC + float(*p))) / c + realAdd;
+    } else {
+        const double div = double(t.CellsC(cells.cells));
+        // p + offC is exact in single precision for |p| <= 32768 when offC
+        // is a whole number below 2^23 in size.
+        const bool exact = t.offC == std::trunc(t.offC) && std::fabs(t.offC) < 8388608.0f;
+        const std::int64_t offSum = exact ? std::int64_t(t.offC) * cells.cells : 0;
+        const std::ptrdiff_t stride = src.width;
+        for (int k = 0; k < n; ++k, p += frameWords) {
+            const std::int64_t s = exact ? CellSum<true>(p, stride, cells, 0) + offSum
+                                         : CellSum<false>(p, stride, cells, t.offC);
+            out[k] = double(s) / div + realAdd;
+        }
+    }
+    LowPass(out, n, t.alpha);
+}
+
+void SoftCubicPath(const FrameSource& src, int x, int y, const WaveTerms& t, double realAdd,
+                   double* out, int n)
+{
+    const std::size_t frameWords = src.FrameWords();
+    const std::ptrdiff_t w = src.width;
+    const double c = double(t.c);
+    const std::int16_t* p = src.frames + src.Index(0, x, y);
+    for (int k = 0; k < n; ++k, p += frameWords) {
+        const std::int32_t S = std::int32_t(p[-w]) + p[w] + p[-1] + p[1] + 4 * std::int32_t(*p);
+        double v = double(S / 8);
+        if (k > 0 && k < n - 2)
+            v = (double(p[-std::ptrdiff_t(frameWords)]) + 2.0 * v +
+                 double(p[std::ptrdiff_t(frameWords)])) *
+                0.25;
+        out[k] = (double(t.offCTrunc) + v) / c + realAdd;
+    }
+}
+
+void RawPath(const FrameSource& src, int x, int y, const WaveTerms& t, double realAdd,
+             double* out, int n)
+{
+    const std::size_t frameWords = src.FrameWords();
+    const double c = double(t.c);
+    const std::int16_t* p = src.frames + src.Index(0, x, y);
+    for (int k = 0; k < n; ++k, p += frameWords)
+        out[k] = (double(t.offCTrunc) + double(*p)) / c + realAdd;
+}
+
+void RegionPath(const FrameSource& src, std::span<const QPoint> pixels, const WaveTerms& t,
+                double* out, int n)
+{
+    const double P = double(pixels.size());
+    const double offC = double(t.offC);
+    const double c = double(t.c);
+    std::vector<std::ptrdiff_t> index;
+    index.reserve(pixels.size());
+    for (const QPoint& q : pixels)
+        index.push_back(src.Index(0, q.x(), q.y()));
+    const std::size_t frameWords = src.FrameWords();
+    for (int k = 0; k < n; ++k) {
+        const std::int16_t* f = src.frames + std::ptrdiff_t(k) * std::ptrdiff_t(frameWords);
+        double sum = 0;
+        for (const std::ptrdiff_t i : index)
+            sum += double(f[i]);
+        out[k] = (sum / P + offC) / c;
+    }
+    LowPass(out, n, t.alpha);
+}
+
+double CellsBackground(const FrameSource& src, const std::int16_t* background, int x, int y,
+                       const CellRuns& cells)
+{
+    std::int64_t sum = 0;
+    const int r = cells.radius;
+    for (int i = 0; i <= 2 * r; ++i)
+        for (int dx = cells.from[std::size_t(i)]; dx <= cells.to[std::size_t(i)]; ++dx)
+            sum += src.Background(background, x + dx, y + i - r);
+    return double(sum) / double(cells.cells);
+}
+
+double SoftBackground(const FrameSource& src, const std::int16_t* b, int x, int y)
+{
+    return double(std::int32_t(src.Background(b, x, y - 1)) + src.Background(b, x, y + 1) +
+                  src.Background(b, x - 1, y) + src.Background(b, x + 1, y) +
+                  4 * std::int32_t(src.Background(b, x, y))) *
+           0.125;
+}
+
+double RegionBackground(const FrameSource& src, const std::int16_t* background,
+                        std::span<const QPoint> pixels)
+{
+    if (pixels.empty())
+        return 0;
+    double sum = 0;
+    for (const QPoint& q : pixels)
+        sum += double(src.Background(background, q.x(), q.y()));
+    return sum / double(pixels.size());
+}
+
+LevelTerms LevelTerms::Make(const RmInfoBlock& block, float c)
+{
+    LevelTerms t;
+    t.offCTrunc = TruncF(float(block.imageOffset) * c);
+    t.gain = block.inverse ? block.imageGain : -block.imageGain;
+    t.c32 = c * 32.0f;
+    t.base = block.displayBase;
+    t.threshold = block.threshold;
+    t.upperOnly = block.eliminateNeg != 0;
+    return t;
+}
+
+std::int32_t LevelTerms::Level(std::int32_t p) const
+{
+    const std::int32_t prod = std::int32_t(std::uint32_t(p + offCTrunc) * std::uint32_t(gain));
+    return TruncF(float(prod) / c32 + float(base));
+}
+
+std::int32_t CountOverThreshold(const FrameSource& src, int k, const LevelTerms& t)
+{
+    std::int32_t count = 0;
+    for (int y = 0; y < src.roiH; ++y) {
+        const std::int16_t* row = src.frames + src.Index(k, 0, y);
+        for (int x = 0; x < src.roiW; ++x)
+            if (IsBeyondThreshold(t.Level(row[x]), t.base, t.threshold, t.upperOnly))
+                ++count;
+    }
+    return count;
+}
+
+namespace {
+
+// Frames k0 .. k1 - 1 of row y of SquareAverageAllPixels, into
+// vals[(k - k0) W + x].
+// A divisor that is a power of two divides exactly as a product with its
+// reciprocal; a Divider uses the product then, the division otherwise.
+struct Divider {
+    double d, inverse;
+    bool power;
+    explicit Divider(double v) : d(v), inverse(1.0 / v)
+    {
+        int e = 0;
+        power = std::isfinite(v) && v != 0 && std::fabs(std::frexp(v, &e)) == 0.5;
+    }
+};
+
+template <bool Exact>
+void AverageRow(const FrameSource& src, int y, int r, int k0, int k1, const WaveTerms& t,
+                std::int32_t offInt, double div, const double* real, const std::int32_t* colsum,
+                double* vals, double* boxes, std::int64_t* boxSums)
+{
+    const int W = src.roiW, H = src.roiH;
+    const double c = double(t.c);
+    const Divider byC(c);
+    const double offT = double(t.offCTrunc);
+    const bool borderRow = y == 0 || y == H - 1;
+    for (int k = k0; k < k1; ++k) {
+        double* v = vals + std::size_t(k - k0) * std::size_t(W);
+        const std::int16_t* row = src.frames + src.Index(k, 0, y);
+        if (borderRow) {
+#pragma omp simd
+            for (int x = 0; x < W; ++x)
+                v[x] = (offT + double(row[x])) / c + real[x];
+            continue;
+        }
+        v[0] = (offT + double(row[0])) / c + real[0];
+        v[W - 1] = (offT + double(row[W - 1])) / c + real[W - 1];
+        if (r == 0) {
+            if (Exact && byC.power) {
+#pragma omp simd
+                for (int x = 1; x < W - 1; ++x)
+                    v[x] = double(std::int32_t(row[x]) + offInt) * byC.inverse + real[x];
+                continue;
+            }
+#pragma omp simd
+            for (int x = 1; x < W - 1; ++x) {
+                const std::int32_t q = Exact ? std::int32_t(row[x]) + offInt
+                                             : TruncF(t.offC + float(row[x]));
+                v[x] = double(q) / c + real[x];
+            }
+            continue;
+        }
+        // Box sums of the centres r .. W - 1 - r from the column sums.
+        const std::int32_t* cs = colsum + std::size_t(k - k0) * std::size_t(W);
+        std::int64_t box = 0;
+        for (int x = 0; x <= 2 * r; ++x)
+            box += cs[x];
+        boxSums[r] = box;
+        for (int cx = r + 1; cx <= W - 1 - r; ++cx) {
+            box += cs[cx + r] - cs[cx - r - 1];
+            boxSums[cx] = box;
+        }
+        const Divider byDiv(div);
+        if (byDiv.power) {
+#pragma omp simd
+            for (int cx = r; cx <= W - 1 - r; ++cx)
+                boxes[cx] = double(boxSums[cx]) * byDiv.inverse;
+        } else {
+#pragma omp simd
+            for (int cx = r; cx <= W - 1 - r; ++cx)
+                boxes[cx] = double(boxSums[cx]) / div;
+        }
+#pragma omp simd
+        for (int x = 1; x < W - 1; ++x)
+            v[x] = boxes[std::clamp(x, r, W - 1 - r)] + real[x];
+    }
+}
+
+// Column sums of the truncated terms over rows cy - r .. cy + r for frames
+// k0 .. k1 - 1; slid from the previous centre row when that is cy - 1.
+template <bool Exact>
+void ColumnSums(const FrameSource& src, int cy, int previous, int r, int k0, int k1,
+                const WaveTerms& t, std::int32_t offInt, std::int32_t* colsum)
+{
+    const int W = src.roiW;
+    auto term = [&](std::int16_t p) {
+        return Exact ? std::int32_t(p) + offInt : std::int32_t(float(p) + t.offC);
+    };
+    for (int k = k0; k < k1; ++k) {
+        std::int32_t* cs = colsum + std::size_t(k - k0) * std::size_t(W);
+        if (previous >= 0 && cy == previous + 1) {
+            const std::int16_t* add = src.frames + src.Index(k, 0, cy + r);
+            const std::int16_t* sub = src.frames + src.Index(k, 0, cy - r - 1);
+            // The rows of a later frame, fetched ahead.
+            if (k + 4 < k1) {
+                const std::ptrdiff_t ahead = 4 * std::ptrdiff_t(src.FrameWords());
+                for (int x = 0; x < W; x += 32) {
+                    __builtin_prefetch(add + ahead + x);
+                    __builtin_prefetch(sub + ahead + x);
+                }
+            }
+#pragma omp simd
+            for (int x = 0; x < W; ++x)
+                cs[x] += term(add[x]) - term(sub[x]);
+        } else {
+            std::fill(cs, cs + W, 0);
+            for (int j = cy - r; j <= cy + r; ++j) {
+                const std::int16_t* row = src.frames + src.Index(k, 0, j);
+#pragma omp simd
+                for (int x = 0; x < W; ++x)
+                    cs[x] += term(row[x]);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void SquareAverageAllPixels(const FrameSource& src, const std::int16_t* background, int r,
+                            const WaveTerms& t, bool realFromBackground, double* out, int n)
+{
+    const int W = src.roiW, H = src.roiH;
+    if (W <= 0 || H <= 0 || n <= 0)
+        return;
+    r = std::clamp(r, 0, kMaxRadius);
+    // p + offC is exact in single precision when offC is a whole number below
+    // 2^23 in size, so trunc(p + offC) = p + offC.
+    const bool exact = t.offC == std::trunc(t.offC) && std::fabs(t.offC) < 8388608.0f;
+    const std::int32_t offInt = exact ? std::int32_t(t.offC) : 0;
+    const double div = double(t.CellsC((2 * r + 1) * (2 * r + 1)));
+    const double keep = double(1.0f - t.alpha), a = double(t.alpha);
+    // Frames are handled in blocks so that a block of column sums and values
+    // stays in the cache while a thread walks down its rows.
+    constexpr int kBlock = 128;
+
+#pragma omp parallel
+    {
+        int threads = 1, self = 0;
+#ifdef _OPENMP
+        threads = omp_get_num_threads();
+        self = omp_get_thread_num();
+#endif
+        const int y0 = int(std::int64_t(H) * self / threads);
+        const int y1 = int(std::int64_t(H) * (self + 1) / threads);
+        std::vector<double> vals(std::size_t(kBlock) * std::size_t(W));
+        std::vector<double> boxes(static_cast<std::size_t>(W));
+        std::vector<std::int64_t> boxSums(static_cast<std::size_t>(W));
+        std::vector<double> real(std::size_t(std::max(0, y1 - y0)) * std::size_t(W));
+        std::vector<std::int32_t> colsum(r > 0 ? std::size_t(kBlock) * std::size_t(W) : 0);
+        // The last filtered value of each pixel of the thread's rows, for
+        // the first frame of the next block.
+        std::vector<double> last(std::size_t(std::max(0, y1 - y0)) * std::size_t(W));
+        // The background added with "Real": at the pixel on the border, at
+        // the pulled-in point inside.
+        for (int y = y0; y < y1; ++y) {
+            const bool borderRow = y == 0 || y == H - 1;
+            const int cy = borderRow ? y : std::clamp(y, r, H - 1 - r);
+            for (int x = 0; x < W; ++x) {
+                const bool border = borderRow || x == 0 || x == W - 1;
+                const int px = border ? x : std::clamp(x, r, W - 1 - r);
+                const int py = border ? y : cy;
+                real[std::size_t(y - y0) * std::size_t(W) + std::size_t(x)] =
+                    realFromBackground && background
+                        ? double(std::uint16_t(src.Background(background, px, py)))
+                        : 0.0;
+            }
+        }
+        for (int k0 = 0; k0 < n; k0 += kBlock) {
+            const int k1 = std::min(n, k0 + kBlock);
+            int centreRow = -1;  // the centre row the column sums hold
+            for (int y = y0; y < y1; ++y) {
+                const bool borderRow = y == 0 || y == H - 1;
+                const int cy = borderRow ? y : std::clamp(y, r, H - 1 - r);
+                if (!borderRow && r > 0 && cy != centreRow) {
+                    if (exact)
+                        ColumnSums<true>(src, cy, centreRow, r, k0, k1, t, offInt, colsum.data());
+                    else
+                        ColumnSums<false>(src, cy, centreRow, r, k0, k1, t, offInt,
+                                          colsum.data());
+                    centreRow = cy;
+                }
+                const double* realRow = real.data() + std::size_t(y - y0) * std::size_t(W);
+                if (exact)
+                    AverageRow<true>(src, y, r, k0, k1, t, offInt, div, realRow, colsum.data(),
+                                     vals.data(), boxes.data(), boxSums.data());
+                else
+                    AverageRow<false>(src, y, r, k0, k1, t, offInt, div, realRow,
+                                      colsum.data(), vals.data(), boxes.data(), boxSums.data());
+                double* rowOut = out + std::size_t(y) * std::size_t(W) * std::size_t(n);
+                // The low-pass filter of the averaged pixels in frame order;
+                // the first frame of a block follows the last of the one before.
+                double* lastRow = last.data() + std::size_t(y - y0) * std::size_t(W);
+                // Without smoothing (alpha 0) the filter changes no finite value.
+                const bool smoothing = t.alpha != 0.0f || !(std::isfinite(t.c) && t.c != 0.0f);
+                if (!borderRow && smoothing) {
+                    for (int k = std::max(k0, 1); k < k1; ++k) {
+                        double* v = vals.data() + std::size_t(k - k0) * std::size_t(W);
+                        const double* prev = k == k0 ? lastRow : v - W;
+#pragma omp simd
+                        for (int x = 1; x < W - 1; ++x)
+                            v[x] = keep * v[x] + a * prev[x];
+                    }
+                    std::copy_n(vals.data() + std::size_t(k1 - 1 - k0) * std::size_t(W), W,
+                                lastRow);
+                }
+                // Out pixel-major, eight pixels at a time: each frame's
+                // values of the eight lie in one cache line, and each pixel's
+                // series is written in order. The values are not read again
+                // here, so they are streamed past the cache in aligned pairs.
+                const bool aligned = (reinterpret_cast<std::uintptr_t>(rowOut) & 15) == 0 &&
+                                     n % 2 == 0 && k0 % 2 == 0;
+                for (int x0 = 0; x0 < W; x0 += 8) {
+                    const int x1 = std::min(W, x0 + 8);
+                    int k = k0;
+#if defined(__SSE2__)
+                    if (aligned)
+                        for (; k + 1 < k1; k += 2) {
+                            const double* a0 = vals.data() + std::size_t(k - k0) * std::size_t(W);
+                            const double* a1 = a0 + W;
+                            for (int x = x0; x < x1; ++x)
+                                _mm_stream_pd(rowOut + std::size_t(x) * std::size_t(n) +
+                                                  std::size_t(k),
+                                              _mm_set_pd(a1[x], a0[x]));
+                        }
+#endif
+                    for (; k < k1; ++k)
+                        for (int x = x0; x < x1; ++x)
+                            rowOut[std::size_t(x) * std::size_t(n) + std::size_t(k)] =
+                                vals[std::size_t(k - k0) * std::size_t(W) + std::size_t(x)];
+                }
+            }
+        }
+#if defined(__SSE2__)
+        _mm_sfence();
+#endif
+    }
+}
+
+void GrowRegionMask(std::vector<std::uint8_t>& mask, int roiW, int roiH, QPoint seed)
+{
+    auto at = [&](int x, int y) -> std::uint8_t& {
+        return mask[std::size_t(y) * std::size_t(roiW) + std::size_t(x)];
+    };
+    if (seed.x() >= 0 && seed.y() >= 0 && seed.x() < roiW && seed.y() < roiH)
+        at(seed.x(), seed.y()) = WAVE_REGION_SEED;
+    static constexpr int kOrder[8][2] = {{1, 1},  {0, 1},  {-1, 1}, {1, 0},
+                                         {-1, 0}, {1, -1}, {0, -1}, {-1, -1}};
+    if (roiH <= 2)
+        return;
+    bool marked = true;
+    while (marked) {
+        marked = false;
+        for (int y = 1; y <= roiH - 2; ++y)
+            for (int x = 1; x <= roiW - 2; ++x) {
+                if (at(x, y) != WAVE_REGION_SEED)
+                    continue;
+                for (const auto& d : kOrder) {
+                    std::uint8_t& m = at(x + d[0], y + d[1]);
+                    if (m == 1) {
+                        m = WAVE_REGION_SEED;
+                        marked = true;
+                    }
+                }
+            }
+    }
+}
+
+}  // namespace wavefilters

@@ -1,0 +1,76 @@
+// "Color Table Edit for 2 Dimemsion": the modeless editor that stretches and
+// shifts a measurement's colour table in two dimensions at once. Dragging in
+// the square field sets the shift (across) and the gain (up); the 256
+// colours are re-read from the table the preview had when the window opened
+// (ColorTableEditor2dim). Only "Save As..." keeps a result.
+#pragma once
+
+#include "canvas/ColorTableEditor2dim.h"
+#include "canvas/DibBuffer.h"
+#include "canvas/gui/ColorEditorLinks.h"
+
+#include <QDialog>
+#include <QImage>
+
+#include <string>
+
+class CRmData;
+class QLineEdit;
+
+class CDlgColorEdit_2dim : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kPictureWidth = 400;
+    static constexpr int kPictureHeight = 700;
+
+    explicit CDlgColorEdit_2dim(QWidget* parent = nullptr, ColorEditorLinks links = {});
+    ~CDlgColorEdit_2dim() override;
+
+    static double GainForIndex(int index) { return ColorTableEditor2dim::GainForIndex(index); }
+    static int IndexForGain(float gain) { return ColorTableEditor2dim::IndexForGain(gain); }
+
+    void SetData(CRmData* data) { m_data = data; }
+    CRmData* GetData() const { return m_data; }
+    void SetLinks(ColorEditorLinks links) { m_links = std::move(links); }
+
+    // Opens the window bound to the measurement set (false without one or
+    // when it is open already: the window is not raised or rebound).
+    bool Create();
+    bool IsOpen() const { return m_open; }
+    void DestroyWindow();
+    void LetGoOfData(CRmData* data);
+
+    // Remaps the preview image's table from the base table.
+    void ApplyShiftGain();
+    void DrawEditor();
+    // "Set Value": the values of the two edits, limited and snapped.
+    void OnSetValue();
+    void OnSaveAs();
+    // 1 written, 0 not opened ("Error[DLG 0561]: File Open Error" + path).
+    int WriteColorTableCsv(const std::string& path);
+
+    const ColorTableEditor2dim& Editor() const { return m_editor; }
+    const QImage& Picture() const { return m_picture; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void OnInitDialog();
+    void ShowValues();
+
+    ColorEditorLinks m_links;
+    CRmData* m_data = nullptr;
+    ColorTableEditor2dim m_editor;
+    QImage m_picture;
+    DibBuffer m_barPixels;
+    bool m_barOk = false;
+    bool m_open = false;
+    QLineEdit* m_shiftEdit = nullptr;
+    QLineEdit* m_gainEdit = nullptr;
+};

@@ -1,0 +1,321 @@
+// One measurement in memory: signed 16-bit frames in a named shared frame
+// store, a background image, analog channels, the three fixed records and the
+// objects through which it is shown on the canvas.
+//
+// The operations are implemented in several files:
+//   CRmData.cpp          constructors, destructor, defaults, accessors
+//   CRmDataFrameStore.cpp  AllocateFrames and the release of the store
+//   CRmDataGsd.cpp       Load dispatch, .gsd/.gsh reading and saving
+//   CRmDataSarnex.cpp    Sarnex recordings (.rsh/.rsd/.rsm)
+//   CRmDataHolvex.cpp    HX01 (.dml/.dmh), older HX02 (.dmm), Ziziruze (.frm/.afm)
+//   CRmDataTiff.cpp, CRmDataAvi.cpp   TIFF/LSM stacks and AVI movies
+//   CRmDataHeader.cpp    header text of every format
+//   CRmDataCanvas.cpp    images, waves and drawing on the canvas
+#pragma once
+
+#include "canvas/ColorTable.h"
+#include "data/RmRecords.h"
+
+#include <QPoint>
+#include <QRect>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CRmImg;
+class CRmWave;
+class CRmColBar;
+class CDlgMerge;
+class CDlgFFT;
+class CDlgAutocorrelation;
+class QImage;
+class QPainter;  // canvas section
+class QWidget;   // canvas section
+namespace platform {
+class SharedSection;
+}
+
+// Deletes the canvas objects and windows a measurement owns; defined with
+// those classes, so the measurement needs only their names.
+struct RmOwnedDeleter {
+    void operator()(CRmImg* p) const;
+    void operator()(CRmWave* p) const;
+    void operator()(CRmColBar* p) const;
+    void operator()(CDlgMerge* p) const;
+    void operator()(CDlgFFT* p) const;
+    void operator()(CDlgAutocorrelation* p) const;
+    void operator()(QImage* p) const;
+};
+
+template <typename T>
+using RmOwned = std::unique_ptr<T, RmOwnedDeleter>;
+
+class CRmData {
+public:
+    // ---- construction (CRmData.cpp) ----
+    CRmData();
+    explicit CRmData(const std::string& path);
+    CRmData(const std::string& path, std::int32_t monitorGain, std::int32_t imageGain,
+            std::int32_t waveGain, std::int32_t frame, std::int32_t imageOffset,
+            std::int32_t waveOffset);
+    virtual ~CRmData();
+    CRmData(const CRmData&) = delete;
+    CRmData& operator=(const CRmData&) = delete;
+
+    void SetDefaultInfo();
+    void ResetDisplaySettings();
+    void ValidateDisplaySettings();
+    void ResetMergeParams();
+    void ResetDriftSettings();
+    void CopyAppPalette();
+
+    const std::string& GetPath() const { return m_path; }
+    void SetPath(const std::string& path) { m_path = path; }
+    std::string GetName() const { return m_info.displayName; }
+    std::int32_t GetZoom() const { return m_info.zoom; }
+    std::int32_t GetFirstFrame() const { return 0; }
+    std::int32_t GetFrameCount() const { return m_geometry.frameCount; }
+    bool IsWaveLineBold() const { return m_waveLineWidth != 0; }
+    bool IsSizeModified() const;
+    bool IsCroppedCameraSize() const;
+    void ApplyCameraDefaultGains(std::int32_t camera);
+
+    // ---- frame store (CRmDataFrameStore.cpp) ----
+    // 1 = both sections exist and are mapped; 0 = failed (message shown,
+    // nothing left allocated). Uses m_info.mappingName.
+    std::int32_t AllocateFrames(std::int32_t width, std::int32_t height, std::int32_t frameCount);
+    // Unmaps and closes the background, then the frames; m_frames := null.
+    void ReleaseFrames();
+    bool HasFrameStore() const { return m_frames != nullptr; }
+
+    // ---- loading and saving (CRmDataGsd.cpp) ----
+    std::int32_t Load(std::int32_t cameraIndex);
+    std::int32_t ReadGsdFile();
+    std::int32_t ReadGsdFileThinned(std::int32_t start, std::int32_t end, std::int32_t step);
+    // Each writer returns 1 when both the .gsd and the .gsh were written, 0
+    // when not (the old files then stay as they were).
+    std::int32_t SaveGsd(std::string& path, std::int32_t showMessages);
+    std::int32_t SaveOriginalGsd(const std::string& path);
+    std::int32_t SaveGsdFrameRange(const std::string& path);
+    std::int32_t SaveGsdPadded(const std::string& path, std::int32_t realWidth,
+                               std::int32_t paddedWidth);
+
+    // ---- camera recordings: Sarnex (CRmDataSarnex.cpp) ----
+    // Header, reference and frames of a .rsh recording. -1: header not
+    // opened or frame store not allocated; 1: camera 0 of a dual-camera
+    // recording; 0 otherwise. hx05Marker := 1 when the header is an HX05 one.
+    std::int32_t ReadRshFile(std::int32_t cameraIndex, std::int32_t& hx05Marker);
+    // Re-reads the parsed recording keeping every step-th frame of start..end.
+    std::int32_t ReadRshFileThinned(std::int32_t cameraIndex, std::int32_t start,
+                                    std::int32_t end, std::int32_t step);
+    // Frame-file readers: each shows its own message and keeps what it read.
+    void ReadRsmFile(const std::string& path);
+    void ReadRsdFile(const std::string& path, std::int32_t fileIndex);
+    void ReadRsdFileSingle(const std::string& path, std::int32_t count);
+    void ReadRsdFileSingleStep(const std::string& path, std::int32_t count, std::int32_t start,
+                               std::int32_t step);
+    void ReadRsdFileStep(const std::string& path, std::int32_t fileIndex, std::int32_t step);
+    void ReadRsdFileThinned(const std::string& path, std::int32_t fileIndex, std::int32_t start,
+                            std::int32_t end, std::int32_t step);
+    void ReadDualRsdFile(const std::string& path, std::int32_t fileIndex, std::int32_t camera);
+    void ReadDualRsdFileThinned(const std::string& path, std::int32_t fileIndex,
+                                std::int32_t camera, std::int32_t start, std::int32_t end,
+                                std::int32_t step);
+    // Analog channels carried in the frame columns: 1 = done, 0 = out of memory.
+    std::int32_t ExtractSarnexAnalog();
+    std::int32_t ExtractSarnexAnalog4();
+
+    // ---- camera recordings: HX01, older HX02, Ziziruze (CRmDataHolvex.cpp) ----
+    // 1 = read, 0 = failed (message shown).
+    std::int32_t ReadHolvex01File();
+    std::int32_t ReadDmmFile();
+    std::int32_t ReadFrmFile();
+    std::int32_t ReadAfmFile();
+    std::int32_t ExtractHx01Analog();
+    std::int32_t ExtractHx02PrevAnalog();
+    // ---- end of camera recordings ----
+
+    // ---- other formats (their own files) ----
+    std::int32_t ReadTiffFile();
+    std::int32_t ReadAviFile();
+
+    // ---- data-size change (derived data) ----
+    // 1 = nothing to change or changed; 0 = failed (its messages shown).
+    std::int32_t ApplySavedSizeChange();
+
+    // ---- header text (CRmDataHeader.cpp) ----
+    // 1 = lines produced (or the format has none), 0 = the header cannot be
+    // read (its message was shown, except for .gsd and .dmn).
+    std::int32_t GetHeaderText(std::vector<std::string>& lines);
+    std::int32_t GetRshHeaderText(std::vector<std::string>& lines);
+    std::int32_t GetDmlHeaderText(std::vector<std::string>& lines);
+    std::int32_t GetGsdHeaderText(std::vector<std::string>& lines);
+    std::int32_t GetAcquisitionHeaderText(std::vector<std::string>& lines);
+    std::int32_t GetDmmHeaderText(std::vector<std::string>& lines);
+    std::int32_t GetDmnHeaderText(std::vector<std::string>& lines);
+    std::int32_t GetFrmHeaderText(std::vector<std::string>& lines);
+    std::int32_t GetAviHeaderText(std::vector<std::string>& lines);
+    void ReadSeModeFromGsh();
+    static std::int32_t ParseNumberList(const std::string& text, float values[4]);
+
+    // ---- stimulus channel (CRmDataPulse.cpp) ----
+    // Fills `out` from the "CH1:", "CH2:", "Delayed stimulation:" and
+    // "Delay set frm:" lines of a header text; returns 1.
+    static std::int32_t ParsePulseInfo(const std::vector<std::string>& lines, AqsPulseInfo& out);
+
+    // ==== on the canvas (CRmDataCanvas.cpp) =================================
+    // The measurement makes, places, updates, draws and deletes its images,
+    // waves and colour bar. Rectangles have exclusive right and bottom edges:
+    // QRect(l, t, r - l, b - t).
+
+    // Wave creators: the new wave is placed (40 px right of the main image,
+    // or 100 px below the last wave), given the line width and computed.
+    // A point outside the region becomes (1, 1).
+    CRmWave* AddPointWave(QPoint point);
+    CRmWave* AddAnalogWave(std::int32_t channel);
+    // A region wave; any point outside the region makes it AddPointWave((1, 1)).
+    CRmWave* AddRegionWave(const std::vector<QPoint>& points, std::int32_t shape);
+    CRmWave* AddStimulationWave(std::int32_t stimBits);
+    CRmWave* AddPulseInfoWave(std::int32_t channel, const AqsPulseInfo& pulseInfo);
+    CRmWave* AddAdcWave(std::int16_t channel);
+    CRmWave* AddOverThresholdWave();
+    void DeleteAllWaves();
+    // Nothing when the wave is not one of this measurement's.
+    void DeleteWave(CRmWave* wave);
+    // Every wave computed again; the first optical wave sets the wave gain
+    // from its vertical scale; the colour bar follows.
+    void RecomputeWaves();
+    // false at the first wave that cannot take the new size.
+    bool RebindWaves();
+    void SetWaveColor(std::uint32_t color);
+    void SetWaveLineWidth(std::int16_t width);
+    void UpdateWaveRegions();
+
+    // Images: image k (1-based) shows frame cursor k; at most eight.
+    void AddImage();
+    void DeleteSubImages();
+    // The former 1-based number of the image, or -1 (main image, or not ours).
+    std::int32_t DeleteImage(CRmImg* image);
+    void UpdateImages();
+    void RebindImages();
+    void SyncImagesToCursors();
+    void SetCurrentFrame(std::int32_t frame);
+    void SetFrameRange(std::int32_t start, std::int32_t end);
+    void ApplyColorTable();
+    // Draws the main image at another position (an analysis window's preview).
+    void DrawImageAt(QPainter& dc, QPoint position, std::int32_t stripe);
+    CRmImg* GetMainImage() const { return m_images.empty() ? nullptr : m_images.front().get(); }
+
+    // Stripe markers of the main image (neutral answers without one).
+    QRect GetStripeHandleRect(std::int32_t stripe, std::int32_t segment, std::int32_t handle) const;
+    void SetStripePoint(std::int32_t stripe, std::int32_t segment, QPoint point,
+                        std::int32_t handle);
+    QPoint GetStripeEndPoint(std::int32_t stripe, std::int32_t index) const;
+    QPoint GetStripeCurvePoint(std::int32_t stripe, std::int32_t segment, std::int32_t index) const;
+    void SetStripeShape(std::int32_t stripe, std::int32_t mode);
+    std::int32_t GetStripeShape(std::int32_t stripe) const;
+
+    // Position and size. The zoomed length of L is L x zoom for a zoom of 0
+    // or more and L / -zoom for a reduction.
+    void SetPosition(QPoint position, bool round);
+    QPoint GetPosition();
+    QRect GetImageRect() const;
+    // The rectangle everything of the measurement covers, the title measured
+    // in dc's device.
+    QRect GetBoundingRect(QPainter& dc) const;
+    // Title, images, waves (the selected one last, highlighted), colour bar
+    // and region pixels.
+    void Draw(QPainter& dc, CRmWave* selectedWave);
+    static std::int32_t ZoomedLength(std::int32_t length, std::int32_t zoom);
+    // Fits the images into a preview area (analysis windows) and back.
+    void FitZoomToWindow(std::int32_t width, std::int32_t height);
+    void RestoreZoom();
+
+    // The colour-table editors' preview image.
+    void CreatePreviewImage();
+    void DeletePreviewImage();
+    void DrawPreviewImage(QPainter& dc);
+
+    // Merge window (data/MergeWindowLinks.h connects the window class).
+    void OpenMergeWindow(QWidget* view);
+    void CloseMerge();
+    void ApplyMergeParams();
+
+    // The user's default waves and frames after loading.
+    void ApplyDefaultView();
+    // Control page buttons "z" and "auto".
+    std::int32_t ComputeAutoImageOffset() const;
+    void ComputeAutoMonitorGain(float& gain, std::int32_t& offset) const;
+    // ==== end of on the canvas ==============================================
+
+    // ---- members, in declaration order ----
+    RmOwned<CDlgMerge> m_mergeWindow;
+    std::string m_backgroundPicturePath;
+    RmOwned<QImage> m_vibrationBitmap;
+    std::int32_t m_vibrationLength = 0;
+    std::array<std::int16_t, 8192> m_vibrationWave{};
+    std::array<QPoint, 5> m_referencePoints{};
+    std::array<double, 10> m_driftCoefficients{};
+    std::int32_t m_driftDegree = 0;
+    std::int32_t m_baselineFrame = 0;
+    std::int32_t m_driftMethod = 0;
+    std::int32_t m_isDifferenceData = 0;
+    std::int32_t m_isFpnMode = 0;
+    std::vector<std::int32_t> m_referenceMap;  // empty = none
+    std::vector<std::int32_t> m_eraseMap;      // empty = none
+    std::vector<std::int32_t> m_eraseMapUndo;  // empty = none
+    std::int32_t m_hasReferenceMap = 0;
+    RmOwned<CRmImg> m_previewImage;
+    RmOwned<CDlgFFT> m_fftWindow;
+    RmOwned<CDlgAutocorrelation> m_autocorrelationWindow;
+    std::int32_t m_savedZoom = 0;
+    RmOwned<CRmColBar> m_colorBar;
+    std::string m_rsmName;
+    std::string m_path;
+    std::string m_extension;
+    std::string m_title;
+    std::vector<RmOwned<CRmWave>> m_waves;
+    std::vector<RmOwned<CRmImg>> m_images;
+    std::vector<std::unique_ptr<RmHistoryEntry>> m_history;
+    std::vector<std::string> m_rsdFiles;
+    std::int32_t m_cameraIndex = 0;
+    std::int32_t m_hx05Format = 0;
+    RmInfoBlock m_info;
+    std::int16_t m_dualMode = 0;
+    double m_dualAdjX = 0, m_dualAdjY = 0, m_dualDistortion = 0, m_dualRotation = 0,
+           m_dualGain = 0, m_dualNonlin = 0;
+    RmAnalogLayout m_analogLayout;
+    RmGeometry m_geometry;
+    RmResizeSettings m_resizeSettings;
+    // Work area of one canvas block; allocated only while a block is written or read.
+    std::vector<std::uint8_t> m_canvasWork;
+    QPoint m_position{0, 0};
+    std::unique_ptr<platform::SharedSection> m_frameMapping;
+    std::unique_ptr<platform::SharedSection> m_backgroundMapping;
+    std::int16_t* m_frames = nullptr;  // null while no store exists
+    std::int16_t* m_background = nullptr;
+    ColorTable m_palette;
+    std::vector<std::int16_t> m_analogData;      // empty = none
+    std::vector<std::int16_t> m_undoFrames;      // empty = none
+    std::vector<std::int16_t> m_originalFrames;  // empty = none
+    std::int32_t m_undoValid = 0;
+    std::int32_t m_limit2048 = 0;
+    std::string m_sourcePath;
+    std::uint32_t m_frameBytes = 0;
+    std::int32_t m_state = DATA_STATE_NEW;
+    AqsSetup m_aqsSetup;
+    AqsPulseInfo m_pulseInfo;
+    SarnexAcqInfo m_sarnexAcqInfo;
+    Hx05AcqHeader m_hx05AcqHeader;
+    Hx05PulseHeader m_hx05PulseHeader;
+    std::int16_t m_waveLineWidth = 0;
+    std::int32_t m_selected = 0;
+
+private:
+    // Constructor step shared by all three constructors: owned objects none,
+    // counters 0, state DATA_STATE_NEW.
+    void ResetOwnedState();
+};

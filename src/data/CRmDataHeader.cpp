@@ -1,0 +1,552 @@
+// CRmData: the header text of every format, the SE-mode values of a .gsh and
+// the number lists of the stimulus lines.
+#include "data/CRmData.h"
+
+#include "data/AviSource.h"
+#include "data/RawFile.h"
+#include "platform/ByteRecord.h"
+#include "platform/Folders.h"
+#include "platform/MessageReport.h"
+#include "platform/TextFile.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using text::FormatC;
+
+// ---- name tables -------------------------------------------------------------
+
+constexpr std::array<const char*, 8> kSarnexSampleModes = {"Normal", "CDS", "FPN",  "DIF",
+                                                           "AC",     "AC",  "SFPN", "SDIF"};
+constexpr std::array<const char*, 8> kSarnexTriggerSources = {
+    "Auto", "Manual(MT)", "External", "HoldOff", "Ain2", "Din0", "Din1", "Din2"};
+constexpr std::array<const char*, 5> kHolvexTriggers = {"Internal", "Start by", "PrePost25%",
+                                                        "PrePost50%", "PrePost75%"};
+constexpr std::array<const char*, 5> kHolvexPageModes = {"Single", "Stm/No-stm", "Squ-Mult",
+                                                         "Rnd-Mult", "No-Stm/Stm"};
+constexpr std::array<const char*, 6> kHx01Sensors = {"ICX076 50M", "ICX076 HR", "ICX082 HR",
+                                                     "ICX248 HR",  "ICX082 LR", "ICX248 LR"};
+constexpr std::array<const char*, 3> kHx02Cameras = {"High Speed", "High Resolution", "ZQCMOS-T2"};
+
+// The name of a table entry; an index outside the table shows as its number.
+template <std::size_t N>
+std::string NameOf(const std::array<const char*, N>& table, long long index)
+{
+    if (index >= 0 && index < static_cast<long long>(N))
+        return table[std::size_t(index)];
+    return std::to_string(index);
+}
+
+// ---- fields of a binary header read from a file -------------------------------
+
+class HeaderBytes {
+public:
+    HeaderBytes(const std::vector<std::uint8_t>& bytes, std::size_t base)
+        : m_bytes(bytes), m_base(base)
+    {
+    }
+    // Offsets are those of the file; the buffer starts at file offset `base`.
+    std::int16_t I16(std::size_t off) const
+    {
+        return rec::Get<std::int16_t>(m_bytes, off - m_base);
+    }
+    std::uint16_t U16(std::size_t off) const
+    {
+        return rec::Get<std::uint16_t>(m_bytes, off - m_base);
+    }
+    std::uint8_t U8(std::size_t off) const { return m_bytes.at(off - m_base); }
+    // A text field: up to its first NUL, never beyond its width.
+    std::string Text(std::size_t off, std::size_t width) const
+    {
+        return rec::GetChars(m_bytes, off - m_base, width);
+    }
+
+private:
+    const std::vector<std::uint8_t>& m_bytes;
+    std::size_t m_base;
+};
+
+std::string SamplingLine(long long s)
+{
+    return FormatC("Sampling: %.2f (%dHz)", double(s) / 100.0, int((10000000 / s) / 100));
+}
+
+std::string PageModeLine(long long mode, long long pages)
+{
+    if (mode == 0 || mode == 1)
+        return FormatC("PageMode: %s ", NameOf(kHolvexPageModes, mode).c_str());
+    return FormatC("PageMode: %s(%d) ", NameOf(kHolvexPageModes, mode).c_str(), int(pages));
+}
+
+// 2 to the power e, truncated to an integer (0 for a negative e), saturated.
+int PowerOfTwo(int e)
+{
+    if (e < 0)
+        return 0;
+    if (e > 30)
+        return INT_MAX;
+    return 1 << e;
+}
+
+// Copies a text file's lines into the list (emptied first). False, with the
+// list unchanged, when the file does not open.
+bool CopyTextLines(const std::filesystem::path& path, Lines& lines)
+{
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        return false;
+    auto read = text::ReadLines(path);
+    if (!read)
+        return false;
+    lines = std::move(*read);
+    return true;
+}
+
+bool ReadFileBytes(const std::string& path, std::uint64_t offset, std::size_t n,
+                   std::vector<std::uint8_t>& out, bool* opened)
+{
+    RawFile f;
+    *opened = f.Open(folders::MapWindowsPath(path).string());
+    if (!*opened)
+        return false;
+    out.assign(n, 0);
+    return f.ReadAt(offset, out.data(), n) == n;
+}
+
+std::string LowerExtension(const std::string& path)
+{
+    const std::size_t dot = path.rfind('.');
+    std::string ext = dot == std::string::npos ? path : path.substr(dot);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return ext;
+}
+
+// The .gsh companion of a .gsd: the same path with its extension replaced
+// (a ".gsd" elsewhere in the path, in a folder name, stays).
+std::string GshPathOf(const std::string& gsdPath)
+{
+    if (LowerExtension(gsdPath) != ".gsd")
+        return gsdPath;
+    return gsdPath.substr(0, gsdPath.size() - 4) + ".gsh";
+}
+
+}  // namespace
+
+// ---- dispatch ------------------------------------------------------------------
+
+std::int32_t CRmData::GetHeaderText(std::vector<std::string>& lines)
+{
+    if (m_extension.empty())
+        m_extension = m_path.substr(std::min(m_path.rfind('.'), m_path.size()));
+    std::transform(m_extension.begin(), m_extension.end(), m_extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string& ext = m_extension;
+    if (ext == ".rsh")
+        return GetRshHeaderText(lines);
+    if (ext == ".dml" || ext == ".dmh")
+        return GetDmlHeaderText(lines);
+    if (ext == ".gsd")
+        return GetGsdHeaderText(lines);
+    if (ext == ".dmm")
+        return GetDmmHeaderText(lines);
+    if (ext == ".dmn")
+        return GetDmnHeaderText(lines);
+    if (ext == ".frm" || ext == ".afm")
+        return GetFrmHeaderText(lines);
+    if (ext == ".avi")
+        return GetAviHeaderText(lines);
+    lines.clear();  // TIFF, LSM and any other format: no header text
+    return 1;
+}
+
+// The file a measurement's header comes from: the source of derived data.
+static std::string HeaderSourcePath(const CRmData& d)
+{
+    return d.m_state == DATA_STATE_DERIVED ? d.m_sourcePath : d.m_path;
+}
+
+// ---- Sarnex ----------------------------------------------------------------------
+
+std::int32_t CRmData::GetRshHeaderText(std::vector<std::string>& lines)
+{
+    if (m_state != DATA_STATE_NEW) {
+        const std::string path = HeaderSourcePath(*this);
+        if (!CopyTextLines(folders::MapWindowsPath(path), lines)) {
+            msg::Report("Error[RM 0302]:Sarnex Data File(.rsh) can not open! " + path);
+            return 0;
+        }
+        return 1;
+    }
+    // Received through the Sarnex pipe: built from the acquisition record.
+    const SarnexAcqInfo& a = m_sarnexAcqInfo;
+    auto tenths = [&](std::size_t off) { return double(a.Int(off)) / 10.0; };
+    lines.clear();
+    lines.push_back("//SarnexData Received");
+    lines.push_back("acquisition_date=" + a.acquisitionDate());
+    lines.push_back(FormatC("page_frames=%d", a.Int(16)));
+    lines.push_back(FormatC("page_number=%d", a.Int(12)));
+    lines.push_back(FormatC("sample_time=%5.1fmsec", tenths(0)));
+    lines.push_back("sample_mode=" + NameOf(kSarnexSampleModes, a.Int(4)));
+    lines.push_back(FormatC("reset_mode=%d", a.Int(8)));
+    lines.push_back(FormatC("gain_mode=%d", a.Int(88)));
+    lines.push_back(FormatC("average=%d", a.Int(20)));
+    lines.push_back("trigger_src=" + NameOf(kSarnexTriggerSources, a.Int(24)));
+    lines.push_back(a.Int(28) == 0 ? std::string("trigger_pos=post_trg")
+                                   : FormatC("trigger_pos=%dpre", a.Int(28)));
+    lines.push_back(FormatC("interval=%3.1fsec", tenths(32)));
+    if (a.Int(684) != 0) {
+        lines.push_back(FormatC("pls_delay=%5.1fmsec", tenths(40)));
+        lines.push_back(FormatC("pls_width=%5.1fmsec", tenths(44)));
+        lines.push_back(FormatC("pls_interval=%5.1fmsec", tenths(48)));
+        lines.push_back(FormatC("pls_number=%d", a.Int(52)));
+    }
+    if (a.Int(688) != 0) {
+        lines.push_back(FormatC("pls2_delay=%5.1fmsec", tenths(56)));
+        lines.push_back(FormatC("pls2_width=%5.1fmsec", tenths(60)));
+        lines.push_back(FormatC("pls2_interval=%5.1fmsec", tenths(64)));
+        lines.push_back(FormatC("pls2_number=%d", a.Int(68)));
+    }
+    lines.push_back(FormatC("stim_mode=%d", a.Int(72)));
+    lines.push_back(FormatC("dout_value=%d", a.Int(76)));
+    lines.push_back(FormatC("sync_mode=%d", a.Int(80)));
+    lines.push_back(FormatC("dual_cam=%d", a.Int(84)));
+    lines.push_back("plsfile=" + a.pulseFile());
+    lines.push_back("name=" + a.name());
+    lines.push_back("cmnt=" + a.comment());
+    lines.push_back(FormatC("multi_sample=%d", a.Int(676)));
+    lines.push_back(FormatC("led_drive=%d", a.Int(680)));
+    return 1;
+}
+
+// ---- own measurement file and HX05 pipe data -------------------------------------
+
+std::int32_t CRmData::GetGsdHeaderText(std::vector<std::string>& lines)
+{
+    if (m_state == DATA_STATE_NEW)
+        return GetAcquisitionHeaderText(lines);
+    const std::string source = LowerExtension(m_sourcePath) == ".gsd" ? m_sourcePath : m_path;
+    const std::string gsh = GshPathOf(source);
+    if (!CopyTextLines(folders::MapWindowsPath(gsh), lines)) {
+        lines.assign(1, "File Not Found : " + gsh);
+        return 0;
+    }
+    return 1;
+}
+
+std::int32_t CRmData::GetAcquisitionHeaderText(std::vector<std::string>& lines)
+{
+    const Hx05AcqHeader& a = m_hx05AcqHeader;
+    const Hx05PulseHeader& p = m_hx05PulseHeader;
+    auto integer = [&](const char* key, std::int32_t v) {
+        lines.push_back(FormatC("%s%d", key, v));
+    };
+    auto thousandths = [&](const char* key, std::int32_t v) {
+        lines.push_back(FormatC("%s%.3f", key, double(v) / 1000.0));
+    };
+    lines.clear();
+    lines.push_back("Date= " + a.dateText());
+    integer("ext_sync=", a.Int(0));
+    lines.push_back(FormatC("%s%.2f msec", "sample_time=", double(a.Int(4)) / 100.0));
+    const std::pair<const char*, std::size_t> acq[] = {
+        {"dual_cam =", 8},    {"frame_number=", 12}, {"average=", 16},     {"interval=", 20},
+        {"shutter_dly=", 24}, {"shutter_ctrl=", 28}, {"shutter_inv=", 32}, {"trigger_src=", 36},
+        {"trigger_pos=", 40}, {"analog_level=", 44}};
+    for (const auto& [key, off] : acq) integer(key, a.Int(off));
+    integer("pls_use=", p.Int(0));
+    thousandths("pls_delay=", p.Int(4));
+    thousandths("pls_width=", p.Int(8));
+    thousandths("pls_interval=", p.Int(12));
+    integer("pls_number=", p.Int(16));
+    integer("pls2_use=", p.Int(20));
+    thousandths("pls2_delay=", p.Int(24));
+    thousandths("pls2_width=", p.Int(28));
+    thousandths("pls2_interval=", p.Int(32));
+    integer("pls2_number=", p.Int(36));
+    integer("pls_trigger=", p.Int(40));
+    return 1;
+}
+
+// ---- older HX02 (.dmm) ---------------------------------------------------------
+
+std::int32_t CRmData::GetDmmHeaderText(std::vector<std::string>& lines)
+{
+    const std::string path = HeaderSourcePath(*this);
+    std::vector<std::uint8_t> bytes;
+    bool opened = false;
+    const bool whole = ReadFileBytes(path, 0, 154, bytes, &opened);
+    if (!opened) {
+        msg::Report("Error[RM 0303]:PrevHolvex02 Data File can not open!" + path);
+        return 0;
+    }
+    if (!whole) {
+        msg::Report("Error[RM 0304]:PrevHolvex02 Data File can not read!" + path);
+        return 0;
+    }
+    const HeaderBytes h(bytes, 0);
+    lines.clear();
+    const int s = h.I16(12);
+    if (s > 0)
+        lines.push_back(SamplingLine(s));
+    lines.push_back("Trigger: " + NameOf(kHolvexTriggers, h.I16(16)));
+    lines.push_back(PageModeLine(h.I16(20), h.I16(22)));
+    lines.push_back(FormatC("frames: %d/pg", h.I16(2)));
+    lines.push_back(FormatC("Average: %d", h.I16(26)));
+    lines.push_back(
+        FormatC("CH1: %d /%.1f/%d/%.1f", h.I16(40), h.U8(48) / 10.0, h.U8(49), h.I16(50) / 10.0));
+    lines.push_back(
+        FormatC("CH2: %d /%.1f/%d/%.1f", h.I16(42), h.U8(44) / 10.0, h.U8(45), h.I16(46) / 10.0));
+    lines.push_back(FormatC("Shutdly: %d", h.I16(56)));
+    lines.push_back("Camera: " + NameOf(kHx02Cameras, (h.I16(8) / 16) % 16));
+    lines.push_back(FormatC("xpx: %d ypx: %d", h.I16(128), h.I16(130)));
+    lines.push_back("cmt: " + h.Text(80, 36));
+    lines.push_back("time: " + h.Text(116, 12));
+    return 1;
+}
+
+// ---- HX01 (.dml, .dmh) ------------------------------------------------------------
+
+std::int32_t CRmData::GetDmlHeaderText(std::vector<std::string>& lines)
+{
+    const std::string path = HeaderSourcePath(*this);
+    std::vector<std::uint8_t> bytes;
+    bool opened = false;
+    const bool whole = ReadFileBytes(path, 4, 128, bytes, &opened);
+    if (!opened) {
+        msg::Report("Error[RM 0303]:Holvex01 Data File can not open!" + path);
+        return 0;
+    }
+    if (!whole) {
+        msg::Report("Error[RM 0304]:Holvex01 Data File can not read!" + path);
+        return 0;
+    }
+    const HeaderBytes h(bytes, 4);
+    const int divisor = h.I16(4);
+    const int camera = h.I16(8);
+    const bool wide = camera & 1;
+    const bool half = camera & 4;
+    int width = wide ? 192 : 96;
+    int height = wide ? (half ? 64 : 128) : (half ? 32 : 64);
+    int base = wide ? (half ? 2730 : 1365) : (half ? 10922 : 5461);
+    if (camera / 16 == 1) {
+        width = 192;
+        height = 128;
+        base = 1365;
+    }
+    // A page divisor of -1 would divide by zero: no frame count then.
+    const int framesPerPage = divisor + 1 != 0 ? base / (divisor + 1) : 0;
+    int pageMode = h.I16(20);
+    int average = h.I16(26);
+    if (average == 0) {
+        pageMode = 0;
+        average = PowerOfTwo(h.U8(10));
+    }
+
+    lines.clear();
+    const int s = h.I16(12);
+    if (s > 0)
+        lines.push_back(SamplingLine(s));
+    lines.push_back("Trigger: " + NameOf(kHolvexTriggers, h.I16(16)));
+    lines.push_back(PageModeLine(pageMode, h.I16(22)));
+    lines.push_back(FormatC("frames: %d/pg", framesPerPage));
+    lines.push_back(FormatC("Average: %d", average));
+    lines.push_back(
+        FormatC("CH1: %d /%.1f/%d/%.1f", h.I16(40), h.U8(48) / 10.0, h.U8(49), h.I16(50) / 10.0));
+    lines.push_back(FormatC("CH2/CH3/CH4: %d/ %d / %d", h.I16(44), h.I16(42), h.I16(46)));
+    lines.push_back(FormatC("GainSwitch: %d", h.I16(14)));
+    lines.push_back(FormatC("Shutdly: %d", h.I16(56)));
+    lines.push_back("Camera: " + NameOf(kHx01Sensors, (camera / 16) % 16));
+    lines.push_back(FormatC("xpx: %d ypx: %d", width, height));
+    lines.push_back("cmt: " + h.Text(80, 34));
+    lines.push_back("time: " + h.Text(116, 16));
+    static constexpr const char* kProcessing[10] = {"sp ", "tm ", "ad ", "sb ", "dv ",
+                                                    "dF ", "q3 ", "q5 ", "lp ", "sl "};
+    std::string processing = "Processing:";
+    const std::uint16_t flags = h.U16(114);
+    for (int bit = 0; bit < 10; ++bit)
+        if (flags & (1u << bit))
+            processing += kProcessing[bit];
+    lines.push_back(processing);
+    return 1;
+}
+
+// ---- HX02 acquired by this program (.dmn) -----------------------------------------
+
+std::int32_t CRmData::GetDmnHeaderText(std::vector<std::string>& lines)
+{
+    if (m_state != DATA_STATE_NEW)
+        return 0;
+    const AqsSetup& a = m_aqsSetup;
+    const AqsPulseInfo& p = m_pulseInfo;
+    auto u16 = [&](std::size_t off) { return rec::Get<std::uint16_t>(p.bytes, off); };
+    static constexpr const char* kChannels[3] = {"Chanel: camera1", "Chanel: camera2",
+                                                 "Chanel: dual"};
+    static constexpr const char* kMirrors[4] = {"none", "horizontal", "vertical", "rotate of 180 "};
+    auto mirror = [&](const char* key, std::uint8_t v) {
+        return std::string(key) + (v < 4 ? std::string(kMirrors[v]) : std::to_string(v));
+    };
+
+    lines.clear();
+    lines.push_back("Camera: " + NameOf(kHx02Cameras, a.cameraType() & 0xFF));
+    lines.push_back(FormatC("xpx: %d ypx: %d", a.width(), a.height()));
+    lines.push_back(a.channel() < 3 ? std::string(kChannels[a.channel()])
+                                    : FormatC("Chanel: %d", a.channel()));
+    lines.push_back(mirror("Mirror: ", a.mirror1()));
+    lines.push_back(mirror("Mirror2: ", a.mirror2()));
+    lines.push_back(FormatC("frames: %d/pg", a.framesPerPage()));
+    if (a.sampling() > 0)
+        lines.push_back(SamplingLine(a.sampling()));
+    if (a.seValue54() != 0)
+        lines.push_back(FormatC("SE mode ON: open=%d, total=%d, delay=%d frmaes", a.seValue54(),
+                                4 * a.seValue56(), a.seValue110()));
+    lines.push_back("Trigger: " + NameOf(kHolvexTriggers, a.trigger()));
+    lines.push_back(PageModeLine(a.pageMode(), a.pageCount()));
+    lines.push_back(FormatC("Average: %d", a.averages()));
+    if (a.averages() > 1)
+        lines.push_back(FormatC("Interval: %d sec", a.interval()));
+
+    const char* unit = p.timeUnit() == 3 ? "(sec)" : "(msec)";
+    if (p.used(1) != 0) {
+        lines.push_back(
+            FormatC("CH1: %d /%.1f/%d/%.1f", u16(0), u16(2) / 10.0, u16(4), u16(6) / 10.0) + unit);
+        lines.push_back(FormatC("Delayed stimulation: %.1f / %.1f / %.1f", u16(18) / 10.0,
+                                u16(20) / 10.0, u16(22) / 10.0) +
+                        unit);
+    }
+    if (p.used(2) != 0)
+        lines.push_back(
+            FormatC("CH2: %d /%.1f/%d/%.1f", u16(8), u16(10) / 10.0, u16(12), u16(14) / 10.0) +
+            unit);
+    lines.push_back(FormatC("Delay set frm: %d", u16(28)));
+
+    lines.push_back(FormatC("Shutdly: %d msec", a.shutterDelay()));
+    lines.push_back(a.referenceAverageOff() == 0 ? "Reference average ON" : "Refrence avergae OFF");
+    lines.push_back(a.hbin() != 0 ? "hbin ON" : "hbin OFF");
+    return 1;
+}
+
+// ---- Ziziruze (.frm, .afm) ----------------------------------------------------------
+
+std::int32_t CRmData::GetFrmHeaderText(std::vector<std::string>& lines)
+{
+    const std::string path = HeaderSourcePath(*this);
+    RawFile f;
+    if (!f.Open(folders::MapWindowsPath(path).string())) {
+        msg::Report("Error[RM 0307]:Ziziruze Data File can not open!" + path);
+        return 0;
+    }
+    std::vector<std::uint8_t> bytes(254, 0);
+    if (f.ReadAt(0, bytes.data(), 64) != 64) {
+        msg::Report("Error[RM 0308]:Ziziruze Data File can not read!");
+        return 0;
+    }
+    if (f.ReadAt(64, bytes.data() + 64, 190) != 190) {
+        msg::Report("Error[RM 0309]:Ziziruze Data File can not read!");
+        return 0;
+    }
+    const HeaderBytes h(bytes, 0);
+    static constexpr int kCameraGains[4] = {1, 2, 5, 10};
+    static constexpr int kAmpGains[10] = {1, 4, 10, 16, 40, 64, 100, 160, 400, 1000};
+    const int cameraGain = h.I16(64);
+    const int ampGain = h.I16(66);
+
+    lines.clear();
+    lines.push_back(FormatC("camera_gain : %d", cameraGain >= 0 && cameraGain < 4
+                                                    ? kCameraGains[cameraGain]
+                                                    : cameraGain));
+    lines.push_back(
+        FormatC("amp_gain : %d", ampGain >= 0 && ampGain < 10 ? kAmpGains[ampGain] : ampGain));
+    lines.push_back(FormatC("sampling_rate : %d", PowerOfTwo(h.I16(68))));
+    lines.push_back(FormatC("average : %d", PowerOfTwo(h.I16(70))));
+    lines.push_back(FormatC("page : %d", h.I16(72)));
+    lines.push_back(FormatC("page_length : %d", h.I16(74)));
+    lines.push_back(FormatC("exposure_time : %d", h.I16(76)));
+    lines.push_back(FormatC("sample_average : %d", PowerOfTwo(h.I16(78))));
+    lines.push_back(h.I16(80) == 1 ? "trigger : PRE" : "trigger : NORMAL");
+    lines.push_back(FormatC("trigger_delay : %d", h.I16(82)));
+    lines.push_back(h.I16(84) == 1 ? "trigger_src : INT" : "trigger_src : EXT");
+    lines.push_back(h.I16(86) == 1 ? "trigger_polarity : H" : "trigger_polarity : L");
+    const int initial = h.I16(88);
+    lines.push_back(initial == 2   ? "initial_acquis : EVERY"
+                    : initial == 1 ? "initial_acquis : ONCE"
+                                   : "initial_acquis : OFF ");
+    lines.push_back(FormatC("initila_average : %d", PowerOfTwo(h.I16(90))));
+    lines.push_back("cmt0 : " + h.Text(127, 48));
+    lines.push_back("cmt1 : " + h.Text(175, 48));
+    lines.push_back(FormatC("date : %02x%02x%02x%02x%02x%02x", h.U8(223), h.U8(224), h.U8(225),
+                            h.U8(226), h.U8(227), h.U8(228)));
+    lines.push_back(FormatC("saveing fram num : %d", h.I16(230)));
+    return 1;
+}
+
+// ---- AVI ---------------------------------------------------------------------------
+
+std::int32_t CRmData::GetAviHeaderText(std::vector<std::string>& lines)
+{
+    lines.clear();
+    const std::filesystem::path info =
+        avisource::AviInformationPath(folders::MapWindowsPath(HeaderSourcePath(*this)));
+    std::error_code ec;
+    if (!std::filesystem::exists(info, ec))
+        return 1;
+    if (!CopyTextLines(info, lines)) {
+        msg::Report("Error[RM 0326]:AVI Information File can not open!" + info.string());
+        return 0;
+    }
+    return 1;
+}
+
+// ---- SE mode of a .gsh -----------------------------------------------------------------
+
+void CRmData::ReadSeModeFromGsh()
+{
+    RmGeometry& g = m_geometry;
+    if (g.seDelay >= 0 && g.seDelay <= 255)
+        return;
+    if (m_extension == ".gsd") {
+        if (auto gsh = text::ReadLines(folders::MapWindowsPath(GshPathOf(m_path)))) {
+            static const std::string kKey = "SE mode ON:";
+            for (const std::string& line : *gsh) {
+                const std::size_t at = line.find(kKey);
+                if (at == std::string::npos)
+                    continue;
+                int open = 0, total = 0, delay = 0;
+                if (std::sscanf(line.c_str() + at + kKey.size(), " open=%d, total=%d, delay=%d",
+                                &open, &total, &delay) == 3) {
+                    g.seOpen = std::int16_t(open);
+                    g.seTotal = std::int16_t(total);
+                    g.seDelay = std::int16_t(delay);
+                    return;
+                }
+                break;  // only the first such line counts
+            }
+        }
+    }
+    g.seTotal = 1;
+    g.seOpen = 1;
+    g.seDelay = 0;
+}
+
+// ---- number lists ----------------------------------------------------------------------
+
+std::int32_t CRmData::ParseNumberList(const std::string& textIn, float values[4])
+{
+    std::string rest = textIn;
+    std::int32_t n = 0;
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t slash = rest.find('/');
+        if (rest.empty() || slash == std::string::npos)
+            break;
+        values[n++] = float(text::AtofC(rest.substr(0, slash)));
+        rest = rest.substr(slash + 1);
+    }
+    values[n++] = float(text::AtofC(rest));
+    return n;
+}

@@ -1,0 +1,113 @@
+#include "data/RawFile.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+RawFile::~RawFile()
+{
+    Close();
+}
+
+bool RawFile::Open(const std::string& path)
+{
+    Close();
+    if (path.empty())
+        return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_pos = 0;
+    return true;
+}
+
+void RawFile::Close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_pos = 0;
+}
+
+std::uint64_t RawFile::Size() const
+{
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return 0;
+    return std::uint64_t(st.st_size);
+}
+
+std::size_t RawFile::ReadAt(std::uint64_t offset, void* out, std::size_t n)
+{
+    if (m_fd < 0)
+        return 0;
+    auto* p = static_cast<char*>(out);
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::pread(m_fd, p + done, n - done, off_t(offset + done));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
+        done += std::size_t(r);
+    }
+    return done;
+}
+
+std::size_t RawFile::ReadAtCopied(std::uint64_t offset, void* out, std::size_t n)
+{
+    constexpr std::size_t kChunk = 256 * 1024;
+    thread_local std::vector<char> buffer(kChunk);
+    auto* p = static_cast<char*>(out);
+    std::size_t done = 0;
+    while (done < n) {
+        const std::size_t want = std::min(kChunk, n - done);
+        const std::size_t got = ReadAt(offset + done, buffer.data(), want);
+        std::memcpy(p + done, buffer.data(), got);
+        done += got;
+        if (got < want)
+            break;
+    }
+    return done;
+}
+
+std::size_t RawFile::Read(void* out, std::size_t n)
+{
+    const std::size_t got = ReadAt(m_pos, out, n);
+    m_pos += got;
+    return got;
+}
+
+void PrefaultForWriting(void* address, std::size_t bytes)
+{
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23  // Linux 5.14; older systems refuse it
+#endif
+    if (address && bytes)
+        (void)::madvise(address, bytes, MADV_POPULATE_WRITE);
+}
+
+void Int16FromLittleEndian(std::int16_t* values, std::size_t count)
+{
+    if constexpr (std::endian::native == std::endian::big) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto u = std::uint16_t(values[i]);
+            values[i] = std::int16_t(std::uint16_t((u >> 8) | (u << 8)));
+        }
+    } else {
+        (void)values;
+        (void)count;
+    }
+}

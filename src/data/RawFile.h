@@ -1,0 +1,51 @@
+// A binary data file opened for reading: reads at offsets or in sequence
+// straight into the caller's memory, with the short-read handling the
+// recording readers need (the count actually read is returned).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class RawFile {
+public:
+    RawFile() = default;
+    ~RawFile();
+    RawFile(const RawFile&) = delete;
+    RawFile& operator=(const RawFile&) = delete;
+
+    // False when the file cannot be opened for reading (or is a folder).
+    bool Open(const std::string& path);
+    bool IsOpen() const { return m_fd >= 0; }
+    void Close();
+
+    // Size in bytes (0 when not open).
+    std::uint64_t Size() const;
+
+    // Reads up to n bytes at the offset; the count read (less at the end).
+    std::size_t ReadAt(std::uint64_t offset, void* out, std::size_t n);
+    // As ReadAt, but the bytes pass through a small buffer of the reader's
+    // own and are copied into out by the program. For destinations in newly
+    // mapped memory (a new frame store): on virtual machines the system's
+    // read() fills such pages far more slowly than a copy in user space.
+    std::size_t ReadAtCopied(std::uint64_t offset, void* out, std::size_t n);
+    // Reads up to n bytes at the current position and moves past them.
+    std::size_t Read(void* out, std::size_t n);
+    // Moves the current position.
+    void Seek(std::uint64_t offset) { m_pos = offset; }
+    void Skip(std::uint64_t n) { m_pos += n; }
+    std::uint64_t Position() const { return m_pos; }
+
+private:
+    int m_fd = -1;
+    std::uint64_t m_pos = 0;
+};
+
+// Asks the system to back the pages of a new writable mapping before they are
+// written (one call instead of a fault per page); a hint, ignored where the
+// system cannot do it. The address must be page aligned.
+void PrefaultForWriting(void* address, std::size_t bytes);
+
+// Values in the files are little endian; on a big-endian host the int16
+// values read are swapped in place (nothing to do on little-endian hosts).
+void Int16FromLittleEndian(std::int16_t* values, std::size_t count);

@@ -1,0 +1,148 @@
+#include "data/gui/CDlgChangeBackImgBMP.h"
+
+#include "canvas/CRmImg.h"
+#include "data/CRmData.h"
+#include "data/gui/FileDialogs.h"
+#include "platform/Folders.h"
+#include "platform/TextFile.h"
+
+#include <QApplication>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A wait cursor while alive.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+CDlgChangeBackImgBMP::CDlgChangeBackImgBMP(QWidget* parent, CRmData* data)
+    : QDialog(parent), m_data(data)
+{
+    setWindowTitle("Change background image as BMP");
+    m_dataLabel = new QLabel(this);
+    m_dataLabel->setObjectName("1485");
+    m_dataLabel->setGeometry(10, 10, 300, 20);
+    m_fileEdit = new QLineEdit(this);
+    m_fileEdit->setObjectName("1510");
+    m_fileEdit->setReadOnly(true);
+    m_fileEdit->setGeometry(10, 40, 260, 24);
+    auto* browse = new QPushButton(QString::fromUtf8("\xE3\x83\xBB\xE3\x83\xBB\xE3\x83\xBB"), this);
+    browse->setObjectName("1232");
+    browse->setGeometry(276, 40, 34, 24);
+    browse->setAutoDefault(false);
+    auto* attention = new QLabel("**Attention**", this);
+    attention->setGeometry(10, 76, 300, 18);
+    auto* note = new QLabel(
+        "If the X-Y size of BMP is different from that of the original, check [interpolation] and "
+        "the size will be adjusted.  Display speed becomes slow in movie mode.",
+        this);
+    note->setWordWrap(true);
+    note->setGeometry(10, 96, 300, 80);
+    m_ok = new QPushButton("OK", this);
+    m_ok->setObjectName("1");
+    m_ok->setGeometry(330, 10, 90, 28);
+    auto* cancel = new QPushButton("Cancel", this);
+    cancel->setObjectName("2");
+    cancel->setGeometry(330, 44, 90, 28);
+    m_undo = new QPushButton("Undo", this);
+    m_undo->setObjectName("1486");
+    m_undo->setGeometry(330, 100, 90, 28);
+    m_undo->setAutoDefault(false);
+    connect(browse, &QPushButton::clicked, this, [this] { OnBrowse(); });
+    connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_undo, &QPushButton::clicked, this, [this] { OnUndo(); });
+    setFixedSize(430, 410);
+}
+
+void CDlgChangeBackImgBMP::SetBackgroundPicture(CRmData& data, const std::string& path)
+{
+    data.m_backgroundPicturePath = path;
+    for (auto& image : data.m_images)
+        if (image)
+            image->SetPicture(path);
+}
+
+void CDlgChangeBackImgBMP::showEvent(QShowEvent* event)
+{
+    if (!m_initialised)
+        OnInitDialog();
+    QDialog::showEvent(event);
+}
+
+void CDlgChangeBackImgBMP::OnInitDialog()
+{
+    m_initialised = true;
+    if (m_data)
+        m_dataLabel->setText(QString::fromStdString(
+            text::FormatC("%s (%3dx%3d)", m_data->GetName().c_str(),
+                          int(m_data->m_geometry.roiWidth), int(m_data->m_geometry.roiHeight))));
+    m_undo->setEnabled(m_data && m_data->m_info.imageSource == 2);
+    m_ok->setEnabled(false);
+}
+
+void CDlgChangeBackImgBMP::OnBrowse()
+{
+    FileDialogRequest r;
+    r.save = false;
+    r.defaultExtension = "bmp";
+    r.filter = "bmp Files(*.bmp)|*.bmp|All Files(*.*)|*.*||";
+    if (const auto path = AskFileName(this, r))
+        ChoosePicture(*path);
+}
+
+void CDlgChangeBackImgBMP::ChoosePicture(const std::string& path)
+{
+    m_picture = QImage();
+    QImageReader reader(QString::fromStdString(path));
+    m_picture = reader.read();  // a file that cannot be read leaves it empty
+    m_fileEdit->setText(QString::fromStdString(
+        text::FormatC("%s (%3dx%3d)", folders::LastPathComponent(path).c_str(), m_picture.width(),
+                      m_picture.height())));
+    m_chosenPath = path;
+    update();
+    m_ok->setEnabled(true);
+}
+
+void CDlgChangeBackImgBMP::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    if (m_picture.isNull() || m_picture.width() <= 0 || m_picture.height() <= 0)
+        return;
+    const double s = std::min(200.0 / m_picture.width(), 200.0 / m_picture.height());
+    const int w = int(m_picture.width() * s);
+    const int h = int(m_picture.height() * s);
+    QPainter p(this);
+    p.drawImage(QRect(10, 200, w, h), m_picture);
+}
+
+void CDlgChangeBackImgBMP::OnOK()
+{
+    if (m_data) {
+        WaitCursor wait;
+        m_data->m_info.imageSource = 2;
+        SetBackgroundPicture(*m_data, m_chosenPath);
+    }
+    accept();
+}
+
+void CDlgChangeBackImgBMP::OnUndo()
+{
+    if (m_data) {
+        WaitCursor wait;
+        m_data->m_info.imageSource = 0;
+        SetBackgroundPicture(*m_data, "");
+    }
+    accept();
+}

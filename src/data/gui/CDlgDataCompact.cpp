@@ -1,0 +1,107 @@
+#include "data/gui/CDlgDataCompact.h"
+
+#include "data/DataDialogs.h"
+#include "data/DataSettings.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace {
+
+// The number of an edit read as unsigned: its leading digits, 0 without any.
+std::int32_t UnsignedOf(const QLineEdit* edit)
+{
+    bool ok = false;
+    const qulonglong v = edit->text().trimmed().toULongLong(&ok);
+    if (!ok)
+        return 0;
+    return v > 0x7fffffffULL ? 0x7fffffff : std::int32_t(v);
+}
+
+}  // namespace
+
+CDlgDataCompact::CDlgDataCompact(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle("Read condensed data");
+    setModal(true);
+
+    m_description = new QLabel(this);
+    m_description->setObjectName("1239");
+    m_startEdit = new QLineEdit(this);
+    m_startEdit->setObjectName("1240");
+    m_stepEdit = new QLineEdit(this);
+    m_stepEdit->setObjectName("1241");
+    const auto* digits = new QRegularExpressionValidator(QRegularExpression("[0-9]{0,9}"), this);
+    m_startEdit->setValidator(digits);
+    m_stepEdit->setValidator(digits);
+    m_block = new QLabel(this);
+    m_block->setObjectName("1016");
+
+    auto* form = new QFormLayout;
+    form->addRow("start frame No.", m_startEdit);
+    form->addRow("step num", m_stepEdit);
+    auto* group = new QGroupBox("Data block to read", this);
+    auto* groupLayout = new QVBoxLayout(group);
+    groupLayout->addWidget(m_block);
+
+    auto* buttons = new QDialogButtonBox(
+        QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    m_ok = buttons->button(QDialogButtonBox::Ok);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_description);
+    layout->addLayout(form);
+    layout->addWidget(group);
+    layout->addWidget(buttons);
+
+    connect(m_startEdit, &QLineEdit::textEdited, this, [this] {
+        m_startFrame = UnsignedOf(m_startEdit);
+        Recompute();
+    });
+    connect(m_stepEdit, &QLineEdit::textEdited, this, [this] {
+        m_step = UnsignedOf(m_stepEdit);
+        Recompute();
+    });
+}
+
+void CDlgDataCompact::Prepare()
+{
+    m_memoryLimit = GetMaxMemSizeMb();
+    CondensedReadRequest r;
+    r.width = m_width;
+    r.height = m_height;
+    r.frameCount = m_frameCount;
+    r.path = m_path;
+    r.dual = m_dual;
+    m_description->setText(QString::fromStdString(CondensedReadDescription(r, m_memoryLimit)));
+    m_startFrame = 0;
+    m_step = 1;
+    m_startEdit->setText("0");
+    m_stepEdit->setText("1");
+    Recompute();
+}
+
+int CDlgDataCompact::exec()
+{
+    Prepare();
+    return QDialog::exec();
+}
+
+void CDlgDataCompact::Recompute()
+{
+    m_endFrame =
+        CondensedReadEndFrame(m_startFrame, m_step, m_width, m_height, m_frameCount, m_memoryLimit);
+    m_block->setText(QString::fromStdString(
+        CondensedReadBlockText(m_startFrame, m_endFrame, m_step, m_samplingTime)));
+    // A step of 0 or a start beyond the end frame cannot be read: OK waits
+    // for numbers that can.
+    m_ok->setEnabled(m_step >= 1 && m_startFrame <= m_endFrame);
+}

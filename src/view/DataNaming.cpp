@@ -1,0 +1,71 @@
+#include "view/DataNaming.h"
+
+#include "platform/SharedSection.h"
+#include "platform/TextFile.h"
+
+#include <algorithm>
+
+namespace view {
+namespace {
+
+// Cuts s to at most n bytes without splitting a UTF-8 sequence.
+std::string CutUtf8(const std::string& s, std::size_t n)
+{
+    if (s.size() <= n)
+        return s;
+    std::size_t end = n;
+    while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+    return s.substr(0, end);
+}
+
+std::string NumberedName(const std::string& title, int number)
+{
+    if (number == 0)
+        return CutUtf8(title, kMaxMappingName);
+    const std::string suffix = text::FormatC("(%02d)", number);
+    return CutUtf8(title, kMaxMappingName - suffix.size()) + suffix;
+}
+
+// Numbers tried after the first before giving up (the frame store then
+// reports the name it cannot create).
+constexpr int kMaxTries = 10000;
+
+}  // namespace
+
+std::string DataFileTitle(std::string_view path)
+{
+    const std::size_t slash = path.find_last_of("\\/");
+    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos && dot != 0)
+        name = name.substr(0, dot);
+    return std::string(name);
+}
+
+bool SectionExistsNow(const std::string& name)
+{
+    return platform::SharedSection::Exists(name);
+}
+
+std::string MakeUniqueDataName(std::string_view path, const std::vector<std::string>& otherPaths,
+                               const std::vector<std::string>& namesInUse,
+                               const SectionExistsFn& sectionExists)
+{
+    const std::string title = DataFileTitle(path);
+    const int sameTitle = static_cast<int>(
+        std::count_if(otherPaths.begin(), otherPaths.end(),
+                      [&](const std::string& p) { return DataFileTitle(p) == title; }));
+
+    auto taken = [&](const std::string& name) {
+        if (std::find(namesInUse.begin(), namesInUse.end(), name) != namesInUse.end())
+            return true;
+        return sectionExists && (sectionExists(name) || sectionExists(name + "back"));
+    };
+
+    std::string name = NumberedName(title, sameTitle);
+    for (int n = sameTitle + 1; taken(name) && n <= sameTitle + kMaxTries; ++n)
+        name = NumberedName(title, n);
+    return name;
+}
+
+}  // namespace view

@@ -1,0 +1,39 @@
+// The mapping name of a measurement opened from a file: the name of its shared
+// frame store (and, with "back" appended, of its background), unique among
+// the measurements in memory and the shared sections of the system.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace view {
+
+// A mapping name holds at most 79 characters (char[80] with its terminator).
+inline constexpr std::size_t kMaxMappingName = 79;
+
+// The file title of a path: the part after the last '\' or '/', cut before its
+// last dot when that dot is not its first character.
+std::string DataFileTitle(std::string_view path);
+
+// True when a shared section of that name exists (platform::SharedSection::Exists).
+using SectionExistsFn = std::function<bool(const std::string& name)>;
+bool SectionExistsNow(const std::string& name);
+
+// The mapping name for a new measurement of `path` (MakeUniqueDataName).
+//
+// otherPaths are the data file paths of the measurements already in memory
+// (not the new one), namesInUse their mapping names. With n other measurements
+// of the same file title (compared case-sensitively, extension left out) the
+// name is the title for n = 0 and "title(%02d)" with n otherwise: rec, rec(01),
+// rec(02). When that name is taken - a measurement in memory has it, or a
+// section of it or of its background exists (a measurement deleted earlier,
+// still held by another program) - the next number is taken, until one is
+// free; so a name never collides, also after a deletion. A title too long for
+// a mapping name is shortened so that the name with its number fits.
+std::string MakeUniqueDataName(std::string_view path, const std::vector<std::string>& otherPaths,
+                               const std::vector<std::string>& namesInUse,
+                               const SectionExistsFn& sectionExists = SectionExistsNow);
+
+}  // namespace view

@@ -1,0 +1,283 @@
+// The canvas view of Falvora: the large scrolling surface on which every
+// measurement in memory is shown with its images, waves and colour bar,
+// together with the text and line annotations.
+//
+// The view owns the measurements (its data list) and the annotations. It
+// renders the whole canvas into one off-screen bitmap (view::CanvasSurface)
+// and keeps it current with a queue of dirty rectangles; painting only copies
+// the visible part of the bitmap and draws the interaction overlays over it.
+// The rules it follows (placement, grid and page lines, what a rectangle
+// renders, unique names, the automatic reference) live in the view core
+// (src/view); this class applies them to its objects.
+//
+// Measurement lifetime: every measurement on the canvas is registered in
+// Registry(); before the view deletes one it announces the removal there and
+// emits dataAboutToBeDeleted, while the measurement still exists, so every
+// window that holds it can close or let go. The measurement's destructor then
+// frees its shared sections.
+//
+// Private messages: the view owns the MessageHub of the main program and is
+// registered with it (HubId()). It handles WM_DATA_RECEIVED itself; windows
+// that come later add their handlers with SetMessageHandler.
+//
+// GUI thread only, except MessageHub::Send of WM_DATA_RECEIVED from a
+// receiver thread.
+#pragma once
+
+#include "view/CanvasRenderPlan.h"
+#include "view/CanvasSurface.h"
+#include "view/DataRegistry.h"
+#include "view/DirtyRectQueue.h"
+#include "view/MessageHub.h"
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QMetaType>
+#include <QPoint>
+#include <QRect>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class CRmData;
+class CRmImg;
+class CRmLine;
+class CRmText;
+class CRmWave;
+class CTarqoApp;
+struct CurrentDataProbe;
+
+namespace view {
+struct AutoReferenceStep;
+}
+
+// The measurement travels in the view's signals as a plain pointer.
+Q_DECLARE_OPAQUE_POINTER(CRmData*)
+Q_DECLARE_METATYPE(CRmData*)
+
+class CTarqoView : public QAbstractScrollArea,
+                   public view::PrivateMessageReceiver,
+                   private view::CanvasObjectPainter {
+    Q_OBJECT
+public:
+    // Reads "Grid" and "MoveFast" from the application's profile (section
+    // "Tarqo"), takes the canvas size from the application and makes the
+    // canvas bitmap (OnInitialUpdate). The view answers the application's
+    // question for its current measurement (default points and frames) while
+    // it lives.
+    explicit CTarqoView(QWidget* parent = nullptr);
+    // Writes "Grid" and "MoveFast" and the current user's settings file (with
+    // the current measurement's display block, or the application's defaults),
+    // then deletes every measurement (each announced), text and line.
+    ~CTarqoView() override;
+
+    // The first update for a document: the canvas bitmap at the application's
+    // canvas size and the automatic-reference switch from the application.
+    void OnInitialUpdate();
+
+    // ---- objects -------------------------------------------------------
+    const std::vector<std::unique_ptr<CRmData>>& GetDataList() const { return m_dataList; }
+    const std::vector<std::unique_ptr<CRmText>>& GetTextList() const { return m_textList; }
+    const std::vector<std::unique_ptr<CRmLine>>& GetLineList() const { return m_lineList; }
+    // Appends an annotation (the caller queues and renders it).
+    CRmText* AppendText(std::unique_ptr<CRmText> text);
+    CRmLine* AppendLine(std::unique_ptr<CRmLine> line);
+
+    CRmData* GetCurrentData() const { return m_currentData; }
+    // Makes a measurement of the list current (null: none); the current wave
+    // and further image become none. Renders nothing.
+    void SetCurrentData(CRmData* data);
+    CRmWave* GetCurrentWave() const { return m_currentWave; }
+    void SetCurrentWave(CRmWave* wave) { m_currentWave = wave; }
+    CRmImg* GetCurrentImage() const { return m_currentImage; }
+    void SetCurrentImage(CRmImg* image) { m_currentImage = image; }
+    CRmText* GetCurrentText() const { return m_currentText; }
+    void SetCurrentText(CRmText* text) { m_currentText = text; }
+    CRmLine* GetCurrentLine() const { return m_currentLine; }
+    void SetCurrentLine(CRmLine* line) { m_currentLine = line; }
+    CRmData* GetMarkedData() const { return m_markedData; }
+    void SetMarkedData(CRmData* data) { m_markedData = data; }
+    std::vector<CRmText*>& SelectedTexts() { return m_selectedTexts; }
+    std::vector<CRmLine*>& SelectedLines() { return m_selectedLines; }
+    // The current measurement as the application asks for it (default
+    // points and frames of the next measurement); none without one.
+    std::optional<CurrentDataProbe> GetCurrentDataProbe() const;
+
+    // ---- rendering -------------------------------------------------------
+    // Everything into the bitmap, frames on (the dirty queue is emptied: it is
+    // rendered with the rest); then the canvas map is told.
+    void RenderCanvas();
+    // The queued rectangles, head first, each clipped to the canvas.
+    void RenderDirtyRects();
+    // Queue the canvas rectangle of an object (nothing for none).
+    void InvalidateData(CRmData* data);
+    void InvalidateText(CRmText* text);
+    void InvalidateLine(CRmLine* line);
+    // Invalidates the whole window without erasing; painting copies the bitmap.
+    void Repaint();
+    // Renders the rectangle r into `painter` (printing and the canvas image
+    // export render with frames off).
+    void RenderRect(QPainter& painter, const QRect& r, bool withFrames);
+
+    // Refresh operations of a change of data.
+    void RefreshCanvas();
+    void RecomputeWavesAndRender();
+    void RecomputeImagesAndRender();
+    void RefreshCurrentData();
+    void RedrawCurrentData();
+    void ApplyColorTableToAllData();
+    void ScrollToCurrentData();
+
+    // Placement.
+    QPoint FindPlaceForData() const;
+    QPoint GetAlignPosition(int n) const;
+    void AlignCanvasData();
+
+    void OnGridOnOff();
+    // Takes the canvas size from the application, resizes the scroll area and
+    // the bitmap, moves every object back inside and renders.
+    void ApplyCanvasSize();
+    // Empties the canvas (new document, canvas file read); the bitmap comes
+    // back with the next OnInitialUpdate.
+    void DeleteAllObjects();
+    // Deletes the measurements saved as .gsd before an acquisition adds new ones.
+    void RemoveSavedData();
+
+    // ---- data entry --------------------------------------------------------
+    void OpenDataFile(std::string path);
+    // The six values of a dropped "gainInf.txt"; the monitor gain in whole units.
+    void OpenDataFileWithGains(std::string path, int monitorGain, int imageGain, int waveGain,
+                               int frameCursor, int imageOffset, int waveOffset);
+    // Takes a ready measurement (frames loaded or computed, name set).
+    void AddData(std::unique_ptr<CRmData> data);
+    // The mapping name for the measurement of `path` that was just appended
+    // to the data list.
+    std::string MakeUniqueDataName(const std::string& path) const;
+
+    // Deletes the current measurement: refused while another measurement
+    // shows it in its merge display; a measurement kept in no file is deleted
+    // only after the user's OK. true when it was deleted. Renders nothing.
+    bool DeleteData();
+
+    // Applies the automatic reference subtraction of Sarnex recordings. The
+    // processing of the frames belongs to the in-place processing; until it
+    // is installed the step is decided but nothing is subtracted.
+    using AutoReferenceHandler =
+        std::function<void(CRmData& data, const view::AutoReferenceStep& step)>;
+    void SetAutoReferenceHandler(AutoReferenceHandler handler)
+    {
+        m_autoReferenceHandler = std::move(handler);
+    }
+
+    // ---- lifetime and messages ---------------------------------------------
+    view::DataRegistry& Registry() { return m_registry; }
+    view::MessageHub& Hub() { return m_hub; }
+    view::ReceiverId HubId() const { return m_hubRegistration.Id(); }
+    using MessageHandler = std::function<std::intptr_t(const view::PrivateMessage& message)>;
+    // The handler of one private message for the view (replacing an earlier one).
+    void SetMessageHandler(std::uint32_t message, MessageHandler handler);
+    std::intptr_t OnPrivateMessage(const view::PrivateMessage& message) override;
+
+    // ---- interaction overlays (painted over the bitmap) --------------------------
+    // Frame-range band on the current wave box: start >= 0 and end > start.
+    void SetFrameBand(int startX, int endX);
+    void SetDragOutline(bool on, const QRect& rect = {}, const QColor& color = QColor(0, 0, 0));
+    void SetSelectionRect(bool on, const QRect& rect = {});
+
+    // ---- state ------------------------------------------------------------------
+    int CanvasWidth() const { return m_canvasWidth; }
+    int CanvasHeight() const { return m_canvasHeight; }
+    int CanvasPages() const { return m_canvasPages; }
+    const view::CanvasSurface& Surface() const { return m_surface; }
+    const view::DirtyRectQueue& DirtyRects() const { return m_dirtyRects; }
+    QPoint ScrollPosition() const;
+
+    bool m_grid = true;
+    bool m_moveFast = false;
+    bool m_movingWavePoint = false;
+    std::int32_t m_modified = 0;
+    std::int32_t m_autoReference = 0;
+    std::int32_t m_compact2048 = 0;
+
+signals:
+    // The measurement is about to be deleted (it still exists): every window
+    // that holds it closes or lets go of it.
+    void dataAboutToBeDeleted(CRmData* data);
+    // The data list changed: the memory list refills itself.
+    void dataListChanged();
+    // The Control page shows the settings of this measurement (null: its
+    // empty page).
+    void dataSettingsToShow(CRmData* data);
+    // The current measurement was recomputed (3D and colour-table windows).
+    void currentDataRefreshed();
+    // The canvas bitmap or the visible part changed (the canvas map repaints).
+    void canvasMapRefreshNeeded();
+    // The canvas size changed (the canvas map resizes).
+    void canvasSizeChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    // CanvasObjectPainter
+    void DrawData(QPainter& p, int index, bool highlightCurrentWave) override;
+    void DrawWaveValue(QPainter& p) override;
+    void DrawText(QPainter& p, int index) override;
+    void DrawLine(QPainter& p, int index) override;
+
+    view::CanvasScene BuildScene(QPainter& measure) const;
+    void TakeCanvasSize();
+    void UpdateScrollRanges();
+    // Appends and registers a measurement; the pointer stays valid.
+    CRmData* AppendData(std::unique_ptr<CRmData> data);
+    // Announces the removal, clears the view's references to the measurement
+    // and deletes it (its destructor frees its shared sections).
+    void DestroyData(CRmData* data);
+    // Steps 6 and 7 of opening a file for a loaded measurement.
+    void PlaceOpenedData(CRmData* data);
+    // The automatic reference subtraction; true when a step was applied.
+    bool ApplyAutoReference(CRmData& data);
+    int IndexOf(const CRmData* data) const;
+
+    CTarqoApp& m_app;
+    std::vector<std::unique_ptr<CRmData>> m_dataList;
+    std::vector<std::unique_ptr<CRmText>> m_textList;
+    std::vector<std::unique_ptr<CRmLine>> m_lineList;
+    CRmData* m_currentData = nullptr;
+    CRmImg* m_currentImage = nullptr;
+    CRmWave* m_currentWave = nullptr;
+    CRmText* m_currentText = nullptr;
+    CRmLine* m_currentLine = nullptr;
+    CRmData* m_markedData = nullptr;
+    std::vector<CRmText*> m_selectedTexts;
+    std::vector<CRmLine*> m_selectedLines;
+
+    view::CanvasSurface m_surface;
+    view::DirtyRectQueue m_dirtyRects;
+    int m_canvasWidth = 0;
+    int m_canvasHeight = 0;
+    int m_canvasPages = 1;
+
+    int m_bandStart = -1;
+    int m_bandEnd = -1;
+    bool m_dragOutlineOn = false;
+    QRect m_dragOutline;
+    QColor m_dragOutlineColor;
+    bool m_selectionOn = false;
+    QRect m_selectionRect;
+
+    AutoReferenceHandler m_autoReferenceHandler;
+    std::unordered_map<std::uint32_t, MessageHandler> m_messageHandlers;
+
+    // Declared last: the hub goes first on destruction, after the registration.
+    view::DataRegistry m_registry;
+    view::MessageHub m_hub;
+    view::ReceiverRegistration m_hubRegistration;
+};

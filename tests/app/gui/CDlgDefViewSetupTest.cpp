@@ -1,0 +1,111 @@
+#include "app/gui/CDlgDefViewSetup.h"
+
+#include "data/CRmData.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+DefViewSetupLinks Links(std::function<void(int)> done, std::function<CRmData*()> current = {})
+{
+    DefViewSetupLinks l;
+    l.done = std::move(done);
+    l.currentData = std::move(current);
+    return l;
+}
+
+QLineEdit* Edit(CDlgDefViewSetup& d, const char* id)
+{
+    return d.findChild<QLineEdit*>(id);
+}
+QCheckBox* Check(CDlgDefViewSetup& d, const char* id)
+{
+    return d.findChild<QCheckBox*>(id);
+}
+
+TEST(CDlgDefViewSetupTest, ShowsAndTakesTheSetup)
+{
+    std::vector<int> done;
+    CRmData current;
+    current.m_info.monitorGain = 37;
+    current.m_info.imageGain = 41;
+    current.m_info.waveGain = 43;
+    CDlgDefViewSetup dlg(nullptr,
+                         Links([&](int w) { done.push_back(w); }, [&] { return &current; }));
+    dlg.m_setup.analogWaveCh2 = 1;
+    dlg.m_setup.defaultFrame1 = 1;
+    dlg.m_setup.useGainAB = 0;
+    dlg.m_setup.monGainA = 25;
+    dlg.m_setup.imgGainB = 7;
+    ASSERT_TRUE(dlg.Create());
+    EXPECT_FALSE(dlg.Create());
+    EXPECT_EQ(dlg.windowTitle(), "Default view setup");
+    EXPECT_FALSE(Check(dlg, "1263")->isChecked());
+    EXPECT_TRUE(Check(dlg, "1264")->isChecked());
+    EXPECT_TRUE(Check(dlg, "1267")->isChecked());
+    EXPECT_EQ(Edit(dlg, "1702")->text(), "2.5");
+    EXPECT_EQ(Edit(dlg, "1705")->text(), "7");
+    // Gains disabled until 1701 is checked.
+    EXPECT_FALSE(Edit(dlg, "1702")->isEnabled());
+    EXPECT_FALSE(dlg.findChild<QPushButton*>("1394")->isEnabled());
+    Check(dlg, "1701")->click();
+    EXPECT_TRUE(Edit(dlg, "1702")->isEnabled());
+
+    dlg.findChild<QPushButton*>("1395")->click();  // copy camera B from the measurement
+    EXPECT_EQ(Edit(dlg, "1704")->text(), "3.7");
+    EXPECT_EQ(Edit(dlg, "1705")->text(), "41");
+    EXPECT_EQ(Edit(dlg, "1006")->text(), "43");
+
+    Edit(dlg, "1702")->setText("2.55");  // truncated: 25
+    Edit(dlg, "1703")->setText("-5");    // negative: 0
+    Edit(dlg, "1005")->setText("12");
+    Check(dlg, "1263")->click();
+    dlg.findChild<QPushButton*>("1")->click();
+    EXPECT_EQ(done, std::vector<int>{1});
+    const DefaultViewSetup& s = dlg.m_setup;
+    EXPECT_EQ(s.analogWaveCh1, 1);
+    EXPECT_EQ(s.analogWaveCh2, 1);
+    EXPECT_EQ(s.useGainAB, 1);
+    EXPECT_EQ(s.monGainA, 25);
+    EXPECT_EQ(s.imgGainA, 0);
+    EXPECT_EQ(s.waveGainA, 12);
+    EXPECT_EQ(s.monGainB, 37);
+    EXPECT_EQ(s.imgGainB, 41);
+    EXPECT_EQ(s.waveGainB, 43);
+    dlg.DestroyWindow();
+    EXPECT_FALSE(dlg.IsOpen());
+}
+
+TEST(CDlgDefViewSetupTest, GainsKeptWhenOffOrUnreadableAndCancelReports0)
+{
+    std::vector<int> done;
+    CDlgDefViewSetup dlg(nullptr, Links([&](int w) { done.push_back(w); }));
+    dlg.m_setup.monGainA = 15;
+    dlg.m_setup.imgGainA = 9;
+    ASSERT_TRUE(dlg.Create());
+    Edit(dlg, "1703")->setText("99");
+    dlg.findChild<QPushButton*>("1")->click();  // 1701 off: gains unchanged
+    EXPECT_EQ(dlg.m_setup.imgGainA, 9);
+    dlg.DestroyWindow();
+
+    dlg.m_setup.useGainAB = 1;
+    ASSERT_TRUE(dlg.Create());
+    Edit(dlg, "1702")->setText("abc");             // unparsable monitor gain keeps its value
+    dlg.findChild<QPushButton*>("1394")->click();  // no current measurement: nothing
+    dlg.findChild<QPushButton*>("1")->click();
+    EXPECT_EQ(dlg.m_setup.monGainA, 15);
+    dlg.DestroyWindow();
+
+    ASSERT_TRUE(dlg.Create());
+    dlg.findChild<QPushButton*>("2")->click();  // Cancel: close request
+    EXPECT_EQ(done, (std::vector<int>{1, 1, 0}));
+    EXPECT_TRUE(dlg.IsOpen());  // the view destroys it
+    dlg.DestroyWindow();
+    EXPECT_FALSE(dlg.isVisible());
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+// Helpers of the program-link tests: waiting with the event loop running,
+// free ports, small executable scripts.
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QThread>
+
+#include "support/TestEnv.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace linktest {
+
+// Runs the event loop until `done` holds or `ms` pass; returns `done()`.
+inline bool WaitFor(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return done();
+}
+
+// Runs the event loop for `ms`.
+inline void Spin(int ms)
+{
+    WaitFor([] { return false; }, ms);
+}
+
+// A TCP port on 127.0.0.1 that nobody listens on right now.
+inline int FreePort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+// Points XDG_RUNTIME_DIR (the local sockets) at a fresh folder while alive.
+class ScopedRuntimeFolder {
+public:
+    ScopedRuntimeFolder()
+    {
+        if (const char* old = std::getenv("XDG_RUNTIME_DIR")) {
+            m_had = true;
+            m_old = old;
+        }
+        setenv("XDG_RUNTIME_DIR", m_dir.Path().c_str(), 1);
+    }
+    ~ScopedRuntimeFolder()
+    {
+        if (m_had)
+            setenv("XDG_RUNTIME_DIR", m_old.c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+    }
+
+private:
+    testenv::TempDir m_dir;
+    bool m_had = false;
+    std::string m_old;
+};
+
+inline void WriteScript(const std::filesystem::path& path, const std::string& body)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
+}  // namespace linktest

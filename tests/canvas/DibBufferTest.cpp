@@ -1,0 +1,118 @@
+// The 24-bit DIB buffer: layout, the conversion to QImage, the nearest
+// neighbour stretch and the BMP writer.
+#include "canvas/DibBuffer.h"
+
+#include "platform/ByteRecord.h"
+#include "support/TestEnv.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// A picture whose pixel (x, row from the bottom) is blue x, green row, red 200.
+DibBuffer Pattern(int w, int h)
+{
+    DibBuffer d(w, h);
+    for (int row = 0; row < h; ++row)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = d.Pixel(x, row);
+            p[0] = std::uint8_t(x);
+            p[1] = std::uint8_t(row);
+            p[2] = 200;
+        }
+    return d;
+}
+
+}  // namespace
+
+TEST(DibBuffer, RowsStartAtMultiplesOfFourBytes)
+{
+    const std::pair<int, std::size_t> cases[] = {{1, 4},  {2, 8},   {3, 12}, {4, 12},
+                                                 {5, 16}, {10, 32}, {0, 0}};
+    for (auto [w, stride] : cases) {
+        EXPECT_EQ(DibBuffer::StrideFor(w), stride) << w;
+        DibBuffer d(w, 3);
+        EXPECT_EQ(d.Stride(), stride);
+        EXPECT_EQ(d.SizeBytes(), stride * 3);
+    }
+    DibBuffer d(5, 2);
+    EXPECT_EQ(d.Pixel(1, 1) - d.Data(), 16 + 3);
+}
+
+TEST(DibBuffer, ResizeKeepsContentOnlyAtTheSameSize)
+{
+    DibBuffer d = Pattern(5, 4);
+    const DibBuffer before = d;
+    d.Resize(5, 4);
+    EXPECT_EQ(d, before);
+    d.Resize(6, 4);
+    EXPECT_EQ(std::count(d.Data(), d.Data() + d.SizeBytes(), 0), std::ptrdiff_t(d.SizeBytes()));
+    EXPECT_FALSE(d.Assign(2, 2, before.Data(), 10));  // too short: unchanged
+    EXPECT_EQ(d.Width(), 6);
+    ASSERT_TRUE(d.Assign(5, 4, before.Data(), before.SizeBytes()));
+    EXPECT_EQ(d, before);
+}
+
+TEST(DibBuffer, QImageShowsRowZeroAtTheBottom)
+{
+    const DibBuffer d = Pattern(7, 3);
+    const QImage img = d.ToQImage();
+    ASSERT_EQ(img.size(), QSize(7, 3));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 7; ++x)
+            EXPECT_EQ(img.pixel(x, y), qRgb(200, 2 - y, x)) << x << "," << y;
+    EXPECT_EQ(DibBuffer::FromQImage(img), d);
+    EXPECT_TRUE(DibBuffer().ToQImage().isNull());
+    QImage argb(2, 1, QImage::Format_ARGB32);
+    argb.fill(qRgba(10, 20, 30, 40));
+    const DibBuffer converted = DibBuffer::FromQImage(argb);
+    EXPECT_EQ(converted.Width(), 2);
+}
+
+TEST(DibBuffer, StretchNearest)
+{
+    const DibBuffer d = Pattern(5, 3);
+    // Zoom 2: each pixel twice in both directions.
+    const DibBuffer z2 = d.StretchNearest(10, 6);
+    for (int row = 0; row < 6; ++row)
+        for (int x = 0; x < 10; ++x)
+            EXPECT_EQ(0, std::memcmp(z2.Pixel(x, row), d.Pixel(x / 2, row / 2), 3));
+    // Zoom -2 of 5 x 3 (2 x 1): columns 0 and 2 of the top row (counted from the top).
+    const DibBuffer h = d.StretchNearest(2, 1);
+    EXPECT_EQ(0, std::memcmp(h.Pixel(0, 0), d.Pixel(0, 2), 3));
+    EXPECT_EQ(0, std::memcmp(h.Pixel(1, 0), d.Pixel(2, 2), 3));
+    EXPECT_TRUE(d.StretchNearest(0, 4).Empty());
+}
+
+TEST(DibBuffer, BmpFileHeaderAndBits)
+{
+    const DibBuffer d = Pattern(3, 2);
+    const std::vector<std::uint8_t> bmp = d.EncodeBmp();
+    ASSERT_EQ(bmp.size(), 14u + 40u + 24u);
+    EXPECT_EQ(bmp[0], 'B');
+    EXPECT_EQ(bmp[1], 'M');
+    EXPECT_EQ(rec::Get<std::uint32_t>(bmp, 2), bmp.size());
+    EXPECT_EQ(rec::Get<std::uint32_t>(bmp, 10), 54u);
+    EXPECT_EQ(rec::Get<std::uint32_t>(bmp, 14), 40u);
+    EXPECT_EQ(rec::Get<std::int32_t>(bmp, 18), 3);
+    EXPECT_EQ(rec::Get<std::int32_t>(bmp, 22), 2);  // positive: bottom-up
+    EXPECT_EQ(rec::Get<std::uint16_t>(bmp, 26), 1);
+    EXPECT_EQ(rec::Get<std::uint16_t>(bmp, 28), 24);
+    EXPECT_EQ(rec::Get<std::uint32_t>(bmp, 30), 0u);
+    EXPECT_EQ(rec::Get<std::uint32_t>(bmp, 34), 24u);
+    EXPECT_EQ(0, std::memcmp(bmp.data() + 54, d.Data(), d.SizeBytes()));
+
+    testenv::TempDir dir;
+    const auto path = dir / "pic.bmp";
+    ASSERT_TRUE(d.WriteBmp(path));
+    const QImage read(QString::fromStdString(path.string()));
+    ASSERT_FALSE(read.isNull());
+    EXPECT_EQ(DibBuffer::FromQImage(read), d);
+    EXPECT_FALSE(d.WriteBmp(dir / "missing folder" / "pic.bmp"));
+}

@@ -1,0 +1,267 @@
+// The directional smoothing, the rotated samplers and the renderer's rules
+// on small hand-made cases (the oracle test compares whole pictures).
+#include "canvas/ColorTable.h"
+#include "canvas/DibBuffer.h"
+#include "canvas/ImageRender.h"
+#include "canvas/SampleBilinearRotated.h"
+#include "canvas/SmoothDirectional3x3.h"
+#include "data/RmRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+RmGeometry Geometry(int w, int h, int roiX = 0, int roiY = 0, int roiW = -1, int roiH = -1)
+{
+    RmGeometry g;
+    g.width = std::int16_t(w);
+    g.height = std::int16_t(h);
+    g.roiX = std::int16_t(roiX);
+    g.roiY = std::int16_t(roiY);
+    g.roiWidth = std::int16_t(roiW < 0 ? w : roiW);
+    g.roiHeight = std::int16_t(roiH < 0 ? h : roiH);
+    g.frameCount = 1;
+    g.valueScale = 1;
+    g.averaging = 1.0f;
+    g.samplingTime = 1.0f;
+    return g;
+}
+
+RmInfoBlock Block()
+{
+    RmInfoBlock b;
+    b.displayBase = 128;
+    b.imageGain = 50;
+    b.threshold = 20;
+    b.pseudoColor = 1;
+    b.filterMode = 2;
+    b.monitorGain = 50;
+    b.zoom = 1;
+    b.mergeParams.zoomX = b.mergeParams.zoomY = b.mergeParams.gain = 1.0;
+    return b;
+}
+
+// Entry i is blue i, green 255 - i, red 7.
+ColorTable Table()
+{
+    ColorTable t;
+    for (int i = 0; i < 256; ++i) t.SetRgb(i, 7, std::uint8_t(255 - i), std::uint8_t(i));
+    return t;
+}
+
+}  // namespace
+
+TEST(SmoothDirectional3x3, Cases)
+{
+    struct Case {
+        const char* name;
+        int n[3][3];
+        int expect;
+    };
+    const Case cases[] = {
+        // Horizontal sum 300 differs from 3a by 0 and wins.
+        {"horizontal line", {{0, 0, 0}, {100, 100, 100}, {0, 0, 0}}, 100},
+        {"all sums equal: index 0", {{5, 5, 5}, {5, 5, 5}, {5, 5, 5}}, 5},
+        // Diagonal 303 (+3) and horizontal 297 (-3) tie: the first wins.
+        {"tie takes the first", {{101, 3000, 5000}, {99, 100, 98}, {3000, 3000, 102}}, 101},
+        // Every squared difference 1,000,000 or more: the diagonal sum 0.
+        {"nothing close: diagonal",
+         {{1500, 2000, 2000}, {2000, 0, 2000}, {2000, 2000, 2100}},
+         1200},
+        // A difference of exactly 1000 is not below the limit.
+        {"exactly 1000 is too far", {{5000, 9000, 9000}, {400, 0, 600}, {9000, 9000, 5000}}, 3333},
+        {"999 is close enough", {{5000, 9000, 9000}, {400, 0, 599}, {9000, 9000, 5000}}, 333},
+        // -14 / 3 truncates toward zero.
+        {"negative sums truncate", {{900, 900, 900}, {-5, -5, -4}, {900, 900, 900}}, -4},
+        // Sums far beyond 32-bit squares never win by wrapping.
+        {"extremes",
+         {{-32768, -32768, -32768}, {-32768, 32767, -32768}, {-32768, -32768, -32768}},
+         -10923},
+        {"down and right", {{900, 900, 900}, {900, 50, 52}, {900, 49, 900}}, 50},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SmoothDirectional3x3(c.n), c.expect) << c.name;
+}
+
+TEST(SampleBilinearRotated, IdentityCentreAndBorder)
+{
+    const RmGeometry g = Geometry(9, 8, 1, 1, 7, 6);
+    std::vector<std::int16_t> frame(9 * 8);
+    for (int i = 0; i < 9 * 8; ++i) frame[std::size_t(i)] = std::int16_t(i * 37 - 900);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 7; ++x) {
+            bool valid = true;
+            const int v = SampleBilinearRotated(frame.data(), 0, 0, 0, x, y, g, valid);
+            const bool border = x == 0 || y == 0 || x == 6 || y == 5;
+            EXPECT_EQ(valid, !border) << x << "," << y;
+            EXPECT_EQ(v, border ? 0 : frame[std::size_t((1 + y) * 9 + 1 + x)]) << x << "," << y;
+        }
+    // The centre pixel (hw, hh): u = v = 0, ix = iy = -1, fractions 1.0.
+    bool valid = false;
+    EXPECT_EQ(SampleBilinearRotated(frame.data(), 0, 0, 0, 3, 3, g, valid), frame[4 * 9 + 4]);
+    EXPECT_TRUE(valid);
+    // A shift of one pixel reads the neighbour; the scaled form with scale 1
+    // gives the same.
+    EXPECT_EQ(SampleBilinearRotated(frame.data(), -1.0, 0, 0, 2, 2, g, valid), frame[3 * 9 + 4]);
+    EXPECT_EQ(SampleBilinearRotatedScaled(frame.data(), -1.0, 0, 0, 1, 1, 2, 2, g, valid),
+              frame[3 * 9 + 4]);
+    // Scale 0 or a place far away: no sample.
+    EXPECT_EQ(SampleBilinearRotatedScaled(frame.data(), 0, 0, 0, 0.0, 1.0, 2, 2, g, valid), 0);
+    EXPECT_FALSE(valid);
+    EXPECT_EQ(SampleBilinearRotated(frame.data(), 1e12, 0, 0, 2, 2, g, valid), 0);
+    EXPECT_FALSE(valid);
+}
+
+TEST(ImageRender, SmoothingOnlyOffTheBorderAndNotInFilterModeOne)
+{
+    // ROI 3 x 3: only the centre is smoothed.
+    const RmGeometry g = Geometry(3, 3);
+    std::vector<std::int16_t> frame = {0, 0, 0, -64, -48, -64, 0, 0, 0};
+    std::vector<std::int16_t> bg(9, 0);
+    RmInfoBlock b = Block();
+    b.threshold = 1;
+    const ColorTable t = Table();
+    ImageRenderInput in;
+    in.self = {frame.data(), bg.data(), &g, nullptr};
+    in.block = &b;
+    in.table = &t;
+    ImageRenderWork work;
+    auto level = [&](int filterMode, int x, int yTop) {
+        b.filterMode = std::int16_t(filterMode);
+        DibBuffer out;
+        ImageRenderStats st;
+        EXPECT_TRUE(RenderImage(in, out, st, work));
+        return int(out.Pixel(x, 2 - yTop)[0]);  // blue byte = level
+    };
+    // Centre: horizontal -176 / 3 = -58 -> level trunc(58 x 50 / 32 + 128) = 218.
+    EXPECT_EQ(level(3, 1, 1), 218);
+    EXPECT_EQ(level(1, 1, 1), 203);  // -48 unsmoothed
+    EXPECT_EQ(level(3, 0, 1), 228);  // border pixel keeps -64
+}
+
+TEST(ImageRender, PlainCountsAndHistogram)
+{
+    const RmGeometry g = Geometry(10, 10);
+    std::vector<std::int16_t> frame(100, 0), bg(100, 1280);
+    for (int i : {3, 14, 25, 50, 61, 77, 98}) frame[std::size_t(i)] = -64;
+    RmInfoBlock b = Block();
+    b.filterMode = 1;
+    const ColorTable t = Table();
+    ImageRenderInput in;
+    in.self = {frame.data(), bg.data(), &g, nullptr};
+    in.block = &b;
+    in.table = &t;
+    DibBuffer out;
+    ImageRenderStats st;
+    ImageRenderWork work;
+    ASSERT_TRUE(RenderImage(in, out, st, work));
+    EXPECT_EQ(st.pixelCountText, "(7/100)");
+    EXPECT_EQ(st.colored, 7);
+    EXPECT_EQ(st.histogram[228], 7);
+    // Uncoloured pixels show the background grey trunc(trunc(1280 x 50 / 64) / 10) = 100.
+    EXPECT_EQ(out.Pixel(0, 0)[0], 100);
+    EXPECT_EQ(out.Pixel(0, 0)[2], 100);
+    // Pixel 3 (top row, x 3) lies in bitmap row 9.
+    EXPECT_EQ(out.Pixel(3, 9)[0], 228);
+    EXPECT_EQ(out.Pixel(3, 9)[1], 255 - 228);
+    // Grey mode does not count into the histogram.
+    b.pseudoColor = 0;
+    ImageRenderStats grey;
+    RenderImage(in, out, grey, work);
+    EXPECT_EQ(grey.colored, 7);
+    EXPECT_EQ(grey.histogram[228], 0);
+    EXPECT_EQ(out.Pixel(3, 9)[0], 255 - 228);
+}
+
+TEST(ImageRender, RefusesMissingOrBadInput)
+{
+    RmGeometry g = Geometry(4, 4, 2, 2, 3, 3);  // ROI beyond the frame
+    std::vector<std::int16_t> frame(16, 0);
+    RmInfoBlock b = Block();
+    const ColorTable t = Table();
+    ImageRenderInput in;
+    in.self = {frame.data(), frame.data(), &g, nullptr};
+    in.block = &b;
+    in.table = &t;
+    DibBuffer out;
+    ImageRenderStats st;
+    ImageRenderWork work;
+    EXPECT_FALSE(RenderImage(in, out, st, work));
+    g = Geometry(4, 4);
+    in.mode = ImageRenderMode::Overlay;  // no partner
+    EXPECT_FALSE(RenderImage(in, out, st, work));
+    in.mode = ImageRenderMode::Plain;
+    g.valueScale = 0;  // no division by zero
+    g.averaging = 0.0f;
+    EXPECT_TRUE(RenderImage(in, out, st, work));
+}
+
+TEST(ImageRender, InterpolatedSizes)
+{
+    struct Case {
+        int roiW, roiH, zoom, outW, outH;
+    };
+    const Case cases[] = {{102, 80, -2, 48, 40},
+                          {102, 80, -4, 24, 20},
+                          {10, 9, 3, 30, 27},
+                          {10, 9, 1, 10, 9},
+                          {7, 5, 0, 0, 0}};
+    for (const Case& c : cases) {
+        int w = -1, h = -1;
+        InterpolatedSize(c.roiW, c.roiH, c.zoom, w, h);
+        EXPECT_EQ(w, c.outW) << c.zoom;
+        EXPECT_EQ(h, c.outH) << c.zoom;
+    }
+}
+
+TEST(ImageRender, ResamplePictureKeepsAnExactSizeAndIsUpright)
+{
+    DibBuffer pic(4, 4);
+    for (int row = 0; row < 4; ++row)
+        for (int x = 0; x < 4; ++x) {
+            std::uint8_t* p = pic.Pixel(x, row);
+            p[0] = std::uint8_t(10 * x);
+            p[1] = std::uint8_t(10 * row);
+            p[2] = 1;
+        }
+    DibBuffer out;
+    ResamplePicture(pic, 4, 4, out);
+    EXPECT_EQ(out, pic);  // same size: every pixel itself
+    ResamplePicture(pic, 8, 8, out);
+    // Output row 0 samples source row 0 (bottom), output row 7 the top.
+    EXPECT_EQ(out.Pixel(0, 0)[1], 0);
+    EXPECT_EQ(out.Pixel(0, 7)[1], 30);
+    EXPECT_EQ(out.Pixel(3, 2)[0], 15);  // halfway between columns 1 and 2
+}
+
+TEST(SmoothDirectional3x3, RowFormGivesTheSameValues)
+{
+    // The division by 3 of the row form is exact over every possible sum.
+    for (int x = -3 * 32768; x <= 3 * 32767; ++x) ASSERT_EQ(DivideBy3(x), x / 3) << x;
+    // Rows of random and extreme values, compared with the single function.
+    std::uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        const int r = int(seed >> 16) % 7;
+        if (r == 0)
+            return std::int16_t(32767);
+        if (r == 1)
+            return std::int16_t(-32768);
+        return std::int16_t(int(seed >> 8) % 2001 - 1000);
+    };
+    const int n = 301;
+    std::vector<std::int16_t> rows(std::size_t(3 * n));
+    std::vector<std::int32_t> out(static_cast<std::size_t>(n), 0);
+    for (int round = 0; round < 50; ++round) {
+        for (auto& v : rows) v = next();
+        const std::int16_t* up = rows.data();
+        const std::int16_t* mid = up + n;
+        const std::int16_t* down = mid + n;
+        SmoothDirectional3x3Row(up, mid, down, n, out.data());
+        EXPECT_EQ(out[0], mid[0]);
+        EXPECT_EQ(out[std::size_t(n - 1)], mid[n - 1]);
+        for (int k = 1; k < n - 1; ++k)
+            ASSERT_EQ(out[std::size_t(k)], SmoothDirectional3x3At(up, mid, down, k)) << k;
+    }
+}

@@ -1,0 +1,155 @@
+#include "canvas/gui/CDlgColorEdit_2dim.h"
+
+#include "EditorTestData.h"
+#include "canvas/CRmImg.h"
+#include "canvas/ColorTableFile.h"
+#include "data/gui/FileDialogs.h"
+#include "platform/MessageReport.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void Mouse(QWidget* w, QEvent::Type type, QPoint p)
+{
+    const Qt::MouseButtons buttons =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), Qt::LeftButton, buttons,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void Key(QWidget* w, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+}
+
+class CDlgColorEdit_2dimTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        data = editortest::MakeData("twodim");
+        ASSERT_TRUE(data);
+    }
+    std::unique_ptr<CRmData> data;
+    msg::ScopedMessageCapture messages;
+};
+
+TEST_F(CDlgColorEdit_2dimTest, OpensOnTheMeasurementsColoursAndCloses)
+{
+    int closedCalls = 0;
+    CDlgColorEdit_2dim dlg(nullptr, editortest::OnClosed([&] { ++closedCalls; }));
+    EXPECT_FALSE(dlg.Create());
+    dlg.SetData(data.get());
+    ASSERT_TRUE(dlg.Create());
+    EXPECT_EQ(dlg.windowTitle(), "Color Table Edit for 2 Dimemsion");
+    ASSERT_TRUE(data->m_previewImage);
+    EXPECT_EQ(dlg.Editor().Table(), data->m_palette);
+    EXPECT_EQ(dlg.findChild<QLineEdit*>("1420")->text(), "0");
+    EXPECT_EQ(dlg.findChild<QLineEdit*>("1168")->text(), "1.0");
+    const QImage& pic = dlg.Picture();
+    ASSERT_EQ(pic.size(), QSize(400, 700));
+    const ColorTable t = editortest::RampTable();
+    EXPECT_EQ(pic.pixel(50 + 40, 410) & 0xFFFFFF,
+              qRgb(t.Red(40), t.Green(40), t.Blue(40)) & 0xFFFFFF);
+    EXPECT_EQ(pic.pixel(50, 500) & 0xFFFFFF, 0u);  // the field's black frame
+    // A second Create while open does nothing.
+    EXPECT_FALSE(dlg.Create());
+
+    // Enter and Esc do not close it; Close asks the view.
+    Key(&dlg, Qt::Key_Escape);
+    Key(dlg.findChild<QLineEdit*>("1168"), Qt::Key_Return);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(closedCalls, 0);
+    dlg.findChild<QPushButton*>("2")->click();
+    EXPECT_EQ(closedCalls, 1);
+    dlg.DestroyWindow();
+    EXPECT_FALSE(dlg.IsOpen());
+    EXPECT_FALSE(data->m_previewImage);
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(CDlgColorEdit_2dimTest, MouseAndSetValueRemapThePreview)
+{
+    CDlgColorEdit_2dim dlg(nullptr);
+    dlg.SetData(data.get());
+    ASSERT_TRUE(dlg.Create());
+    const ColorTable base = data->m_palette;
+
+    Mouse(&dlg, QEvent::MouseButtonPress, QPoint(178, 550));
+    EXPECT_EQ(dlg.Editor().Table(), base);  // a click alone remaps nothing
+    Mouse(&dlg, QEvent::MouseMove, QPoint(188, 450));
+    EXPECT_EQ(dlg.Editor().Shift(), 10);
+    EXPECT_EQ(dlg.Editor().GainIndex(), 200);
+    EXPECT_EQ(dlg.findChild<QLineEdit*>("1168")->text(), "6.0");
+    EXPECT_EQ(dlg.findChild<QLineEdit*>("1420")->text(), "10");
+    EXPECT_EQ(data->m_previewImage->GetPalette(), ColorTableEditor2dim::Remap(base, 10, 200));
+    Mouse(&dlg, QEvent::MouseButtonRelease, QPoint(188, 450));
+
+    // Typed values: enter does not apply them, "Set Value" does.
+    dlg.findChild<QLineEdit*>("1420")->setText("300");
+    dlg.findChild<QLineEdit*>("1168")->setText("3.5");
+    Key(dlg.findChild<QLineEdit*>("1168"), Qt::Key_Return);
+    EXPECT_EQ(dlg.Editor().Shift(), 10);
+    dlg.findChild<QPushButton*>("1055")->click();
+    EXPECT_EQ(dlg.Editor().Shift(), 127);
+    EXPECT_DOUBLE_EQ(dlg.Editor().Gain(), 4.0);
+    EXPECT_EQ(dlg.findChild<QLineEdit*>("1420")->text(), "127");
+    EXPECT_EQ(dlg.findChild<QLineEdit*>("1168")->text(), "4.0");
+    EXPECT_EQ(data->m_previewImage->GetPalette(), ColorTableEditor2dim::Remap(base, 127, 170));
+    // The measurement's own table is never touched.
+    EXPECT_EQ(data->m_palette, base);
+    dlg.DestroyWindow();
+}
+
+TEST_F(CDlgColorEdit_2dimTest, SaveAsWritesTheCurrentTable)
+{
+    testenv::TempDir dir;
+    std::string status;
+    CDlgColorEdit_2dim dlg(nullptr,
+                           editortest::OnStatus([&](const std::string& s) { status = s; }));
+    dlg.SetData(data.get());
+    ASSERT_TRUE(dlg.Create());
+    const std::string path = (dir / "edit2.csv").string();
+    auto previous = SetFileDialogHandler([&](const FileDialogRequest& r) {
+        EXPECT_EQ(r.defaultName, "NewColorTable.csv");
+        return std::optional<std::string>(path);
+    });
+    // Unchanged: the file equals the measurement's table.
+    dlg.findChild<QPushButton*>("1232")->click();
+    EXPECT_EQ(status, "file saved : " + path);
+    EXPECT_EQ(testenv::ReadFile(path), ColorTableFile::Format(data->m_palette));
+    SetFileDialogHandler(previous);
+
+    status.clear();
+    const std::string bad = (dir / "none" / "x.csv").string();
+    EXPECT_EQ(dlg.WriteColorTableCsv(bad), 0);
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0], "Error[DLG 0561]: File Open Error" + bad);
+    EXPECT_TRUE(status.empty());
+    dlg.DestroyWindow();
+}
+
+TEST_F(CDlgColorEdit_2dimTest, LetsGoOfADeletedMeasurement)
+{
+    CDlgColorEdit_2dim dlg(nullptr);
+    dlg.SetData(data.get());
+    ASSERT_TRUE(dlg.Create());
+    dlg.LetGoOfData(data.get());
+    EXPECT_EQ(dlg.GetData(), nullptr);
+    EXPECT_FALSE(dlg.IsOpen());  // without a view it closed by itself
+    EXPECT_FALSE(data->m_previewImage);
+    data.reset();
+    dlg.OnSaveAs();  // nothing without a measurement
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+}  // namespace

@@ -1,0 +1,271 @@
+#include "canvas/gui/CDlgColorTbl.h"
+
+#include "EditorTestData.h"
+#include "canvas/CRmImg.h"
+#include "canvas/ColorTableFile.h"
+#include "data/gui/FileDialogs.h"
+#include "platform/MessageReport.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+void Mouse(QWidget* w, QEvent::Type type, QPoint p)
+{
+    const Qt::MouseButtons buttons =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), Qt::LeftButton, buttons,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+QRgb PixelAt(const QImage& img, int x, int y)
+{
+    return img.pixel(x, y) & 0xFFFFFF;
+}
+
+QRgb Rgb(const ColorTable& t, int i)
+{
+    return qRgb(t.Red(i), t.Green(i), t.Blue(i)) & 0xFFFFFF;
+}
+
+class CDlgColorTblTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        data = editortest::MakeData("tbl");
+        ASSERT_TRUE(data);
+    }
+    std::unique_ptr<CRmData> data;
+    msg::ScopedMessageCapture messages;
+};
+
+TEST_F(CDlgColorTblTest, OpensWithAPreviewAndClosesThroughTheView)
+{
+    int closedCalls = 0;
+    CDlgColorTbl dlg(nullptr);
+    EXPECT_FALSE(dlg.Create());  // no measurement: no window
+    dlg.SetLinks(editortest::OnClosed([&] { ++closedCalls; }));
+    dlg.SetData(data.get());
+    ASSERT_TRUE(dlg.Create());
+    EXPECT_TRUE(dlg.IsOpen());
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.windowTitle(), "Color Table Edit");
+    ASSERT_TRUE(data->m_previewImage);
+    EXPECT_FALSE(dlg.Create());  // already open
+    EXPECT_EQ(dlg.Editor().GetChannel(), ColorTableEditor::kRed);
+    EXPECT_TRUE(dlg.findChild<QRadioButton*>("1121")->isChecked());
+    EXPECT_EQ(dlg.findChild<QScrollBar*>("1217")->value(), 0);
+
+    // Close asks the view; the view destroys the window, the object stays.
+    dlg.findChild<QPushButton*>("4")->click();
+    EXPECT_EQ(closedCalls, 1);
+    EXPECT_TRUE(dlg.IsOpen());
+    dlg.DestroyWindow();
+    EXPECT_FALSE(dlg.IsOpen());
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_FALSE(data->m_previewImage);
+    // And it opens again.
+    ASSERT_TRUE(dlg.Create());
+    dlg.DestroyWindow();
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(CDlgColorTblTest, WithoutAViewTheWindowClosesByItself)
+{
+    CDlgColorTbl dlg(nullptr);
+    dlg.SetData(data.get());
+    ASSERT_TRUE(dlg.Create());
+    dlg.close();
+    EXPECT_FALSE(dlg.IsOpen());
+    EXPECT_FALSE(data->m_previewImage);
+}
+
+TEST_F(CDlgColorTblTest, PictureShowsBarCurvesAndPoints)
+{
+    CDlgColorTbl dlg(nullptr);
+    dlg.SetData(data.get());
+    ASSERT_TRUE(dlg.Create());
+    const QImage& pic = dlg.Picture();
+    ASSERT_EQ(pic.size(), QSize(400, 650));
+    const ColorTable t = editortest::RampTable();
+    for (int i : {0, 77, 200, 255}) EXPECT_EQ(PixelAt(pic, 50 + i, 410), Rgb(t, i)) << i;
+    // The preview image at (10, 10) is not left white.
+    EXPECT_NE(PixelAt(pic, 12, 12), 0xFFFFFFu);
+    // The red curve (edited, 2 pixels) through (50 + i, 600 - i / 2).
+    EXPECT_EQ(PixelAt(pic, 50 + 100, 600 - 50), 0xFF0000u);
+    // Control point square of the red curve's mid point (level 127).
+    EXPECT_EQ(PixelAt(pic, 177 - 3, 600 - 63 - 3), 0x000000u);
+    // Histogram of the rendered levels: something stands above the bar.
+    bool any = false;
+    for (int x = 50; x < 306; ++x) any = any || PixelAt(pic, x, 398) != 0xFFFFFFu;
+    EXPECT_TRUE(any);
+    dlg.DestroyWindow();
+}
+
+TEST_F(CDlgColorTblTest, DragOnTheBarStretchesAndApplyHandsTheTableOver)
+{
+    ColorTable applied{};
+    int applies = 0;
+    CDlgColorTbl dlg(nullptr);
+    dlg.SetLinks(editortest::OnApply([&](const ColorTable& t) {
+        applied = t;
+        ++applies;
+    }));
+    dlg.SetData(data.get());
+    ASSERT_TRUE(dlg.Create());
+    const ColorTable before = dlg.Editor().Table();
+    Mouse(&dlg, QEvent::MouseButtonPress, QPoint(150, 410));
+    Mouse(&dlg, QEvent::MouseMove, QPoint(200, 410));
+    Mouse(&dlg, QEvent::MouseButtonRelease, QPoint(200, 410));
+    const ColorTable after = dlg.Editor().Table();
+    EXPECT_EQ(after.Red(150), before.Red(100));
+    EXPECT_EQ(data->m_previewImage->GetPalette(), after);
+    EXPECT_EQ(data->m_palette, editortest::RampTable());  // the measurement's own table stays
+    dlg.findChild<QPushButton*>("1242")->click();
+    EXPECT_EQ(applies, 1);
+    EXPECT_EQ(applied, after);
+
+    // Blue radio, then the scroll bar shifts every channel one level up.
+    dlg.findChild<QRadioButton*>("1129")->click();
+    EXPECT_EQ(dlg.Editor().GetChannel(), ColorTableEditor::kBlue);
+    dlg.findChild<QScrollBar*>("1217")->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(dlg.Editor().ScrollPosition(), 1);
+    EXPECT_EQ(dlg.findChild<QScrollBar*>("1217")->value(), 1);
+    EXPECT_EQ(dlg.Editor().Table().Red(151), after.Red(150));
+    dlg.DestroyWindow();
+}
+
+TEST_F(CDlgColorTblTest, CsvSaveAndErrors)
+{
+    testenv::TempDir dir;
+    std::string status;
+    CDlgColorTbl dlg(nullptr);
+    dlg.SetLinks(editortest::OnStatus([&](const std::string& s) { status = s; }));
+    dlg.SetData(data.get());
+    ASSERT_TRUE(dlg.Create());
+
+    const std::string path = (dir / "mine.csv").string();
+    FileDialogRequest asked;
+    auto previous = SetFileDialogHandler([&](const FileDialogRequest& r) {
+        asked = r;
+        return std::optional<std::string>(path);
+    });
+    dlg.findChild<QPushButton*>("1232")->click();
+    EXPECT_TRUE(asked.save);
+    EXPECT_EQ(asked.defaultName, "NewColorTable.csv");
+    EXPECT_EQ(asked.defaultExtension, "csv");
+    EXPECT_EQ(asked.filter, "csv Files(*.csv)|*.csv|All Files(*.*)|*.*||");
+    EXPECT_EQ(status, "file saved : " + path);
+    ColorTable back{};
+    ASSERT_EQ(ColorTableFile::Read(path, back), 256);
+    EXPECT_EQ(back, dlg.Editor().Table());
+    const std::string bytes = testenv::ReadFile(path);
+    EXPECT_EQ(bytes.substr(0, 11), "0,255,0\r\n1,");
+
+    status.clear();
+    const std::string bad = (dir / "no" / "such" / "x.csv").string();
+    EXPECT_FALSE(dlg.WriteColorTableCsv(bad));
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0], "Error[DLG 0563]: File Open Error" + bad);
+    EXPECT_TRUE(status.empty());
+
+    // Cancel writes nothing.
+    SetFileDialogHandler([](const FileDialogRequest&) { return std::optional<std::string>(); });
+    dlg.findChild<QPushButton*>("1232")->click();
+    EXPECT_EQ(messages.Messages().size(), 1u);
+    SetFileDialogHandler(previous);
+    dlg.DestroyWindow();
+}
+
+TEST_F(CDlgColorTblTest, BmpOfThePreview)
+{
+    // The oracle test (test_color_editor_bmp.py) names the folder; alone the
+    // test uses a temporary one.
+    testenv::TempDir temp;
+    const char* oracle = std::getenv("QV_EDITOR_BMP_DIR");
+    const std::filesystem::path dir = oracle ? std::filesystem::path(oracle) : temp.Path();
+
+    data->m_info.cursorCount = 0;  // no cursor: the name takes cursor 1
+    std::string status;
+    CDlgColorTbl dlg(nullptr);
+    dlg.SetLinks(editortest::OnStatus([&](const std::string& s) { status = s; }));
+    dlg.SetData(data.get());
+    ASSERT_TRUE(dlg.Create());
+    EXPECT_EQ(dlg.DefaultBmpName(), "/tmp/editortest/tbl-1frm.bmp");
+    // Stretch so that the saved colours are the edited ones.
+    Mouse(&dlg, QEvent::MouseButtonPress, QPoint(100, 410));
+    Mouse(&dlg, QEvent::MouseMove, QPoint(180, 410));
+    Mouse(&dlg, QEvent::MouseButtonRelease, QPoint(180, 410));
+
+    const std::string path = (dir / "preview.bmp").string();
+    std::string asked;
+    auto previous = SetFileDialogHandler([&](const FileDialogRequest& r) {
+        asked = r.defaultName;
+        return std::optional<std::string>(path);
+    });
+    dlg.findChild<QPushButton*>("1243")->click();
+    SetFileDialogHandler(previous);
+    EXPECT_EQ(asked, "/tmp/editortest/tbl-1frm.bmp");
+    EXPECT_EQ(status, "file saved : " + path);
+
+    const DibBuffer& bmp = data->m_previewImage->GetBitmap();
+    ASSERT_EQ(bmp.Width(), 16);
+    ASSERT_EQ(bmp.Height(), 12);
+    const std::string file = testenv::ReadFile(path);
+    const std::size_t s = DibBuffer::StrideFor(16) * 12;
+    ASSERT_EQ(file.size(), s + 54);
+    EXPECT_EQ(file.substr(0, 2), "BM");
+    // The expected pixels, top row first, R G B, and the edited table.
+    std::ofstream raw(dir / "preview.rgb", std::ios::binary);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const std::uint8_t* px = bmp.Pixel(x, 11 - y);
+            raw.put(char(px[2])).put(char(px[1])).put(char(px[0]));
+        }
+    std::ofstream table(dir / "table.rgb", std::ios::binary);
+    const ColorTable& t = dlg.Editor().Table();
+    for (int i = 0; i < 256; ++i)
+        table.put(char(t.Red(i))).put(char(t.Green(i))).put(char(t.Blue(i)));
+
+    const std::string bad = (dir / "missing" / "x.bmp").string();
+    EXPECT_FALSE(dlg.WriteImageBmp(bad));
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0], "Error[DLG 0564]: File Open Error" + bad);
+    dlg.DestroyWindow();
+}
+
+TEST_F(CDlgColorTblTest, LetsGoOfADeletedMeasurement)
+{
+    int closedCalls = 0;
+    CDlgColorTbl dlg(nullptr);
+    dlg.SetLinks(editortest::OnClosed([&] { ++closedCalls; }));
+    dlg.SetData(data.get());
+    ASSERT_TRUE(dlg.Create());
+    CRmData other;
+    dlg.LetGoOfData(&other);  // not its measurement: nothing happens
+    EXPECT_EQ(dlg.GetData(), data.get());
+    dlg.LetGoOfData(data.get());
+    EXPECT_EQ(dlg.GetData(), nullptr);
+    EXPECT_FALSE(data->m_previewImage);
+    EXPECT_EQ(closedCalls, 1);
+    data.reset();
+    // The view then destroys the window; the save buttons do nothing now.
+    dlg.OnColorSaveCsv();
+    dlg.OnImageSaveBmp();
+    dlg.Refresh();
+    dlg.DestroyWindow();
+    EXPECT_FALSE(dlg.IsOpen());
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// Drawing of an image object: the stretched or zoomed bitmap, a stripe and
+// the caption line.
+#include "canvas/CRmImg.h"
+
+#include "data/RmRecords.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct Scene {
+    RmGeometry geometry;
+    RmInfoBlock block;
+    std::vector<std::int16_t> frame, background;
+    ColorTable table;
+
+    Scene(int w, int h)
+    {
+        geometry.width = geometry.roiWidth = std::int16_t(w);
+        geometry.height = geometry.roiHeight = std::int16_t(h);
+        geometry.frameCount = 1;
+        geometry.valueScale = 1;
+        geometry.averaging = 1.0f;
+        geometry.samplingTime = 1.0f;
+        frame.resize(std::size_t(w) * h);
+        background.assign(frame.size(), 1280);
+        for (std::size_t i = 0; i < frame.size(); ++i)
+            frame[i] = std::int16_t((i % 3) ? -20 * int(i % 7) : 0);
+        for (int i = 0; i < 256; ++i) table.SetRgb(i, std::uint8_t(i), 40, std::uint8_t(255 - i));
+        block.displayBase = 128;
+        block.imageGain = 50;
+        block.threshold = 20;
+        block.pseudoColor = 1;
+        block.filterMode = 1;
+        block.monitorGain = 50;
+        block.zoom = 2;
+        block.frameCursors.fill(-1);
+        block.frameCursors[0] = 0;
+    }
+};
+
+QImage White(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    return img;
+}
+
+bool DarkIn(const QImage& img, QRect r)
+{
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qGray(img.pixel(x, y)) < 128)
+                return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(CRmImgDraw, BitmapStretchedToTheZoomWithCaption)
+{
+    Scene s(60, 20);
+    CRmImg img(s.frame.data(), s.background.data(), s.table, 2, &s.geometry);
+    img.SetPosition(QPoint(10, 10), false);
+    img.SetFrameFromList(s.block, 1);
+    QImage canvas = White(160, 80);
+    {
+        QPainter p(&canvas);
+        img.Draw(p, s.block, 0);
+    }
+    const DibBuffer& bmp = img.GetBitmap();
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const std::uint8_t* px = bmp.Pixel(x / 2, 19 - y / 2);
+            ASSERT_EQ(canvas.pixel(10 + x, 10 + y), qRgb(px[2], px[1], px[0])) << x << "," << y;
+        }
+    // Caption line: "dF" at the left, the frame number right aligned.
+    const int top = 10 + 40;
+    EXPECT_TRUE(DarkIn(canvas, QRect(10, top, 20, 20)));
+    EXPECT_TRUE(DarkIn(canvas, QRect(110, top, 20, 20)));
+    EXPECT_FALSE(DarkIn(canvas, QRect(60, top, 40, 20)));
+    EXPECT_FALSE(DarkIn(canvas, QRect(131, top, 20, 20)));
+}
+
+TEST(CRmImgDraw, InterpolatedBitmapIsCopiedOneToOne)
+{
+    Scene s(8, 6);
+    s.block.interpolation = 1;
+    CRmImg img(s.frame.data(), s.background.data(), s.table, 2, &s.geometry);
+    img.SetPosition(QPoint(3, 4), false);
+    img.SetFrameFromList(s.block, 1);
+    QImage canvas = White(40, 40);
+    {
+        QPainter p(&canvas);
+        img.Draw(p, s.block, 0);
+    }
+    const DibBuffer& z = img.GetZoomedBitmap();
+    ASSERT_EQ(z.Width(), 16);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const std::uint8_t* px = z.Pixel(x, 11 - y);
+            ASSERT_EQ(canvas.pixel(3 + x, 4 + y), qRgb(px[2], px[1], px[0]));
+        }
+}
+
+TEST(CRmImgDraw, StripeMergesWithTheInvertedPen)
+{
+    Scene s(50, 40);
+    s.block.zoom = 1;
+    CRmImg img(s.frame.data(), s.background.data(), s.table, 1, &s.geometry);
+    img.SetFrameFromList(s.block, 1);
+    QImage plain = White(60, 70), striped = White(60, 70);
+    {
+        QPainter p(&plain);
+        img.Draw(p, s.block, 0);
+    }
+    {
+        QPainter p(&striped);
+        img.Draw(p, s.block, 1);
+    }
+    // Default stripe: E0 (10, 8) with the red box, line to E1 (20, 16) in blue.
+    // dest | ~blue keeps blue and sets red and green.
+    const QRgb before = plain.pixel(15, 12), after = striped.pixel(15, 12);
+    EXPECT_EQ(qRed(after), 255);
+    EXPECT_EQ(qGreen(after), 255);
+    EXPECT_EQ(qBlue(after), qBlue(before));
+    EXPECT_EQ(striped.pixel(40, 30), plain.pixel(40, 30));  // away from the stripe
+    // The three-segment curve draws as well.
+    img.SetStripeMode(0, STRIPE_MODE_BEZIER3);
+    QImage curved = White(60, 70);
+    {
+        QPainter p(&curved);
+        img.Draw(p, s.block, 1);
+    }
+    EXPECT_NE(curved, plain);
+}

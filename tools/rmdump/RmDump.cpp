@@ -1,0 +1,433 @@
+// rmdump [--max-mem MB] [--limit2048] [--camera N] [--thin START,END,STEP]
+//        [--raw-out DIR] [--save-gsd OUT] FILE
+//
+// Loads FILE through CRmData::Load as the canvas view does (a unique mapping
+// name, the memory limit of --max-mem, default 256 MB) and prints one JSON
+// object on stdout: "result", "state", "geometry", "analogLayout", "info",
+// "headerText" (null while the measurement has none), "questions" (what the
+// load asked) and "messages" (every message shown, in order; they also go to
+// stderr). "Read condensed data" and the frame-range question are answered
+// with --thin, or cancelled without it.
+//   --raw-out DIR  writes background.raw (W x H), frames.raw (F x W x H) and
+//                  analog.raw (the analog buffer, C x F x S), int16 little endian.
+//   --save-gsd OUT saves the loaded measurement with CRmData::SaveGsd; the
+//                  JSON then has "saveResult".
+// Exit code 0 when the load (and a requested save) succeeded, 1 when not,
+// 2 for a usage error.
+#include "data/CRmData.h"
+#include "data/DataDialogs.h"
+#include "data/DataSettings.h"
+#include "platform/MessageReport.h"
+
+#include <QGuiApplication>
+
+#include <unistd.h>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---- JSON output -------------------------------------------------------------
+
+std::string Quote(const std::string& s)
+{
+    // Strings from files are bytes: bytes above 127 are written as the
+    // characters U+0080..U+00FF.
+    std::string o = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            o += '\\';
+            o += char(c);
+        } else if (c < 0x20 || c >= 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            o += buf;
+        } else {
+            o += char(c);
+        }
+    }
+    return o + "\"";
+}
+
+std::string Num(double v)
+{
+    if (!std::isfinite(v))
+        return "null";
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.9g", v);
+    return buf;
+}
+std::string Num(long long v)
+{
+    return std::to_string(v);
+}
+
+class Obj {
+public:
+    Obj& Add(const std::string& key, const std::string& rawJson)
+    {
+        m_s += (m_s.empty() ? "" : ", ") + Quote(key) + ": " + rawJson;
+        return *this;
+    }
+    Obj& I(const std::string& key, long long v) { return Add(key, Num(v)); }
+    Obj& F(const std::string& key, double v) { return Add(key, Num(v)); }
+    Obj& S(const std::string& key, const std::string& v) { return Add(key, Quote(v)); }
+    std::string Str() const { return "{" + m_s + "}"; }
+
+private:
+    std::string m_s;
+};
+
+std::string List(const std::vector<std::string>& items)
+{
+    std::string o = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) o += (i ? ", " : "") + items[i];
+    return o + "]";
+}
+
+std::string GeometryJson(const RmGeometry& g)
+{
+    return Obj()
+        .I("width", g.width)
+        .I("height", g.height)
+        .I("roiX", g.roiX)
+        .I("roiY", g.roiY)
+        .I("roiWidth", g.roiWidth)
+        .I("roiHeight", g.roiHeight)
+        .I("frameCount", g.frameCount)
+        .I("origRoiWidth", g.origRoiWidth)
+        .I("origRoiHeight", g.origRoiHeight)
+        .I("origFrameCount", g.origFrameCount)
+        .I("valueScale", g.valueScale)
+        .F("averaging", g.averaging)
+        .F("samplingTime", g.samplingTime)
+        .F("origSamplingTime", g.origSamplingTime)
+        .I("seTotal", g.seTotal)
+        .I("seOpen", g.seOpen)
+        .I("seDelay", g.seDelay)
+        .I("personalMarkFrame", g.personalMarkFrame)
+        .S("acquisitionDate", g.acquisitionDate)
+        .Str();
+}
+
+std::string AnalogJson(const RmAnalogLayout& a)
+{
+    return Obj()
+        .I("channelCount", a.channelCount)
+        .I("samplesPerFrame", a.samplesPerFrame)
+        .I("sourceColumn", a.sourceColumn)
+        .I("columnStep", a.columnStep)
+        .I("rowStride", a.rowStride)
+        .I("frameCount", a.frameCount)
+        .I("rateFactor", a.rateFactor)
+        .I("unitFlag", a.unitFlag)
+        .I("rangeCode", a.rangeCode)
+        .I("scaleDivisor", a.scaleDivisor)
+        .I("valueOffset", a.valueOffset)
+        .Str();
+}
+
+std::string InfoJson(const RmInfoBlock& b)
+{
+    std::vector<std::string> cursors;
+    for (auto c : b.frameCursors) cursors.push_back(Num((long long)c));
+    std::string fontHex;
+    for (auto byte : b.titleFont.bytes) {
+        char buf[4];
+        std::snprintf(buf, sizeof buf, "%02x", byte);
+        fontHex += buf;
+    }
+    const RmMergeParams& m = b.mergeParams;
+    return Obj()
+        .S("title", b.title)
+        .S("mappingName", b.mappingName)
+        .S("displayName", b.displayName)
+        .Add("titleFont", Obj()
+                              .I("height", b.titleFont.Height())
+                              .I("weight", b.titleFont.Weight())
+                              .S("faceName", b.titleFont.FaceName())
+                              .S("bytes", fontHex)
+                              .Str())
+        .I("titleColor", b.titleColor)
+        .Add("frameCursors", List(cursors))
+        .I("cursorCount", b.cursorCount)
+        .I("timeLine", b.timeLine)
+        .I("t0Frame", b.t0Frame)
+        .I("startFrame", b.startFrame)
+        .I("altStartFrame", b.altStartFrame)
+        .I("endFrame", b.endFrame)
+        .I("altEndFrame", b.altEndFrame)
+        .I("movieSpeed", b.movieSpeed)
+        .I("movieStep", b.movieStep)
+        .I("useAltRange", b.useAltRange)
+        .I("xScale", b.xScale)
+        .I("xScaleLower", b.xScaleLower)
+        .I("displayBase", b.displayBase)
+        .I("imageGain", b.imageGain)
+        .I("oldMonitorGain", b.oldMonitorGain)
+        .I("imageOffset", b.imageOffset)
+        .I("monitorOffset", b.monitorOffset)
+        .I("threshold", b.threshold)
+        .I("pseudoColor", b.pseudoColor)
+        .I("showColorBar", b.showColorBar)
+        .I("inverse", b.inverse)
+        .I("filterMode", b.filterMode)
+        .I("imageSource", b.imageSource)
+        .I("eliminateNeg", b.eliminateNeg)
+        .I("waveGain", b.waveGain)
+        .I("waveOffset", b.waveOffset)
+        .I("waveFilterTime", b.waveFilterTime)
+        .I("spatialRadius", b.spatialRadius)
+        .I("zero", b.zero)
+        .I("circle", b.circle)
+        .I("softCubic", b.softCubic)
+        .I("frameLine", b.frameLine)
+        .I("yScale", b.yScale)
+        .I("thresholdLine", b.thresholdLine)
+        .I("pointerLine", b.pointerLine)
+        .I("regionFrame", b.regionFrame)
+        .I("mergeOn", b.mergeOn)
+        .Add("mergePartner", b.mergePartner ? "1" : "null")
+        .Add("mergeParams", Obj()
+                                .I("alignMaximum", m.AlignMaximum())
+                                .F("xShift", m.xShift)
+                                .F("yShift", m.yShift)
+                                .F("zoomX", m.zoomX)
+                                .F("rotation", m.rotation)
+                                .F("gain", m.gain)
+                                .F("zoomY", m.zoomY)
+                                .Str())
+        .I("mergeBackgroundOnly", b.mergeBackgroundOnly)
+        .I("analogDetail", b.analogDetail)
+        .I("analogGain", b.analogGain)
+        .I("real", b.real)
+        .I("interpolation", b.interpolation)
+        .I("fmax", b.fmax)
+        .I("dispVal", b.dispVal)
+        .I("zoom", b.zoom)
+        .I("waveSize", b.waveSize)
+        .I("pointScale", b.pointScale)
+        .I("divFlags", b.divFlags)
+        .F("divValue", b.divValue)
+        .F("divTime", b.divTime)
+        .I("unsignedDisplay", b.unsignedDisplay)
+        .I("monitorGain", b.monitorGain)
+        .S("comment", b.comment)
+        .Str();
+}
+
+// ---- answers to the load's questions ----------------------------------------
+
+struct Thin {
+    int start = 0, end = 0, step = 1;
+};
+
+class ToolDialogs : public DataDialogs {
+public:
+    explicit ToolDialogs(std::optional<Thin> thin) : m_thin(thin) {}
+    bool AskCondensedRead(CondensedReadRequest& r) override
+    {
+        const int proposed =
+            CondensedReadEndFrame(0, 1, r.width, r.height, r.frameCount, GetMaxMemSizeMb());
+        m_questions.push_back(Obj()
+                                  .S("question", "Read condensed data")
+                                  .I("width", r.width)
+                                  .I("height", r.height)
+                                  .I("frameCount", r.frameCount)
+                                  .F("samplingTime", r.samplingTime)
+                                  .I("dual", r.dual)
+                                  .I("proposedEndFrame", proposed)
+                                  .Str());
+        if (!m_thin)
+            return false;
+        r.startFrame = m_thin->start;
+        r.endFrame = m_thin->end;
+        r.step = m_thin->step;
+        return true;
+    }
+    bool AskFrameRange(FrameRangeRequest& r) override
+    {
+        m_questions.push_back(Obj()
+                                  .S("question", "Frame range")
+                                  .I("frameCount", r.frameCount)
+                                  .F("samplingTime", r.samplingTime)
+                                  .Str());
+        // The answer is fixed: when it did not fit the first time, asking
+        // again would give the same answer forever, so the second ask cancels.
+        if (!m_thin || ++m_rangeAsks > 1)
+            return false;
+        r.startFrame = m_thin->start;
+        r.endFrame = m_thin->end;
+        r.step = m_thin->step;
+        return true;
+    }
+    std::vector<std::string> m_questions;
+
+private:
+    std::optional<Thin> m_thin;
+    int m_rangeAsks = 0;
+};
+
+bool WriteRaw(const std::filesystem::path& path, const std::int16_t* values, std::size_t n)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    std::vector<char> bytes(n * 2);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto u = std::uint16_t(values[i]);
+        bytes[2 * i] = char(u & 0xff);
+        bytes[2 * i + 1] = char(u >> 8);
+    }
+    f.write(bytes.data(), std::streamsize(bytes.size()));
+    return bool(f);
+}
+
+int Usage()
+{
+    std::cerr << "usage: rmdump [--max-mem MB] [--limit2048] [--camera N] "
+                 "[--thin START,END,STEP] [--raw-out DIR] [--save-gsd OUT] FILE\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int maxMem = 256, camera = 0;
+    bool limit2048 = false;
+    std::optional<Thin> thin;
+    std::string rawOut, saveGsd, file;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> std::optional<std::string> {
+            if (i + 1 >= argc)
+                return std::nullopt;
+            return std::string(argv[++i]);
+        };
+        if (a == "--max-mem") {
+            auto v = next();
+            if (!v)
+                return Usage();
+            maxMem = std::atoi(v->c_str());
+        } else if (a == "--limit2048") {
+            limit2048 = true;
+        } else if (a == "--camera") {
+            auto v = next();
+            if (!v)
+                return Usage();
+            camera = std::atoi(v->c_str());
+        } else if (a == "--thin") {
+            auto v = next();
+            Thin t;
+            if (!v || std::sscanf(v->c_str(), "%d,%d,%d", &t.start, &t.end, &t.step) != 3)
+                return Usage();
+            thin = t;
+        } else if (a == "--raw-out") {
+            auto v = next();
+            if (!v)
+                return Usage();
+            rawOut = *v;
+        } else if (a == "--save-gsd") {
+            auto v = next();
+            if (!v)
+                return Usage();
+            saveGsd = *v;
+        } else if (!a.empty() && a[0] == '-' && a != "-") {
+            return Usage();
+        } else if (file.empty()) {
+            file = a;
+        } else {
+            return Usage();
+        }
+    }
+    if (file.empty())
+        return Usage();
+
+    // Fonts of the canvas objects need the GUI application object; no window
+    // is ever shown.
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int qargc = 1;
+    char* qargv[] = {argv[0], nullptr};
+    QGuiApplication app(qargc, qargv);
+
+    SetMaxMemSizeMb(maxMem);
+    ToolDialogs dialogs(thin);
+    SetDataDialogs(&dialogs);
+    msg::ScopedMessageCapture capture;
+
+    std::int32_t result = -1;
+    std::int32_t saveResult = -1;
+    std::string json;
+    {
+        CRmData data(file);
+        // A name no other process uses, derived from the file name as the
+        // view does.
+        std::string name = "rmdump" + std::to_string(::getpid()) + "_" + data.m_title;
+        data.m_info.mappingName = name.substr(0, 79);
+        data.m_limit2048 = limit2048 ? 1 : 0;
+        result = data.Load(camera);
+
+        std::vector<std::string> header;
+        const bool hasHeader = result >= 0 && data.GetHeaderText(header) != 0;
+        std::vector<std::string> headerJson;
+        for (const auto& l : header) headerJson.push_back(Quote(l));
+
+        if (result >= 0 && !rawOut.empty()) {
+            const std::filesystem::path dir(rawOut);
+            std::filesystem::create_directories(dir);
+            const RmGeometry& g = data.m_geometry;
+            const std::size_t image =
+                std::size_t(std::max(0, int(g.width))) * std::size_t(std::max(0, int(g.height)));
+            bool ok = true;
+            if (data.m_background)
+                ok = WriteRaw(dir / "background.raw", data.m_background, image) && ok;
+            if (data.m_frames)
+                ok = WriteRaw(dir / "frames.raw", data.m_frames, data.m_frameBytes / 2) && ok;
+            ok = WriteRaw(dir / "analog.raw", data.m_analogData.data(), data.m_analogData.size()) &&
+                 ok;
+            if (!ok)
+                std::cerr << "rmdump: cannot write " << rawOut << "\n";
+        }
+        if (result >= 0 && !saveGsd.empty()) {
+            std::string out = saveGsd;
+            saveResult = data.SaveGsd(out, 1);
+        }
+
+        std::vector<std::string> messages;
+        for (const auto& m : capture.Messages()) {
+            messages.push_back(Quote(m));
+            std::cerr << m << "\n";
+        }
+        Obj o;
+        o.I("result", result)
+            .I("state", data.m_state)
+            .S("path", data.m_path)
+            .S("extension", data.m_extension)
+            .S("title", data.m_title)
+            .I("dualMode", data.m_dualMode)
+            .I("hx05Format", data.m_hx05Format)
+            .I("isDifferenceData", data.m_isDifferenceData)
+            .I("baselineFrame", data.m_baselineFrame)
+            .Add("geometry", GeometryJson(data.m_geometry))
+            .Add("analogLayout", AnalogJson(data.m_analogLayout))
+            .Add("info", InfoJson(data.m_info))
+            .Add("headerText", hasHeader ? List(headerJson) : "null")
+            .Add("questions", List(dialogs.m_questions));
+        if (!saveGsd.empty())
+            o.I("saveResult", saveResult);
+        o.Add("messages", List(messages));
+        json = o.Str();
+    }
+    SetDataDialogs(nullptr);
+    std::cout << json << "\n";
+    const bool ok = result >= 0 && (saveGsd.empty() || saveResult == 1);
+    return ok ? 0 : 1;
+}
