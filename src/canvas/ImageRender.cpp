@@ -2,6 +2,7 @@
 
 #include "canvas/ColorTable.h"
 #include "canvas/DibBuffer.h"
+#include "canvas/DisplayThreshold.h"
 #include "canvas/SampleBilinearRotated.h"
 #include "canvas/SmoothDirectional3x3.h"
 #include "data/RmRecords.h"
@@ -132,7 +133,7 @@ inline bool ColourPixel(const Terms& t, const ColorTable& table, int L, int Gc,
                         const std::uint8_t* partner, std::uint8_t* px, std::int32_t* hist,
                         bool writeGrey)
 {
-    const bool coloured = L >= t.base + t.thr || (!t.elimNeg && L <= t.base - t.thr);
+    const bool coloured = IsBeyondThreshold(L, t.base, t.thr, t.elimNeg);
     if (!coloured) {
         if (writeGrey)
             PutGrey(px, Gc);

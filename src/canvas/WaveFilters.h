@@ -11,6 +11,8 @@
 // toward zero where noted.
 #pragma once
 
+#include "canvas/DisplayThreshold.h"
+
 #include <QPoint>
 
 #include <array>
@@ -121,13 +123,8 @@ double SoftBackground(const FrameSource& src, const std::int16_t* background, in
 double RegionBackground(const FrameSource& src, const std::int16_t* background,
                         std::span<const QPoint> pixels);
 
-// The threshold rule of the display: a level L is beyond the threshold when
-// L >= centre + thr, or, unless only the upper side counts, L <= centre - thr.
-inline bool IsBeyondThreshold(std::int32_t L, std::int32_t centre, std::int32_t thr,
-                              bool upperOnly)
-{
-    return L >= centre + thr || (!upperOnly && L <= centre - thr);
-}
+// The threshold rule of the display (canvas/DisplayThreshold.h).
+using ::IsBeyondThreshold;
 
 // Terms of the display level L = trunc((float)((p + trunc(off x c)) x g) /
 // (c x 32) + base) used by the pixel count.

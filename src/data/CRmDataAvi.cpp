@@ -2,41 +2,19 @@
 #include "data/CRmData.h"
 
 #include "data/AviSource.h"
+#include "data/FrameStoreTarget.h"
 #include "platform/Folders.h"
 
 namespace {
 
-class MovieIntoMeasurement : public avisource::AviMovieTarget {
+class MovieIntoMeasurement : public FrameStoreTarget<avisource::AviMovieTarget> {
 public:
-    explicit MovieIntoMeasurement(CRmData& data) : m_data(data) {}
+    using FrameStoreTarget::FrameStoreTarget;
 
     bool AllocateFrames(int width, int height, int count) override
     {
-        RmGeometry& g = m_data.m_geometry;
-        g.width = std::int16_t(width);
-        g.height = std::int16_t(height);
-        g.roiX = 0;
-        g.roiY = 0;
-        g.roiWidth = std::int16_t(width);
-        g.roiHeight = std::int16_t(height);
-        g.origRoiWidth = std::int16_t(width);
-        g.origRoiHeight = std::int16_t(height);
-        g.frameCount = std::uint16_t(count);
-        g.origFrameCount = std::uint16_t(count);
-        g.valueScale = 1;
-        g.averaging = 1.0f;
-        m_image = std::size_t(width) * std::size_t(height);
-        return m_data.AllocateFrames(width, height, count) == 1;
+        return AllocateStore(width, height, width, count);
     }
-    std::int16_t* Background() override { return m_data.m_background; }
-    std::int16_t* Frame(int index) override
-    {
-        return m_data.m_frames + m_image * std::size_t(index);
-    }
-
-private:
-    CRmData& m_data;
-    std::size_t m_image = 0;
 };
 
 }  // namespace

@@ -1,21 +1,10 @@
 """Runs tools/wavetool on frames written from numpy arrays."""
 
 import json
-import os
-import pathlib
-import subprocess
 
 import numpy as np
 
-
-def tool_path():
-    build = os.environ.get("QV_BUILD_DIR")
-    if not build:
-        raise RuntimeError("QV_BUILD_DIR is not set")
-    path = pathlib.Path(build) / "bin" / "wavetool"
-    if not path.exists():
-        raise RuntimeError(f"{path} is not built")
-    return path
+from tool_runner import ToolRunner
 
 
 def geometry(width, height, roi=None, frame_count=1, value_scale=1, averaging=1.0):
@@ -24,16 +13,8 @@ def geometry(width, height, roi=None, frame_count=1, value_scale=1, averaging=1.
                 frameCount=frame_count, valueScale=value_scale, averaging=averaging)
 
 
-class WaveTool:
-    def __init__(self, folder):
-        self.dir = pathlib.Path(folder)
-        self.n = 0
-
-    def _file(self, stem, data):
-        self.n += 1
-        p = self.dir / f"{stem}{self.n}.bin"
-        p.write_bytes(data)
-        return str(p)
+class WaveTool(ToolRunner):
+    tool = "wavetool"
 
     def planes(self, m):
         """Geometry and plane files of an oracle Measurement."""
@@ -42,11 +23,8 @@ class WaveTool:
                     background=self._file("bg", m.bg.astype("<i2").tobytes()))
 
     def run(self, command, settings):
-        cfg = self._file("cfg", json.dumps(settings).encode())
-        out = self.dir / f"out{self.n}.bin"
-        res = subprocess.run([str(tool_path()), command, cfg, str(out)], capture_output=True,
-                             text=True, check=True)
-        return out.read_bytes(), (json.loads(res.stdout) if res.stdout.strip() else {})
+        data, stdout = super().run(command, settings)
+        return data, (json.loads(stdout) if stdout.strip() else {})
 
     def wave(self, m, blk, point=None, region=None, partner=None):
         s = dict(self.planes(m), block=blk)

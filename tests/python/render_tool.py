@@ -1,23 +1,11 @@
 """Runs tools/rendertool on fixtures written from numpy arrays."""
 
 import json
-import os
-import pathlib
-import subprocess
 
 import numpy as np
 
 from render_oracle import dib_to_array
-
-
-def tool_path():
-    build = os.environ.get("QV_BUILD_DIR")
-    if not build:
-        raise RuntimeError("QV_BUILD_DIR is not set")
-    path = pathlib.Path(build) / "bin" / "rendertool"
-    if not path.exists():
-        raise RuntimeError(f"{path} is not built")
-    return path
+from tool_runner import ToolRunner
 
 
 def geometry(width, height, roi=None, frame_count=1, value_scale=1, averaging=1.0,
@@ -43,18 +31,10 @@ def block(**kw):
     return b
 
 
-class Tool:
+class Tool(ToolRunner):
     """Writes planes and settings into a folder and runs the tool there."""
 
-    def __init__(self, folder):
-        self.dir = pathlib.Path(folder)
-        self.n = 0
-
-    def _file(self, stem, data):
-        self.n += 1
-        p = self.dir / f"{stem}{self.n}.bin"
-        p.write_bytes(data)
-        return str(p)
+    tool = "rendertool"
 
     def measurement(self, geo, frame=None, background=None, info=None):
         m = dict(geometry=geo, info=info or block())
@@ -63,13 +43,6 @@ class Tool:
         if background is not None:
             m["background"] = self._file("bg", np.asarray(background, "<i2").tobytes())
         return m
-
-    def run(self, command, settings):
-        cfg = self._file("cfg", json.dumps(settings).encode())
-        out = str(self.dir / f"out{self.n}.bin")
-        res = subprocess.run([str(tool_path()), command, cfg, out], capture_output=True,
-                             text=True, check=True)
-        return pathlib.Path(out).read_bytes(), res.stdout
 
     def render(self, mode, self_m, blk, table, other=None, picture=None, fill=None):
         settings = dict(mode=mode, self=self_m, block=blk,

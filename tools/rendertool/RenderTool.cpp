@@ -22,10 +22,10 @@
 #include "canvas/SmoothDirectional3x3.h"
 #include "data/RmRecords.h"
 
+#include "../common/ToolIo.h"
+
 #include <QByteArray>
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cstdio>
@@ -35,88 +35,30 @@
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& text)
-{
-    std::fprintf(stderr, "rendertool: %s\n", text.c_str());
-    std::exit(2);
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        Fail("cannot read " + path.toStdString());
-    return f.readAll();
-}
-
-void WriteAll(const QString& path, const void* data, std::size_t size)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        f.write(static_cast<const char*>(data), qint64(size)) != qint64(size))
-        Fail("cannot write " + path.toStdString());
-}
+using toolio::Fail;
+using toolio::ReadAll;
+using toolio::WriteAll;
 
 std::vector<std::int16_t> ReadPlane(const QJsonObject& o, const char* key, const RmGeometry& g)
 {
     if (!o.contains(key))
         return {};
-    const QByteArray bytes = ReadAll(o[key].toString());
     const std::size_t n = std::size_t(g.width) * std::size_t(g.height);
-    if (std::size_t(bytes.size()) < n * 2)
-        Fail(std::string("plane too short: ") + key);
-    std::vector<std::int16_t> plane(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto lo = std::uint8_t(bytes[qsizetype(2 * i)]);
-        const auto hi = std::uint8_t(bytes[qsizetype(2 * i + 1)]);
-        plane[i] = std::int16_t(std::uint16_t(lo | (hi << 8)));
-    }
-    return plane;
-}
-
-RmGeometry ReadGeometry(const QJsonObject& o)
-{
-    RmGeometry g;
-    g.width = std::int16_t(o["width"].toInt());
-    g.height = std::int16_t(o["height"].toInt());
-    g.roiX = std::int16_t(o["roiX"].toInt());
-    g.roiY = std::int16_t(o["roiY"].toInt());
-    g.roiWidth = std::int16_t(o["roiWidth"].toInt(g.width));
-    g.roiHeight = std::int16_t(o["roiHeight"].toInt(g.height));
-    g.frameCount = std::uint16_t(o["frameCount"].toInt(1));
-    g.valueScale = std::int16_t(o["valueScale"].toInt(1));
-    g.averaging = float(o["averaging"].toDouble(1.0));
-    g.samplingTime = float(o["samplingTime"].toDouble(1.0));
-    return g;
+    return toolio::ReadWords(o[key].toString(), n, std::string("plane too short: ") + key);
 }
 
 RmInfoBlock ReadBlock(const QJsonObject& o)
 {
-    RmInfoBlock b;
-    b.displayBase = o["displayBase"].toInt(128);
-    b.imageGain = o["imageGain"].toInt(50);
-    b.imageOffset = o["imageOffset"].toInt(0);
+    RmInfoBlock b = toolio::ReadCommonBlock(o);
     b.monitorOffset = o["monitorOffset"].toInt(0);
-    b.threshold = o["threshold"].toInt(20);
     b.pseudoColor = std::uint8_t(o["pseudoColor"].toInt(1));
-    b.inverse = std::uint8_t(o["inverse"].toInt(0));
     b.filterMode = std::int16_t(o["filterMode"].toInt(2));
     b.imageSource = std::int16_t(o["imageSource"].toInt(0));
-    b.eliminateNeg = std::uint8_t(o["eliminateNeg"].toInt(0));
-    b.real = o["real"].toInt(0);
     b.interpolation = o["interpolation"].toInt(0);
     b.zoom = o["zoom"].toInt(1);
     b.unsignedDisplay = std::int16_t(o["unsignedDisplay"].toInt(0));
     b.monitorGain = std::int16_t(o["monitorGain"].toInt(50));
-    b.mergeOn = std::uint8_t(o["mergeOn"].toInt(0));
     b.mergeBackgroundOnly = std::uint8_t(o["mergeBackgroundOnly"].toInt(0));
-    const QJsonObject m = o["mergeParams"].toObject();
-    b.mergeParams.xShift = m["xShift"].toDouble(0);
-    b.mergeParams.yShift = m["yShift"].toDouble(0);
-    b.mergeParams.zoomX = m["zoomX"].toDouble(1);
-    b.mergeParams.rotation = m["rotation"].toDouble(0);
-    b.mergeParams.gain = m["gain"].toDouble(1);
-    b.mergeParams.zoomY = m["zoomY"].toDouble(1);
     return b;
 }
 
@@ -129,7 +71,7 @@ struct Measurement {
 Measurement ReadMeasurement(const QJsonObject& o)
 {
     Measurement m;
-    m.geometry = ReadGeometry(o["geometry"].toObject());
+    m.geometry = toolio::ReadGeometry(o["geometry"].toObject());
     m.info = ReadBlock(o["info"].toObject());
     m.frame = ReadPlane(o, "frame", m.geometry);
     m.background = ReadPlane(o, "background", m.geometry);
@@ -212,7 +154,7 @@ int Render(const QJsonObject& cfg, const QString& outPath)
     res["counted"] = st.counted;
     res["text"] = QString::fromStdString(st.pixelCountText);
     res["histogram"] = hist;
-    std::printf("%s\n", QJsonDocument(res).toJson(QJsonDocument::Compact).constData());
+    toolio::PrintJson(res);
     return 0;
 }
 
@@ -265,22 +207,19 @@ int Smooth(const QJsonObject& cfg, const QString& outPath)
 
 int main(int argc, char** argv)
 {
+    toolio::toolName = "rendertool";
     if (argc != 4) {
         std::fprintf(stderr, "usage: rendertool render|sample|smooth <settings.json> <out>\n");
         return 2;
     }
-    QJsonParseError err;
-    const QJsonDocument doc =
-        QJsonDocument::fromJson(ReadAll(QString::fromLocal8Bit(argv[2])), &err);
-    if (!doc.isObject())
-        Fail("bad settings: " + err.errorString().toStdString());
+    const QJsonObject settings = toolio::ReadSettings(QString::fromLocal8Bit(argv[2]));
     const std::string cmd = argv[1];
     const QString out = QString::fromLocal8Bit(argv[3]);
     if (cmd == "render")
-        return Render(doc.object(), out);
+        return Render(settings, out);
     if (cmd == "sample")
-        return Sample(doc.object(), out);
+        return Sample(settings, out);
     if (cmd == "smooth")
-        return Smooth(doc.object(), out);
+        return Smooth(settings, out);
     Fail("unknown command " + cmd);
 }

@@ -26,10 +26,10 @@
 #include "data/RmRecords.h"
 #include "platform/MessageReport.h"
 
-#include <QByteArray>
+#include "../common/ToolIo.h"
+
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cstdio>
@@ -40,84 +40,25 @@
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& text)
-{
-    std::fprintf(stderr, "wavetool: %s\n", text.c_str());
-    std::exit(2);
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        Fail("cannot read " + path.toStdString());
-    return f.readAll();
-}
-
-void WriteAll(const QString& path, const void* data, std::size_t size)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        f.write(static_cast<const char*>(data), qint64(size)) != qint64(size))
-        Fail("cannot write " + path.toStdString());
-}
+using toolio::Fail;
+using toolio::WriteAll;
 
 std::vector<std::int16_t> ReadWords(const QString& path, std::size_t n)
 {
-    const QByteArray bytes = ReadAll(path);
-    if (std::size_t(bytes.size()) < n * 2)
-        Fail("file too short: " + path.toStdString());
-    std::vector<std::int16_t> out(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto lo = std::uint8_t(bytes[qsizetype(2 * i)]);
-        const auto hi = std::uint8_t(bytes[qsizetype(2 * i + 1)]);
-        out[i] = std::int16_t(std::uint16_t(lo | (hi << 8)));
-    }
-    return out;
-}
-
-RmGeometry ReadGeometry(const QJsonObject& o)
-{
-    RmGeometry g;
-    g.width = std::int16_t(o["width"].toInt());
-    g.height = std::int16_t(o["height"].toInt());
-    g.roiX = std::int16_t(o["roiX"].toInt());
-    g.roiY = std::int16_t(o["roiY"].toInt());
-    g.roiWidth = std::int16_t(o["roiWidth"].toInt(g.width));
-    g.roiHeight = std::int16_t(o["roiHeight"].toInt(g.height));
-    g.frameCount = std::uint16_t(o["frameCount"].toInt(1));
-    g.valueScale = std::int16_t(o["valueScale"].toInt(1));
-    g.averaging = float(o["averaging"].toDouble(1.0));
-    g.samplingTime = float(o["samplingTime"].toDouble(1.0));
-    return g;
+    return toolio::ReadWords(path, n, "file too short: " + path.toStdString());
 }
 
 RmInfoBlock ReadBlock(const QJsonObject& o)
 {
-    RmInfoBlock b;
-    b.displayBase = o["displayBase"].toInt(128);
-    b.imageGain = o["imageGain"].toInt(50);
-    b.imageOffset = o["imageOffset"].toInt(0);
-    b.threshold = o["threshold"].toInt(20);
-    b.inverse = std::uint8_t(o["inverse"].toInt(0));
-    b.eliminateNeg = std::uint8_t(o["eliminateNeg"].toInt(0));
+    RmInfoBlock b = toolio::ReadCommonBlock(o);
     b.waveGain = o["waveGain"].toInt(50);
     b.waveFilterTime = o["waveFilterTime"].toInt(1);
     b.spatialRadius = o["spatialRadius"].toInt(0);
     b.circle = std::uint8_t(o["circle"].toInt(0));
     b.softCubic = std::uint8_t(o["softCubic"].toInt(0));
-    b.real = o["real"].toInt(0);
     b.fmax = std::int16_t(o["fmax"].toInt(0));
     b.divFlags = std::int16_t(o["divFlags"].toInt(0));
     b.divValue = float(o["divValue"].toDouble(0.25));
-    b.mergeOn = std::uint8_t(o["mergeOn"].toInt(0));
-    const QJsonObject m = o["mergeParams"].toObject();
-    b.mergeParams.xShift = m["xShift"].toDouble(0);
-    b.mergeParams.yShift = m["yShift"].toDouble(0);
-    b.mergeParams.zoomX = m["zoomX"].toDouble(1);
-    b.mergeParams.rotation = m["rotation"].toDouble(0);
-    b.mergeParams.gain = m["gain"].toDouble(1);
-    b.mergeParams.zoomY = m["zoomY"].toDouble(1);
     return b;
 }
 
@@ -129,7 +70,7 @@ struct Planes {
 Planes ReadPlanes(const QJsonObject& o)
 {
     Planes p;
-    p.geometry = ReadGeometry(o["geometry"].toObject());
+    p.geometry = toolio::ReadGeometry(o["geometry"].toObject());
     const std::size_t words = std::size_t(p.geometry.width) * std::size_t(p.geometry.height);
     p.frames = ReadWords(o["frames"].toString(), words * p.geometry.frameCount);
     if (o.contains("background"))
@@ -147,20 +88,16 @@ QJsonArray Points(const std::vector<QPoint>& pts)
     return a;
 }
 
-void Print(const QJsonObject& o)
-{
-    std::printf("%s\n", QJsonDocument(o).toJson(QJsonDocument::Compact).constData());
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    toolio::toolName = "wavetool";
     if (argc != 4)
         Fail("usage: wavetool wave|all|count|grow <settings.json> <out.bin>");
     msg::ScopedMessageCapture capture;
     const std::string command = argv[1];
-    const QJsonObject s = QJsonDocument::fromJson(ReadAll(QString::fromLocal8Bit(argv[2]))).object();
+    const QJsonObject s = toolio::ReadSettings(QString::fromLocal8Bit(argv[2]));
     const QString outPath = QString::fromLocal8Bit(argv[3]);
 
     Planes self = ReadPlanes(s);
@@ -204,7 +141,7 @@ int main(int argc, char** argv)
             WriteAll(outPath, mask.data(), mask.size());
             info["regionPixels"] = Points(wave.GetRegionPixels());
             info["averagedPixels"] = wave.GetAveragedPixels();
-            Print(info);
+            toolio::PrintJson(info);
             return 0;
         }
         wave.Compute(block);
@@ -218,7 +155,7 @@ int main(int argc, char** argv)
         info["mergeCount"] = int(wave.GetMergeValues().size());
         info["verticalScale"] = wave.GetVerticalScale(block);
         WriteAll(outPath, out.data(), out.size() * sizeof(double));
-        Print(info);
+        toolio::PrintJson(info);
         return 0;
     }
     if (command == "all") {
@@ -254,7 +191,7 @@ int main(int argc, char** argv)
         out = wave.GetValues();
         out.insert(out.end(), wave.GetMergeValues().begin(), wave.GetMergeValues().end());
         WriteAll(outPath, out.data(), out.size() * sizeof(double));
-        Print(QJsonObject{{"mergeCount", int(wave.GetMergeValues().size())}});
+        toolio::PrintJson(QJsonObject{{"mergeCount", int(wave.GetMergeValues().size())}});
         return 0;
     }
     Fail("unknown command " + command);

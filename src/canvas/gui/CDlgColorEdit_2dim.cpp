@@ -1,14 +1,8 @@
 #include "canvas/gui/CDlgColorEdit_2dim.h"
 
-#include "canvas/CRmImg.h"
-#include "canvas/ColorTableFile.h"
-#include "data/CRmData.h"
-#include "data/gui/FileDialogs.h"
-#include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "platform/gui/SuiteFont.h"
 
-#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,23 +11,14 @@
 #include <QPen>
 #include <QPushButton>
 
-#include <new>
-
 using coloreditor::DrawTextAt;
 using coloreditor::TextAlign;
 
 CDlgColorEdit_2dim::CDlgColorEdit_2dim(QWidget* parent, ColorEditorLinks links)
-    : QDialog(parent), m_links(std::move(links))
+    : ColorEditorWindowBase(parent, std::move(links), "Color Table Edit for 2 Dimemsion",
+                            "Error[DLG 0560]: memory error")
 {
-    setWindowTitle("Color Table Edit for 2 Dimemsion");
-    setModal(false);
     setFont(platform::SuiteFont(12));
-    try {
-        m_barPixels.Resize(256, 20);
-        m_barOk = true;
-    } catch (const std::bad_alloc&) {
-        msg::Report("Error[DLG 0560]: memory error");
-    }
     const int x = kPictureWidth + 10;
     auto* shiftLabel = new QLabel("Shift", this);
     shiftLabel->setGeometry(x, 460, 50, 20);
@@ -45,17 +30,10 @@ CDlgColorEdit_2dim::CDlgColorEdit_2dim(QWidget* parent, ColorEditorLinks links)
     m_gainEdit = new QLineEdit(this);
     m_gainEdit->setObjectName("1168");
     m_gainEdit->setGeometry(x + 50, 490, 70, 22);
-    auto button = [this](int id, const char* text, QRect r) {
-        auto* b = new QPushButton(QString::fromLatin1(text), this);
-        b->setObjectName(QString::number(id));
-        b->setGeometry(r);
-        b->setAutoDefault(false);
-        return b;
-    };
-    QPushButton* setValue = button(1055, "Set Value", QRect(x, 522, 120, 28));
-    QPushButton* saveAs = button(1232, "Save As...", QRect(x, 580, 120, 28));
-    QPushButton* help = button(57670, "Help", QRect(x, 620, 120, 28));
-    QPushButton* closeButton = button(2, "Close", QRect(x, 660, 120, 28));
+    QPushButton* setValue = AddButton(1055, "Set Value", QRect(x, 522, 120, 28));
+    QPushButton* saveAs = AddButton(1232, "Save As...", QRect(x, 580, 120, 28));
+    QPushButton* help = AddButton(57670, "Help", QRect(x, 620, 120, 28));
+    QPushButton* closeButton = AddButton(2, "Close", QRect(x, 660, 120, 28));
     connect(setValue, &QPushButton::clicked, this, [this] { OnSetValue(); });
     connect(saveAs, &QPushButton::clicked, this, [this] { OnSaveAs(); });
     connect(closeButton, &QPushButton::clicked, this, [this] { close(); });
@@ -67,64 +45,20 @@ CDlgColorEdit_2dim::CDlgColorEdit_2dim(QWidget* parent, ColorEditorLinks links)
     setFixedSize(kPictureWidth + 140, kPictureHeight);
 }
 
-CDlgColorEdit_2dim::~CDlgColorEdit_2dim()
-{
-    if (m_open && m_data)
-        m_data->DeletePreviewImage();
-}
-
-bool CDlgColorEdit_2dim::Create()
-{
-    if (m_open || !m_data)
-        return false;
-    OnInitDialog();
-    show();
-    return true;
-}
+CDlgColorEdit_2dim::~CDlgColorEdit_2dim() = default;
 
 void CDlgColorEdit_2dim::OnInitDialog()
 {
-    m_picture = QImage(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
-    m_picture.fill(Qt::white);
-    m_data->CreatePreviewImage();
-    m_open = true;
-    ColorTable base = m_data->m_palette;
-    if (const CRmImg* preview = m_data->m_previewImage.get())
-        base = preview->GetPalette();
-    m_editor.Start(base);
+    m_editor.Start(OpenPreview(kPictureWidth, kPictureHeight));
     DrawEditor();
     ShowValues();
     update();
 }
 
-void CDlgColorEdit_2dim::DestroyWindow()
-{
-    if (!m_open)
-        return;
-    m_picture = QImage();
-    if (m_data)
-        m_data->DeletePreviewImage();
-    m_open = false;
-    hide();
-}
-
-void CDlgColorEdit_2dim::LetGoOfData(CRmData* data)
-{
-    if (!data || data != m_data)
-        return;
-    if (m_open)
-        m_data->DeletePreviewImage();
-    m_data = nullptr;
-    if (m_open)
-        close();
-}
-
 void CDlgColorEdit_2dim::ApplyShiftGain()
 {
     m_editor.ApplyShiftGain();
-    if (m_data)
-        if (CRmImg* preview = m_data->m_previewImage.get())
-            preview->SetPalette(m_editor.Table());
+    PushTableToPreview(m_editor.Table());
 }
 
 void CDlgColorEdit_2dim::DrawEditor()
@@ -132,24 +66,9 @@ void CDlgColorEdit_2dim::DrawEditor()
     if (m_picture.isNull())
         return;
     const ColorTable& t = m_editor.Table();
-    if (m_data)
-        if (CRmImg* preview = m_data->m_previewImage.get())
-            preview->SetPalette(t);
+    PushTableToPreview(t);
     QPainter p(&m_picture);
-    p.fillRect(m_picture.rect(), Qt::white);
-    p.setBrush(Qt::NoBrush);
-    p.setFont(platform::SuiteFont(13));
-    if (m_data)
-        m_data->DrawPreviewImage(p);
-    p.setPen(Qt::black);
-    p.setFont(platform::SuiteFont(13));
-    DrawTextAt(p, 10, 300, "[HistGram]");
-    DrawTextAt(p, 10, 380, "[Bar]");
-    if (m_data)
-        if (const CRmImg* preview = m_data->m_previewImage.get())
-            coloreditor::DrawHistogram(p, preview->GetHistogram(), t);
-    if (m_barOk)
-        coloreditor::DrawColorBar(p, t, m_barPixels);
+    DrawPreviewPart(p, t, false);
 
     p.setPen(Qt::black);
     p.drawRect(QRect(50, 450, 255, 199));
@@ -234,34 +153,14 @@ void CDlgColorEdit_2dim::OnSaveAs()
 {
     if (!m_data)
         return;
-    FileDialogRequest r;
-    r.save = true;
-    r.defaultExtension = "csv";
-    r.defaultName = "NewColorTable.csv";
-    r.filter = "csv Files(*.csv)|*.csv|All Files(*.*)|*.*||";
-    const auto path = AskFileName(this, r);
-    if (path && WriteColorTableCsv(*path) && m_links.statusText)
-        m_links.statusText("file saved : " + *path);
+    const auto path = AskCsvName();
+    if (path && WriteColorTableCsv(*path))
+        ShowSaved(*path);
 }
 
 int CDlgColorEdit_2dim::WriteColorTableCsv(const std::string& path)
 {
-    if (!ColorTableFile::Write(path, m_editor.Table())) {
-        msg::Report("Error[DLG 0561]: File Open Error" + path);
-        return 0;
-    }
-    return 1;
-}
-
-void CDlgColorEdit_2dim::closeEvent(QCloseEvent* event)
-{
-    if (m_links.closed) {
-        event->ignore();
-        m_links.closed();
-        return;
-    }
-    DestroyWindow();
-    event->accept();
+    return WriteTableFile(path, m_editor.Table(), "Error[DLG 0561]: File Open Error") ? 1 : 0;
 }
 
 void CDlgColorEdit_2dim::keyPressEvent(QKeyEvent* event)

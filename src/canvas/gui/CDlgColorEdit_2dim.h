@@ -6,18 +6,13 @@
 #pragma once
 
 #include "canvas/ColorTableEditor2dim.h"
-#include "canvas/DibBuffer.h"
-#include "canvas/gui/ColorEditorLinks.h"
-
-#include <QDialog>
-#include <QImage>
+#include "canvas/gui/ColorEditorWindowBase.h"
 
 #include <string>
 
-class CRmData;
 class QLineEdit;
 
-class CDlgColorEdit_2dim : public QDialog {
+class CDlgColorEdit_2dim : public ColorEditorWindowBase {
     Q_OBJECT
 public:
     static constexpr int kPictureWidth = 400;
@@ -29,17 +24,6 @@ public:
     static double GainForIndex(int index) { return ColorTableEditor2dim::GainForIndex(index); }
     static int IndexForGain(float gain) { return ColorTableEditor2dim::IndexForGain(gain); }
 
-    void SetData(CRmData* data) { m_data = data; }
-    CRmData* GetData() const { return m_data; }
-    void SetLinks(ColorEditorLinks links) { m_links = std::move(links); }
-
-    // Opens the window bound to the measurement set (false without one or
-    // when it is open already: the window is not raised or rebound).
-    bool Create();
-    bool IsOpen() const { return m_open; }
-    void DestroyWindow();
-    void LetGoOfData(CRmData* data);
-
     // Remaps the preview image's table from the base table.
     void ApplyShiftGain();
     void DrawEditor();
@@ -50,27 +34,19 @@ public:
     int WriteColorTableCsv(const std::string& path);
 
     const ColorTableEditor2dim& Editor() const { return m_editor; }
-    const QImage& Picture() const { return m_picture; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void OnInitDialog();
+    void OnInitDialog() override;
     void ShowValues();
 
-    ColorEditorLinks m_links;
-    CRmData* m_data = nullptr;
     ColorTableEditor2dim m_editor;
-    QImage m_picture;
-    DibBuffer m_barPixels;
-    bool m_barOk = false;
-    bool m_open = false;
     QLineEdit* m_shiftEdit = nullptr;
     QLineEdit* m_gainEdit = nullptr;
 };

@@ -1,14 +1,12 @@
 #include "canvas/gui/CDlgColorTbl.h"
 
 #include "canvas/CRmImg.h"
-#include "canvas/ColorTableFile.h"
 #include "data/CRmData.h"
 #include "data/gui/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "platform/gui/SuiteFont.h"
 
-#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -19,21 +17,11 @@
 #include <QScrollBar>
 
 #include <filesystem>
-#include <new>
 
 using coloreditor::DrawTextAt;
 using coloreditor::TextAlign;
 
 namespace {
-
-QPushButton* AddButton(QWidget* parent, int id, const char* text, QRect geometry)
-{
-    auto* b = new QPushButton(QString::fromLatin1(text), parent);
-    b->setObjectName(QString::number(id));
-    b->setGeometry(geometry);
-    b->setAutoDefault(false);
-    return b;
-}
 
 QLabel* AddLabel(QWidget* parent, const char* text, QRect geometry)
 {
@@ -56,17 +44,9 @@ std::string WithoutExtension(const std::string& path)
 }  // namespace
 
 CDlgColorTbl::CDlgColorTbl(QWidget* parent, ColorEditorLinks links)
-    : QDialog(parent), m_links(std::move(links))
+    : ColorEditorWindowBase(parent, std::move(links), "Color Table Edit",
+                            "Error[DLG 0562]: memory error")
 {
-    setWindowTitle("Color Table Edit");
-    setModal(false);
-    try {
-        m_barPixels.Resize(256, 20);
-        m_barOk = true;
-    } catch (const std::bad_alloc&) {
-        msg::Report("Error[DLG 0562]: memory error");
-    }
-
     const int x = kPictureWidth + 10;
     AddLabel(this, "Color Edit", QRect(x, 10, 170, 18));
     AddLabel(this, "* The level movement. ", QRect(x, 36, 170, 18));
@@ -92,10 +72,10 @@ CDlgColorTbl::CDlgColorTbl(QWidget* parent, ColorEditorLinks links)
     m_blue->setObjectName("1129");
     m_blue->setGeometry(x + 10, 250, 70, 20);
 
-    QPushButton* apply = AddButton(this, 1242, "Apply\n for Canvas", QRect(x, 400, 150, 44));
-    QPushButton* csv = AddButton(this, 1232, "Color Save\n CSV File", QRect(x, 452, 150, 44));
-    QPushButton* bmp = AddButton(this, 1243, "Image Save\n BMP File", QRect(x, 504, 150, 44));
-    QPushButton* closeButton = AddButton(this, 4, "Close", QRect(x, 600, 150, 30));
+    QPushButton* apply = AddButton(1242, "Apply\n for Canvas", QRect(x, 400, 150, 44));
+    QPushButton* csv = AddButton(1232, "Color Save\n CSV File", QRect(x, 452, 150, 44));
+    QPushButton* bmp = AddButton(1243, "Image Save\n BMP File", QRect(x, 504, 150, 44));
+    QPushButton* closeButton = AddButton(4, "Close", QRect(x, 600, 150, 30));
 
     connect(apply, &QPushButton::clicked, this, [this] { OnApplyForCanvas(); });
     connect(csv, &QPushButton::clicked, this, [this] { OnColorSaveCsv(); });
@@ -109,78 +89,22 @@ CDlgColorTbl::CDlgColorTbl(QWidget* parent, ColorEditorLinks links)
     setFixedSize(kPictureWidth + 190, kPictureHeight + 10);
 }
 
-CDlgColorTbl::~CDlgColorTbl()
-{
-    if (m_open)
-        ReleasePreview();
-}
-
-bool CDlgColorTbl::Create()
-{
-    if (m_open || !m_data)
-        return false;
-    OnInitDialog();
-    show();
-    return true;
-}
+CDlgColorTbl::~CDlgColorTbl() = default;
 
 void CDlgColorTbl::OnInitDialog()
 {
-    m_picture = QImage(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
-    m_picture.fill(Qt::white);
-    m_data->CreatePreviewImage();
-    m_open = true;
-    ColorTable table = m_data->m_palette;
-    if (const CRmImg* preview = m_data->m_previewImage.get())
-        table = preview->GetPalette();
-    m_editor.Start(table);
+    m_editor.Start(OpenPreview(kPictureWidth, kPictureHeight));
     m_red->setChecked(true);
     m_scroll->setValue(0);
     Refresh();
-}
-
-void CDlgColorTbl::ReleasePreview()
-{
-    if (m_data)
-        m_data->DeletePreviewImage();
-}
-
-void CDlgColorTbl::DestroyWindow()
-{
-    if (!m_open)
-        return;
-    m_picture = QImage();
-    ReleasePreview();
-    m_open = false;
-    hide();
-}
-
-void CDlgColorTbl::LetGoOfData(CRmData* data)
-{
-    if (!data || data != m_data)
-        return;
-    if (m_open) {
-        ReleasePreview();
-        m_data = nullptr;
-        close();
-    }
-    m_data = nullptr;
-}
-
-void CDlgColorTbl::PushTableToPreview()
-{
-    if (m_data)
-        if (CRmImg* preview = m_data->m_previewImage.get())
-            preview->SetPalette(m_editor.Table());
 }
 
 void CDlgColorTbl::Refresh()
 {
     if (!m_open)
         return;
-    if (m_data)
-        if (const CRmImg* preview = m_data->m_previewImage.get())
-            m_editor.SetTable(preview->GetPalette());
+    if (const CRmImg* preview = PreviewImage())
+        m_editor.SetTable(preview->GetPalette());
     m_editor.BuildAllControlPoints();
     DrawEditor();
     update();
@@ -190,23 +114,10 @@ void CDlgColorTbl::DrawEditor()
 {
     if (m_picture.isNull())
         return;
-    PushTableToPreview();
     const ColorTable& t = m_editor.Table();
+    PushTableToPreview(t);
     QPainter p(&m_picture);
-    p.fillRect(m_picture.rect(), Qt::white);
-    p.setBrush(Qt::NoBrush);
-    p.setFont(platform::SuiteFont(13));
-    if (m_data)
-        m_data->DrawPreviewImage(p);
-    if (m_barOk)
-        coloreditor::DrawColorBar(p, t, m_barPixels);
-    p.setPen(Qt::black);
-    p.setFont(platform::SuiteFont(13));
-    DrawTextAt(p, 10, 380, "[Bar]");
-    DrawTextAt(p, 10, 300, "[HistGram]");
-    if (m_data)
-        if (const CRmImg* preview = m_data->m_previewImage.get())
-            coloreditor::DrawHistogram(p, preview->GetHistogram(), t);
+    DrawPreviewPart(p, t, true);
     p.setPen(Qt::black);
     DrawTextAt(p, 10, 450, "[RGB Table Edit]");
 
@@ -299,7 +210,7 @@ void CDlgColorTbl::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     m_editor.Release();
-    PushTableToPreview();
+    PushTableToPreview(m_editor.Table());
     Refresh();
 }
 
@@ -335,7 +246,7 @@ void CDlgColorTbl::OnScrollAction(int action)
     }
     const int pos = m_editor.Scroll(a, m_scroll->sliderPosition());
     m_scroll->setSliderPosition(pos);
-    PushTableToPreview();
+    PushTableToPreview(m_editor.Table());
     DrawEditor();
     update();
 }
@@ -350,24 +261,16 @@ void CDlgColorTbl::OnColorSaveCsv()
 {
     if (!m_data)
         return;
-    FileDialogRequest r;
-    r.save = true;
-    r.defaultExtension = "csv";
-    r.defaultName = "NewColorTable.csv";
-    r.filter = "csv Files(*.csv)|*.csv|All Files(*.*)|*.*||";
-    const auto path = AskFileName(this, r);
+    const auto path = AskCsvName();
     if (path)
         WriteColorTableCsv(*path);
 }
 
 bool CDlgColorTbl::WriteColorTableCsv(const std::string& path)
 {
-    if (!ColorTableFile::Write(path, m_editor.Table())) {
-        msg::Report("Error[DLG 0563]: File Open Error" + path);
+    if (!WriteTableFile(path, m_editor.Table(), "Error[DLG 0563]: File Open Error"))
         return false;
-    }
-    if (m_links.statusText)
-        m_links.statusText("file saved : " + path);
+    ShowSaved(path);
     return true;
 }
 
@@ -397,7 +300,7 @@ bool CDlgColorTbl::WriteImageBmp(const std::string& path)
 {
     if (!m_data)
         return false;
-    const CRmImg* preview = m_data->m_previewImage.get();
+    const CRmImg* preview = PreviewImage();
     const DibBuffer empty;
     const DibBuffer& bitmap = !preview                       ? empty
                               : m_data->m_info.interpolation ? preview->GetZoomedBitmap()
@@ -406,20 +309,8 @@ bool CDlgColorTbl::WriteImageBmp(const std::string& path)
         msg::Report("Error[DLG 0564]: File Open Error" + path);
         return false;
     }
-    if (m_links.statusText)
-        m_links.statusText("file saved : " + path);
+    ShowSaved(path);
     return true;
-}
-
-void CDlgColorTbl::closeEvent(QCloseEvent* event)
-{
-    if (m_links.closed) {
-        event->ignore();
-        m_links.closed();
-        return;
-    }
-    DestroyWindow();
-    event->accept();
 }
 
 void CDlgColorTbl::keyPressEvent(QKeyEvent* event)

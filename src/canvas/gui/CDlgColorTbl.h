@@ -9,19 +9,14 @@
 #pragma once
 
 #include "canvas/ColorTableEditor.h"
-#include "canvas/DibBuffer.h"
-#include "canvas/gui/ColorEditorLinks.h"
-
-#include <QDialog>
-#include <QImage>
+#include "canvas/gui/ColorEditorWindowBase.h"
 
 #include <string>
 
-class CRmData;
 class QRadioButton;
 class QScrollBar;
 
-class CDlgColorTbl : public QDialog {
+class CDlgColorTbl : public ColorEditorWindowBase {
     Q_OBJECT
 public:
     static constexpr int kPictureWidth = 400;
@@ -29,22 +24,6 @@ public:
 
     explicit CDlgColorTbl(QWidget* parent = nullptr, ColorEditorLinks links = {});
     ~CDlgColorTbl() override;
-
-    // The measurement to edit; the view sets it before Create.
-    void SetData(CRmData* data) { m_data = data; }
-    CRmData* GetData() const { return m_data; }
-    void SetLinks(ColorEditorLinks links) { m_links = std::move(links); }
-
-    // Opens the window (OnInitDialog) when a measurement is set; false
-    // without one or when it is open already.
-    bool Create();
-    bool IsOpen() const { return m_open; }
-    // Closes the window: the preview image is deleted, unapplied edits are
-    // lost; the object stays for the next opening.
-    void DestroyWindow();
-    // The measurement is about to be deleted: the editor lets go of it and
-    // asks to be closed.
-    void LetGoOfData(CRmData* data);
 
     // Rebuilds the control points from the preview's table and redraws.
     void Refresh();
@@ -64,30 +43,20 @@ public:
     std::string DefaultBmpName() const;
 
     const ColorTableEditor& Editor() const { return m_editor; }
-    const QImage& Picture() const { return m_picture; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void OnInitDialog();
+    void OnInitDialog() override;
     void OnChannel(int channel);
     void OnScrollAction(int action);
-    void PushTableToPreview();
-    void ReleasePreview();
 
-    ColorEditorLinks m_links;
-    CRmData* m_data = nullptr;
     ColorTableEditor m_editor;
-    QImage m_picture;
-    DibBuffer m_barPixels;
-    bool m_barOk = false;
-    bool m_open = false;
     QRadioButton* m_red = nullptr;
     QRadioButton* m_green = nullptr;
     QRadioButton* m_blue = nullptr;

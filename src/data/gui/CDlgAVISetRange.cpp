@@ -1,6 +1,7 @@
 #include "data/gui/CDlgAVISetRange.h"
 
 #include "data/DataDialogs.h"
+#include "data/gui/RunRangeDialog.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -77,10 +78,5 @@ bool CDlgAVISetRange::Ask(FrameRangeRequest& request)
     dlg.m_endFrame = request.endFrame;
     dlg.m_step = request.step;
     dlg.m_maximum = request.frameCount;
-    if (dlg.exec() != QDialog::Accepted)
-        return false;
-    request.startFrame = dlg.m_startFrame;
-    request.endFrame = dlg.m_endFrame;
-    request.step = dlg.m_step;
-    return true;
+    return RunRangeDialog(dlg, request);
 }

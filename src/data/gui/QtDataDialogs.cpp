@@ -1,6 +1,7 @@
 #include "data/gui/QtDataDialogs.h"
 
 #include "data/gui/CDlgDataCompact.h"
+#include "data/gui/RunRangeDialog.h"
 
 bool QtDataDialogs::AskCondensedRead(CondensedReadRequest& request)
 {
@@ -11,12 +12,7 @@ bool QtDataDialogs::AskCondensedRead(CondensedReadRequest& request)
     dlg.m_path = request.path;
     dlg.m_samplingTime = request.samplingTime;
     dlg.m_dual = request.dual;
-    if (dlg.exec() != QDialog::Accepted)
-        return false;
-    request.startFrame = dlg.m_startFrame;
-    request.endFrame = dlg.m_endFrame;
-    request.step = dlg.m_step;
-    return true;
+    return RunRangeDialog(dlg, request);
 }
 
 bool QtDataDialogs::AskFrameRange(FrameRangeRequest& request)

@@ -1,0 +1,120 @@
+// Input and output shared by the developer tools that run the canvas code on
+// raw planes described by a JSON settings file: failing with a message, whole
+// files in and out, little-endian int16 planes and the geometry and display
+// block fields every tool reads.
+#pragma once
+
+#include "data/RmRecords.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace toolio {
+
+// The name failures are reported under; each tool sets it first thing in main.
+inline const char* toolName = "tool";
+
+[[noreturn]] inline void Fail(const std::string& text)
+{
+    std::fprintf(stderr, "%s: %s\n", toolName, text.c_str());
+    std::exit(2);
+}
+
+inline QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        Fail("cannot read " + path.toStdString());
+    return f.readAll();
+}
+
+inline void WriteAll(const QString& path, const void* data, std::size_t size)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        f.write(static_cast<const char*>(data), qint64(size)) != qint64(size))
+        Fail("cannot write " + path.toStdString());
+}
+
+// The first n little-endian int16 words of a file; fails with tooShort when
+// the file holds fewer.
+inline std::vector<std::int16_t> ReadWords(const QString& path, std::size_t n,
+                                           const std::string& tooShort)
+{
+    const QByteArray bytes = ReadAll(path);
+    if (std::size_t(bytes.size()) < n * 2)
+        Fail(tooShort);
+    std::vector<std::int16_t> out(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto lo = std::uint8_t(bytes[qsizetype(2 * i)]);
+        const auto hi = std::uint8_t(bytes[qsizetype(2 * i + 1)]);
+        out[i] = std::int16_t(std::uint16_t(lo | (hi << 8)));
+    }
+    return out;
+}
+
+// The settings file: one JSON object.
+inline QJsonObject ReadSettings(const QString& path)
+{
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(ReadAll(path), &err);
+    if (!doc.isObject())
+        Fail("bad settings: " + err.errorString().toStdString());
+    return doc.object();
+}
+
+inline RmGeometry ReadGeometry(const QJsonObject& o)
+{
+    RmGeometry g;
+    g.width = std::int16_t(o["width"].toInt());
+    g.height = std::int16_t(o["height"].toInt());
+    g.roiX = std::int16_t(o["roiX"].toInt());
+    g.roiY = std::int16_t(o["roiY"].toInt());
+    g.roiWidth = std::int16_t(o["roiWidth"].toInt(g.width));
+    g.roiHeight = std::int16_t(o["roiHeight"].toInt(g.height));
+    g.frameCount = std::uint16_t(o["frameCount"].toInt(1));
+    g.valueScale = std::int16_t(o["valueScale"].toInt(1));
+    g.averaging = float(o["averaging"].toDouble(1.0));
+    g.samplingTime = float(o["samplingTime"].toDouble(1.0));
+    return g;
+}
+
+// The display block fields both the renderer and the waves use, with the
+// built-in defaults; each tool reads its own fields on top.
+inline RmInfoBlock ReadCommonBlock(const QJsonObject& o)
+{
+    RmInfoBlock b;
+    b.displayBase = o["displayBase"].toInt(128);
+    b.imageGain = o["imageGain"].toInt(50);
+    b.imageOffset = o["imageOffset"].toInt(0);
+    b.threshold = o["threshold"].toInt(20);
+    b.inverse = std::uint8_t(o["inverse"].toInt(0));
+    b.eliminateNeg = std::uint8_t(o["eliminateNeg"].toInt(0));
+    b.real = o["real"].toInt(0);
+    b.mergeOn = std::uint8_t(o["mergeOn"].toInt(0));
+    const QJsonObject m = o["mergeParams"].toObject();
+    b.mergeParams.xShift = m["xShift"].toDouble(0);
+    b.mergeParams.yShift = m["yShift"].toDouble(0);
+    b.mergeParams.zoomX = m["zoomX"].toDouble(1);
+    b.mergeParams.rotation = m["rotation"].toDouble(0);
+    b.mergeParams.gain = m["gain"].toDouble(1);
+    b.mergeParams.zoomY = m["zoomY"].toDouble(1);
+    return b;
+}
+
+// Prints a JSON object as one compact line on stdout.
+inline void PrintJson(const QJsonObject& o)
+{
+    std::printf("%s\n", QJsonDocument(o).toJson(QJsonDocument::Compact).constData());
+}
+
+}  // namespace toolio
