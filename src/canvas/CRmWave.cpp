@@ -6,6 +6,7 @@
 #include "canvas/CanvasSize.h"
 #include "canvas/FontFromLogFont.h"
 #include "canvas/RegionRasterizer.h"
+#include "canvas/RoiPullIn.h"
 #include "data/CRmData.h"
 #include "platform/ByteRecord.h"
 #include "platform/MessageReport.h"
@@ -222,14 +223,7 @@ void CRmWave::SetPoint(QPoint p)
     const int r = m_radius;
     const int roiW = m_geometry ? m_geometry->roiWidth : 0;
     const int roiH = m_geometry ? m_geometry->roiHeight : 0;
-    if (p.x() + r > roiW - 1)
-        p.setX(roiW - r - 1);
-    if (p.y() + r > roiH - 1)
-        p.setY(roiH - r - 1);
-    if (p.x() < r)
-        p.setX(r);
-    if (p.y() < r)
-        p.setY(r);
+    p = canvas::PullIn(p, r, roiW, roiH);
     if (p != m_point)
         m_pointErrorShown = false;
     m_point = p;

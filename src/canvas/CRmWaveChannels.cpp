@@ -146,6 +146,71 @@ AnalogScale MakeAnalogScale(const RmInfoBlock& info, const RmAnalogLayout& layou
 // The frame store holds frames of the raw camera layout (128 x 100 words).
 bool HasRawLayout(const RmGeometry& g) { return g.width == 128 && g.height == 100; }
 
+// Opens a channel box: saves the painter, draws the axis and takes the wave pen.
+ChannelBox OpenChannel(QPainter& dc, const RmInfoBlock& info, const RmGeometry& geo, QPoint pos,
+                       bool pixelCount, const QPen& wavePen)
+{
+    const ChannelBox b{info, geo, WaveTimeWindow::Make(info, geo), pos.x(), pos.y(),
+                       info.waveSize};
+    dc.save();
+    dc.setRenderHint(QPainter::Antialiasing, false);
+    DrawAxis(dc, b, pixelCount);
+    dc.setPen(wavePen);
+    return b;
+}
+
+// The cursor lines and the time label over the kind's curves.
+void DrawTimeMarks(QPainter& dc, const ChannelBox& b, const QFont& font, bool firstWave,
+                   bool pixelCount)
+{
+    DrawCursorLines(dc, b);
+    DrawTimeLabel(dc, b, font, firstWave, pixelCount);
+}
+
+// Closes a channel box: the personal mark, then the saved painter state.
+void CloseChannel(QPainter& dc, const ChannelBox& b)
+{
+    DrawPersonalMark(dc, b);
+    dc.restore();
+}
+
+// One word per drawn sample of the raw frames: frame f, sample s at
+// f x WAVE_RAW_FRAME_WORDS + s x stride + column; yOf(word, base) gives the
+// height. The curve is traced again one pixel lower for a thick line, and a
+// merge partner of the raw layout is traced in green.
+template <class YOf>
+void TraceRawChannel(QPainter& dc, const ChannelBox& b, const SampleLayout& pos, int stride,
+                     int column, const std::int16_t* frames, int frameCount, bool thick,
+                     const QPen& wavePen, YOf&& yOf)
+{
+    auto curve = [&](const std::int16_t* data, int count, int base) {
+        if (!data)
+            return;
+        PenPath path(dc);
+        path.MoveTo(b.bx, base);
+        const int end = std::min(b.win.end, count - 1);
+        for (int f = std::max(0, b.win.first); f <= end; ++f) {
+            const int drawn = f == b.win.end ? 1 : pos.drawn;
+            for (int s = 0; s < drawn; ++s) {
+                const int word =
+                    data[std::ptrdiff_t(WAVE_RAW_FRAME_WORDS) * f + stride * s + column];
+                path.LineTo(pos.X(b.win, f, s, b.bx, b.W), yOf(word, base));
+            }
+        }
+    };
+    curve(frames, frameCount, b.by + 50);
+    if (thick)
+        curve(frames, frameCount, b.by + 51);
+    if (b.info.mergeOn && b.info.mergePartner) {
+        const CRmData& q = *b.info.mergePartner;
+        if (q.m_frames && HasRawLayout(q.m_geometry)) {
+            dc.setPen(GREEN_PEN);
+            curve(q.m_frames, q.m_geometry.frameCount, b.by + 50);
+            dc.setPen(wavePen);
+        }
+    }
+}
+
 }  // namespace
 
 bool CRmWave::HasRawFrameLayout(const RmGeometry& geometry) const
@@ -159,13 +224,8 @@ void CRmWave::DrawAnalog(QPainter& dc, bool firstWave)
         return;
     const RmInfoBlock& info = *m_info;
     const RmAnalogLayout& lay = *m_analogLayout;
-    const ChannelBox b{info, *m_geometry, WaveTimeWindow::Make(info, *m_geometry),
-                       m_position.x(), m_position.y(), info.waveSize};
-    dc.save();
-    dc.setRenderHint(QPainter::Antialiasing, false);
-    DrawAxis(dc, b, false);
     const QPen wavePen = gdi::SolidPen(gdi::FromColorRef(m_color));
-    dc.setPen(wavePen);
+    const ChannelBox b = OpenChannel(dc, info, *m_geometry, m_position, false, wavePen);
     const AnalogScale sc = MakeAnalogScale(info, lay);
     gdi::Text(dc, b.bx, b.by + 50, Q(text::FormatC("A%d", int(m_analogChannel))), gdi::AlignRight,
               gdi::AlignBottom);
@@ -227,8 +287,7 @@ void CRmWave::DrawAnalog(QPainter& dc, bool firstWave)
             dc.setPen(wavePen);
         }
     }
-    DrawCursorLines(dc, b);
-    DrawTimeLabel(dc, b, m_font, firstWave, false);
+    DrawTimeMarks(dc, b, m_font, firstWave, false);
     if (info.yScale) {
         DrawScaleBar(dc, b.bx, b.by);
         const int g = info.analogGain;
@@ -252,8 +311,7 @@ void CRmWave::DrawAnalog(QPainter& dc, bool firstWave)
             dc.setFont(previous);
         }
     }
-    DrawPersonalMark(dc, b);
-    dc.restore();
+    CloseChannel(dc, b);
 }
 
 void CRmWave::DrawAdc(QPainter& dc, bool firstWave)
@@ -263,13 +321,8 @@ void CRmWave::DrawAdc(QPainter& dc, bool firstWave)
     if (!m_info || !m_geometry || !HasRawLayout(*m_geometry))
         return;
     const RmInfoBlock& info = *m_info;
-    const ChannelBox b{info, *m_geometry, WaveTimeWindow::Make(info, *m_geometry),
-                       m_position.x(), m_position.y(), info.waveSize};
-    dc.save();
-    dc.setRenderHint(QPainter::Antialiasing, false);
-    DrawAxis(dc, b, false);
     const QPen wavePen = gdi::SolidPen(gdi::FromColorRef(m_color));
-    dc.setPen(wavePen);
+    const ChannelBox b = OpenChannel(dc, info, *m_geometry, m_position, false, wavePen);
     gdi::Text(dc, b.bx, b.by, Q(text::FormatC("ADC[%d]", int(m_adcChannel))), gdi::AlignLeft,
               gdi::AlignBottom);
     RmAnalogLayout none;
@@ -278,37 +331,12 @@ void CRmWave::DrawAdc(QPainter& dc, bool firstWave)
     const int c = m_adcChannel;
     const int column = c <= 4 ? 128 * (c - 1) + 16 : 128 * (c - 5) + 18;
     const SampleLayout pos = MakeSamples(20, b.win, b.W);
-    auto curve = [&](const std::int16_t* frames, int frameCount, int base) {
-        if (!frames)
-            return;
-        PenPath path(dc);
-        path.MoveTo(b.bx, base);
-        const int end = std::min(b.win.end, frameCount - 1);
-        for (int f = std::max(0, b.win.first); f <= end; ++f) {
-            const int count = f == b.win.end ? 1 : pos.drawn;
-            for (int s = 0; s < count; ++s) {
-                const int v = frames[std::ptrdiff_t(WAVE_RAW_FRAME_WORDS) * f + 512 * s + column];
-                path.LineTo(pos.X(b.win, f, s, b.bx, b.W), base - sc.Dy(v) - sc.o);
-            }
-        }
-    };
-    curve(m_frames, m_geometry->frameCount, b.by + 50);
-    if (m_lineWidth != 0)
-        curve(m_frames, m_geometry->frameCount, b.by + 51);
-    if (info.mergeOn && info.mergePartner) {
-        const CRmData& q = *info.mergePartner;
-        if (q.m_frames && HasRawLayout(q.m_geometry)) {
-            dc.setPen(GREEN_PEN);
-            curve(q.m_frames, q.m_geometry.frameCount, b.by + 50);
-            dc.setPen(wavePen);
-        }
-    }
-    DrawCursorLines(dc, b);
-    DrawTimeLabel(dc, b, m_font, firstWave, false);
+    TraceRawChannel(dc, b, pos, 512, column, m_frames, m_geometry->frameCount, m_lineWidth != 0,
+                    wavePen, [&](int v, int base) { return base - sc.Dy(v) - sc.o; });
+    DrawTimeMarks(dc, b, m_font, firstWave, false);
     if (info.yScale)
         DrawScaleBar(dc, b.bx, b.by);
-    DrawPersonalMark(dc, b);
-    dc.restore();
+    CloseChannel(dc, b);
 }
 
 void CRmWave::DrawStimulusBits(QPainter& dc, bool firstWave)
@@ -316,13 +344,8 @@ void CRmWave::DrawStimulusBits(QPainter& dc, bool firstWave)
     if (!m_info || !m_geometry || !HasRawLayout(*m_geometry))
         return;
     const RmInfoBlock& info = *m_info;
-    const ChannelBox b{info, *m_geometry, WaveTimeWindow::Make(info, *m_geometry),
-                       m_position.x(), m_position.y(), info.waveSize};
-    dc.save();
-    dc.setRenderHint(QPainter::Antialiasing, false);
-    DrawAxis(dc, b, false);
     const QPen wavePen = gdi::SolidPen(gdi::FromColorRef(m_color));
-    dc.setPen(wavePen);
+    const ChannelBox b = OpenChannel(dc, info, *m_geometry, m_position, false, wavePen);
     const bool stimColumn = (m_stimBits & 0xFF) == 0;
     const char* label = nullptr;
     if (stimColumn) {
@@ -345,37 +368,14 @@ void CRmWave::DrawStimulusBits(QPainter& dc, bool firstWave)
     const int column = stimColumn ? 8 : 3;
     const SampleLayout pos = MakeSamples(20, b.win, b.W);
     const std::int32_t bits = m_stimBits;
-    auto curve = [&](const std::int16_t* frames, int frameCount, int shift) {
-        if (!frames)
-            return;
-        PenPath path(dc);
-        path.MoveTo(b.bx, b.by + 50 + shift);
-        const int end = std::min(b.win.end, frameCount - 1);
-        for (int f = std::max(0, b.win.first); f <= end; ++f) {
-            const int count = f == b.win.end ? 1 : pos.drawn;
-            for (int s = 0; s < count; ++s) {
-                const std::int32_t word =
-                    frames[std::ptrdiff_t(WAVE_RAW_FRAME_WORDS) * f + 128 * s + column];
-                const int y = (word & bits) != 0 ? b.by + 10 : b.by + 50;
-                path.LineTo(pos.X(b.win, f, s, b.bx, b.W), y + shift);
-            }
-        }
-    };
-    curve(m_frames, m_geometry->frameCount, 0);
-    if (m_lineWidth != 0)
-        curve(m_frames, m_geometry->frameCount, 1);
-    if (info.mergeOn && info.mergePartner) {
-        const CRmData& q = *info.mergePartner;
-        if (q.m_frames && HasRawLayout(q.m_geometry)) {
-            dc.setPen(GREEN_PEN);
-            curve(q.m_frames, q.m_geometry.frameCount, 0);
-            dc.setPen(wavePen);
-        }
-    }
-    DrawCursorLines(dc, b);
-    DrawTimeLabel(dc, b, m_font, firstWave, false);
-    DrawPersonalMark(dc, b);
-    dc.restore();
+    // High while a bit is set; the base carries the one-pixel shift of a thick line.
+    TraceRawChannel(dc, b, pos, 128, column, m_frames, m_geometry->frameCount, m_lineWidth != 0,
+                    wavePen, [&](std::int32_t word, int base) {
+                        const int y = (word & bits) != 0 ? b.by + 10 : b.by + 50;
+                        return y + (base - (b.by + 50));
+                    });
+    DrawTimeMarks(dc, b, m_font, firstWave, false);
+    CloseChannel(dc, b);
 }
 
 const AqsPulseInfo* CRmWave::PartnerPulseInfo(const CRmData& partner)
@@ -401,13 +401,8 @@ void CRmWave::DrawStimulusChannel(QPainter& dc, bool firstWave)
     if (!m_info || !m_geometry)
         return;
     const RmInfoBlock& info = *m_info;
-    const ChannelBox b{info, *m_geometry, WaveTimeWindow::Make(info, *m_geometry),
-                       m_position.x(), m_position.y(), info.waveSize};
-    dc.save();
-    dc.setRenderHint(QPainter::Antialiasing, false);
-    DrawAxis(dc, b, false);
     const QPen wavePen = gdi::SolidPen(gdi::FromColorRef(m_color), m_lineWidth != 0 ? 2 : 1);
-    dc.setPen(wavePen);
+    const ChannelBox b = OpenChannel(dc, info, *m_geometry, m_position, false, wavePen);
     if (m_stimChannel == 1 || m_stimChannel == 2) {
         gdi::Text(dc, b.bx, b.by, m_stimChannel == 1 ? QStringLiteral("Stim CH1")
                                                      : QStringLiteral("Stim CH2"),
@@ -423,10 +418,8 @@ void CRmWave::DrawStimulusChannel(QPainter& dc, bool firstWave)
             }
         }
     }
-    DrawCursorLines(dc, b);
-    DrawTimeLabel(dc, b, m_font, firstWave, false);
-    DrawPersonalMark(dc, b);
-    dc.restore();
+    DrawTimeMarks(dc, b, m_font, firstWave, false);
+    CloseChannel(dc, b);
 }
 
 void CRmWave::DrawStimulusPulses(QPainter& dc, const AqsPulseInfo& pi, const RmGeometry& geometry)
@@ -542,13 +535,8 @@ void CRmWave::DrawPixelCount(QPainter& dc, bool firstWave)
     if (!m_info || !m_geometry)
         return;
     const RmInfoBlock& info = *m_info;
-    const ChannelBox b{info, *m_geometry, WaveTimeWindow::Make(info, *m_geometry),
-                       m_position.x(), m_position.y(), info.waveSize};
-    dc.save();
-    dc.setRenderHint(QPainter::Antialiasing, false);
-    DrawAxis(dc, b, true);
     const QPen wavePen = gdi::SolidPen(gdi::FromColorRef(m_color));
-    dc.setPen(wavePen);
+    const ChannelBox b = OpenChannel(dc, info, *m_geometry, m_position, true, wavePen);
     gdi::Text(dc, b.bx, b.by + 102, QStringLiteral("over threshold"), gdi::AlignLeft,
               gdi::AlignTop);
 
@@ -595,8 +583,7 @@ void CRmWave::DrawPixelCount(QPainter& dc, bool firstWave)
               b.by + 100);
         dc.setPen(wavePen);
     }
-    DrawCursorLines(dc, b);
-    DrawTimeLabel(dc, b, m_font, firstWave, true);
+    DrawTimeMarks(dc, b, m_font, firstWave, true);
     if (info.yScale) {
         dc.setPen(wavePen);
         for (const int ty : {0, 25, 50, 75})
@@ -604,8 +591,7 @@ void CRmWave::DrawPixelCount(QPainter& dc, bool firstWave)
         gdi::Text(dc, b.bx, b.by, Q(text::FormatC("%dpix", M)), gdi::AlignCenter,
                   gdi::AlignBottom);
     }
-    DrawPersonalMark(dc, b);
-    dc.restore();
+    CloseChannel(dc, b);
 }
 
 void CRmWave::DrawValueText(QPainter& dc, std::int32_t frame)

@@ -2,6 +2,7 @@
 // the merge partner's values, the pixel count and the threshold region.
 #include "canvas/CRmWave.h"
 
+#include "canvas/RoiPullIn.h"
 #include "canvas/SampleBilinearRotated.h"
 #include "canvas/WaveFilters.h"
 #include "data/CRmData.h"
@@ -25,21 +26,6 @@ int EffectiveRadius(int r, int roiW, int roiH)
     r = std::min(r, std::max(0, (roiW - 1) / 2));
     r = std::min(r, std::max(0, (roiH - 1) / 2));
     return r;
-}
-
-// Pulls a point in so that the area of radius r around it lies in the ROI;
-// the lower bound wins.
-QPoint PullIn(QPoint p, int r, int roiW, int roiH)
-{
-    if (p.x() + r > roiW - 1)
-        p.setX(roiW - r - 1);
-    if (p.y() + r > roiH - 1)
-        p.setY(roiH - r - 1);
-    if (p.x() < r)
-        p.setX(r);
-    if (p.y() < r)
-        p.setY(r);
-    return p;
 }
 
 }  // namespace
@@ -103,7 +89,7 @@ void CRmWave::Compute(const RmInfoBlock& block)
         } else if (!block.softCubic && src.Interior(x, y)) {
             const int r = EffectiveRadius(block.spatialRadius, src.roiW, src.roiH);
             m_radius = r;
-            m_point = PullIn(m_point, r, src.roiW, src.roiH);
+            m_point = canvas::PullIn(m_point, r, src.roiW, src.roiH);
             x = m_point.x();
             y = m_point.y();
             const double realAdd = real ? double(std::uint16_t(bgAt(x, y))) : 0.0;
@@ -229,7 +215,7 @@ void CRmWave::ComputeMergedValues()
     if (!block.softCubic) {
         const int r = EffectiveRadius(block.spatialRadius, roiW2, roiH2);
         m_radius = r;
-        const QPoint pq = PullIn(QPoint(xq, yq), r, roiW2, roiH2);
+        const QPoint pq = canvas::PullIn(QPoint(xq, yq), r, roiW2, roiH2);
         xq = pq.x();
         yq = pq.y();
         const CellRuns cells =

@@ -157,6 +157,72 @@ bool AllocateAnalog(CRmData& d, std::size_t values, const char* message)
     return true;
 }
 
+// Opens a recording file (a Windows path is mapped); reports the message when
+// it cannot be opened.
+bool OpenRecording(RawFile& file, const std::string& path, const std::string& message)
+{
+    if (!file.Open(folders::MapWindowsPath(path).string())) {
+        msg::Report(message);
+        return false;
+    }
+    return true;
+}
+
+// Geometry of HX01 and .dmm data from the header values (n images in all,
+// the first being the background).
+void SetHxGeometry(RmGeometry& g, std::int16_t width, std::int16_t height, std::int16_t n,
+                   std::int16_t scaleExp, std::int16_t sampling, std::int16_t averages)
+{
+    g.width = width;
+    g.height = height;
+    SetInsetRegion(g);
+    g.frameCount = g.origFrameCount = std::uint16_t(n - 1);
+    g.valueScale = std::int16_t(PowerOfTwo(scaleExp + 1));
+    g.averaging = float(averages);
+    g.samplingTime = g.origSamplingTime = float(sampling) / 100.0f;
+}
+
+// The one-channel analog layout of HX01 and .dmm data (see FillPixelAnalog).
+void SetPixelAnalogLayout(CRmData& d, std::int16_t rangeCode)
+{
+    const RmGeometry& g = d.m_geometry;
+    RmAnalogLayout& a = d.m_analogLayout;
+    a.channelCount = 1;
+    a.samplesPerFrame = 1;
+    a.sourceColumn = g.width;
+    a.columnStep = 0;
+    a.rowStride = 0;
+    a.frameCount = g.frameCount;
+    a.rateFactor = std::int16_t(float(g.valueScale) * g.averaging);
+    a.unitFlag = 0;
+    a.rangeCode = rangeCode;
+    a.scaleDivisor = 1;
+    a.valueOffset = 0;
+}
+
+// Allocates the frame store of HX01 and .dmm data and reads the background
+// and the frames into it; the file is closed after a whole read.
+bool ReadHxImages(CRmData& d, RawFile& file, const char* backgroundMessage,
+                  const char* framesMessage)
+{
+    const RmGeometry& g = d.m_geometry;
+    if (!d.AllocateFrames(g.width, g.height, g.frameCount))
+        return false;
+    const std::size_t frameValues = std::size_t(g.width) * std::size_t(g.height);
+    PrefaultForWriting(d.m_background, frameValues * 2);
+    PrefaultForWriting(d.m_frames, d.m_frameBytes);
+    if (!ReadValues(file, 0, d.m_background, frameValues)) {
+        msg::Report(backgroundMessage);
+        return false;
+    }
+    if (!ReadValues(file, frameValues * 2, d.m_frames, frameValues * g.frameCount)) {
+        msg::Report(framesMessage);
+        return false;
+    }
+    file.Close();
+    return true;
+}
+
 }  // namespace
 
 // ---- HX01 ------------------------------------------------------------------
@@ -164,10 +230,8 @@ bool AllocateAnalog(CRmData& d, std::size_t values, const char* message)
 std::int32_t CRmData::ReadHolvex01File()
 {
     RawFile file;
-    if (!file.Open(folders::MapWindowsPath(m_path).string())) {
-        msg::Report("Error[RM 0216]: Holvex01 Data File can not open!");
+    if (!OpenRecording(file, m_path, "Error[RM 0216]: Holvex01 Data File can not open!"))
         return 0;
-    }
     std::array<std::uint8_t, 132> header{};
     if (file.ReadAt(0, header.data(), header.size()) != header.size()) {
         msg::Report("Error[RM 0217]: Holvex01 Data File header cann not read");
@@ -186,27 +250,15 @@ std::int32_t CRmData::ReadHolvex01File()
     }
 
     RmGeometry& g = m_geometry;
-    Hx01ImageSize(sizeWord, g.width, g.height);
-    SetInsetRegion(g);
-    g.frameCount = g.origFrameCount = std::uint16_t(n - 1);
-    g.valueScale = std::int16_t(PowerOfTwo(scaleExp + 1));
-    g.averaging = float(averages);
-    g.samplingTime = g.origSamplingTime = float(sampling) / 100.0f;
+    std::int16_t width = 0;
+    std::int16_t height = 0;
+    Hx01ImageSize(sizeWord, width, height);
+    SetHxGeometry(g, width, height, n, scaleExp, sampling, averages);
 
-    if (!AllocateFrames(g.width, g.height, g.frameCount))
+    if (!ReadHxImages(*this, file, "Error[RM 0218]: Holvex01 Data File Backdata cann not read",
+                      "Error[RM 0219]: Holvex01 Data File Diff Data cann not read"))
         return 0;
     const std::size_t frameValues = std::size_t(g.width) * std::size_t(g.height);
-    PrefaultForWriting(m_background, frameValues * 2);
-    PrefaultForWriting(m_frames, m_frameBytes);
-    if (!ReadValues(file, 0, m_background, frameValues)) {
-        msg::Report("Error[RM 0218]: Holvex01 Data File Backdata cann not read");
-        return 0;
-    }
-    if (!ReadValues(file, frameValues * 2, m_frames, frameValues * g.frameCount)) {
-        msg::Report("Error[RM 0219]: Holvex01 Data File Diff Data cann not read");
-        return 0;
-    }
-    file.Close();
 
     // Old value form: the background scaled down and sign-turned, the
     // frames sign-turned (the first two values of each image are header).
@@ -232,19 +284,9 @@ std::int32_t CRmData::ReadHolvex01File()
 
 std::int32_t CRmData::ExtractHx01Analog()
 {
-    RmAnalogLayout& a = m_analogLayout;
-    a.channelCount = 1;
-    a.samplesPerFrame = 1;
-    a.sourceColumn = m_geometry.width;
-    a.columnStep = 0;
-    a.rowStride = 0;
-    a.frameCount = m_geometry.frameCount;
-    a.rateFactor = std::int16_t(float(m_geometry.valueScale) * m_geometry.averaging);
-    a.unitFlag = 0;
-    a.rangeCode = 0;
-    a.scaleDivisor = 1;
-    a.valueOffset = 0;
-    if (!AllocateAnalog(*this, a.frameCount, "Error[RM 0311]: Memory Error for Holvex01 Aux-Data"))
+    SetPixelAnalogLayout(*this, 0);
+    if (!AllocateAnalog(*this, m_analogLayout.frameCount,
+                        "Error[RM 0311]: Memory Error for Holvex01 Aux-Data"))
         return 0;
     FillPixelAnalog(*this);
     return 1;
@@ -255,10 +297,8 @@ std::int32_t CRmData::ExtractHx01Analog()
 std::int32_t CRmData::ReadDmmFile()
 {
     RawFile file;
-    if (!file.Open(folders::MapWindowsPath(m_path).string())) {
-        msg::Report("Error[RM 0220]: Zive02 Data File can not open!");
+    if (!OpenRecording(file, m_path, "Error[RM 0220]: Zive02 Data File can not open!"))
         return 0;
-    }
     std::array<std::uint8_t, 154> header{};
     const std::int16_t width = file.ReadAt(0, header.data(), header.size()) == header.size()
                                    ? rec::Get<std::int16_t>(header, 128)
@@ -280,41 +320,12 @@ std::int32_t CRmData::ReadDmmFile()
     }
 
     RmGeometry& g = m_geometry;
-    g.width = width;
-    g.height = height;
-    SetInsetRegion(g);
-    g.frameCount = g.origFrameCount = std::uint16_t(n - 1);
-    g.valueScale = std::int16_t(PowerOfTwo(scaleExp + 1));
-    g.averaging = float(averages);
-    g.samplingTime = g.origSamplingTime = float(sampling) / 100.0f;
+    SetHxGeometry(g, width, height, n, scaleExp, sampling, averages);
+    SetPixelAnalogLayout(*this, 2);
 
-    RmAnalogLayout& a = m_analogLayout;
-    a.channelCount = 1;
-    a.samplesPerFrame = 1;
-    a.sourceColumn = g.width;
-    a.columnStep = 0;
-    a.rowStride = 0;
-    a.frameCount = g.frameCount;
-    a.rateFactor = std::int16_t(float(g.valueScale) * g.averaging);
-    a.unitFlag = 0;
-    a.rangeCode = 2;
-    a.scaleDivisor = 1;
-    a.valueOffset = 0;
-
-    if (!AllocateFrames(g.width, g.height, g.frameCount))
+    if (!ReadHxImages(*this, file, "Error[RM 0222]: Zive02 Data File Backdata cann not read",
+                      "Error[RM 0223]: Zive02 Data File Diff Data cann not read"))
         return 0;
-    const std::size_t frameValues = std::size_t(g.width) * std::size_t(g.height);
-    PrefaultForWriting(m_background, frameValues * 2);
-    PrefaultForWriting(m_frames, m_frameBytes);
-    if (!ReadValues(file, 0, m_background, frameValues)) {
-        msg::Report("Error[RM 0222]: Zive02 Data File Backdata cann not read");
-        return 0;
-    }
-    if (!ReadValues(file, frameValues * 2, m_frames, frameValues * g.frameCount)) {
-        msg::Report("Error[RM 0223]: Zive02 Data File Diff Data cann not read");
-        return 0;
-    }
-    file.Close();
 
     FramesRelativeToFirst(m_frames, g);
     OffsetBackground(m_background, g.width, g.roiX, g.roiY, g.roiWidth, g.roiHeight);
@@ -416,14 +427,42 @@ std::string FrmReferencePath(const std::string& path)
     return ref;
 }
 
-bool AllocateZzBuffer(std::vector<std::uint8_t>& buffer)
+bool AllocateZzBuffer(std::vector<std::uint8_t>& buffer, const std::string& message)
 {
     try {
         buffer.assign(kZzImage, 0);
     } catch (const std::bad_alloc&) {
+        msg::Report(message);
         return false;
     }
     return true;
+}
+
+// Reads the next one-byte image into the buffer; reports the message when the
+// file is short.
+bool ReadZzImage(RawFile& file, std::vector<std::uint8_t>& buffer, const std::string& message)
+{
+    if (file.Read(buffer.data(), kZzImage) != kZzImage) {
+        msg::Report(message);
+        return false;
+    }
+    return true;
+}
+
+// Opens a Ziziruze file and reads its headers; the frame count of the header,
+// or 0 after a reported failure (a file without a frame gets the header2
+// message).
+std::uint16_t OpenZzFile(RawFile& file, const std::string& path,
+                         std::array<std::uint8_t, kZzHeaders>& headers, const char* openMessage,
+                         const char* header1Message, const char* header2Message)
+{
+    if (!OpenRecording(file, path, openMessage) ||
+        !ReadZzHeaders(file, headers, header1Message, header2Message))
+        return 0;
+    const std::uint16_t frames = rec::Get<std::uint16_t>(headers, 230);
+    if (frames == 0)
+        msg::Report(header2Message);
+    return frames;
 }
 
 }  // namespace
@@ -431,48 +470,37 @@ bool AllocateZzBuffer(std::vector<std::uint8_t>& buffer)
 std::int32_t CRmData::ReadFrmFile()
 {
     RawFile file;
-    if (!file.Open(folders::MapWindowsPath(m_path).string())) {
-        msg::Report("Error[RM 0224]:Ziziruze Data File can not open!");
-        return 0;
-    }
     std::array<std::uint8_t, kZzHeaders> headers{};
-    if (!ReadZzHeaders(file, headers, "Error[RM 0225]:Ziziruze Data File header1 cann not read",
-                       "Error[RM 0226]:Ziziruze Data File header2 cann not read"))
+    const std::uint16_t frames =
+        OpenZzFile(file, m_path, headers, "Error[RM 0224]:Ziziruze Data File can not open!",
+                   "Error[RM 0225]:Ziziruze Data File header1 cann not read",
+                   "Error[RM 0226]:Ziziruze Data File header2 cann not read");
+    if (frames == 0)
         return 0;
     const std::int16_t e = rec::Get<std::int16_t>(headers, 68);
     const std::int16_t a = rec::Get<std::int16_t>(headers, 70);
-    const std::uint16_t frames = rec::Get<std::uint16_t>(headers, 230);
-    if (frames == 0) {
-        // A file without a frame.
-        msg::Report("Error[RM 0226]:Ziziruze Data File header2 cann not read");
-        return 0;
-    }
     SetZzGeometry(*this, frames, std::ldexp(1.0f, a), std::ldexp(1.0f, e));
     if (!AllocateFrames(int(kZzSide), int(kZzSide), frames))
         return 0;
 
     std::vector<std::uint8_t> buffer;
-    if (!AllocateZzBuffer(buffer)) {
-        msg::Report("Error[RM 0227]:Ziziruze Data File Memory Error " + m_path);
+    if (!AllocateZzBuffer(buffer, "Error[RM 0227]:Ziziruze Data File Memory Error " + m_path))
         return 0;
-    }
     ReadZzFrames(file, buffer, *this);
     file.Close();
 
     const std::string refPath = FrmReferencePath(m_path);
     RawFile ref;
-    if (!ref.Open(folders::MapWindowsPath(refPath).string())) {
-        msg::Report("Error[RM 0228]:Ziziruze Data File File can not open! " + refPath);
+    if (!OpenRecording(ref, refPath,
+                       "Error[RM 0228]:Ziziruze Data File File can not open! " + refPath))
         return 0;
-    }
     std::array<std::uint8_t, kZzHeaders> refHeaders{};
     if (!ReadZzHeaders(ref, refHeaders, "Error[RM 0229]:Ziziruze Data File header1 cann not read",
                        "Error[RM 0230]:Ziziruze Data File header2 cann not read"))
         return 0;
-    if (ref.Read(buffer.data(), kZzImage) != kZzImage) {
-        msg::Report("Error[RM 0231]:Ziziruze Data File File can not read! " + refPath);
+    if (!ReadZzImage(ref, buffer,
+                     "Error[RM 0231]:Ziziruze Data File File can not read! " + refPath))
         return 0;
-    }
     for (std::size_t i = 0; i < kZzImage; ++i) m_background[i] = std::int16_t(buffer[i] ^ 127);
     SetInfoAfterRead(*this, ZzComment(refHeaders));
     return 1;
@@ -481,35 +509,25 @@ std::int32_t CRmData::ReadFrmFile()
 std::int32_t CRmData::ReadAfmFile()
 {
     RawFile file;
-    if (!file.Open(folders::MapWindowsPath(m_path).string())) {
-        msg::Report("Error[RM 0232]:Ziziruze Data File can not open!");
-        return 0;
-    }
     std::array<std::uint8_t, kZzHeaders> headers{};
-    if (!ReadZzHeaders(file, headers, "Error[RM 0233]:Ziziruze Data File header1 cann not read",
-                       "Error[RM 0234]:Ziziruze Data File header2 cann not read"))
+    const std::uint16_t frames =
+        OpenZzFile(file, m_path, headers, "Error[RM 0232]:Ziziruze Data File can not open!",
+                   "Error[RM 0233]:Ziziruze Data File header1 cann not read",
+                   "Error[RM 0234]:Ziziruze Data File header2 cann not read");
+    if (frames == 0)
         return 0;
     const std::int16_t a = rec::Get<std::int16_t>(headers, 70);
     const std::int16_t m = rec::Get<std::int16_t>(headers, 76);
     const std::int16_t s = rec::Get<std::int16_t>(headers, 78);
-    const std::uint16_t frames = rec::Get<std::uint16_t>(headers, 230);
-    if (frames == 0) {
-        msg::Report("Error[RM 0234]:Ziziruze Data File header2 cann not read");
-        return 0;
-    }
     SetZzGeometry(*this, frames, std::ldexp(1.0f, a), float(m) * 0.6f * std::ldexp(1.0f, s));
     if (!AllocateFrames(int(kZzSide), int(kZzSide), frames))
         return 0;
 
     std::vector<std::uint8_t> buffer;
-    if (!AllocateZzBuffer(buffer)) {
-        msg::Report("Error[RM 0235]:Ziziruze Data File Memory Error! " + m_path);
+    if (!AllocateZzBuffer(buffer, "Error[RM 0235]:Ziziruze Data File Memory Error! " + m_path))
         return 0;
-    }
-    if (file.Read(buffer.data(), kZzImage) != kZzImage) {
-        msg::Report("Error[RM 0236]:Ziziruze Data File can not read! " + m_path);
+    if (!ReadZzImage(file, buffer, "Error[RM 0236]:Ziziruze Data File can not read! " + m_path))
         return 0;
-    }
     std::int32_t minimum = std::numeric_limits<std::int32_t>::max();
     for (std::size_t i = 0; i < kZzImage; ++i) {
         m_background[i] = ZzFrameValue(buffer[i]);
@@ -517,14 +535,10 @@ std::int32_t CRmData::ReadAfmFile()
     }
     for (std::size_t i = 0; i < kZzImage; ++i)
         m_background[i] = std::int16_t(m_background[i] + 1 - minimum);
-    if (file.Read(buffer.data(), kZzImage) != kZzImage) {
-        msg::Report("Error[RM 0237]:Ziziruze Data File can not read! " + m_path);
+    if (!ReadZzImage(file, buffer, "Error[RM 0237]:Ziziruze Data File can not read! " + m_path))
         return 0;
-    }
-    if (file.Read(buffer.data(), kZzImage) != kZzImage) {
-        msg::Report("Error[RM 0238]:Ziziruze Data File can not read! " + m_path);
+    if (!ReadZzImage(file, buffer, "Error[RM 0238]:Ziziruze Data File can not read! " + m_path))
         return 0;
-    }
     ReadZzFrames(file, buffer, *this);
     SetInfoAfterRead(*this, ZzComment(headers));
     return 1;

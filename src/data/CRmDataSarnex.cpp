@@ -336,6 +336,35 @@ std::int64_t StoreSlots(const CRmData& d)
     return d.m_frames ? std::int64_t(d.m_frameBytes / kFrameBytes) : 0;
 }
 
+// Opens a frame file and reads a run of its frames into the store (see
+// ReadFrameRun); reports openMessage when there is no store or the file cannot
+// be opened, readMessage when a frame cannot be read whole.
+void ReadFramesOfFile(CRmData& d, const std::string& path, const FileLayout& layout,
+                      std::int64_t p0, std::int64_t step, std::int64_t n, std::int64_t slot0,
+                      const char* openMessage, const char* readMessage)
+{
+    RawFile file;
+    if (!d.m_frames || !file.Open(path)) {
+        msg::Report(openMessage);
+        return;
+    }
+    if (!ReadFrameRun(file, d.m_frames, layout, p0, step, n, slot0))
+        msg::Report(readMessage);
+}
+
+// The background of one camera from the first frame of the first dual file;
+// reports the message when it cannot be read whole.
+bool ReadDualBackground(CRmData& d, RawFile& file, const FileLayout& layout, const char* message)
+{
+    const std::size_t got = file.ReadAtCopied(layout.Offset(0), d.m_background, kFrameBytes);
+    Int16FromLittleEndian(d.m_background, got / 2);
+    if (got != kFrameBytes) {
+        msg::Report(message);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void CRmData::ReadRsmFile(const std::string& path)
@@ -353,15 +382,11 @@ void CRmData::ReadRsmFile(const std::string& path)
 
 void CRmData::ReadRsdFile(const std::string& path, std::int32_t fileIndex)
 {
-    RawFile file;
-    if (!m_frames || !file.Open(path)) {
-        msg::Report("Error[RM 0241]: Sarnex Data File(.rsd) can not open!");
-        return;
-    }
     const std::int64_t first = std::int64_t(fileIndex) * kFramesPerFile;
     const std::int64_t n = std::min<std::int64_t>(kFramesPerFile, StoreSlots(*this) - first);
-    if (!ReadFrameRun(file, m_frames, FileLayout{}, 0, 1, n, first))
-        msg::Report("Error[RM 0242]: Sarnex Data File(.rsd) can not read!");
+    ReadFramesOfFile(*this, path, FileLayout{}, 0, 1, n, first,
+                     "Error[RM 0241]: Sarnex Data File(.rsd) can not open!",
+                     "Error[RM 0242]: Sarnex Data File(.rsd) can not read!");
 }
 
 void CRmData::ReadRsdFileSingle(const std::string& path, std::int32_t count)
@@ -372,14 +397,10 @@ void CRmData::ReadRsdFileSingle(const std::string& path, std::int32_t count)
 void CRmData::ReadRsdFileSingleStep(const std::string& path, std::int32_t count, std::int32_t start,
                                     std::int32_t step)
 {
-    RawFile file;
-    if (!m_frames || !file.Open(path)) {
-        msg::Report("Error[RM 0241]: Sarnex Data File(.rsd) can not open!");
-        return;
-    }
     const std::int64_t n = std::min<std::int64_t>(count, StoreSlots(*this));
-    if (!ReadFrameRun(file, m_frames, FileLayout{}, start, std::max(step, 1), n, 0))
-        msg::Report("Error[RM 0242]: Sarnex Data File(.rsd) can not read!");
+    ReadFramesOfFile(*this, path, FileLayout{}, start, std::max(step, 1), n, 0,
+                     "Error[RM 0241]: Sarnex Data File(.rsd) can not open!",
+                     "Error[RM 0242]: Sarnex Data File(.rsd) can not read!");
 }
 
 void CRmData::ReadRsdFileStep(const std::string& path, std::int32_t fileIndex, std::int32_t step)
@@ -391,14 +412,10 @@ void CRmData::ReadRsdFileStep(const std::string& path, std::int32_t fileIndex, s
                    std::numeric_limits<std::int64_t>::max() / 2, step, StoreSlots(*this));
     if (span.count <= 0)
         return;
-    RawFile file;
-    if (!file.Open(path)) {
-        msg::Report("Error[RM 0245]: Sarnex Data File(.rsd) can not open! ");
-        return;
-    }
-    if (!ReadFrameRun(file, m_frames, FileLayout{}, span.firstInFile, step, span.count,
-                      span.firstSlot))
-        msg::Report("Error[RM 0246]: Sarnex Data File(.rsd) can not read! ");
+    // (A span that is not empty lies in the store, so the store is there.)
+    ReadFramesOfFile(*this, path, FileLayout{}, span.firstInFile, step, span.count, span.firstSlot,
+                     "Error[RM 0245]: Sarnex Data File(.rsd) can not open! ",
+                     "Error[RM 0246]: Sarnex Data File(.rsd) can not read! ");
 }
 
 void CRmData::ReadRsdFileThinned(const std::string& path, std::int32_t fileIndex,
@@ -408,14 +425,10 @@ void CRmData::ReadRsdFileThinned(const std::string& path, std::int32_t fileIndex
                                      start, end, step, StoreSlots(*this));
     if (span.count <= 0)
         return;
-    RawFile file;
-    if (!file.Open(path)) {
-        msg::Report("Error[RM 0243]: Sarnex Data File(.rsd) can not open! ");
-        return;
-    }
-    if (!ReadFrameRun(file, m_frames, FileLayout{}, span.firstInFile, step, span.count,
-                      span.firstSlot))
-        msg::Report("Error[RM 0244]: Sarnex Data File(.rsd) can not read! ");
+    // (A span that is not empty lies in the store, so the store is there.)
+    ReadFramesOfFile(*this, path, FileLayout{}, span.firstInFile, step, span.count, span.firstSlot,
+                     "Error[RM 0243]: Sarnex Data File(.rsd) can not open! ",
+                     "Error[RM 0244]: Sarnex Data File(.rsd) can not read! ");
 }
 
 void CRmData::ReadDualRsdFile(const std::string& path, std::int32_t fileIndex, std::int32_t camera)
@@ -427,16 +440,12 @@ void CRmData::ReadDualRsdFile(const std::string& path, std::int32_t fileIndex, s
         return;
     }
     const FileLayout layout{2, camera};
-    if (fileIndex == 0) {
-        const std::size_t got = file.ReadAtCopied(layout.Offset(0), m_background, kFrameBytes);
-        Int16FromLittleEndian(m_background, got / 2);
-        if (got != kFrameBytes) {
-            msg::Report(camera == 0
-                            ? "Error[RM 0248]: Sarnex Data Dual File(.rsd) can not read! "
-                            : "Error[RM 0250]: Sarnex Data Dual File(.rsd) can not read!  ");
-            return;
-        }
-    }
+    if (fileIndex == 0 &&
+        !ReadDualBackground(*this, file, layout,
+                            camera == 0
+                                ? "Error[RM 0248]: Sarnex Data Dual File(.rsd) can not read! "
+                                : "Error[RM 0250]: Sarnex Data Dual File(.rsd) can not read!  "))
+        return;
     const std::int64_t first = std::int64_t(fileIndex) * kPairsPerDualFile;
     const std::int64_t n = std::min<std::int64_t>(kPairsPerDualFile, StoreSlots(*this) - first);
     if (!ReadFrameRun(file, m_frames, layout, 0, 1, n, first))
@@ -460,15 +469,12 @@ void CRmData::ReadDualRsdFileThinned(const std::string& path, std::int32_t fileI
         return;
     }
     const FileLayout layout{2, camera};
-    if (fileIndex == 0) {
-        const std::size_t got = file.ReadAtCopied(layout.Offset(0), m_background, kFrameBytes);
-        Int16FromLittleEndian(m_background, got / 2);
-        if (got != kFrameBytes) {
-            msg::Report(camera == 0 ? "Error[RM 0256]: Sarnex Data Dual File(.rsd) can not read! "
-                                    : "Error[RM 0257]: Sarnex Data Dual File(.rsd) can not read! ");
-            return;
-        }
-    }
+    if (fileIndex == 0 &&
+        !ReadDualBackground(*this, file, layout,
+                            camera == 0
+                                ? "Error[RM 0256]: Sarnex Data Dual File(.rsd) can not read! "
+                                : "Error[RM 0257]: Sarnex Data Dual File(.rsd) can not read! "))
+        return;
     if (!ReadFrameRun(file, m_frames, layout, span.firstInFile, step, span.count, span.firstSlot))
         msg::Report("Error[RM 0258]: Sarnex Data Dual File(.rsd) can not read!");
 }

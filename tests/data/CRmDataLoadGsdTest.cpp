@@ -228,7 +228,7 @@ TEST_F(LoadGsd, ChoosesTheReaderByTheFileNamesExtension)
     // extension no reader knows: the load fails without a message.
     fs::create_directories(dir / "run.gsd");
     WriteGsd(dir / "run.gsd" / "data", MakeContent(3, 2, 2));
-    for (const fs::path p : {dir / "run.gsd" / "data", dir / "a.xyz", dir.Path() / "noext"}) {
+    for (const fs::path& p : {dir / "run.gsd" / "data", dir / "a.xyz", dir.Path() / "noext"}) {
         auto d = NewData(p);
         EXPECT_EQ(d->Load(0), -1) << p;
     }

@@ -65,8 +65,9 @@ void CheckFields(const std::vector<FieldCase<R>>& cases, std::size_t size, PackF
         pack(r, out);
         ASSERT_EQ(c.expect.size(), c.width);
         for (std::size_t i = 0; i < size; ++i) {
-            if (i >= c.offset && i < c.offset + c.width)
+            if (i >= c.offset && i < c.offset + c.width) {
                 EXPECT_EQ(out[i], c.expect[i - c.offset]) << "byte " << i;
+            }
         }
         for (std::size_t i = c.offset; i < c.offset + c.width; ++i) covered[i] = true;
     }
@@ -75,8 +76,9 @@ void CheckFields(const std::vector<FieldCase<R>>& cases, std::size_t size, PackF
     Bytes out(size, 0xEE);
     pack(zero, out);
     for (std::size_t i = 0; i < size; ++i)
-        if (!covered[i])
+        if (!covered[i]) {
             EXPECT_EQ(out[i], 0) << "padding byte " << i;
+        }
 }
 
 }  // namespace

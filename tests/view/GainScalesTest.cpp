@@ -144,9 +144,10 @@ TEST(GainScales, StrictFormMovesEveryStepOneUp)
             << WAVE_GAIN_STEPS[k];
         // Between steps both forms agree.
         const std::int32_t between = WAVE_GAIN_STEPS[k] + 1;
-        if (between < WAVE_GAIN_STEPS[k + 1])
+        if (between < WAVE_GAIN_STEPS[k + 1]) {
             EXPECT_EQ(GetPosForWaveGain(between, GainLookup::Strict), GetPosForWaveGain(between))
                 << between;
+        }
     }
 }
 

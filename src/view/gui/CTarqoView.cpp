@@ -578,6 +578,13 @@ void CTarqoView::AddData(std::unique_ptr<CRmData> owned)
         return;
     CRmData* data = AppendData(std::move(owned));
     ApplyAutoReference(*data);
+    SetUpNewData(data);
+    ShowChangedDataList();
+    emit dataSettingsToShow(data);
+}
+
+void CTarqoView::SetUpNewData(CRmData* data)
+{
     data->ValidateDisplaySettings();
     data->SetPosition(FindPlaceForData(), false);
     data->AddImage();
@@ -585,25 +592,22 @@ void CTarqoView::AddData(std::unique_ptr<CRmData> owned)
     m_currentData = data;
     m_currentWave = nullptr;
     m_currentImage = nullptr;
+}
+
+void CTarqoView::ShowChangedDataList()
+{
     RenderCanvas();
     Repaint();
     ScrollToCurrentData();
     m_modified = 1;
     emit dataListChanged();
-    emit dataSettingsToShow(data);
 }
 
 void CTarqoView::PlaceOpenedData(CRmData* data)
 {
     if (m_currentData)
         InvalidateData(m_currentData);
-    data->ValidateDisplaySettings();
-    data->SetPosition(FindPlaceForData(), false);
-    data->AddImage();
-    data->ApplyDefaultView();
-    m_currentData = data;
-    m_currentWave = nullptr;
-    m_currentImage = nullptr;
+    SetUpNewData(data);
     InvalidateData(data);
     if (ApplyAutoReference(*data))
         RefreshCurrentData();
@@ -620,18 +624,28 @@ void CTarqoView::OpenDataFile(std::string path)
         made = std::make_unique<CRmData>(path);
     }
     made->m_limit2048 = m_compact2048;
+    LoadFileData(path, std::move(made), [&](const CRmData& first) {
+        const RmInfoBlock& f = first.m_info;
+        return std::make_unique<CRmData>(path, f.monitorGain, f.imageGain, f.waveGain, 1,
+                                         f.imageOffset, f.waveOffset);
+    });
+}
+
+CRmData* CTarqoView::LoadFileData(
+    const std::string& path, std::unique_ptr<CRmData> made,
+    const std::function<std::unique_ptr<CRmData>(const CRmData&)>& makeSecond)
+{
     CRmData* first = AppendData(std::move(made));
     first->m_info.mappingName = MakeUniqueDataName(path);
 
     const std::int32_t result = first->Load(0);
     if (result == -1) {
         DestroyData(first);
+        first = nullptr;
     } else {
         PlaceOpenedData(first);
         if (result == 1) {
-            const RmInfoBlock& f = first->m_info;
-            CRmData* second = AppendData(std::make_unique<CRmData>(
-                path, f.monitorGain, f.imageGain, f.waveGain, 1, f.imageOffset, f.waveOffset));
+            CRmData* second = AppendData(makeSecond(*first));
             second->m_info.mappingName = MakeUniqueDataName(path);
             if (second->Load(1) == -1)
                 DestroyData(second);
@@ -641,11 +655,8 @@ void CTarqoView::OpenDataFile(std::string path)
     }
 
     m_currentWave = nullptr;
-    RenderCanvas();
-    Repaint();
-    ScrollToCurrentData();
-    m_modified = 1;
-    emit dataListChanged();
+    ShowChangedDataList();
+    return first;
 }
 
 void CTarqoView::OpenDataFileWithGains(std::string path, int monitorGain, int imageGain,
@@ -656,31 +667,7 @@ void CTarqoView::OpenDataFileWithGains(std::string path, int monitorGain, int im
         return std::make_unique<CRmData>(path, monitorGain * 10, imageGain, waveGain, frameCursor,
                                          imageOffset, waveOffset);
     };
-    CRmData* first = AppendData(make());
-    first->m_info.mappingName = MakeUniqueDataName(path);
-
-    const std::int32_t result = first->Load(0);
-    if (result == -1) {
-        DestroyData(first);
-        first = nullptr;
-    } else {
-        PlaceOpenedData(first);
-        if (result == 1) {
-            CRmData* second = AppendData(make());
-            second->m_info.mappingName = MakeUniqueDataName(path);
-            if (second->Load(1) == -1)
-                DestroyData(second);
-            else
-                PlaceOpenedData(second);
-        }
-    }
-
-    m_currentWave = nullptr;
-    RenderCanvas();
-    Repaint();
-    ScrollToCurrentData();
-    m_modified = 1;
-    emit dataListChanged();
+    CRmData* first = LoadFileData(path, make(), [&](const CRmData&) { return make(); });
 
     if (first) {
         if (m_currentData != first) {

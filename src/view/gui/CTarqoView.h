@@ -242,6 +242,16 @@ private:
     void DestroyData(CRmData* data);
     // Steps 6 and 7 of opening a file for a loaded measurement.
     void PlaceOpenedData(CRmData* data);
+    // Settles a measurement just added on the canvas and makes it the current one.
+    void SetUpNewData(CRmData* data);
+    // Redraws, marks the document modified and announces the changed data list.
+    void ShowChangedDataList();
+    // Appends and loads the first measurement of a file and, when the file holds a
+    // second one, loads one more made by makeSecond from the first; places what
+    // loaded and redraws. Returns the first, or nullptr when it did not load.
+    CRmData* LoadFileData(
+        const std::string& path, std::unique_ptr<CRmData> first,
+        const std::function<std::unique_ptr<CRmData>(const CRmData&)>& makeSecond);
     // The automatic reference subtraction; true when a step was applied.
     bool ApplyAutoReference(CRmData& data);
     int IndexOf(const CRmData* data) const;
