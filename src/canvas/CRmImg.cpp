@@ -18,6 +18,8 @@
 #include <cmath>
 #include <new>
 
+void RmOwnedDeleter::operator()(CRmImg* p) const { delete p; }
+
 // ---- RmImageRecord ---------------------------------------------------------
 
 void RmImageRecord::Pack(std::span<std::uint8_t> out) const

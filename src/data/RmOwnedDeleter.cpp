@@ -1,19 +1,11 @@
 // Deletion of the objects and windows a measurement owns whose classes live
-// with their own subsystems. CRmWave and CRmColBar define their deleters in
-// their own files. The merge, FFT and autocorrelation windows are not part of
+// with their own subsystems. CRmImg, CRmWave and CRmColBar define their
+// deleters in their own files. The merge, FFT and autocorrelation windows are not part of
 // this build yet, so a measurement never holds one and there is nothing to
 // delete; each of them takes over its deleter when it arrives.
 #include "data/CRmData.h"
 
-#include "canvas/CRmImg.h"
-
 #include <QImage>
-
-// Until CRmImg.cpp defines it beside the class (then this line goes).
-void RmOwnedDeleter::operator()(CRmImg* p) const
-{
-    delete p;
-}
 
 void RmOwnedDeleter::operator()(CDlgMerge* p) const
 {

@@ -1,5 +1,6 @@
 #include "canvas/CRmColBar.h"
 
+#include "CanvasTestData.h"
 #include "canvas/CanvasSize.h"
 #include "data/RmRecords.h"
 
@@ -9,24 +10,11 @@
 
 namespace {
 
-ColorTable Ramp()
-{
-    ColorTable t;
-    for (int i = 0; i < 256; ++i)
-        t.SetRgb(i, std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i / 2));
-    return t;
-}
+using canvastest::Ramp;
 
 RmInfoBlock Block()
 {
-    RmInfoBlock b;
-    b.displayBase = 128;
-    b.imageGain = 50;
-    b.waveGain = 50;
-    b.threshold = 20;
-    b.pseudoColor = 1;
-    b.filterMode = 1;
-    b.monitorGain = 40;
+    RmInfoBlock b = canvastest::ColorBarBlock();
     b.monitorOffset = 1000;
     return b;
 }

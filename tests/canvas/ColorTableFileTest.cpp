@@ -1,5 +1,6 @@
 // The colour-table file: reading rules, writing, the application's current
 // table with its fall-back and backups, and the map palettes.
+#include "CanvasTestData.h"
 #include "canvas/ColorTableFile.h"
 
 #include "platform/MessageReport.h"
@@ -31,13 +32,7 @@ ColorTable Filled(std::uint8_t v)
 }
 
 // A table whose entry i is red i, green 255 - i, blue i / 2.
-ColorTable Ramp()
-{
-    ColorTable t;
-    for (int i = 0; i < 256; ++i)
-        t.SetRgb(i, std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i / 2));
-    return t;
-}
+using canvastest::Ramp;
 
 std::string Lines(int n, const char* end = "\r\n")
 {
