@@ -183,6 +183,18 @@ public:
     void SetMessageHandler(std::uint32_t message, MessageHandler handler);
     std::intptr_t OnPrivateMessage(const view::PrivateMessage& message) override;
 
+    // ---- commands -----------------------------------------------------------------
+    // The main frame routes every command it does not handle itself to the
+    // view: QueryCommand tells whether the view handles `id` and its enabled
+    // and checked state now; OnCommand runs it (true when the view handled it).
+    struct CommandState {
+        bool handled = false;
+        bool enabled = false;
+        bool checked = false;
+    };
+    CommandState QueryCommand(std::uint32_t id) const;
+    bool OnCommand(std::uint32_t id);
+
     // ---- interaction overlays (painted over the bitmap) --------------------------
     // Frame-range band on the current wave box: start >= 0 and end > start.
     void SetFrameBand(int startX, int endX);
