@@ -2,17 +2,31 @@
 
 #include "app/CTarqoApp.h"
 #include "app/LocalRequest.h"
+#include "app/ToolbarStateFile.h"
+#include "app/gui/CDlgUserApp.h"
+#include "app/gui/CMenuBitmap.h"
+#include "app/gui/CMenuEx.h"
+#include "app/gui/CSplashWnd.h"
+#include "app/gui/CommandActions.h"
+#include "app/gui/CommandPictures.h"
+#include "app/gui/MainToolBar.h"
 #include "platform/TextFile.h"
 #include "view/gui/CTarqoView.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabWidget>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
@@ -48,21 +62,42 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     setWindowTitle("Falvora");
     resize(1200, 900);
     setAcceptDrops(true);
+    if (!MainFrameSlot())
+        MainFrameSlot() = this;
+
+    m_actions = new CommandActions(this);
+    connect(m_actions, &CommandActions::commandTriggered, this,
+            [this](CommandId id) { OnCommand(id); });
 
     CreateClient();
-    CreateStatusBar();
+    CreateMenuAndToolBar();
+    CSplashWnd::ShowSplashScreen(this);
 
     m_opener.open = [this](const std::string& path) { m_view->OpenDataFile(path); };
     m_opener.openWithGains = [this](const std::string& path, const GainInfo& g) {
         m_view->OpenDataFileWithGains(path, g.monitorGain, g.imageGain, g.waveGain, g.frame,
                                       g.imageOffset, g.waveOffset);
     };
-    if (!MainFrameSlot())
-        MainFrameSlot() = this;
+
+    // The states follow the data; the toolbar is kept current by a light
+    // timer, as the idle update did.
+    connect(m_view, &CTarqoView::dataListChanged, this, [this] { UpdateCommandStates(); });
+    m_idleTimer = new QTimer(this);
+    m_idleTimer->setInterval(300);
+    connect(m_idleTimer, &QTimer::timeout, this, [this] { UpdateCommandStates(); });
+    m_idleTimer->start();
+    UpdateCommandStates();
 }
 
 CMainFrame::~CMainFrame()
 {
+    // The view goes after the frame's own members (it is a child window):
+    // nothing it does while it goes may reach back into the frame.
+    m_idleTimer->stop();
+    disconnect(m_view, nullptr, this, nullptr);
+    m_view->SetUserAppChooser({});
+    m_view->SetStatusTextHandler({});
+    m_view->SetHelpHandler({});
     if (!m_placementSaved)
         SavePlacement();
     if (MainFrameSlot() == this)
@@ -102,6 +137,58 @@ void CMainFrame::CreateClient()
     m_outer->setStretchFactor(1, 1);
     m_inner->setSizes({180, 500});
     setCentralWidget(m_outer);
+
+    // "Send to special user" asks which user program to start; the view
+    // reports in pane 1 and opens the program's help through the frame.
+    m_view->SetUserAppChooser([this] { return CDlgUserApp::Choose(this); });
+    m_view->SetStatusTextHandler(
+        [this](const std::string& text) { SetStatusText(QString::fromStdString(text)); });
+    m_view->SetHelpHandler([this] { OnHelp(); });
+}
+
+void CMainFrame::CreateMenuAndToolBar()
+{
+    // The current user's toolbar when he chose one, else the default one.
+    if (const auto flags = ToolbarStateFile::ReadForUser(TheApp().GetCurrentUser()))
+        CreateUserToolBar(*flags);
+    else
+        CreateDefaultToolBar();
+
+    CreateStatusBar();
+
+    QMenuBar* bar = CMenuEx::LoadFrameMenu(*this, *m_actions);
+    for (QMenu* popup : bar->findChildren<QMenu*>())
+        connect(popup, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+    RegisterCommandPictures();
+    m_actions->RefreshIcons();
+
+    // F1 opens the help, Shift+F1 too (the help button's command).
+    QAction* help = m_actions->Action(ID_HELP);
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    addAction(help);
+    QAction* contextHelp = m_actions->Action(ID_CONTEXT_HELP);
+    contextHelp->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
+    addAction(contextHelp);
+}
+
+void CMainFrame::RegisterCommandPictures()
+{
+    // The frame's pictures in table order, then those of the canvas view
+    // (made just before); all go into the one shared table, first wins.
+    for (const CommandPictureEntry& e : FRAME_COMMAND_PICTURES)
+        CMenuEx::AddCommandBitmap(e.id, e.resourceId);
+    for (const CommandId id : VIEW_COMMAND_PICTURES)
+        CMenuBitmap::Instance().AddPicture(id, CommandPicture(id));
+}
+
+int CMainFrame::CreateDefaultToolBar()
+{
+    return MainToolBar::CreateDefaultToolBar(*this, *m_actions);
+}
+
+int CMainFrame::CreateUserToolBar(const std::array<int, kToolbarCommandCount>& showFlags)
+{
+    return MainToolBar::CreateUserToolBar(*this, *m_actions, showFlags);
 }
 
 void CMainFrame::CreateStatusBar()
@@ -109,7 +196,7 @@ void CMainFrame::CreateStatusBar()
     // Pane 0: prompts and help lines; pane 1: only what SetStatusText writes.
     QStatusBar* bar = statusBar();
     bar->setObjectName("StatusBar");
-    m_pane0 = new QLabel("For Help, Press F1", bar);
+    m_pane0 = new QLabel(IDLE_PROMPT, bar);
     m_pane0->setObjectName("StatusPane0");
     m_pane0->setMinimumWidth(400);
     m_pane1 = new QLabel(bar);
@@ -128,6 +215,24 @@ void CMainFrame::SetStatusText(const QString& text)
 QString CMainFrame::StatusText() const
 {
     return m_pane1->text();
+}
+
+QString CMainFrame::PromptText() const
+{
+    return m_pane0->text();
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    // The help line of the item under the pointer goes to pane 0 (the
+    // status bar's own message would cover both panes).
+    if (event->type() == QEvent::StatusTip) {
+        const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+        if (m_pane0)
+            m_pane0->setText(tip.isEmpty() ? QString(IDLE_PROMPT) : tip);
+        return true;
+    }
+    return QMainWindow::event(event);
 }
 
 void CMainFrame::ShowStatusText(const QString& text)
@@ -225,8 +330,7 @@ void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
         const std::string ext = localreq::PathExtension(path);
         if (ext == ".rmg") {
             activateWindow();
-            if (m_opener.openCanvas)
-                m_opener.openCanvas(path);
+            OpenCanvasFile(path);
         } else if (localreq::IsDataFileExtension(ext)) {
             if (haveGains && m_opener.openWithGains)
                 m_opener.openWithGains(path, gains);

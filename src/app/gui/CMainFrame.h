@@ -1,20 +1,30 @@
 // The main window of Falvora: memory list and information panel on the left,
 // the canvas view on the right, the status bar whose pane 1 every window uses
 // to report results, dropped files and the open requests of the other
-// programs (on the per-user local socket "Falvora").
+// programs (on the per-user local socket "Falvora"). The frame owns the one
+// set of command actions that the main menu and the toolbar share, runs the
+// application's own commands and hands every other command to the canvas
+// view; a command nobody handles stays disabled.
 #pragma once
+
+#include "app/CommandTable.h"
 
 #include <QMainWindow>
 
+#include <array>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 class CLocalRequestServer;
+class CommandActions;
 class CTarqoView;
 class QLabel;
 class QSplitter;
 class QTabWidget;
+class QTimer;
+class QUrl;
 
 // The six display values of a dropped "gainInf.txt", in the order they stand
 // in its first line.
@@ -34,11 +44,16 @@ inline constexpr const char* GainInfoFile = "gainInf.txt";
 // The name the other programs find the main window by (its local socket).
 inline constexpr const char* MAIN_WINDOW_CLASS = "Falvora";
 
+// The prompt pane 0 shows while no menu item or button is under the pointer.
+inline constexpr const char* IDLE_PROMPT = "For Help, Press F1";
+
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
-    // Builds the client area (splitters, views), the status bar and restores
-    // the placement of section "Settings" (shown by ShowPlaced).
+    // Builds the client area (splitters, views), the current user's toolbar
+    // (or the default one), the status bar, the main menu with the command
+    // pictures, and shows the splash window when enabled. The placement of
+    // section "Settings" is applied by ShowPlaced.
     explicit CMainFrame(QWidget* parent = nullptr);
     ~CMainFrame() override;
 
@@ -86,7 +101,59 @@ public:
     // Writes the placement to section "Settings" (not while minimised).
     void SavePlacement();
 
+    // ---- toolbar ----
+    // Replace the frame's toolbar: the default one (1 built, -1 failed) or
+    // the one of the 61 show flags (1 built, 0 failed).
+    int CreateDefaultToolBar();
+    int CreateUserToolBar(const std::array<int, kToolbarCommandCount>& showFlags);
+
+    // ---- commands ----
+    CommandActions& Actions() const { return *m_actions; }
+    struct CommandState {
+        bool handled = false;  // the frame or the view runs it
+        bool enabled = false;
+        bool checked = false;
+    };
+    // The frame's own rules first, then the view's; unhandled = disabled.
+    CommandState QueryCommand(CommandId id) const;
+    // Runs a command (the frame's own, else the view's); false when nobody
+    // handles it. The command states are refreshed afterwards.
+    bool OnCommand(CommandId id);
+    // Gives every action its enabled and checked state now (before a menu
+    // opens, after each command, when the data list changes and on a light
+    // timer for the toolbar).
+    void UpdateCommandStates();
+    // The text of status-bar pane 0 (prompts).
+    QString PromptText() const;
+
+    // The application's commands.
+    void OnAppAbout();
+    void OnFileNew();
+    void OnFileOpen();
+    void OnCanvasSize();
+    void OnUserSelect();
+    void OnUserSetupSave();
+    void OnDataFullMode();
+    void OnMemoryControl();
+    void OnOffLineMode();
+    void OnEngMode();
+    void OnHelp();
+    // A canvas file (".rmg") goes to the canvas document through
+    // DataOpener::openCanvas; without one the user is told it cannot open.
+    void OpenCanvasFile(const std::string& path);
+    // The filter chosen last in the Open dialog (1 "rmg files", 2 "All files").
+    int OpenFilterIndex() const { return m_openFilterIndex; }
+
+    // The help page beside the program (setup/help/index.html).
+    static std::filesystem::path HelpFile();
+    // How a page is shown (default: the user's browser); tests record it.
+    void SetUrlOpener(std::function<bool(const QUrl& url)> opener)
+    {
+        m_openUrl = std::move(opener);
+    }
+
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -94,6 +161,11 @@ protected:
 private:
     void CreateClient();
     void CreateStatusBar();
+    void CreateMenuAndToolBar();
+    void RegisterCommandPictures();
+    bool OnFrameCommand(CommandId id);
+    bool FrameCommandState(CommandId id, CommandState& state) const;
+    void ToggleToolBar();
 
     QSplitter* m_outer = nullptr;
     QSplitter* m_inner = nullptr;
@@ -104,4 +176,8 @@ private:
     QLabel* m_pane1 = nullptr;
     DataOpener m_opener;
     bool m_placementSaved = false;
+    CommandActions* m_actions = nullptr;
+    QTimer* m_idleTimer = nullptr;
+    int m_openFilterIndex = 1;  // remembered for the run
+    std::function<bool(const QUrl& url)> m_openUrl;
 };

@@ -89,3 +89,11 @@ void CommandActions::RefreshIcons()
 {
     for (auto& [id, action] : m_actions) action->setIcon(CMenuBitmap::Instance().IconFor(id));
 }
+
+std::vector<CommandId> CommandActions::Ids() const
+{
+    std::vector<CommandId> ids;
+    ids.reserve(m_actions.size());
+    for (const auto& [id, action] : m_actions) ids.push_back(id);
+    return ids;
+}

@@ -9,6 +9,7 @@
 #include <QObject>
 
 #include <unordered_map>
+#include <vector>
 
 class QAction;
 
@@ -22,6 +23,8 @@ public:
     // checkable for commands that carry a check mark.
     QAction* Action(CommandId id);
     bool Has(CommandId id) const { return m_actions.count(id) != 0; }
+    // The commands whose actions exist so far.
+    std::vector<CommandId> Ids() const;
 
     void SetEnabled(CommandId id, bool enabled);
     void SetChecked(CommandId id, bool checked);

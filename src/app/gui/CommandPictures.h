@@ -38,3 +38,7 @@ struct CommandPictureEntry {
     int resourceId;
 };
 extern const std::array<CommandPictureEntry, 30> FRAME_COMMAND_PICTURES;
+
+// The commands of the canvas view whose pictures are registered when the
+// view is made, in registration order (their pictures are CommandPicture).
+extern const std::array<CommandId, 30> VIEW_COMMAND_PICTURES;

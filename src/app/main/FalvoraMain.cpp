@@ -1,7 +1,9 @@
 // Falvora, the main program.
 #include "app/CTarqoApp.h"
 #include "app/LocalRequest.h"
+#include "app/gui/CDlgOsCheck.h"
 #include "app/gui/CMainFrame.h"
+#include "app/gui/CSplashWnd.h"
 #include "data/gui/CDlgAVISetRange.h"
 #include "data/gui/QtDataDialogs.h"
 #include "platform/SharedSection.h"
@@ -17,6 +19,14 @@
 #include <vector>
 
 namespace {
+
+// Milliseconds after which automated start-and-exit checks close the
+// windows (0: never).
+int AutoCloseMs()
+{
+    const char* ms = std::getenv("QV_AUTOCLOSE_MS");
+    return ms && *ms ? std::atoi(ms) : 0;
+}
 
 // The files named on the command line, as absolute paths.
 std::vector<std::string> CommandLineFiles(const QStringList& args)
@@ -52,7 +62,19 @@ int main(int argc, char** argv)
     // Sections of measurements left behind by a crashed run of this user.
     platform::SharedSection::CleanStaleSections();
 
+    // The splash window shows while the main window comes up, unless the
+    // command line says "-nologo".
+    CSplashWnd::EnableSplashScreen(!QApplication::arguments().contains("-nologo"));
+
     CTarqoApp& theApp = TheApp();
+    // Asked once: the language of the operating system (tab pages, help).
+    theApp.m_hooks.askOsLanguage = [] {
+        CDlgOsCheck dlg;
+        if (const int ms = AutoCloseMs())
+            QTimer::singleShot(ms, &dlg, &QDialog::reject);
+        dlg.exec();
+        return dlg.m_engMode;
+    };
     theApp.InitSettings();
     QtDataDialogs dataDialogs;
     dataDialogs.SetFrameRangeDialog(&CDlgAVISetRange::Ask);
@@ -64,8 +86,8 @@ int main(int argc, char** argv)
     for (const std::string& f : files) frame->OnOpenRequest(f);
 
     // Automated start-and-exit checks close the window after a delay.
-    if (const char* ms = std::getenv("QV_AUTOCLOSE_MS"); ms && *ms)
-        QTimer::singleShot(std::atoi(ms), frame.get(), &QWidget::close);
+    if (const int ms = AutoCloseMs())
+        QTimer::singleShot(ms, frame.get(), &QWidget::close);
     const int rc = app.exec();
 
     requests.Close();

@@ -8,12 +8,15 @@
 #include "canvas/CRmWave.h"
 #include "canvas/CanvasSize.h"
 #include "canvas/DrawingObjects.h"
+#include "canvas/gui/CDlgColorEdit_2dim.h"
+#include "canvas/gui/CDlgColorTbl.h"
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
 #include "view/AutoReference.h"
 #include "view/CanvasLayout.h"
 #include "view/DataNaming.h"
 #include "view/PrivateMessages.h"
+#include "view/gui/CDlgDefViewSetup.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -104,6 +107,7 @@ CTarqoView::CTarqoView(QWidget* parent)
             AddData(std::move(received->second));
         return 0;
     });
+    InitCommands();
 
     OnInitialUpdate();
 }
@@ -120,6 +124,11 @@ CTarqoView::~CTarqoView()
                             m_app.GetUserDataFolder(), m_app.m_exportToCurrentFolder);
 
     m_app.m_hooks.currentData = nullptr;
+
+    // The editors let go of their measurements' preview images first.
+    m_colorTableWindow->DestroyWindow();
+    m_colorTableWindow2->DestroyWindow();
+    m_defViewSetupWindow->DestroyWindow();
 
     // Every measurement from the last to the first, each announced first.
     while (!m_dataList.empty()) DestroyData(m_dataList.back().get());
@@ -534,6 +543,7 @@ void CTarqoView::DeleteAllObjects()
     m_bandStart = m_bandEnd = -1;
     m_dragOutlineOn = false;
     m_selectionOn = false;
+    m_pasteOffset = false;
 }
 
 void CTarqoView::RemoveSavedData()
@@ -633,7 +643,8 @@ void CTarqoView::OpenDataFile(std::string path)
 
 CRmData* CTarqoView::LoadFileData(
     const std::string& path, std::unique_ptr<CRmData> made,
-    const std::function<std::unique_ptr<CRmData>(const CRmData&)>& makeSecond)
+    const std::function<std::unique_ptr<CRmData>(const CRmData&)>& makeSecond,
+    const std::function<void(CRmData&)>& afterLoad)
 {
     CRmData* first = AppendData(std::move(made));
     first->m_info.mappingName = MakeUniqueDataName(path);
@@ -643,14 +654,19 @@ CRmData* CTarqoView::LoadFileData(
         DestroyData(first);
         first = nullptr;
     } else {
+        if (afterLoad)
+            afterLoad(*first);
         PlaceOpenedData(first);
         if (result == 1) {
             CRmData* second = AppendData(makeSecond(*first));
             second->m_info.mappingName = MakeUniqueDataName(path);
-            if (second->Load(1) == -1)
+            if (second->Load(1) == -1) {
                 DestroyData(second);
-            else
+            } else {
+                if (afterLoad)
+                    afterLoad(*second);
                 PlaceOpenedData(second);
+            }
         }
     }
 
@@ -667,7 +683,20 @@ void CTarqoView::OpenDataFileWithGains(std::string path, int monitorGain, int im
         return std::make_unique<CRmData>(path, monitorGain * 10, imageGain, waveGain, frameCursor,
                                          imageOffset, waveOffset);
     };
-    CRmData* first = LoadFileData(path, make(), [&](const CRmData&) { return make(); });
+    // A file that brings its own display block (a saved .gsd) would replace the
+    // dropped values while it loads: they are set again once it has loaded, so
+    // every file of the drop shows with them.
+    auto applyGains = [&](CRmData& d) {
+        d.m_info.monitorGain = std::int16_t(monitorGain * 10);
+        d.m_info.oldMonitorGain = 0;
+        d.m_info.imageGain = imageGain;
+        d.m_info.waveGain = waveGain;
+        d.m_info.frameCursors[0] = frameCursor;
+        d.m_info.imageOffset = imageOffset;
+        d.m_info.waveOffset = waveOffset;
+    };
+    CRmData* first =
+        LoadFileData(path, make(), [&](const CRmData&) { return make(); }, applyGains);
 
     if (first) {
         if (m_currentData != first) {

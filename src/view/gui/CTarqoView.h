@@ -44,6 +44,9 @@
 #include <unordered_map>
 #include <vector>
 
+class CDlgColorEdit_2dim;
+class CDlgColorTbl;
+class CDlgDefViewSetup;
 class CRmData;
 class CRmImg;
 class CRmLine;
@@ -195,6 +198,56 @@ public:
     CommandState QueryCommand(std::uint32_t id) const;
     bool OnCommand(std::uint32_t id);
 
+    // The commands themselves (CTarqoViewCommands.cpp). Each does nothing
+    // when its precondition (a current measurement, a selection) is missing.
+    // Copy: the selected lines, then the selected texts, as one "RmFormat"
+    // block on the clipboard; false when nothing is selected.
+    bool CopyObjectsToClipboard();
+    // Paste: 1 when the clipboard offered a valid block (its objects are
+    // appended, moved by (50, 50) after a copy in this view), else 0.
+    int PasteObjectsFromClipboard();
+    // Whether the clipboard offers the "RmFormat" block.
+    static bool ClipboardHasObjects();
+    void OnDeleteText();
+    void OnDeleteLine();
+    // "Color Table Edit" and "Color Table Edit 2" on the current measurement.
+    void OpenColorTableWindow();
+    void OpenColorTableWindow2();
+    // Refreshes the colour-table window when it is open.
+    void UpdateColorTableWindow();
+    void OnInformation();
+    void OnStimWaveSarnex();
+    void OnStimWaveHx02();
+    void OnImportBackBmp();
+    void OnEditSamplingTime();
+    void SeparateDataFile();
+    void OnDefaultViewSetup();
+    // Send (F8): the current measurement as a CMsg to the tile panel or to
+    // the user program; "Please select data for send!" without one.
+    void OnSendToTilePanel();
+    void SendToTilePanel();
+    void OnSendToSpecialUser();
+
+    // The view's modeless windows (each object lives as long as the view).
+    CDlgColorTbl& ColorTableWindow() { return *m_colorTableWindow; }
+    CDlgColorEdit_2dim& ColorTableWindow2() { return *m_colorTableWindow2; }
+    CDlgDefViewSetup& DefViewSetupWindow() { return *m_defViewSetupWindow; }
+    // 1 after a copy in this view: the next paste lands 50 px right and down.
+    bool PasteOffset() const { return m_pasteOffset; }
+
+    // What the main frame gives the view: the chooser of the user program
+    // (its full path, empty when cancelled), the status-bar text and the
+    // program's help.
+    void SetUserAppChooser(std::function<std::string()> chooser)
+    {
+        m_userAppChooser = std::move(chooser);
+    }
+    void SetStatusTextHandler(std::function<void(const std::string&)> handler)
+    {
+        m_statusTextHandler = std::move(handler);
+    }
+    void SetHelpHandler(std::function<void()> handler) { m_helpHandler = std::move(handler); }
+
     // ---- interaction overlays (painted over the bitmap) --------------------------
     // Frame-range band on the current wave box: start >= 0 and end > start.
     void SetFrameBand(int startX, int endX);
@@ -233,6 +286,7 @@ signals:
     void canvasSizeChanged();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -260,13 +314,18 @@ private:
     void ShowChangedDataList();
     // Appends and loads the first measurement of a file and, when the file holds a
     // second one, loads one more made by makeSecond from the first; places what
-    // loaded and redraws. Returns the first, or nullptr when it did not load.
+    // loaded and redraws. afterLoad (when set) sees each measurement that loaded
+    // before it is placed. Returns the first, or nullptr when it did not load.
     CRmData* LoadFileData(
         const std::string& path, std::unique_ptr<CRmData> first,
-        const std::function<std::unique_ptr<CRmData>(const CRmData&)>& makeSecond);
+        const std::function<std::unique_ptr<CRmData>(const CRmData&)>& makeSecond,
+        const std::function<void(CRmData&)>& afterLoad = {});
     // The automatic reference subtraction; true when a step was applied.
     bool ApplyAutoReference(CRmData& data);
     int IndexOf(const CRmData* data) const;
+    // The modeless windows and the handlers of their messages.
+    void InitCommands();
+    void ShowStatusText(const std::string& text);
 
     CTarqoApp& m_app;
     std::vector<std::unique_ptr<CRmData>> m_dataList;
@@ -297,6 +356,14 @@ private:
 
     AutoReferenceHandler m_autoReferenceHandler;
     std::unordered_map<std::uint32_t, MessageHandler> m_messageHandlers;
+
+    bool m_pasteOffset = false;
+    std::function<std::string()> m_userAppChooser;
+    std::function<void(const std::string&)> m_statusTextHandler;
+    std::function<void()> m_helpHandler;
+    std::unique_ptr<CDlgColorTbl> m_colorTableWindow;
+    std::unique_ptr<CDlgColorEdit_2dim> m_colorTableWindow2;
+    std::unique_ptr<CDlgDefViewSetup> m_defViewSetupWindow;
 
     // Declared last: the hub goes first on destruction, after the registration.
     view::DataRegistry m_registry;

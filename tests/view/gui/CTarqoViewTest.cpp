@@ -5,6 +5,7 @@
 // handed over from another thread arrive through WM_DATA_RECEIVED.
 #include "view/gui/CTarqoView.h"
 
+#include "ViewTestFixture.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmColBar.h"
 #include "canvas/CRmImg.h"
@@ -35,20 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::SharedSection;
 
-// Processes the GUI thread's events until the condition holds (or 10 s pass).
-template <typename Pred>
-bool PumpUntil(Pred pred)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > 10000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using viewtest::PumpUntil;
 
 QColor BitmapColor(const CRmImg& img, int px, int py)
 {
@@ -57,59 +45,7 @@ QColor BitmapColor(const CRmImg& img, int px, int py)
     return QColor(p[2], p[1], p[0]);
 }
 
-class CTarqoViewTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        app.SetProfile(std::make_shared<platform::Profile>(
-            platform::Profile::AtFile(root.Root() / "Falvora.ini")));
-        app.m_canvasWidth = 1024;
-        app.m_canvasHeight = 2400;
-        app.m_canvasPages = 3;
-        CTarqoApp::SetInstanceForTesting(&app);
-        oldPalette = GetAppPalette();
-        ColorTable table;
-        for (int i = 0; i < 256; ++i)
-            table.SetRgb(i, std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(60 + i / 4));
-        SetAppPalette(table);
-        view = std::make_unique<CTarqoView>();
-        view->resize(800, 600);
-    }
-    void TearDown() override
-    {
-        view.reset();
-        CTarqoApp::SetInstanceForTesting(nullptr);
-        SetAppPalette(oldPalette);
-    }
-
-    // A file title of this process: shared sections of parallel tests never meet.
-    std::string Title(const std::string& stem) const
-    {
-        return "cv" + std::to_string(::getpid()) + "_" + stem;
-    }
-
-    fs::path Fixture(const std::string& kind, const std::string& title, int w, int h, int frames,
-                     const std::string& extra = "")
-    {
-        const fs::path path = root.Root() / (title + "." + kind);
-        const fs::path python = testenv::SourceDir() / "tests" / "python";
-        const std::string cmd = "PYTHONPATH='" + python.string() + "' /usr/bin/python3 '" +
-                                (python / "view_canvas_fixtures.py").string() + "' " + kind + " '" +
-                                path.string() + "' " + std::to_string(w) + " " + std::to_string(h) +
-                                " " + std::to_string(frames) + " " + extra;
-        std::string out;
-        EXPECT_EQ(testenv::RunCommand(cmd + " 2>&1", &out), 0) << out;
-        return path;
-    }
-
-    const QImage& Canvas() const { return view->Surface().Image(); }
-
-    testenv::ScopedDataRoot root;
-    CTarqoApp app;
-    msg::ScopedMessageCapture messages;
-    ColorTable oldPalette;
-    std::unique_ptr<CTarqoView> view;
-};
+class CTarqoViewTest : public viewtest::ViewFixture {};
 
 TEST_F(CTarqoViewTest, OpenedFileShowsImageWaveAndColourBarAtItsPlace)
 {
@@ -263,6 +199,27 @@ TEST_F(CTarqoViewTest, SecondFileTakesTheCurrentGainsAndDroppedGainsAreUsed)
     EXPECT_EQ(view->GetDataList().size(), 3u);
     EXPECT_EQ(view->GetCurrentData(), before);
     EXPECT_EQ(settings.size(), 1u);
+}
+
+// A saved .gsd brings its own display block; the values of a dropped
+// "gainInf.txt" still win, as for every other format.
+TEST_F(CTarqoViewTest, DroppedGainsWinOverTheFilesOwnDisplayBlock)
+{
+    for (const char* kind : {"gsd", "tif"}) {
+        SCOPED_TRACE(kind);
+        const fs::path file = Fixture(kind, Title(std::string("drop_") + kind), 20, 16, 5);
+        for (int i = 0; i < 2; ++i) view->OpenDataFileWithGains(file.string(), 3, 40, 60, 2, -5, 7);
+        ASSERT_GE(view->GetDataList().size(), 2u) << ::testing::PrintToString(messages.Messages());
+        for (std::size_t k = view->GetDataList().size() - 2; k < view->GetDataList().size(); ++k) {
+            const RmInfoBlock& info = view->GetDataList()[k]->m_info;
+            EXPECT_EQ(info.monitorGain, 30);
+            EXPECT_EQ(info.imageGain, 40);
+            EXPECT_EQ(info.waveGain, 60);
+            EXPECT_EQ(info.frameCursors[0], 2);
+            EXPECT_EQ(info.imageOffset, -5);
+            EXPECT_EQ(info.waveOffset, 7);
+        }
+    }
 }
 
 TEST_F(CTarqoViewTest, FailedLoadLeavesNoMeasurementButRendersAndMarksModified)

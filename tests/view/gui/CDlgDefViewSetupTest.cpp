@@ -1,4 +1,4 @@
-#include "app/gui/CDlgDefViewSetup.h"
+#include "view/gui/CDlgDefViewSetup.h"
 
 #include "data/CRmData.h"
 

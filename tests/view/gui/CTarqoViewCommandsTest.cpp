@@ -1,0 +1,595 @@
+// The canvas view's commands: annotations copied and pasted through the
+// clipboard block, deleted with their commands; the colour-table editors
+// bound to the current measurement and let go when it is deleted; the data
+// dialogs run on the current measurement; the default view setup handed
+// back to the application; the sends without a current measurement.
+#include "view/gui/CTarqoView.h"
+
+#include "ViewTestFixture.h"
+#include "app/CAppLinks.h"
+#include "app/CommandTable.h"
+#include "app/gui/LinkTestSupport.h"
+#include "canvas/CRmLine.h"
+#include "canvas/CRmText.h"
+#include "canvas/CRmWave.h"
+#include "canvas/CanvasSize.h"
+#include "canvas/ColorTableFile.h"
+#include "canvas/RmClipboardBlock.h"
+#include "canvas/gui/CDlgColorEdit_2dim.h"
+#include "canvas/gui/CDlgColorTbl.h"
+#include "data/CRmData.h"
+#include "data/gui/CDlgChangeBackImgBMP.h"
+#include "data/gui/CDlgDataSep.h"
+#include "data/gui/CDlgEditSamplingTime.h"
+#include "data/gui/CDlgInformation.h"
+#include "data/gui/CDlgStimWave.h"
+#include "platform/ByteRecord.h"
+#include "platform/Folders.h"
+#include "view/PrivateMessages.h"
+#include "view/gui/CDlgDefViewSetup.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+namespace fs = std::filesystem;
+using viewtest::PumpUntil;
+
+// Answers every modal dialog that opens while it lives: `answer` gets the
+// dialog; one it leaves open is cancelled.
+class ModalAnswer {
+public:
+    explicit ModalAnswer(std::function<void(QDialog&)> answer) : m_answer(std::move(answer))
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dlg || !dlg->isVisible())
+                return;
+            ++m_count;
+            m_answer(*dlg);
+            if (dlg->isVisible())
+                dlg->reject();
+        });
+        m_timer.start();
+    }
+    int Count() const { return m_count; }
+
+private:
+    std::function<void(QDialog&)> m_answer;
+    QTimer m_timer;
+    int m_count = 0;
+};
+
+class CTarqoViewCommandsTest : public viewtest::ViewFixture {
+protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        QApplication::clipboard()->clear();
+    }
+
+    CRmData* OpenGsd(const std::string& stem, int w = 32, int h = 24, int frames = 4)
+    {
+        view->OpenDataFile(Fixture("gsd", Title(stem), w, h, frames).string());
+        EXPECT_NE(view->GetCurrentData(), nullptr) << ::testing::PrintToString(messages.Messages());
+        return view->GetCurrentData();
+    }
+
+    CRmText* AddText(QPoint at, const std::string& s)
+    {
+        return view->AppendText(std::make_unique<CRmText>(at, s));
+    }
+    CRmLine* AddLine(QPoint from, QPoint to)
+    {
+        return view->AppendLine(std::make_unique<CRmLine>(from, to));
+    }
+
+    void SetClipboardBytes(const QByteArray& bytes)
+    {
+        auto* mime = new QMimeData;
+        mime->setData(RmClipboardBlock::kMimeType, bytes);
+        QApplication::clipboard()->setMimeData(mime);
+    }
+};
+
+TEST_F(CTarqoViewCommandsTest, CopyAndPasteTwoTextsAndALineShiftedInBlockOrder)
+{
+    CRmText* t1 = AddText(QPoint(100, 200), "first");
+    CRmText* t2 = AddText(QPoint(300, 40), "second\r\nline");
+    AddText(QPoint(10, 10), "not selected");
+    CRmLine* l1 = AddLine(QPoint(10, 10), QPoint(60, 30));
+    t2->SetColor(0x00FF00);
+    l1->SetColor(0x0000FF);
+
+    EXPECT_FALSE(view->QueryCommand(ID_EDIT_COPY).enabled);
+    EXPECT_FALSE(view->QueryCommand(ID_EDIT_PASTE).enabled);
+    EXPECT_FALSE(view->CopyObjectsToClipboard());  // nothing selected: nothing offered
+    EXPECT_FALSE(CTarqoView::ClipboardHasObjects());
+
+    // The selection lists in the order the user picked them: t2 before t1.
+    view->SelectedTexts() = {t2, t1};
+    view->SelectedLines() = {l1};
+    EXPECT_TRUE(view->QueryCommand(ID_EDIT_COPY).enabled);
+    ASSERT_TRUE(view->OnCommand(ID_EDIT_COPY));
+    EXPECT_TRUE(view->PasteOffset());
+    ASSERT_TRUE(CTarqoView::ClipboardHasObjects());
+    EXPECT_TRUE(view->QueryCommand(ID_EDIT_PASTE).enabled);
+    // 4 + 64 x 1 + 216 x 2 bytes, counts first.
+    const QByteArray bytes =
+        QApplication::clipboard()->mimeData()->data(RmClipboardBlock::kMimeType);
+    ASSERT_EQ(bytes.size(), 4 + 64 + 432);
+    EXPECT_EQ(rec::Get<std::int16_t>(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                               std::size_t(bytes.size())),
+                                     0),
+              1);
+
+    for (int round = 1; round <= 2; ++round) {
+        ASSERT_TRUE(view->OnCommand(ID_EDIT_PASTE));
+        const auto& texts = view->GetTextList();
+        const auto& lines = view->GetLineList();
+        ASSERT_EQ(texts.size(), std::size_t(3 + 2 * round));
+        ASSERT_EQ(lines.size(), std::size_t(1 + round));
+        // Each paste of the same block lands at the same place: 50 px right
+        // and down of what was copied, texts in the order of the selection.
+        const CRmText& a = *texts[texts.size() - 2];
+        const CRmText& b = *texts[texts.size() - 1];
+        EXPECT_EQ(a.GetText(), "second\r\nline");
+        EXPECT_EQ(a.GetPosition(), QPoint(350, 90));
+        EXPECT_EQ(a.GetColor(), 0x00FF00u);
+        EXPECT_EQ(b.GetText(), "first");
+        EXPECT_EQ(b.GetPosition(), QPoint(150, 250));
+        const CRmLine& l = *lines.back();
+        EXPECT_EQ(l.GetStart(), QPoint(60, 60));
+        EXPECT_EQ(l.GetEnd(), QPoint(110, 80));
+        EXPECT_EQ(l.GetColor(), 0x0000FFu);
+    }
+    // Pasted objects are not selected; the canvas shows them.
+    EXPECT_EQ(view->SelectedTexts().size(), 2u);
+    EXPECT_TRUE(view->DirtyRects().IsEmpty());
+
+    // A new canvas clears the offset: the block comes back where it was copied.
+    view->DeleteAllObjects();
+    view->OnInitialUpdate();
+    EXPECT_FALSE(view->PasteOffset());
+    EXPECT_EQ(view->PasteObjectsFromClipboard(), 1);
+    ASSERT_EQ(view->GetTextList().size(), 2u);
+    EXPECT_EQ(view->GetTextList()[1]->GetPosition(), QPoint(100, 200));
+    EXPECT_EQ(view->GetLineList()[0]->GetStart(), QPoint(10, 10));
+}
+
+TEST_F(CTarqoViewCommandsTest, PastedObjectsStayInsideTheCanvas)
+{
+    CRmText* t = AddText(QPoint(1000, 2380), "edge");
+    CRmLine* l = AddLine(QPoint(990, 100), QPoint(1000, 120));
+    view->SelectedTexts() = {t};
+    view->SelectedLines() = {l};
+    ASSERT_TRUE(view->CopyObjectsToClipboard());
+    ASSERT_EQ(view->PasteObjectsFromClipboard(), 1);
+    EXPECT_EQ(view->GetTextList().back()->GetPosition(), QPoint(974, 2350));
+    EXPECT_EQ(view->GetLineList().back()->GetStart(), QPoint(974, 150));
+    EXPECT_EQ(view->GetLineList().back()->GetEnd(), QPoint(984, 170));
+}
+
+TEST_F(CTarqoViewCommandsTest, MalformedOrMissingBlockPastesNothing)
+{
+    AddText(QPoint(5, 5), "kept");
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"shorter than its header", QByteArray("\x01", 1)},
+        {"one line announced, none there", QByteArray("\x01\x00\x00\x00", 4)},
+        {"negative text count", QByteArray("\x00\x00\xff\xff", 4)},
+        {"bytes left over", QByteArray(4 + 64 + 3, '\0')},
+        {"two texts announced, one there",
+         QByteArray("\x00\x00\x02\x00", 4) + QByteArray(216, 'a')},
+    };
+    for (const auto& c : cases) {
+        SetClipboardBytes(c.bytes);
+        // The format is offered, so the command is enabled, but nothing arrives.
+        EXPECT_TRUE(view->QueryCommand(ID_EDIT_PASTE).enabled) << c.what;
+        EXPECT_EQ(view->PasteObjectsFromClipboard(), 0) << c.what;
+        EXPECT_EQ(view->GetTextList().size(), 1u) << c.what;
+        EXPECT_TRUE(view->GetLineList().empty()) << c.what;
+    }
+    // Other clipboard contents: Paste is disabled and does nothing.
+    QApplication::clipboard()->setText("plain text");
+    EXPECT_FALSE(view->QueryCommand(ID_EDIT_PASTE).enabled);
+    EXPECT_TRUE(view->OnCommand(ID_EDIT_PASTE));
+    EXPECT_EQ(view->GetTextList().size(), 1u);
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(CTarqoViewCommandsTest, DeleteTextAndLineRemoveTheSelectedOnes)
+{
+    CRmText* t1 = AddText(QPoint(10, 10), "one");
+    CRmText* t2 = AddText(QPoint(10, 60), "two");
+    CRmLine* l1 = AddLine(QPoint(0, 0), QPoint(50, 50));
+    AddLine(QPoint(100, 0), QPoint(150, 50));
+    view->RenderCanvas();
+
+    EXPECT_FALSE(view->QueryCommand(ID_TEXT_DELETE).enabled);
+    EXPECT_FALSE(view->QueryCommand(ID_LINE_DELETE).enabled);
+    view->SetCurrentText(t2);
+    view->SetCurrentLine(l1);
+    EXPECT_TRUE(view->QueryCommand(ID_TEXT_DELETE).enabled);
+    EXPECT_TRUE(view->QueryCommand(ID_LINE_DELETE).enabled);
+
+    view->SelectedTexts() = {t2};
+    view->SelectedLines() = {l1};
+    view->m_modified = 0;
+    ASSERT_TRUE(view->OnCommand(ID_TEXT_DELETE));
+    ASSERT_EQ(view->GetTextList().size(), 1u);
+    EXPECT_EQ(view->GetTextList()[0].get(), t1);
+    EXPECT_TRUE(view->SelectedTexts().empty());
+    EXPECT_EQ(view->GetCurrentText(), nullptr);
+    EXPECT_EQ(view->m_modified, 1);
+    ASSERT_TRUE(view->OnCommand(ID_LINE_DELETE));
+    ASSERT_EQ(view->GetLineList().size(), 1u);
+    EXPECT_EQ(view->GetLineList()[0]->GetStart(), QPoint(100, 0));
+    EXPECT_EQ(view->GetCurrentLine(), nullptr);
+    // Where the deleted line was, the canvas is white again (grid aside).
+    EXPECT_TRUE(view->DirtyRects().IsEmpty());
+    EXPECT_EQ(Canvas().pixelColor(25, 25), QColor(Qt::white));
+    EXPECT_NE(Canvas().pixelColor(125, 25), QColor(Qt::white));
+
+    // Nothing selected: nothing happens.
+    view->OnDeleteText();
+    view->OnDeleteLine();
+    EXPECT_EQ(view->GetTextList().size(), 1u);
+    EXPECT_EQ(view->GetLineList().size(), 1u);
+}
+
+TEST_F(CTarqoViewCommandsTest, DataCommandsWithoutACurrentMeasurementAreDisabledAndDoNothing)
+{
+    const CommandId dataCommands[] = {
+        ID_COLOR_TABLE_EDIT,   ID_COLOR_TABLE_EDIT2,   ID_INFORMATION,        ID_STIM_WAVE_SARNEX,
+        ID_STIM_WAVE_HX02,     ID_IMPORT_BACK_BMP,     ID_EDIT_SAMPLING_TIME, ID_SEPARATE_DATA_FILE,
+        ID_SEND_TO_TILE_PANEL, ID_SEND_TO_SPECIAL_USER};
+    int chooserCalls = 0;
+    view->SetUserAppChooser([&] {
+        ++chooserCalls;
+        return std::string();
+    });
+    ModalAnswer answer([](QDialog&) {});
+    for (const CommandId id : dataCommands) {
+        const CTarqoView::CommandState s = view->QueryCommand(id);
+        EXPECT_TRUE(s.handled) << id;
+        EXPECT_FALSE(s.enabled) << id;
+        EXPECT_TRUE(view->OnCommand(id)) << id;
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answer.Count(), 0);
+    EXPECT_FALSE(view->ColorTableWindow().IsOpen());
+    EXPECT_FALSE(view->ColorTableWindow2().IsOpen());
+    EXPECT_EQ(chooserCalls, 0);
+    // Only the two sends say why.
+    EXPECT_EQ(messages.Messages(), (std::vector<std::string>{"Please select data for send!",
+                                                             "Please select data for send!"}));
+
+    // F8 in the canvas is the send to Tovrelle.
+    messages.Clear();
+    QKeyEvent f8(QEvent::KeyPress, Qt::Key_F8, Qt::NoModifier);
+    QApplication::sendEvent(view.get(), &f8);
+    EXPECT_EQ(messages.Messages(), std::vector<std::string>{"Please select data for send!"});
+
+    // Commands of other windows are not the view's.
+    EXPECT_FALSE(view->QueryCommand(ID_CANVAS_SIZE).handled);
+    EXPECT_FALSE(view->OnCommand(ID_CANVAS_SIZE));
+}
+
+TEST_F(CTarqoViewCommandsTest, F8SendsTheCurrentMeasurementToTovrelle)
+{
+    // Tovrelle here is a decoder of the wire format that listens on the link's port.
+    testenv::TempDir install;
+    folders::SetProgramFolderForTesting(install.Path() / "bin");
+    const int port = linktest::FreePort();
+    const fs::path out = install.Path() / "decoded.json";
+    const fs::path decoder = testenv::SourceDir() / "tests" / "python" / "app_cmsg_decoder.py";
+    linktest::WriteScript(install.Path() / "bin" / "Tovrelle",
+                          "exec /usr/bin/python3 '" + decoder.string() + "' --port " +
+                              std::to_string(port) + " --out '" + out.string() +
+                              "' \"$@\" >/dev/null\n");
+    app.GetProfile().WriteInt("Tarqo", "TilePanelPort", port);
+    app.Links().tilePanel.SetRetryMs(50);
+
+    CRmData* d = OpenGsd("f8");
+    ASSERT_TRUE(d);
+    d->m_info.imageSource = 2;
+    d->m_backgroundPicturePath = "/pictures/back.bmp";
+    QKeyEvent f8(QEvent::KeyPress, Qt::Key_F8, Qt::NoModifier);
+    QApplication::sendEvent(view.get(), &f8);
+    ASSERT_TRUE(linktest::WaitFor([&] { return app.IsTilePanelConnected(); }));
+    app.ExitInstance();  // closes the link: the decoder reads to the end
+    ASSERT_TRUE(linktest::WaitFor([&] { return fs::exists(out); }, 20000));
+    folders::SetProgramFolderForTesting({});
+    EXPECT_TRUE(messages.Messages().empty()) << ::testing::PrintToString(messages.Messages());
+
+    const QJsonObject result =
+        QJsonDocument::fromJson(QByteArray::fromStdString(testenv::ReadFile(out))).object();
+    const QJsonArray sent = result["messages"].toArray();
+    ASSERT_EQ(sent.size(), 1);
+    const QJsonObject m = sent[0].toObject();
+    EXPECT_EQ(m["dataPath"]["length"].toInteger(), qint64(d->GetPath().size()));
+    EXPECT_EQ(m["overlayPicturePath"]["length"].toInteger(), qint64(18));
+    EXPECT_EQ(m["info1"]["title"].toString().toStdString(), d->m_info.title);
+    EXPECT_EQ(m["geometry1"]["frameCount"].toInt(), 4);
+}
+
+TEST_F(CTarqoViewCommandsTest, SendToSpecialUserAsksForTheProgramAndStopsWhenCancelled)
+{
+    ASSERT_TRUE(OpenGsd("send"));
+    int chooserCalls = 0;
+    view->SetUserAppChooser([&] {
+        ++chooserCalls;
+        return std::string();  // the chooser was cancelled
+    });
+    EXPECT_TRUE(view->QueryCommand(ID_SEND_TO_SPECIAL_USER).enabled);
+    EXPECT_TRUE(view->QueryCommand(ID_SEND_TO_TILE_PANEL).enabled);
+    ASSERT_TRUE(view->OnCommand(ID_SEND_TO_SPECIAL_USER));
+    EXPECT_EQ(chooserCalls, 1);
+    EXPECT_FALSE(app.IsUserAppConnected());
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(CTarqoViewCommandsTest, ColourEditorsBindToTheCurrentMeasurementAndLetGoWhenItIsDeleted)
+{
+    CRmData* a = OpenGsd("edA");
+    CRmData* b = OpenGsd("edB");
+    ASSERT_TRUE(a && b);
+    CDlgColorTbl& editor1 = view->ColorTableWindow();
+    CDlgColorEdit_2dim& editor2 = view->ColorTableWindow2();
+
+    EXPECT_TRUE(view->QueryCommand(ID_COLOR_TABLE_EDIT).enabled);
+    ASSERT_TRUE(view->OnCommand(ID_COLOR_TABLE_EDIT));
+    ASSERT_TRUE(view->OnCommand(ID_COLOR_TABLE_EDIT2));
+    EXPECT_TRUE(editor1.IsOpen());
+    EXPECT_TRUE(editor2.IsOpen());
+    EXPECT_EQ(editor1.GetData(), b);
+    EXPECT_EQ(editor2.GetData(), b);
+    EXPECT_TRUE(b->m_previewImage);
+
+    // While open, the commands neither rebind nor reopen.
+    view->SetCurrentData(a);
+    view->OnCommand(ID_COLOR_TABLE_EDIT);
+    view->OnCommand(ID_COLOR_TABLE_EDIT2);
+    EXPECT_EQ(editor1.GetData(), b);
+    EXPECT_EQ(editor2.GetData(), b);
+    EXPECT_FALSE(a->m_previewImage);
+
+    // Closing the first editor asks the view, which destroys its window; the
+    // object stays for the next opening.
+    editor1.close();
+    ASSERT_TRUE(PumpUntil([&] { return !editor1.IsOpen(); }));
+    EXPECT_EQ(&view->ColorTableWindow(), &editor1);
+    ASSERT_TRUE(view->OnCommand(ID_COLOR_TABLE_EDIT));
+    EXPECT_EQ(editor1.GetData(), a);
+    EXPECT_TRUE(a->m_previewImage);
+
+    // Deleting b: the 2-D editor lets go at once and its window closes.
+    view->SetCurrentData(b);
+    ASSERT_TRUE(view->DeleteData());
+    EXPECT_EQ(editor2.GetData(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return !editor2.IsOpen(); }));
+    EXPECT_EQ(editor1.GetData(), a);  // the other editor keeps its own
+    EXPECT_TRUE(editor1.IsOpen());
+
+    // Deleting a closes the first; a refresh of the view touches no editor.
+    view->SetCurrentData(a);
+    ASSERT_TRUE(view->DeleteData());
+    EXPECT_EQ(editor1.GetData(), nullptr);
+    view->UpdateColorTableWindow();
+    view->RefreshCurrentData();
+    ASSERT_TRUE(PumpUntil([&] { return !editor1.IsOpen(); }));
+    EXPECT_FALSE(view->QueryCommand(ID_COLOR_TABLE_EDIT).enabled);
+}
+
+TEST_F(CTarqoViewCommandsTest, EditorOpenWhenTheViewGoesLeavesNothingBehind)
+{
+    CRmData* a = OpenGsd("edExit");
+    ASSERT_TRUE(a);
+    view->OpenColorTableWindow();
+    view->OpenColorTableWindow2();
+    ASSERT_TRUE(view->ColorTableWindow().IsOpen());
+    view.reset();  // the measurement and both editors go; nothing is touched afterwards
+    QCoreApplication::processEvents();
+    SUCCEED();
+}
+
+TEST_F(CTarqoViewCommandsTest, AppliedTableBecomesTheProgramsTableForEveryMeasurement)
+{
+    ColorTable edited;
+    for (int i = 0; i < 256; ++i) edited.SetRgb(i, std::uint8_t(i), 0, std::uint8_t(255 - i));
+    const fs::path file = root.Root() / "color.csv";
+    ASSERT_TRUE(ColorTableFile::Write(file, edited));
+    app.SetColorTableFile(file.string());
+    std::vector<std::string> status;
+    view->SetStatusTextHandler([&](const std::string& s) { status.push_back(s); });
+
+    CRmData* a = OpenGsd("apA");
+    CRmData* b = OpenGsd("apB");
+    ASSERT_TRUE(a && b);
+    view->OpenColorTableWindow();  // the editor starts from b's table
+    ASSERT_TRUE(view->ColorTableWindow().IsOpen());
+    // Meanwhile the measurements show another table.
+    ColorTable other;
+    for (int i = 0; i < 256; ++i) other.SetRgb(i, 10, 20, std::uint8_t(i));
+    SetAppPalette(other);
+    a->ApplyColorTable();
+    b->ApplyColorTable();
+    ASSERT_EQ(a->m_palette, other);
+
+    // "Apply for Canvas": saved as the program's table, then every
+    // measurement takes it.
+    view->ColorTableWindow().OnApplyForCanvas();
+    ASSERT_TRUE(PumpUntil([&] { return a->m_palette == edited && b->m_palette == edited; }));
+    EXPECT_EQ(app.GetColorTable(), edited);
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ(status[0].rfind("new color table file saved :" + file.string(), 0), 0u) << status[0];
+    EXPECT_TRUE(fs::exists(root.Root() / "colorback.csv"));
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(CTarqoViewCommandsTest, DefaultViewSetupHandsItsRecordBackOnlyAfterOk)
+{
+    app.m_defaultView.analogWaveCh1 = 0;
+    app.m_defaultView.dataPoint2 = 1;
+    app.m_defaultView.monGainA = 25;
+    CDlgDefViewSetup& dlg = view->DefViewSetupWindow();
+
+    // A done message without a window is ignored.
+    view->Hub().Send(view->HubId(), {WM_DEFAULT_VIEW_SETUP_DONE, 1, 0, nullptr});
+    EXPECT_EQ(app.m_defaultView.dataPoint2, 1);
+
+    EXPECT_TRUE(view->QueryCommand(ID_DEFAULT_VIEW_SETUP).enabled);
+    ASSERT_TRUE(view->OnCommand(ID_DEFAULT_VIEW_SETUP));
+    ASSERT_TRUE(dlg.IsOpen());
+    EXPECT_EQ(dlg.m_setup, app.m_defaultView);
+    EXPECT_TRUE(dlg.findChild<QCheckBox*>("1266")->isChecked());
+    dlg.findChild<QCheckBox*>("1263")->setChecked(true);
+    dlg.findChild<QCheckBox*>("1266")->setChecked(false);
+    dlg.OnOK();  // WM_DEFAULT_VIEW_SETUP_DONE with w 1
+    EXPECT_FALSE(dlg.IsOpen());
+    EXPECT_EQ(app.m_defaultView.analogWaveCh1, 1);
+    EXPECT_EQ(app.m_defaultView.dataPoint2, 0);
+    EXPECT_EQ(app.m_defaultView.monGainA, 25);
+
+    // Closed without OK (w 0): the application keeps its record.
+    const DefaultViewSetup before = app.m_defaultView;
+    ASSERT_TRUE(view->OnCommand(ID_DEFAULT_VIEW_SETUP));
+    ASSERT_TRUE(dlg.IsOpen());
+    dlg.findChild<QCheckBox*>("1264")->setChecked(true);
+    dlg.close();
+    EXPECT_FALSE(dlg.IsOpen());
+    EXPECT_EQ(app.m_defaultView, before);
+}
+
+TEST_F(CTarqoViewCommandsTest, StimulationWaveOfSarnexShiftsTheBitsForHx05Data)
+{
+    CRmData* d = OpenGsd("stim");
+    ASSERT_TRUE(d);
+    // A .gsd is no Sarnex recording: the menu keeps the command grey, HX02's is on.
+    EXPECT_FALSE(view->QueryCommand(ID_STIM_WAVE_SARNEX).enabled);
+    EXPECT_TRUE(view->QueryCommand(ID_STIM_WAVE_HX02).enabled);
+    const struct {
+        std::int32_t hx05;
+        bool tick1, tick2;
+        std::int32_t bits;  // 0: no wave
+    } cases[] = {{0, true, false, 0x100}, {1, true, true, 0x30}, {0, false, false, 0}};
+    for (const auto& c : cases) {
+        d->m_hx05Format = c.hx05;
+        const std::size_t waves = d->m_waves.size();
+        ModalAnswer answer([&](QDialog& dlg) {
+            auto* stim = qobject_cast<CDlgStimWave*>(&dlg);
+            ASSERT_NE(stim, nullptr);
+            stim->Stimulation1()->setChecked(c.tick1);
+            stim->Stimulation2()->setChecked(c.tick2);
+            stim->accept();
+        });
+        view->OnStimWaveSarnex();
+        EXPECT_EQ(answer.Count(), 1);
+        if (c.bits == 0) {
+            EXPECT_EQ(d->m_waves.size(), waves);
+            continue;
+        }
+        ASSERT_EQ(d->m_waves.size(), waves + 1);
+        EXPECT_EQ(d->m_waves.back()->GetStimBits(), c.bits);
+    }
+}
+
+TEST_F(CTarqoViewCommandsTest, InformationAndSamplingTimeRunOnTheCurrentMeasurement)
+{
+    CRmData* d = OpenGsd("info");
+    ASSERT_TRUE(d);
+    int listed = 0;
+    {
+        ModalAnswer answer([&](QDialog& dlg) {
+            auto* info = qobject_cast<CDlgInformation*>(&dlg);
+            ASSERT_NE(info, nullptr);
+            ASSERT_EQ(info->m_data, d);
+            listed = info->List()->count();
+        });
+        ASSERT_TRUE(view->OnCommand(ID_INFORMATION));
+        EXPECT_EQ(answer.Count(), 1);
+    }
+    EXPECT_GT(listed, 0);
+
+    view->m_modified = 0;
+    {
+        ModalAnswer answer([&](QDialog& dlg) {
+            auto* edit = qobject_cast<CDlgEditSamplingTime*>(&dlg);
+            ASSERT_NE(edit, nullptr);
+            edit->findChild<QLineEdit*>("1549")->setText("2.5");
+            edit->OnOK();
+        });
+        ASSERT_TRUE(view->OnCommand(ID_EDIT_SAMPLING_TIME));
+        EXPECT_EQ(answer.Count(), 1);
+    }
+    EXPECT_FLOAT_EQ(d->m_geometry.samplingTime, 2.5f);
+    EXPECT_EQ(view->m_modified, 1);  // refreshed after OK
+}
+
+TEST_F(CTarqoViewCommandsTest, BmpImportPutsThePictureUnderTheFrames)
+{
+    CRmData* d = OpenGsd("bmp");
+    ASSERT_TRUE(d);
+    const fs::path bmp = root.Root() / "back.bmp";
+    QImage picture(32, 24, QImage::Format_RGB888);
+    picture.fill(QColor(10, 200, 30));
+    ASSERT_TRUE(picture.save(QString::fromStdString(bmp.string()), "BMP"));
+
+    ModalAnswer answer([&](QDialog& dlg) {
+        auto* b = qobject_cast<CDlgChangeBackImgBMP*>(&dlg);
+        ASSERT_NE(b, nullptr);
+        b->ChoosePicture(bmp.string());
+        b->OnOK();
+    });
+    ASSERT_TRUE(view->OnCommand(ID_IMPORT_BACK_BMP));
+    EXPECT_EQ(answer.Count(), 1);
+    EXPECT_EQ(d->m_info.imageSource, 2);
+    EXPECT_EQ(d->m_backgroundPicturePath, bmp.string());
+    EXPECT_TRUE(view->DirtyRects().IsEmpty());  // re-rendered
+}
+
+TEST_F(CTarqoViewCommandsTest, SeparatedPartsAreOpenedOnTheCanvas)
+{
+    CRmData* d = OpenGsd("sep", 40, 24, 3);
+    ASSERT_TRUE(d);
+    const std::string base = (root.Root() / Title("sep")).string();
+    {
+        ModalAnswer answer([&](QDialog& dlg) {
+            auto* sep = qobject_cast<CDlgDataSep*>(&dlg);
+            ASSERT_NE(sep, nullptr);
+            sep->OnSeparate();
+        });
+        ASSERT_TRUE(view->OnCommand(ID_SEPARATE_DATA_FILE));
+        EXPECT_EQ(answer.Count(), 1);
+    }
+    ASSERT_EQ(view->GetDataList().size(), 3u) << ::testing::PrintToString(messages.Messages());
+    EXPECT_EQ(view->GetDataList()[1]->GetPath(), base + "_p1.gsd");
+    EXPECT_EQ(view->GetDataList()[2]->GetPath(), base + "_p2.gsd");
+    EXPECT_EQ(view->GetCurrentData(), view->GetDataList()[2].get());
+    // Areas of 40 / 2 - 4 = 16 pixels, 24 - 8 = 16 rows.
+    EXPECT_EQ(view->GetDataList()[1]->m_geometry.roiWidth, 16);
+    EXPECT_EQ(view->GetDataList()[2]->m_geometry.roiHeight, 16);
+
+    // "Close" opens nothing.
+    ModalAnswer cancel([](QDialog& dlg) { dlg.reject(); });
+    view->SeparateDataFile();
+    EXPECT_EQ(view->GetDataList().size(), 3u);
+}
+
+}  // namespace
