@@ -1,6 +1,7 @@
 #include "app/gui/CDlgCustomToolBar.h"
 
 #include "app/gui/CommandPictures.h"
+#include "platform/gui/DialogButton.h"
 
 #include <QHeaderView>
 #include <QPixmap>
@@ -30,11 +31,7 @@ CDlgCustomToolBar::CDlgCustomToolBar(QWidget* parent) : QDialog(parent)
     m_list->setIconSize(QSize(16, 15));
 
     auto button = [this](int id, const char* text, QRect r) {
-        auto* b = new QPushButton(QString::fromLatin1(text), this);
-        b->setObjectName(QString::number(id));
-        b->setGeometry(r);
-        b->setAutoDefault(false);
-        return b;
+        return dialogs::MakeButton(this, id, text, r);
     };
     QPushButton* apply = button(1242, "Apply for Toolbar", QRect(360, 10, 140, 30));
     QPushButton* cancel = button(1419, "Cancel", QRect(360, 48, 140, 30));

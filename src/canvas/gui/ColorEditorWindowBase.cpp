@@ -5,6 +5,7 @@
 #include "data/CRmData.h"
 #include "data/gui/FileDialogs.h"
 #include "platform/MessageReport.h"
+#include "platform/gui/DialogButton.h"
 #include "platform/gui/SuiteFont.h"
 
 #include <QCloseEvent>
@@ -113,11 +114,7 @@ void ColorEditorWindowBase::DrawPreviewPart(QPainter& p, const ColorTable& table
 
 QPushButton* ColorEditorWindowBase::AddButton(int id, const char* text, QRect geometry)
 {
-    auto* b = new QPushButton(QString::fromLatin1(text), this);
-    b->setObjectName(QString::number(id));
-    b->setGeometry(geometry);
-    b->setAutoDefault(false);
-    return b;
+    return dialogs::MakeButton(this, id, text, geometry);
 }
 
 std::optional<std::string> ColorEditorWindowBase::AskCsvName()

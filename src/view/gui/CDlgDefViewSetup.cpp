@@ -2,6 +2,7 @@
 
 #include "app/SettingsDialogRules.h"
 #include "data/CRmData.h"
+#include "platform/gui/DialogButton.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -64,11 +65,7 @@ CDlgDefViewSetup::CDlgDefViewSetup(QWidget* parent, DefViewSetupLinks links)
     label("1711", "Wave gain", 194, 210);
     m_waveB = edit("1006", 274, 208);
     auto button = [this](int id, const char* text, QRect r) {
-        auto* b = new QPushButton(QString::fromLatin1(text), this);
-        b->setObjectName(QString::number(id));
-        b->setGeometry(r);
-        b->setAutoDefault(false);
-        return b;
+        return dialogs::MakeButton(this, id, text, r);
     };
     QPushButton* copyA = button(1394, "Copy from selected data", QRect(14, 236, 168, 26));
     QPushButton* copyB = button(1395, "Copy from selected data", QRect(188, 236, 168, 26));

@@ -695,8 +695,8 @@ void CTarqoView::OpenDataFileWithGains(std::string path, int monitorGain, int im
         d.m_info.imageOffset = imageOffset;
         d.m_info.waveOffset = waveOffset;
     };
-    CRmData* first =
-        LoadFileData(path, make(), [&](const CRmData&) { return make(); }, applyGains);
+    CRmData* first = LoadFileData(
+        path, make(), [&](const CRmData&) { return make(); }, applyGains);
 
     if (first) {
         if (m_currentData != first) {

@@ -316,10 +316,9 @@ private:
     // second one, loads one more made by makeSecond from the first; places what
     // loaded and redraws. afterLoad (when set) sees each measurement that loaded
     // before it is placed. Returns the first, or nullptr when it did not load.
-    CRmData* LoadFileData(
-        const std::string& path, std::unique_ptr<CRmData> first,
-        const std::function<std::unique_ptr<CRmData>(const CRmData&)>& makeSecond,
-        const std::function<void(CRmData&)>& afterLoad = {});
+    CRmData* LoadFileData(const std::string& path, std::unique_ptr<CRmData> first,
+                          const std::function<std::unique_ptr<CRmData>(const CRmData&)>& makeSecond,
+                          const std::function<void(CRmData&)>& afterLoad = {});
     // The automatic reference subtraction; true when a step was applied.
     bool ApplyAutoReference(CRmData& data);
     int IndexOf(const CRmData* data) const;

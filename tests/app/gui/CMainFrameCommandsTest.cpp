@@ -3,6 +3,7 @@
 // Open, New, Canvas Size, User Select, Memory Control, the mode switches,
 // help) and the chooser of the user program.
 #include "LinkTestSupport.h"
+#include "StartedAppTest.h"
 
 #include "app/CTarqoApp.h"
 #include "app/ToolbarStateFile.h"
@@ -107,24 +108,7 @@ int CountItems(const std::vector<QToolBar*>& bars, bool separators)
 }
 
 // A started application object on a temporary data root and profile.
-class FrameCommandsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        CTarqoApp::SetInstanceForTesting(&app);
-        app.InitSettings();
-    }
-    void TearDown() override
-    {
-        app.ExitInstance();
-        CTarqoApp::SetInstanceForTesting(nullptr);
-    }
-
-    linktest::ScopedRuntimeFolder runtime;
-    testenv::ScopedDataRoot root;
-    msg::ScopedMessageCapture messages;
-    CTarqoApp app;
-};
+using FrameCommandsTest = StartedAppTest;
 
 TEST_F(FrameCommandsTest, MenuDefaultToolbarPicturesAndPrompts)
 {

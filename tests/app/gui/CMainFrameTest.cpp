@@ -1,6 +1,7 @@
 // The main window: start-up and exit, placement, status text, open requests
 // on the local socket and dropped files with the "gainInf.txt" rule.
 #include "LinkTestSupport.h"
+#include "StartedAppTest.h"
 
 #include "app/CTarqoApp.h"
 #include "app/LocalRequest.h"
@@ -37,19 +38,8 @@ using linktest::WaitFor;
 namespace {
 
 // A started application object on a temporary data root and profile.
-class MainFrameTest : public ::testing::Test {
+class MainFrameTest : public StartedAppTest {
 protected:
-    void SetUp() override
-    {
-        CTarqoApp::SetInstanceForTesting(&app);
-        app.InitSettings();
-    }
-    void TearDown() override
-    {
-        app.ExitInstance();
-        CTarqoApp::SetInstanceForTesting(nullptr);
-    }
-
     // A small measurement file ("gsd" or "tif") written by the fixture script;
     // the title is unique per process.
     fs::path Fixture(const std::string& stem, const std::string& kind = "gsd")
@@ -64,11 +54,6 @@ protected:
         EXPECT_EQ(testenv::RunCommand(cmd, &out), 0) << out;
         return path;
     }
-
-    linktest::ScopedRuntimeFolder runtime;
-    testenv::ScopedDataRoot root;
-    msg::ScopedMessageCapture messages;
-    CTarqoApp app;
 };
 
 // Records what the frame opens instead of opening it.
