@@ -1,4 +1,5 @@
 #include "app/gui/CSplashWnd.h"
+#include "support/GuiWait.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -12,12 +13,7 @@
 
 namespace {
 
-void WaitUntil(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+using guitest::WaitFor;
 
 TEST(CSplashWndTest, NotShownWhenDisabled)
 {
@@ -44,7 +40,7 @@ TEST(CSplashWndTest, ShownOnceAndGoneAfter750Ms)
     EXPECT_EQ(CSplashWnd::Current(), splash.data());
     QElapsedTimer t;
     t.start();
-    WaitUntil([&] { return splash.isNull(); }, 5000);
+    WaitFor([&] { return splash.isNull(); }, 5000);
     EXPECT_TRUE(splash.isNull());  // the window object deleted itself
     EXPECT_GE(t.elapsed(), 600);
     EXPECT_EQ(CSplashWnd::Current(), nullptr);
@@ -70,7 +66,7 @@ TEST(CSplashWndTest, AClickRemovesItWithoutReachingAnyWindow)
     QApplication::sendEvent(button, &press);
     EXPECT_EQ(clicks, 0);  // swallowed
     EXPECT_EQ(CSplashWnd::Current(), nullptr);
-    WaitUntil([&] { return splash.isNull(); }, 2000);
+    WaitFor([&] { return splash.isNull(); }, 2000);
     EXPECT_TRUE(splash.isNull());
 
     // Without a splash window everything passes.

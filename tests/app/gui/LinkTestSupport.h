@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QThread>
 
+#include "support/GuiWait.h"
 #include "support/TestEnv.h"
 
 #include <cstdlib>
@@ -18,17 +19,7 @@
 
 namespace linktest {
 
-// Runs the event loop until `done` holds or `ms` pass; returns `done()`.
-inline bool WaitFor(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return done();
-}
+using guitest::WaitFor;
 
 // Runs the event loop for `ms`.
 inline void Spin(int ms)

@@ -149,6 +149,17 @@ TEST_F(CTarqoViewTest, SameTitleGetsTheNextFreeNameAndGoesBelow)
     EXPECT_TRUE(messages.Messages().empty()) << ::testing::PrintToString(messages.Messages());
 }
 
+// The display values of a drop of "3,40,60,2,-5,7" (monitor gain in tenths).
+void ExpectDroppedValues(const RmInfoBlock& info)
+{
+    EXPECT_EQ(info.monitorGain, 30);
+    EXPECT_EQ(info.imageGain, 40);
+    EXPECT_EQ(info.waveGain, 60);
+    EXPECT_EQ(info.frameCursors[0], 2);
+    EXPECT_EQ(info.imageOffset, -5);
+    EXPECT_EQ(info.waveOffset, 7);
+}
+
 TEST_F(CTarqoViewTest, SecondFileTakesTheCurrentGainsAndDroppedGainsAreUsed)
 {
     const fs::path a = Fixture("tif", Title("gainA"), 20, 16, 5);
@@ -184,12 +195,7 @@ TEST_F(CTarqoViewTest, SecondFileTakesTheCurrentGainsAndDroppedGainsAreUsed)
     ASSERT_EQ(view->GetDataList().size(), 3u);
     const RmInfoBlock& dropped = view->GetCurrentData()->m_info;
     EXPECT_EQ(view->GetCurrentData(), view->GetDataList()[2].get());
-    EXPECT_EQ(dropped.monitorGain, 30);
-    EXPECT_EQ(dropped.imageGain, 40);
-    EXPECT_EQ(dropped.waveGain, 60);
-    EXPECT_EQ(dropped.frameCursors[0], 2);
-    EXPECT_EQ(dropped.imageOffset, -5);
-    EXPECT_EQ(dropped.waveOffset, 7);
+    ExpectDroppedValues(dropped);
     ASSERT_EQ(settings.size(), 1u);
     EXPECT_EQ(settings[0], view->GetCurrentData());
 
@@ -211,13 +217,7 @@ TEST_F(CTarqoViewTest, DroppedGainsWinOverTheFilesOwnDisplayBlock)
         for (int i = 0; i < 2; ++i) view->OpenDataFileWithGains(file.string(), 3, 40, 60, 2, -5, 7);
         ASSERT_GE(view->GetDataList().size(), 2u) << ::testing::PrintToString(messages.Messages());
         for (std::size_t k = view->GetDataList().size() - 2; k < view->GetDataList().size(); ++k) {
-            const RmInfoBlock& info = view->GetDataList()[k]->m_info;
-            EXPECT_EQ(info.monitorGain, 30);
-            EXPECT_EQ(info.imageGain, 40);
-            EXPECT_EQ(info.waveGain, 60);
-            EXPECT_EQ(info.frameCursors[0], 2);
-            EXPECT_EQ(info.imageOffset, -5);
-            EXPECT_EQ(info.waveOffset, 7);
+            ExpectDroppedValues(view->GetDataList()[k]->m_info);
         }
     }
 }

@@ -1,4 +1,5 @@
 // The private message delivery needs the GUI thread's event loop.
+#include "support/GuiWait.h"
 #include "view/DataRegistry.h"
 #include "view/MessageHub.h"
 #include "view/PrivateMessages.h"
@@ -32,18 +33,9 @@ void ProcessEvents()
 }
 
 // Processes the GUI thread's events until the condition holds (or 5 s pass).
-template <typename Pred>
-bool PumpUntil(Pred pred)
+bool PumpUntil(const std::function<bool()>& pred)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > 5000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return guitest::WaitFor(pred, 5000);
 }
 
 // Waits up to 5 s for the condition while the GUI thread handles nothing.

@@ -8,6 +8,7 @@
 #include "data/DataSettings.h"
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
+#include "support/GuiWait.h"
 #include "support/TestEnv.h"
 #include "view/gui/CTarqoView.h"
 
@@ -26,18 +27,9 @@
 namespace viewtest {
 
 // Processes the GUI thread's events until the condition holds (or 10 s pass).
-template <typename Pred>
-bool PumpUntil(Pred pred)
+inline bool PumpUntil(const std::function<bool()>& pred)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > 10000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return guitest::WaitFor(pred);
 }
 
 class ViewFixture : public ::testing::Test {
