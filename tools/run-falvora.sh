@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
 tools/build.sh
-exec build/bin/Falvora "$@"
+exec "${BUILD_DIR:-build}/bin/Falvora" "$@"

@@ -93,19 +93,31 @@ struct CanvasFixture {
     }
 };
 
-void BM_CanvasRenderFull(benchmark::State& state)
+// The canvas of both benchmarks; null (the benchmark skipped) when it cannot
+// be made.
+std::unique_ptr<CanvasFixture> MakeCanvas(benchmark::State& state)
 {
     if (!EnsureApplication()) {
         state.SkipWithError("no QApplication");
-        return;
+        return nullptr;
     }
     const int count = int(benchsupport::Size(10, 2));
     const int side = int(benchsupport::Size(128, 16));
-    CanvasFixture f(count, side, 16);
-    if (f.view->GetDataList().size() != std::size_t(count)) {
+    auto f = std::make_unique<CanvasFixture>(count, side, 16);
+    if (f->view->GetDataList().size() != std::size_t(count)) {
         state.SkipWithError("measurements could not be made");
-        return;
+        return nullptr;
     }
+    return f;
+}
+
+void BM_CanvasRenderFull(benchmark::State& state)
+{
+    const auto canvas = MakeCanvas(state);
+    if (!canvas)
+        return;
+    CanvasFixture& f = *canvas;
+    const int count = int(f.view->GetDataList().size());
     for (auto _ : state) {
         f.view->RenderCanvas();
         benchmark::DoNotOptimize(f.view->Surface().Image().constBits());
@@ -117,17 +129,11 @@ BENCHMARK(BM_CanvasRenderFull)->Unit(benchmark::kMillisecond);
 
 void BM_CanvasRefreshOneMeasurement(benchmark::State& state)
 {
-    if (!EnsureApplication()) {
-        state.SkipWithError("no QApplication");
+    const auto canvas = MakeCanvas(state);
+    if (!canvas)
         return;
-    }
-    const int count = int(benchsupport::Size(10, 2));
-    const int side = int(benchsupport::Size(128, 16));
-    CanvasFixture f(count, side, 16);
-    if (f.view->GetDataList().size() != std::size_t(count)) {
-        state.SkipWithError("measurements could not be made");
-        return;
-    }
+    CanvasFixture& f = *canvas;
+    const int count = int(f.view->GetDataList().size());
     f.view->RenderCanvas();
     CRmData* d = f.view->GetDataList()[std::size_t(count / 2)].get();
     QRect dirty;

@@ -38,6 +38,12 @@ bool ProcessStat(std::int64_t pid, std::uint64_t& startTime, char& state)
 
 CProgramProcess::CProgramProcess(std::string name) : m_name(std::move(name)) {}
 
+bool CProgramProcess::IsExecutableFile(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(file, ec) && ::access(file.c_str(), X_OK) == 0;
+}
+
 std::filesystem::path CProgramProcess::File() const
 {
     return folders::ProgramFolder() / m_name;
@@ -46,8 +52,7 @@ std::filesystem::path CProgramProcess::File() const
 CProgramProcess::Start CProgramProcess::Launch(const std::vector<std::string>& args)
 {
     const std::filesystem::path file = File();
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec) || ::access(file.c_str(), X_OK) != 0)
+    if (!IsExecutableFile(file))
         return Start::Missing;
     QStringList list;
     for (const std::string& a : args) list << QString::fromStdString(a);

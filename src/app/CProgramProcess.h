@@ -15,6 +15,9 @@ public:
     // `name` is the program's file name ("Tovrelle", "Glimsett", "Pexmora").
     explicit CProgramProcess(std::string name);
 
+    // A regular file this user may execute.
+    static bool IsExecutableFile(const std::filesystem::path& file);
+
     const std::string& Name() const { return m_name; }
     // The program file: the program folder + the name.
     std::filesystem::path File() const;

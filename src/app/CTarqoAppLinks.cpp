@@ -14,8 +14,6 @@
 #include <algorithm>
 #include <system_error>
 
-#include <unistd.h>
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -42,12 +40,6 @@ int PortSetting(platform::Profile& profile, const char* key, int defaultPort)
 {
     const int port = profile.GetInt("Tarqo", key, defaultPort);
     return port >= 1 && port <= 65535 ? port : defaultPort;
-}
-
-bool IsExecutableFile(const fs::path& p)
-{
-    std::error_code ec;
-    return fs::is_regular_file(p, ec) && ::access(p.c_str(), X_OK) == 0;
 }
 
 std::string MissingNote(const CProgramProcess& p)
@@ -148,7 +140,7 @@ std::vector<std::string> CTarqoApp::ListUserApps()
     std::vector<std::string> names;
     std::error_code ec;
     for (fs::directory_iterator it(UserAppFolder(), ec), end; !ec && it != end; it.increment(ec))
-        if (IsExecutableFile(it->path()))
+        if (CProgramProcess::IsExecutableFile(it->path()))
             names.push_back(it->path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
@@ -163,7 +155,7 @@ int CTarqoApp::ConnectUserApp(const std::function<std::string()>& chooseProgram)
     if (app.empty())
         return 0;
     // The chosen file alone, no arguments, no shell.
-    if (!IsExecutableFile(app) ||
+    if (!CProgramProcess::IsExecutableFile(app) ||
         !QProcess::startDetached(QString::fromStdString(app), QStringList())) {
         msg::Report("Error[APP 0102]: User Application process failed! " + app);
         return 0;

@@ -475,33 +475,44 @@ std::string CTarqoApp::ReplaceUserInTitle(std::string title, const std::string& 
 // ---- the user dialog's file operations ----
 
 namespace {
-// The value after `key` in the first line holding it (lines beginning with
-// "#" passed over); nullopt when the file or the key is missing.
-std::optional<std::string> FirstValue(const std::string& user, std::string_view key)
+// The lines of a user's settings file; nullopt when the name is refused or the
+// file cannot be read.
+std::optional<std::vector<std::string>> SettingsLinesOf(const std::string& user)
 {
     if (!CTarqoApp::UserNameProblem(user).empty())
         return std::nullopt;
-    const auto lines = text::ReadLines(CTarqoApp::UserSettingsFile(user));
+    return text::ReadLines(CTarqoApp::UserSettingsFile(user));
+}
+
+// The value after `key` in the first line holding it (lines beginning with
+// "#" passed over); empty when the lines or the key are missing.
+std::string FirstValue(const std::optional<std::vector<std::string>>& lines, std::string_view key)
+{
     if (!lines)
-        return std::nullopt;
+        return {};
     for (const std::string& line : *lines) {
         if (StartsWith(line, "#"))
             continue;
         if (const auto at = line.find(key); at != std::string::npos)
             return Trim(std::string_view(line).substr(at + key.size()));
     }
-    return std::nullopt;
+    return {};
+}
+
+int ExportRuleOf(const std::optional<std::vector<std::string>>& lines)
+{
+    return FirstValue(lines, kExportFolderKey) == "current" ? 1 : 0;
 }
 }  // namespace
 
 std::string CTarqoApp::ReadUserDataFolder(const std::string& user)
 {
-    return FirstValue(user, kSaveFolderKey).value_or(std::string());
+    return FirstValue(SettingsLinesOf(user), kSaveFolderKey);
 }
 
 int CTarqoApp::ReadUserExportRule(const std::string& user)
 {
-    return FirstValue(user, kExportFolderKey).value_or(std::string()) == "current" ? 1 : 0;
+    return ExportRuleOf(SettingsLinesOf(user));
 }
 
 int CTarqoApp::AddNewUser(const std::string& name, const std::string& dataFolder, int exportRule)
@@ -559,14 +570,14 @@ int CTarqoApp::ApplyUserFolderSettings(const std::string& user, const std::strin
     }
     const std::string folder = Trim(dataFolder);
     const int rule = exportRule ? 1 : 0;
-    if (folder == ReadUserDataFolder(user) && rule == ReadUserExportRule(user))
+    const fs::path file = UserSettingsFile(user);
+    const auto lines = text::ReadLines(file);
+    if (folder == FirstValue(lines, kSaveFolderKey) && rule == ExportRuleOf(lines))
         return 1;
     if (!folder.empty() && !IsFolder(folder)) {
         msg::Report("Error[DLG 0596]: folder not exit! :" + folder);
         return 0;
     }
-    const fs::path file = UserSettingsFile(user);
-    const auto lines = text::ReadLines(file);
     if (!lines)
         return 0;
     std::vector<std::string> out;

@@ -273,9 +273,14 @@ const std::vector<MenuNode>& MainMenu()
     return menu;
 }
 
+const MenuNode* FindMenuCommand(CommandId id)
+{
+    return FindIn(MainMenu(), id);
+}
+
 std::string MenuTextOf(CommandId id)
 {
-    const MenuNode* n = FindIn(MainMenu(), id);
+    const MenuNode* n = FindMenuCommand(id);
     if (!n)
         return {};
     return n->text.substr(0, n->text.find('\t'));

@@ -172,6 +172,9 @@ struct MenuNode {
 // The top-level popups of the main menu, in order.
 const std::vector<MenuNode>& MainMenu();
 
+// The first item of the main menu that runs `id`; null when there is none.
+const MenuNode* FindMenuCommand(CommandId id);
+
 // The menu text of a command in the main menu (without the part after a
 // tab), empty when the main menu does not carry it.
 std::string MenuTextOf(CommandId id);

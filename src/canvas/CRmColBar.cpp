@@ -3,13 +3,13 @@
 #include "canvas/CanvasSize.h"
 #include "canvas/DrawingObjects.h"
 #include "canvas/FontFromLogFont.h"
+#include "canvas/RecordIo.h"
 #include "canvas/WaveFilters.h"
 #include "data/CRmData.h"
 #include "platform/ByteRecord.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 
-#include <QIODevice>
 #include <QImage>
 #include <QPainter>
 
@@ -72,16 +72,8 @@ CRmColBar::~CRmColBar() = default;
 
 void CRmColBar::SetPosition(QPoint p, bool round)
 {
-    const QSize canvas = canvas::GetCanvasSize();
-    if (p.x() >= canvas.width())
-        p.setX(canvas.width() - 200);
-    if (p.y() >= canvas.height())
-        p.setY(canvas.height() - 100);
-    if (round) {
-        p.setX(((p.x() + 5) / 10) * 10);
-        p.setY(((p.y() + 5) / 10) * 10);
-    }
-    m_position = p;
+    p = canvas::KeepInside(p, 200, 100);
+    m_position = round ? canvas::SnapToGrid(p) : p;
 }
 
 QRect CRmColBar::GetRect() const
@@ -135,8 +127,6 @@ void CRmColBar::ColourRow(std::int32_t row, std::int32_t l)
     if (m_info->filterMode == 2)
         for (int& v : c)
             v = (v + 255) / 2;
-    for (int& v : c)
-        v = std::min(v, 255);
     PaintRow(row, std::uint8_t(c[0]), std::uint8_t(c[1]), std::uint8_t(c[2]));
 }
 
@@ -242,34 +232,26 @@ void CRmColBar::Draw(QPainter& dc) const
 
 bool CRmColBar::WriteRecord(QIODevice& file) const
 {
-    std::array<std::uint8_t, RmColorBarRecord::kSize> buf{};
-    RmColorBarRecord{m_position}.Pack(buf);
-    return file.write(reinterpret_cast<const char*>(buf.data()), qint64(buf.size())) ==
-           qint64(buf.size());
+    return recordio::Write(file, RmColorBarRecord{m_position});
 }
 
 bool CRmColBar::ReadRecord(QIODevice& file)
 {
-    std::array<std::uint8_t, RmColorBarRecord::kSize> buf{};
-    if (file.read(reinterpret_cast<char*>(buf.data()), qint64(buf.size())) != qint64(buf.size()))
-        return false;
-    SetPosition(RmColorBarRecord::Unpack(buf).position, false);
-    return true;
+    const auto r = recordio::Read<RmColorBarRecord>(file);
+    if (r)
+        SetPosition(r->position, false);
+    return r.has_value();
 }
 
 void CRmColBar::WriteRecord(rec::ByteWriter& out) const
 {
-    std::array<std::uint8_t, RmColorBarRecord::kSize> buf{};
-    RmColorBarRecord{m_position}.Pack(buf);
-    out.WriteBytes(buf);
+    recordio::Write(out, RmColorBarRecord{m_position});
 }
 
 bool CRmColBar::ReadRecord(rec::ByteReader& in)
 {
-    if (in.Remaining() < RmColorBarRecord::kSize)
-        return false;
-    std::array<std::uint8_t, RmColorBarRecord::kSize> buf{};
-    in.ReadBytes(buf);
-    SetPosition(RmColorBarRecord::Unpack(buf).position, false);
-    return true;
+    const auto r = recordio::Read<RmColorBarRecord>(in);
+    if (r)
+        SetPosition(r->position, false);
+    return r.has_value();
 }

@@ -2,6 +2,7 @@
 
 #include "canvas/CanvasSize.h"
 #include "canvas/FontFromLogFont.h"
+#include "canvas/RecordIo.h"
 #include "data/CRmData.h"
 #include "data/RmRecords.h"
 #include "platform/AtomicFile.h"
@@ -9,7 +10,6 @@
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 
-#include <QIODevice>
 #include <QImage>
 #include <QImageReader>
 #include <QString>
@@ -98,17 +98,8 @@ void CRmImg::Rebind(const std::int16_t* background, const std::int16_t* frames,
 
 void CRmImg::SetPosition(QPoint point, bool snap)
 {
-    const QSize canvas = canvas::GetCanvasSize();
-    int x = point.x(), y = point.y();
-    if (x >= canvas.width())
-        x = canvas.width() - 200;
-    if (y >= canvas.height())
-        y = canvas.height() - 200;
-    if (snap) {
-        x = (x + 5) / 10 * 10;
-        y = (y + 5) / 10 * 10;
-    }
-    m_position = QPoint(x, y);
+    point = canvas::KeepInside(point, 200, 200);
+    m_position = snap ? canvas::SnapToGrid(point) : point;
 }
 
 std::int32_t CRmImg::GetZoom() const
@@ -323,39 +314,28 @@ void CRmImg::WriteRecord(rec::ByteWriter& out) const
 {
     RmImageRecord r;
     GetRecord(r);
-    std::array<std::uint8_t, RmImageRecord::kSize> bytes{};
-    r.Pack(bytes);
-    out.WriteBytes(bytes);
+    recordio::Write(out, r);
 }
 
 bool CRmImg::ReadRecord(rec::ByteReader& in)
 {
-    if (in.Remaining() < RmImageRecord::kSize)
-        return false;
-    std::array<std::uint8_t, RmImageRecord::kSize> bytes{};
-    in.ReadBytes(bytes);
-    const RmImageRecord r = RmImageRecord::Unpack(bytes);
-    SetPosition(QPoint(r.x, r.y), false);
-    return true;
+    const auto r = recordio::Read<RmImageRecord>(in);
+    if (r)
+        SetPosition(QPoint(r->x, r->y), false);
+    return r.has_value();
 }
 
 bool CRmImg::WriteRecord(QIODevice& file) const
 {
     RmImageRecord r;
     GetRecord(r);
-    std::array<std::uint8_t, RmImageRecord::kSize> bytes{};
-    r.Pack(bytes);
-    return file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) ==
-           qint64(bytes.size());
+    return recordio::Write(file, r);
 }
 
 bool CRmImg::ReadRecord(QIODevice& file)
 {
-    std::array<std::uint8_t, RmImageRecord::kSize> bytes{};
-    if (file.read(reinterpret_cast<char*>(bytes.data()), qint64(bytes.size())) !=
-        qint64(bytes.size()))
-        return false;
-    const RmImageRecord r = RmImageRecord::Unpack(bytes);
-    SetPosition(QPoint(r.x, r.y), false);
-    return true;
+    const auto r = recordio::Read<RmImageRecord>(file);
+    if (r)
+        SetPosition(QPoint(r->x, r->y), false);
+    return r.has_value();
 }

@@ -1,15 +1,14 @@
 #include "canvas/CRmLine.h"
 
 #include "canvas/CanvasSize.h"
+#include "canvas/DrawingObjects.h"
+#include "canvas/RecordIo.h"
 #include "platform/ByteRecord.h"
 
-#include <QColor>
-#include <QIODevice>
 #include <QPainter>
 #include <QPen>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 using rec::Get;
@@ -17,9 +16,22 @@ using rec::Put;
 
 namespace {
 
-QColor ToQColor(std::uint32_t c)
+RmLineRecord RecordOf(const CRmLine& line)
 {
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+    RmLineRecord r;
+    line.GetRecord(r);
+    return r;
+}
+
+// The line's pen: its colour, at least one pixel wide, round ends and joints.
+QPen LinePen(std::uint32_t color, std::int32_t width, Qt::PenStyle style)
+{
+    QPen pen(gdi::FromColorRef(color));
+    pen.setWidth(std::max(1, width));
+    pen.setStyle(style);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    return pen;
 }
 
 }  // namespace
@@ -59,11 +71,7 @@ CRmLine::CRmLine(QPoint start, QPoint end) : m_start(start), m_end(end), m_lineW
 
 void CRmLine::MoveTo(QPoint p)
 {
-    const QSize canvas = canvas::GetCanvasSize();
-    if (p.x() >= canvas.width())
-        p.setX(canvas.width() - 50);
-    if (p.y() >= canvas.height())
-        p.setY(canvas.height() - 50);
+    p = canvas::KeepInside(p, 50, 50);
     m_end += p - m_start;
     m_start = p;
 }
@@ -80,8 +88,6 @@ QRect CRmLine::GetRect() const
 void CRmLine::Draw(QPainter& painter) const
 {
     painter.save();
-    QPen pen(ToQColor(m_color));
-    pen.setWidth(std::max(1, m_lineWidth));
     // Dashes and dots show only on thin lines; wider lines are solid.
     Qt::PenStyle style = Qt::SolidLine;
     if (m_lineWidth <= 1) {
@@ -90,10 +96,7 @@ void CRmLine::Draw(QPainter& painter) const
         else if (m_penStyle == LINE_PEN_DOT)
             style = Qt::DotLine;
     }
-    pen.setStyle(style);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    painter.setPen(pen);
+    painter.setPen(LinePen(m_color, m_lineWidth, style));
     painter.drawLine(m_start, m_end);
     painter.restore();
     if (m_arrows & LINE_ARROW_AT_END)
@@ -127,12 +130,7 @@ void CRmLine::DrawArrowHead(QPainter& painter, QPoint tip, QPoint tail) const
     if (!ArrowHeadArms(tip, tail, arm1, arm2))
         return;
     painter.save();
-    QPen pen(ToQColor(m_color));
-    pen.setWidth(std::max(1, m_lineWidth));
-    pen.setStyle(Qt::SolidLine);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    painter.setPen(pen);
+    painter.setPen(LinePen(m_color, m_lineWidth, Qt::SolidLine));
     painter.drawLine(arm1, tip);
     painter.drawLine(tip, arm2);
     painter.restore();
@@ -160,39 +158,26 @@ void CRmLine::SetRecord(const RmLineRecord& r)
 
 bool CRmLine::WriteRecord(QIODevice& file) const
 {
-    std::array<std::uint8_t, RmLineRecord::kSize> bytes{};
-    RmLineRecord r;
-    GetRecord(r);
-    r.Pack(bytes);
-    return file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) ==
-           qint64(bytes.size());
+    return recordio::Write(file, RecordOf(*this));
 }
 
 bool CRmLine::ReadRecord(QIODevice& file)
 {
-    std::array<std::uint8_t, RmLineRecord::kSize> bytes{};
-    if (file.read(reinterpret_cast<char*>(bytes.data()), qint64(bytes.size())) !=
-        qint64(bytes.size()))
-        return false;
-    SetRecord(RmLineRecord::Unpack(bytes));
-    return true;
+    const auto r = recordio::Read<RmLineRecord>(file);
+    if (r)
+        SetRecord(*r);
+    return r.has_value();
 }
 
 void CRmLine::WriteRecord(rec::ByteWriter& out) const
 {
-    std::array<std::uint8_t, RmLineRecord::kSize> bytes{};
-    RmLineRecord r;
-    GetRecord(r);
-    r.Pack(bytes);
-    out.WriteBytes(bytes);
+    recordio::Write(out, RecordOf(*this));
 }
 
 bool CRmLine::ReadRecord(rec::ByteReader& in)
 {
-    if (in.Remaining() < RmLineRecord::kSize)
-        return false;
-    std::array<std::uint8_t, RmLineRecord::kSize> bytes{};
-    in.ReadBytes(bytes);
-    SetRecord(RmLineRecord::Unpack(bytes));
-    return true;
+    const auto r = recordio::Read<RmLineRecord>(in);
+    if (r)
+        SetRecord(*r);
+    return r.has_value();
 }

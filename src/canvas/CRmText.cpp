@@ -1,17 +1,16 @@
 #include "canvas/CRmText.h"
 
 #include "canvas/CanvasSize.h"
+#include "canvas/DrawingObjects.h"
 #include "canvas/FontFromLogFont.h"
+#include "canvas/RecordIo.h"
 #include "platform/ByteRecord.h"
 
-#include <QColor>
 #include <QFontMetrics>
-#include <QIODevice>
 #include <QPainter>
 #include <QString>
 
 #include <algorithm>
-#include <array>
 
 using rec::Get;
 using rec::Put;
@@ -31,6 +30,13 @@ std::size_t Utf8Prefix(std::string_view s, std::size_t limit)
     if (n == 0)
         return limit;  // not UTF-8 at all: keep the bytes as they are
     return n;
+}
+
+RmTextRecord RecordOf(const CRmText& text)
+{
+    RmTextRecord r;
+    text.GetRecord(r);
+    return r;
 }
 
 }  // namespace
@@ -71,12 +77,7 @@ CRmText::CRmText(QPoint position, const std::string& text)
 
 void CRmText::SetPosition(QPoint p)
 {
-    const QSize canvas = canvas::GetCanvasSize();
-    if (p.x() >= canvas.width())
-        p.setX(canvas.width() - 50);
-    if (p.y() >= canvas.height())
-        p.setY(canvas.height() - 50);
-    m_position = p;
+    m_position = canvas::KeepInside(p, 50, 50);
 }
 
 std::vector<std::string> CRmText::SplitLines(std::string_view text)
@@ -100,8 +101,7 @@ void CRmText::MeasureLines(QPainter& painter, bool draw)
     painter.save();
     painter.setFont(FontFromLogFont(m_logFont));
     if (draw) {
-        painter.setPen(
-            QColor(int(m_color & 0xFF), int((m_color >> 8) & 0xFF), int((m_color >> 16) & 0xFF)));
+        painter.setPen(gdi::FromColorRef(m_color));
         painter.setBackgroundMode(Qt::TransparentMode);
     }
     const QFontMetrics fm = painter.fontMetrics();
@@ -167,39 +167,26 @@ void CRmText::TakeRecordRead(const RmTextRecord& r)
 
 bool CRmText::WriteRecord(QIODevice& file) const
 {
-    std::array<std::uint8_t, RmTextRecord::kSize> bytes{};
-    RmTextRecord r;
-    GetRecord(r);
-    r.Pack(bytes);
-    return file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) ==
-           qint64(bytes.size());
+    return recordio::Write(file, RecordOf(*this));
 }
 
 bool CRmText::ReadRecord(QIODevice& file)
 {
-    std::array<std::uint8_t, RmTextRecord::kSize> bytes{};
-    if (file.read(reinterpret_cast<char*>(bytes.data()), qint64(bytes.size())) !=
-        qint64(bytes.size()))
-        return false;
-    TakeRecordRead(RmTextRecord::Unpack(bytes));
-    return true;
+    const auto r = recordio::Read<RmTextRecord>(file);
+    if (r)
+        TakeRecordRead(*r);
+    return r.has_value();
 }
 
 void CRmText::WriteRecord(rec::ByteWriter& out) const
 {
-    std::array<std::uint8_t, RmTextRecord::kSize> bytes{};
-    RmTextRecord r;
-    GetRecord(r);
-    r.Pack(bytes);
-    out.WriteBytes(bytes);
+    recordio::Write(out, RecordOf(*this));
 }
 
 bool CRmText::ReadRecord(rec::ByteReader& in)
 {
-    if (in.Remaining() < RmTextRecord::kSize)
-        return false;
-    std::array<std::uint8_t, RmTextRecord::kSize> bytes{};
-    in.ReadBytes(bytes);
-    TakeRecordRead(RmTextRecord::Unpack(bytes));
-    return true;
+    const auto r = recordio::Read<RmTextRecord>(in);
+    if (r)
+        TakeRecordRead(*r);
+    return r.has_value();
 }

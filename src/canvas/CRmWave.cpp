@@ -5,14 +5,13 @@
 
 #include "canvas/CanvasSize.h"
 #include "canvas/FontFromLogFont.h"
+#include "canvas/RecordIo.h"
 #include "canvas/RegionRasterizer.h"
 #include "canvas/RoiPullIn.h"
 #include "data/CRmData.h"
 #include "platform/ByteRecord.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
-
-#include <QIODevice>
 
 #include <algorithm>
 #include <cmath>
@@ -206,16 +205,8 @@ bool CRmWave::Rebind(std::int32_t frameCount, const std::int16_t* background,
 
 void CRmWave::SetPosition(QPoint p, bool round)
 {
-    const QSize canvas = canvas::GetCanvasSize();
-    if (p.x() >= canvas.width())
-        p.setX(canvas.width() - BoxWidth());
-    if (p.y() >= canvas.height())
-        p.setY(canvas.height() - WAVE_BOX_HEIGHT);
-    if (round) {
-        p.setX(((p.x() + 5) / 10) * 10);
-        p.setY(((p.y() + 5) / 10) * 10);
-    }
-    m_position = p;
+    p = canvas::KeepInside(p, BoxWidth(), WAVE_BOX_HEIGHT);
+    m_position = round ? canvas::SnapToGrid(p) : p;
 }
 
 void CRmWave::SetPoint(QPoint p)
@@ -408,38 +399,30 @@ void CRmWave::SetRecord(const RmWaveRecord& r)
 
 bool CRmWave::WriteRecord(QIODevice& file) const
 {
-    std::array<std::uint8_t, RmWaveRecord::kSize> buf{};
     RmWaveRecord r;
     GetRecord(r);
-    r.Pack(buf);
-    return file.write(reinterpret_cast<const char*>(buf.data()), qint64(buf.size())) ==
-           qint64(buf.size());
+    return recordio::Write(file, r);
 }
 
 bool CRmWave::ReadRecord(QIODevice& file)
 {
-    std::array<std::uint8_t, RmWaveRecord::kSize> buf{};
-    if (file.read(reinterpret_cast<char*>(buf.data()), qint64(buf.size())) != qint64(buf.size()))
-        return false;
-    SetRecord(RmWaveRecord::Unpack(buf));
-    return true;
+    const auto r = recordio::Read<RmWaveRecord>(file);
+    if (r)
+        SetRecord(*r);
+    return r.has_value();
 }
 
 void CRmWave::WriteRecord(rec::ByteWriter& out) const
 {
-    std::array<std::uint8_t, RmWaveRecord::kSize> buf{};
     RmWaveRecord r;
     GetRecord(r);
-    r.Pack(buf);
-    out.WriteBytes(buf);
+    recordio::Write(out, r);
 }
 
 bool CRmWave::ReadRecord(rec::ByteReader& in)
 {
-    if (in.Remaining() < RmWaveRecord::kSize)
-        return false;
-    std::array<std::uint8_t, RmWaveRecord::kSize> buf{};
-    in.ReadBytes(buf);
-    SetRecord(RmWaveRecord::Unpack(buf));
-    return true;
+    const auto r = recordio::Read<RmWaveRecord>(in);
+    if (r)
+        SetRecord(*r);
+    return r.has_value();
 }

@@ -211,7 +211,6 @@ private:
     void InitCommon(std::int32_t frameCount);
     bool AllocateValues(std::vector<double>& values, std::int32_t count);
     std::int32_t BoxWidth() const;
-    bool HasRawFrameLayout(const RmGeometry& geometry) const;
     // The partner's pulse record, parsed from its header text once per partner.
     const AqsPulseInfo* PartnerPulseInfo(const CRmData& partner);
 

@@ -213,11 +213,6 @@ void TraceRawChannel(QPainter& dc, const ChannelBox& b, const SampleLayout& pos,
 
 }  // namespace
 
-bool CRmWave::HasRawFrameLayout(const RmGeometry& geometry) const
-{
-    return HasRawLayout(geometry);
-}
-
 void CRmWave::DrawAnalog(QPainter& dc, bool firstWave)
 {
     if (!m_info || !m_geometry || !m_analogLayout || m_analogLayout->channelCount == 0)

@@ -6,11 +6,18 @@
 // start-up and whenever the size changes; until then it is 1024 x 2400.
 #pragma once
 
+#include <QPoint>
 #include <QSize>
 
 namespace canvas {
 
 QSize GetCanvasSize();
 void SetCanvasSize(QSize size);
+
+// An object placed at p: a coordinate at or beyond the canvas' width
+// (height) moves back to `backX` (`backY`) pixels inside that edge.
+QPoint KeepInside(QPoint p, int backX, int backY);
+// p on the 10-pixel grid: each coordinate (c + 5) / 10 x 10.
+QPoint SnapToGrid(QPoint p);
 
 }  // namespace canvas

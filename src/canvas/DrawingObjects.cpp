@@ -25,6 +25,25 @@ QPen MakePen(QColor color, Qt::PenStyle style = Qt::SolidLine)
     return pen;
 }
 
+// The pen that plots single pixels.
+QPen PixelPen(const QColor& color)
+{
+    QPen dot(color);
+    dot.setWidth(1);
+    dot.setCosmetic(true);
+    return dot;
+}
+
+// The corners of (l, t, r, b) put in order; false when it covers no pixel.
+bool OrderBox(int& l, int& t, int& r, int& b)
+{
+    if (l > r)
+        std::swap(l, r);
+    if (t > b)
+        std::swap(t, b);
+    return r - l >= 1 && b - t >= 1;
+}
+
 }  // namespace
 
 const QPen GREY_PEN = MakePen(QColor(100, 100, 100));
@@ -113,11 +132,8 @@ void Line(QPainter& p, QPoint a, QPoint b)
             y0 += sy;
         }
     }
-    QPen dot(color);
-    dot.setWidth(1);
-    dot.setCosmetic(true);
     p.save();
-    p.setPen(dot);
+    p.setPen(PixelPen(color));
     p.setRenderHint(QPainter::Antialiasing, false);
     p.drawPoints(points.constData(), int(points.size()));
     p.restore();
@@ -131,11 +147,7 @@ void PenPath::LineTo(int x, int y)
 
 void Rectangle(QPainter& p, int l, int t, int r, int b)
 {
-    if (l > r)
-        std::swap(l, r);
-    if (t > b)
-        std::swap(t, b);
-    if (r - l < 1 || b - t < 1)
+    if (!OrderBox(l, t, r, b))
         return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -163,11 +175,7 @@ void Rectangle(QPainter& p, int l, int t, int r, int b)
 
 void Ellipse(QPainter& p, int l, int t, int r, int b)
 {
-    if (l > r)
-        std::swap(l, r);
-    if (t > b)
-        std::swap(t, b);
-    if (r - l < 1 || b - t < 1)
+    if (!OrderBox(l, t, r, b))
         return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -197,10 +205,7 @@ void Ellipse(QPainter& p, int l, int t, int r, int b)
         }
     }
     if (hasPen && !rim.isEmpty()) {
-        QPen dot(p.pen().color());
-        dot.setWidth(1);
-        dot.setCosmetic(true);
-        p.setPen(dot);
+        p.setPen(PixelPen(p.pen().color()));
         p.drawPoints(rim.constData(), int(rim.size()));
     }
     p.restore();

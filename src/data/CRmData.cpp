@@ -22,6 +22,42 @@ std::string TitleOfPath(const std::string& path)
 
 constexpr std::array<std::int32_t, 8> kDefaultCursors{1, -1, -1, -1, -1, -1, -1, -1};
 
+// The display block of a new measurement before the user's defaults; the
+// fields not named here are 0 (or empty).
+RmInfoBlock BuiltInDisplayBlock()
+{
+    RmInfoBlock b;
+    b.titleFont = RmLogFont::SystemFont();
+    b.frameCursors = kDefaultCursors;
+    b.cursorCount = 1;
+    b.timeLine = 1;
+    b.endFrame = 511;
+    b.movieStep = 1;
+    b.xScale = 1;
+    b.imageGain = 50;
+    b.threshold = 20;
+    b.pseudoColor = 1;
+    b.filterMode = 2;
+    b.waveGain = 50;
+    b.waveFilterTime = 1;
+    b.frameLine = 1;
+    b.yScale = 1;
+    b.pointerLine = 1;
+    b.regionFrame = -1;
+    b.mergeParams.zoomX = 1;
+    b.mergeParams.gain = 1;
+    b.mergeParams.zoomY = 1;
+    b.mergeBackgroundOnly = 1;
+    b.analogGain = 1;
+    b.zoom = 2;
+    b.waveSize = 400;
+    b.pointScale = 1;
+    b.divValue = 0.25f;
+    b.monitorGain = 50;
+    b.comment = std::string(1, ' ');
+    return b;
+}
+
 }  // namespace
 
 // ---- construction ----------------------------------------------------------
@@ -32,7 +68,6 @@ CRmData::CRmData()
     // frame store. The canvas reader supplies the rest.
     CopyAppPalette();
     m_colorBar.reset(new CRmColBar(m_palette, m_position));
-    ResetOwnedState();
     ResetDriftSettings();
     m_selected = 1;
 }
@@ -44,7 +79,6 @@ CRmData::CRmData(const std::string& path)
     CopyAppPalette();
     m_colorBar.reset(new CRmColBar(m_palette, m_position));
     SetDefaultInfo();
-    ResetOwnedState();
     ResetMergeParams();
     ResetDriftSettings();
     m_selected = 1;
@@ -53,12 +87,8 @@ CRmData::CRmData(const std::string& path)
 CRmData::CRmData(const std::string& path, std::int32_t monitorGain, std::int32_t imageGain,
                  std::int32_t waveGain, std::int32_t frame, std::int32_t imageOffset,
                  std::int32_t waveOffset)
+    : CRmData(path)
 {
-    m_path = path;
-    m_title = TitleOfPath(path);
-    CopyAppPalette();
-    m_colorBar.reset(new CRmColBar(m_palette, m_position));
-    SetDefaultInfo();
     m_info.cursorCount = 1;
     m_info.frameCursors[0] = frame;
     m_info.imageGain = imageGain;
@@ -67,33 +97,6 @@ CRmData::CRmData(const std::string& path, std::int32_t monitorGain, std::int32_t
     m_info.monitorGain = std::int16_t(monitorGain);
     m_info.imageOffset = imageOffset;
     m_info.waveOffset = waveOffset;
-    ResetOwnedState();
-    ResetMergeParams();
-    ResetDriftSettings();
-    m_selected = 1;
-}
-
-void CRmData::ResetOwnedState()
-{
-    m_dualMode = 0;
-    m_cameraIndex = 0;
-    m_limit2048 = 0;
-    m_hasReferenceMap = 0;
-    m_driftDegree = 0;
-    m_vibrationLength = 0;
-    m_referenceMap.clear();
-    m_eraseMap.clear();
-    m_eraseMapUndo.clear();
-    m_mergeWindow.reset();
-    m_fftWindow.reset();
-    m_autocorrelationWindow.reset();
-    m_vibrationBitmap.reset();
-    m_analogData.clear();
-    m_undoFrames.clear();
-    m_originalFrames.clear();
-    m_undoValid = 0;
-    m_hx05Format = 0;
-    m_state = DATA_STATE_NEW;
 }
 
 CRmData::~CRmData()
@@ -104,17 +107,11 @@ CRmData::~CRmData()
     m_colorBar.reset();
     if (m_frames)
         ReleaseFrames();
-    std::vector<std::int16_t>().swap(m_analogData);
-    std::vector<std::int16_t>().swap(m_undoFrames);
-    std::vector<std::int16_t>().swap(m_originalFrames);
     m_vibrationBitmap.reset();
     m_mergeWindow.reset();
     // The deleter closes an open window before it deletes the object.
     m_fftWindow.reset();
     m_autocorrelationWindow.reset();
-    std::vector<std::int32_t>().swap(m_eraseMap);
-    std::vector<std::int32_t>().swap(m_eraseMapUndo);
-    std::vector<std::int32_t>().swap(m_referenceMap);
     m_previewImage.reset();
 }
 
@@ -122,39 +119,7 @@ CRmData::~CRmData()
 
 void CRmData::SetDefaultInfo()
 {
-    m_info = RmInfoBlock{};
-    m_info.titleFont = RmLogFont::SystemFont();
-    m_info.frameCursors = kDefaultCursors;
-    m_info.cursorCount = 1;
-    m_info.timeLine = 1;
-    m_info.endFrame = 511;
-    m_info.movieStep = 1;
-    m_info.xScale = 1;
-    m_info.imageGain = 50;
-    m_info.threshold = 20;
-    m_info.pseudoColor = 1;
-    m_info.filterMode = 2;
-    m_info.waveGain = 50;
-    m_info.waveFilterTime = 1;
-    m_info.frameLine = 1;
-    m_info.yScale = 1;
-    m_info.pointerLine = 1;
-    m_info.regionFrame = -1;
-    m_info.mergeParams.xShift = 0;
-    m_info.mergeParams.yShift = 0;
-    m_info.mergeParams.zoomX = 1;
-    m_info.mergeParams.rotation = 0;
-    m_info.mergeParams.gain = 1;
-    m_info.mergeParams.zoomY = 1;
-    m_info.mergeBackgroundOnly = 1;
-    m_info.analogGain = 1;
-    m_info.zoom = 2;
-    m_info.waveSize = 400;
-    m_info.pointScale = 1;
-    m_info.divValue = 0.25f;
-    m_info.monitorGain = 50;
-    m_info.comment = " ";
-
+    m_info = BuiltInDisplayBlock();
     ApplyUserDisplayDefaults(m_info);
 
     m_previewImage.reset();
@@ -165,58 +130,22 @@ void CRmData::SetDefaultInfo()
 
 void CRmData::ResetDisplaySettings()
 {
-    RmInfoBlock& b = m_info;
-    b.titleFont = RmLogFont::SystemFont();
-    b.titleColor = 0;
-    b.frameCursors = kDefaultCursors;
-    b.cursorCount = 1;
-    b.timeLine = 1;
-    b.t0Frame = 0;
-    b.startFrame = 0;
+    // The names, the alternative frame range, the display base, the image
+    // source, the merge placement, the analog detail and the division time
+    // stay; everything else goes back to the built-in settings.
+    RmInfoBlock b = BuiltInDisplayBlock();
+    b.title = std::move(m_info.title);
+    b.mappingName = std::move(m_info.mappingName);
+    b.displayName = std::move(m_info.displayName);
+    b.altStartFrame = m_info.altStartFrame;
+    b.altEndFrame = m_info.altEndFrame;
+    b.displayBase = m_info.displayBase;
+    b.imageSource = m_info.imageSource;
+    b.mergeParams = m_info.mergeParams;
+    b.analogDetail = m_info.analogDetail;
+    b.divTime = m_info.divTime;
     b.endFrame = std::uint16_t(m_geometry.frameCount - 1);
-    b.movieSpeed = 0;
-    b.movieStep = 1;
-    b.useAltRange = 0;
-    b.xScale = 1;
-    b.xScaleLower = 0;
-    b.imageGain = 50;
-    b.oldMonitorGain = 0;
-    b.imageOffset = 0;
-    b.monitorOffset = 0;
-    b.threshold = 20;
-    b.pseudoColor = 1;
-    b.showColorBar = 0;
-    b.inverse = 0;
-    b.filterMode = 2;
-    b.eliminateNeg = 0;
-    b.waveGain = 50;
-    b.waveOffset = 0;
-    b.waveFilterTime = 1;
-    b.spatialRadius = 0;
-    b.zero = 0;
-    b.circle = 0;
-    b.softCubic = 0;
-    b.frameLine = 1;
-    b.yScale = 1;
-    b.thresholdLine = 0;
-    b.pointerLine = 1;
-    b.regionFrame = -1;
-    b.mergeOn = 0;
-    b.mergePartner = nullptr;
-    b.mergeBackgroundOnly = 1;
-    b.analogGain = 1;
-    b.real = 0;
-    b.interpolation = 0;
-    b.fmax = 0;
-    b.dispVal = 0;
-    b.zoom = 2;
-    b.waveSize = 400;
-    b.pointScale = 1;
-    b.divFlags = 0;
-    b.divValue = 0.25f;
-    b.unsignedDisplay = 0;
-    b.monitorGain = 50;
-    b.comment = " ";
+    m_info = std::move(b);
 }
 
 void CRmData::ValidateDisplaySettings()

@@ -109,8 +109,8 @@ public:
     // recording; 0 otherwise. hx05Marker := 1 when the header is an HX05 one.
     std::int32_t ReadRshFile(std::int32_t cameraIndex, std::int32_t& hx05Marker);
     // Re-reads the parsed recording keeping every step-th frame of start..end.
-    std::int32_t ReadRshFileThinned(std::int32_t cameraIndex, std::int32_t start,
-                                    std::int32_t end, std::int32_t step);
+    std::int32_t ReadRshFileThinned(std::int32_t cameraIndex, std::int32_t start, std::int32_t end,
+                                    std::int32_t step);
     // Frame-file readers: each shows its own message and keeps what it read.
     void ReadRsmFile(const std::string& path);
     void ReadRsdFile(const std::string& path, std::int32_t fileIndex);
@@ -285,8 +285,8 @@ public:
     std::int32_t m_hx05Format = 0;
     RmInfoBlock m_info;
     std::int16_t m_dualMode = 0;
-    double m_dualAdjX = 0, m_dualAdjY = 0, m_dualDistortion = 0, m_dualRotation = 0,
-           m_dualGain = 0, m_dualNonlin = 0;
+    double m_dualAdjX = 0, m_dualAdjY = 0, m_dualDistortion = 0, m_dualRotation = 0, m_dualGain = 0,
+           m_dualNonlin = 0;
     RmAnalogLayout m_analogLayout;
     RmGeometry m_geometry;
     RmResizeSettings m_resizeSettings;
@@ -313,9 +313,4 @@ public:
     Hx05PulseHeader m_hx05PulseHeader;
     std::int16_t m_waveLineWidth = 0;
     std::int32_t m_selected = 0;
-
-private:
-    // Constructor step shared by all three constructors: owned objects none,
-    // counters 0, state DATA_STATE_NEW.
-    void ResetOwnedState();
 };

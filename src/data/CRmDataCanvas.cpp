@@ -445,20 +445,19 @@ void CRmData::Draw(QPainter& dc, CRmWave* selectedWave)
         dc.setBrush(BLUE_BRUSH);
         const int z = m_info.zoom;
         const int x = m_position.x(), y = m_position.y();
+        // Without enlargement each pixel is one blue dot, painted over.
+        if (z <= 1)
+            dc.setCompositionMode(QPainter::CompositionMode_SourceOver);
         for (const auto& w : m_waves) {
             for (const QPoint& p : w->GetRegionPixels()) {
                 const QPoint corner =
                     z > 0 ? QPoint(x + p.x() * z, y + p.y() * z)
                           : QPoint(x + ZoomedLength(p.x(), z), y + ZoomedLength(p.y(), z));
-                if (z > 1) {
+                if (z > 1)
                     gdi::Rectangle(dc, corner.x(), corner.y(), x + z * (p.x() + 1),
                                    y + z * (p.y() + 1));
-                } else {
-                    dc.save();
-                    dc.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                else
                     dc.fillRect(QRect(corner, QSize(1, 1)), QColor(0, 0, 255));
-                    dc.restore();
-                }
             }
         }
         dc.restore();

@@ -9,6 +9,7 @@
 #include "data/CRmData.h"
 
 #include "data/DataDialogs.h"
+#include "data/RawFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/ByteRecord.h"
 #include "platform/Folders.h"
@@ -16,7 +17,6 @@
 #include "platform/TextFile.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -131,11 +131,7 @@ public:
     {
         if (!ReadAt(offset, out, n * 2))
             return false;
-        if constexpr (std::endian::native == std::endian::big) {
-            for (std::size_t i = 0; i < n; ++i)
-                out[i] = std::int16_t(
-                    std::uint16_t((std::uint16_t(out[i]) >> 8) | (std::uint16_t(out[i]) << 8)));
-        }
+        Int16FromLittleEndian(out, n);
         return true;
     }
 
@@ -166,23 +162,6 @@ bool WriteZeros(platform::AtomicFile& f, std::size_t bytes)
         bytes -= n;
     }
     return true;
-}
-
-// Makes the pages of a fresh frame store present before a read fills them:
-// one call instead of a page fault per page. Only a hint: where the system
-// cannot do it, the read faults the pages in as usual.
-void PrefaultForWrite(void* data, std::size_t bytes)
-{
-#ifdef MADV_POPULATE_WRITE
-    const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
-    const std::uintptr_t start = std::uintptr_t(data) & ~(page - 1);
-    const std::uintptr_t end = std::uintptr_t(data) + bytes;
-    if (bytes > 0)
-        (void)::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
 }
 
 template <typename T>
@@ -380,7 +359,7 @@ std::int32_t CRmData::ReadGsdFile()
     }
 
     const std::uint64_t image = std::uint64_t(W * H);
-    PrefaultForWrite(m_frames, std::size_t(image * 2 * std::uint64_t(F)));
+    PrefaultForWriting(m_frames, std::size_t(image * 2 * std::uint64_t(F)));
     std::uint64_t at = kGsdHeaderSize;
     bool ok = file.ReadI16At(at, m_background, image);
     at += image * 2;

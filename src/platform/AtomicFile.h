@@ -23,7 +23,6 @@ public:
     bool Commit();
     // Closes and removes the temporary file.
     void Abandon();
-    const std::filesystem::path& TempPath() const { return m_temp; }
 
 private:
     std::filesystem::path m_target;
@@ -34,7 +33,3 @@ private:
 };
 
 }  // namespace platform
-
-namespace text {
-using platform::AtomicFile;
-}

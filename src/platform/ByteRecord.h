@@ -7,6 +7,7 @@
 // programming error, not a data error: readers check sizes before decoding).
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -32,55 +33,28 @@ template <typename T>
 concept Scalar = std::is_arithmetic_v<T> && (sizeof(T) == 1 || sizeof(T) == 2 ||
                                              sizeof(T) == 4 || sizeof(T) == 8);
 
+// The unsigned integer of the same size as T: the bit pattern a field carries.
+template <Scalar T>
+using Bits = std::conditional_t<
+    sizeof(T) == 1, std::uint8_t,
+    std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                       std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
+
 template <Scalar T>
 T Get(std::span<const std::uint8_t> buf, std::size_t offset)
 {
     CheckRange(buf.size(), offset, sizeof(T));
-    std::uint64_t u = 0;
+    Bits<T> u = 0;
     for (std::size_t i = 0; i < sizeof(T); ++i)
-        u |= std::uint64_t(buf[offset + i]) << (8 * i);
-    if constexpr (sizeof(T) == 1) {
-        std::uint8_t b = std::uint8_t(u);
-        T v;
-        std::memcpy(&v, &b, 1);
-        return v;
-    } else if constexpr (sizeof(T) == 2) {
-        std::uint16_t b = std::uint16_t(u);
-        T v;
-        std::memcpy(&v, &b, 2);
-        return v;
-    } else if constexpr (sizeof(T) == 4) {
-        std::uint32_t b = std::uint32_t(u);
-        T v;
-        std::memcpy(&v, &b, 4);
-        return v;
-    } else {
-        T v;
-        std::memcpy(&v, &u, 8);
-        return v;
-    }
+        u |= Bits<T>(Bits<T>(buf[offset + i]) << (8 * i));
+    return std::bit_cast<T>(u);
 }
 
 template <Scalar T>
 void Put(std::span<std::uint8_t> buf, std::size_t offset, T value)
 {
     CheckRange(buf.size(), offset, sizeof(T));
-    std::uint64_t u = 0;
-    if constexpr (sizeof(T) == 1) {
-        std::uint8_t b;
-        std::memcpy(&b, &value, 1);
-        u = b;
-    } else if constexpr (sizeof(T) == 2) {
-        std::uint16_t b;
-        std::memcpy(&b, &value, 2);
-        u = b;
-    } else if constexpr (sizeof(T) == 4) {
-        std::uint32_t b;
-        std::memcpy(&b, &value, 4);
-        u = b;
-    } else {
-        std::memcpy(&u, &value, 8);
-    }
+    const auto u = std::bit_cast<Bits<T>>(value);
     for (std::size_t i = 0; i < sizeof(T); ++i)
         buf[offset + i] = std::uint8_t(u >> (8 * i));
 }

@@ -69,6 +69,17 @@ int TakeOwnerLock(const std::string& systemName, std::string* lockPath)
     return -1;
 }
 
+// Gives up the owner lock taken by TakeOwnerLock (nothing when none was taken).
+void DropOwnerLock(int lockFd, const std::string& lockPath)
+{
+    if (lockFd < 0)
+        return;
+    ::unlink(lockPath.c_str());
+    ::close(lockFd);
+}
+
+std::size_t MappedSize(std::size_t size) { return size == 0 ? 1 : size; }
+
 }  // namespace
 
 std::string SharedSection::SystemName(std::string_view name) { return "/" + Prefix() + Escape(name); }
@@ -95,12 +106,6 @@ std::unique_ptr<SharedSection> SharedSection::Create(std::string_view name, std:
         return fail(Error::CreateFailed);
     std::string lockPath;
     int lockFd = TakeOwnerLock(sys, &lockPath);
-    auto dropLock = [&] {
-        if (lockFd >= 0) {
-            ::unlink(lockPath.c_str());
-            ::close(lockFd);
-        }
-    };
     int fd = ::shm_open(sys.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         const bool exists = errno == EEXIST;
@@ -110,29 +115,28 @@ std::unique_ptr<SharedSection> SharedSection::Create(std::string_view name, std:
             if (exists)
                 ::close(lockFd);  // keep the file: CleanStaleSections decides
             else
-                dropLock();
+                DropOwnerLock(lockFd, lockPath);
         }
         return fail(exists ? Error::AlreadyExists : Error::CreateFailed);
     }
-    const std::size_t mapped = size == 0 ? 1 : size;
+    const std::size_t mapped = MappedSize(size);
     if (::ftruncate(fd, off_t(mapped)) != 0) {
         ::close(fd);
         ::shm_unlink(sys.c_str());
-        dropLock();
+        DropOwnerLock(lockFd, lockPath);
         return fail(Error::CreateFailed);
     }
     void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     ::close(fd);
     if (p == MAP_FAILED) {
         ::shm_unlink(sys.c_str());
-        dropLock();
+        DropOwnerLock(lockFd, lockPath);
         return fail(Error::MapFailed);
     }
     std::unique_ptr<SharedSection> s(new SharedSection());
     s->m_name = std::string(name);
     s->m_data = static_cast<std::uint8_t*>(p);
     s->m_size = size;
-    s->m_mappedSize = mapped;
     s->m_owner = true;
     s->m_lockFd = lockFd;
     s->m_lockPath = lockPath;
@@ -160,21 +164,16 @@ std::unique_ptr<SharedSection> SharedSection::OpenReadOnly(std::string_view name
     s->m_name = std::string(name);
     s->m_data = static_cast<std::uint8_t*>(p);
     s->m_size = std::size_t(st.st_size);
-    s->m_mappedSize = std::size_t(st.st_size);
-    s->m_readOnly = true;
     return s;
 }
 
 SharedSection::~SharedSection()
 {
     if (m_data)
-        ::munmap(m_data, m_mappedSize);
+        ::munmap(m_data, MappedSize(m_size));
     if (m_owner) {
         ::shm_unlink(SystemName(m_name).c_str());
-        if (m_lockFd >= 0) {
-            ::unlink(m_lockPath.c_str());
-            ::close(m_lockFd);
-        }
+        DropOwnerLock(m_lockFd, m_lockPath);
     }
 }
 

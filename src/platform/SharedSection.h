@@ -34,10 +34,9 @@ public:
     SharedSection& operator=(const SharedSection&) = delete;
 
     // The mapped bytes; writable only for the owner (null for a read-only open).
-    std::uint8_t* WritableData() { return m_readOnly ? nullptr : m_data; }
+    std::uint8_t* WritableData() { return m_owner ? m_data : nullptr; }
     const std::uint8_t* Data() const { return m_data; }
     std::size_t Size() const { return m_size; }
-    bool IsOwner() const { return m_owner; }
     const std::string& Name() const { return m_name; }
 
     // The system object name for a logical name ("/qv-<uid>-<escaped>").
@@ -51,10 +50,8 @@ private:
     SharedSection() = default;
     std::string m_name;
     std::uint8_t* m_data = nullptr;
-    std::size_t m_size = 0;
-    std::size_t m_mappedSize = 0;
+    std::size_t m_size = 0;  // an empty section maps one byte
     bool m_owner = false;
-    bool m_readOnly = false;
     int m_lockFd = -1;
     std::string m_lockPath;
 };

@@ -105,12 +105,8 @@ bool WriteLines(const std::filesystem::path& path, const std::vector<std::string
                 LineEnd end)
 {
     const std::string bytes = JoinLines(lines, end);
-    AtomicFile f(path);
-    if (!f.Ok())
-        return false;
-    if (!f.Write(bytes.data(), bytes.size()))
-        return false;
-    return f.Commit();
+    platform::AtomicFile f(path);
+    return f.Write(bytes.data(), bytes.size()) && f.Commit();
 }
 
 std::vector<std::string> SplitLines(std::string_view bytes)

@@ -1,5 +1,6 @@
 #include "view/DataNaming.h"
 
+#include "platform/Folders.h"
 #include "platform/SharedSection.h"
 #include "platform/TextFile.h"
 
@@ -34,12 +35,11 @@ constexpr int kMaxTries = 10000;
 
 std::string DataFileTitle(std::string_view path)
 {
-    const std::size_t slash = path.find_last_of("\\/");
-    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    std::string name = folders::LastPathComponent(path);
     const std::size_t dot = name.rfind('.');
-    if (dot != std::string_view::npos && dot != 0)
-        name = name.substr(0, dot);
-    return std::string(name);
+    if (dot != std::string::npos && dot != 0)
+        name.resize(dot);
+    return name;
 }
 
 bool SectionExistsNow(const std::string& name)

@@ -15,10 +15,8 @@ TEST(Folders, DataRootFollowsTheEnvironment)
     EXPECT_EQ(IniFolder(), root.Root() / "root" / "ini");
     EXPECT_EQ(UserSetupFolder(), root.Root() / "root" / "setup");
     unsetenv("QUORIVANTEL_ROOT");
-    const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-    setenv("HOME", "/home/someone", 1);
+    testenv::ScopedEnv home("HOME", "/home/someone");
     EXPECT_EQ(DataRoot(), fs::path("/home/someone/Quorivantel"));
-    setenv("HOME", oldHome.c_str(), 1);
 }
 
 TEST(Folders, InstallFolderIsTheParentOfTheProgramFolder)
@@ -61,8 +59,7 @@ TEST(Folders, LastPathComponentTakesEitherSeparator)
 
 TEST(Folders, RuntimeFolderIsPrivate)
 {
-    testenv::TempDir dir;
-    setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+    testenv::ScopedRuntimeFolder dir;
     const fs::path rt = RuntimeFolder();
     ASSERT_EQ(rt, dir.Path() / "quorivantel");
     struct stat st {};
@@ -71,5 +68,4 @@ TEST(Folders, RuntimeFolderIsPrivate)
     // A folder that others may enter is refused.
     chmod(rt.c_str(), 0755);
     EXPECT_TRUE(RuntimeFolder().empty());
-    unsetenv("XDG_RUNTIME_DIR");
 }

@@ -109,6 +109,16 @@ class Measurement:
     def interior(self, x, y):
         return 0 < x < self.rw - 1 and 0 < y < self.rh - 1
 
+    def averaging_centre(self, blk, x, y):
+        """Averaging radius of the block for this ROI and the point (x, y)
+        moved so that the whole square of that radius lies inside the ROI."""
+        r = max(0, min(blk.get("spatialRadius", 0), 25, (self.rw - 1) // 2, (self.rh - 1) // 2))
+        if x + r > self.rw - 1:
+            x = self.rw - r - 1
+        if y + r > self.rh - 1:
+            y = self.rh - r - 1
+        return r, max(x, r), max(y, r)
+
 
 def wave(m, blk, point=None, region=None):
     """Values, averaged pixels, background value and the final point of a
@@ -135,12 +145,7 @@ def wave(m, blk, point=None, region=None):
         bgv = (m.b(x, y - 1) + m.b(x, y + 1) + m.b(x - 1, y) + m.b(x + 1, y) + 4 * m.b(x, y)) * 0.125
         return vals, 7, bgv, (x, y)
     if not blk.get("softCubic", 0) and m.interior(x, y):
-        r = max(0, min(blk.get("spatialRadius", 0), 25, (m.rw - 1) // 2, (m.rh - 1) // 2))
-        if x + r > m.rw - 1:
-            x = m.rw - r - 1
-        if y + r > m.rh - 1:
-            y = m.rh - r - 1
-        x, y = max(x, r), max(y, r)
+        r, x, y = m.averaging_centre(blk, x, y)
         if r == 0:
             v = trunc_int(t.offC + m.p(x, y).astype(f32)).astype(np.float64) / c
             cells, bgv = 1, float(ubg(x, y))
@@ -183,12 +188,7 @@ def merged_identity(m, q, blk, point=None, region=None):
     if not q.interior(x, y):
         return out
     if not blk.get("softCubic", 0):
-        r = max(0, min(blk.get("spatialRadius", 0), 25, (q.rw - 1) // 2, (q.rh - 1) // 2))
-        if x + r > q.rw - 1:
-            x = q.rw - r - 1
-        if y + r > q.rh - 1:
-            y = q.rh - r - 1
-        x, y = max(x, r), max(y, r)
+        r, x, y = q.averaging_centre(blk, x, y)
         if r == 0:
             v = G * (Q(x, y) + t.offCTrunc).astype(np.float64) / c
         else:

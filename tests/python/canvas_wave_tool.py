@@ -4,13 +4,8 @@ import json
 
 import numpy as np
 
+from render_tool import geometry  # noqa: F401  (the tests take it from here)
 from tool_runner import ToolRunner
-
-
-def geometry(width, height, roi=None, frame_count=1, value_scale=1, averaging=1.0):
-    x, y, w, h = roi if roi else (0, 0, width, height)
-    return dict(width=width, height=height, roiX=x, roiY=y, roiWidth=w, roiHeight=h,
-                frameCount=frame_count, valueScale=value_scale, averaging=averaging)
 
 
 class WaveTool(ToolRunner):

@@ -104,38 +104,45 @@ def hx01_size(size_word):
     return w, 32 if size_word & 4 else 64
 
 
-def write_hx01(path, size_word, n_images, scale_exp, sampling, averages, comment, rng,
-               low=-2000, high=2000):
-    """HX01: N images of width x height int16 from byte 0, the header inside image 0.
-    Returns (images as written: (N, H, W) int16)."""
-    w, h = hx01_size(size_word)
-    images = rng.integers(low, high, size=(n_images, h, w), dtype=np.int16)
-    raw = bytearray(images.astype("<i2").tobytes())
-    struct.pack_into("<h", raw, 2, n_images)
-    struct.pack_into("<h", raw, 8, size_word)
-    struct.pack_into("<h", raw, 10, scale_exp)
-    struct.pack_into("<h", raw, 12, sampling)
-    struct.pack_into("<h", raw, 26, averages)
-    c = comment.encode("latin-1")[:33]
-    raw[80:114] = c + b"\0" * (34 - len(c))
-    pathlib.Path(path).write_bytes(bytes(raw))
-    return np.frombuffer(bytes(raw), dtype="<i2").reshape(n_images, h, w).astype(np.int16)
-
-
-def write_dmm(path, width, height, n_images, scale_exp, sampling, averages, comment, rng,
-              low=-2000, high=2000):
-    """Older HX02: like HX01 with a 154-byte header; width and height at 128 and 130."""
+def _hx_images(width, height, n_images, scale_exp, sampling, averages, comment, comment_size,
+               rng, low, high):
+    """Random images of an HX01 or older HX02 file with the header fields the two
+    share written into image 0 (the comment, NUL-terminated, in comment_size bytes
+    at 80). Returns the file bytes."""
     images = rng.integers(low, high, size=(n_images, height, width), dtype=np.int16)
     raw = bytearray(images.astype("<i2").tobytes())
     struct.pack_into("<h", raw, 2, n_images)
     struct.pack_into("<h", raw, 10, scale_exp)
     struct.pack_into("<h", raw, 12, sampling)
     struct.pack_into("<h", raw, 26, averages)
-    c = comment.encode("latin-1")[:35]
-    raw[80:116] = c + b"\0" * (36 - len(c))
-    struct.pack_into("<hh", raw, 128, width, height)
+    c = comment.encode("latin-1")[:comment_size - 1]
+    raw[80:80 + comment_size] = c + b"\0" * (comment_size - len(c))
+    return raw
+
+
+def _write_images(path, raw, n_images, height, width):
+    """Writes the file; returns its images as written: (N, H, W) int16."""
     pathlib.Path(path).write_bytes(bytes(raw))
     return np.frombuffer(bytes(raw), dtype="<i2").reshape(n_images, height, width).astype(np.int16)
+
+
+def write_hx01(path, size_word, n_images, scale_exp, sampling, averages, comment, rng,
+               low=-2000, high=2000):
+    """HX01: N images of width x height int16 from byte 0, the header inside image 0.
+    Returns (images as written: (N, H, W) int16)."""
+    w, h = hx01_size(size_word)
+    raw = _hx_images(w, h, n_images, scale_exp, sampling, averages, comment, 34, rng, low, high)
+    struct.pack_into("<h", raw, 8, size_word)
+    return _write_images(path, raw, n_images, h, w)
+
+
+def write_dmm(path, width, height, n_images, scale_exp, sampling, averages, comment, rng,
+              low=-2000, high=2000):
+    """Older HX02: like HX01 with a 154-byte header; width and height at 128 and 130."""
+    raw = _hx_images(width, height, n_images, scale_exp, sampling, averages, comment, 36, rng,
+                     low, high)
+    struct.pack_into("<hh", raw, 128, width, height)
+    return _write_images(path, raw, n_images, height, width)
 
 
 def _wrap16(a):

@@ -22,4 +22,10 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 10000)
     return done();
 }
 
+// Keeps the GUI thread's events going for `ms`.
+inline void Spin(int ms)
+{
+    WaitFor([] { return false; }, ms);
+}
+
 }  // namespace guitest

@@ -23,31 +23,26 @@ TempDir::~TempDir()
     fs::remove_all(m_path, ec);
 }
 
-ScopedDataRoot::ScopedDataRoot()
+ScopedEnv::ScopedEnv(const char* name, const fs::path& value) : m_name(name)
 {
-    if (const char* r = std::getenv("QUORIVANTEL_ROOT")) {
-        m_hadRoot = true;
-        m_oldRoot = r;
+    if (const char* old = std::getenv(name)) {
+        m_had = true;
+        m_old = old;
     }
-    if (const char* c = std::getenv("XDG_CONFIG_HOME")) {
-        m_hadConfig = true;
-        m_oldConfig = c;
-    }
-    setenv("QUORIVANTEL_ROOT", (m_dir.Path() / "root").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (m_dir.Path() / "config").c_str(), 1);
-    fs::create_directories(m_dir.Path() / "root");
+    setenv(name, value.c_str(), 1);
 }
 
-ScopedDataRoot::~ScopedDataRoot()
+ScopedEnv::~ScopedEnv()
 {
-    if (m_hadRoot)
-        setenv("QUORIVANTEL_ROOT", m_oldRoot.c_str(), 1);
+    if (m_had)
+        setenv(m_name, m_old.c_str(), 1);
     else
-        unsetenv("QUORIVANTEL_ROOT");
-    if (m_hadConfig)
-        setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1);
-    else
-        unsetenv("XDG_CONFIG_HOME");
+        unsetenv(m_name);
+}
+
+ScopedDataRoot::ScopedDataRoot()
+{
+    fs::create_directories(m_dir.Path() / "root");
 }
 
 fs::path BuildDir()
@@ -67,10 +62,15 @@ fs::path SourceDir()
 
 void WriteFile(const fs::path& path, const std::string& bytes)
 {
+    WriteFile(path, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+void WriteFile(const fs::path& path, std::span<const std::uint8_t> bytes)
+{
     if (path.has_parent_path())
         fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 std::string ReadFile(const fs::path& path)

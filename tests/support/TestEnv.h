@@ -1,7 +1,9 @@
 // Test helpers shared by every test program.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 
 namespace testenv {
@@ -22,18 +24,42 @@ private:
     fs::path m_path;
 };
 
+// Sets an environment variable while alive and restores (or removes) it after.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const fs::path& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    std::string m_old;
+    bool m_had = false;
+};
+
 // Points QUORIVANTEL_ROOT and XDG_CONFIG_HOME at a fresh temporary folder
 // while alive and restores them after.
 class ScopedDataRoot {
 public:
     ScopedDataRoot();
-    ~ScopedDataRoot();
     const fs::path& Root() const { return m_dir.Path(); }
 
 private:
     TempDir m_dir;
-    std::string m_oldRoot, m_oldConfig;
-    bool m_hadRoot = false, m_hadConfig = false;
+    ScopedEnv m_root{"QUORIVANTEL_ROOT", m_dir.Path() / "root"};
+    ScopedEnv m_config{"XDG_CONFIG_HOME", m_dir.Path() / "config"};
+};
+
+// Points XDG_RUNTIME_DIR (the local sockets, the shared-section locks) at a
+// fresh temporary folder while alive and restores it after.
+class ScopedRuntimeFolder {
+public:
+    const fs::path& Path() const { return m_dir.Path(); }
+
+private:
+    TempDir m_dir;
+    ScopedEnv m_env{"XDG_RUNTIME_DIR", m_dir.Path()};
 };
 
 // The build folder and source folder (set by CTest; fall back to the
@@ -43,6 +69,7 @@ fs::path SourceDir();
 
 // Writes bytes to a file (creating folders); reads a whole file.
 void WriteFile(const fs::path& path, const std::string& bytes);
+void WriteFile(const fs::path& path, std::span<const std::uint8_t> bytes);
 std::string ReadFile(const fs::path& path);
 
 // Runs a command (through /bin/sh; tests only), returns its exit code and

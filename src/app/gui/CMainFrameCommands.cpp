@@ -60,10 +60,12 @@ bool CMainFrame::FrameCommandState(CommandId id, CommandState& state) const
             return true;
         case ID_OFF_LINE_MODE:
             state.enabled = app.m_cameraSystemPresent;
+            // The mode of the next start, which m_offLine (this run's) does not follow.
             state.checked = TheApp().GetProfile().GetInt(kTarqo, "OffLine", 0) == 1;
             return true;
         case ID_ENG_MODE:
-            state.checked = TheApp().GetProfile().GetInt(kTarqo, "EngMode", 9) == 1;
+            // m_engMode follows "EngMode": read at start-up, written with it here.
+            state.checked = app.m_engMode == 1;
             return true;
         case ID_VIEW_TOOLBAR: {
             bool shown = false;

@@ -27,31 +27,14 @@ bool CommandActions::IsCheckCommand(CommandId id)
     }
 }
 
-namespace {
-
-// The menu text of a command with its shortcut, found in the main menu.
-bool FindMenuText(const std::vector<MenuNode>& nodes, CommandId id, std::string& text)
-{
-    for (const MenuNode& n : nodes) {
-        if (!n.separator && !n.IsPopup() && n.id == id) {
-            text = n.text;
-            return true;
-        }
-        if (FindMenuText(n.children, id, text))
-            return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 QAction* CommandActions::Action(CommandId id)
 {
     if (auto it = m_actions.find(id); it != m_actions.end())
         return it->second;
     std::string text;
     QString shortcut;
-    if (FindMenuText(MainMenu(), id, text)) {
+    if (const MenuNode* item = FindMenuCommand(id)) {
+        text = item->text;
         const std::size_t tab = text.find('\t');
         if (tab != std::string::npos) {
             shortcut = QString::fromStdString(text.substr(tab + 1));

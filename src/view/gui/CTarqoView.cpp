@@ -61,12 +61,6 @@ private:
 };
 
 template <typename T>
-void EraseValue(std::vector<T*>& v, const T* value)
-{
-    v.erase(std::remove(v.begin(), v.end(), value), v.end());
-}
-
-template <typename T>
 int IndexIn(const std::vector<std::unique_ptr<T>>& list, const T* item)
 {
     for (std::size_t i = 0; i < list.size(); ++i) {

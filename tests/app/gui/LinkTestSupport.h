@@ -19,13 +19,8 @@
 
 namespace linktest {
 
+using guitest::Spin;  // runs the event loop for `ms`
 using guitest::WaitFor;
-
-// Runs the event loop for `ms`.
-inline void Spin(int ms)
-{
-    WaitFor([] { return false; }, ms);
-}
 
 // A TCP port on 127.0.0.1 that nobody listens on right now.
 inline int FreePort()
@@ -36,29 +31,7 @@ inline int FreePort()
 }
 
 // Points XDG_RUNTIME_DIR (the local sockets) at a fresh folder while alive.
-class ScopedRuntimeFolder {
-public:
-    ScopedRuntimeFolder()
-    {
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR")) {
-            m_had = true;
-            m_old = old;
-        }
-        setenv("XDG_RUNTIME_DIR", m_dir.Path().c_str(), 1);
-    }
-    ~ScopedRuntimeFolder()
-    {
-        if (m_had)
-            setenv("XDG_RUNTIME_DIR", m_old.c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
-    }
-
-private:
-    testenv::TempDir m_dir;
-    bool m_had = false;
-    std::string m_old;
-};
+using testenv::ScopedRuntimeFolder;
 
 inline void WriteScript(const std::filesystem::path& path, const std::string& body)
 {

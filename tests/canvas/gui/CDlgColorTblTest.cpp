@@ -8,7 +8,6 @@
 #include "support/TestEnv.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -20,14 +19,7 @@
 
 namespace {
 
-void Mouse(QWidget* w, QEvent::Type type, QPoint p)
-{
-    const Qt::MouseButtons buttons =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), Qt::LeftButton, buttons,
-                  Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
+using editortest::Mouse;
 
 QRgb PixelAt(const QImage& img, int x, int y)
 {

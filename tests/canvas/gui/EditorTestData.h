@@ -1,10 +1,14 @@
-// A small measurement with frames in its own shared sections, for the
-// colour-editor window tests.
+// A small measurement with frames in its own shared sections, and the mouse
+// and links of the colour-editor window tests.
 #pragma once
 
 #include "canvas/ColorTable.h"
 #include "canvas/gui/ColorEditorLinks.h"
 #include "data/CRmData.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
 
 #include <unistd.h>
 
@@ -13,6 +17,16 @@
 #include <string>
 
 namespace editortest {
+
+// A left-button press, move (button held) or release at p in w.
+inline void Mouse(QWidget* w, QEvent::Type type, QPoint p)
+{
+    const Qt::MouseButtons buttons =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), Qt::LeftButton, buttons,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
 
 // Links with one function set.
 inline ColorEditorLinks OnClosed(std::function<void()> f)

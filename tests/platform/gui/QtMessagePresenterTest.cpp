@@ -1,5 +1,6 @@
 #include "platform/gui/QtMessagePresenter.h"
 #include "platform/gui/SuiteFont.h"
+#include "support/GuiWait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -40,13 +42,12 @@ TEST(QtMessagePresenter, OtherThreadsWaitForTheGuiThread)
     QString seen;
     PressWhenShown(QMessageBox::Ok, &seen);
     msg::Answer answer = msg::Answer::Cancel;
-    bool done = false;
+    std::atomic<bool> done = false;
     std::thread t([&] {
         answer = p.Present("from a thread", msg::Buttons::OkCancel);
         done = true;
     });
-    while (!done)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    guitest::WaitFor([&] { return done.load(); });
     t.join();
     EXPECT_EQ(answer, msg::Answer::Ok);
     EXPECT_EQ(seen, "from a thread");

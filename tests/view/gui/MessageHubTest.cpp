@@ -38,13 +38,17 @@ bool PumpUntil(const std::function<bool()>& pred)
     return guitest::WaitFor(pred, 5000);
 }
 
-// Waits up to 5 s for the condition while the GUI thread handles nothing.
-template <typename Pred>
-bool WaitWithoutEvents(Pred pred)
+// Waits up to 5 s for the flag while the GUI thread handles nothing; true
+// when it was set so. Otherwise the events are processed until it is set, to
+// end the test instead of hanging.
+bool SetWithoutEvents(const std::atomic<bool>& flag)
 {
-    for (int i = 0; i < 5000 && !pred(); ++i)
+    for (int i = 0; i < 5000 && !flag; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return pred();
+    if (flag)
+        return true;
+    PumpUntil([&] { return flag.load(); });
+    return false;
 }
 
 class Recorder : public PrivateMessageReceiver {
@@ -225,10 +229,7 @@ TEST(MessageHub, ShutdownReleasesAWaitingSenderWithAFailure)
         // The GUI thread is closing the program and never handles the message.
         hub.BeginShutdown();
         // No deadlock: the sender is released without the event loop running.
-        const bool released = WaitWithoutEvents([&] { return returned.load(); });
-        EXPECT_TRUE(released);
-        if (!released)
-            PumpUntil([&] { return returned.load(); });  // end the test instead of hanging
+        EXPECT_TRUE(SetWithoutEvents(returned));
         receiver.join();
         EXPECT_FALSE(result.has_value());
         EXPECT_TRUE(hub.IsShuttingDown());
@@ -268,10 +269,7 @@ TEST(MessageHub, HubGoingAwayDropsQueuedMessages)
         // The program's exit: shutdown first, then the receiver threads
         // stop, then the hub goes with the messages still queued.
         hub.BeginShutdown();
-        const bool released = WaitWithoutEvents([&] { return returned.load(); });
-        EXPECT_TRUE(released);
-        if (!released)
-            PumpUntil([&] { return returned.load(); });
+        EXPECT_TRUE(SetWithoutEvents(returned));
         receiver.join();
     }
     EXPECT_TRUE(returned);
