@@ -9,6 +9,7 @@
 #include "data/DataSettings.h"
 #include "platform/ByteRecord.h"
 #include "platform/MessageReport.h"
+#include "support/TestEnv.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,13 +26,13 @@ namespace fs = std::filesystem;
 
 // A 512 x 512 measurement of 511 frames and two analog channels: 256 MB.
 struct GsdFile {
-    fs::path path;
+    testenv::TempDir dir;
+    fs::path path = dir / "bench.gsd";
     std::size_t bytes = 0;
 
     GsdFile()
     {
         const int W = 512, H = 512, F = int(benchsupport::Size(511, 2)), C = 2, S = 20;
-        path = fs::temp_directory_path() / ("qv_gsdbench_" + std::to_string(::getpid()) + ".gsd");
         std::vector<std::uint8_t> head(972, 0);
         RmGeometry g;
         g.width = g.roiWidth = g.origRoiWidth = W;
@@ -58,12 +59,6 @@ struct GsdFile {
         bytes = fs::file_size(path);
         ReadOnce(nullptr);  // into the page cache
     }
-    ~GsdFile()
-    {
-        std::error_code ec;
-        fs::remove(path, ec);
-    }
-
     // One read() of the whole file; buf null: a fresh buffer.
     void ReadOnce(std::vector<char>* buf) const
     {

@@ -8,6 +8,7 @@
 #include "data/CRmData.h"
 #include "data/DataSettings.h"
 #include "platform/MessageReport.h"
+#include "support/TestEnv.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,15 +28,14 @@ constexpr std::size_t kFrameBytes = 128 * 100 * 2;
 
 // A recording of 20 files of 256 frames (2 in the smoke run).
 struct SarnexRecording {
-    fs::path folder, header;
+    testenv::TempDir dir;
+    fs::path folder = dir.Path(), header;
     std::vector<fs::path> files;  // the reference and the frame files
     std::size_t bytes = 0;
 
     SarnexRecording()
     {
         const int count = int(benchsupport::Size(20, 2));
-        folder = fs::temp_directory_path() / ("qv_sarnexbench_" + std::to_string(::getpid()));
-        fs::create_directories(folder);
         std::vector<std::int16_t> frames(256 * kFrameBytes / 2);
         for (std::size_t i = 0; i < frames.size(); ++i) frames[i] = std::int16_t(i * 13);
         std::string list = "sample_mode=DIF\r\nsample_time=0.5msec\r\nData-File-List\r\nb.rsm\r\n";
@@ -50,12 +50,6 @@ struct SarnexRecording {
         std::vector<char> buf(bytes);
         ReadAll(buf);  // into the page cache
     }
-    ~SarnexRecording()
-    {
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-    }
-
     void Write(const fs::path& p, const void* data, std::size_t n)
     {
         std::ofstream out(p, std::ios::binary | std::ios::trunc);

@@ -328,8 +328,7 @@ TEST(AppStartup, SoundFileIsTheFirstWaveOfTheSetupFolder)
 {
     testenv::ScopedDataRoot root;
     msg::ScopedMessageCapture capture;
-    testenv::TempDir install;
-    folders::SetProgramFolderForTesting(install.Path() / "bin");
+    testenv::ScopedInstallFolder install;
     {
         Started s;
         EXPECT_EQ(s.app.m_soundFile, "");
@@ -343,15 +342,13 @@ TEST(AppStartup, SoundFileIsTheFirstWaveOfTheSetupFolder)
         Started s;
         EXPECT_EQ(s.app.m_soundFile, (install.Path() / "setup" / "a.wav").string());
     }
-    folders::SetProgramFolderForTesting({});
 }
 
 TEST(AppStartup, ColorTableComesFromTheSetupFolder)
 {
     testenv::ScopedDataRoot root;
     msg::ScopedMessageCapture capture;
-    testenv::TempDir install;
-    folders::SetProgramFolderForTesting(install.Path() / "bin");
+    testenv::ScopedInstallFolder install;
     std::string csv;
     for (int i = 0; i < 256; ++i) csv += std::to_string(i) + ",0,7\r\n";
     WriteFile(install.Path() / "setup" / "color.csv", csv);
@@ -360,15 +357,13 @@ TEST(AppStartup, ColorTableComesFromTheSetupFolder)
     EXPECT_EQ(s.app.GetColorTableFile(), (install.Path() / "setup" / "color.csv").string());
     EXPECT_EQ(s.app.GetColorTable().Red(200), 200);
     EXPECT_EQ(s.app.GetColorTable().Blue(200), 7);
-    folders::SetProgramFolderForTesting({});
 }
 
 TEST(AppStartup, MeasurementsSeeTheApplicationsSettings)
 {
     testenv::ScopedDataRoot root;
     msg::ScopedMessageCapture capture;
-    testenv::TempDir install;
-    folders::SetProgramFolderForTesting(install.Path() / "bin");
+    testenv::ScopedInstallFolder install;
     WriteFile(install.Path() / "setup" / "color.csv", "10,20,30\r\n");
     CTarqoApp app;
     CTarqoApp::SetInstanceForTesting(&app);
@@ -405,5 +400,4 @@ TEST(AppStartup, MeasurementsSeeTheApplicationsSettings)
     EXPECT_EQ(gains.waveGain, 32);
     CTarqoApp::SetInstanceForTesting(nullptr);
     SetMaxMemSizeMb(256);
-    folders::SetProgramFolderForTesting({});
 }

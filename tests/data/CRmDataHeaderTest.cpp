@@ -44,7 +44,7 @@ struct Bytes {
         std::copy(s.begin(), s.end(), b.begin() + std::ptrdiff_t(off));
         return *this;
     }
-    void Write(const fs::path& p) const { testenv::WriteFile(p, std::string(b.begin(), b.end())); }
+    void Write(const fs::path& p) const { testenv::WriteFile(p, b); }
 };
 
 // A measurement of the given file, as after a load.

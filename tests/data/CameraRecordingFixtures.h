@@ -6,6 +6,7 @@
 #include "data/DataDialogs.h"
 #include "data/DataSettings.h"
 #include "platform/MessageReport.h"
+#include "support/TestEnv.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -29,8 +30,7 @@ constexpr std::size_t kFrameBytes = kFrameValues * 2;
 
 inline void WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    testenv::WriteFile(path, bytes);
 }
 
 inline void PutI16(std::vector<std::uint8_t>& b, std::size_t at, std::int16_t v)

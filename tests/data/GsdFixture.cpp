@@ -1,8 +1,8 @@
 #include "GsdFixture.h"
 
 #include "platform/ByteRecord.h"
+#include "support/TestEnv.h"
 
-#include <fstream>
 
 namespace gsdfixture {
 
@@ -75,10 +75,7 @@ std::vector<std::uint8_t> GsdBytes(const GsdContent& c)
 
 void WriteGsd(const std::filesystem::path& path, const GsdContent& c)
 {
-    const auto bytes = GsdBytes(c);
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    testenv::WriteFile(path, GsdBytes(c));
 }
 
 }  // namespace gsdfixture

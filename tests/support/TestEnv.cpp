@@ -1,5 +1,7 @@
 #include "support/TestEnv.h"
 
+#include "platform/Folders.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -39,6 +41,13 @@ ScopedEnv::~ScopedEnv()
     else
         unsetenv(m_name);
 }
+
+ScopedInstallFolder::ScopedInstallFolder()
+{
+    folders::SetProgramFolderForTesting(m_dir.Path() / "bin");
+}
+
+ScopedInstallFolder::~ScopedInstallFolder() { folders::SetProgramFolderForTesting({}); }
 
 ScopedDataRoot::ScopedDataRoot()
 {

@@ -62,6 +62,20 @@ private:
     ScopedEnv m_env{"XDG_RUNTIME_DIR", m_dir.Path()};
 };
 
+// A temporary installation: the program folder is Path()/"bin" (so the setup
+// folder is Path()/"setup") while alive, the running program's own after.
+class ScopedInstallFolder {
+public:
+    ScopedInstallFolder();
+    ~ScopedInstallFolder();
+    ScopedInstallFolder(const ScopedInstallFolder&) = delete;
+    ScopedInstallFolder& operator=(const ScopedInstallFolder&) = delete;
+    const fs::path& Path() const { return m_dir.Path(); }
+
+private:
+    TempDir m_dir;
+};
+
 // The build folder and source folder (set by CTest; fall back to the
 // executable's folder's parent).
 fs::path BuildDir();

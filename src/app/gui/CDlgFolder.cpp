@@ -3,8 +3,8 @@
 #include "app/SettingsDialogRules.h"
 #include "data/gui/FileDialogs.h"
 #include "platform/Folders.h"
+#include "platform/gui/WaitCursor.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,11 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 std::string Normal(const fs::path& p)
 {
@@ -176,7 +171,7 @@ void CDlgFolder::SelectRoot(int index)
 
 void CDlgFolder::FillRoot()
 {
-    WaitCursor wait;
+    dialogs::WaitCursor wait;
     const QSignalBlocker blockTree(m_tree);
     m_tree->clear();
     auto* root = new QTreeWidgetItem(m_tree);

@@ -5,8 +5,8 @@
 #include "data/gui/FileDialogs.h"
 #include "platform/Folders.h"
 #include "platform/TextFile.h"
+#include "platform/gui/WaitCursor.h"
 
-#include <QApplication>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,12 +17,6 @@
 #include <cmath>
 
 namespace {
-
-// A wait cursor while alive.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 }  // namespace
 
@@ -130,7 +124,7 @@ void CDlgChangeBackImgBMP::paintEvent(QPaintEvent* event)
 void CDlgChangeBackImgBMP::OnOK()
 {
     if (m_data) {
-        WaitCursor wait;
+        dialogs::WaitCursor wait;
         m_data->m_info.imageSource = 2;
         SetBackgroundPicture(*m_data, m_chosenPath);
     }
@@ -140,7 +134,7 @@ void CDlgChangeBackImgBMP::OnOK()
 void CDlgChangeBackImgBMP::OnUndo()
 {
     if (m_data) {
-        WaitCursor wait;
+        dialogs::WaitCursor wait;
         m_data->m_info.imageSource = 0;
         SetBackgroundPicture(*m_data, "");
     }

@@ -1,8 +1,8 @@
 #include "data/gui/CDlgDataSep.h"
 
 #include "data/CRmData.h"
+#include "platform/gui/WaitCursor.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -11,11 +11,6 @@
 #include <QPushButton>
 
 namespace {
-
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 bool ParseUnsigned(const QString& text, int& value)
 {
@@ -212,7 +207,7 @@ void CDlgDataSep::OnSeparate()
     m_name1 = m_edit1->text().toStdString();
     m_name2 = m_edit2->text().toStdString();
     if (m_data) {
-        WaitCursor wait;
+        dialogs::WaitCursor wait;
         datasep::SeparateAndSave(*m_data, m_areas, m_name1, m_name2);
         if (!m_zoomRestored)
             m_data->RestoreZoom();

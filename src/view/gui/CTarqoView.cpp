@@ -12,14 +12,13 @@
 #include "canvas/gui/CDlgColorTbl.h"
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
+#include "platform/gui/WaitCursor.h"
 #include "view/AutoReference.h"
 #include "view/CanvasLayout.h"
 #include "view/DataNaming.h"
 #include "view/PrivateMessages.h"
 #include "view/gui/CDlgDefViewSetup.h"
 
-#include <QApplication>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
@@ -37,28 +36,6 @@ QImage& MeasureDevice()
     static QImage device(1, 1, view::CanvasSurface::kFormat);
     return device;
 }
-
-// Shows the wait cursor while alive (only where there is a GUI).
-class WaitCursor {
-public:
-    WaitCursor()
-    {
-        if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            m_on = true;
-        }
-    }
-    ~WaitCursor()
-    {
-        if (m_on)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    bool m_on = false;
-};
 
 template <typename T>
 int IndexIn(const std::vector<std::unique_ptr<T>>& list, const T* item)
@@ -400,7 +377,7 @@ void CTarqoView::RecomputeWavesAndRender()
 void CTarqoView::RecomputeImagesAndRender()
 {
     {
-        WaitCursor wait;
+        dialogs::WaitCursor wait;
         if (m_currentData)
             m_currentData->UpdateImages();
     }
@@ -475,7 +452,7 @@ QPoint CTarqoView::GetAlignPosition(int n) const
 void CTarqoView::AlignCanvasData()
 {
     {
-        WaitCursor wait;
+        dialogs::WaitCursor wait;
         int n = 0;
         for (const auto& d : m_dataList) {
             d->DeleteAllWaves();

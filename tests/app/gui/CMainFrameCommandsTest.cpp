@@ -579,8 +579,7 @@ TEST_F(FrameCommandsTest, MemoryControlPresetsTheDialogAndStoresItsValues)
 
 TEST_F(FrameCommandsTest, HelpOpensOurPageBesideTheProgram)
 {
-    testenv::TempDir install;
-    folders::SetProgramFolderForTesting(install.Path() / "bin");
+    testenv::ScopedInstallFolder install;
     CMainFrame frame;
     std::vector<QUrl> shown;
     frame.SetUrlOpener([&](const QUrl& url) {
@@ -601,13 +600,11 @@ TEST_F(FrameCommandsTest, HelpOpensOurPageBesideTheProgram)
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0], QUrl::fromLocalFile(QString::fromStdString(page.string())));
     EXPECT_EQ(messages.Messages().size(), 1u);
-    folders::SetProgramFolderForTesting({});
 }
 
 TEST_F(FrameCommandsTest, UserAppChooserListsTheProgramsOfUserApp)
 {
-    testenv::TempDir install;
-    folders::SetProgramFolderForTesting(install.Path() / "bin");
+    testenv::ScopedInstallFolder install;
     {
         // No programs: "Execute" is disabled.
         CDlgUserApp dlg;
@@ -639,7 +636,6 @@ TEST_F(FrameCommandsTest, UserAppChooserListsTheProgramsOfUserApp)
     EXPECT_EQ(CDlgUserApp::Choose(nullptr), (folder / "alpha").string());
     WhenModal<CDlgUserApp>([](CDlgUserApp& d) { d.findChild<QPushButton*>("2")->click(); });
     EXPECT_EQ(CDlgUserApp::Choose(nullptr), "");
-    folders::SetProgramFolderForTesting({});
 }
 
 TEST_F(FrameCommandsTest, SplashShownByTheFrameSwallowsTheFirstClick)

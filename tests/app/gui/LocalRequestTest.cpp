@@ -161,8 +161,7 @@ TEST(LocalRequest, ARunningBrowserFoundByItsSocketIsNotStartedAgain)
     linktest::ScopedRuntimeFolder runtime;
     testenv::ScopedDataRoot root;
     msg::ScopedMessageCapture capture;
-    testenv::TempDir install;
-    folders::SetProgramFolderForTesting(install.Path() / "bin");
+    testenv::ScopedInstallFolder install;
     // A Pexmora that Falvora did not start: only its socket is there.
     CLocalRequestServer pexmora("Pexmora");
     int shown = 0;
@@ -176,5 +175,4 @@ TEST(LocalRequest, ARunningBrowserFoundByItsSocketIsNotStartedAgain)
         app.ExitInstance();
     }
     EXPECT_TRUE(capture.Messages().empty());
-    folders::SetProgramFolderForTesting({});
 }

@@ -7,7 +7,6 @@
 #include "app/CMsg.h"
 #include "app/CTarqoApp.h"
 
-#include "platform/Folders.h"
 #include "platform/MessageReport.h"
 #include "support/TestEnv.h"
 
@@ -96,12 +95,11 @@ struct LinkFixture {
     testenv::ScopedDataRoot root;
     linktest::ScopedRuntimeFolder runtime;
     msg::ScopedMessageCapture capture;
-    testenv::TempDir install;
+    testenv::ScopedInstallFolder install;
     CTarqoApp app;
 
     LinkFixture()
     {
-        folders::SetProgramFolderForTesting(install.Path() / "bin");
         fs::create_directories(install.Path() / "bin");
         app.InitSettings();
         capture.Clear();
@@ -109,7 +107,6 @@ struct LinkFixture {
     ~LinkFixture()
     {
         app.ExitInstance();
-        folders::SetProgramFolderForTesting({});
     }
     fs::path Bin(const std::string& name) const { return install.Path() / "bin" / name; }
 };

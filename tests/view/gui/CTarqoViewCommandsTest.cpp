@@ -24,7 +24,6 @@
 #include "data/gui/CDlgInformation.h"
 #include "data/gui/CDlgStimWave.h"
 #include "platform/ByteRecord.h"
-#include "platform/Folders.h"
 #include "view/PrivateMessages.h"
 #include "view/gui/CDlgDefViewSetup.h"
 
@@ -294,8 +293,7 @@ TEST_F(CTarqoViewCommandsTest, DataCommandsWithoutACurrentMeasurementAreDisabled
 TEST_F(CTarqoViewCommandsTest, F8SendsTheCurrentMeasurementToTovrelle)
 {
     // Tovrelle here is a decoder of the wire format that listens on the link's port.
-    testenv::TempDir install;
-    folders::SetProgramFolderForTesting(install.Path() / "bin");
+    testenv::ScopedInstallFolder install;
     const int port = linktest::FreePort();
     const fs::path out = install.Path() / "decoded.json";
     const fs::path decoder = testenv::SourceDir() / "tests" / "python" / "app_cmsg_decoder.py";
@@ -315,7 +313,6 @@ TEST_F(CTarqoViewCommandsTest, F8SendsTheCurrentMeasurementToTovrelle)
     ASSERT_TRUE(linktest::WaitFor([&] { return app.IsTilePanelConnected(); }));
     app.ExitInstance();  // closes the link: the decoder reads to the end
     ASSERT_TRUE(linktest::WaitFor([&] { return fs::exists(out); }, 20000));
-    folders::SetProgramFolderForTesting({});
     EXPECT_TRUE(messages.Messages().empty()) << ::testing::PrintToString(messages.Messages());
 
     const QJsonObject result =

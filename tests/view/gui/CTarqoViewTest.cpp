@@ -23,7 +23,6 @@
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPainter>
 
 #include <unistd.h>

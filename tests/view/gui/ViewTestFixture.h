@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 
 #include <unistd.h>
