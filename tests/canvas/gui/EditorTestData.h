@@ -5,9 +5,9 @@
 #include "canvas/ColorTable.h"
 #include "canvas/gui/ColorEditorLinks.h"
 #include "data/CRmData.h"
+#include "support/GuiInput.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QWidget>
 
 #include <unistd.h>
@@ -18,15 +18,7 @@
 
 namespace editortest {
 
-// A left-button press, move (button held) or release at p in w.
-inline void Mouse(QWidget* w, QEvent::Type type, QPoint p)
-{
-    const Qt::MouseButtons buttons =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), Qt::LeftButton, buttons,
-                  Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
+using guitest::Mouse;
 
 // Links with one function set.
 inline ColorEditorLinks OnClosed(std::function<void()> f)

@@ -2,11 +2,11 @@
 
 #include "SmallDialogData.h"
 #include "platform/MessageReport.h"
+#include "support/GuiInput.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -17,14 +17,7 @@ namespace {
 
 using datasep::Areas;
 
-void Mouse(QWidget* w, QEvent::Type type, QPoint p)
-{
-    const Qt::MouseButtons buttons =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), Qt::LeftButton, buttons,
-                  Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
+using guitest::Mouse;
 
 TEST(DataSeparationTest, AreasAndNames)
 {
