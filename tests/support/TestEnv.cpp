@@ -66,7 +66,7 @@ fs::path SourceDir()
 {
     if (const char* s = std::getenv("QV_SOURCE_DIR"))
         return s;
-    return fs::path(__FILE__).parent_path().parent_path().parent_path();
+    return QV_SOURCE_DIR_DEFAULT;
 }
 
 void WriteFile(const fs::path& path, const std::string& bytes)
