@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -124,16 +125,20 @@ void CDlgImportAnaWave::OnOK()
 {
     const std::string samplingText = m_sampling->text().toStdString();
     const auto sampling = text::ParseDoubleC(samplingText);
-    if (!sampling) {
+    // The import reads these values from the user's file layout: a sampling
+    // time that is not a positive number, more rows than 2^24 or more than 256
+    // channels cannot describe analog channels of a measurement.
+    if (!sampling || !std::isfinite(*sampling) || !(float(*sampling) > 0)) {
         msg::Report("EROR: sampling time error!");
         return;
     }
     std::int32_t frames = 0, channels = 0, line = 0, column = 0;
-    if (!ParseUnsigned(m_frames->text().toStdString(), frames)) {
+    if (!ParseUnsigned(m_frames->text().toStdString(), frames) || frames > (1 << 24)) {
         msg::Report("EROR: frame size error!");
         return;
     }
-    if (!ParseUnsigned(m_channels->currentText().toStdString(), channels)) {
+    if (!ParseUnsigned(m_channels->currentText().toStdString(), channels) || channels == 0 ||
+        channels > 256) {
         msg::Report("EROR: Channel num error!");
         return;
     }

@@ -58,9 +58,15 @@ TEST(CDlgImportAnaWaveTest, ChecksInOrderThenStoresInTheProfile)
         const char* message;
     };
     const Step steps[] = {
-        {sampling, "x", "0.25", "EROR: sampling time error!"},
-        {frames, "-3", "500", "EROR: frame size error!"},
-        {channels, "two", "3", "EROR: Channel num error!"},
+        {sampling, "x", "-1", "EROR: sampling time error!"},
+        {sampling, "-1", "0", "EROR: sampling time error!"},
+        {sampling, "0", "inf", "EROR: sampling time error!"},
+        {sampling, "inf", "0.25", "EROR: sampling time error!"},
+        {frames, "-3", "16777217", "EROR: frame size error!"},
+        {frames, "16777217", "500", "EROR: frame size error!"},
+        {channels, "two", "0", "EROR: Channel num error!"},
+        {channels, "0", "257", "EROR: Channel num error!"},
+        {channels, "257", "3", "EROR: Channel num error!"},
         {line, "", "5", "EROR: Start Line error!"},
         {column, "1.5", "2", "EROR: Start Column error!"},
     };

@@ -1,0 +1,19 @@
+#include "export/ExportFrames.h"
+
+#include "data/RmRecords.h"
+
+#include <algorithm>
+
+namespace exporting {
+
+std::vector<std::int32_t> ExportFrameList(const RmInfoBlock& info, const RmGeometry& geometry)
+{
+    std::vector<std::int32_t> frames;
+    const std::int32_t step = std::max<std::int32_t>(1, info.movieStep);
+    const std::int32_t last = std::min<std::int32_t>(info.endFrame, std::int32_t(geometry.frameCount) - 1);
+    for (std::int32_t f = info.startFrame; f <= last; f += step)
+        frames.push_back(f);
+    return frames;
+}
+
+}  // namespace exporting

@@ -1,0 +1,18 @@
+// The frames an export walks: start, start + step, ... up to and including the
+// end frame of the measurement's displayed range.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct RmInfoBlock;
+struct RmGeometry;
+
+namespace exporting {
+
+// The frame numbers of the displayed range. A step below 1 counts as 1, and
+// frames beyond the measurement's last frame are left out, so a damaged
+// display block never makes an export read outside the frame store.
+std::vector<std::int32_t> ExportFrameList(const RmInfoBlock& info, const RmGeometry& geometry);
+
+}  // namespace exporting
