@@ -7,6 +7,7 @@
 #include "data/CRmData.h"
 
 #include "data/DataSettings.h"
+#include "data/Holvex01ImageSize.h"
 #include "data/RawFile.h"
 #include "platform/ByteRecord.h"
 #include "platform/Folders.h"
@@ -31,18 +32,10 @@ std::int32_t PowerOfTwo(std::int32_t e)
 // The image size of an HX01 file from its size word.
 void Hx01ImageSize(std::int16_t sizeWord, std::int16_t& width, std::int16_t& height)
 {
-    const bool bit0 = (sizeWord & 1) != 0;
-    const bool bit2 = (sizeWord & 4) != 0;
-    if (sizeWord / 16 == 1) {
-        width = 192;
-        height = 128;
-    } else if (bit0) {
-        width = 192;
-        height = bit2 ? 64 : 128;
-    } else {
-        width = 96;
-        height = bit2 ? 32 : 64;
-    }
+    int w = 0, h = 0;
+    holvex01::ImageSizeFromFlags(sizeWord, w, h);
+    width = std::int16_t(w);
+    height = std::int16_t(h);
 }
 
 // Region of interest of HX01 and .dmm data: the whole frame in "Data full

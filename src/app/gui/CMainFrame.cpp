@@ -306,20 +306,7 @@ bool CMainFrame::OnOpenRequest(const std::string& path)
 
 bool CMainFrame::ReadGainInfo(const std::string& path, GainInfo& gains)
 {
-    const auto lines = text::ReadLines(path);
-    if (!lines)
-        return false;
-    std::string first = lines->empty() ? std::string() : lines->front();
-    if (first.size() > 1024)
-        first.resize(1024);
-    int v[6] = {gains.monitorGain, gains.imageGain,   gains.waveGain,
-                gains.frame,       gains.imageOffset, gains.waveOffset};
-    const int n =
-        std::sscanf(first.c_str(), "%d,%d,%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
-    if (n <= 0)
-        return false;
-    gains = GainInfo{v[0], v[1], v[2], v[3], v[4], v[5]};
-    return true;
+    return gaininfo::ReadFile(path, gains);
 }
 
 void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "app/CommandTable.h"
+#include "data/GainInfo.h"
 
 #include <QMainWindow>
 
@@ -26,21 +27,6 @@ class QTabWidget;
 class QTimer;
 class QUrl;
 
-// The six display values of a dropped "gainInf.txt", in the order they stand
-// in its first line.
-struct GainInfo {
-    int monitorGain = 0;
-    int imageGain = 0;
-    int waveGain = 0;
-    int frame = 0;
-    int imageOffset = 0;
-    int waveOffset = 0;
-
-    bool operator==(const GainInfo&) const = default;
-};
-
-// The file name whose values apply to the data files dropped after it.
-inline constexpr const char* GainInfoFile = "gainInf.txt";
 // The name the other programs find the main window by (its local socket).
 inline constexpr const char* MAIN_WINDOW_CLASS = "Falvora";
 

@@ -1,0 +1,266 @@
+#include "viewer/HeaderSummary.h"
+
+#include "data/Holvex01ImageSize.h"
+#include "platform/ByteRecord.h"
+#include "platform/Folders.h"
+#include "platform/MessageReport.h"
+#include "platform/TextFile.h"
+#include "viewer/DataKind.h"
+#include "viewer/TiffDirectories.h"
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <vector>
+
+namespace viewer {
+
+namespace {
+
+std::string Trimmed(const std::string& s)
+{
+    const auto b = s.find_first_not_of(" \t");
+    if (b == std::string::npos)
+        return std::string();
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
+// Reads up to `n` bytes from the file's current position; the count read.
+std::size_t ReadBytes(std::FILE* f, std::vector<std::uint8_t>& out, std::size_t n)
+{
+    out.assign(n, 0);
+    return std::fread(out.data(), 1, n, f);
+}
+
+struct File {
+    std::FILE* f;
+    explicit File(const std::string& path) : f(std::fopen(path.c_str(), "rb")) {}
+    ~File()
+    {
+        if (f)
+            std::fclose(f);
+    }
+};
+
+// Holvex01 and RizoVav02: 2 bytes, the int16 frame count, then the header.
+bool ReadHolvexHeader(const std::string& path, std::size_t headerBytes, HeaderSummary& s,
+                      std::vector<std::uint8_t>& header)
+{
+    File file(path);
+    if (!file.f) {
+        msg::Report(" Error:File Not Found\n" + path);
+        return false;
+    }
+    std::vector<std::uint8_t> lead;
+    if (ReadBytes(file.f, lead, 4) != 4 || ReadBytes(file.f, header, headerBytes) != headerBytes) {
+        msg::Report("Error:File header cann not read\n" + path);
+        s.comment = " ";
+        return false;
+    }
+    s.frames = rec::Get<std::int16_t>(lead, 2);
+    return true;
+}
+
+}  // namespace
+
+RshFileList ReadRshFileList(const std::string& path)
+{
+    RshFileList list;
+    const auto lines = text::ReadLines(path);
+    if (!lines)
+        return list;
+    list.ok = true;
+    bool in = false;
+    for (const std::string& line : *lines) {
+        if (in)
+            list.names.push_back(line);
+        else if (line == "Data-File-List")
+            in = true;
+    }
+    return list;
+}
+
+HeaderSummary ReadRshSummary(const std::string& path)
+{
+    HeaderSummary s;
+    const auto lines = text::ReadLines(path);
+    if (!lines) {
+        msg::Report(" Error:File Not Found\n" + path);
+        return s;
+    }
+    int averaging = 0;
+    std::size_t i = 0;
+    for (; i < lines->size(); ++i) {
+        const std::string& line = (*lines)[i];
+        if (const auto a = line.find("average="); a != std::string::npos)
+            averaging = text::AtoiC(Trimmed(line.substr(a + 8)));
+        if (const auto c = line.find("cmnt="); c != std::string::npos)
+            s.comment = Trimmed(line.substr(c + 5));
+        if (line == "Data-File-List") {
+            i += 2;  // the list line and the image file's line
+            break;
+        }
+    }
+    const std::size_t n = i < lines->size() ? lines->size() - i : 0;
+    s.frames = int(n) * 256;
+    s.averaging = float(averaging);
+    s.width = 100;
+    s.height = 100;
+    s.hasNumbers = true;
+    return s;
+}
+
+HeaderSummary ReadDmlSummary(const std::string& path)
+{
+    HeaderSummary s;
+    std::vector<std::uint8_t> h;
+    if (!ReadHolvexHeader(path, holvex01::kHeaderBytes, s, h))
+        return s;
+    GetHolvex01ImageSize(h, s.width, s.height);
+    const int avg = rec::Get<std::int16_t>(h, 22);
+    s.averaging = avg != 0 ? float(avg) : float(1 << (h[6] & 31));
+    s.comment = rec::GetChars(h, 76, 128 - 76);
+    s.hasNumbers = true;
+    return s;
+}
+
+HeaderSummary ReadDmmSummary(const std::string& path)
+{
+    HeaderSummary s;
+    std::vector<std::uint8_t> h;
+    if (!ReadHolvexHeader(path, 150, s, h))
+        return s;
+    s.averaging = float(rec::Get<std::int16_t>(h, 22));
+    s.width = rec::Get<std::int16_t>(h, 124);
+    s.height = rec::Get<std::int16_t>(h, 126);
+    s.comment = rec::GetChars(h, 76, 124 - 76);
+    s.hasNumbers = true;
+    return s;
+}
+
+HeaderSummary ReadFrmSummary(const std::string& path)
+{
+    HeaderSummary s;
+    File file(path);
+    if (!file.f) {
+        msg::Report(" Error:File Not Found\n" + path);
+        return s;
+    }
+    std::vector<std::uint8_t> first, h;
+    if (ReadBytes(file.f, first, 64) != 64 || ReadBytes(file.f, h, 190) != 190) {
+        msg::Report("File header cann not read" + path);
+        return s;
+    }
+    s.averaging = float(std::pow(2.0, rec::Get<std::int16_t>(h, 6)));
+    s.frames = rec::Get<std::int16_t>(h, 166);
+    s.width = s.height = 128;
+    s.comment = rec::GetChars(h, 63, 166 - 63);
+    s.hasNumbers = true;
+    return s;
+}
+
+HeaderSummary ReadGsdSummary(const std::string& path)
+{
+    HeaderSummary s;
+    File file(path);
+    std::vector<std::uint8_t> head;
+    if (!file.f || ReadBytes(file.f, head, 256 + 72) != 256 + 72) {
+        msg::Report(" File Not Found");
+        return s;
+    }
+    s.width = rec::Get<std::int16_t>(head, 256 + 8);
+    s.height = rec::Get<std::int16_t>(head, 256 + 10);
+    s.frames = rec::Get<std::uint16_t>(head, 256 + 12);
+    s.averaging = rec::Get<float>(head, 256 + 24);
+    s.hasNumbers = true;
+    // The comment comes from the ".gsh" named inside the file.
+    const std::string gsh = rec::GetChars(head, 0, 256);
+    if (!gsh.empty()) {
+        if (const auto lines = text::ReadLines(folders::MapWindowsPath(gsh))) {
+            for (const std::string& line : *lines)
+                if (line.rfind("Cmt: ", 0) == 0)
+                    s.comment = line.substr(4);
+        }
+    }
+    return s;
+}
+
+HeaderSummary ReadTiffSummary(const std::string& path)
+{
+    HeaderSummary s;
+    TiffFile tiff(path.c_str());
+    switch (tiff.Status()) {
+    case 1: msg::Report(" File Not Found : " + path); return s;
+    case 2: msg::Report("File header cann not read"); return s;
+    case 3:
+        msg::Report("File Format Error");
+        s.comment = " not TIFF";
+        return s;
+    default: break;
+    }
+    const std::string unsupported = "this TIFF format style can not support";
+    const auto first = tiff.ReadDirectory(tiff.FirstOffset());
+    if (!first) {
+        s.comment = unsupported;
+        return s;
+    }
+    const TiffTags tags = tiff.ReadTags(*first);
+    if (tags.longRefused) {
+        msg::Report("Sorry! this TIFF format style can not support(long)");
+        s.comment = unsupported;
+        return s;
+    }
+    if (!tags.ok || tags.samplesPerPixel != 1 || tags.bitsPerSample != 16) {
+        s.comment = unsupported;
+        return s;
+    }
+    if (first->next == 0) {
+        s.comment = "TIFF File Error4: not multi file";
+        return s;
+    }
+    // Follow the chain; a directory offset seen before would loop for ever.
+    std::set<std::uint32_t> seen{tiff.FirstOffset()};
+    std::uint32_t offset = first->next;
+    int pages = 0;
+    while (offset != 0) {
+        const auto dir = seen.insert(offset).second ? tiff.ReadDirectory(offset) : std::nullopt;
+        if (!dir) {
+            s.comment = " TIFF Format Error3";
+            return s;
+        }
+        const TiffTags t = tiff.ReadTags(*dir);
+        if (t.width != tags.width || t.height != tags.height) {
+            s.comment = " TIFF Format Error3";
+            return s;
+        }
+        ++pages;
+        offset = dir->next;
+    }
+    s.frames = pages;
+    s.averaging = 1.0f;
+    s.width = tags.width;
+    s.height = tags.height;
+    s.comment = " ";
+    s.hasNumbers = true;
+    return s;
+}
+
+HeaderSummary ReadHeaderSummary(const std::string& path)
+{
+    const std::string e = LowerCase(ExtensionOf(path));
+    if (e == ".rsh")
+        return ReadRshSummary(path);
+    if (e == ".dml" || e == ".dmh")
+        return ReadDmlSummary(path);
+    if (e == ".gsd")
+        return ReadGsdSummary(path);
+    if (e == ".dmm")
+        return ReadDmmSummary(path);
+    if (e == ".frm" || e == ".afm")
+        return ReadFrmSummary(path);
+    if (e == ".tif" || e == ".tiff")
+        return ReadTiffSummary(path);
+    return HeaderSummary{};
+}
+
+}  // namespace viewer

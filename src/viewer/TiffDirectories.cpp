@@ -1,0 +1,149 @@
+#include "viewer/TiffDirectories.h"
+
+namespace viewer {
+
+namespace {
+
+int TypeSize(std::uint16_t type)
+{
+    switch (type) {
+    case 1: case 2: case 6: case 7: return 1;
+    case 3: case 8: return 2;
+    case 4: case 9: case 11: return 4;
+    case 5: case 10: case 12: return 8;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+TiffFile::TiffFile(const char* path)
+{
+    m_file = std::fopen(path, "rb");
+    if (!m_file) {
+        m_status = 1;
+        return;
+    }
+    std::uint8_t h[8];
+    if (std::fread(h, 1, 8, m_file) != 8) {
+        m_status = 2;
+        return;
+    }
+    if (h[0] == 'I' && h[1] == 'I')
+        m_swap = false;
+    else if (h[0] == 'M' && h[1] == 'M')
+        m_swap = true;
+    else {
+        m_status = 3;
+        return;
+    }
+    m_first = U32(h + 4);
+    m_status = 0;
+}
+
+TiffFile::~TiffFile()
+{
+    if (m_file)
+        std::fclose(m_file);
+}
+
+std::uint16_t TiffFile::U16(const std::uint8_t* p) const
+{
+    return m_swap ? std::uint16_t(p[0] << 8 | p[1]) : std::uint16_t(p[1] << 8 | p[0]);
+}
+
+std::uint32_t TiffFile::U32(const std::uint8_t* p) const
+{
+    return m_swap ? (std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 |
+                     std::uint32_t(p[2]) << 8 | p[3])
+                  : (std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 |
+                     std::uint32_t(p[1]) << 8 | p[0]);
+}
+
+bool TiffFile::ReadAt(std::uint64_t offset, void* out, std::size_t bytes) const
+{
+    if (!m_file || fseeko(m_file, off_t(offset), SEEK_SET) != 0)
+        return false;
+    return std::fread(out, 1, bytes, m_file) == bytes;
+}
+
+std::optional<TiffDirectory> TiffFile::ReadDirectory(std::uint32_t offset) const
+{
+    std::uint8_t c[2];
+    if (!ReadAt(offset, c, 2))
+        return std::nullopt;
+    const std::size_t n = U16(c);
+    std::vector<std::uint8_t> bytes(n * 12 + 4);
+    if (std::fread(bytes.data(), 1, bytes.size(), m_file) != bytes.size())
+        return std::nullopt;
+    TiffDirectory dir;
+    dir.entries.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t* e = bytes.data() + i * 12;
+        TiffEntry& t = dir.entries[i];
+        t.tag = U16(e);
+        t.type = U16(e + 2);
+        t.count = U32(e + 4);
+        for (int k = 0; k < 4; ++k)
+            t.value[k] = e[8 + k];
+    }
+    dir.next = U32(bytes.data() + n * 12);
+    return dir;
+}
+
+TiffTags TiffFile::ReadTags(const TiffDirectory& dir) const
+{
+    TiffTags t;
+    bool w = false, h = false, bps = false, spp = false, photometricOk = true;
+    for (const TiffEntry& e : dir.entries) {
+        const int size = TypeSize(e.type);
+        if (size == 0)
+            break;
+        const bool inEntry = std::uint64_t(size) * e.count <= 4;
+        const std::uint32_t value = size == 1   ? e.value[0]
+                                    : size == 2 ? U16(e.value)
+                                                : U32(e.value);
+        switch (e.tag) {
+        case 256:
+        case 257:
+            if (!inEntry) {
+                t.longRefused = true;
+                return t;
+            }
+            (e.tag == 256 ? t.width : t.height) = int(value);
+            (e.tag == 256 ? w : h) = true;
+            break;
+        case 258:
+            t.bitsPerSample = int(value);
+            bps = true;
+            break;
+        case 277:
+            t.samplesPerPixel = int(value);
+            spp = true;
+            break;
+        case 262:
+            photometricOk = value == 1;
+            break;
+        case 273:
+            t.hasStrip = true;
+            t.stripInEntry = inEntry;
+            if (inEntry) {
+                t.stripOffset = value;
+            } else {
+                // The first offset of the offset array the entry points to.
+                std::uint8_t first[4];
+                if (ReadAt(U32(e.value), first, std::size_t(size)))
+                    t.stripOffset = size == 2 ? U16(first) : U32(first);
+                else
+                    t.hasStrip = false;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    t.ok = w && h && bps && spp && photometricOk;
+    return t;
+}
+
+}  // namespace viewer

@@ -1,0 +1,190 @@
+#include "viewer/HeaderSummary.h"
+
+#include "data/Holvex01ImageSize.h"
+#include "platform/MessageReport.h"
+#include "support/TestEnv.h"
+#include "ViewerFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+using namespace viewer;
+using testenv::TempDir;
+
+TEST(Holvex01ImageSize, FlagsTable)
+{
+    struct Case {
+        std::int16_t flags;
+        int w, h;
+    };
+    for (const Case& c : {Case{0, 96, 64}, Case{4, 96, 32}, Case{1, 192, 128}, Case{5, 192, 64},
+                          Case{16, 192, 128}, Case{16 + 4, 192, 128}, Case{31, 192, 128},
+                          Case{32 + 5, 192, 64}, Case{-16, 96, 64}}) {
+        std::array<std::uint8_t, 128> header{};
+        rec::Put<std::int16_t>(header, 4, c.flags);
+        int w = 0, h = 0;
+        EXPECT_EQ(GetHolvex01ImageSize(header, w, h), c.w * c.h) << c.flags;
+        EXPECT_EQ(w, c.w) << c.flags;
+        EXPECT_EQ(h, c.h) << c.flags;
+        EXPECT_EQ(rec::Get<std::int16_t>(header, 124), c.w);
+        EXPECT_EQ(rec::Get<std::int16_t>(header, 126), c.h);
+    }
+}
+
+TEST(HeaderSummary, SarnexCountsListedDataFiles)
+{
+    TempDir dir;
+    testenv::WriteFile(dir / "run.rsh",
+                       "HX05\r\naverage= 4 \r\ncmnt= first run \r\ncmnt=second\r\n"
+                       "Data-File-List\r\nrun.rsm\r\nrun(0).rsd\r\nrun(1).rsd\r\nrun(2).rsd\r\n");
+    const HeaderSummary s = ReadHeaderSummary((dir / "run.rsh").string());
+    EXPECT_TRUE(s.hasNumbers);
+    EXPECT_EQ(s.frames, 768);
+    EXPECT_EQ(s.width, 100);
+    EXPECT_EQ(s.height, 100);
+    EXPECT_FLOAT_EQ(s.averaging, 4.0f);
+    EXPECT_EQ(s.comment, "second");
+}
+
+TEST(HeaderSummary, BinaryHeadersOfTheCameraFormats)
+{
+    TempDir dir;
+    viewerfx::WriteDml(dir / "a.dml", 300, 16, 0, 3, "hx comment");
+    viewerfx::WriteDml(dir / "b.DMH", 10, 5, 12, 0, "");
+    viewerfx::WriteDmm(dir / "c.dmm", 77, 120, 50, 6, "older");
+    viewerfx::WriteFrm(dir / "d.FRM", -1, 255, "zz\r\nsecond line");
+    viewerfx::WriteFrm(dir / "e.afm", 3, 12, "afm");
+    struct Case {
+        const char* name;
+        int frames, w, h;
+        float ave;
+        const char* comment;
+    };
+    for (const Case& c : {Case{"a.dml", 300, 192, 128, 8.0f, "hx comment"},
+                          Case{"b.DMH", 10, 192, 64, 12.0f, ""},
+                          Case{"c.dmm", 77, 120, 50, 6.0f, "older"},
+                          Case{"d.FRM", 255, 128, 128, 0.5f, "zz\r\nsecond line"},
+                          Case{"e.afm", 12, 128, 128, 8.0f, "afm"}}) {
+        msg::ScopedMessageCapture capture;
+        const HeaderSummary s = ReadHeaderSummary((dir / c.name).string());
+        EXPECT_TRUE(capture.Messages().empty()) << c.name;
+        EXPECT_TRUE(s.hasNumbers) << c.name;
+        EXPECT_EQ(s.frames, c.frames) << c.name;
+        EXPECT_EQ(s.width, c.w) << c.name;
+        EXPECT_EQ(s.height, c.h) << c.name;
+        EXPECT_FLOAT_EQ(s.averaging, c.ave) << c.name;
+        EXPECT_EQ(s.comment, c.comment) << c.name;
+    }
+}
+
+TEST(HeaderSummary, GsdCommentComesFromTheNamedGshOnly)
+{
+    TempDir dir;
+    testenv::WriteFile(dir / "run1.gsh", "DataName = x\r\nCmt: first\r\nCmt:  the comment\r\n");
+    viewerfx::WriteGsd(dir / "run1.gsd", (dir / "run1.gsh").string(), 128, 100, 400, 2.0f);
+    HeaderSummary s = ReadHeaderSummary((dir / "run1.gsd").string());
+    EXPECT_EQ(s.comment, "  the comment");
+    EXPECT_EQ(s.frames, 400);
+    EXPECT_EQ(s.width, 128);
+    EXPECT_EQ(s.height, 100);
+    EXPECT_FLOAT_EQ(s.averaging, 2.0f);
+
+    // A ".gsd" whose stored ".gsh" path is gone (renamed set): empty comment,
+    // even with a ".gsh" of its own name beside it.
+    viewerfx::WriteGsd(dir / "run2.gsd", (dir / "gone.gsh").string(), 128, 100, 400, 2.0f);
+    testenv::WriteFile(dir / "run2.gsh", "Cmt: beside\r\n");
+    s = ReadHeaderSummary((dir / "run2.gsd").string());
+    EXPECT_EQ(s.comment, "");
+    EXPECT_TRUE(s.hasNumbers);
+}
+
+TEST(HeaderSummary, TiffChains)
+{
+    TempDir dir;
+    using viewerfx::TiffSpec;
+    struct Case {
+        const char* name;
+        TiffSpec spec;
+        bool numbers;
+        int frames;
+        const char* comment;
+    };
+    TiffSpec two;
+    TiffSpec one;
+    one.pages = 1;
+    TiffSpec cyclic;
+    cyclic.pages = 3;
+    cyclic.cycleTo = 1;
+    TiffSpec big;
+    big.pages = 3;
+    big.bigEndian = true;
+    TiffSpec many;
+    many.extraEntries = 200;
+    TiffSpec other;
+    other.pages = 3;
+    other.otherSizePage = 2;
+    TiffSpec rgb;
+    rgb.photometric = 2;
+    TiffSpec bytes;
+    bytes.bits = 8;
+    for (const Case& c : {Case{"two.tif", two, true, 1, " "},
+                          Case{"one.tif", one, false, 0, "TIFF File Error4: not multi file"},
+                          Case{"cyclic.tiff", cyclic, false, 0, " TIFF Format Error3"},
+                          Case{"big.TIF", big, true, 2, " "},
+                          Case{"many.tif", many, true, 1, " "},
+                          Case{"other.tif", other, false, 0, " TIFF Format Error3"},
+                          Case{"rgb.tif", rgb, false, 0, "this TIFF format style can not support"},
+                          Case{"bytes.tif", bytes, false, 0,
+                               "this TIFF format style can not support"}}) {
+        viewerfx::WriteTiff(dir / c.name, c.spec);
+        msg::ScopedMessageCapture capture;
+        const HeaderSummary s = ReadHeaderSummary((dir / c.name).string());
+        EXPECT_TRUE(capture.Messages().empty()) << c.name;
+        EXPECT_EQ(s.hasNumbers, c.numbers) << c.name;
+        EXPECT_EQ(s.comment, c.comment) << c.name;
+        if (c.numbers) {
+            EXPECT_EQ(s.frames, c.frames) << c.name;
+            EXPECT_FLOAT_EQ(s.averaging, 1.0f) << c.name;
+            EXPECT_EQ(s.width, 4) << c.name;
+            EXPECT_EQ(s.height, 3) << c.name;
+        }
+    }
+}
+
+TEST(HeaderSummary, FailuresReportAndLeaveNumbersEmpty)
+{
+    TempDir dir;
+    testenv::WriteFile(dir / "short.dml", std::string(40, '\0'));
+    testenv::WriteFile(dir / "short.frm", std::string(100, '\0'));
+    testenv::WriteFile(dir / "not.tif", std::string("XX*\0\0\0\0\0", 8));
+    testenv::WriteFile(dir / "tiny.tif", "II*");
+    const std::string missing = (dir / "missing.dmm").string();
+    struct Case {
+        std::string path;
+        std::string message;
+        std::string comment;
+    };
+    for (const Case& c :
+         {Case{(dir / "short.dml").string(),
+               "Error:File header cann not read\n" + (dir / "short.dml").string(), " "},
+          Case{(dir / "short.frm").string(),
+               "File header cann not read" + (dir / "short.frm").string(), ""},
+          Case{missing, " Error:File Not Found\n" + missing, ""},
+          Case{(dir / "missing.rsh").string(),
+               " Error:File Not Found\n" + (dir / "missing.rsh").string(), ""},
+          Case{(dir / "missing.gsd").string(), " File Not Found", ""},
+          Case{(dir / "missing.tif").string(),
+               " File Not Found : " + (dir / "missing.tif").string(), ""},
+          Case{(dir / "not.tif").string(), "File Format Error", " not TIFF"},
+          Case{(dir / "tiny.tif").string(), "File header cann not read", ""}}) {
+        msg::ScopedMessageCapture capture;
+        const HeaderSummary s = ReadHeaderSummary(c.path);
+        EXPECT_FALSE(s.hasNumbers) << c.path;
+        EXPECT_EQ(s.comment, c.comment) << c.path;
+        EXPECT_EQ(capture.Messages(), std::vector<std::string>{c.message}) << c.path;
+    }
+    msg::ScopedMessageCapture capture;
+    EXPECT_FALSE(ReadHeaderSummary((dir / "x.txt").string()).hasNumbers);
+    EXPECT_TRUE(capture.Messages().empty());
+}

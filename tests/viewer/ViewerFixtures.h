@@ -1,0 +1,156 @@
+// Small data files of every format the viewer summarises, written from their
+// documented byte layouts.
+#pragma once
+
+#include "platform/ByteRecord.h"
+#include "support/TestEnv.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace viewerfx {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+// Holvex01: 2 bytes, int16 frame count, 128-byte header (+4 flags, +6 exponent,
+// +22 averaging, +76 comment).
+inline void WriteDml(const fs::path& p, std::int16_t frames, std::int16_t flags, int averaging,
+                     std::uint8_t exponent, const std::string& comment, std::size_t extra = 64)
+{
+    Bytes b(4 + 128 + extra, 0);
+    rec::Put<std::int16_t>(b, 2, frames);
+    std::span<std::uint8_t> h(b.data() + 4, 128);
+    rec::Put<std::int16_t>(h, 4, flags);
+    h[6] = exponent;
+    rec::Put<std::int16_t>(h, 22, std::int16_t(averaging));
+    rec::PutChars(h, 76, 40, comment);
+    testenv::WriteFile(p, b);
+}
+
+// RizoVav02: as Holvex01 with a 150-byte header (+124 width, +126 height).
+inline void WriteDmm(const fs::path& p, std::int16_t frames, int w, int h, int averaging,
+                     const std::string& comment)
+{
+    Bytes b(4 + 150 + 16, 0);
+    rec::Put<std::int16_t>(b, 2, frames);
+    std::span<std::uint8_t> hd(b.data() + 4, 150);
+    rec::Put<std::int16_t>(hd, 22, std::int16_t(averaging));
+    rec::PutChars(hd, 76, 40, comment);
+    rec::Put<std::int16_t>(hd, 124, std::int16_t(w));
+    rec::Put<std::int16_t>(hd, 126, std::int16_t(h));
+    testenv::WriteFile(p, b);
+}
+
+// Ziziruze: 64 bytes, then 190 (+6 exponent, +63 comment, +166 frames).
+inline void WriteFrm(const fs::path& p, std::int16_t exponent, std::int16_t frames,
+                     const std::string& comment)
+{
+    Bytes b(64 + 190 + 8, 0);
+    std::span<std::uint8_t> h(b.data() + 64, 190);
+    rec::Put<std::int16_t>(h, 6, exponent);
+    rec::PutChars(h, 63, 100, comment);
+    rec::Put<std::int16_t>(h, 166, frames);
+    testenv::WriteFile(p, b);
+}
+
+// Unified Form: 256-byte ".gsh" path, then RmGeometry.
+inline void WriteGsd(const fs::path& p, const std::string& gshPath, int w, int h,
+                     std::uint16_t frames, float averaging)
+{
+    Bytes b(256 + 72 + 32, 0);
+    rec::PutChars(b, 0, 256, gshPath);
+    rec::Put<std::int16_t>(b, 256 + 8, std::int16_t(w));
+    rec::Put<std::int16_t>(b, 256 + 10, std::int16_t(h));
+    rec::Put<std::uint16_t>(b, 256 + 12, frames);
+    rec::Put<float>(b, 256 + 24, averaging);
+    testenv::WriteFile(p, b);
+}
+
+// A TIFF of `pages` 16-bit grey pages (w x h, photometric 1); `nextOf` may
+// redirect the chain (a page's next offset) to build cycles; `bigEndian`
+// writes "MM".
+struct TiffSpec {
+    int w = 4, h = 3, pages = 2, bits = 16, photometric = 1;
+    bool bigEndian = false;
+    int cycleTo = -1;        // last page points back to this page
+    int otherSizePage = -1;  // this page is one column wider
+    int extraEntries = 0;    // entries of an unknown tag added to each page
+};
+
+inline Bytes TiffBytes(const TiffSpec& s)
+{
+    Bytes b;
+    const bool be = s.bigEndian;
+    auto put16 = [&](std::size_t at, std::uint16_t v) {
+        if (b.size() < at + 2)
+            b.resize(at + 2, 0);
+        b[at] = std::uint8_t(be ? v >> 8 : v);
+        b[at + 1] = std::uint8_t(be ? v : v >> 8);
+    };
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        if (b.size() < at + 4)
+            b.resize(at + 4, 0);
+        for (int i = 0; i < 4; ++i)
+            b[at + std::size_t(i)] = std::uint8_t(v >> (8 * (be ? 3 - i : i)));
+    };
+    b.resize(8, 0);
+    b[0] = b[1] = be ? 'M' : 'I';
+    put16(2, 42);
+    std::vector<std::size_t> dirAt, nextAt;
+    for (int p = 0; p < s.pages; ++p) {
+        const int w = p == s.otherSizePage ? s.w + 1 : s.w;
+        const std::size_t pixels = b.size();
+        b.resize(pixels + std::size_t(w * s.h * 2), 0);
+        for (int i = 0; i < w * s.h; ++i)
+            put16(pixels + std::size_t(i) * 2, std::uint16_t(100 * p + i));
+        if (b.size() % 2)
+            b.push_back(0);
+        struct E {
+            std::uint16_t tag, type;
+            std::uint32_t count, value;
+        };
+        std::vector<E> es = {{256, 3, 1, std::uint32_t(w)},
+                             {257, 3, 1, std::uint32_t(s.h)},
+                             {258, 3, 1, std::uint32_t(s.bits)},
+                             {262, 3, 1, std::uint32_t(s.photometric)},
+                             {273, 4, 1, std::uint32_t(pixels)},
+                             {277, 3, 1, 1},
+                             {278, 3, 1, std::uint32_t(s.h)},
+                             {279, 4, 1, std::uint32_t(w * s.h * 2)}};
+        for (int k = 0; k < s.extraEntries; ++k)
+            es.push_back({std::uint16_t(40000 + k), 3, 1, 0});
+        const std::size_t at = b.size();
+        dirAt.push_back(at);
+        put16(at, std::uint16_t(es.size()));
+        for (std::size_t k = 0; k < es.size(); ++k) {
+            const std::size_t e = at + 2 + k * 12;
+            put16(e, es[k].tag);
+            put16(e + 2, es[k].type);
+            put32(e + 4, es[k].count);
+            if (es[k].type == 3) {
+                put16(e + 8, std::uint16_t(es[k].value));
+                put16(e + 10, 0);
+            } else {
+                put32(e + 8, es[k].value);
+            }
+        }
+        nextAt.push_back(at + 2 + es.size() * 12);
+        put32(nextAt.back(), 0);
+    }
+    put32(4, std::uint32_t(dirAt[0]));
+    for (int p = 0; p + 1 < s.pages; ++p)
+        put32(nextAt[std::size_t(p)], std::uint32_t(dirAt[std::size_t(p + 1)]));
+    if (s.cycleTo >= 0)
+        put32(nextAt.back(), std::uint32_t(dirAt[std::size_t(s.cycleTo)]));
+    return b;
+}
+
+inline void WriteTiff(const fs::path& p, const TiffSpec& s)
+{
+    testenv::WriteFile(p, TiffBytes(s));
+}
+
+}  // namespace viewerfx
