@@ -1,0 +1,248 @@
+#include "analysis/frequency/FftRadix2.h"
+
+#include <fftw3.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+// FFTW's planner is not thread-safe; executing a finished plan is. Plans are
+// made once per size under this lock and kept for the life of the program.
+std::mutex& PlannerLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+struct FftwFree {
+    void operator()(double* p) const { fftw_free(p); }
+    void operator()(fftw_complex* p) const { fftw_free(p); }
+};
+using AlignedDoubles = std::unique_ptr<double, FftwFree>;
+
+AlignedDoubles AllocDoubles(int n)
+{
+    auto* p = static_cast<double*>(fftw_malloc(sizeof(double) * std::size_t(n)));
+    if (!p)
+        throw std::bad_alloc();
+    return AlignedDoubles(p);
+}
+
+// In-place interleaved complex plan of n points in one direction.
+fftw_plan ComplexPlan(int n, int sign)
+{
+    static std::map<std::pair<int, int>, fftw_plan> plans;
+    std::lock_guard<std::mutex> hold(PlannerLock());
+    auto it = plans.find({n, sign});
+    if (it != plans.end())
+        return it->second;
+    auto* buf = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * std::size_t(n)));
+    if (!buf)
+        throw std::bad_alloc();
+    fftw_plan p = fftw_plan_dft_1d(n, buf, buf, sign, FFTW_ESTIMATE);
+    fftw_free(buf);
+    plans.emplace(std::pair{n, sign}, p);
+    return p;
+}
+
+struct RealPlans {
+    fftw_plan forward = nullptr, inverse = nullptr;
+};
+
+RealPlans RealPlansFor(int n)
+{
+    static std::map<int, RealPlans> plans;
+    std::lock_guard<std::mutex> hold(PlannerLock());
+    auto it = plans.find(n);
+    if (it != plans.end())
+        return it->second;
+    AlignedDoubles real = AllocDoubles(n);
+    auto* spec = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * std::size_t(n / 2 + 1)));
+    RealPlans p;
+    p.forward = fftw_plan_dft_r2c_1d(n, real.get(), spec, FFTW_ESTIMATE);
+    p.inverse = fftw_plan_dft_c2r_1d(n, spec, real.get(), FFTW_ESTIMATE);
+    fftw_free(spec);
+    plans.emplace(n, p);
+    return p;
+}
+
+}  // namespace
+
+void BuildFftTwiddleTable(int n, int direction, double* sinTable, double* cosTable)
+{
+    const double step = (direction >= 0 ? -6.28318530717958 : 6.28318530717958) / n;
+    for (int i = 0; i < n; ++i) {
+        sinTable[i] = std::sin(i * step);
+        cosTable[i] = std::cos(i * step);
+    }
+}
+
+struct FftScratch::Aligned {
+    std::unique_ptr<fftw_complex, FftwFree> data;
+};
+
+FftScratch::FftScratch() : m_aligned(std::make_unique<Aligned>()) {}
+FftScratch::FftScratch(int n) : FftScratch() { Reserve(n); }
+FftScratch::~FftScratch() = default;
+FftScratch::FftScratch(FftScratch&&) noexcept = default;
+FftScratch& FftScratch::operator=(FftScratch&&) noexcept = default;
+
+void FftScratch::Reserve(int n)
+{
+    if (n <= m_capacity)
+        return;
+    m_sin.resize(std::size_t(n));
+    m_cos.resize(std::size_t(n));
+    m_bitReverse.resize(std::size_t(n));
+    auto* buf = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * std::size_t(n)));
+    if (!buf)
+        throw std::bad_alloc();
+    m_aligned->data.reset(buf);
+    m_capacity = n;
+    m_tableN = 0;
+}
+
+void FftScratch::FillTables(int n, int direction)
+{
+    const int dir = direction >= 0 ? FFT_FORWARD : FFT_INVERSE;
+    if (m_tableN == n && m_tableDirection == dir)
+        return;  // the tables of this size and direction are there already
+    BuildFftTwiddleTable(n, dir, m_sin.data(), m_cos.data());
+    m_tableN = n;
+    m_tableDirection = dir;
+}
+
+void FftRadix2(FftScratch& owner, double* re, double* im, int log2N, int direction)
+{
+    const int n = 1 << log2N;
+    owner.Reserve(n);
+    owner.FillTables(n, direction);
+    const fftw_plan plan = ComplexPlan(n, direction >= 0 ? FFTW_FORWARD : FFTW_BACKWARD);
+    const double scale = 1.0 / std::sqrt(double(n));
+    // The plan runs in place on the owner's aligned buffer (FFTW's new-array
+    // execution needs the layout and alignment the plan was made for).
+    fftw_complex* z = owner.m_aligned->data.get();
+    for (int k = 0; k < n; ++k) {
+        z[k][0] = re[k];
+        z[k][1] = im[k];
+    }
+    fftw_execute_dft(plan, z, z);
+    for (int k = 0; k < n; ++k) {
+        re[k] = z[k][0] * scale;
+        im[k] = z[k][1] * scale;
+    }
+}
+
+void BitReversePermute(FftScratch& owner, double* data, int n, int log2N)
+{
+    owner.Reserve(n);
+    double* scratch = owner.m_bitReverse.data();
+    for (int i = 0; i < n; ++i) {
+        unsigned rev = 0;
+        for (int b = 0; b < log2N; ++b)
+            rev |= ((unsigned(i) >> b) & 1u) << (log2N - 1 - b);
+        scratch[i] = data[rev];
+    }
+    std::memcpy(data, scratch, sizeof(double) * std::size_t(n));
+}
+
+int FftLog2Floor(std::int64_t m)
+{
+    if (m < 1)
+        return -1;
+    int l = 0;
+    while ((std::int64_t(1) << (l + 1)) <= m)
+        ++l;
+    return l;
+}
+
+int FftLog2Ceil(std::int64_t m)
+{
+    if (m < 1)
+        return -1;
+    int l = 0;
+    while ((std::int64_t(1) << l) < m)
+        ++l;
+    return l;
+}
+
+void MakeWindowFunction(int type, int n, double* w)
+{
+    constexpr double P = 6.2831852, P2 = 12.5663704, P3 = 18.8495556;
+    const double m1 = n - 1;
+    switch (type) {
+    case FFT_WINDOW_HANNING:
+        for (int i = 0; i < n; ++i)
+            w[i] = (1 - std::cos(i * P / m1)) * 0.5;
+        break;
+    case FFT_WINDOW_HAMMING:
+        for (int i = 0; i < n; ++i)
+            w[i] = 0.54 - 0.46 * std::cos(i * P / m1);
+        break;
+    case FFT_WINDOW_BLACKMAN:
+        for (int i = 0; i < n; ++i)
+            w[i] = 0.42 - 0.5 * std::cos(i * P / m1) + 0.08 * std::cos(i * P2 / m1);
+        break;
+    case FFT_WINDOW_BLACKMAN_HARRIS:
+        for (int i = 0; i < n; ++i) {
+            const double x = i + 0.5;
+            w[i] = 0.35875 - 0.48829 * std::cos(x * P / n) + 0.14128 * std::cos(x * P2 / n) -
+                   0.01168 * std::cos(x * P3 / n);
+        }
+        break;
+    case FFT_WINDOW_TRIANGULAR: {
+        const int h = (n - 1) / 2;
+        for (int i = 0; i < n; ++i)
+            w[i] = i <= h ? i * 2 / m1 : 2 - i * 2 / m1;
+        break;
+    }
+    default:
+        for (int i = 0; i < n; ++i)
+            w[i] = 1;
+        break;
+    }
+}
+
+struct FftRealMaskFilter::Impl {
+    RealPlans plans;
+    AlignedDoubles real;
+    std::unique_ptr<fftw_complex, FftwFree> spectrum;
+    std::vector<double> keep;  // mask[k] for k = 0 .. n/2, divided by n
+};
+
+FftRealMaskFilter::FftRealMaskFilter(int n, const std::int16_t* mask)
+    : m_n(n), m_impl(std::make_unique<Impl>())
+{
+    m_impl->plans = RealPlansFor(n);
+    m_impl->real = AllocDoubles(n);
+    auto* spec = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * std::size_t(n / 2 + 1)));
+    if (!spec)
+        throw std::bad_alloc();
+    m_impl->spectrum.reset(spec);
+    // 1/sqrt(n) forward and 1/sqrt(n) inverse make one factor 1/n.
+    m_impl->keep.resize(std::size_t(n / 2 + 1));
+    for (int k = 0; k <= n / 2; ++k)
+        m_impl->keep[std::size_t(k)] = double(mask[k]) / double(n);
+}
+
+FftRealMaskFilter::~FftRealMaskFilter() = default;
+
+double* FftRealMaskFilter::Input() { return m_impl->real.get(); }
+
+const double* FftRealMaskFilter::Run()
+{
+    double* real = m_impl->real.get();
+    fftw_complex* spec = m_impl->spectrum.get();
+    fftw_execute_dft_r2c(m_impl->plans.forward, real, spec);
+    const double* keep = m_impl->keep.data();
+    for (int k = 0; k <= m_n / 2; ++k) {
+        spec[k][0] *= keep[k];
+        spec[k][1] *= keep[k];
+    }
+    fftw_execute_dft_c2r(m_impl->plans.inverse, spec, real);
+    return real;
+}
