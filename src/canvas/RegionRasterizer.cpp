@@ -39,6 +39,11 @@ void RasterRegion::Trim()
 
 bool RasterRegion::SetPolygon(std::span<const QPoint> vertices)
 {
+    return SetPolygon(vertices, QRect());
+}
+
+bool RasterRegion::SetPolygon(std::span<const QPoint> vertices, QRect clip)
+{
     if (vertices.size() < 2)
         return false;
     int xmin = vertices[0].x(), xmax = xmin, ymin = vertices[0].y(), ymax = ymin;
@@ -48,9 +53,16 @@ bool RasterRegion::SetPolygon(std::span<const QPoint> vertices)
         ymin = std::min(ymin, p.y());
         ymax = std::max(ymax, p.y());
     }
-    Reset(QRect(xmin, ymin, xmax - xmin, ymax - ymin));
+    QRect box(xmin, ymin, xmax - xmin, ymax - ymin);
+    if (!clip.isNull())
+        box = box.intersected(clip);
+    Reset(box);
     if (m_mask.empty())
         return true;
+    xmin = m_box.left();
+    xmax = m_box.left() + m_box.width();
+    ymin = m_box.top();
+    ymax = m_box.top() + m_box.height();
 
     const int w = m_box.width();
     std::vector<Crossing> crossings;

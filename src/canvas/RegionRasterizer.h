@@ -26,6 +26,10 @@ public:
     // Polygon through all vertices (closed from the last to the first),
     // nonzero winding rule. Fewer than two vertices: false, region unchanged.
     bool SetPolygon(std::span<const QPoint> vertices);
+    // The same, keeping only the pixels inside `clip` (the pixels that are
+    // kept are the same as without the clip), so that a polygon with far-off
+    // vertices costs no more than the clip rectangle.
+    bool SetPolygon(std::span<const QPoint> vertices, QRect clip);
     // Rectangle between two opposite corners (normalised), corners on the
     // pixel grid: pixels min.x <= x < max.x, min.y <= y < max.y.
     void SetRectangle(QPoint a, QPoint b);
