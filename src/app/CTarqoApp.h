@@ -17,6 +17,7 @@
 #include "canvas/ColorTable.h"
 #include "canvas/ColorTableFile.h"
 #include "data/RmRecords.h"
+#include "platform/LinkPorts.h"
 #include "platform/Profile.h"
 
 #include <QPoint>
@@ -68,12 +69,9 @@ struct CurrentDataProbe {
     std::int32_t frameCursor2 = -1;
 };
 
-// Default ports of the two links. The ports are profile settings, section
-// "Tarqo", keys "TilePanelPort" and "UserAppPort" (the tile panel reads the
-// same key); below 1024 a normal user cannot listen on Linux, so an
-// installation sets other ports there.
-inline constexpr int TILE_PANEL_PORT = 700;
-inline constexpr int USER_APP_PORT = 705;
+// Default ports of the two links (profile settings, platform/LinkPorts.h).
+using platform::TILE_PANEL_PORT;
+using platform::USER_APP_PORT;
 
 class CTarqoApp {
 public:

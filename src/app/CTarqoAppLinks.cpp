@@ -1,11 +1,12 @@
 // Program links: starting Tovrelle, Pexmora, Glimsett and a user program,
 // and the TCP links that carry CMsg to the tile panel and the user program.
 #include "app/CAppLinks.h"
-#include "app/CMsg.h"
+#include "data/CMsg.h"
 #include "app/CTarqoApp.h"
 #include "app/LocalRequest.h"
 
 #include "platform/Folders.h"
+#include "platform/LinkPorts.h"
 #include "platform/MessageReport.h"
 
 #include <QProcess>
@@ -34,12 +35,6 @@ CProgramLink::Options UserAppOptions(int port)
     o.question = "Please Start Your Application!";
     o.sendFailedText = "Error[VIEW 0178]: Send failed for User Application!, Retry again!";
     return o;
-}
-
-int PortSetting(platform::Profile& profile, const char* key, int defaultPort)
-{
-    const int port = profile.GetInt("Tarqo", key, defaultPort);
-    return port >= 1 && port <= 65535 ? port : defaultPort;
 }
 
 std::string MissingNote(const CProgramProcess& p)
@@ -72,12 +67,12 @@ CAppLinks& CTarqoApp::Links()
 
 int CTarqoApp::GetTilePanelPort()
 {
-    return PortSetting(GetProfile(), "TilePanelPort", TILE_PANEL_PORT);
+    return platform::TilePanelPort(GetProfile());
 }
 
 int CTarqoApp::GetUserAppPort()
 {
-    return PortSetting(GetProfile(), "UserAppPort", USER_APP_PORT);
+    return platform::UserAppPort(GetProfile());
 }
 
 // ---- tile panel ----

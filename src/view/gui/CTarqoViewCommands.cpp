@@ -4,7 +4,7 @@
 // panel and the user program.
 #include "view/gui/CTarqoView.h"
 
-#include "app/CMsg.h"
+#include "data/CMsg.h"
 #include "app/CTarqoApp.h"
 #include "app/CommandTable.h"
 #include "canvas/CRmLine.h"

@@ -4,7 +4,7 @@
 #include "LinkTestSupport.h"
 
 #include "app/CAppLinks.h"
-#include "app/CMsg.h"
+#include "data/CMsg.h"
 #include "app/CTarqoApp.h"
 
 #include "platform/MessageReport.h"

@@ -1,6 +1,6 @@
 // The CMsg record: archive strings, field order and offsets, reading back,
 // and which records a measurement sends.
-#include "app/CMsg.h"
+#include "data/CMsg.h"
 
 #include "data/CRmData.h"
 #include "platform/ByteRecord.h"

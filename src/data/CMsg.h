@@ -36,13 +36,18 @@ class ByteWriter;
 // Appends an archive string.
 void WriteArchiveString(rec::ByteWriter& out, std::string_view text);
 
-enum class ArchiveRead { Ok, NeedMore };
+enum class ArchiveRead { Ok, NeedMore, TooLong };
+
+// No limit on the length of a string read.
+inline constexpr std::size_t kNoStringLimit = std::size_t(-1);
 
 // Reads an archive string at `pos`; on Ok `pos` is moved past it. NeedMore
 // when the bytes end inside it (an end-of-file archive error for a reader of
-// a complete stream), with `pos` unchanged.
+// a complete stream), with `pos` unchanged. TooLong as soon as the length
+// prefix announces more than `maxLength` characters (a reader of a socket
+// refuses such a string before its bytes arrive).
 ArchiveRead ReadArchiveString(std::span<const std::uint8_t> bytes, std::size_t& pos,
-                              std::string& out);
+                              std::string& out, std::size_t maxLength = kNoStringLimit);
 
 class CMsg {
 public:
@@ -61,8 +66,11 @@ public:
     void Serialize(rec::ByteWriter& out) const;
     // Reads one message from the start of `bytes`; on Ok `consumed` is its
     // length. The partner slots read go to m_info1Partner / m_info2Partner.
+    // TooLong when one of its strings announces more than `maxString`
+    // characters.
     static ArchiveRead Deserialize(std::span<const std::uint8_t> bytes, CMsg& msg,
-                                   std::size_t& consumed);
+                                   std::size_t& consumed,
+                                   std::size_t maxString = kNoStringLimit);
 
     std::uint16_t m_close = 0;
     RmInfoBlock m_info1;

@@ -1,4 +1,4 @@
-#include "app/CMsg.h"
+#include "data/CMsg.h"
 
 #include "data/CRmData.h"
 #include "platform/ByteRecord.h"
@@ -98,13 +98,15 @@ void WriteArchiveString(rec::ByteWriter& out, std::string_view text)
 }
 
 ArchiveRead ReadArchiveString(std::span<const std::uint8_t> bytes, std::size_t& pos,
-                              std::string& out)
+                              std::string& out, std::size_t maxLength)
 {
     std::size_t p = pos;
     std::uint64_t n = 0;
     bool wide = false;
     if (!ReadLength(bytes, p, n, wide))
         return ArchiveRead::NeedMore;
+    if (n > maxLength)
+        return ArchiveRead::TooLong;
     const std::uint64_t left = bytes.size() - p;
     if (wide ? (n > left / 2) : (n > left))
         return ArchiveRead::NeedMore;
@@ -171,7 +173,8 @@ std::vector<std::uint8_t> CMsg::Serialize() const
     return out.Take();
 }
 
-ArchiveRead CMsg::Deserialize(std::span<const std::uint8_t> bytes, CMsg& msg, std::size_t& consumed)
+ArchiveRead CMsg::Deserialize(std::span<const std::uint8_t> bytes, CMsg& msg, std::size_t& consumed,
+                              std::size_t maxString)
 {
     constexpr std::size_t kPartnerSlot = 436;
     CMsg m;
@@ -182,9 +185,9 @@ ArchiveRead CMsg::Deserialize(std::span<const std::uint8_t> bytes, CMsg& msg, st
     m.m_close = rec::Get<std::uint16_t>(f, 0);
     m.m_reserved1 = rec::Get<std::int32_t>(f, 2);
     m.m_reserved2 = rec::Get<std::int32_t>(f, 6);
-    if (ReadArchiveString(bytes, pos, m.m_dataPath) != ArchiveRead::Ok ||
-        ReadArchiveString(bytes, pos, m.m_colorTablePath) != ArchiveRead::Ok)
-        return ArchiveRead::NeedMore;
+    for (std::string* s : {&m.m_dataPath, &m.m_colorTablePath})
+        if (const ArchiveRead r = ReadArchiveString(bytes, pos, *s, maxString); r != ArchiveRead::Ok)
+            return r;
     if (!ReadFixed(bytes, pos, RmInfoBlock::kSize, f))
         return ArchiveRead::NeedMore;
     m.m_info1 = RmInfoBlock::Unpack(f);
@@ -199,8 +202,9 @@ ArchiveRead CMsg::Deserialize(std::span<const std::uint8_t> bytes, CMsg& msg, st
     if (!ReadFixed(bytes, pos, RmGeometry::kSize, f))
         return ArchiveRead::NeedMore;
     m.m_geometry2 = RmGeometry::Unpack(f);
-    if (ReadArchiveString(bytes, pos, m.m_overlayPicturePath) != ArchiveRead::Ok)
-        return ArchiveRead::NeedMore;
+    if (const ArchiveRead r = ReadArchiveString(bytes, pos, m.m_overlayPicturePath, maxString);
+        r != ArchiveRead::Ok)
+        return r;
     msg = std::move(m);
     consumed = pos;
     return ArchiveRead::Ok;
