@@ -128,7 +128,7 @@ struct AnalogScale {
     int Dy(int v) const
     {
         const float d = float(v) * G / float(rate * 41);
-        return std::clamp(wavefilters::TruncF(d), -200, 200);
+        return std::clamp(TruncF(d), -200, 200);
     }
 };
 
@@ -496,7 +496,7 @@ void CRmWave::DrawStimulusPulses(QPainter& dc, const AqsPulseInfo& pi, const RmG
     auto X = [&](float t) {
         if (t < t0)
             t = t0;
-        return wavefilters::TruncF((t - t0) * float(W) / (t1 - t0) + float(bx));
+        return TruncF((t - t0) * float(W) / (t1 - t0) + float(bx));
     };
     if (firstEdge && W > 0 && firstEdge->t - t0 < (t1 - t0) / float(W) && d < t1) {
         level = firstEdge->rise ? high : low;
@@ -539,7 +539,7 @@ void CRmWave::DrawPixelCount(QPainter& dc, bool firstWave)
     double maxAll = 0;
     for (const double v : m_values)
         maxAll = std::max(maxAll, v);
-    int M = wavefilters::TruncD(maxAll);
+    int M = TruncD(maxAll);
     if (M == 0)
         M = 1;
     const int nValues = int(m_values.size());
@@ -553,8 +553,7 @@ void CRmWave::DrawPixelCount(QPainter& dc, bool firstWave)
             if (f < 0 || f >= n)
                 continue;
             const int x = b.bx + int((long long)(f - b.win.first) * b.W / b.win.n);
-            const int y = wavefilters::TruncD(double(base) -
-                                              values[std::size_t(f)] * ratio * 100.0 / double(M));
+            const int y = TruncD(double(base) - values[std::size_t(f)] * ratio * 100.0 / double(M));
             path.LineTo(x, y);
         }
     };
@@ -567,9 +566,9 @@ void CRmWave::DrawPixelCount(QPainter& dc, bool firstWave)
             int my = 0, mx = 0;
             for (int f = std::max(0, b.win.first); f <= b.win.end; ++f) {
                 if (f < nValues)
-                    my = std::max(my, wavefilters::TruncD(m_values[std::size_t(f)]));
+                    my = std::max(my, TruncD(m_values[std::size_t(f)]));
                 if (f < nMerge)
-                    mx = std::max(mx, wavefilters::TruncD(m_mergeValues[std::size_t(f)]));
+                    mx = std::max(mx, TruncD(m_mergeValues[std::size_t(f)]));
             }
             ratio = double(my == 0 ? 1 : my) / double(mx == 0 ? 1 : mx);
         }
@@ -604,8 +603,7 @@ void CRmWave::DrawValueText(QPainter& dc, std::int32_t frame)
     if (m_isPixelCount) {
         // A frame outside the data has no count: nothing is shown.
         if (frame >= 0 && frame < int(m_values.size()))
-            line(by + 80,
-                 text::FormatC("pix =%d", wavefilters::TruncD(m_values[std::size_t(frame)])));
+            line(by + 80, text::FormatC("pix =%d", TruncD(m_values[std::size_t(frame)])));
         return;
     }
     if (frame < 0)

@@ -341,7 +341,7 @@ std::int32_t CRmWave::GrowThresholdRegion(std::int32_t frame)
             const std::int32_t prod = std::int32_t(std::uint32_t(std::int32_t(row[x]) +
                                                                  block.imageOffset) *
                                                    std::uint32_t(g));
-            const std::int32_t L = wavefilters::TruncF(float(prod) / c32) + base;
+            const std::int32_t L = TruncF(float(prod) / c32) + base;
             if (L >= base + thr) {
                 m_regionMask[std::size_t(y) * std::size_t(w) + std::size_t(x)] = 1;
                 any = true;

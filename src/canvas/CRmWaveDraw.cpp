@@ -36,7 +36,7 @@ double ZoomFactor(std::int32_t zoom)
 // -200 .. 200.
 std::int32_t CurveDy(double gv)
 {
-    return std::clamp(wavefilters::TruncD(gv * 0.03125), -200, 200);
+    return std::clamp(TruncD(gv * 0.03125), -200, 200);
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInf
 
     // 3. Vertical gain.
     m_verticalScale = GetVerticalScale(info);
-    std::int32_t g = wavefilters::TruncD(m_verticalScale);
+    std::int32_t g = TruncD(m_verticalScale);
     if (!info.inverse)
         g = -g;
 
@@ -130,7 +130,7 @@ void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInf
 
     // 8. Marker on the image.
     auto map = [&](int qx, int qy) {
-        return QPoint(imageX + wavefilters::TruncD(qx * z), imageY + wavefilters::TruncD(qy * z));
+        return QPoint(imageX + TruncD(qx * z), imageY + TruncD(qy * z));
     };
     const QPoint P = map(px, py);
     const QPoint P1 = map(px + 1, py + 1);
@@ -310,7 +310,7 @@ void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInf
     if (info.thresholdLine) {
         dc.setPen(DOTTED_BLUE_PEN);
         const std::int32_t t =
-            wavefilters::TruncD(double(info.threshold) * m_verticalScale / double(info.imageGain));
+            TruncD(double(info.threshold) * m_verticalScale / double(info.imageGain));
         if (t <= 200 && info.unsignedDisplay == 0)
             gdi::Line(dc, QPoint(bx, yb + t), QPoint(bx + W, yb + t));
         if (t <= 200)

@@ -1,27 +1,11 @@
 #include "canvas/ColorTableEditor.h"
 
 #include "data/RmRecords.h"
+#include "platform/NumericCast.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-
-namespace {
-
-int Clamp255(int v)
-{
-    return std::clamp(v, 0, 255);
-}
-
-// trunc toward zero of a single-precision value, kept inside int range.
-int TruncF(float v)
-{
-    if (!std::isfinite(v))
-        return 0;
-    return int(std::clamp(std::trunc(v), -1.0e9f, 1.0e9f));
-}
-
-}  // namespace
 
 void ColorTableEditor::Start(const ColorTable& table)
 {

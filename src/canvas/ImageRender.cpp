@@ -6,6 +6,7 @@
 #include "canvas/SampleBilinearRotated.h"
 #include "canvas/SmoothDirectional3x3.h"
 #include "data/RmRecords.h"
+#include "platform/NumericCast.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>
@@ -34,11 +35,6 @@ inline std::int32_t AddW(std::int32_t a, std::int32_t b)
 inline std::int32_t MulW(std::int32_t a, std::int32_t b)
 {
     return std::int32_t(std::uint32_t(a) * std::uint32_t(b));
-}
-
-inline int Clamp255(int v)
-{
-    return v < 0 ? 0 : (v > 255 ? 255 : v);
 }
 
 // The display terms of a block for one measurement.

@@ -134,24 +134,6 @@ FrameSource FrameSource::FromGeometry(const std::int16_t* frames, const RmGeomet
     return s;
 }
 
-std::int32_t TruncF(float v)
-{
-    if (!(v > -2147483648.0f))
-        return v != v ? 0 : INT_MIN;
-    if (!(v < 2147483648.0f))
-        return INT_MAX;
-    return std::int32_t(v);
-}
-
-std::int32_t TruncD(double v)
-{
-    if (!(v > -2147483649.0))
-        return v != v ? 0 : INT_MIN;
-    if (!(v < 2147483648.0))
-        return INT_MAX;
-    return std::int32_t(v);
-}
-
 WaveTerms WaveTerms::Make(std::int32_t imageOffset, std::int32_t lowPass, std::int16_t valueScale,
                           float averaging)
 {

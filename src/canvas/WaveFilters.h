@@ -12,6 +12,7 @@
 #pragma once
 
 #include "canvas/DisplayThreshold.h"
+#include "platform/NumericCast.h"
 
 #include <QPoint>
 
@@ -88,10 +89,6 @@ struct WaveTerms {
     // cells x s x a in single precision.
     float CellsC(int cells) const { return float(cells * std::int32_t(valueScale)) * averaging; }
 };
-
-// Float to int truncating toward zero; values beyond int32 saturate.
-std::int32_t TruncF(float v);
-std::int32_t TruncD(double v);
 
 // v[k] = (1 - alpha) v[k] + alpha v[k - 1] for k >= 1, in frame order.
 void LowPass(double* values, int n, float alpha);

@@ -15,7 +15,7 @@ WaveTimeWindow WaveTimeWindow::Make(const RmInfoBlock& block, const RmGeometry& 
     w.last = block.endFrame;
     if (block.divFlags & 2) {
         const float span = block.divTime * 10.0f / geometry.samplingTime;
-        w.last = w.first + wavefilters::TruncF(std::isfinite(span) ? span : 0.0f);
+        w.last = w.first + TruncF(std::isfinite(span) ? span : 0.0f);
         if (rewrite)
             rewrite->endFrame = std::uint16_t(
                 std::clamp(w.last < frameCount - 1 ? w.last : frameCount - 1, 0, 65535));
@@ -33,7 +33,7 @@ WaveTimeWindow WaveTimeWindow::Make(const RmInfoBlock& block, const RmGeometry& 
 
 std::int32_t WaveTimeWindow::X(std::int32_t f, std::int32_t bx, std::int32_t w) const
 {
-    return bx + wavefilters::TruncF(float(std::int64_t(f - first) * w) / float(n));
+    return bx + TruncF(float(std::int64_t(f - first) * w) / float(n));
 }
 
 void WidenEmptyFrameRange(RmInfoBlock& block, std::int32_t frameCount)

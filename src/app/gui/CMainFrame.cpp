@@ -10,8 +10,10 @@
 #include "app/gui/CommandActions.h"
 #include "app/gui/CommandPictures.h"
 #include "app/gui/MainToolBar.h"
+#include "app/gui/WindowFolders.h"
 #include "platform/TextFile.h"
 #include "view/gui/CTarqoView.h"
+#include "view/gui/WindowSetup.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -70,6 +72,11 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
             [this](CommandId id) { OnCommand(id); });
 
     CreateClient();
+    // The application's commands, then the document's (canvas, windows).
+    InitCommands();
+    m_commands.SetFallback(&m_view->Doc().Commands());
+    WindowSetup windows{m_view->Doc(), m_view->Windows(), m_view};
+    RegisterWindowFolders(windows);
     CreateMenuAndToolBar();
     CSplashWnd::ShowSplashScreen(this);
 

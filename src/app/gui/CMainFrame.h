@@ -7,6 +7,7 @@
 // view; a command nobody handles stays disabled.
 #pragma once
 
+#include "app/CommandRegistry.h"
 #include "app/CommandTable.h"
 #include "data/GainInfo.h"
 
@@ -100,8 +101,11 @@ public:
         bool enabled = false;
         bool checked = false;
     };
-    // The frame's own rules first, then the view's; unhandled = disabled.
+    // The frame's own commands first, then the document's (the canvas and
+    // its windows); unhandled = disabled.
     CommandState QueryCommand(CommandId id) const;
+    // The application's commands; falls back to the document's registry.
+    CommandRegistry& Commands() { return m_commands; }
     // Runs a command (the frame's own, else the view's); false when nobody
     // handles it. The command states are refreshed afterwards.
     bool OnCommand(CommandId id);
@@ -149,8 +153,7 @@ private:
     void CreateStatusBar();
     void CreateMenuAndToolBar();
     void RegisterCommandPictures();
-    bool OnFrameCommand(CommandId id);
-    bool FrameCommandState(CommandId id, CommandState& state) const;
+    void InitCommands();
     void ToggleToolBar();
 
     QSplitter* m_outer = nullptr;
@@ -162,6 +165,7 @@ private:
     QLabel* m_pane1 = nullptr;
     DataOpener m_opener;
     bool m_placementSaved = false;
+    CommandRegistry m_commands;
     CommandActions* m_actions = nullptr;
     QTimer* m_idleTimer = nullptr;
     int m_openFilterIndex = 1;  // remembered for the run

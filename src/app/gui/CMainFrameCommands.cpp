@@ -35,62 +35,51 @@ const QStringList& OpenFilters()
 
 // ---- routing ----
 
-bool CMainFrame::FrameCommandState(CommandId id, CommandState& state) const
+void CMainFrame::InitCommands()
 {
-    const CTarqoApp& app = TheApp();
-    state = {true, true, false};
-    switch (id) {
-        case ID_APP_ABOUT:
-        case ID_FILE_NEW:
-        case ID_FILE_OPEN:
-        case ID_CANVAS_SIZE:
-        case ID_MEMORY_CONTROL:
-        case ID_HELP_FINDER:
-        case ID_HELP:
-        case ID_CONTEXT_HELP:
-        case ID_DEFAULT_HELP:
-        case ID_APP_EXIT:
-            return true;
-        case ID_USER_SELECT:
-        case ID_USER_SETUP_SAVE:
-            state.enabled = app.m_userListOk != 0;
-            return true;
-        case ID_DATA_FULL_MODE:
-            state.checked = app.m_dataFullMode != 0;
-            return true;
-        case ID_OFF_LINE_MODE:
-            state.enabled = app.m_cameraSystemPresent;
-            // The mode of the next start, which m_offLine (this run's) does not follow.
-            state.checked = TheApp().GetProfile().GetInt(kTarqo, "OffLine", 0) == 1;
-            return true;
-        case ID_ENG_MODE:
-            // m_engMode follows "EngMode": read at start-up, written with it here.
-            state.checked = app.m_engMode == 1;
-            return true;
-        case ID_VIEW_TOOLBAR: {
+    CTarqoApp& app = TheApp();
+    CommandRegistry& c = m_commands;
+    c.Add(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    c.Add(ID_FILE_NEW, [this] { OnFileNew(); });
+    c.Add(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    c.Add(ID_CANVAS_SIZE, [this] { OnCanvasSize(); });
+    c.Add(ID_MEMORY_CONTROL, [this] { OnMemoryControl(); });
+    for (const CommandId help : {ID_HELP_FINDER, ID_HELP, ID_CONTEXT_HELP, ID_DEFAULT_HELP})
+        c.Add(help, [this] { OnHelp(); });
+    c.Add(ID_APP_EXIT, [this] { close(); });
+    const auto userListOk = [&app] { return app.m_userListOk != 0; };
+    c.Add(
+        ID_USER_SELECT, [this] { OnUserSelect(); }, userListOk);
+    c.Add(
+        ID_USER_SETUP_SAVE, [this] { OnUserSetupSave(); }, userListOk);
+    c.Add(
+        ID_DATA_FULL_MODE, [this] { OnDataFullMode(); }, {},
+        [&app] { return app.m_dataFullMode != 0; });
+    // The mode of the next start, which m_offLine (this run's) does not follow.
+    c.Add(
+        ID_OFF_LINE_MODE, [this] { OnOffLineMode(); }, [&app] { return app.m_cameraSystemPresent; },
+        [&app] { return app.GetProfile().GetInt(kTarqo, "OffLine", 0) == 1; });
+    // m_engMode follows "EngMode": read at start-up, written with it here.
+    c.Add(
+        ID_ENG_MODE, [this] { OnEngMode(); }, {}, [&app] { return app.m_engMode == 1; });
+    c.Add(
+        ID_VIEW_TOOLBAR, [this] { ToggleToolBar(); }, {},
+        [this] {
             bool shown = false;
-            for (QToolBar* tb : MainToolBar::ToolBarsOf(const_cast<CMainFrame&>(*this)))
-                shown = shown || !tb->isHidden();
-            state.checked = shown;
-            return true;
-        }
-        case ID_VIEW_STATUS_BAR:
-            state.checked = !statusBar()->isHidden();
-            return true;
-        default:
-            return false;
-    }
+            for (QToolBar* tb : MainToolBar::ToolBarsOf(*this)) shown = shown || !tb->isHidden();
+            return shown;
+        });
+    c.Add(
+        ID_VIEW_STATUS_BAR, [this] { statusBar()->setVisible(statusBar()->isHidden()); }, {},
+        [this] { return !statusBar()->isHidden(); });
 }
 
 CMainFrame::CommandState CMainFrame::QueryCommand(CommandId id) const
 {
-    CommandState state;
-    if (FrameCommandState(id, state))
+    const CommandRegistry::State s = m_commands.Query(id);
+    CommandState state{s.handled, s.handled && s.enabled, s.checked};
+    if (m_commands.Has(id))
         return state;
-    if (m_view) {
-        const CTarqoView::CommandState v = m_view->QueryCommand(id);
-        state = {v.handled, v.handled && v.enabled, v.checked};
-    }
     // The check marks of the pipe receivers belong to the application, the
     // commands to the acquisition.
     const CTarqoApp& app = TheApp();
@@ -120,66 +109,10 @@ void CMainFrame::UpdateCommandStates()
 bool CMainFrame::OnCommand(CommandId id)
 {
     bool handled = false;
-    if (QueryCommand(id).enabled) {
-        handled = OnFrameCommand(id);
-        if (!handled && m_view)
-            handled = m_view->OnCommand(id);
-    }
+    if (QueryCommand(id).enabled)
+        handled = m_commands.Run(id);
     UpdateCommandStates();
     return handled;
-}
-
-bool CMainFrame::OnFrameCommand(CommandId id)
-{
-    switch (id) {
-        case ID_APP_ABOUT:
-            OnAppAbout();
-            return true;
-        case ID_FILE_NEW:
-            OnFileNew();
-            return true;
-        case ID_FILE_OPEN:
-            OnFileOpen();
-            return true;
-        case ID_CANVAS_SIZE:
-            OnCanvasSize();
-            return true;
-        case ID_USER_SELECT:
-            OnUserSelect();
-            return true;
-        case ID_USER_SETUP_SAVE:
-            OnUserSetupSave();
-            return true;
-        case ID_DATA_FULL_MODE:
-            OnDataFullMode();
-            return true;
-        case ID_MEMORY_CONTROL:
-            OnMemoryControl();
-            return true;
-        case ID_OFF_LINE_MODE:
-            OnOffLineMode();
-            return true;
-        case ID_ENG_MODE:
-            OnEngMode();
-            return true;
-        case ID_HELP_FINDER:
-        case ID_HELP:
-        case ID_CONTEXT_HELP:
-        case ID_DEFAULT_HELP:
-            OnHelp();
-            return true;
-        case ID_VIEW_TOOLBAR:
-            ToggleToolBar();
-            return true;
-        case ID_VIEW_STATUS_BAR:
-            statusBar()->setVisible(statusBar()->isHidden());
-            return true;
-        case ID_APP_EXIT:
-            close();
-            return true;
-        default:
-            return false;
-    }
 }
 
 void CMainFrame::ToggleToolBar()

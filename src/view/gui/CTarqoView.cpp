@@ -8,8 +8,6 @@
 #include "canvas/CRmWave.h"
 #include "canvas/CanvasSize.h"
 #include "canvas/DrawingObjects.h"
-#include "canvas/gui/CDlgColorEdit_2dim.h"
-#include "canvas/gui/CDlgColorTbl.h"
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
 #include "platform/gui/WaitCursor.h"
@@ -18,6 +16,7 @@
 #include "view/DataNaming.h"
 #include "view/PrivateMessages.h"
 #include "view/gui/CDlgDefViewSetup.h"
+#include "view/gui/CWindowSet.h"
 
 #include <QImage>
 #include <QPaintEvent>
@@ -37,22 +36,15 @@ QImage& MeasureDevice()
     return device;
 }
 
-template <typename T>
-int IndexIn(const std::vector<std::unique_ptr<T>>& list, const T* item)
-{
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (list[i].get() == item)
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
 }  // namespace
 
 // ---- construction ------------------------------------------------------------------
 
 CTarqoView::CTarqoView(QWidget* parent)
-    : QAbstractScrollArea(parent), m_app(TheApp()), m_hubRegistration(m_hub, this)
+    : QAbstractScrollArea(parent),
+      m_doc(std::make_unique<CTarqoDoc>()),
+      m_modified(m_doc->m_modified),
+      m_app(TheApp())
 {
     setObjectName("CTarqoView");
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -85,28 +77,24 @@ CTarqoView::CTarqoView(QWidget* parent)
 
 CTarqoView::~CTarqoView()
 {
-    m_hub.BeginShutdown();
+    Hub().BeginShutdown();
 
     platform::Profile& profile = m_app.GetProfile();
     profile.WriteInt("Tarqo", "Grid", m_grid ? 1 : 0);
     profile.WriteInt("Tarqo", "MoveFast", m_moveFast ? 1 : 0);
     m_app.WriteUserSettings(m_app.GetCurrentUser(),
-                            m_currentData ? &m_currentData->m_info : nullptr,
+                            GetCurrentData() ? &GetCurrentData()->m_info : nullptr,
                             m_app.GetUserDataFolder(), m_app.m_exportToCurrentFolder);
 
     m_app.m_hooks.currentData = nullptr;
 
-    // The editors let go of their measurements' preview images first.
-    m_colorTableWindow->DestroyWindow();
-    m_colorTableWindow2->DestroyWindow();
+    // The windows let go of their measurements (the editors of their preview
+    // images) first.
+    m_windows.reset();
     m_defViewSetupWindow->DestroyWindow();
 
     // Every measurement from the last to the first, each announced first.
-    while (!m_dataList.empty()) DestroyData(m_dataList.back().get());
-    m_textList.clear();
-    m_lineList.clear();
-    m_selectedTexts.clear();
-    m_selectedLines.clear();
+    m_doc->DeleteAllObjects();
     m_dirtyRects.Clear();
 }
 
@@ -146,86 +134,29 @@ QPoint CTarqoView::ScrollPosition() const
 
 // ---- objects -------------------------------------------------------------------------
 
+std::optional<CurrentDataProbe> CTarqoView::GetCurrentDataProbe() const
+{
+    return m_doc->GetCurrentDataProbe();
+}
+
 CRmText* CTarqoView::AppendText(std::unique_ptr<CRmText> text)
 {
-    m_textList.push_back(std::move(text));
-    return m_textList.back().get();
+    return m_doc->AppendText(std::move(text));
 }
 
 CRmLine* CTarqoView::AppendLine(std::unique_ptr<CRmLine> line)
 {
-    m_lineList.push_back(std::move(line));
-    return m_lineList.back().get();
-}
-
-void CTarqoView::SetCurrentData(CRmData* data)
-{
-    m_currentData = IndexOf(data) >= 0 ? data : nullptr;
-    m_currentWave = nullptr;
-    m_currentImage = nullptr;
-}
-
-int CTarqoView::IndexOf(const CRmData* data) const
-{
-    return data ? IndexIn(m_dataList, data) : -1;
-}
-
-std::optional<CurrentDataProbe> CTarqoView::GetCurrentDataProbe() const
-{
-    if (!m_currentData)
-        return std::nullopt;
-    CurrentDataProbe probe;
-    for (const auto& w : m_currentData->m_waves) {
-        CurrentDataProbe::Wave pw;
-        pw.analog = w->IsAnalog() != 0;
-        pw.point = w->GetPoint();
-        probe.waves.push_back(pw);
-    }
-    probe.frameCursor1 = m_currentData->m_info.frameCursors[0];
-    probe.frameCursor2 = m_currentData->m_info.frameCursors[1];
-    return probe;
+    return m_doc->AppendLine(std::move(line));
 }
 
 CRmData* CTarqoView::AppendData(std::unique_ptr<CRmData> data)
 {
-    CRmData* d = data.get();
-    m_dataList.push_back(std::move(data));
-    m_registry.Register(d);
-    return d;
+    return m_doc->AppendData(std::move(data));
 }
 
 void CTarqoView::DestroyData(CRmData* data)
 {
-    const int index = IndexOf(data);
-    if (index < 0)
-        return;
-    // Every window that holds the measurement hears it while it still exists.
-    m_registry.AnnounceRemoval(data);
-    emit dataAboutToBeDeleted(data);
-
-    if (m_currentData == data) {
-        m_currentData = nullptr;
-        m_currentWave = nullptr;
-        m_currentImage = nullptr;
-    }
-    if (m_markedData == data)
-        m_markedData = nullptr;
-    // A measurement that shows this one's background as its image source lets
-    // go of it (a merge partner is never deleted: DeleteData refuses).
-    for (const auto& other : m_dataList) {
-        if (other.get() == data || other->m_info.mergePartner != data)
-            continue;
-        other->m_info.mergePartner = nullptr;
-        other->m_info.mergeOn = 0;
-        if (other->m_info.imageSource == 1)
-            other->m_info.imageSource = 0;
-        other->UpdateImages();
-        InvalidateData(other.get());
-    }
-
-    std::unique_ptr<CRmData> owned = std::move(m_dataList[std::size_t(index)]);
-    m_dataList.erase(m_dataList.begin() + index);
-    owned.reset();
+    for (CRmData* other : m_doc->DestroyData(data)) InvalidateData(other);
 }
 
 // ---- rendering -------------------------------------------------------------------------
@@ -237,35 +168,36 @@ view::CanvasScene CTarqoView::BuildScene(QPainter& measure) const
     scene.canvasHeight = m_canvasHeight;
     scene.canvasPages = m_canvasPages;
     scene.grid = m_grid;
-    scene.data.reserve(m_dataList.size());
-    for (const auto& d : m_dataList)
+    scene.data.reserve(GetDataList().size());
+    for (const auto& d : GetDataList())
         scene.data.push_back({d->GetBoundingRect(measure), d->GetImageRect()});
-    scene.currentData = IndexOf(m_currentData);
-    scene.markedData = IndexOf(m_markedData);
-    if (m_currentData && m_currentData->m_info.mergeOn && m_currentData->m_info.mergePartner)
-        scene.mergePartner = IndexOf(m_currentData->m_info.mergePartner);
-    if (m_currentWave) {
+    scene.currentData = IndexOf(GetCurrentData());
+    scene.markedData = IndexOf(GetMarkedData());
+    if (GetCurrentData() && GetCurrentData()->m_info.mergeOn &&
+        GetCurrentData()->m_info.mergePartner)
+        scene.mergePartner = IndexOf(GetCurrentData()->m_info.mergePartner);
+    if (GetCurrentWave()) {
         scene.hasCurrentWave = true;
-        scene.currentWaveRect = m_currentWave->GetRect();
-        scene.showWaveValue = m_movingWavePoint && !m_currentWave->IsAnalog();
+        scene.currentWaveRect = GetCurrentWave()->GetRect();
+        scene.showWaveValue = m_movingWavePoint && !GetCurrentWave()->IsAnalog();
     }
-    if (m_currentImage) {
+    if (GetCurrentImage()) {
         scene.hasCurrentImage = true;
-        scene.currentImageRect = m_currentImage->GetRect();
+        scene.currentImageRect = GetCurrentImage()->GetRect();
     }
-    scene.texts.reserve(m_textList.size());
-    for (const auto& t : m_textList) scene.texts.push_back(t->Measure(measure));
-    scene.currentText = m_currentText ? IndexIn(m_textList, m_currentText) : -1;
-    for (CRmText* t : m_selectedTexts) {
-        const int i = IndexIn(m_textList, t);
+    scene.texts.reserve(GetTextList().size());
+    for (const auto& t : GetTextList()) scene.texts.push_back(t->Measure(measure));
+    scene.currentText = GetCurrentText() ? m_doc->IndexOfText(GetCurrentText()) : -1;
+    for (CRmText* t : m_doc->SelectedTexts()) {
+        const int i = m_doc->IndexOfText(t);
         if (i >= 0)
             scene.selectedTexts.push_back(i);
     }
-    scene.lines.reserve(m_lineList.size());
-    for (const auto& l : m_lineList) scene.lines.push_back(l->GetRect());
-    scene.currentLine = m_currentLine ? IndexIn(m_lineList, m_currentLine) : -1;
-    for (CRmLine* l : m_selectedLines) {
-        const int i = IndexIn(m_lineList, l);
+    scene.lines.reserve(GetLineList().size());
+    for (const auto& l : GetLineList()) scene.lines.push_back(l->GetRect());
+    scene.currentLine = GetCurrentLine() ? m_doc->IndexOfLine(GetCurrentLine()) : -1;
+    for (CRmLine* l : m_doc->SelectedLines()) {
+        const int i = m_doc->IndexOfLine(l);
         if (i >= 0)
             scene.selectedLines.push_back(i);
     }
@@ -332,27 +264,27 @@ void CTarqoView::Repaint()
 
 void CTarqoView::DrawData(QPainter& p, int index, bool highlightCurrentWave)
 {
-    if (index < 0 || std::size_t(index) >= m_dataList.size())
+    if (index < 0 || std::size_t(index) >= GetDataList().size())
         return;
-    m_dataList[std::size_t(index)]->Draw(p, highlightCurrentWave ? m_currentWave : nullptr);
+    GetDataList()[std::size_t(index)]->Draw(p, highlightCurrentWave ? GetCurrentWave() : nullptr);
 }
 
 void CTarqoView::DrawWaveValue(QPainter& p)
 {
-    if (m_currentData && m_currentWave)
-        m_currentWave->DrawValueText(p, m_currentData->m_info.frameCursors[0]);
+    if (GetCurrentData() && GetCurrentWave())
+        GetCurrentWave()->DrawValueText(p, GetCurrentData()->m_info.frameCursors[0]);
 }
 
 void CTarqoView::DrawText(QPainter& p, int index)
 {
-    if (index >= 0 && std::size_t(index) < m_textList.size())
-        m_textList[std::size_t(index)]->Draw(p);
+    if (index >= 0 && std::size_t(index) < GetTextList().size())
+        GetTextList()[std::size_t(index)]->Draw(p);
 }
 
 void CTarqoView::DrawLine(QPainter& p, int index)
 {
-    if (index >= 0 && std::size_t(index) < m_lineList.size())
-        m_lineList[std::size_t(index)]->Draw(p);
+    if (index >= 0 && std::size_t(index) < GetLineList().size())
+        GetLineList()[std::size_t(index)]->Draw(p);
 }
 
 // ---- refresh operations -----------------------------------------------------------------
@@ -367,8 +299,8 @@ void CTarqoView::RefreshCanvas()
 
 void CTarqoView::RecomputeWavesAndRender()
 {
-    if (m_currentData)
-        m_currentData->RecomputeWaves();
+    if (GetCurrentData())
+        GetCurrentData()->RecomputeWaves();
     RenderCanvas();
     Repaint();
     m_modified = 1;
@@ -378,18 +310,18 @@ void CTarqoView::RecomputeImagesAndRender()
 {
     {
         dialogs::WaitCursor wait;
-        if (m_currentData)
-            m_currentData->UpdateImages();
+        if (GetCurrentData())
+            GetCurrentData()->UpdateImages();
     }
     RefreshCanvas();
 }
 
 void CTarqoView::RefreshCurrentData()
 {
-    if (m_currentData) {
-        m_currentData->UpdateImages();
-        m_currentData->RecomputeWaves();
-        InvalidateData(m_currentData);
+    if (GetCurrentData()) {
+        GetCurrentData()->UpdateImages();
+        GetCurrentData()->RecomputeWaves();
+        InvalidateData(GetCurrentData());
     }
     RenderDirtyRects();
     Repaint();
@@ -399,16 +331,16 @@ void CTarqoView::RefreshCurrentData()
 
 void CTarqoView::RedrawCurrentData()
 {
-    if (!m_currentData)
+    if (!GetCurrentData())
         return;
-    InvalidateData(m_currentData);
+    InvalidateData(GetCurrentData());
     RenderDirtyRects();
     Repaint();
 }
 
 void CTarqoView::ApplyColorTableToAllData()
 {
-    for (const auto& d : m_dataList) {
+    for (const auto& d : GetDataList()) {
         d->ApplyColorTable();
         d->UpdateImages();
     }
@@ -418,10 +350,10 @@ void CTarqoView::ApplyColorTableToAllData()
 
 void CTarqoView::ScrollToCurrentData()
 {
-    if (!m_currentData)
+    if (!GetCurrentData())
         return;
     const std::optional<QPoint> to = view::ScrollPositionToShow(
-        m_currentData->GetImageRect(), ScrollPosition(), viewport()->size());
+        GetCurrentData()->GetImageRect(), ScrollPosition(), viewport()->size());
     if (!to)
         return;
     horizontalScrollBar()->setValue(to->x());
@@ -432,13 +364,13 @@ void CTarqoView::ScrollToCurrentData()
 
 QPoint CTarqoView::FindPlaceForData() const
 {
-    if (m_dataList.empty())
+    if (GetDataList().empty())
         return QPoint(20, 50);
     std::vector<QRect> others;
-    others.reserve(m_dataList.size() - 1);
-    for (std::size_t i = 0; i + 1 < m_dataList.size(); ++i)
-        others.push_back(m_dataList[i]->GetImageRect());
-    const CRmData& last = *m_dataList.back();
+    others.reserve(GetDataList().size() - 1);
+    for (std::size_t i = 0; i + 1 < GetDataList().size(); ++i)
+        others.push_back(GetDataList()[i]->GetImageRect());
+    const CRmData& last = *GetDataList().back();
     const QSize size = view::ZoomedImageSize(last.m_geometry.roiWidth, last.m_geometry.roiHeight,
                                              last.m_info.zoom);
     return view::FindPlaceForData(others, size, m_canvasWidth, m_canvasHeight);
@@ -454,15 +386,15 @@ void CTarqoView::AlignCanvasData()
     {
         dialogs::WaitCursor wait;
         int n = 0;
-        for (const auto& d : m_dataList) {
+        for (const auto& d : GetDataList()) {
             d->DeleteAllWaves();
             d->DeleteSubImages();
             d->SetPosition(GetAlignPosition(n++), false);
         }
     }
-    m_currentWave = nullptr;
+    SetCurrentWave(nullptr);
     // The further images are gone with the waves.
-    m_currentImage = nullptr;
+    SetCurrentImage(nullptr);
     RenderCanvas();
     Repaint();
 }
@@ -480,7 +412,7 @@ void CTarqoView::ApplyCanvasSize()
     UpdateScrollRanges();
     m_surface.EnsureSize(m_canvasWidth, m_canvasHeight);
 
-    for (const auto& d : m_dataList) {
+    for (const auto& d : GetDataList()) {
         for (const auto& img : d->m_images) img->SetPosition(img->GetPosition(), false);
         if (!d->m_images.empty())
             d->m_position = d->m_images.front()->GetPosition();
@@ -488,8 +420,8 @@ void CTarqoView::ApplyCanvasSize()
         if (d->m_colorBar)
             d->m_colorBar->SetPosition(d->m_colorBar->GetPosition(), false);
     }
-    for (const auto& t : m_textList) t->SetPosition(t->GetPosition());
-    for (const auto& l : m_lineList) l->MoveTo(l->GetStart());
+    for (const auto& t : GetTextList()) t->SetPosition(t->GetPosition());
+    for (const auto& l : GetLineList()) l->MoveTo(l->GetStart());
 
     RenderCanvas();
     Repaint();
@@ -499,17 +431,7 @@ void CTarqoView::ApplyCanvasSize()
 void CTarqoView::DeleteAllObjects()
 {
     m_surface.Release();
-    while (!m_dataList.empty()) DestroyData(m_dataList.back().get());
-    m_textList.clear();
-    m_lineList.clear();
-    m_currentData = nullptr;
-    m_currentImage = nullptr;
-    m_currentWave = nullptr;
-    m_currentText = nullptr;
-    m_currentLine = nullptr;
-    m_markedData = nullptr;
-    m_selectedTexts.clear();
-    m_selectedLines.clear();
+    m_doc->DeleteAllObjects();
     m_dirtyRects.Clear();
     m_bandStart = m_bandEnd = -1;
     m_dragOutlineOn = false;
@@ -520,28 +442,15 @@ void CTarqoView::DeleteAllObjects()
 void CTarqoView::RemoveSavedData()
 {
     std::vector<CRmData*> saved;
-    for (const auto& d : m_dataList) {
+    for (const auto& d : GetDataList()) {
         if (d->m_state == DATA_STATE_SAVED_GSD)
             saved.push_back(d.get());
     }
     for (CRmData* d : saved) DestroyData(d);
-    m_currentData = nullptr;
-    m_currentImage = nullptr;
-    m_currentWave = nullptr;
+    SetCurrentData(nullptr);
 }
 
 // ---- data entry -------------------------------------------------------------------------------
-
-std::string CTarqoView::MakeUniqueDataName(const std::string& path) const
-{
-    std::vector<std::string> otherPaths, names;
-    // The new measurement is the last of the list; the others count.
-    for (std::size_t i = 0; i + 1 < m_dataList.size(); ++i) {
-        otherPaths.push_back(m_dataList[i]->GetPath());
-        names.push_back(m_dataList[i]->m_info.mappingName);
-    }
-    return view::MakeUniqueDataName(path, otherPaths, names);
-}
 
 bool CTarqoView::ApplyAutoReference(CRmData& data)
 {
@@ -570,9 +479,7 @@ void CTarqoView::SetUpNewData(CRmData* data)
     data->SetPosition(FindPlaceForData(), false);
     data->AddImage();
     data->ApplyDefaultView();
-    m_currentData = data;
-    m_currentWave = nullptr;
-    m_currentImage = nullptr;
+    SetCurrentData(data);
 }
 
 void CTarqoView::ShowChangedDataList()
@@ -586,8 +493,8 @@ void CTarqoView::ShowChangedDataList()
 
 void CTarqoView::PlaceOpenedData(CRmData* data)
 {
-    if (m_currentData)
-        InvalidateData(m_currentData);
+    if (GetCurrentData())
+        InvalidateData(GetCurrentData());
     SetUpNewData(data);
     InvalidateData(data);
     if (ApplyAutoReference(*data))
@@ -597,8 +504,8 @@ void CTarqoView::PlaceOpenedData(CRmData* data)
 void CTarqoView::OpenDataFile(std::string path)
 {
     std::unique_ptr<CRmData> made;
-    if (!m_dataList.empty() && m_currentData) {
-        const RmInfoBlock& c = m_currentData->m_info;
+    if (!GetDataList().empty() && GetCurrentData()) {
+        const RmInfoBlock& c = GetCurrentData()->m_info;
         made = std::make_unique<CRmData>(path, c.monitorGain, c.imageGain, c.waveGain, 1,
                                          c.imageOffset, c.waveOffset);
     } else {
@@ -641,7 +548,7 @@ CRmData* CTarqoView::LoadFileData(
         }
     }
 
-    m_currentWave = nullptr;
+    SetCurrentWave(nullptr);
     ShowChangedDataList();
     return first;
 }
@@ -670,11 +577,10 @@ void CTarqoView::OpenDataFileWithGains(std::string path, int monitorGain, int im
         path, make(), [&](const CRmData&) { return make(); }, applyGains);
 
     if (first) {
-        if (m_currentData != first) {
+        if (GetCurrentData() != first) {
             // The red frame moves back to the first measurement.
-            InvalidateData(m_currentData);
-            m_currentData = first;
-            m_currentImage = nullptr;
+            InvalidateData(GetCurrentData());
+            SetCurrentData(first);
             InvalidateData(first);
             RenderDirtyRects();
             Repaint();
@@ -685,16 +591,14 @@ void CTarqoView::OpenDataFileWithGains(std::string path, int monitorGain, int im
 
 bool CTarqoView::DeleteData()
 {
-    CRmData* data = m_currentData;
+    CRmData* data = GetCurrentData();
     if (!data)
         return false;
-    for (const auto& other : m_dataList) {
-        if (other.get() != data && other->m_info.mergeOn && other->m_info.mergePartner == data) {
-            msg::Report(
-                "can not delete!\r\nThis Data is used in Merge Display!\r\nPlease Merge "
-                "Exit!");
-            return false;
-        }
+    if (m_doc->FindMergeUser(data)) {
+        msg::Report(
+            "can not delete!\r\nThis Data is used in Merge Display!\r\nPlease Merge "
+            "Exit!");
+        return false;
     }
     if (data->m_state == DATA_STATE_NEW || data->m_state == DATA_STATE_DERIVED) {
         const std::string question =
@@ -703,33 +607,13 @@ bool CTarqoView::DeleteData()
             return false;
     }
     DestroyData(data);
-    m_currentData = nullptr;
-    m_currentWave = nullptr;
-    m_currentImage = nullptr;
+    SetCurrentData(nullptr);
     emit dataSettingsToShow(nullptr);
     emit dataListChanged();
     return true;
 }
 
 // ---- private messages -----------------------------------------------------------------------
-
-void CTarqoView::SetMessageHandler(std::uint32_t message, MessageHandler handler)
-{
-    if (handler)
-        m_messageHandlers[message] = std::move(handler);
-    else
-        m_messageHandlers.erase(message);
-}
-
-std::intptr_t CTarqoView::OnPrivateMessage(const view::PrivateMessage& message)
-{
-    const auto it = m_messageHandlers.find(message.message);
-    if (it == m_messageHandlers.end())
-        return 0;
-    // A copy: the handler may replace itself.
-    const MessageHandler handler = it->second;
-    return handler(message);
-}
 
 // ---- overlays and painting -------------------------------------------------------------------
 
@@ -764,8 +648,8 @@ void CTarqoView::paintEvent(QPaintEvent* event)
     p.drawImage(dirty.topLeft(), m_surface.Image(), dirty.translated(scroll));
 
     p.translate(-scroll);
-    if (m_bandStart >= 0 && m_bandEnd > m_bandStart && m_currentWave) {
-        const int top = m_currentWave->GetRect().y();
+    if (m_bandStart >= 0 && m_bandEnd > m_bandStart && GetCurrentWave()) {
+        const int top = GetCurrentWave()->GetRect().y();
         p.save();
         gdi::SetRop(p, gdi::Rop::MaskPen);
         p.setPen(gdi::SolidPen(QColor(0, 0, 0)));

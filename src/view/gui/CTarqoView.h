@@ -2,33 +2,34 @@
 // measurement in memory is shown with its images, waves and colour bar,
 // together with the text and line annotations.
 //
-// The view owns the measurements (its data list) and the annotations. It
-// renders the whole canvas into one off-screen bitmap (view::CanvasSurface)
+// The view renders the document (CTarqoDoc: the measurements, annotations,
+// selection, registry, hub and canvas commands, owned by the view) and takes
+// input on top of it. It renders the whole canvas into one off-screen bitmap (view::CanvasSurface)
 // and keeps it current with a queue of dirty rectangles; painting only copies
 // the visible part of the bitmap and draws the interaction overlays over it.
 // The rules it follows (placement, grid and page lines, what a rectangle
 // renders, unique names, the automatic reference) live in the view core
 // (src/view); this class applies them to its objects.
 //
-// Measurement lifetime: every measurement on the canvas is registered in
-// Registry(); before the view deletes one it announces the removal there and
-// emits dataAboutToBeDeleted, while the measurement still exists, so every
+// Measurement lifetime: every measurement on the canvas is registered in the
+// document's Registry(); before one is deleted the removal is announced there
+// (CTarqoDoc::OnDataRemoval), while the measurement still exists, so every
 // window that holds it can close or let go. The measurement's destructor then
 // frees its shared sections.
 //
-// Private messages: the view owns the MessageHub of the main program and is
-// registered with it (HubId()). It handles WM_DATA_RECEIVED itself; windows
-// that come later add their handlers with SetMessageHandler.
+// Private messages go to the document (HubId()); the view installs the
+// handler of WM_DATA_RECEIVED, the window set those of its windows' closed
+// messages. The modeless windows live in Windows() (CWindowSet), the canvas
+// commands in the document's command registry (QueryCommand / OnCommand).
 //
 // GUI thread only, except MessageHub::Send of WM_DATA_RECEIVED from a
 // receiver thread.
 #pragma once
 
+#include "view/CTarqoDoc.h"
 #include "view/CanvasRenderPlan.h"
 #include "view/CanvasSurface.h"
-#include "view/DataRegistry.h"
 #include "view/DirtyRectQueue.h"
-#include "view/MessageHub.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
@@ -41,7 +42,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class CDlgColorEdit_2dim;
@@ -53,6 +53,7 @@ class CRmLine;
 class CRmText;
 class CRmWave;
 class CTarqoApp;
+class CWindowSet;
 struct CurrentDataProbe;
 
 namespace view {
@@ -63,10 +64,11 @@ struct AutoReferenceStep;
 Q_DECLARE_OPAQUE_POINTER(CRmData*)
 Q_DECLARE_METATYPE(CRmData*)
 
-class CTarqoView : public QAbstractScrollArea,
-                   public view::PrivateMessageReceiver,
-                   private view::CanvasObjectPainter {
+class CTarqoView : public QAbstractScrollArea, private view::CanvasObjectPainter {
     Q_OBJECT
+    // First: the document outlives the windows and the view's own state.
+    std::unique_ptr<CTarqoDoc> m_doc;
+
 public:
     // Reads "Grid" and "MoveFast" from the application's profile (section
     // "Tarqo"), takes the canvas size from the application and makes the
@@ -76,37 +78,53 @@ public:
     explicit CTarqoView(QWidget* parent = nullptr);
     // Writes "Grid" and "MoveFast" and the current user's settings file (with
     // the current measurement's display block, or the application's defaults),
-    // then deletes every measurement (each announced), text and line.
+    // destroys the windows, then deletes every measurement (each announced),
+    // text and line.
     ~CTarqoView() override;
+
+    // The document the view shows.
+    CTarqoDoc& Doc() { return *m_doc; }
+    const CTarqoDoc& Doc() const { return *m_doc; }
+    // The modeless windows of the canvas.
+    CWindowSet& Windows() { return *m_windows; }
 
     // The first update for a document: the canvas bitmap at the application's
     // canvas size and the automatic-reference switch from the application.
     void OnInitialUpdate();
 
-    // ---- objects -------------------------------------------------------
-    const std::vector<std::unique_ptr<CRmData>>& GetDataList() const { return m_dataList; }
-    const std::vector<std::unique_ptr<CRmText>>& GetTextList() const { return m_textList; }
-    const std::vector<std::unique_ptr<CRmLine>>& GetLineList() const { return m_lineList; }
+    // ---- objects (the document's) -------------------------------------------
+    const std::vector<std::unique_ptr<CRmData>>& GetDataList() const
+    {
+        return m_doc->GetDataList();
+    }
+    const std::vector<std::unique_ptr<CRmText>>& GetTextList() const
+    {
+        return m_doc->GetTextList();
+    }
+    const std::vector<std::unique_ptr<CRmLine>>& GetLineList() const
+    {
+        return m_doc->GetLineList();
+    }
     // Appends an annotation (the caller queues and renders it).
     CRmText* AppendText(std::unique_ptr<CRmText> text);
     CRmLine* AppendLine(std::unique_ptr<CRmLine> line);
 
-    CRmData* GetCurrentData() const { return m_currentData; }
+    CRmData* GetCurrentData() const { return m_doc->GetCurrentData(); }
     // Makes a measurement of the list current (null: none); the current wave
     // and further image become none. Renders nothing.
-    void SetCurrentData(CRmData* data);
-    CRmWave* GetCurrentWave() const { return m_currentWave; }
-    void SetCurrentWave(CRmWave* wave) { m_currentWave = wave; }
-    CRmImg* GetCurrentImage() const { return m_currentImage; }
-    void SetCurrentImage(CRmImg* image) { m_currentImage = image; }
-    CRmText* GetCurrentText() const { return m_currentText; }
-    void SetCurrentText(CRmText* text) { m_currentText = text; }
-    CRmLine* GetCurrentLine() const { return m_currentLine; }
-    void SetCurrentLine(CRmLine* line) { m_currentLine = line; }
-    CRmData* GetMarkedData() const { return m_markedData; }
-    void SetMarkedData(CRmData* data) { m_markedData = data; }
-    std::vector<CRmText*>& SelectedTexts() { return m_selectedTexts; }
-    std::vector<CRmLine*>& SelectedLines() { return m_selectedLines; }
+    void SetCurrentData(CRmData* data) { m_doc->SetCurrentData(data); }
+    CRmWave* GetCurrentWave() const { return m_doc->GetCurrentWave(); }
+    void SetCurrentWave(CRmWave* wave) { m_doc->SetCurrentWave(wave); }
+    CRmImg* GetCurrentImage() const { return m_doc->GetCurrentImage(); }
+    void SetCurrentImage(CRmImg* image) { m_doc->SetCurrentImage(image); }
+    CRmText* GetCurrentText() const { return m_doc->GetCurrentText(); }
+    void SetCurrentText(CRmText* text) { m_doc->SetCurrentText(text); }
+    CRmLine* GetCurrentLine() const { return m_doc->GetCurrentLine(); }
+    void SetCurrentLine(CRmLine* line) { m_doc->SetCurrentLine(line); }
+    CRmData* GetMarkedData() const { return m_doc->GetMarkedData(); }
+    void SetMarkedData(CRmData* data) { m_doc->SetMarkedData(data); }
+    std::vector<CRmText*>& SelectedTexts() { return m_doc->SelectedTexts(); }
+    std::vector<CRmLine*>& SelectedLines() { return m_doc->SelectedLines(); }
     // The current measurement as the application asks for it (default
     // points and frames of the next measurement); none without one.
     std::optional<CurrentDataProbe> GetCurrentDataProbe() const;
@@ -160,7 +178,10 @@ public:
     void AddData(std::unique_ptr<CRmData> data);
     // The mapping name for the measurement of `path` that was just appended
     // to the data list.
-    std::string MakeUniqueDataName(const std::string& path) const;
+    std::string MakeUniqueDataName(const std::string& path) const
+    {
+        return m_doc->MakeUniqueDataName(path);
+    }
 
     // Deletes the current measurement: refused while another measurement
     // shows it in its merge display; a measurement kept in no file is deleted
@@ -178,25 +199,24 @@ public:
     }
 
     // ---- lifetime and messages ---------------------------------------------
-    view::DataRegistry& Registry() { return m_registry; }
-    view::MessageHub& Hub() { return m_hub; }
-    view::ReceiverId HubId() const { return m_hubRegistration.Id(); }
-    using MessageHandler = std::function<std::intptr_t(const view::PrivateMessage& message)>;
-    // The handler of one private message for the view (replacing an earlier one).
-    void SetMessageHandler(std::uint32_t message, MessageHandler handler);
-    std::intptr_t OnPrivateMessage(const view::PrivateMessage& message) override;
+    view::DataRegistry& Registry() { return m_doc->Registry(); }
+    view::MessageHub& Hub() { return m_doc->Hub(); }
+    view::ReceiverId HubId() const { return m_doc->HubId(); }
+    using MessageHandler = CTarqoDoc::MessageHandler;
+    // The handler of one private message to the canvas (replacing an earlier one).
+    void SetMessageHandler(std::uint32_t message, MessageHandler handler)
+    {
+        m_doc->SetMessageHandler(message, std::move(handler));
+    }
 
     // ---- commands -----------------------------------------------------------------
-    // The main frame routes every command it does not handle itself to the
-    // view: QueryCommand tells whether the view handles `id` and its enabled
-    // and checked state now; OnCommand runs it (true when the view handled it).
-    struct CommandState {
-        bool handled = false;
-        bool enabled = false;
-        bool checked = false;
-    };
-    CommandState QueryCommand(std::uint32_t id) const;
-    bool OnCommand(std::uint32_t id);
+    // The canvas commands are bound in the document's command registry; the
+    // main frame falls back to it for every command it does not run itself.
+    // QueryCommand tells whether `id` is bound and its enabled and checked
+    // state now; OnCommand runs it (true when it is bound).
+    using CommandState = CommandRegistry::State;
+    CommandState QueryCommand(std::uint32_t id) const { return m_doc->Commands().Query(id); }
+    bool OnCommand(std::uint32_t id) { return m_doc->Commands().Run(id); }
 
     // The commands themselves (CTarqoViewCommands.cpp). Each does nothing
     // when its precondition (a current measurement, a selection) is missing.
@@ -229,8 +249,8 @@ public:
     void OnSendToSpecialUser();
 
     // The view's modeless windows (each object lives as long as the view).
-    CDlgColorTbl& ColorTableWindow() { return *m_colorTableWindow; }
-    CDlgColorEdit_2dim& ColorTableWindow2() { return *m_colorTableWindow2; }
+    CDlgColorTbl& ColorTableWindow();
+    CDlgColorEdit_2dim& ColorTableWindow2();
     CDlgDefViewSetup& DefViewSetupWindow() { return *m_defViewSetupWindow; }
     // 1 after a copy in this view: the next paste lands 50 px right and down.
     bool PasteOffset() const { return m_pasteOffset; }
@@ -265,14 +285,12 @@ public:
     bool m_grid = true;
     bool m_moveFast = false;
     bool m_movingWavePoint = false;
-    std::int32_t m_modified = 0;
+    // The document's flag (a canvas file would keep a change).
+    std::int32_t& m_modified;
     std::int32_t m_autoReference = 0;
     std::int32_t m_compact2048 = 0;
 
 signals:
-    // The measurement is about to be deleted (it still exists): every window
-    // that holds it closes or lets go of it.
-    void dataAboutToBeDeleted(CRmData* data);
     // The data list changed: the memory list refills itself.
     void dataListChanged();
     // The Control page shows the settings of this measurement (null: its
@@ -303,8 +321,8 @@ private:
     void UpdateScrollRanges();
     // Appends and registers a measurement; the pointer stays valid.
     CRmData* AppendData(std::unique_ptr<CRmData> data);
-    // Announces the removal, clears the view's references to the measurement
-    // and deletes it (its destructor frees its shared sections).
+    // Deletes a measurement through the document and queues the measurements
+    // whose merge display let go of it.
     void DestroyData(CRmData* data);
     // Steps 6 and 7 of opening a file for a loaded measurement.
     void PlaceOpenedData(CRmData* data);
@@ -321,23 +339,12 @@ private:
                           const std::function<void(CRmData&)>& afterLoad = {});
     // The automatic reference subtraction; true when a step was applied.
     bool ApplyAutoReference(CRmData& data);
-    int IndexOf(const CRmData* data) const;
-    // The modeless windows and the handlers of their messages.
+    int IndexOf(const CRmData* data) const { return m_doc->IndexOf(data); }
+    // The view's commands, its modeless windows and the handlers of their messages.
     void InitCommands();
     void ShowStatusText(const std::string& text);
 
     CTarqoApp& m_app;
-    std::vector<std::unique_ptr<CRmData>> m_dataList;
-    std::vector<std::unique_ptr<CRmText>> m_textList;
-    std::vector<std::unique_ptr<CRmLine>> m_lineList;
-    CRmData* m_currentData = nullptr;
-    CRmImg* m_currentImage = nullptr;
-    CRmWave* m_currentWave = nullptr;
-    CRmText* m_currentText = nullptr;
-    CRmLine* m_currentLine = nullptr;
-    CRmData* m_markedData = nullptr;
-    std::vector<CRmText*> m_selectedTexts;
-    std::vector<CRmLine*> m_selectedLines;
 
     view::CanvasSurface m_surface;
     view::DirtyRectQueue m_dirtyRects;
@@ -354,18 +361,11 @@ private:
     QRect m_selectionRect;
 
     AutoReferenceHandler m_autoReferenceHandler;
-    std::unordered_map<std::uint32_t, MessageHandler> m_messageHandlers;
 
     bool m_pasteOffset = false;
     std::function<std::string()> m_userAppChooser;
     std::function<void(const std::string&)> m_statusTextHandler;
     std::function<void()> m_helpHandler;
-    std::unique_ptr<CDlgColorTbl> m_colorTableWindow;
-    std::unique_ptr<CDlgColorEdit_2dim> m_colorTableWindow2;
     std::unique_ptr<CDlgDefViewSetup> m_defViewSetupWindow;
-
-    // Declared last: the hub goes first on destruction, after the registration.
-    view::DataRegistry m_registry;
-    view::MessageHub m_hub;
-    view::ReceiverRegistration m_hubRegistration;
+    std::unique_ptr<CWindowSet> m_windows;
 };

@@ -10,8 +10,6 @@
 #include "canvas/CRmLine.h"
 #include "canvas/CRmText.h"
 #include "canvas/RmClipboardBlock.h"
-#include "canvas/gui/CDlgColorEdit_2dim.h"
-#include "canvas/gui/CDlgColorTbl.h"
 #include "data/CRmData.h"
 #include "data/gui/CDlgChangeBackImgBMP.h"
 #include "data/gui/CDlgDataSep.h"
@@ -21,7 +19,10 @@
 #include "data/gui/CDlgStimWave02.h"
 #include "platform/MessageReport.h"
 #include "view/PrivateMessages.h"
+#include "view/gui/CDlgColorEdit_2dim.h"
+#include "view/gui/CDlgColorTbl.h"
 #include "view/gui/CDlgDefViewSetup.h"
+#include "view/gui/CWindowSet.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -40,80 +41,49 @@ QClipboard* Clipboard()
                : nullptr;
 }
 
-// Removes the objects of `selected` from `list`, each queued first with
-// `invalidate` (a selected object that is not in the list is not touched).
-template <typename T, typename Invalidate>
-void DeleteSelected(std::vector<std::unique_ptr<T>>& list, const std::vector<T*>& selected,
-                    Invalidate invalidate)
-{
-    const auto isSelected = [&](const std::unique_ptr<T>& item) {
-        return std::find(selected.begin(), selected.end(), item.get()) != selected.end();
-    };
-    for (const auto& item : list)
-        if (isSelected(item))
-            invalidate(item.get());
-    list.erase(std::remove_if(list.begin(), list.end(), isSelected), list.end());
-}
-
 }  // namespace
 
-// ---- the modeless windows and their messages --------------------------------------
+// ---- the modeless windows, their messages and the view's commands ----------------
 
 void CTarqoView::InitCommands()
 {
-    const auto post = [this](std::uint32_t message, std::intptr_t w) {
-        m_hub.Post(HubId(), {message, w, 0, nullptr});
-    };
     const auto statusText = [this](const std::string& text) { ShowStatusText(text); };
     const auto help = [this] {
         if (m_helpHandler)
             m_helpHandler();
     };
 
+    m_windows = std::make_unique<CWindowSet>(*m_doc);
     ColorEditorLinks links1;
-    links1.closed = [post] { post(WM_COLOR_TABLE_EDIT_CLOSED, 1); };
-    links1.apply = [this, post](const ColorTable& table) {
+    links1.apply = [this](const ColorTable& table) {
         const std::string status = m_app.SaveColorTable(table);
         if (!status.empty())
             ShowStatusText(status);
-        post(WM_COLOR_TABLE_APPLIED, 0);
+        Hub().Post(HubId(), {WM_COLOR_TABLE_APPLIED, 0, 0, nullptr});
     };
     links1.statusText = statusText;
     links1.help = help;
-    m_colorTableWindow = std::make_unique<CDlgColorTbl>(this, links1);
+    m_windows->AddWithCommand(ID_COLOR_TABLE_EDIT,
+                              std::make_unique<CDlgColorTbl>(*m_doc, this, links1));
 
     ColorEditorLinks links2;
-    links2.closed = [post] { post(WM_COLOR_TABLE_EDIT2_CLOSED, 1); };
     links2.statusText = statusText;
     links2.help = help;
-    m_colorTableWindow2 = std::make_unique<CDlgColorEdit_2dim>(this, links2);
+    m_windows->AddWithCommand(ID_COLOR_TABLE_EDIT2,
+                              std::make_unique<CDlgColorEdit_2dim>(*m_doc, this, links2));
 
     DefViewSetupLinks setupLinks;
     setupLinks.done = [this](int w) {
-        m_hub.Send(HubId(), {WM_DEFAULT_VIEW_SETUP_DONE, w, 0, nullptr});
+        Hub().Send(HubId(), {WM_DEFAULT_VIEW_SETUP_DONE, w, 0, nullptr});
     };
-    setupLinks.currentData = [this] { return m_currentData; };
+    setupLinks.currentData = [this] { return GetCurrentData(); };
     setupLinks.help = help;
     m_defViewSetupWindow = std::make_unique<CDlgDefViewSetup>(this, setupLinks);
 
-    // An editor lets go of its measurement before it is deleted.
-    connect(this, &CTarqoView::dataAboutToBeDeleted, m_colorTableWindow.get(),
-            [w = m_colorTableWindow.get()](CRmData* data) { w->LetGoOfData(data); });
-    connect(this, &CTarqoView::dataAboutToBeDeleted, m_colorTableWindow2.get(),
-            [w = m_colorTableWindow2.get()](CRmData* data) { w->LetGoOfData(data); });
     connect(this, &CTarqoView::currentDataRefreshed, this, [this] { UpdateColorTableWindow(); });
 
-    SetMessageHandler(WM_COLOR_TABLE_EDIT_CLOSED, [this](const view::PrivateMessage&) {
-        if (m_colorTableWindow->IsOpen())
-            m_colorTableWindow->DestroyWindow();
-        return std::intptr_t(0);
-    });
     SetMessageHandler(WM_COLOR_TABLE_APPLIED, [this](const view::PrivateMessage&) {
         ApplyColorTableToAllData();
-        return std::intptr_t(0);
-    });
-    SetMessageHandler(WM_COLOR_TABLE_EDIT2_CLOSED, [this](const view::PrivateMessage&) {
-        m_colorTableWindow2->DestroyWindow();
         return std::intptr_t(0);
     });
     SetMessageHandler(WM_DEFAULT_VIEW_SETUP_DONE, [this](const view::PrivateMessage& m) {
@@ -124,101 +94,60 @@ void CTarqoView::InitCommands()
         m_defViewSetupWindow->DestroyWindow();
         return std::intptr_t(0);
     });
+
+    // The view's commands; each is enabled while its precondition holds.
+    CommandRegistry& c = m_doc->Commands();
+    const auto hasData = [this] { return GetCurrentData() != nullptr; };
+    const auto currentExtensionIs = [this](std::initializer_list<const char*> extensions) {
+        std::vector<std::string> list(extensions.begin(), extensions.end());
+        return [this, list] {
+            const CRmData* d = GetCurrentData();
+            return d && std::find(list.begin(), list.end(), d->m_extension) != list.end();
+        };
+    };
+    c.Add(
+        ID_EDIT_COPY, [this] { CopyObjectsToClipboard(); },
+        [this] { return !m_doc->SelectedLines().empty() || !m_doc->SelectedTexts().empty(); });
+    c.Add(
+        ID_EDIT_PASTE, [this] { PasteObjectsFromClipboard(); },
+        [] { return ClipboardHasObjects(); });
+    c.Add(
+        ID_TEXT_DELETE, [this] { OnDeleteText(); }, [this] { return GetCurrentText() != nullptr; });
+    c.Add(
+        ID_LINE_DELETE, [this] { OnDeleteLine(); }, [this] { return GetCurrentLine() != nullptr; });
+    c.Add(
+        ID_INFORMATION, [this] { OnInformation(); }, hasData);
+    c.Add(
+        ID_STIM_WAVE_SARNEX, [this] { OnStimWaveSarnex(); }, currentExtensionIs({".rsh"}));
+    c.Add(
+        ID_STIM_WAVE_HX02, [this] { OnStimWaveHx02(); }, currentExtensionIs({".gsd", ".dmn"}));
+    c.Add(
+        ID_IMPORT_BACK_BMP, [this] { OnImportBackBmp(); }, hasData);
+    c.Add(
+        ID_EDIT_SAMPLING_TIME, [this] { OnEditSamplingTime(); }, hasData);
+    c.Add(
+        ID_SEPARATE_DATA_FILE, [this] { SeparateDataFile(); }, hasData);
+    c.Add(ID_DEFAULT_VIEW_SETUP, [this] { OnDefaultViewSetup(); });
+    c.Add(
+        ID_SEND_TO_TILE_PANEL, [this] { OnSendToTilePanel(); }, hasData);
+    c.Add(
+        ID_SEND_TO_SPECIAL_USER, [this] { OnSendToSpecialUser(); }, hasData);
+}
+
+CDlgColorTbl& CTarqoView::ColorTableWindow()
+{
+    return *m_windows->Find<CDlgColorTbl>();
+}
+
+CDlgColorEdit_2dim& CTarqoView::ColorTableWindow2()
+{
+    return *m_windows->Find<CDlgColorEdit_2dim>();
 }
 
 void CTarqoView::ShowStatusText(const std::string& text)
 {
     if (m_statusTextHandler)
         m_statusTextHandler(text);
-}
-
-// ---- command routing ---------------------------------------------------------------------
-
-CTarqoView::CommandState CTarqoView::QueryCommand(std::uint32_t id) const
-{
-    const bool hasData = m_currentData != nullptr;
-    const auto state = [](bool enabled) { return CommandState{true, enabled, false}; };
-    switch (id) {
-        case ID_EDIT_COPY:
-            return state(!m_selectedLines.empty() || !m_selectedTexts.empty());
-        case ID_EDIT_PASTE:
-            return state(ClipboardHasObjects());
-        case ID_TEXT_DELETE:
-            return state(m_currentText != nullptr);
-        case ID_LINE_DELETE:
-            return state(m_currentLine != nullptr);
-        case ID_STIM_WAVE_SARNEX:
-            return state(hasData && m_currentData->m_extension == ".rsh");
-        case ID_STIM_WAVE_HX02:
-            return state(hasData && (m_currentData->m_extension == ".gsd" ||
-                                     m_currentData->m_extension == ".dmn"));
-        case ID_DEFAULT_VIEW_SETUP:
-            return state(true);
-        case ID_COLOR_TABLE_EDIT:
-        case ID_COLOR_TABLE_EDIT2:
-        case ID_INFORMATION:
-        case ID_IMPORT_BACK_BMP:
-        case ID_EDIT_SAMPLING_TIME:
-        case ID_SEPARATE_DATA_FILE:
-        case ID_SEND_TO_TILE_PANEL:
-        case ID_SEND_TO_SPECIAL_USER:
-            return state(hasData);
-        default:
-            return {};
-    }
-}
-
-bool CTarqoView::OnCommand(std::uint32_t id)
-{
-    switch (id) {
-        case ID_EDIT_COPY:
-            CopyObjectsToClipboard();
-            return true;
-        case ID_EDIT_PASTE:
-            PasteObjectsFromClipboard();
-            return true;
-        case ID_TEXT_DELETE:
-            OnDeleteText();
-            return true;
-        case ID_LINE_DELETE:
-            OnDeleteLine();
-            return true;
-        case ID_COLOR_TABLE_EDIT:
-            OpenColorTableWindow();
-            return true;
-        case ID_COLOR_TABLE_EDIT2:
-            OpenColorTableWindow2();
-            return true;
-        case ID_INFORMATION:
-            OnInformation();
-            return true;
-        case ID_STIM_WAVE_SARNEX:
-            OnStimWaveSarnex();
-            return true;
-        case ID_STIM_WAVE_HX02:
-            OnStimWaveHx02();
-            return true;
-        case ID_IMPORT_BACK_BMP:
-            OnImportBackBmp();
-            return true;
-        case ID_EDIT_SAMPLING_TIME:
-            OnEditSamplingTime();
-            return true;
-        case ID_SEPARATE_DATA_FILE:
-            SeparateDataFile();
-            return true;
-        case ID_DEFAULT_VIEW_SETUP:
-            OnDefaultViewSetup();
-            return true;
-        case ID_SEND_TO_TILE_PANEL:
-            OnSendToTilePanel();
-            return true;
-        case ID_SEND_TO_SPECIAL_USER:
-            OnSendToSpecialUser();
-            return true;
-        default:
-            return false;
-    }
 }
 
 void CTarqoView::keyPressEvent(QKeyEvent* event)
@@ -235,14 +164,16 @@ void CTarqoView::keyPressEvent(QKeyEvent* event)
 
 bool CTarqoView::CopyObjectsToClipboard()
 {
-    if (m_selectedLines.empty() && m_selectedTexts.empty())
+    if (m_doc->SelectedLines().empty() && m_doc->SelectedTexts().empty())
         return false;
     QClipboard* clipboard = Clipboard();
     if (!clipboard)
         return false;
-    const RmClipboardBlock block = RmClipboardBlock::FromObjects(
-        std::span<const CRmLine* const>(m_selectedLines.data(), m_selectedLines.size()),
-        std::span<const CRmText* const>(m_selectedTexts.data(), m_selectedTexts.size()));
+    const std::vector<CRmLine*>& lines = m_doc->SelectedLines();
+    const std::vector<CRmText*>& texts = m_doc->SelectedTexts();
+    const RmClipboardBlock block =
+        RmClipboardBlock::FromObjects(std::span<const CRmLine* const>(lines.data(), lines.size()),
+                                      std::span<const CRmText* const>(texts.data(), texts.size()));
     auto* mime = new QMimeData;
     block.ToMimeData(*mime);
     clipboard->setMimeData(mime);  // the clipboard takes the data
@@ -276,11 +207,9 @@ int CTarqoView::PasteObjectsFromClipboard()
 
 void CTarqoView::OnDeleteText()
 {
-    if (m_selectedTexts.empty())
+    if (m_doc->SelectedTexts().empty())
         return;
-    DeleteSelected(m_textList, m_selectedTexts, [this](CRmText* t) { InvalidateText(t); });
-    m_selectedTexts.clear();
-    m_currentText = nullptr;
+    m_doc->DeleteSelectedTexts([this](CRmText* t) { InvalidateText(t); });
     RenderDirtyRects();
     Repaint();
     m_modified = 1;
@@ -288,11 +217,9 @@ void CTarqoView::OnDeleteText()
 
 void CTarqoView::OnDeleteLine()
 {
-    if (m_selectedLines.empty())
+    if (m_doc->SelectedLines().empty())
         return;
-    DeleteSelected(m_lineList, m_selectedLines, [this](CRmLine* l) { InvalidateLine(l); });
-    m_selectedLines.clear();
-    m_currentLine = nullptr;
+    m_doc->DeleteSelectedLines([this](CRmLine* l) { InvalidateLine(l); });
     RenderDirtyRects();
     Repaint();
     m_modified = 1;
@@ -302,40 +229,34 @@ void CTarqoView::OnDeleteLine()
 
 void CTarqoView::OpenColorTableWindow()
 {
-    if (!m_currentData || m_colorTableWindow->IsOpen())
-        return;
-    m_colorTableWindow->SetData(m_currentData);
-    m_colorTableWindow->Create();
+    m_windows->OpenOnCurrent(ColorTableWindow());
 }
 
 void CTarqoView::OpenColorTableWindow2()
 {
-    if (!m_currentData || m_colorTableWindow2->IsOpen())
-        return;
-    m_colorTableWindow2->SetData(m_currentData);
-    m_colorTableWindow2->Create();
+    m_windows->OpenOnCurrent(ColorTableWindow2());
 }
 
 void CTarqoView::UpdateColorTableWindow()
 {
-    if (m_colorTableWindow->IsOpen())
-        m_colorTableWindow->Refresh();
+    if (ColorTableWindow().IsOpen())
+        ColorTableWindow().Refresh();
 }
 
 // ---- data dialogs on the current measurement -----------------------------------------------
 
 void CTarqoView::OnInformation()
 {
-    if (!m_currentData)
+    if (!GetCurrentData())
         return;
     CDlgInformation dlg(this);
-    dlg.m_data = m_currentData;
+    dlg.m_data = GetCurrentData();
     dlg.exec();
 }
 
 void CTarqoView::OnStimWaveSarnex()
 {
-    CRmData* data = m_currentData;
+    CRmData* data = GetCurrentData();
     if (!data)
         return;
     CDlgStimWave dlg(this);
@@ -350,7 +271,7 @@ void CTarqoView::OnStimWaveSarnex()
 
 void CTarqoView::OnStimWaveHx02()
 {
-    CRmData* data = m_currentData;
+    CRmData* data = GetCurrentData();
     if (!data)
         return;
     std::vector<std::string> lines;
@@ -372,7 +293,7 @@ void CTarqoView::OnStimWaveHx02()
 
 void CTarqoView::OnImportBackBmp()
 {
-    CRmData* data = m_currentData;
+    CRmData* data = GetCurrentData();
     if (!data)
         return;
     CDlgChangeBackImgBMP dlg(this, data);
@@ -386,16 +307,16 @@ void CTarqoView::OnImportBackBmp()
 
 void CTarqoView::OnEditSamplingTime()
 {
-    if (!m_currentData)
+    if (!GetCurrentData())
         return;
-    CDlgEditSamplingTime dlg(this, m_currentData);
+    CDlgEditSamplingTime dlg(this, GetCurrentData());
     if (dlg.exec() == QDialog::Accepted)
         RefreshCurrentData();
 }
 
 void CTarqoView::SeparateDataFile()
 {
-    if (!m_currentData)
+    if (!GetCurrentData())
         return;
     DataSepLinks links;
     links.help = [this] {
@@ -404,7 +325,7 @@ void CTarqoView::SeparateDataFile()
     };
     std::string part1, part2;
     {
-        CDlgDataSep dlg(this, m_currentData, links);
+        CDlgDataSep dlg(this, GetCurrentData(), links);
         if (dlg.exec() != QDialog::Accepted)
             return;
         part1 = dlg.m_name1;
@@ -433,19 +354,19 @@ void CTarqoView::OnSendToTilePanel()
 
 void CTarqoView::SendToTilePanel()
 {
-    if (!m_currentData) {
+    if (!GetCurrentData()) {
         msg::Report("Please select data for send!");
         return;
     }
-    m_app.SendToTilePanel(CMsg::ForMeasurement(*m_currentData, m_app.GetColorTableFile()));
+    m_app.SendToTilePanel(CMsg::ForMeasurement(*GetCurrentData(), m_app.GetColorTableFile()));
 }
 
 void CTarqoView::OnSendToSpecialUser()
 {
-    if (!m_currentData) {
+    if (!GetCurrentData()) {
         msg::Report("Please select data for send!");
         return;
     }
-    m_app.SendToUserApp(CMsg::ForMeasurement(*m_currentData, m_app.GetColorTableFile()),
+    m_app.SendToUserApp(CMsg::ForMeasurement(*GetCurrentData(), m_app.GetColorTableFile()),
                         m_userAppChooser);
 }

@@ -15,8 +15,6 @@
 #include "canvas/CanvasSize.h"
 #include "canvas/ColorTableFile.h"
 #include "canvas/RmClipboardBlock.h"
-#include "canvas/gui/CDlgColorEdit_2dim.h"
-#include "canvas/gui/CDlgColorTbl.h"
 #include "data/CRmData.h"
 #include "data/gui/CDlgChangeBackImgBMP.h"
 #include "data/gui/CDlgDataSep.h"
@@ -25,6 +23,8 @@
 #include "data/gui/CDlgStimWave.h"
 #include "platform/ByteRecord.h"
 #include "view/PrivateMessages.h"
+#include "view/gui/CDlgColorEdit_2dim.h"
+#include "view/gui/CDlgColorTbl.h"
 #include "view/gui/CDlgDefViewSetup.h"
 
 #include <QApplication>
@@ -37,6 +37,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -401,9 +402,25 @@ TEST_F(CTarqoViewCommandsTest, EditorOpenWhenTheViewGoesLeavesNothingBehind)
     view->OpenColorTableWindow();
     view->OpenColorTableWindow2();
     ASSERT_TRUE(view->ColorTableWindow().IsOpen());
-    view.reset();  // the measurement and both editors go; nothing is touched afterwards
+    ASSERT_TRUE(view->ColorTableWindow2().IsOpen());
+    ASSERT_TRUE(a->m_previewImage);
+    QPointer<QDialog> editor1 = &view->ColorTableWindow();
+    QPointer<QDialog> editor2 = &view->ColorTableWindow2();
+    // When the measurement is announced the editors are gone and its preview freed.
+    int heard = 0;
+    bool editorsGone = false, previewFreed = false;
+    auto removal = view->Doc().OnDataRemoval([&](CRmData* d, view::DataId) {
+        ++heard;
+        editorsGone = editor1.isNull() && editor2.isNull();
+        previewFreed = d == a && !d->m_previewImage;
+    });
+    view.reset();
     QCoreApplication::processEvents();
-    SUCCEED();
+    EXPECT_EQ(heard, 1);
+    EXPECT_TRUE(editorsGone);
+    EXPECT_TRUE(previewFreed);
+    EXPECT_TRUE(editor1.isNull());
+    EXPECT_TRUE(editor2.isNull());
 }
 
 TEST_F(CTarqoViewCommandsTest, AppliedTableBecomesTheProgramsTableForEveryMeasurement)

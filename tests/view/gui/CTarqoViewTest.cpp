@@ -11,7 +11,6 @@
 #include "canvas/CRmImg.h"
 #include "canvas/CRmText.h"
 #include "canvas/CRmWave.h"
-#include "canvas/gui/CDlgColorTbl.h"
 #include "data/CRmData.h"
 #include "data/DataSettings.h"
 #include "platform/MessageReport.h"
@@ -20,6 +19,7 @@
 #include "support/TestEnv.h"
 #include "view/AutoReference.h"
 #include "view/PrivateMessages.h"
+#include "view/gui/CDlgColorTbl.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -225,7 +225,7 @@ TEST_F(CTarqoViewTest, FailedLoadLeavesNoMeasurementButRendersAndMarksModified)
 {
     const fs::path missing = root.Root() / (Title("missing") + ".gsd");
     int deleted = 0;
-    QObject::connect(view.get(), &CTarqoView::dataAboutToBeDeleted, [&] { ++deleted; });
+    auto heard = view->Doc().OnDataRemoval([&](CRmData*, view::DataId) { ++deleted; });
     view->OpenDataFile(missing.string());
     EXPECT_TRUE(view->GetDataList().empty());
     EXPECT_EQ(view->GetCurrentData(), nullptr);
@@ -250,12 +250,10 @@ TEST_F(CTarqoViewTest, DeletingTellsTheOpenWindowAndFreesTheSharedSections)
     ASSERT_TRUE(SharedSection::Exists(title + "back"));
 
     // A colour-table editor open on the measurement, as the view opens it.
-    CDlgColorTbl editor;
+    CDlgColorTbl editor(view->Doc());
     editor.SetData(d);
     ASSERT_TRUE(editor.Create());
     ASSERT_TRUE(d->m_previewImage);
-    QObject::connect(view.get(), &CTarqoView::dataAboutToBeDeleted, &editor,
-                     [&editor](CRmData* data) { editor.LetGoOfData(data); });
     // A window that keeps only the id hears it too, while the data still lives.
     int heard = 0;
     bool aliveWhenHeard = false;

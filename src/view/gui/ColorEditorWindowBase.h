@@ -1,14 +1,15 @@
-// What the two colour-table editor windows share: the measurement they are
-// bound to, opening and closing with its preview image (created when the
-// window opens, deleted when it closes or the measurement goes), the editor
-// picture with the preview, histogram and colour bar, the close request to
-// the view, and saving a table as a colour-table file.
+// What the two colour-table editor windows share: the preview image of their
+// measurement (created when the window opens, deleted when it is destroyed or
+// the measurement goes), the editor picture with the preview, histogram and
+// colour bar, and saving a table as a colour-table file. Opening, closing,
+// the measurement and the keys are those of every modeless window
+// (CModelessWindow).
 #pragma once
 
 #include "canvas/DibBuffer.h"
-#include "canvas/gui/ColorEditorLinks.h"
+#include "view/gui/CModelessWindow.h"
+#include "view/gui/ColorEditorLinks.h"
 
-#include <QDialog>
 #include <QImage>
 
 #include <optional>
@@ -19,36 +20,26 @@ class CRmImg;
 class QPushButton;
 struct ColorTable;
 
-class ColorEditorWindowBase : public QDialog {
+class ColorEditorWindowBase : public CModelessWindow {
     Q_OBJECT
 public:
     ~ColorEditorWindowBase() override;
 
-    // The measurement to edit; the view sets it before Create.
-    void SetData(CRmData* data) { m_data = data; }
-    CRmData* GetData() const { return m_data; }
     void SetLinks(ColorEditorLinks links) { m_links = std::move(links); }
-
-    // Opens the window (OnInitDialog) when a measurement is set; false
-    // without one or when it is open already: the window is not raised or
-    // rebound.
-    bool Create();
-    bool IsOpen() const { return m_open; }
-    // Closes the window: the preview image is deleted, unapplied edits are
-    // lost; the object stays for the next opening.
-    void DestroyWindow();
-    // The measurement is about to be deleted: the editor lets go of it and
-    // asks to be closed.
-    void LetGoOfData(CRmData* data);
 
     const QImage& Picture() const { return m_picture; }
 
 protected:
-    // `memoryError` is reported when the colour bar's bitmap cannot be had.
-    ColorEditorWindowBase(QWidget* parent, ColorEditorLinks links, const char* title,
-                          const char* memoryError);
+    // `memoryError` is reported when the colour bar's bitmap cannot be had;
+    // `closedMessage` (w 1) tells the owner that the window closed.
+    ColorEditorWindowBase(CTarqoDoc& doc, QWidget* parent, ColorEditorLinks links,
+                          const char* title, const char* memoryError, std::uint32_t closedMessage);
 
-    virtual void OnInitDialog() = 0;
+    // Destroying the window deletes the preview image; unapplied edits are lost.
+    void OnDestroyWindow() override;
+    // The measurement is about to be deleted: the preview goes with it and
+    // the window closes.
+    void OnDataRemoved(CRmData* data) override;
 
     // Opens the preview: a white picture of `width` x `height`, the
     // measurement's preview image, the window marked open. Returns the table
@@ -76,15 +67,8 @@ protected:
     // "file saved : <path>" in the main frame's status bar.
     void ShowSaved(const std::string& path);
 
-    void closeEvent(QCloseEvent* event) override;
-
     ColorEditorLinks m_links;
-    CRmData* m_data = nullptr;
     QImage m_picture;
     DibBuffer m_barPixels;
     bool m_barOk = false;
-    bool m_open = false;
-
-private:
-    void ReleasePreview();
 };

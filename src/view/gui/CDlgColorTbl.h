@@ -9,7 +9,7 @@
 #pragma once
 
 #include "canvas/ColorTableEditor.h"
-#include "canvas/gui/ColorEditorWindowBase.h"
+#include "view/gui/ColorEditorWindowBase.h"
 
 #include <string>
 
@@ -22,7 +22,7 @@ public:
     static constexpr int kPictureWidth = 400;
     static constexpr int kPictureHeight = 650;
 
-    explicit CDlgColorTbl(QWidget* parent = nullptr, ColorEditorLinks links = {});
+    explicit CDlgColorTbl(CTarqoDoc& doc, QWidget* parent = nullptr, ColorEditorLinks links = {});
     ~CDlgColorTbl() override;
 
     // Rebuilds the control points from the preview's table and redraws.
@@ -49,7 +49,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void OnInitDialog() override;

@@ -1,11 +1,14 @@
-// A small measurement with frames in its own shared sections, and the mouse
-// and links of the colour-editor window tests.
+// A small measurement with frames in its own shared sections, the document
+// that holds it, a stand-in for the owner of a window, and the mouse and
+// links of the colour-editor window tests.
 #pragma once
 
 #include "canvas/ColorTable.h"
-#include "canvas/gui/ColorEditorLinks.h"
 #include "data/CRmData.h"
 #include "support/GuiInput.h"
+#include "view/CTarqoDoc.h"
+#include "view/MessageHub.h"
+#include "view/gui/ColorEditorLinks.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -20,13 +23,31 @@ namespace editortest {
 
 using guitest::Mouse;
 
+// Stands in for the owner of a window: records the private messages it gets.
+class OwnerProbe : public view::PrivateMessageReceiver {
+public:
+    explicit OwnerProbe(CTarqoDoc& doc) : m_registration(doc.Hub(), this) {}
+    view::ReceiverId Id() const { return m_registration.Id(); }
+    std::intptr_t OnPrivateMessage(const view::PrivateMessage& m) override
+    {
+        messages.push_back(m);
+        return 0;
+    }
+    // How many `message` arrived, once the posted messages are delivered.
+    int Count(std::uint32_t message)
+    {
+        QCoreApplication::sendPostedEvents();
+        int n = 0;
+        for (const auto& m : messages) n += m.message == message ? 1 : 0;
+        return n;
+    }
+    std::vector<view::PrivateMessage> messages;
+
+private:
+    view::ReceiverRegistration m_registration;
+};
+
 // Links with one function set.
-inline ColorEditorLinks OnClosed(std::function<void()> f)
-{
-    ColorEditorLinks l;
-    l.closed = std::move(f);
-    return l;
-}
 inline ColorEditorLinks OnApply(std::function<void(const ColorTable&)> f)
 {
     ColorEditorLinks l;

@@ -1,4 +1,4 @@
-#include "canvas/gui/CDlgColorTbl.h"
+#include "view/gui/CDlgColorTbl.h"
 
 #include "canvas/CRmImg.h"
 #include "data/CRmData.h"
@@ -6,6 +6,7 @@
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "platform/gui/SuiteFont.h"
+#include "view/PrivateMessages.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -43,9 +44,9 @@ std::string WithoutExtension(const std::string& path)
 
 }  // namespace
 
-CDlgColorTbl::CDlgColorTbl(QWidget* parent, ColorEditorLinks links)
-    : ColorEditorWindowBase(parent, std::move(links), "Color Table Edit",
-                            "Error[DLG 0562]: memory error")
+CDlgColorTbl::CDlgColorTbl(CTarqoDoc& doc, QWidget* parent, ColorEditorLinks links)
+    : ColorEditorWindowBase(doc, parent, std::move(links), "Color Table Edit",
+                            "Error[DLG 0562]: memory error", WM_COLOR_TABLE_EDIT_CLOSED)
 {
     const int x = kPictureWidth + 10;
     AddLabel(this, "Color Edit", QRect(x, 10, 170, 18));
@@ -80,7 +81,7 @@ CDlgColorTbl::CDlgColorTbl(QWidget* parent, ColorEditorLinks links)
     connect(apply, &QPushButton::clicked, this, [this] { OnApplyForCanvas(); });
     connect(csv, &QPushButton::clicked, this, [this] { OnColorSaveCsv(); });
     connect(bmp, &QPushButton::clicked, this, [this] { OnImageSaveBmp(); });
-    connect(closeButton, &QPushButton::clicked, this, [this] { close(); });
+    connect(closeButton, &QPushButton::clicked, this, [this] { OnCloseButton(); });
     connect(m_red, &QRadioButton::clicked, this, [this] { OnChannel(ColorTableEditor::kRed); });
     connect(m_green, &QRadioButton::clicked, this, [this] { OnChannel(ColorTableEditor::kGreen); });
     connect(m_blue, &QRadioButton::clicked, this, [this] { OnChannel(ColorTableEditor::kBlue); });
@@ -101,7 +102,7 @@ void CDlgColorTbl::OnInitDialog()
 
 void CDlgColorTbl::Refresh()
 {
-    if (!m_open)
+    if (!IsOpen())
         return;
     if (const CRmImg* preview = PreviewImage())
         m_editor.SetTable(preview->GetPalette());
@@ -186,7 +187,7 @@ void CDlgColorTbl::paintEvent(QPaintEvent*)
 
 void CDlgColorTbl::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !m_open) {
+    if (event->button() != Qt::LeftButton || !IsOpen()) {
         QDialog::mousePressEvent(event);
         return;
     }
@@ -195,7 +196,7 @@ void CDlgColorTbl::mousePressEvent(QMouseEvent* event)
 
 void CDlgColorTbl::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!m_open)
+    if (!IsOpen())
         return;
     if (m_editor.Move(event->position().toPoint())) {
         DrawEditor();
@@ -205,7 +206,7 @@ void CDlgColorTbl::mouseMoveEvent(QMouseEvent* event)
 
 void CDlgColorTbl::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !m_open) {
+    if (event->button() != Qt::LeftButton || !IsOpen()) {
         QDialog::mouseReleaseEvent(event);
         return;
     }
@@ -259,7 +260,7 @@ void CDlgColorTbl::OnApplyForCanvas()
 
 void CDlgColorTbl::OnColorSaveCsv()
 {
-    if (!m_data)
+    if (!GetData())
         return;
     const auto path = AskCsvName();
     if (path)
@@ -276,15 +277,15 @@ bool CDlgColorTbl::WriteColorTableCsv(const std::string& path)
 
 std::string CDlgColorTbl::DefaultBmpName() const
 {
-    if (!m_data)
+    if (!GetData())
         return {};
-    return text::FormatC("%s-%dfrm.bmp", WithoutExtension(m_data->GetPath()).c_str(),
-                         int(ColorTableEditor::BmpFrameOf(m_data->m_info)));
+    return text::FormatC("%s-%dfrm.bmp", WithoutExtension(GetData()->GetPath()).c_str(),
+                         int(ColorTableEditor::BmpFrameOf(GetData()->m_info)));
 }
 
 void CDlgColorTbl::OnImageSaveBmp()
 {
-    if (!m_data)
+    if (!GetData())
         return;
     FileDialogRequest r;
     r.save = true;
@@ -298,27 +299,17 @@ void CDlgColorTbl::OnImageSaveBmp()
 
 bool CDlgColorTbl::WriteImageBmp(const std::string& path)
 {
-    if (!m_data)
+    if (!GetData())
         return false;
     const CRmImg* preview = PreviewImage();
     const DibBuffer empty;
-    const DibBuffer& bitmap = !preview                       ? empty
-                              : m_data->m_info.interpolation ? preview->GetZoomedBitmap()
-                                                             : preview->GetBitmap();
+    const DibBuffer& bitmap = !preview                          ? empty
+                              : GetData()->m_info.interpolation ? preview->GetZoomedBitmap()
+                                                                : preview->GetBitmap();
     if (!bitmap.WriteBmp(path)) {
         msg::Report("Error[DLG 0564]: File Open Error" + path);
         return false;
     }
     ShowSaved(path);
     return true;
-}
-
-void CDlgColorTbl::keyPressEvent(QKeyEvent* event)
-{
-    // Esc closes the window the way the close box does.
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

@@ -1,4 +1,4 @@
-#include "canvas/gui/ColorEditorWindowBase.h"
+#include "view/gui/ColorEditorWindowBase.h"
 
 #include "canvas/CRmImg.h"
 #include "canvas/ColorTableFile.h"
@@ -8,18 +8,29 @@
 #include "platform/gui/DialogButton.h"
 #include "platform/gui/SuiteFont.h"
 
-#include <QCloseEvent>
 #include <QPainter>
 #include <QPushButton>
 
 #include <new>
 
-ColorEditorWindowBase::ColorEditorWindowBase(QWidget* parent, ColorEditorLinks links,
-                                             const char* title, const char* memoryError)
-    : QDialog(parent), m_links(std::move(links))
+namespace {
+
+CModelessWindow::Options EditorOptions(std::uint32_t closedMessage)
+{
+    CModelessWindow::Options o;
+    o.closedMessage = closedMessage;
+    o.closedW = 1;
+    return o;
+}
+
+}  // namespace
+
+ColorEditorWindowBase::ColorEditorWindowBase(CTarqoDoc& doc, QWidget* parent,
+                                             ColorEditorLinks links, const char* title,
+                                             const char* memoryError, std::uint32_t closedMessage)
+    : CModelessWindow(doc, parent, EditorOptions(closedMessage)), m_links(std::move(links))
 {
     setWindowTitle(QString::fromLatin1(title));
-    setModal(false);
     try {
         m_barPixels.Resize(256, 20);
         m_barOk = true;
@@ -30,60 +41,40 @@ ColorEditorWindowBase::ColorEditorWindowBase(QWidget* parent, ColorEditorLinks l
 
 ColorEditorWindowBase::~ColorEditorWindowBase()
 {
-    if (m_open)
-        ReleasePreview();
-}
-
-bool ColorEditorWindowBase::Create()
-{
-    if (m_open || !m_data)
-        return false;
-    OnInitDialog();
-    show();
-    return true;
+    if (IsOpen())
+        if (CRmData* data = GetData())
+            data->DeletePreviewImage();
 }
 
 ColorTable ColorEditorWindowBase::OpenPreview(int width, int height)
 {
     m_picture = QImage(width, height, QImage::Format_RGB32);
     m_picture.fill(Qt::white);
-    m_data->CreatePreviewImage();
-    m_open = true;
+    CRmData* data = GetData();
+    data->CreatePreviewImage();
     if (const CRmImg* preview = PreviewImage())
         return preview->GetPalette();
-    return m_data->m_palette;
+    return data->m_palette;
 }
 
-void ColorEditorWindowBase::ReleasePreview()
+void ColorEditorWindowBase::OnDestroyWindow()
 {
-    if (m_data)
-        m_data->DeletePreviewImage();
-}
-
-void ColorEditorWindowBase::DestroyWindow()
-{
-    if (!m_open)
-        return;
     m_picture = QImage();
-    ReleasePreview();
-    m_open = false;
-    hide();
+    if (CRmData* data = GetData())
+        data->DeletePreviewImage();
 }
 
-void ColorEditorWindowBase::LetGoOfData(CRmData* data)
+void ColorEditorWindowBase::OnDataRemoved(CRmData* data)
 {
-    if (!data || data != m_data)
-        return;
-    if (m_open)
-        ReleasePreview();
-    m_data = nullptr;
-    if (m_open)
-        close();
+    if (IsOpen() && data)
+        data->DeletePreviewImage();
+    CModelessWindow::OnDataRemoved(data);
 }
 
 CRmImg* ColorEditorWindowBase::PreviewImage() const
 {
-    return m_data ? m_data->m_previewImage.get() : nullptr;
+    CRmData* data = GetData();
+    return data ? data->m_previewImage.get() : nullptr;
 }
 
 void ColorEditorWindowBase::PushTableToPreview(const ColorTable& table)
@@ -98,8 +89,8 @@ void ColorEditorWindowBase::DrawPreviewPart(QPainter& p, const ColorTable& table
     p.fillRect(m_picture.rect(), Qt::white);
     p.setBrush(Qt::NoBrush);
     p.setFont(platform::SuiteFont(13));
-    if (m_data)
-        m_data->DrawPreviewImage(p);
+    if (CRmData* data = GetData())
+        data->DrawPreviewImage(p);
     if (histogramOverBar && m_barOk)
         coloreditor::DrawColorBar(p, table, m_barPixels);
     p.setPen(Qt::black);
@@ -141,15 +132,4 @@ void ColorEditorWindowBase::ShowSaved(const std::string& path)
 {
     if (m_links.statusText)
         m_links.statusText("file saved : " + path);
-}
-
-void ColorEditorWindowBase::closeEvent(QCloseEvent* event)
-{
-    if (m_links.closed) {
-        event->ignore();
-        m_links.closed();
-        return;
-    }
-    DestroyWindow();
-    event->accept();
 }

@@ -1,4 +1,4 @@
-#include "canvas/gui/CDlgColorTbl.h"
+#include "view/gui/CDlgColorTbl.h"
 
 #include "EditorTestData.h"
 #include "canvas/CRmImg.h"
@@ -6,6 +6,7 @@
 #include "data/gui/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "support/TestEnv.h"
+#include "view/PrivateMessages.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -35,20 +36,28 @@ class CDlgColorTblTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        data = editortest::MakeData("tbl");
-        ASSERT_TRUE(data);
+        auto made = editortest::MakeData("tbl");
+        ASSERT_TRUE(made);
+        data = doc.AppendData(std::move(made));
     }
-    std::unique_ptr<CRmData> data;
+    // Deletes the measurement the way the canvas does: announced first.
+    void DeleteData()
+    {
+        doc.DestroyData(data);
+        data = nullptr;
+    }
+    CTarqoDoc doc;
+    CRmData* data = nullptr;
     msg::ScopedMessageCapture messages;
 };
 
 TEST_F(CDlgColorTblTest, OpensWithAPreviewAndClosesThroughTheView)
 {
-    int closedCalls = 0;
-    CDlgColorTbl dlg(nullptr);
+    editortest::OwnerProbe owner(doc);
+    CDlgColorTbl dlg(doc);
     EXPECT_FALSE(dlg.Create());  // no measurement: no window
-    dlg.SetLinks(editortest::OnClosed([&] { ++closedCalls; }));
-    dlg.SetData(data.get());
+    dlg.SetOwner(owner.Id());
+    dlg.SetData(data);
     ASSERT_TRUE(dlg.Create());
     EXPECT_TRUE(dlg.IsOpen());
     EXPECT_TRUE(dlg.isVisible());
@@ -61,7 +70,7 @@ TEST_F(CDlgColorTblTest, OpensWithAPreviewAndClosesThroughTheView)
 
     // Close asks the view; the view destroys the window, the object stays.
     dlg.findChild<QPushButton*>("4")->click();
-    EXPECT_EQ(closedCalls, 1);
+    EXPECT_EQ(owner.Count(WM_COLOR_TABLE_EDIT_CLOSED), 1);
     EXPECT_TRUE(dlg.IsOpen());
     dlg.DestroyWindow();
     EXPECT_FALSE(dlg.IsOpen());
@@ -75,8 +84,8 @@ TEST_F(CDlgColorTblTest, OpensWithAPreviewAndClosesThroughTheView)
 
 TEST_F(CDlgColorTblTest, WithoutAViewTheWindowClosesByItself)
 {
-    CDlgColorTbl dlg(nullptr);
-    dlg.SetData(data.get());
+    CDlgColorTbl dlg(doc);
+    dlg.SetData(data);
     ASSERT_TRUE(dlg.Create());
     dlg.close();
     EXPECT_FALSE(dlg.IsOpen());
@@ -85,8 +94,8 @@ TEST_F(CDlgColorTblTest, WithoutAViewTheWindowClosesByItself)
 
 TEST_F(CDlgColorTblTest, PictureShowsBarCurvesAndPoints)
 {
-    CDlgColorTbl dlg(nullptr);
-    dlg.SetData(data.get());
+    CDlgColorTbl dlg(doc);
+    dlg.SetData(data);
     ASSERT_TRUE(dlg.Create());
     const QImage& pic = dlg.Picture();
     ASSERT_EQ(pic.size(), QSize(400, 650));
@@ -109,12 +118,12 @@ TEST_F(CDlgColorTblTest, DragOnTheBarStretchesAndApplyHandsTheTableOver)
 {
     ColorTable applied{};
     int applies = 0;
-    CDlgColorTbl dlg(nullptr);
+    CDlgColorTbl dlg(doc);
     dlg.SetLinks(editortest::OnApply([&](const ColorTable& t) {
         applied = t;
         ++applies;
     }));
-    dlg.SetData(data.get());
+    dlg.SetData(data);
     ASSERT_TRUE(dlg.Create());
     const ColorTable before = dlg.Editor().Table();
     Mouse(&dlg, QEvent::MouseButtonPress, QPoint(150, 410));
@@ -142,9 +151,9 @@ TEST_F(CDlgColorTblTest, CsvSaveAndErrors)
 {
     testenv::TempDir dir;
     std::string status;
-    CDlgColorTbl dlg(nullptr);
+    CDlgColorTbl dlg(doc);
     dlg.SetLinks(editortest::OnStatus([&](const std::string& s) { status = s; }));
-    dlg.SetData(data.get());
+    dlg.SetData(data);
     ASSERT_TRUE(dlg.Create());
 
     const std::string path = (dir / "mine.csv").string();
@@ -190,9 +199,9 @@ TEST_F(CDlgColorTblTest, BmpOfThePreview)
 
     data->m_info.cursorCount = 0;  // no cursor: the name takes cursor 1
     std::string status;
-    CDlgColorTbl dlg(nullptr);
+    CDlgColorTbl dlg(doc);
     dlg.SetLinks(editortest::OnStatus([&](const std::string& s) { status = s; }));
-    dlg.SetData(data.get());
+    dlg.SetData(data);
     ASSERT_TRUE(dlg.Create());
     EXPECT_EQ(dlg.DefaultBmpName(), "/tmp/editortest/tbl-1frm.bmp");
     // Stretch so that the saved colours are the edited ones.
@@ -239,19 +248,23 @@ TEST_F(CDlgColorTblTest, BmpOfThePreview)
 
 TEST_F(CDlgColorTblTest, LetsGoOfADeletedMeasurement)
 {
-    int closedCalls = 0;
-    CDlgColorTbl dlg(nullptr);
-    dlg.SetLinks(editortest::OnClosed([&] { ++closedCalls; }));
-    dlg.SetData(data.get());
+    editortest::OwnerProbe owner(doc);
+    CDlgColorTbl dlg(doc);
+    dlg.SetOwner(owner.Id());
+    dlg.SetData(data);
     ASSERT_TRUE(dlg.Create());
-    CRmData other;
-    dlg.LetGoOfData(&other);  // not its measurement: nothing happens
-    EXPECT_EQ(dlg.GetData(), data.get());
-    dlg.LetGoOfData(data.get());
+    CRmData* other = doc.AppendData(std::make_unique<CRmData>());
+    doc.DestroyData(other);  // not its measurement: nothing happens
+    EXPECT_EQ(dlg.GetData(), data);
+    EXPECT_EQ(owner.Count(WM_COLOR_TABLE_EDIT_CLOSED), 0);
+    // Heard after the window, while the measurement still exists.
+    bool previewKept = true;
+    auto heard =
+        doc.OnDataRemoval([&](CRmData* d, view::DataId) { previewKept = bool(d->m_previewImage); });
+    DeleteData();
     EXPECT_EQ(dlg.GetData(), nullptr);
-    EXPECT_FALSE(data->m_previewImage);
-    EXPECT_EQ(closedCalls, 1);
-    data.reset();
+    EXPECT_FALSE(previewKept);
+    EXPECT_EQ(owner.Count(WM_COLOR_TABLE_EDIT_CLOSED), 1);
     // The view then destroys the window; the save buttons do nothing now.
     dlg.OnColorSaveCsv();
     dlg.OnImageSaveBmp();

@@ -14,7 +14,7 @@ from PIL import Image
 
 def run_editor_test(folder):
     build = pathlib.Path(os.environ["QV_BUILD_DIR"])
-    exe = build / "tests" / "test_canvas_gui"
+    exe = build / "tests" / "test_view_gui"
     env = dict(os.environ, QV_EDITOR_BMP_DIR=str(folder), QT_QPA_PLATFORM="offscreen")
     result = subprocess.run([str(exe), "--gtest_filter=CDlgColorTblTest.BmpOfThePreview"],
                             env=env, capture_output=True, text=True, timeout=120)

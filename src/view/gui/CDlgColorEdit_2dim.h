@@ -6,7 +6,7 @@
 #pragma once
 
 #include "canvas/ColorTableEditor2dim.h"
-#include "canvas/gui/ColorEditorWindowBase.h"
+#include "view/gui/ColorEditorWindowBase.h"
 
 #include <string>
 
@@ -18,7 +18,8 @@ public:
     static constexpr int kPictureWidth = 400;
     static constexpr int kPictureHeight = 700;
 
-    explicit CDlgColorEdit_2dim(QWidget* parent = nullptr, ColorEditorLinks links = {});
+    explicit CDlgColorEdit_2dim(CTarqoDoc& doc, QWidget* parent = nullptr,
+                                ColorEditorLinks links = {});
     ~CDlgColorEdit_2dim() override;
 
     static double GainForIndex(int index) { return ColorTableEditor2dim::GainForIndex(index); }
@@ -40,7 +41,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void OnInitDialog() override;

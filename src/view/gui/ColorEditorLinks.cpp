@@ -1,4 +1,4 @@
-#include "canvas/gui/ColorEditorLinks.h"
+#include "view/gui/ColorEditorLinks.h"
 
 #include "canvas/ColorTable.h"
 #include "canvas/DibBuffer.h"

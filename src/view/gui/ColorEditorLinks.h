@@ -1,9 +1,7 @@
-// What the two colour-table editors need of the canvas view and the
-// application, given to them as functions (the windows sit below the view):
-//   closed       the window asks to be closed: the view receives
-//                WM_COLOR_TABLE_EDIT_CLOSED / WM_COLOR_TABLE_EDIT2_CLOSED
-//                (w 1, l 0) and calls DestroyWindow; without it the window
-//                closes by itself;
+// What the two colour-table editors need of the view and the application,
+// given to them as functions (closing goes through the window base: its
+// closed message is WM_COLOR_TABLE_EDIT_CLOSED / WM_COLOR_TABLE_EDIT2_CLOSED,
+// w 1, l 0):
 //   apply        "Apply for Canvas": the application saves the table as its
 //                current colour table (CTarqoApp::SaveColorTable) and the view
 //                receives WM_COLOR_TABLE_APPLIED;
@@ -24,7 +22,6 @@ class QString;
 struct ColorTable;
 
 struct ColorEditorLinks {
-    std::function<void()> closed;
     std::function<void(const ColorTable&)> apply;
     std::function<void(const std::string&)> statusText;
     std::function<void()> help;

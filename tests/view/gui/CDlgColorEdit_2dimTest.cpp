@@ -1,4 +1,4 @@
-#include "canvas/gui/CDlgColorEdit_2dim.h"
+#include "view/gui/CDlgColorEdit_2dim.h"
 
 #include "EditorTestData.h"
 #include "canvas/CRmImg.h"
@@ -6,6 +6,7 @@
 #include "data/gui/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "support/TestEnv.h"
+#include "view/PrivateMessages.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -28,19 +29,28 @@ class CDlgColorEdit_2dimTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        data = editortest::MakeData("twodim");
-        ASSERT_TRUE(data);
+        auto made = editortest::MakeData("twodim");
+        ASSERT_TRUE(made);
+        data = doc.AppendData(std::move(made));
     }
-    std::unique_ptr<CRmData> data;
+    // Deletes the measurement the way the canvas does: announced first.
+    void DeleteData()
+    {
+        doc.DestroyData(data);
+        data = nullptr;
+    }
+    CTarqoDoc doc;
+    CRmData* data = nullptr;
     msg::ScopedMessageCapture messages;
 };
 
 TEST_F(CDlgColorEdit_2dimTest, OpensOnTheMeasurementsColoursAndCloses)
 {
-    int closedCalls = 0;
-    CDlgColorEdit_2dim dlg(nullptr, editortest::OnClosed([&] { ++closedCalls; }));
+    editortest::OwnerProbe owner(doc);
+    CDlgColorEdit_2dim dlg(doc);
+    dlg.SetOwner(owner.Id());
     EXPECT_FALSE(dlg.Create());
-    dlg.SetData(data.get());
+    dlg.SetData(data);
     ASSERT_TRUE(dlg.Create());
     EXPECT_EQ(dlg.windowTitle(), "Color Table Edit for 2 Dimemsion");
     ASSERT_TRUE(data->m_previewImage);
@@ -60,9 +70,11 @@ TEST_F(CDlgColorEdit_2dimTest, OpensOnTheMeasurementsColoursAndCloses)
     Key(&dlg, Qt::Key_Escape);
     Key(dlg.findChild<QLineEdit*>("1168"), Qt::Key_Return);
     EXPECT_TRUE(dlg.isVisible());
-    EXPECT_EQ(closedCalls, 0);
+    EXPECT_EQ(owner.Count(WM_COLOR_TABLE_EDIT2_CLOSED), 0);
     dlg.findChild<QPushButton*>("2")->click();
-    EXPECT_EQ(closedCalls, 1);
+    EXPECT_EQ(owner.Count(WM_COLOR_TABLE_EDIT2_CLOSED), 1);
+    ASSERT_EQ(owner.messages.size(), 1u);
+    EXPECT_EQ(owner.messages[0].wParam, 1);
     dlg.DestroyWindow();
     EXPECT_FALSE(dlg.IsOpen());
     EXPECT_FALSE(data->m_previewImage);
@@ -71,8 +83,8 @@ TEST_F(CDlgColorEdit_2dimTest, OpensOnTheMeasurementsColoursAndCloses)
 
 TEST_F(CDlgColorEdit_2dimTest, MouseAndSetValueRemapThePreview)
 {
-    CDlgColorEdit_2dim dlg(nullptr);
-    dlg.SetData(data.get());
+    CDlgColorEdit_2dim dlg(doc);
+    dlg.SetData(data);
     ASSERT_TRUE(dlg.Create());
     const ColorTable base = data->m_palette;
 
@@ -106,9 +118,9 @@ TEST_F(CDlgColorEdit_2dimTest, SaveAsWritesTheCurrentTable)
 {
     testenv::TempDir dir;
     std::string status;
-    CDlgColorEdit_2dim dlg(nullptr,
+    CDlgColorEdit_2dim dlg(doc, nullptr,
                            editortest::OnStatus([&](const std::string& s) { status = s; }));
-    dlg.SetData(data.get());
+    dlg.SetData(data);
     ASSERT_TRUE(dlg.Create());
     const std::string path = (dir / "edit2.csv").string();
     auto previous = SetFileDialogHandler([&](const FileDialogRequest& r) {
@@ -132,14 +144,17 @@ TEST_F(CDlgColorEdit_2dimTest, SaveAsWritesTheCurrentTable)
 
 TEST_F(CDlgColorEdit_2dimTest, LetsGoOfADeletedMeasurement)
 {
-    CDlgColorEdit_2dim dlg(nullptr);
-    dlg.SetData(data.get());
+    CDlgColorEdit_2dim dlg(doc);
+    dlg.SetData(data);
     ASSERT_TRUE(dlg.Create());
-    dlg.LetGoOfData(data.get());
+    // Heard after the window, while the measurement still exists.
+    bool previewKept = true;
+    auto heard =
+        doc.OnDataRemoval([&](CRmData* d, view::DataId) { previewKept = bool(d->m_previewImage); });
+    DeleteData();
     EXPECT_EQ(dlg.GetData(), nullptr);
-    EXPECT_FALSE(dlg.IsOpen());  // without a view it closed by itself
-    EXPECT_FALSE(data->m_previewImage);
-    data.reset();
+    EXPECT_FALSE(dlg.IsOpen());  // without an owner it closed by itself
+    EXPECT_FALSE(previewKept);
     dlg.OnSaveAs();  // nothing without a measurement
     EXPECT_TRUE(messages.Messages().empty());
 }

@@ -1,7 +1,8 @@
-#include "canvas/gui/CDlgColorEdit_2dim.h"
+#include "view/gui/CDlgColorEdit_2dim.h"
 
 #include "platform/TextFile.h"
 #include "platform/gui/SuiteFont.h"
+#include "view/PrivateMessages.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,9 +15,9 @@
 using coloreditor::DrawTextAt;
 using coloreditor::TextAlign;
 
-CDlgColorEdit_2dim::CDlgColorEdit_2dim(QWidget* parent, ColorEditorLinks links)
-    : ColorEditorWindowBase(parent, std::move(links), "Color Table Edit for 2 Dimemsion",
-                            "Error[DLG 0560]: memory error")
+CDlgColorEdit_2dim::CDlgColorEdit_2dim(CTarqoDoc& doc, QWidget* parent, ColorEditorLinks links)
+    : ColorEditorWindowBase(doc, parent, std::move(links), "Color Table Edit for 2 Dimemsion",
+                            "Error[DLG 0560]: memory error", WM_COLOR_TABLE_EDIT2_CLOSED)
 {
     setFont(platform::SuiteFont(12));
     const int x = kPictureWidth + 10;
@@ -36,7 +37,7 @@ CDlgColorEdit_2dim::CDlgColorEdit_2dim(QWidget* parent, ColorEditorLinks links)
     QPushButton* closeButton = AddButton(2, "Close", QRect(x, 660, 120, 28));
     connect(setValue, &QPushButton::clicked, this, [this] { OnSetValue(); });
     connect(saveAs, &QPushButton::clicked, this, [this] { OnSaveAs(); });
-    connect(closeButton, &QPushButton::clicked, this, [this] { close(); });
+    connect(closeButton, &QPushButton::clicked, this, [this] { OnCloseButton(); });
     // The program's help: the editor has no handler of its own.
     connect(help, &QPushButton::clicked, this, [this] {
         if (m_links.help)
@@ -111,7 +112,7 @@ void CDlgColorEdit_2dim::paintEvent(QPaintEvent*)
 
 void CDlgColorEdit_2dim::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !m_open) {
+    if (event->button() != Qt::LeftButton || !IsOpen()) {
         QDialog::mousePressEvent(event);
         return;
     }
@@ -123,7 +124,7 @@ void CDlgColorEdit_2dim::mousePressEvent(QMouseEvent* event)
 
 void CDlgColorEdit_2dim::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!m_open)
+    if (!IsOpen())
         return;
     if (m_editor.Move(event->position().toPoint())) {
         ApplyShiftGain();
@@ -151,7 +152,7 @@ void CDlgColorEdit_2dim::OnSetValue()
 
 void CDlgColorEdit_2dim::OnSaveAs()
 {
-    if (!m_data)
+    if (!GetData())
         return;
     const auto path = AskCsvName();
     if (path && WriteColorTableCsv(*path))
@@ -161,18 +162,4 @@ void CDlgColorEdit_2dim::OnSaveAs()
 int CDlgColorEdit_2dim::WriteColorTableCsv(const std::string& path)
 {
     return WriteTableFile(path, m_editor.Table(), "Error[DLG 0561]: File Open Error") ? 1 : 0;
-}
-
-void CDlgColorEdit_2dim::keyPressEvent(QKeyEvent* event)
-{
-    // Enter and Esc neither close the window nor apply the values.
-    switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Escape:
-            event->accept();
-            return;
-        default:
-            QDialog::keyPressEvent(event);
-    }
 }

@@ -1,0 +1,6 @@
+#include "analysis/activation/gui/ActivationWindows.h"
+
+#include "view/gui/CWindowSet.h"
+#include "view/gui/WindowSetup.h"
+
+void RegisterActivationWindows(WindowSetup& /*setup*/) {}

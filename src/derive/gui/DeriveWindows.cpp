@@ -1,0 +1,6 @@
+#include "derive/gui/DeriveWindows.h"
+
+#include "view/gui/CWindowSet.h"
+#include "view/gui/WindowSetup.h"
+
+void RegisterDeriveWindows(WindowSetup& /*setup*/) {}

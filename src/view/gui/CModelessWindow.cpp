@@ -1,0 +1,150 @@
+#include "view/gui/CModelessWindow.h"
+
+#include "view/CTarqoDoc.h"
+
+#include <QChildEvent>
+#include <QCloseEvent>
+#include <QKeyEvent>
+
+CModelessWindow::CModelessWindow(CTarqoDoc& doc, QWidget* parent, Options options)
+    : QDialog(parent), m_doc(doc), m_options(options), m_registration(doc.Hub(), this)
+{
+    setModal(false);
+    m_removal = doc.OnDataRemoval([this](CRmData* data, view::DataId id) {
+        if (id == view::kNoData || id != m_data.Id())
+            return;
+        OnDataRemoved(data);
+        m_data.Reset();
+    });
+    if (m_options.keyFilter)
+        Watch(this);
+}
+
+CModelessWindow::~CModelessWindow() = default;
+
+void CModelessWindow::SetData(CRmData* data)
+{
+    m_data = view::DataRef(m_doc.Registry(), data);
+}
+
+bool CModelessWindow::Create()
+{
+    if (m_open || (m_options.needsData && !GetData()))
+        return false;
+    m_closedSent = false;
+    m_open = true;
+    OnInitDialog();
+    show();
+    return true;
+}
+
+void CModelessWindow::DestroyWindow()
+{
+    if (!m_open)
+        return;
+    OnDestroyWindow();
+    m_open = false;
+    m_closedSent = false;
+    hide();
+}
+
+void CModelessWindow::OnCloseButton()
+{
+    close();
+}
+
+void CModelessWindow::reject()
+{
+    close();
+}
+
+void CModelessWindow::closeEvent(QCloseEvent* event)
+{
+    // The window stays a Qt window: only the owner destroys (hides) it.
+    event->ignore();
+    if (!m_open) {
+        hide();
+        return;
+    }
+    if (m_closedSent)
+        return;  // the owner has been told and destroys the window
+    OnClose();
+    if (m_owner == view::kNoReceiver || m_options.closedMessage == 0 ||
+        !m_doc.Hub().IsRegistered(m_owner)) {
+        DestroyWindow();
+        return;
+    }
+    m_closedSent = true;
+    const view::PrivateMessage message{m_options.closedMessage, m_options.closedW, 0, nullptr};
+    if (m_options.sendClosed)
+        m_doc.Hub().Send(m_owner, message);
+    else
+        m_doc.Hub().Post(m_owner, message);
+}
+
+void CModelessWindow::OnDataRemoved(CRmData* /*data*/)
+{
+    if (m_open)
+        close();
+}
+
+std::intptr_t CModelessWindow::OnPrivateMessage(const view::PrivateMessage& /*message*/)
+{
+    return 0;
+}
+
+bool CModelessWindow::PreTranslateIgnoreEnterEsc(const QEvent* event)
+{
+    if (!event || event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    const int k = key->key();
+    if (k != Qt::Key_Return && k != Qt::Key_Enter && k != Qt::Key_Escape)
+        return false;
+    // Shift and Ctrl do not matter; Alt (and the system keys) make another key.
+    const Qt::KeyboardModifiers other =
+        key->modifiers() & ~(Qt::ShiftModifier | Qt::ControlModifier | Qt::KeypadModifier);
+    return other == Qt::NoModifier;
+}
+
+bool CModelessWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ChildAdded) {
+        // A child added later (a control built on opening, a child of a child).
+        if (QObject* child = static_cast<QChildEvent*>(event)->child(); child)
+            Watch(child);
+        return false;
+    }
+    if (PreTranslateIgnoreEnterEsc(event)) {
+        event->accept();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool CModelessWindow::event(QEvent* event)
+{
+    if (m_options.keyFilter && PreTranslateIgnoreEnterEsc(event)) {
+        event->accept();
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void CModelessWindow::childEvent(QChildEvent* event)
+{
+    if (m_options.keyFilter && event->added() && event->child())
+        Watch(event->child());
+    QDialog::childEvent(event);
+}
+
+void CModelessWindow::Watch(QObject* object)
+{
+    // Every object below the window is watched: its key presses, and its
+    // children to come. The window's own keys go through event().
+    if (object != this) {
+        object->removeEventFilter(this);
+        object->installEventFilter(this);
+    }
+    for (QObject* child : object->children()) Watch(child);
+}

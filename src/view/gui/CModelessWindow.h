@@ -1,0 +1,121 @@
+// The base of every modeless window of Falvora (analysis windows, editors).
+//
+// What it gives each window, once for all:
+//  * Measurement: the window holds its measurement by registry id (SetData,
+//    GetData), never by pointer, and hears when it goes away
+//    (OnDataRemoved, while the measurement still exists; by default the
+//    window closes).
+//  * Messages: the window registers with the document's message hub
+//    (HubId()); its owner (the window set) receives its closed message.
+//  * Keys (PreTranslateIgnoreEnterEsc): a key press of Return, keypad Enter
+//    or Escape, alone or with Shift or Ctrl, is dropped on the window and on
+//    every child widget, also on children added later: it presses no
+//    default button, closes nothing and puts no line break into an edit.
+//    Releases, other keys (Tab, arrows, mnemonics) and Alt combinations pass.
+//    A window whose dialog keys must work opts out (Options::keyFilter).
+//  * Closing, one way only: the close box, OnCloseButton (the handler a
+//    window binds to its "Close" or "Cancel" button) and reject() all reach
+//    closeEvent, the one close handling: OnClose stores settings and frees
+//    buffers, then the closed message goes to the owner once per opening,
+//    and the owner destroys the window (DestroyWindow), which hides it; the
+//    object stays with its settings for the next opening. A window with no
+//    owner or no closed message destroys itself.
+//
+// GUI thread only.
+#pragma once
+
+#include "view/DataRegistry.h"
+#include "view/MessageHub.h"
+
+#include <QDialog>
+
+#include <cstdint>
+
+class CRmData;
+class CTarqoDoc;
+class QEvent;
+
+class CModelessWindow : public QDialog, public view::PrivateMessageReceiver {
+    Q_OBJECT
+public:
+    struct Options {
+        // The private message that tells the owner the window closed (0: none).
+        std::uint32_t closedMessage = 0;
+        // Its w value.
+        std::intptr_t closedW = 0;
+        // Sent (handled before close returns) instead of posted.
+        bool sendClosed = false;
+        // Drops Return, Enter and Escape key presses (see above).
+        bool keyFilter = true;
+        // Create refuses without a measurement.
+        bool needsData = true;
+    };
+
+    ~CModelessWindow() override;
+
+    CTarqoDoc& Doc() const { return m_doc; }
+
+    // The measurement the window works on (held by id; null once removed).
+    void SetData(CRmData* data);
+    CRmData* GetData() const { return m_data.Get(); }
+    view::DataId GetDataId() const { return m_data.Id(); }
+
+    // Opens the window (OnInitDialog, then shown); false when it is open
+    // already (it is not raised or rebound) or when it needs a measurement
+    // and has none.
+    bool Create();
+    bool IsOpen() const { return m_open; }
+    // Destroys the window: OnDestroyWindow, then hidden; the object stays.
+    void DestroyWindow();
+
+    // The handler of a window's close (or cancel) button: the same close as
+    // the close box.
+    void OnCloseButton();
+    // The dialog's cancel (also Escape where the keys are not filtered) goes
+    // through the same close.
+    void reject() override;
+
+    // Who receives the closed message (the window set sets itself).
+    void SetOwner(view::ReceiverId owner) { m_owner = owner; }
+    view::ReceiverId Owner() const { return m_owner; }
+    std::uint32_t ClosedMessage() const { return m_options.closedMessage; }
+    view::ReceiverId HubId() const { return m_registration.Id(); }
+    bool FiltersKeys() const { return m_options.keyFilter; }
+
+    // True for the key presses the filter drops.
+    static bool PreTranslateIgnoreEnterEsc(const QEvent* event);
+
+    // Messages to the window (none by default).
+    std::intptr_t OnPrivateMessage(const view::PrivateMessage& message) override;
+
+protected:
+    CModelessWindow(CTarqoDoc& doc, QWidget* parent, Options options);
+
+    // Builds the window's content for one opening (its measurement is set).
+    virtual void OnInitDialog() = 0;
+    // The close handling of the window itself: stores settings, frees
+    // buffers. Runs once per close, before the closed message.
+    virtual void OnClose() {}
+    // The last release of one opening, when the owner destroys the window.
+    virtual void OnDestroyWindow() {}
+    // The measurement is about to be deleted (it still exists; GetData()
+    // already answers null). By default the window closes.
+    virtual void OnDataRemoved(CRmData* data);
+
+    void closeEvent(QCloseEvent* event) final;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void childEvent(QChildEvent* event) override;
+
+private:
+    void Watch(QObject* object);
+
+    CTarqoDoc& m_doc;
+    Options m_options;
+    view::DataRef m_data;
+    view::ReceiverId m_owner = view::kNoReceiver;
+    bool m_open = false;
+    bool m_closedSent = false;
+    view::DataRegistry::Subscription m_removal;
+    view::ReceiverRegistration m_registration;
+};

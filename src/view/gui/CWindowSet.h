@@ -1,0 +1,74 @@
+// The set of modeless windows of the canvas: it owns every window object for
+// as long as the program runs, receives their closed messages and destroys
+// (hides) a window when its message comes, keeping the object with its
+// settings for the next opening.
+//
+// Windows come in through one registration function per window folder
+// (WindowSetup.h): a new window is its own class plus one line there.
+//
+// GUI thread only.
+#pragma once
+
+#include "app/CommandTable.h"
+#include "view/gui/CModelessWindow.h"
+
+#include <memory>
+#include <vector>
+
+class CommandRegistry;
+class CTarqoDoc;
+
+class CWindowSet {
+public:
+    explicit CWindowSet(CTarqoDoc& doc);
+    // Destroys every open window, then deletes the objects.
+    ~CWindowSet();
+    CWindowSet(const CWindowSet&) = delete;
+    CWindowSet& operator=(const CWindowSet&) = delete;
+
+    // Takes a window: its closed message goes to the document (HubId), whose
+    // handler for that message destroys the window.
+    template <typename T>
+    T& Add(std::unique_ptr<T> window)
+    {
+        T& w = *window;
+        AddWindow(std::move(window));
+        return w;
+    }
+    // The same, and binds `command` in the document's command registry: it
+    // opens the window on the current measurement and is enabled while there
+    // is one.
+    template <typename T>
+    T& AddWithCommand(CommandId command, std::unique_ptr<T> window)
+    {
+        T& w = Add(std::move(window));
+        BindOpenCommand(command, w);
+        return w;
+    }
+
+    // The first window of type T (null when there is none).
+    template <typename T>
+    T* Find() const
+    {
+        for (const auto& w : m_windows)
+            if (auto* t = dynamic_cast<T*>(w.get()))
+                return t;
+        return nullptr;
+    }
+
+    // Opens `window` on the current measurement; false without one or when
+    // it is open already.
+    bool OpenOnCurrent(CModelessWindow& window);
+    // Destroys every open window (the objects stay).
+    void DestroyAll();
+
+    const std::vector<std::unique_ptr<CModelessWindow>>& Windows() const { return m_windows; }
+    CTarqoDoc& Doc() const { return m_doc; }
+
+private:
+    void AddWindow(std::unique_ptr<CModelessWindow> window);
+    void BindOpenCommand(CommandId command, CModelessWindow& window);
+
+    CTarqoDoc& m_doc;
+    std::vector<std::unique_ptr<CModelessWindow>> m_windows;
+};
