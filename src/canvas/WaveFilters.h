@@ -32,6 +32,12 @@ extern const std::array<DiscMask, 25> DISC_MASKS;
 
 namespace wavefilters {
 
+// The suite's one checked float-to-int conversion (platform/NumericCast.h),
+// also reachable under this namespace.
+using ::TruncD;
+using ::TruncF;
+
+
 constexpr int kMaxRadius = 25;
 
 // The averaging area around a point: for each row dy = -r .. r the run of
