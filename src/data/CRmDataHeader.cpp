@@ -403,9 +403,9 @@ std::int32_t CRmData::GetDmnHeaderText(std::vector<std::string>& lines)
     lines.push_back(FormatC("frames: %d/pg", a.framesPerPage()));
     if (a.sampling() > 0)
         lines.push_back(SamplingLine(a.sampling()));
-    if (a.seValue54() != 0)
-        lines.push_back(FormatC("SE mode ON: open=%d, total=%d, delay=%d frmaes", a.seValue54(),
-                                4 * a.seValue56(), a.seValue110()));
+    if (a.seSample() != 0)
+        lines.push_back(FormatC("SE mode ON: open=%d, total=%d, delay=%d frmaes", a.seSample(),
+                                4 * a.seInterval(), a.seDelay()));
     lines.push_back("Trigger: " + NameOf(kHolvexTriggers, a.trigger()));
     lines.push_back(PageModeLine(a.pageMode(), a.pageCount()));
     lines.push_back(FormatC("Average: %d", a.averages()));

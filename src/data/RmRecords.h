@@ -264,45 +264,79 @@ protected:
     void SetChars(std::size_t off, std::size_t n, const std::string& s);
 };
 
-// Acquisition settings (152 bytes).
+// Acquisition settings of the HX02 camera (152 bytes). Every field sits at
+// its byte offset; bytes no field names (36..47, 55, 130..151) are carried as
+// they are. framesPerPage is the frame count of one page (frameNum),
+// pageCount the number of pages (pageNum), averages the recordings averaged
+// per page (average).
 struct AqsSetup : RawRecord<152> {
+    std::int16_t reserved0() const { return I16(0); }
+    std::int16_t reserved2() const { return I16(2); }
     std::int16_t cameraType() const { return I16(4); }
+    std::int16_t reserved6() const { return I16(6); }
     std::int16_t sampling() const { return I16(8); }  // 0.01 ms
     std::uint16_t framesPerPage() const { return U16(10); }
     std::int16_t trigger() const { return I16(12); }
+    std::int16_t getEachData() const { return I16(14); }
     std::int16_t pageMode() const { return I16(16); }
     std::int16_t pageCount() const { return I16(18); }
     std::int16_t interval() const { return I16(20); }
     std::int16_t averages() const { return I16(22); }
+    std::int16_t reserved24() const { return I16(24); }
+    std::int16_t reserved26() const { return I16(26); }
+    std::uint8_t offset1() const { return U8(28); }
+    std::uint8_t offset2() const { return U8(29); }
+    std::int16_t x2Gain() const { return I16(30); }
+    std::int16_t reserved32() const { return I16(32); }
+    std::int16_t reserved34() const { return I16(34); }
     std::uint8_t channel() const { return U8(48); }
     std::uint8_t referenceAverageOff() const { return U8(49); }
     std::uint8_t mirror1() const { return U8(50); }
     std::uint8_t mirror2() const { return U8(51); }
     std::int16_t shutterDelay() const { return I16(52); }
-    std::uint8_t seValue54() const { return U8(54); }
-    std::uint16_t seValue56() const { return U16(56); }
-    std::uint8_t seValue110() const { return U8(110); }
+    std::uint8_t seSample() const { return U8(54); }
+    std::uint16_t seInterval() const { return U16(56); }
+    std::string text() const { return Chars(58, 20); }
+    std::string text2() const { return Chars(78, 32); }
+    std::uint8_t seDelay() const { return U8(110); }
     std::uint8_t hbin() const { return U8(111); }
+    std::int16_t reserved112() const { return I16(112); }
+    std::string text3() const { return Chars(114, 12); }
     std::int16_t width() const { return I16(126); }
     std::int16_t height() const { return I16(128); }
 
+    void setReserved0(std::int16_t v) { SetI16(0, v); }
+    void setReserved2(std::int16_t v) { SetI16(2, v); }
     void setCameraType(std::int16_t v) { SetI16(4, v); }
+    void setReserved6(std::int16_t v) { SetI16(6, v); }
     void setSampling(std::int16_t v) { SetI16(8, v); }
     void setFramesPerPage(std::uint16_t v) { SetU16(10, v); }
     void setTrigger(std::int16_t v) { SetI16(12, v); }
+    void setGetEachData(std::int16_t v) { SetI16(14, v); }
     void setPageMode(std::int16_t v) { SetI16(16, v); }
     void setPageCount(std::int16_t v) { SetI16(18, v); }
     void setInterval(std::int16_t v) { SetI16(20, v); }
     void setAverages(std::int16_t v) { SetI16(22, v); }
+    void setReserved24(std::int16_t v) { SetI16(24, v); }
+    void setReserved26(std::int16_t v) { SetI16(26, v); }
+    void setOffset1(std::uint8_t v) { SetU8(28, v); }
+    void setOffset2(std::uint8_t v) { SetU8(29, v); }
+    void setX2Gain(std::int16_t v) { SetI16(30, v); }
+    void setReserved32(std::int16_t v) { SetI16(32, v); }
+    void setReserved34(std::int16_t v) { SetI16(34, v); }
     void setChannel(std::uint8_t v) { SetU8(48, v); }
     void setReferenceAverageOff(std::uint8_t v) { SetU8(49, v); }
     void setMirror1(std::uint8_t v) { SetU8(50, v); }
     void setMirror2(std::uint8_t v) { SetU8(51, v); }
     void setShutterDelay(std::int16_t v) { SetI16(52, v); }
-    void setSeValue54(std::uint8_t v) { SetU8(54, v); }
-    void setSeValue56(std::uint16_t v) { SetU16(56, v); }
-    void setSeValue110(std::uint8_t v) { SetU8(110, v); }
+    void setSeSample(std::uint8_t v) { SetU8(54, v); }
+    void setSeInterval(std::uint16_t v) { SetU16(56, v); }
+    void setText(const std::string& s) { SetChars(58, 20, s); }
+    void setText2(const std::string& s) { SetChars(78, 32, s); }
+    void setSeDelay(std::uint8_t v) { SetU8(110, v); }
     void setHbin(std::uint8_t v) { SetU8(111, v); }
+    void setReserved112(std::int16_t v) { SetI16(112, v); }
+    void setText3(const std::string& s) { SetChars(114, 12, s); }
     void setWidth(std::int16_t v) { SetI16(126, v); }
     void setHeight(std::int16_t v) { SetI16(128, v); }
 };

@@ -391,9 +391,9 @@ TEST(HeaderText, Hx02AcquisitionBuildsFromSetupAndPulses)
     s.setMirror2(7);  // outside the list: its number
     s.setFramesPerPage(1000);
     s.setSampling(40);
-    s.setSeValue54(2);
-    s.setSeValue56(2);
-    s.setSeValue110(1);
+    s.setSeSample(2);
+    s.setSeInterval(2);
+    s.setSeDelay(1);
     s.setTrigger(4);
     s.setPageMode(2);
     s.setPageCount(3);

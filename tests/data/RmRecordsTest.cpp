@@ -358,7 +358,7 @@ TEST(RmRecords, AcquisitionRecordsKeepTheirBytesAndNameTheirFields)
     AqsSetup a;
     EXPECT_EQ(AqsSetup::kSize, 152u);
     a.setCameraType(2), a.setSampling(50), a.setFramesPerPage(60000), a.setChannel(2);
-    a.setShutterDelay(-3), a.setSeValue56(0xBEEF), a.setHbin(1), a.setWidth(128), a.setHeight(100);
+    a.setShutterDelay(-3), a.setSeInterval(0xBEEF), a.setHbin(1), a.setWidth(128), a.setHeight(100);
     Bytes out(AqsSetup::kSize);
     a.Pack(out);
     EXPECT_EQ(rec::Get<std::int16_t>(out, 4), 2);
