@@ -246,3 +246,33 @@ const double* FftRealMaskFilter::Run()
     fftw_execute_dft_c2r(m_impl->plans.inverse, spec, real);
     return real;
 }
+
+struct FftRealSpectrum::Impl {
+    fftw_plan forward = nullptr;
+    AlignedDoubles real;
+    std::unique_ptr<fftw_complex, FftwFree> spectrum;
+};
+
+FftRealSpectrum::FftRealSpectrum(int n) : m_n(n), m_impl(std::make_unique<Impl>())
+{
+    m_impl->forward = RealPlansFor(n).forward;
+    m_impl->real = AllocDoubles(n);
+    auto* spec = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * std::size_t(n / 2 + 1)));
+    if (!spec)
+        throw std::bad_alloc();
+    m_impl->spectrum.reset(spec);
+}
+
+FftRealSpectrum::~FftRealSpectrum() = default;
+
+double* FftRealSpectrum::Input() { return m_impl->real.get(); }
+
+void FftRealSpectrum::Run()
+{
+    fftw_execute_dft_r2c(m_impl->forward, m_impl->real.get(), m_impl->spectrum.get());
+}
+
+const double* FftRealSpectrum::Bins() const
+{
+    return reinterpret_cast<const double*>(m_impl->spectrum.get());
+}

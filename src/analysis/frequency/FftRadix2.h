@@ -107,3 +107,26 @@ private:
     int m_n;
     std::unique_ptr<Impl> m_impl;
 };
+
+// The forward transform of real input without scaling: bins 0 .. n/2 hold
+// sqrt(n) times the bins FftRadix2 gives. For per-pixel spectra; each thread
+// uses its own object.
+class FftRealSpectrum {
+public:
+    explicit FftRealSpectrum(int n);
+    ~FftRealSpectrum();
+    FftRealSpectrum(const FftRealSpectrum&) = delete;
+    FftRealSpectrum& operator=(const FftRealSpectrum&) = delete;
+
+    int Size() const { return m_n; }
+    // The n input samples, to be filled before Run.
+    double* Input();
+    void Run();
+    // Bin k (0 .. n/2) as real and imaginary part, interleaved.
+    const double* Bins() const;
+
+private:
+    struct Impl;
+    int m_n;
+    std::unique_ptr<Impl> m_impl;
+};
