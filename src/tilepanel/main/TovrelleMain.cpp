@@ -1,0 +1,37 @@
+// Tovrelle, the tile panel. Falvora starts it with "-ana" and sends it CMsg
+// records over TCP on 127.0.0.1 at the port of Falvora's profile key
+// "TilePanelPort" (section "Tarqo").
+#include "platform/LinkPorts.h"
+#include "platform/MessageReport.h"
+#include "platform/Profile.h"
+#include "platform/gui/QtMessagePresenter.h"
+#include "tilepanel/TovrelleStart.h"
+#include "tilepanel/gui/CMainFrame.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Tovrelle");
+    QApplication::setOrganizationName("Quorivantel");
+    platform::InstallProgramServices(tovrelle::APP_TITLE);
+    if (!TovrelleArgumentsAccepted(args)) {
+        msg::Report(" can not start! Please execute Falvora.exe");
+        return 0;
+    }
+    const platform::Profile falvora("Falvora");
+    tovrelle::CMainFrame frame(platform::TilePanelPort(falvora));
+    frame.show();
+    // Automated start-and-exit checks close the program after a while.
+    if (const char* ms = std::getenv("QV_AUTOCLOSE_MS"); ms && *ms)
+        QTimer::singleShot(std::atoi(ms), &app, &QApplication::quit);
+    return app.exec();
+}

@@ -1,0 +1,184 @@
+// The tile view: modes and their commands, the two dialogs, saving the
+// panel, and what the panel shows at its edges (stale frames, empty lists,
+// the colour bar near the window edge).
+#include "tilepanel/gui/CTovrelleView.h"
+
+#include "TileFixture.h"
+#include "canvas/DibBuffer.h"
+#include "platform/ByteRecord.h"
+#include "platform/MessageReport.h"
+#include "support/GuiWait.h"
+#include "support/TestEnv.h"
+#include "tilepanel/CTovrelleDoc.h"
+#include "tilepanel/TilePanel.h"
+#include "tilepanel/gui/CDlg3D_Ctrl.h"
+#include "tilepanel/gui/CDlgSetupFrame.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSlider>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using tiletest::SharedMeasurement;
+
+namespace {
+
+// A view of a measurement whose frame k shows the grey level 10 (k + 1)
+// everywhere (no colour, base switch on), red as every colour-table entry.
+struct ViewFixture {
+    testenv::ScopedRuntimeFolder runtime;
+    msg::ScopedMessageCapture capture;
+    SharedMeasurement m;
+    std::unique_ptr<CTovrelleView> view;
+    explicit ViewFixture(int roi = 10, int frames = 4) : m(roi, roi, frames)
+    {
+        for (int k = 0; k < frames; ++k)
+            for (int i = 0; i < roi * roi; ++i) m.Frame(k)[i] = std::int16_t(10 * (k + 1));
+        m.info.unsignedDisplay = 1;
+        m.info.endFrame = 100;
+        auto doc = std::make_shared<CTovrelleDoc>();
+        doc->TakeMessage(m.Msg());
+        view = std::make_unique<CTovrelleView>(doc);
+        view->OnInitialUpdate();
+        for (int i = 0; i < 256; ++i) doc->m_colorTable.SetRgb(i, 255, 0, 0);
+        capture.Clear();
+    }
+    QColor TileCentre(int mode, int index)
+    {
+        const TileGrid g = TileGridFor(TileMode(mode), m.geometry.roiWidth, m.geometry.roiHeight);
+        const int r = index / g.nc, c = index % g.nc;
+        return view->Panel().pixelColor(g.gx + c * (g.tw + g.gx) + g.tw / 2,
+                                        g.gy + r * (g.th + g.gy) + g.th / 2);
+    }
+};
+
+QColor Grey(int v) { return QColor(v, v, v); }
+
+}  // namespace
+
+TEST(CTovrelleView, PanelTilesFollowTheFrameSetup)
+{
+    ViewFixture f;
+    EXPECT_EQ(f.view->Mode(), TILE_MODE_SMALL);
+    // Series 0, 1, 2, ...: frames 0..3 exist, frame 4 on stays white.
+    TileFrameSetups s = f.view->Setups();
+    s[1] = {1, 0, 1, {}};
+    f.view->SetSetups(s);
+    f.view->RedrawPanel();
+    EXPECT_EQ(f.TileCentre(1, 0), Grey(10));
+    EXPECT_EQ(f.TileCentre(1, 3), Grey(40));
+    EXPECT_EQ(f.TileCentre(1, 4), QColor(Qt::white));
+    // A free list draws its entries only; an empty one draws no tile.
+    s[1] = {0, 0, 1, {2, 0}};
+    f.view->SetSetups(s);
+    f.view->RedrawPanel();
+    EXPECT_EQ(f.TileCentre(1, 0), Grey(30));
+    EXPECT_EQ(f.TileCentre(1, 1), Grey(10));
+    EXPECT_EQ(f.TileCentre(1, 2), QColor(Qt::white));
+    s[1] = {0, 0, 1, {}};
+    f.view->SetSetups(s);
+    f.view->RedrawPanel();
+    EXPECT_EQ(f.TileCentre(1, 0), QColor(Qt::white));
+}
+
+TEST(CTovrelleView, ColourBarMovesInsideTheWindowWhenTheGapIsSmall)
+{
+    ViewFixture f(10);
+    f.view->OnLargeImage();
+    const TileGrid g = TileGridFor(TILE_MODE_LARGE, 10, 10);
+    ASSERT_LE(g.gx, 15);
+    // The bar's picture starts at x = 5 + 3 (inside its black frame).
+    EXPECT_EQ(f.view->Panel().pixelColor(9, g.gy + g.th / 2 + 1), QColor(Qt::red));
+    EXPECT_EQ(f.view->Panel().pixelColor(8, g.gy + g.th / 2 + 1), QColor(Qt::black));
+}
+
+TEST(CTovrelleView, ModeCommandsAndDialogs)
+{
+    ViewFixture f;
+    EXPECT_TRUE(f.view->CanFrameSetup());
+    f.view->OnFrameSetup();
+    ASSERT_NE(f.view->DlgSetup(), nullptr);
+    EXPECT_FALSE(f.view->CanFrameSetup());
+    CDlgSetupFrame* dlg = f.view->DlgSetup();
+    EXPECT_EQ(dlg->CurrentMode(), TILE_MODE_SMALL);
+    dlg->FreeRadio()->click();
+    dlg->ListEdit()->setPlainText("5\nx\n9\n11\n");
+    dlg->StartEdit()->setText("abc");  // not a number: the start stays
+    dlg->OnApply();
+    EXPECT_EQ(f.view->Setups()[1].series, 0);
+    EXPECT_EQ(f.view->Setups()[1].list, (std::vector<int>{5, 9}));
+    EXPECT_EQ(f.view->Setups()[1].start, 0);
+    dlg->close();
+    guitest::Spin(50);
+    EXPECT_EQ(f.view->DlgSetup(), nullptr);
+    EXPECT_TRUE(f.view->CanFrameSetup());
+
+    f.view->On3DImage();
+    ASSERT_NE(f.view->Dlg3D(), nullptr);
+    CDlg3D_Ctrl* d3 = f.view->Dlg3D();
+    EXPECT_EQ(d3->RotationBar()->value(), 2);   // 30 degrees
+    EXPECT_EQ(d3->ElevationBar()->value(), 3);  // 45 degrees
+    d3->RotationBar()->setValue(-12);
+    d3->ElevationBar()->setValue(5);
+    EXPECT_EQ(d3->Rotation(), -180.0f);
+    EXPECT_EQ(d3->Elevation(), 15.0f);
+    EXPECT_EQ(d3->RotationLabel(), "-180");
+    EXPECT_EQ(d3->ElevationLabel(), " 15");
+    f.view->Apply3DAngles();
+    EXPECT_EQ(f.view->Doc().m_rotation, -180.0f);
+    EXPECT_EQ(f.view->Doc().m_elevation, 15.0f);
+    f.view->OnMultiWave();
+    EXPECT_EQ(f.view->Mode(), TILE_MODE_MULTI);
+    guitest::Spin(50);
+    EXPECT_EQ(f.view->Dlg3D(), nullptr);
+    EXPECT_FALSE(f.view->CanFrameSetup());
+}
+
+TEST(CTovrelleView, FrameListFileFromTheDialog)
+{
+    ViewFixture f;
+    testenv::TempDir dir;
+    f.view->OnFrameSetup();
+    CDlgSetupFrame* dlg = f.view->DlgSetup();
+    ASSERT_TRUE(dlg->SaveCsvTo((dir / "a-Tile.csv").string()));
+    testenv::WriteFile(dir / "b-Tile.csv",
+                       std::string("SmallSize-Image\r\nFree Setup\r\n3,7,12\r\n"));
+    ASSERT_TRUE(dlg->LoadCsvFrom((dir / "b-Tile.csv").string()));
+    EXPECT_TRUE(dlg->FreeRadio()->isChecked());
+    EXPECT_EQ(dlg->ListEdit()->toPlainText(), "3\n7\n");
+    EXPECT_FALSE(dlg->LoadCsvFrom((dir / "none.csv").string()));
+    EXPECT_EQ(f.capture.Messages(),
+              std::vector<std::string>{"Error:can not file open! " + (dir / "none.csv").string()});
+    // Loading alone does not reach the view.
+    EXPECT_EQ(f.view->Setups()[1].series, 1);
+}
+
+TEST(CTovrelleView, SavesThePanelAsBmpOnly)
+{
+    ViewFixture f;
+    testenv::TempDir dir;
+    ASSERT_TRUE(f.view->WriteBitmapFile((dir / "p.BMP").string()));
+    const std::string bytes = testenv::ReadFile(dir / "p.BMP");
+    ASSERT_EQ(bytes.size(), 2334774u);
+    const std::span<const std::uint8_t> b(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                          bytes.size());
+    EXPECT_EQ(rec::Get<std::uint16_t>(b, 0), 19778);
+    EXPECT_EQ(rec::Get<std::uint32_t>(b, 2), 2334774u);
+    EXPECT_EQ(rec::Get<std::uint32_t>(b, 10), 54u);
+    EXPECT_EQ(rec::Get<std::int32_t>(b, 18), 1024);
+    EXPECT_EQ(rec::Get<std::int32_t>(b, 22), 760);
+    EXPECT_EQ(rec::Get<std::uint16_t>(b, 28), 24);
+    EXPECT_EQ(rec::Get<std::uint32_t>(b, 34), 2334720u);
+    // The top-left pixel of the panel is the last row of the file.
+    const std::size_t topLeft = 54 + 759 * 3072;
+    EXPECT_EQ(std::uint8_t(bytes[topLeft]), f.view->Panel().pixelColor(0, 0).blue());
+
+    EXPECT_FALSE(f.view->WriteBitmapFile((dir / "p.png").string()));
+    EXPECT_FALSE(std::filesystem::exists(dir / "p.png"));
+    EXPECT_EQ(f.capture.Messages(),
+              std::vector<std::string>{"Only BMP files can be saved: " + (dir / "p.png").string()});
+}

@@ -1,0 +1,160 @@
+// Tovrelle's main window: listening, receiving records on a real TCP
+// connection, one tile window per measurement, closing and refused
+// connections.
+#include "tilepanel/gui/CMainFrame.h"
+
+#include "TileFixture.h"
+#include "canvas/DibBuffer.h"
+#include "platform/MessageReport.h"
+#include "support/GuiWait.h"
+#include "support/TestEnv.h"
+#include "tilepanel/CTovrelleDoc.h"
+#include "tilepanel/TilePanel.h"
+#include "tilepanel/gui/CTovrelleView.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+using tiletest::SharedMeasurement;
+using tovrelle::CMainFrame;
+
+namespace {
+
+struct Sender {
+    QTcpSocket socket;
+    explicit Sender(quint16 port)
+    {
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        EXPECT_TRUE(socket.waitForConnected(5000));
+    }
+    void Send(const std::vector<std::uint8_t>& bytes)
+    {
+        socket.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+        socket.flush();
+    }
+};
+
+void Fill(SharedMeasurement& m)
+{
+    for (int k = 0; k < m.geometry.frameCount; ++k)
+        for (int y = 0; y < m.geometry.height; ++y)
+            for (int x = 0; x < m.geometry.width; ++x) m.Set(k, x, y, (x * 7 + y * 3 + k * 11) % 90 - 20);
+    for (int i = 0; i < m.geometry.width * m.geometry.height; ++i) m.Back()[i] = std::int16_t(900 + i);
+}
+
+}  // namespace
+
+TEST(TovrelleFrame, RecordsMakeOneWindowPerMeasurementAndItsPanelIsTheCores)
+{
+    testenv::ScopedRuntimeFolder runtime;
+    msg::ScopedMessageCapture capture;
+    SharedMeasurement a(12, 10, 6), b(8, 8, 3);
+    Fill(a);
+    Fill(b);
+    a.info.title = "atrium";
+    b.info.title = "ventricle";
+    a.info.threshold = 5;
+    a.info.pseudoColor = 1;
+    CMainFrame frame(0);
+    ASSERT_TRUE(frame.Listening());
+    Sender s(frame.Port());
+    // Two records in one write, the same measurement twice.
+    CMsg first = a.Msg();
+    CMsg again = a.Msg();
+    again.m_info1.imageGain = 64;
+    again.m_info2.imageGain = 5;
+    std::vector<std::uint8_t> bytes = first.Serialize();
+    const auto more = again.Serialize();
+    bytes.insert(bytes.end(), more.begin(), more.end());
+    s.Send(bytes);
+    ASSERT_TRUE(guitest::WaitFor([&] {
+        CTovrelleView* v = frame.FindView(a.info.mappingName);
+        return v && v->Doc().m_info1.imageGain == 64;
+    }));
+    ASSERT_EQ(frame.Views().size(), 1u);
+    CTovrelleView* va = frame.FindView(a.info.mappingName);
+    EXPECT_EQ(va->Doc().m_info2.imageGain, 32);
+    EXPECT_TRUE(va->Doc().IsAttached());
+    EXPECT_EQ(va->Mode(), TILE_MODE_SMALL);
+
+    // The window shows exactly what the core draws for the same record.
+    CTovrelleDoc core;
+    core.TakeMessage(first);
+    core.UpdateFromMessage(again);
+    ASSERT_EQ(core.AttachSharedMemory(), 1);
+    core.m_colorTable = va->Doc().m_colorTable;
+    const QImage expected = RenderPanel(core, TILE_MODE_SMALL, va->Setups()).ToQImage();
+    EXPECT_EQ(va->Panel(), expected);
+    EXPECT_EQ(va->Panel().size(), QSize(1024, 760));
+
+    s.Send(b.Msg().Serialize());
+    ASSERT_TRUE(guitest::WaitFor([&] { return frame.Views().size() == 2; }));
+    QStringList titles;
+    for (QMdiSubWindow* w : frame.Mdi()->subWindowList()) titles << w->windowTitle();
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{a.info.mappingName.c_str(), b.info.mappingName.c_str()}));
+
+    // A closing record ends the connection and shows nothing.
+    CMsg closing;
+    closing.m_close = 1;
+    s.Send(closing.Serialize());
+    ASSERT_TRUE(guitest::WaitFor([&] { return frame.ClientCount() == 0; }));
+    EXPECT_EQ(frame.Views().size(), 2u);
+    // Only the missing colour table was reported (once per new window).
+    for (const std::string& m : capture.Messages())
+        EXPECT_NE(m.find("カラーテーブル"), std::string::npos) << m;
+}
+
+TEST(TovrelleFrame, BadConnectionsAndPortsAreReported)
+{
+    testenv::ScopedRuntimeFolder runtime;
+    msg::ScopedMessageCapture capture;
+    CMainFrame frame(0);
+    ASSERT_TRUE(frame.Listening());
+    {
+        Sender s(frame.Port());
+        CMsg m;
+        m.m_dataPath = std::string(70000, 'p');
+        s.Send(m.Serialize());
+        ASSERT_TRUE(guitest::WaitFor([&] { return !capture.Messages().empty(); }));
+        EXPECT_EQ(capture.Messages(), std::vector<std::string>{"受信エラー"});
+        ASSERT_TRUE(guitest::WaitFor([&] { return frame.ClientCount() == 0; }));
+        EXPECT_TRUE(frame.Views().empty());
+    }
+    {
+        // A peer that goes away without a closing record is removed.
+        Sender s(frame.Port());
+        ASSERT_TRUE(guitest::WaitFor([&] { return frame.ClientCount() == 1; }));
+        s.socket.disconnectFromHost();
+        ASSERT_TRUE(guitest::WaitFor([&] { return frame.ClientCount() == 0; }));
+    }
+    capture.Clear();
+    CMainFrame second(frame.Port());
+    EXPECT_FALSE(second.Listening());
+    EXPECT_EQ(capture.Messages(), std::vector<std::string>{"ソケット作成失敗"});
+}
+
+TEST(TovrelleFrame, MissingSectionsLeaveAWhitePanel)
+{
+    testenv::ScopedRuntimeFolder runtime;
+    msg::ScopedMessageCapture capture;
+    SharedMeasurement gone(6, 4, 2, 0, 0, -1, -1, /*create=*/false);
+    CMainFrame frame(0);
+    frame.ShowReceivedData(gone.Msg());
+    ASSERT_EQ(frame.Views().size(), 1u);
+    CTovrelleView* v = frame.Views()[0];
+    EXPECT_FALSE(v->Doc().IsAttached());
+    EXPECT_EQ(capture.Messages().front(), "Shared Memory Error!" + gone.info.mappingName + "back");
+    // The tiles stay white (the second one: the colour bar overlaps the
+    // first at this small gap).
+    const QImage panel = v->Panel();
+    const TileGrid g = TileGridFor(TILE_MODE_SMALL, 6, 4);
+    const int left = g.gx + g.tw + g.gx;
+    for (int y = g.gy; y < g.gy + g.th; ++y)
+        for (int x = left; x < left + g.tw; ++x)
+            ASSERT_EQ(panel.pixelColor(x, y), QColor(Qt::white)) << x << "," << y;
+}
