@@ -251,6 +251,58 @@ public:
     void ComputeAutoMonitorGain(float& gain, std::int32_t& offset) const;
     // ==== end of on the canvas ==============================================
 
+    // ==== processing history, undo and in-place steps =======================
+    // Defined in the processing library (src/processing: CRmDataHistory.cpp,
+    // CRmDataErase.cpp, CRmDataTemporal.cpp); a caller links qv_processing.
+    // An in-place step checks its input and allocates what it needs first,
+    // then takes the undo or original copy (SaveUndoCopy), then changes the
+    // frames; a refused step changes nothing, copies included.
+    void AddHistoryNumbers(std::int32_t type, float param1, float param2);
+    void AddHistoryText(std::int32_t type, float param1, const std::string& text);
+    void AddHistory(std::int32_t type, float param1, float param2, const std::string& text);
+    // Removes the tail entry and undoes what its step kept in the display
+    // block (Fmax of the dF/F steps).
+    void RemoveLastHistory();
+    // Every entry, the Fmax field, the reference-map flag, the erase map and
+    // the undo copy go.
+    void ClearHistory();
+    // The undo copy (history not empty) or the original copy (first step; none
+    // for unchanged file data); a short memory shows its message and the step
+    // runs without that copy.
+    void SaveUndoCopy();
+    // Puts the undo copy back (and the erase map after "Erased partially").
+    void RestoreUndo();
+    // Puts the unprocessed frames back: the original copy, or the data file
+    // read again. 1 = done; 0 = refused with its message, nothing changed.
+    std::int32_t RestoreOriginal();
+    bool HasUndoCopy() const { return !m_undoFrames.empty(); }
+    bool HasOriginalCopy() const { return !m_originalFrames.empty(); }
+
+    // Erase map (region pixels, 1 = erased).
+    void ClearEraseMap();
+    // Arms the copies: the first block that erases a pixel takes the undo copy
+    // and the erase map's copy, so a mode that erased nothing changes nothing.
+    void BeginEraseMode();
+    // Erases the block at a region pixel (side by the zoom); the number of
+    // pixels newly erased.
+    std::int32_t EraseBlock(QPoint pixel);
+    void EraseAtPoint(QPoint canvasPoint);
+    std::int32_t HasErasedPixels() const;
+    void ApplyEraseMap();
+
+    // dF/F, inverse and temporal filters. Those returning int: 1 done, 0
+    // refused or out of memory (message shown, nothing changed).
+    void ComputeDfOverFmax(float percent);
+    void ComputeDfOverFsp(float percent, std::int32_t fsp);
+    void InvertFrames();
+    std::int32_t HighPassFilter(float parameter);
+    std::int32_t LowPassFilter(float parameter);
+    std::int32_t SubtractRangeMin(std::int32_t start, std::int32_t end);
+    std::int32_t SubtractRangeMax(std::int32_t start, std::int32_t end);
+    std::int32_t Differentiate(std::int32_t halfWidth);
+    std::int32_t InterpolateFrames(std::int32_t start, std::int32_t end);
+    // ==== end of processing =================================================
+
     // ---- members, in declaration order ----
     RmOwned<CDlgMerge> m_mergeWindow;
     std::string m_backgroundPicturePath;
@@ -302,6 +354,7 @@ public:
     std::vector<std::int16_t> m_undoFrames;      // empty = none
     std::vector<std::int16_t> m_originalFrames;  // empty = none
     std::int32_t m_undoValid = 0;
+    std::int32_t m_eraseCopyArmed = 0;  // BeginEraseMode until the first erased block
     std::int32_t m_limit2048 = 0;
     std::string m_sourcePath;
     std::uint32_t m_frameBytes = 0;

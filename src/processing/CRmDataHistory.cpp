@@ -1,0 +1,162 @@
+// The processing history of a measurement, its undo copy and original copy.
+#include "data/CRmData.h"
+
+#include "canvas/CRmImg.h"
+#include "canvas/CRmWave.h"
+#include "platform/MessageReport.h"
+#include "platform/SharedSection.h"
+#include "processing/ProcessingSteps.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// A copy of `bytes` bytes of frames; false when the memory is short.
+bool AllocateCopy(std::vector<std::int16_t>& copy, std::uint32_t bytes)
+{
+    try {
+        copy.resize(bytes / 2);
+        return true;
+    } catch (const std::bad_alloc&) {
+        std::vector<std::int16_t>().swap(copy);
+        return false;
+    }
+}
+
+void FreeCopy(std::vector<std::int16_t>& copy)
+{
+    std::vector<std::int16_t>().swap(copy);
+}
+
+// A mapping name no measurement and no other process uses, for the
+// temporary measurement that reads a data file again.
+std::string FreeTemporaryName(const std::string& base)
+{
+    const std::string stem = base.substr(0, 48) + "~reread" + std::to_string(::getpid()) + "_";
+    for (int n = 0;; ++n) {
+        const std::string name = stem + std::to_string(n);
+        if (!platform::SharedSection::Exists(name) && !platform::SharedSection::Exists(name + "back"))
+            return name;
+    }
+}
+
+}  // namespace
+
+void CRmData::AddHistoryNumbers(std::int32_t type, float param1, float param2)
+{
+    AddHistory(type, param1, param2, std::string());
+}
+
+void CRmData::AddHistoryText(std::int32_t type, float param1, const std::string& text)
+{
+    AddHistory(type, param1, 0.0f, text);
+}
+
+void CRmData::AddHistory(std::int32_t type, float param1, float param2, const std::string& text)
+{
+    auto e = std::make_unique<RmHistoryEntry>();
+    e->type = type;
+    e->param1 = param1;
+    e->param2 = param2;
+    // The record holds 255 characters; the steps refuse longer texts before
+    // they run, so nothing is cut here in practice.
+    e->text = text.substr(0, 255);
+    m_history.push_back(std::move(e));
+}
+
+void CRmData::RemoveLastHistory()
+{
+    if (m_history.empty())
+        return;
+    const std::unique_ptr<RmHistoryEntry> tail = std::move(m_history.back());
+    m_history.pop_back();
+    if (tail->type == HIST_DF_FMAX || tail->type == HIST_DF_FSP)
+        m_info.fmax = 0;
+    if (const processing::ProcessingStep* step = processing::FindStep(tail->type);
+        step && step->undo)
+        step->undo(*this, *tail);
+}
+
+void CRmData::ClearHistory()
+{
+    m_history.clear();
+    m_info.fmax = 0;
+    m_hasReferenceMap = 0;
+    ClearEraseMap();
+    FreeCopy(m_undoFrames);
+    m_undoValid = 0;
+    m_eraseCopyArmed = 0;
+}
+
+void CRmData::SaveUndoCopy()
+{
+    if (!m_frames)
+        return;
+    if (!m_history.empty()) {
+        if (m_undoFrames.size() != m_frameBytes / 2 && !AllocateCopy(m_undoFrames, m_frameBytes)) {
+            msg::Report("Error[RM 0301]: Memory Error! can not backup");
+            m_undoValid = 0;
+            return;
+        }
+        std::memcpy(m_undoFrames.data(), m_frames, m_frameBytes);
+        m_undoValid = 1;
+        return;
+    }
+    FreeCopy(m_undoFrames);
+    m_undoValid = 0;
+    if (m_state == DATA_STATE_FILE && !IsSizeModified())
+        return;  // "All Clear" reads the file again
+    if (m_originalFrames.size() != m_frameBytes / 2 &&
+        !AllocateCopy(m_originalFrames, m_frameBytes)) {
+        msg::Report("Error[RM 0300]: Memory Error! can not backup");
+        return;
+    }
+    std::memcpy(m_originalFrames.data(), m_frames, m_frameBytes);
+}
+
+void CRmData::RestoreUndo()
+{
+    if (!m_undoFrames.empty() && m_frames) {
+        std::memcpy(m_frames, m_undoFrames.data(),
+                    std::min<std::size_t>(m_frameBytes, m_undoFrames.size() * 2));
+        if (!m_history.empty() && m_history.back()->type == HIST_ERASED_PARTIALLY &&
+            m_eraseMapUndo.size() == m_eraseMap.size())
+            m_eraseMap = m_eraseMapUndo;
+        FreeCopy(m_undoFrames);
+    }
+    m_undoValid = 0;
+}
+
+std::int32_t CRmData::RestoreOriginal()
+{
+    if (!m_frames)
+        return 0;
+    if (m_state != DATA_STATE_FILE || IsSizeModified()) {
+        if (m_originalFrames.size() != m_frameBytes / 2) {
+            msg::Report("Error[RM 0259]: can not All Clear! ");
+            return 0;
+        }
+        std::memcpy(m_frames, m_originalFrames.data(), m_frameBytes);
+        FreeCopy(m_originalFrames);
+    } else {
+        // The frames are those of the data file: read it again into a
+        // temporary measurement of its own name, and take its frames only
+        // when the file still gives exactly as many bytes.
+        CRmData fresh(GetPath());
+        fresh.m_info.mappingName = FreeTemporaryName(m_info.mappingName);
+        fresh.m_limit2048 = m_limit2048;
+        if (fresh.Load(m_cameraIndex) < 0 || !fresh.m_frames ||
+            fresh.m_frameBytes != m_frameBytes) {
+            msg::Report("Error[RM 264]: can not All Clear!");
+            return 0;
+        }
+        std::memcpy(m_frames, fresh.m_frames, m_frameBytes);
+    }
+    UpdateImages();
+    for (const auto& w : m_waves) w->Compute(m_info);
+    return 1;
+}

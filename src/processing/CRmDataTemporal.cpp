@@ -1,0 +1,316 @@
+// dF/F, inverse and the temporal filters of a measurement's frames, in place
+// over the region of interest and every frame.
+//
+// Rows of the region are independent: each loop hands whole rows to the
+// threads, and every row is computed exactly as in a serial run.
+#include "data/CRmData.h"
+
+#include "platform/MessageReport.h"
+#include "platform/TextFile.h"
+#include "processing/RegionLoops.h"
+#include "processing/TemporalChecks.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+using processing::Low16;
+using processing::Region;
+using processing::TruncLow16;
+
+namespace {
+
+// One work buffer of `perRow` values per thread; empty when the memory is short.
+template <typename T>
+std::vector<T> ThreadBuffers(std::size_t perRow)
+{
+    try {
+        return std::vector<T>(perRow * std::size_t(std::max(1, omp_get_max_threads())));
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+template <typename T>
+T* ThreadBuffer(std::vector<T>& all, std::size_t perRow)
+{
+    return all.data() + perRow * std::size_t(omp_get_thread_num());
+}
+
+// dF/F with `reference` in place of the background maximum.
+void DfOver(CRmData& d, float percent, float reference)
+{
+    const Region r(d);
+    std::vector<float> ratio(r.Pixels());
+    const double limit = double(percent) / 100.0;
+    for (int row = 0; row < r.h; ++row) {
+        const std::int16_t* bg = r.BackgroundRow(row);
+        for (int c = 0; c < r.w; ++c) {
+            float q = reference == 0.0f ? 0.0f : float(bg[c]) / reference;
+            if (!std::isfinite(q) || limit > double(q))
+                q = 0.0f;
+            ratio[std::size_t(row) * std::size_t(r.w) + std::size_t(c)] = q;
+        }
+    }
+    d.SaveUndoCopy();
+#pragma omp parallel for schedule(static)
+    for (int row = 0; row < r.h; ++row) {
+        const float* q = ratio.data() + std::size_t(row) * std::size_t(r.w);
+        for (int k = 0; k < r.n; ++k) {
+            std::int16_t* v = r.Row(k, row);
+            for (int c = 0; c < r.w; ++c)
+                v[c] = q[c] == 0.0f ? std::int16_t(0) : TruncLow16(double(float(v[c]) / q[c]));
+        }
+    }
+}
+
+// Ref-Min (sign -1) and Ref-Max (sign +1).
+std::int32_t SubtractRangeExtreme(CRmData& d, std::int32_t start, std::int32_t end, bool maximum)
+{
+    const Region r(d);
+    if (const std::string no = processing::RangeExtremeRefusal(d, start, end, maximum); !no.empty()) {
+        msg::Report(no);
+        return 0;
+    }
+    const int stop = std::min(end, r.n);
+    d.SaveUndoCopy();
+#pragma omp parallel for schedule(static)
+    for (int row = 0; row < r.h; ++row) {
+        std::vector<std::int16_t> m(std::size_t(r.w), maximum ? std::int16_t(-32768) : std::int16_t(32767));
+        for (int k = start; k < stop; ++k) {
+            const std::int16_t* v = r.Row(k, row);
+            for (int c = 0; c < r.w; ++c)
+                m[c] = maximum ? std::max(m[c], v[c]) : std::min(m[c], v[c]);
+        }
+        for (int k = 0; k < r.n; ++k) {
+            std::int16_t* v = r.Row(k, row);
+            for (int c = 0; c < r.w; ++c) v[c] = Low16(std::int32_t(v[c]) - std::int32_t(m[c]));
+        }
+    }
+    return 1;
+}
+
+// Rounded half away from zero, kept to 16 bits.
+inline std::int16_t RoundLow16(double x)
+{
+    return TruncLow16(x >= 0 ? x + 0.5 : x - 0.5);
+}
+
+}  // namespace
+
+namespace processing {
+
+std::string RangeExtremeRefusal(const CRmData& d, std::int32_t start, std::int32_t end, bool maximum)
+{
+    if (start >= 0 && start < std::min(end, d.GetFrameCount()))
+        return std::string();
+    return maximum ? "Error[CALC 0426]:  Start-End frame no error!"
+                   : "Error[CALC 0425]: Start-End frame no error!";
+}
+
+std::string DerivRefusal(const CRmData& d, std::int32_t halfWidth)
+{
+    if (halfWidth != 1 && halfWidth != 3)
+        return "Error[CALC 0428]: DERIV Parameter Error!";
+    const int need = halfWidth == 1 ? 3 : 7;
+    if (d.GetFrameCount() < need)
+        return text::FormatC("Error[CALC 0428]: DERIV needs at least %d frames!", need);
+    return std::string();
+}
+
+std::string InterpolateRefusal(const CRmData& d, std::int32_t start, std::int32_t end)
+{
+    const int n = d.GetFrameCount();
+    if (start < 1 || start >= n - 1)
+        return "Error[RM 0337]: Start frm No.";
+    if (end <= 0 || end >= n - 1)
+        return "Error[RM 0338]: End frm No.";
+    if (end < start)
+        return "Error[RM 0339]: Start&End frm No. range error";
+    return std::string();
+}
+
+}  // namespace processing
+
+void CRmData::ComputeDfOverFmax(float percent)
+{
+    if (!m_frames)
+        return;
+    const Region r(*this);
+    std::int32_t fmax = -32768;
+    for (int row = 0; row < r.h; ++row) {
+        const std::int16_t* bg = r.BackgroundRow(row);
+        for (int c = 0; c < r.w; ++c) fmax = std::max<std::int32_t>(fmax, bg[c]);
+    }
+    DfOver(*this, percent, float(fmax));
+    m_info.fmax = std::int16_t(fmax);
+}
+
+void CRmData::ComputeDfOverFsp(float percent, std::int32_t fsp)
+{
+    if (!m_frames)
+        return;
+    DfOver(*this, percent, float(fsp));
+    m_info.fmax = Low16(fsp);
+}
+
+void CRmData::InvertFrames()
+{
+    if (!m_frames)
+        return;
+    const Region r(*this);
+    SaveUndoCopy();
+#pragma omp parallel for schedule(static)
+    for (int row = 0; row < r.h; ++row)
+        for (int k = 0; k < r.n; ++k) {
+            std::int16_t* v = r.Row(k, row);
+            for (int c = 0; c < r.w; ++c) v[c] = Low16(-std::int32_t(v[c]));
+        }
+}
+
+std::int32_t CRmData::HighPassFilter(float parameter)
+{
+    if (!m_frames)
+        return 0;
+    if (!(parameter > 0.0f && parameter < 1.0f)) {
+        msg::Report("Error[CALC 0424]:Low Pass Parameter Error!");
+        return 0;
+    }
+    const Region r(*this);
+    // The running low-pass of each pixel of a row, 8 fraction bits, 64-bit
+    // so that large values times the weight cannot overflow.
+    std::vector<std::int64_t> state = ThreadBuffers<std::int64_t>(std::size_t(r.w));
+    if (r.w > 0 && state.empty()) {
+        msg::Report("Error[RM 0310]: Memory Error! cann not calculation for HPF");
+        return 0;
+    }
+    SaveUndoCopy();
+    const std::int64_t f = std::int64_t(double(parameter * 1000.0f) + 0.5);
+#pragma omp parallel for schedule(static)
+    for (int row = 0; row < r.h; ++row) {
+        std::int64_t* y = ThreadBuffer(state, std::size_t(r.w));
+        if (r.n > 0) {
+            const std::int16_t* v0 = r.Row(0, row);
+            for (int c = 0; c < r.w; ++c) y[c] = 256 * std::int64_t(v0[c]);
+        }
+        for (int k = 1; k < r.n; ++k) {
+            std::int16_t* v = r.Row(k, row);
+            for (int c = 0; c < r.w; ++c) {
+                const std::int64_t x = v[c];
+                y[c] = (256 * x * f + (1000 - f) * y[c]) / 1000;
+                v[c] = Low16(x - y[c] / 256);
+            }
+        }
+    }
+    return 1;
+}
+
+std::int32_t CRmData::LowPassFilter(float parameter)
+{
+    if (!m_frames)
+        return 0;
+    if (!(parameter > 0.0f && parameter < 1.0f)) {
+        msg::Report("Error[CALC 0424]:Low Pass Parameter Error!");
+        return 0;
+    }
+    const Region r(*this);
+    SaveUndoCopy();
+    const std::int32_t o = std::int32_t(double(parameter * 100.0f) + 0.5);
+    if (r.n <= 1)
+        return 1;
+#pragma omp parallel for schedule(static)
+    for (int row = 0; row < r.h; ++row)
+        for (int k = 1; k < r.n; ++k) {
+            std::int16_t* v = r.Row(k, row);
+            const std::int16_t* p = r.Row(k - 1, row);
+            for (int c = 0; c < r.w; ++c)
+                v[c] = Low16((o * std::int32_t(v[c]) + (100 - o) * std::int32_t(p[c])) / 100);
+        }
+    return 1;
+}
+
+std::int32_t CRmData::SubtractRangeMin(std::int32_t start, std::int32_t end)
+{
+    return m_frames ? SubtractRangeExtreme(*this, start, end, false) : 0;
+}
+
+std::int32_t CRmData::SubtractRangeMax(std::int32_t start, std::int32_t end)
+{
+    return m_frames ? SubtractRangeExtreme(*this, start, end, true) : 0;
+}
+
+std::int32_t CRmData::Differentiate(std::int32_t halfWidth)
+{
+    if (!m_frames)
+        return 0;
+    const Region r(*this);
+    if (const std::string no = processing::DerivRefusal(*this, halfWidth); !no.empty()) {
+        msg::Report(no);
+        return 0;
+    }
+    // The values of the last four frames of a row before they were changed.
+    const std::size_t ringRow = std::size_t(r.w);
+    std::vector<std::int16_t> rings = ThreadBuffers<std::int16_t>(4 * ringRow);
+    if (r.w > 0 && rings.empty()) {
+        msg::Report("Error[CALC 0428]: Memory Error! can not DERIV calculation");
+        return 0;
+    }
+    SaveUndoCopy();
+    const int n = r.n;
+#pragma omp parallel for schedule(static)
+    for (int row = 0; row < r.h; ++row) {
+        std::int16_t* ring = ThreadBuffer(rings, 4 * ringRow);
+        for (int t = 0; t < n; ++t) {
+            std::int16_t* out = r.Row(t, row);
+            std::copy(out, out + r.w, ring + std::size_t(t % 4) * ringRow);
+            // x(j): the value of frame t + j before the step (|j| <= 3).
+            auto x = [&](int j, int c) -> double {
+                const int k = t + j;
+                return j > 0 ? double(r.Row(k, row)[c]) : double(ring[std::size_t(k % 4) * ringRow + c]);
+            };
+            for (int c = 0; c < r.w; ++c) {
+                double v;
+                if (t == 0)
+                    v = (4 * x(1, c) - 2 * x(2, c) - 3 * x(0, c)) / 2;
+                else if (t == n - 1)
+                    v = (3 * x(0, c) - 4 * x(-1, c) + (halfWidth == 1 ? 1 : 2) * x(-2, c)) / 2;
+                else if (halfWidth == 1 || t < 3 || t > n - 4)
+                    v = (x(1, c) - x(-1, c)) / 2;
+                else
+                    v = (3 * (x(3, c) - x(-3, c)) + 2 * (x(2, c) - x(-2, c)) + (x(1, c) - x(-1, c))) / 28;
+                out[c] = RoundLow16(v);
+            }
+        }
+    }
+    return 1;
+}
+
+std::int32_t CRmData::InterpolateFrames(std::int32_t start, std::int32_t end)
+{
+    if (!m_frames)
+        return 0;
+    const Region r(*this);
+    if (const std::string no = processing::InterpolateRefusal(*this, start, end); !no.empty()) {
+        msg::Report(no);
+        return 0;
+    }
+    SaveUndoCopy();
+    const std::int64_t span = std::int64_t(end) - start + 2;
+#pragma omp parallel for schedule(static)
+    for (int row = 0; row < r.h; ++row) {
+        const std::int16_t* before = r.Row(start - 1, row);
+        const std::int16_t* after = r.Row(end + 1, row);
+        for (int k = 0; k <= end - start; ++k) {
+            std::int16_t* v = r.Row(start + k, row);
+            for (int c = 0; c < r.w; ++c) {
+                const std::int64_t g = before[c];
+                const std::int64_t dv = std::int64_t(after[c]) - g;
+                v[c] = Low16(g + dv * (k + 1) / span);
+            }
+        }
+    }
+    return 1;
+}

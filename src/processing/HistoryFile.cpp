@@ -1,0 +1,60 @@
+#include "processing/HistoryFile.h"
+
+#include "data/RmRecords.h"
+#include "platform/AtomicFile.h"
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+
+namespace processing {
+
+std::string DefaultHistoryFileName(const std::string& dataPath)
+{
+    const auto slash = dataPath.find_last_of("\\/");
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const auto dot = dataPath.rfind('.');
+    const std::string stem =
+        dot != std::string::npos && dot >= nameStart ? dataPath.substr(0, dot) : dataPath;
+    return stem + "-CalcHist.hst";
+}
+
+bool WriteHistoryFile(const std::string& path, const std::vector<RmHistoryEntry>& entries)
+{
+    platform::AtomicFile file(path);
+    if (!file.Ok())
+        return false;
+    std::array<std::uint8_t, RmHistoryEntry::kSize> record{};
+    for (const RmHistoryEntry& e : entries) {
+        if (e.type == HIST_ADD_MERGE || e.type == HIST_DIV_MERGE)
+            continue;
+        e.Pack(record);
+        if (!file.Write(record.data(), record.size()))
+            return false;
+    }
+    return file.Commit();
+}
+
+std::optional<std::vector<RmHistoryEntry>> ReadHistoryFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                          std::istreambuf_iterator<char>()};
+    std::vector<RmHistoryEntry> entries;
+    for (std::size_t at = 0; at + RmHistoryEntry::kSize <= bytes.size(); at += RmHistoryEntry::kSize)
+        entries.push_back(RmHistoryEntry::Unpack(
+            std::span<const std::uint8_t>(bytes.data() + at, RmHistoryEntry::kSize)));
+    return entries;
+}
+
+std::string HistoryFileText(const std::vector<RmHistoryEntry>& entries)
+{
+    std::string text = "----- History -----\n\n";
+    for (const RmHistoryEntry& e : entries) text += e.GetText() + "\n";
+    return text;
+}
+
+}  // namespace processing

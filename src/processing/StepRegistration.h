@@ -1,0 +1,11 @@
+// The registration functions of the processing steps; RegisterProcessing
+// (RegisterProcessing.cpp) calls each once. A new group of steps adds its
+// function here and one line there.
+#pragma once
+
+namespace processing {
+
+void RegisterTemporalSteps();  // dF/F, inverse, temporal filters, frame interpolation
+void RegisterEraseStep();      // "Erased partially"
+
+}  // namespace processing

@@ -1,0 +1,219 @@
+// History, undo copy and original copy of a measurement through the page's
+// commands; the canvas-load replay and the "Apply All" groups.
+#include "ProcessingTestData.h"
+
+#include "data/CRmData.h"
+#include "data/HistoryReplayHook.h"
+#include "platform/MessageReport.h"
+#include "processing/HistoryCommands.h"
+#include "processing/HistoryReplay.h"
+#include "processing/ProcessingSteps.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace processing;
+using proctest::At;
+using proctest::MakeData;
+
+namespace {
+
+RmHistoryEntry Entry(std::int32_t type, float p1 = 0, float p2 = 0, std::string text = {})
+{
+    RmHistoryEntry e;
+    e.type = type;
+    e.param1 = p1;
+    e.param2 = p2;
+    e.text = std::move(text);
+    return e;
+}
+
+std::vector<std::int32_t> Types(const CRmData& d)
+{
+    std::vector<std::int32_t> t;
+    for (const auto& e : d.m_history) t.push_back(e->type);
+    return t;
+}
+
+class History : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { RegisterProcessing(); }
+    msg::ScopedMessageCapture capture;
+};
+
+}  // namespace
+
+TEST_F(History, NewDataKeepsTheOriginalAtStepOneAndUndoesFromStepTwo)
+{
+    auto d = MakeData(3, 2, 4, [](int k, int x, int y) { return 10 * k + x + y; });
+    ASSERT_TRUE(d);
+    ASSERT_EQ(RunStep(*d, Entry(HIST_INVERSE)), StepResult::Done);
+    EXPECT_TRUE(d->HasOriginalCopy());
+    EXPECT_FALSE(d->HasUndoCopy());
+    EXPECT_FALSE(CanUndo(*d));
+    EXPECT_TRUE(CanAllClear(*d));
+
+    ASSERT_EQ(RunStep(*d, Entry(HIST_REF_MIN, 0, 4)), StepResult::Done);
+    EXPECT_TRUE(CanUndo(*d));
+    EXPECT_EQ(At(*d, 3, 2, 1), 0);  // -33 minus the minimum -33
+    ASSERT_TRUE(UndoLastStep(*d));
+    EXPECT_EQ(Types(*d), std::vector<std::int32_t>{HIST_INVERSE});
+    EXPECT_EQ(At(*d, 3, 2, 1), -33);
+    EXPECT_FALSE(CanUndo(*d));  // one level only
+    EXPECT_FALSE(UndoLastStep(*d));
+
+    ASSERT_TRUE(AllClear(*d));
+    EXPECT_TRUE(d->m_history.empty());
+    EXPECT_EQ(At(*d, 3, 2, 1), 33);
+    EXPECT_FALSE(d->HasOriginalCopy());
+    EXPECT_FALSE(CanAllClear(*d));
+    EXPECT_FALSE(AllClear(*d));  // disabled: nothing, no message
+    EXPECT_TRUE(capture.Messages().empty());
+}
+
+TEST_F(History, UndoRestoresFmaxAndTheEraseMapOfItsStep)
+{
+    auto d = MakeData(8, 8, 3, [](int k, int, int) { return 5 + k; });
+    ASSERT_TRUE(d);
+    for (int i = 0; i < 64; ++i) d->m_background[i] = std::int16_t(100 + i);
+    ASSERT_EQ(RunStep(*d, Entry(HIST_DF_FMAX, 25)), StepResult::Done);
+    EXPECT_EQ(d->m_info.fmax, 163);
+    ASSERT_EQ(RunStep(*d, Entry(HIST_DF_FSP, 25, 3000)), StepResult::Done);
+    EXPECT_EQ(d->m_info.fmax, 3000);
+    ASSERT_TRUE(UndoLastStep(*d));
+    EXPECT_EQ(d->m_info.fmax, 0);
+
+    // Erase mode: nothing erased, nothing recorded and no copy taken.
+    d->m_info.zoom = 4;  // block side 2
+    EnterEraseMode(*d);
+    EXPECT_FALSE(LeaveEraseMode(*d));
+    EXPECT_EQ(Types(*d), std::vector<std::int32_t>{HIST_DF_FMAX});
+
+    const std::int16_t before = At(*d, 2, 1, 1);
+    EnterEraseMode(*d);
+    EXPECT_EQ(d->EraseBlock(QPoint(-1, 0)), 2);  // clipped at column 0: (0,0), (0,1)
+    EXPECT_EQ(d->EraseBlock(QPoint(0, 0)), 2);   // (1,0), (1,1); the others were erased
+    EXPECT_TRUE(LeaveEraseMode(*d));
+    EXPECT_EQ(Types(*d), (std::vector<std::int32_t>{HIST_DF_FMAX, HIST_ERASED_PARTIALLY}));
+    EXPECT_EQ(At(*d, 2, 1, 1), 0);
+    EXPECT_EQ(d->HasErasedPixels(), 1);
+    ASSERT_TRUE(UndoLastStep(*d));
+    EXPECT_EQ(At(*d, 2, 1, 1), before);
+    EXPECT_EQ(d->HasErasedPixels(), 0);
+    EXPECT_EQ(d->m_info.fmax, 0);  // cleared by the dF/Fsp undo, not put back
+}
+
+TEST_F(History, AllClearWithoutItsSourceChangesNothing)
+{
+    auto d = MakeData(2, 2, 2, [](int k, int, int) { return k; });
+    ASSERT_TRUE(d);
+    // An entry recorded without a step: no original copy exists.
+    d->AddHistoryNumbers(HIST_INVERSE, 0, 0);
+    d->m_info.fmax = 7;
+    EXPECT_FALSE(AllClear(*d));
+    EXPECT_EQ(capture.Messages(), std::vector<std::string>{"Error[RM 0259]: can not All Clear! "});
+    EXPECT_EQ(Types(*d), std::vector<std::int32_t>{HIST_INVERSE});
+    EXPECT_EQ(d->m_info.fmax, 7);
+}
+
+TEST_F(History, FileDataReadsItsFileAgainAndRefusesWhenItIsGone)
+{
+    testenv::ScopedDataRoot root;
+    const auto path = root.Root() / "rec.gsd";
+    {
+        auto src = MakeData(4, 3, 5, [](int k, int x, int y) { return k * 100 + x * 10 + y; });
+        ASSERT_TRUE(src);
+        std::string p = path.string();
+        ASSERT_EQ(src->SaveGsd(p, 1), 1);
+    }
+    CRmData d(path.string());
+    d.m_info.mappingName = proctest::UniqueName("file");
+    ASSERT_EQ(d.Load(0), 0);
+    ASSERT_EQ(d.m_state, DATA_STATE_FILE);
+    ASSERT_EQ(RunStep(d, Entry(HIST_INVERSE)), StepResult::Done);
+    EXPECT_FALSE(d.HasOriginalCopy());  // the file is the original
+    EXPECT_FALSE(d.HasUndoCopy());
+    ASSERT_EQ(RunStep(d, Entry(HIST_INVERSE)), StepResult::Done);
+    ASSERT_EQ(RunStep(d, Entry(HIST_LOW_PASS, 0.5f)), StepResult::Done);
+    EXPECT_TRUE(AllClear(d));
+    EXPECT_EQ(At(d, 4, 3, 2), 432);
+    EXPECT_TRUE(d.m_history.empty());
+    EXPECT_TRUE(capture.Messages().empty());
+
+    ASSERT_EQ(RunStep(d, Entry(HIST_INVERSE)), StepResult::Done);
+    ASSERT_EQ(RunStep(d, Entry(HIST_INVERSE)), StepResult::Done);
+    ASSERT_EQ(RunStep(d, Entry(HIST_INVERSE)), StepResult::Done);
+    std::filesystem::remove(path);
+    capture.Clear();
+    EXPECT_FALSE(AllClear(d));
+    const auto m = capture.Messages();
+    ASSERT_FALSE(m.empty());
+    EXPECT_EQ(m.back(), "Error[RM 264]: can not All Clear!");
+    EXPECT_EQ(d.m_history.size(), 3u);
+    EXPECT_EQ(At(d, 4, 3, 2), -432);
+    EXPECT_TRUE(CanUndo(d));
+}
+
+TEST_F(History, CanvasReplayAppliesInOrderAndDropsWhatDoesNotFit)
+{
+    auto d = MakeData(2, 1, 4, [](int k, int x, int) { return 10 * k + x; });
+    ASSERT_TRUE(d);
+    d->m_state = DATA_STATE_FILE;
+    for (const auto& e : {Entry(HIST_INVERSE), Entry(HIST_REF_MIN, 3, 3), Entry(HIST_DIVISION_PERCENT),
+                          Entry(HIST_REF_MAX, 0, 4), Entry(HIST_HIGH_PASS, 0.5f, 0, std::string(256, 'x'))})
+        d->m_history.push_back(std::make_unique<RmHistoryEntry>(e));  // as the reader stores them
+    ASSERT_NE(SetHistoryReplay(nullptr), nullptr);  // RegisterProcessing installed it
+    InstallCanvasReplay();
+    ReplayStoredHistory(*d);
+    EXPECT_EQ(Types(*d), (std::vector<std::int32_t>{HIST_INVERSE, HIST_DIVISION_PERCENT, HIST_REF_MAX}));
+    EXPECT_EQ(capture.Messages(),
+              (std::vector<std::string>{"Error[CALC 0425]: Start-End frame no error!",
+                                        "Error[CALC 0429]: History text too long (at most 255 characters)!"}));
+    // -(10k + x) minus its maximum -x
+    EXPECT_EQ(At(*d, 3, 1, 0), -30);
+    EXPECT_TRUE(CanUndo(*d));  // every replayed step kept an undo copy
+}
+
+TEST_F(History, ApplyAllGroupsApplyTheirTypesOnly)
+{
+    const std::vector<RmHistoryEntry> entries = {Entry(HIST_INVERSE), Entry(HIST_REF_MIN, 0, 2),
+                                                 Entry(HIST_DF_FSP, 0, 0), Entry(HIST_DERIV, 1)};
+    struct Case {
+        RunKind kind;
+        std::vector<std::int32_t> recorded;
+    } cases[] = {
+        {RunKind::ApplyAllCalculation, {HIST_DF_FSP, HIST_DERIV}},
+        {RunKind::ApplyAllHistoryFile, {HIST_DF_FSP, HIST_DERIV}},
+        {RunKind::ApplyAllReference, {HIST_REF_MIN}},
+    };
+    for (const Case& c : cases) {
+        auto d = MakeData(1, 1, 4, [](int k, int, int) { return k; });
+        ASSERT_TRUE(d);
+        const ReplayReport r = ApplyHistory(*d, entries, c.kind, nullptr);
+        EXPECT_EQ(Types(*d), c.recorded);
+        EXPECT_EQ(r.applied, int(c.recorded.size()));
+        EXPECT_EQ(r.skipped, int(entries.size() - c.recorded.size()));
+    }
+}
+
+TEST(StepRegistry, NamesFollowTheHistoryTypes)
+{
+    RegisterProcessing();
+    RegisterProcessing();  // once only
+    for (const ProcessingStep* s : AllSteps()) {
+        EXPECT_EQ(s->name, StepNameOfType(s->type));
+        EXPECT_EQ(FindStepByName(s->name), s);
+    }
+    EXPECT_EQ(StepNameOfType(HIST_ERASED_PARTIALLY), "erased-partially");
+    EXPECT_EQ(StepNameOfType(HIST_DF_FSP), "df-fsp");
+    EXPECT_EQ(StepNameOfType(30), "");
+    EXPECT_THROW(RegisterStep({HIST_INVERSE, "", {}, 0, {}, {},
+                               [](CRmData&, const RmHistoryEntry&, const RunContext&) { return 1; },
+                               {}}),
+                 std::logic_error);
+    auto d = MakeData(1, 1, 1, [](int, int, int) { return 1; });
+    EXPECT_EQ(RunStep(*d, Entry(HIST_ADD_MERGE)), StepResult::Refused);  // no operation
+    EXPECT_TRUE(d->m_history.empty());
+}

@@ -1,0 +1,57 @@
+"""Runs tools/rmcalc on measurements written with the independent .gsd writer."""
+import json
+import os
+import pathlib
+import subprocess
+
+import numpy as np
+
+import data_gsd as gsd
+
+
+def rmcalc_path():
+    build = os.environ.get("QV_BUILD_DIR", "build")
+    return pathlib.Path(build) / "bin" / "rmcalc"
+
+
+def tool_env(folder):
+    """An environment that keeps rmcalc away from the real data root and profile."""
+    env = dict(os.environ)
+    env.setdefault("QT_QPA_PLATFORM", "offscreen")
+    env["QUORIVANTEL_ROOT"] = str(pathlib.Path(folder) / "root")
+    env["XDG_CONFIG_HOME"] = str(pathlib.Path(folder) / "config")
+    env["XDG_RUNTIME_DIR"] = str(pathlib.Path(folder))
+    return env
+
+
+def rmcalc(folder, *args):
+    """(exit code, JSON object or None, stdout text, stderr text)."""
+    p = subprocess.run([str(rmcalc_path()), *map(str, args)], capture_output=True,
+                       env=tool_env(folder), timeout=300)
+    text = p.stdout.decode("latin-1")
+    try:
+        out = json.loads(text)
+    except ValueError:
+        out = None
+    return p.returncode, out, text, p.stderr.decode("latin-1")
+
+
+def write_measurement(path, background, frames, roi=None, sampling=1.0, **info):
+    """A .gsd with its .gsh; background (H, W), frames (F, H, W) int16."""
+    path = pathlib.Path(path)
+    frames = np.asarray(frames, dtype=np.int16)
+    F, H, W = frames.shape
+    geometry = gsd.make_geometry(W, H, F, sampling=sampling)
+    if roi:
+        x, y, w, h = roi
+        geometry.update(roiX=x, roiY=y, roiWidth=w, roiHeight=h, origRoiWidth=w,
+                        origRoiHeight=h)
+    gsh = path.with_suffix(".gsh")
+    gsd.write_gsd(path, geometry, {}, gsd.default_info(endFrame=F - 1, **info),
+                  np.asarray(background, dtype=np.int16), frames, gsh_path=str(gsh))
+    gsd.write_gsh(gsh, ["Falvora Version 16.04.20"])
+    return path
+
+
+def raw_frames(folder, shape):
+    return np.fromfile(pathlib.Path(folder) / "frames.raw", dtype="<i2").reshape(shape)

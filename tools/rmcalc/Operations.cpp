@@ -1,0 +1,9 @@
+// Every library's rmcalc operations: one registration line per folder.
+#include "Operations.h"
+
+#include "processing/CalcOperation.h"
+
+void RegisterAllOperations(processing::OperationRegistry& registry)
+{
+    processing::RegisterProcessingOperations(registry);
+}

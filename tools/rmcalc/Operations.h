@@ -1,0 +1,7 @@
+#pragma once
+
+namespace processing {
+class OperationRegistry;
+}
+
+void RegisterAllOperations(processing::OperationRegistry& registry);

@@ -1,0 +1,430 @@
+// rmcalc [OPTIONS] IN OUT STEP [NAME=VALUE ...] [then STEP [NAME=VALUE ...]]...
+// rmcalc [OPTIONS] - - STEP [NAME=VALUE ...]      operations that read no recording
+// rmcalc --list | --hst-text FILE.hst
+//
+// Loads IN as Falvora opens a recording, runs each STEP in order as the
+// Calculation page runs it (a refused step stops nothing), writes the result
+// to OUT with CRmData::SaveGsd (OUT "-": nothing written) and prints one JSON
+// object on stdout: "steps" (per step its "result" done/refused/failed,
+// "recorded", its "messages", "results" and "files"), "messages", "history",
+// "undoValid", "hasUndoCopy", "hasOriginalCopy", "fmax", "progress" and
+// "files" (every file written).
+//
+// Options:
+//   --roi X,Y,W,H     region of interest set after loading
+//   --threads N       threads of the parallel loops
+//   --raw-out DIR     writes background.raw and frames.raw (full frames, int16 LE)
+//   --save-hst FILE   writes the final history as a .hst file
+//   --no-save         OUT is not written
+//   --max-mem MB, --limit2048, --camera N, --thin START,END,STEP   as rmdump
+//   --list            every operation with its parameters and defaults (JSON)
+//   --hst-text FILE   prints the text "Hist Load" shows for FILE
+// Exit code 0 when everything succeeded, 1 when a step was refused or failed
+// (or IN could not be loaded, or OUT not saved), 2 for a usage error.
+#include "Operations.h"
+
+#include "data/CRmData.h"
+#include "data/DataDialogs.h"
+#include "data/DataSettings.h"
+#include "platform/MessageReport.h"
+#include "processing/CalcOperation.h"
+#include "processing/HistoryFile.h"
+#include "processing/Progress.h"
+
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <omp.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using processing::OperationStatus;
+using processing::UsageError;
+
+QString Bytes(const std::string& s)
+{
+    // Texts from files are bytes: each byte is one character U+0000..U+00FF.
+    return QString::fromLatin1(s.data(), qsizetype(s.size()));
+}
+
+QJsonArray Strings(const std::vector<std::string>& v)
+{
+    QJsonArray a;
+    for (const auto& s : v) a.append(Bytes(s));
+    return a;
+}
+
+int Usage(const std::string& why)
+{
+    if (!why.empty())
+        std::cerr << "rmcalc: " << why << "\n";
+    std::cerr << "usage: rmcalc [--roi X,Y,W,H] [--threads N] [--raw-out DIR] [--save-hst FILE]\n"
+                 "              [--no-save] [--max-mem MB] [--limit2048] [--camera N]\n"
+                 "              [--thin START,END,STEP] IN OUT STEP [NAME=VALUE ...]\n"
+                 "              [then STEP [NAME=VALUE ...]]...\n"
+                 "       rmcalc --list | --hst-text FILE.hst\n";
+    return 2;
+}
+
+struct Thin {
+    int start = 0, end = 0, step = 1;
+};
+
+// Answers the load's questions: with --thin the block, else cancel.
+class ToolDialogs : public DataDialogs {
+public:
+    explicit ToolDialogs(std::optional<Thin> thin) : m_thin(thin) {}
+    bool AskCondensedRead(CondensedReadRequest& r) override { return Answer(r); }
+    bool AskFrameRange(FrameRangeRequest& r) override { return ++m_rangeAsks == 1 && Answer(r); }
+
+private:
+    template <typename R>
+    bool Answer(R& r)
+    {
+        if (!m_thin)
+            return false;
+        r.startFrame = m_thin->start;
+        r.endFrame = m_thin->end;
+        r.step = m_thin->step;
+        return true;
+    }
+    std::optional<Thin> m_thin;
+    int m_rangeAsks = 0;
+};
+
+bool WriteRaw(const std::filesystem::path& path, const std::int16_t* values, std::size_t n)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    std::vector<char> bytes(n * 2);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto u = std::uint16_t(values[i]);
+        bytes[2 * i] = char(u & 0xff);
+        bytes[2 * i + 1] = char(u >> 8);
+    }
+    f.write(bytes.data(), std::streamsize(bytes.size()));
+    return bool(f);
+}
+
+QJsonObject ListJson(const processing::OperationRegistry& registry)
+{
+    QJsonArray ops;
+    for (const processing::Operation* op : registry.All()) {
+        QJsonArray params;
+        for (const auto& p : op->params) {
+            QJsonObject o{{"name", Bytes(p.name)}, {"meaning", Bytes(p.meaning)}};
+            o["default"] = p.required ? QJsonValue() : QJsonValue(Bytes(p.defaultValue));
+            o["output"] = p.output;
+            params.append(o);
+        }
+        QJsonObject o{{"name", Bytes(op->name)},
+                      {"summary", Bytes(op->summary)},
+                      {"needsData", op->needsData},
+                      {"changesData", op->changesData},
+                      {"params", params}};
+        if (op->historyType)
+            o["historyType"] = op->historyType;
+        ops.append(o);
+    }
+    return QJsonObject{{"operations", ops}};
+}
+
+QJsonArray HistoryJson(const CRmData& d)
+{
+    QJsonArray a;
+    for (const auto& e : d.m_history)
+        a.append(QJsonObject{{"type", e->type},
+                             {"param1", double(e->param1)},
+                             {"param2", double(e->param2)},
+                             {"text", Bytes(e->text)},
+                             {"display", Bytes(e->GetText())}});
+    return a;
+}
+
+void Print(const QJsonObject& o)
+{
+    std::printf("%s\n", QJsonDocument(o).toJson(QJsonDocument::Compact).constData());
+}
+
+struct StepCall {
+    std::string name;
+    std::vector<std::string> words;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::optional<std::vector<int>> roi;
+    int threads = 0, maxMem = 256, camera = 0;
+    bool limit2048 = false, noSave = false, list = false;
+    std::optional<Thin> thin;
+    std::string rawOut, saveHst, hstText;
+    std::size_t i = 0;
+    auto value = [&](const std::string& opt) -> std::string {
+        if (i + 1 >= args.size())
+            throw UsageError(opt + " needs a value");
+        return args[++i];
+    };
+    auto ints = [](const std::string& text, std::size_t count, const std::string& opt) {
+        processing::ParamValues p = processing::ParamValues::Parse({}, {{"v", "", ""}});
+        p.Set("v", text);
+        try {
+            return p.IntList("v", count);
+        } catch (const UsageError&) {
+            throw UsageError(opt + " needs " + std::to_string(count) + " whole numbers separated by ','");
+        }
+    };
+    std::vector<StepCall> calls;
+    std::string in, out;
+    try {
+        for (; i < args.size(); ++i) {
+            const std::string& a = args[i];
+            if (a == "--list")
+                list = true;
+            else if (a == "--hst-text")
+                hstText = value(a);
+            else if (a == "--roi")
+                roi = ints(value(a), 4, a);
+            else if (a == "--threads")
+                threads = ints(value(a), 1, a)[0];
+            else if (a == "--raw-out")
+                rawOut = value(a);
+            else if (a == "--save-hst")
+                saveHst = value(a);
+            else if (a == "--no-save")
+                noSave = true;
+            else if (a == "--max-mem")
+                maxMem = ints(value(a), 1, a)[0];
+            else if (a == "--limit2048")
+                limit2048 = true;
+            else if (a == "--camera")
+                camera = ints(value(a), 1, a)[0];
+            else if (a == "--thin") {
+                const auto t = ints(value(a), 3, a);
+                thin = Thin{t[0], t[1], t[2]};
+            } else if (a.size() > 1 && a[0] == '-' && a[1] == '-')
+                throw UsageError("unknown option " + a);
+            else
+                break;
+        }
+        if (list || !hstText.empty()) {
+            if (i != args.size() || (list && !hstText.empty()))
+                throw UsageError("--list and --hst-text stand alone");
+        } else {
+            if (args.size() - i < 3)
+                throw UsageError("IN, OUT and a STEP are needed");
+            in = args[i++];
+            out = args[i++];
+            for (; i < args.size(); ++i) {
+                if (args[i] == "then") {
+                    if (calls.empty() || i + 1 >= args.size())
+                        throw UsageError("'then' must stand between two steps");
+                    continue;
+                }
+                if (calls.empty() || args[i - 1] == "then")
+                    calls.push_back({args[i], {}});
+                else
+                    calls.back().words.push_back(args[i]);
+            }
+        }
+        if (threads < 0)
+            throw UsageError("--threads needs a positive number");
+        if (roi && ((*roi)[2] <= 0 || (*roi)[3] <= 0 || (*roi)[0] < 0 || (*roi)[1] < 0))
+            throw UsageError("--roi needs X,Y >= 0 and W,H > 0");
+    } catch (const UsageError& e) {
+        return Usage(e.what());
+    }
+
+    if (!hstText.empty()) {
+        const auto entries = processing::ReadHistoryFile(hstText);
+        if (!entries) {
+            std::cerr << "rmcalc: cannot read " << hstText << "\n";
+            return 1;
+        }
+        std::fwrite(processing::HistoryFileText(*entries).data(), 1,
+                    processing::HistoryFileText(*entries).size(), stdout);
+        return 0;
+    }
+
+    processing::OperationRegistry registry;
+    RegisterAllOperations(registry);
+    if (list) {
+        Print(ListJson(registry));
+        return 0;
+    }
+
+    // Every step and its parameters are checked before anything runs.
+    std::vector<std::pair<const processing::Operation*, processing::ParamValues>> steps;
+    try {
+        for (const StepCall& c : calls) {
+            const processing::Operation* op = registry.Find(c.name);
+            if (!op)
+                throw UsageError("unknown step '" + c.name + "' (see --list)");
+            if (op->needsData && in == "-")
+                throw UsageError("step '" + c.name + "' needs a recording as IN");
+            steps.emplace_back(op, processing::ParamValues::Parse(c.words, op->params));
+        }
+    } catch (const UsageError& e) {
+        return Usage(e.what());
+    }
+
+    // Fonts of the canvas objects need the GUI application object; no
+    // window is ever shown.
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int qargc = 1;
+    char* qargv[] = {argv[0], nullptr};
+    QGuiApplication app(qargc, qargv);
+    if (threads > 0)
+        omp_set_num_threads(threads);
+
+    SetMaxMemSizeMb(maxMem);
+    ToolDialogs dialogs(thin);
+    SetDataDialogs(&dialogs);
+    msg::ScopedMessageCapture capture;
+    processing::ScopedHeadlessProgress progress;
+
+    QJsonObject result{{"input", Bytes(in)}, {"output", Bytes(out)}};
+    QJsonArray files;
+    bool ok = true;
+    int exitCode = 0;
+    {
+        std::unique_ptr<CRmData> data;
+        if (in != "-") {
+            data = std::make_unique<CRmData>(in);
+            data->m_info.mappingName = processing::OperationContext::NewMappingName(data->m_title);
+            data->m_limit2048 = limit2048 ? 1 : 0;
+            const std::int32_t loaded = data->Load(camera);
+            result["load"] = loaded;
+            if (loaded < 0) {
+                data.reset();
+                ok = false;
+            } else if (roi) {
+                RmGeometry& g = data->m_geometry;
+                const auto& r = *roi;
+                if (r[0] + r[2] > g.width || r[1] + r[3] > g.height) {
+                    SetDataDialogs(nullptr);
+                    return Usage("--roi does not lie inside the " + std::to_string(g.width) + " x " +
+                                 std::to_string(g.height) + " frame");
+                }
+                g.roiX = std::int16_t(r[0]);
+                g.roiY = std::int16_t(r[1]);
+                g.roiWidth = std::int16_t(r[2]);
+                g.roiHeight = std::int16_t(r[3]);
+            }
+        }
+
+        QJsonArray stepJson;
+        for (auto& [op, params] : steps) {
+            if (op->needsData && !data)
+                break;  // IN could not be loaded
+            const std::size_t before = capture.Messages().size();
+            const std::size_t historyBefore = data ? data->m_history.size() : 0;
+            processing::OperationContext ctx;
+            ctx.data = data.get();
+            ctx.params = params;
+            ctx.inputPath = in;
+            OperationStatus status;
+            try {
+                status = op->run(ctx);
+            } catch (const UsageError& e) {
+                SetDataDialogs(nullptr);
+                return Usage(std::string(op->name) + ": " + e.what());
+            }
+            if (ctx.replacement)
+                data = std::move(ctx.replacement);
+            const auto all = capture.Messages();
+            const std::vector<std::string> mine(all.begin() + std::ptrdiff_t(before), all.end());
+            const char* name = status == OperationStatus::Done      ? "done"
+                               : status == OperationStatus::Refused ? "refused"
+                                                                    : "failed";
+            QJsonArray written;
+            for (const auto& f : ctx.filesWritten) {
+                written.append(Bytes(f));
+                files.append(Bytes(f));
+            }
+            stepJson.append(QJsonObject{
+                {"step", Bytes(op->name)},
+                {"result", name},
+                {"recorded", data && data->m_history.size() > historyBefore},
+                {"messages", Strings(mine)},
+                {"results", ctx.results},
+                {"files", written}});
+            if (status != OperationStatus::Done)
+                ok = false;
+        }
+        result["steps"] = stepJson;
+
+        if (data) {
+            if (!rawOut.empty()) {
+                const std::filesystem::path dir(rawOut);
+                std::error_code ec;
+                std::filesystem::create_directories(dir, ec);
+                const RmGeometry& g = data->m_geometry;
+                const std::size_t image = std::size_t(std::max(0, int(g.width))) *
+                                          std::size_t(std::max(0, int(g.height)));
+                bool written = true;
+                if (data->m_background) {
+                    written = WriteRaw(dir / "background.raw", data->m_background, image) && written;
+                    files.append(Bytes((dir / "background.raw").string()));
+                }
+                if (data->m_frames) {
+                    written = WriteRaw(dir / "frames.raw", data->m_frames, data->m_frameBytes / 2) && written;
+                    files.append(Bytes((dir / "frames.raw").string()));
+                }
+                if (!written) {
+                    std::cerr << "rmcalc: cannot write " << rawOut << "\n";
+                    ok = false;
+                }
+            }
+            if (!saveHst.empty()) {
+                std::vector<RmHistoryEntry> entries;
+                for (const auto& e : data->m_history) entries.push_back(*e);
+                if (processing::WriteHistoryFile(saveHst, entries)) {
+                    files.append(Bytes(saveHst));
+                } else {
+                    std::cerr << "rmcalc: cannot write " << saveHst << "\n";
+                    ok = false;
+                }
+            }
+            if (out != "-" && !noSave) {
+                std::string path = out;
+                const std::int32_t saved = data->SaveGsd(path, 1);
+                result["saveResult"] = saved;
+                if (saved == 1)
+                    files.append(Bytes(path));
+                else
+                    ok = false;
+            }
+            result["history"] = HistoryJson(*data);
+            result["undoValid"] = data->m_undoValid;
+            result["hasUndoCopy"] = data->HasUndoCopy();
+            result["hasOriginalCopy"] = data->HasOriginalCopy();
+            result["fmax"] = data->m_info.fmax;
+        }
+        const auto& p = progress.Record();
+        result["progress"] = QJsonObject{{"calculations", p.calculations},
+                                         {"maximum", double(p.maximum)},
+                                         {"last", double(p.last)}};
+        const auto all = capture.Messages();
+        for (const auto& m : all) std::cerr << m << "\n";
+        result["messages"] = Strings(all);
+        result["files"] = files;
+    }
+    SetDataDialogs(nullptr);
+    Print(result);
+    exitCode = ok ? 0 : 1;
+    return exitCode;
+}
