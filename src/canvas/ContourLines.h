@@ -14,6 +14,18 @@
 #include <cstddef>
 #include <cstdint>
 
+// One interior row y of a map W wide: `row` is M[y], `below` M[y + 1];
+// `mark(x, y)` receives the row's boundary pixels from left to right. Callers
+// that keep the rows of a map apart (or run rows in parallel) use this form.
+template <typename T, typename Marker>
+void DrawContourLinesRow(const T* row, const T* below, int W, int y, Marker&& mark)
+{
+    for (int x = 1; x <= W - 2; ++x) {
+        if (row[x + 1] != below[x] || row[x] != below[x + 1])
+            mark(x, y);
+    }
+}
+
 // `map` holds H rows of W values (bytes of a 0/1 mask, or int32 levels);
 // `mark(x, y)` receives every boundary pixel, rows in order, and writes the
 // caller's contour colour at the caller's place of (x, y).
@@ -24,10 +36,6 @@ void DrawContourLines(const T* map, int W, int H, Marker&& mark)
         return;
     for (int y = 1; y <= H - 2; ++y) {
         const T* row = map + std::size_t(y) * std::size_t(W);
-        const T* below = row + W;
-        for (int x = 1; x <= W - 2; ++x) {
-            if (row[x + 1] != below[x] || row[x] != below[x + 1])
-                mark(x, y);
-        }
+        DrawContourLinesRow(row, row + W, W, y, mark);
     }
 }

@@ -38,33 +38,6 @@ struct RoiView {
     std::int16_t at(int x, int y) const { return p[std::ptrdiff_t(y) * stride + x]; }
 };
 
-// Reads ROI frames, filtered into an own buffer when a filter is set.
-class FrameSource {
-public:
-    FrameSource(const CRmData& d, int r)
-        : m_d(d), m_r(r), m_W(d.m_geometry.roiWidth), m_H(d.m_geometry.roiHeight)
-    {
-        if (m_r > 0)
-            m_buffer.resize(std::size_t(m_W) * std::size_t(m_H));
-    }
-    RoiView Frame(int t)
-    {
-        const RmGeometry& g = m_d.m_geometry;
-        const std::int16_t* raw = m_d.m_frames +
-                                  (std::ptrdiff_t(t) * g.height + g.roiY) * g.width + g.roiX;
-        if (m_r <= 0)
-            return {raw, g.width};
-        SpatialBoxMean(raw, g.width, m_W, m_H, m_r, m_buffer.data(), m_W);
-        return {m_buffer.data(), m_W};
-    }
-
-private:
-    const CRmData& m_d;
-    int m_r;
-    int m_W, m_H;
-    std::vector<std::int16_t> m_buffer;
-};
-
 // One display axis: per display coordinate the cell index (into the ROI),
 // the weight, and whether it maps.
 struct AxisMap {
@@ -163,6 +136,8 @@ bool ComputeActivationMap(const CRmData& d, const ActivationSettings& s, Activat
         return false;
     }
     const int nth = ThreadCount(threads);
+    // Threads only pay off beyond a few thousand pixels per loop.
+    const bool big = std::int64_t(g.roiWidth) * g.roiHeight >= 4096;
 
     // Interval and steps.
     float interval = s.intervalMs;
@@ -230,21 +205,46 @@ bool ComputeActivationMap(const CRmData& d, const ActivationSettings& s, Activat
     r.pixelMin.assign(roiN, 32767);
     r.peakFrames.assign(roiN, E);
     if (useExtremes && S <= E) {
+        // Frames in chunks: the chunk's frames are filtered side by side, then
+        // every row runs through the chunk's frames in order.
+        const RmGeometry& gg = g;
+        const int chunk = 256;
+        std::vector<std::int16_t> filtered;
+        if (radius > 0)
+            filtered.resize(std::size_t(chunk) * roiN);
         std::vector<std::int32_t> peak(roiN, -1);
-        FrameSource src(d, radius);
-        for (int t = S; t <= E; ++t) {
-            const RoiView f = src.Frame(t);
-#pragma omp parallel for num_threads(nth) schedule(static)
+        for (int t0 = S; t0 <= E; t0 += chunk) {
+            const int t1 = std::min(E + 1, t0 + chunk);
+            std::vector<RoiView> views(std::size_t(t1 - t0));
+#pragma omp parallel for num_threads(nth) schedule(static) if (big)
+            for (int t = t0; t < t1; ++t) {
+                const std::int16_t* raw =
+                    d.m_frames + (std::ptrdiff_t(t) * gg.height + gg.roiY) * gg.width + gg.roiX;
+                if (radius <= 0) {
+                    views[std::size_t(t - t0)] = {raw, gg.width};
+                } else {
+                    std::int16_t* out = filtered.data() + std::size_t(t - t0) * roiN;
+                    SpatialBoxMean(raw, gg.width, W, H, radius, out, W);
+                    views[std::size_t(t - t0)] = {out, W};
+                }
+            }
+#pragma omp parallel for num_threads(nth) schedule(static) if (big)
             for (int y = 0; y < H; ++y) {
-                for (int x = 0; x < W; ++x) {
-                    const std::size_t i = std::size_t(y) * W + x;
-                    const std::int32_t v = sign * std::int32_t(f.at(x, y));
-                    if (v > r.pixelMax[i]) {
-                        r.pixelMax[i] = v;
-                        peak[i] = t;
+                std::int32_t* mx = r.pixelMax.data() + std::size_t(y) * W;
+                std::int32_t* mn = r.pixelMin.data() + std::size_t(y) * W;
+                std::int32_t* pk = peak.data() + std::size_t(y) * W;
+                for (int t = t0; t < t1; ++t) {
+                    const RoiView& f = views[std::size_t(t - t0)];
+                    const std::int16_t* row = f.p + std::ptrdiff_t(y) * f.stride;
+                    for (int x = 0; x < W; ++x) {
+                        const std::int32_t v = sign * std::int32_t(row[x]);
+                        if (v > mx[x]) {
+                            mx[x] = v;
+                            pk[x] = t;
+                        }
+                        if (v < mn[x])
+                            mn[x] = v;
                     }
-                    if (v < r.pixelMin[i])
-                        r.pixelMin[i] = v;
                 }
             }
         }
@@ -266,7 +266,7 @@ bool ComputeActivationMap(const CRmData& d, const ActivationSettings& s, Activat
                     d.m_background[std::ptrdiff_t(g.roiY + y) * g.width + g.roiX + x];
         const std::int64_t mOff = info.monitorOffset, mGain = info.monitorGain;
         const std::int64_t mDiv = std::int64_t(g.valueScale) * 64;
-#pragma omp parallel for num_threads(nth) schedule(static)
+#pragma omp parallel for num_threads(nth) schedule(static) if (big)
         for (int y = 0; y < 2 * hh; ++y) {
             std::uint8_t* row = r.picture.Row(dispH - 1 - y);
             for (int x = 0; x < 2 * hw; ++x) {
@@ -284,105 +284,167 @@ bool ComputeActivationMap(const CRmData& d, const ActivationSettings& s, Activat
         }
     }
 
-    // Steps in processing order.
+    // Steps in processing order. Every step overwrites what earlier steps
+    // wrote, so a pixel's result is that of the last step processed that
+    // writes it: the steps are run in chunks, each pixel going through the
+    // chunk's steps in order, which gives the same bytes as step after step.
     std::vector<int> order;
     order.reserve(std::size_t(N));
     for (int k = 0; k < N; ++k)
         order.push_back(s.inverse ? S + k * n : L - k * n);
     r.stepCounts.assign(std::size_t(N), 0);
 
-    std::vector<std::int32_t> work(roiN), smooth(roiN);
-    FrameSource src(d, radius);
     const bool smoothOn = info.filterMode != 1;
     const int hw = dispW / 2, hh = dispH / 2;
-    for (int k = 0; k < N; ++k) {
-        const int t = order[std::size_t(k)];
-        const bool exempt = k == 0;
-        const int colour = (L - t) / n;
-        const RoiView f = src.Frame(t);
-
-        // Count.
-        std::int64_t count = 0;
-#pragma omp parallel for num_threads(nth) schedule(static) reduction(+ : count)
-        for (int y = 0; y < H; ++y) {
-            for (int x = 0; x < W; ++x) {
-                const std::size_t i = std::size_t(y) * W + x;
-                const std::int32_t v = f.at(x, y);
-                bool pass = level.Passes(v);
-                if (pass && s.thresholdMode == kActivationPeak)
-                    pass = exempt || r.peakFrames[i] <= t;
-                else if (pass && s.thresholdMode == kActivationHalf)
-                    pass = (r.pixelMax[i] + r.pixelMin[i]) / 2 <= sign * v;
-                if (pass) {
-                    r.activationFrames[i] = t;
-                    if (r.areaMask[i])
-                        ++count;
+    const std::size_t dispN = std::size_t(dispW) * std::size_t(dispH);
+    // Steps per chunk: the chunk's pass masks stay below about 64 MB.
+    const int K = int(std::clamp<std::size_t>((std::size_t(64) << 20) / std::max<std::size_t>(dispN, 1),
+                                              1, 64));
+    std::vector<std::int16_t> frameBuf(std::size_t(K) * roiN);
+    std::vector<std::int32_t> smoothBuf(std::size_t(K) * roiN);
+    std::vector<std::uint8_t> passBuf(std::size_t(K) * dispN);
+    std::vector<std::uint8_t> colours(std::size_t(K) * 3);
+    std::vector<std::int64_t> counts(static_cast<std::size_t>(K), 0);
+    for (int k0 = 0; k0 < N; k0 += K) {
+        const int kc = std::min(K, N - k0);
+        for (int q = 0; q < kc; ++q) {
+            const int t = order[std::size_t(k0 + q)];
+            const int colour = (L - t) / n;
+            for (int c = 0; c < 3; ++c)
+                colours[std::size_t(q) * 3 + c] =
+                    ActivationLevelColor(colour, colorSteps, s.colorMode, s.mapPalette, c);
+        }
+        // The chunk's frames (filtered) and their smoothed, area-masked images.
+#pragma omp parallel for num_threads(nth) schedule(static) if (big)
+        for (int q = 0; q < kc; ++q) {
+            const int t = order[std::size_t(k0 + q)];
+            const std::int16_t* raw =
+                d.m_frames + (std::ptrdiff_t(t) * g.height + g.roiY) * g.width + g.roiX;
+            std::int16_t* f = frameBuf.data() + std::size_t(q) * roiN;
+            if (radius > 0) {
+                SpatialBoxMean(raw, g.width, W, H, radius, f, W);
+            } else {
+                for (int y = 0; y < H; ++y)
+                    std::copy_n(raw + std::ptrdiff_t(y) * g.width, W, f + std::size_t(y) * W);
+            }
+            std::int32_t* sm = smoothBuf.data() + std::size_t(q) * roiN;
+            for (std::size_t i = 0; i < roiN; ++i)
+                sm[i] = r.areaMask[i] ? f[i] : 0;
+            if (smoothOn && W >= 3 && H >= 3) {
+                std::vector<std::int32_t> rows(std::size_t(3) * W);
+                // Rows y - 1 and y of the unsmoothed image, kept while row y is replaced.
+                std::copy_n(sm, W, rows.data());
+                std::copy_n(sm + W, W, rows.data() + W);
+                for (int y = 1; y < H - 1; ++y) {
+                    std::int32_t* up = rows.data() + std::size_t((y - 1) % 3) * W;
+                    std::int32_t* mid = rows.data() + std::size_t(y % 3) * W;
+                    std::int32_t* down = rows.data() + std::size_t((y + 1) % 3) * W;
+                    std::copy_n(sm + std::size_t(y + 1) * W, W, down);
+                    std::int32_t* out = sm + std::size_t(y) * W;
+                    for (int x = 1; x < W - 1; ++x)
+                        out[x] = SmoothDirectional3x3At(up, mid, down, x);
                 }
             }
         }
-        r.stepCounts[std::size_t(k)] = std::int32_t(count);
 
-        // Draw.
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) {
-                const std::size_t i = std::size_t(y) * W + x;
-                work[i] = r.areaMask[i] ? f.at(x, y) : 0;
+        std::fill(counts.begin(), counts.end(), 0);
+        std::int64_t* cnt = counts.data();
+#pragma omp parallel num_threads(nth) if (big)
+        {
+            // Counting and activation frames, pixel by pixel through the steps.
+            std::vector<std::int64_t> local(std::size_t(kc), 0);
+#pragma omp for schedule(static)
+            for (int y = 0; y < H; ++y) {
+                for (int x = 0; x < W; ++x) {
+                    const std::size_t i = std::size_t(y) * W + x;
+                    for (int q = 0; q < kc; ++q) {
+                        const int t = order[std::size_t(k0 + q)];
+                        const std::int32_t v = frameBuf[std::size_t(q) * roiN + i];
+                        bool pass = level.Passes(v);
+                        if (pass && s.thresholdMode == kActivationPeak)
+                            pass = k0 + q == 0 || r.peakFrames[i] <= t;
+                        else if (pass && s.thresholdMode == kActivationHalf)
+                            pass = (r.pixelMax[i] + r.pixelMin[i]) / 2 <= sign * v;
+                        if (pass) {
+                            r.activationFrames[i] = t;
+                            if (r.areaMask[i])
+                                ++local[std::size_t(q)];
+                        }
+                    }
+                }
             }
-        smooth = work;
-        if (smoothOn) {
-#pragma omp parallel for num_threads(nth) schedule(static)
-            for (int y = 1; y < H - 1; ++y) {
-                const std::int32_t* up = work.data() + std::size_t(y - 1) * W;
-                const std::int32_t* mid = up + W;
-                const std::int32_t* down = mid + W;
-                for (int x = 1; x < W - 1; ++x)
-                    smooth[std::size_t(y) * W + x] = SmoothDirectional3x3At(up, mid, down, x);
-            }
-        }
-        std::fill(r.stepMask.begin(), r.stepMask.end(), std::uint8_t(0));
-        std::uint8_t cb = ActivationLevelColor(colour, colorSteps, s.colorMode, s.mapPalette, 0);
-        std::uint8_t cg = ActivationLevelColor(colour, colorSteps, s.colorMode, s.mapPalette, 1);
-        std::uint8_t cr = ActivationLevelColor(colour, colorSteps, s.colorMode, s.mapPalette, 2);
-        std::int64_t drawn = 0;
-#pragma omp parallel for num_threads(nth) schedule(static) reduction(+ : drawn)
-        for (int y = 0; y < 2 * hh; ++y) {
-            if (!my.inside[y])
-                continue;
-            const int rr = my.cell[y];
-            const double ay = my.weight[y];
-            std::uint8_t* row = r.picture.Row(dispH - 1 - y);
-            std::uint8_t* mrow = r.stepMask.data() + std::size_t(y) * dispW;
-            for (int x = 0; x < 2 * hw; ++x) {
-                if (!mx.inside[x])
+#pragma omp critical
+            for (int q = 0; q < kc; ++q)
+                cnt[q] += local[std::size_t(q)];
+
+            // Pass masks of the display pixels.
+#pragma omp for schedule(static)
+            for (int y = 0; y < dispH; ++y) {
+                for (int q = 0; q < kc; ++q)
+                    std::fill_n(passBuf.data() + std::size_t(q) * dispN + std::size_t(y) * dispW,
+                                dispW, std::uint8_t(0));
+                if (y >= 2 * hh || !my.inside[y])
                     continue;
-                const int c = mx.cell[x];
-                const double ax = mx.weight[x];
-                const std::int32_t u = TruncToInt(Bilinear(smooth.data(), W, rr, c, ax, ay));
-                bool pass = level.Passes(u);
-                if (pass && s.thresholdMode == kActivationPeak)
-                    pass = exempt ||
-                           TruncToInt(Bilinear(r.peakFrames.data(), W, rr, c, ax, ay)) <= t;
-                else if (pass && s.thresholdMode == kActivationHalf) {
-                    const std::int64_t lo = TruncToInt(Bilinear(r.pixelMin.data(), W, rr, c, ax, ay));
-                    const std::int64_t hi = TruncToInt(Bilinear(r.pixelMax.data(), W, rr, c, ax, ay));
-                    pass = (lo + hi) / 2 <= std::int64_t(sign) * u;
+                const int rr = my.cell[y];
+                const double ay = my.weight[y];
+                for (int x = 0; x < 2 * hw; ++x) {
+                    if (!mx.inside[x])
+                        continue;
+                    const int c = mx.cell[x];
+                    const double ax = mx.weight[x];
+                    std::int32_t pk = 0;
+                    std::int64_t half = 0;
+                    if (s.thresholdMode == kActivationPeak) {
+                        pk = TruncToInt(Bilinear(r.peakFrames.data(), W, rr, c, ax, ay));
+                    } else if (s.thresholdMode == kActivationHalf) {
+                        const std::int64_t lo =
+                            TruncToInt(Bilinear(r.pixelMin.data(), W, rr, c, ax, ay));
+                        const std::int64_t hi =
+                            TruncToInt(Bilinear(r.pixelMax.data(), W, rr, c, ax, ay));
+                        half = (lo + hi) / 2;
+                    }
+                    for (int q = 0; q < kc; ++q) {
+                        const int t = order[std::size_t(k0 + q)];
+                        const std::int32_t u = TruncToInt(
+                            Bilinear(smoothBuf.data() + std::size_t(q) * roiN, W, rr, c, ax, ay));
+                        bool pass = level.Passes(u);
+                        if (pass && s.thresholdMode == kActivationPeak)
+                            pass = k0 + q == 0 || pk <= t;
+                        else if (pass && s.thresholdMode == kActivationHalf)
+                            pass = half <= std::int64_t(sign) * u;
+                        passBuf[std::size_t(q) * dispN + std::size_t(y) * dispW + x] = pass;
+                    }
                 }
-                if (pass) {
-                    mrow[x] = 1;
-                    std::uint8_t* px = row + std::size_t(x) * 3;
-                    px[0] = cb;
-                    px[1] = cg;
-                    px[2] = cr;
-                    ++drawn;
+            }
+
+            // Colours, then the step's contour marks, step after step.
+#pragma omp for schedule(static)
+            for (int y = 0; y < dispH; ++y) {
+                std::uint8_t* row = r.picture.Row(dispH - 1 - y);
+                for (int q = 0; q < kc; ++q) {
+                    const std::uint8_t* p = passBuf.data() + std::size_t(q) * dispN;
+                    const std::uint8_t* pr = p + std::size_t(y) * dispW;
+                    const std::uint8_t* col = colours.data() + std::size_t(q) * 3;
+                    for (int x = 0; x < dispW; ++x)
+                        if (pr[x]) {
+                            row[x * 3] = col[0];
+                            row[x * 3 + 1] = col[1];
+                            row[x * 3 + 2] = col[2];
+                        }
+                    // A boundary needs a passing pixel beside it, so a step
+                    // without any passing pixel marks nothing.
+                    if (!s.contourLines || y < 1 || y > dispH - 2 || dispW < 3)
+                        continue;
+                    DrawContourLinesRow(pr, pr + dispW, dispW, y, [row](int x, int) {
+                        row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = 10;
+                    });
                 }
             }
         }
-        if (drawn > 0 && s.contourLines) {
-            DrawContourLines(r.stepMask.data(), dispW, dispH, [&](int x, int y) {
-                std::uint8_t* px = r.picture.Pixel(x, dispH - 1 - y);
-                px[0] = px[1] = px[2] = 10;
-            });
-        }
+        for (int q = 0; q < kc; ++q)
+            r.stepCounts[std::size_t(k0 + q)] = std::int32_t(counts[std::size_t(q)]);
+        if (k0 + kc == N)
+            std::copy_n(passBuf.data() + std::size_t(kc - 1) * dispN, dispN, r.stepMask.begin());
     }
     res = std::move(r);
     return true;

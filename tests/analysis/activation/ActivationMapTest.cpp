@@ -321,7 +321,7 @@ TEST(ActivationMap, FilterEqualsBoxMeanThenMapAndLeavesTheMeasurement)
 TEST(ActivationMap, ParallelEqualsSerial)
 {
     Env env;
-    auto d = actfix::Make(33, 21, 12, [](int k, int x, int y) { return (k * 7 + x * 5 + y * 3) % 64; });
+    auto d = actfix::Make(80, 60, 12, [](int k, int x, int y) { return (k * 7 + x * 5 + y * 3) % 64; });
     d->m_info.filterMode = 0;
     for (int mode : {kActivationPeak, kActivationHalf, kActivationNone}) {
         ActivationSettings s = Base();
