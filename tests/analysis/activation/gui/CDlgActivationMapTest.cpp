@@ -1,0 +1,270 @@
+// The activation map windows offscreen: opening through the command, area
+// picking, tooltip, stripe handles, companions, files and closing.
+#include "ActivationFixture.h"
+
+#include "analysis/activation/ActivationFiles.h"
+#include "analysis/activation/gui/CDlgActivationGraph.h"
+#include "analysis/activation/gui/CDlgActivationMap.h"
+#include "analysis/activation/gui/CDlgActivationMapMap.h"
+#include "analysis/activation/gui/CDlgActivationPixNum.h"
+#include "analysis/activation/gui/ActivationWindows.h"
+#include "app/CommandTable.h"
+#include "platform/MessageReport.h"
+#include "platform/TextFile.h"
+#include "support/GuiInput.h"
+#include "support/TestEnv.h"
+#include "view/CTarqoDoc.h"
+#include "view/gui/CWindowSet.h"
+#include "view/gui/WindowSetup.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using guitest::Mouse;
+
+// Pixel (x, y) rises at frame 2 + x; columns 14.. never rise.
+int Wave(int k, int x, int) { return x < 14 && k >= 2 + x ? 100 : 0; }
+
+class ActivationWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        data = doc.AppendData(actfix::Make(16, 12, 20, Wave));
+        data->m_info.threshold = 50;
+        doc.SetCurrentData(data);
+        WindowSetup setup{doc, windows, nullptr};
+        RegisterActivationWindows(setup);
+        dlg = windows.Find<CDlgActivationMap>();
+        ASSERT_TRUE(dlg);
+        dlg->SetAskPath([this](QWidget*, const CDlgActivationMap::FileAsk& a) {
+            asked.push_back(a);
+            return answer;
+        });
+        dlg->SetStatusText([this](const std::string& t) { status = t; });
+        dlg->SetExportToCurrentFolder([] { return false; });
+    }
+    void Open()
+    {
+        ASSERT_TRUE(doc.Commands().Query(ID_SHOW_ACTIVATION_MAP).enabled);
+        ASSERT_TRUE(doc.Commands().Run(ID_SHOW_ACTIVATION_MAP));
+        ASSERT_TRUE(dlg->IsOpen());
+        ASSERT_TRUE(dlg->HasResult());
+    }
+    void Click(int id) { static_cast<QAbstractButton*>(dlg->Control(id))->click(); }
+    void Recalc() { Click(1232); }
+
+    testenv::ScopedDataRoot root;
+    msg::ScopedMessageCapture messages;
+    CTarqoDoc doc;
+    CWindowSet windows{doc};
+    CRmData* data = nullptr;
+    CDlgActivationMap* dlg = nullptr;
+    std::vector<CDlgActivationMap::FileAsk> asked;
+    std::string answer;
+    std::string status;
+};
+
+TEST_F(ActivationWindowTest, OpensComputesAndSizesTheMapWindow)
+{
+    Open();
+    CDlgActivationMapMap* map = dlg->MapWindow();
+    ASSERT_TRUE(map->IsOpen());
+    EXPECT_EQ(dlg->windowTitle(), "Activation Map Ctrl( heart )");
+    EXPECT_EQ(map->windowTitle(), "Activation Map( heart )");
+    const ActivationResult& r = dlg->Result();
+    EXPECT_EQ(r.Z, 2);  // window zoom x2 at display zoom 1
+    EXPECT_EQ(map->size(), QSize(32 + 10, 24 + 50));
+    // Default interval (19 - 0) / 5 = 3 frames.
+    EXPECT_EQ(r.step, 3);
+    EXPECT_EQ(static_cast<QLineEdit*>(dlg->Control(1203))->text(), "3.000");
+    EXPECT_EQ(r.activationFrames[0], 3);
+    // Opening again while open does nothing.
+    EXPECT_FALSE(dlg->Create());
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(ActivationWindowTest, RectangleAndPolygonPicking)
+{
+    Open();
+    CDlgActivationMapMap* map = dlg->MapWindow();
+    Click(1346);  // Rectangle
+    Mouse(map, QEvent::MouseButtonPress, {4, 2});
+    Mouse(map, QEvent::MouseMove, {20, 10});
+    Mouse(map, QEvent::MouseButtonRelease, {20, 10});
+    EXPECT_EQ(dlg->Settings().areaRect, (ActivationRect{2, 1, 10, 5}));
+    // A click without a move keeps the previous end corner.
+    Mouse(map, QEvent::MouseButtonPress, {26, 20});
+    Mouse(map, QEvent::MouseButtonRelease, {26, 20});
+    EXPECT_EQ(dlg->Settings().areaRect, (ActivationRect{10, 5, 13, 10}));
+
+    Click(1347);  // Polygon: the third click on the first vertex closes it.
+    Mouse(map, QEvent::MouseButtonPress, {4, 4});
+    Mouse(map, QEvent::MouseButtonPress, {20, 4});
+    Mouse(map, QEvent::MouseButtonPress, {6, 5});
+    EXPECT_FALSE(map->Drawing());
+    EXPECT_EQ(map->ClosedPolygonCount(), 3);
+    EXPECT_EQ(dlg->Settings().polygon, (std::vector<QPoint>{{2, 2}, {10, 2}, {2, 2}}));
+    // At most 100 entries: the press that would add the 100th closes it.
+    Mouse(map, QEvent::MouseButtonPress, {1, 1});
+    for (int i = 0; i < 98; ++i)
+        Mouse(map, QEvent::MouseButtonPress, {8 + i % 20, 6 + (i / 20) * 3});
+    EXPECT_TRUE(map->Drawing());
+    EXPECT_EQ(map->PolygonDisplay().size(), 99u);
+    Mouse(map, QEvent::MouseButtonPress, {30, 20});
+    EXPECT_FALSE(map->Drawing());
+    EXPECT_EQ(map->ClosedPolygonCount(), 100);
+    ASSERT_EQ(dlg->Settings().polygon.size(), 100u);
+    EXPECT_EQ(dlg->Settings().polygon.back(), QPoint(0, 0));
+    Recalc();
+    EXPECT_EQ(dlg->Result().areaMask.size(), 16u * 12u);
+}
+
+TEST_F(ActivationWindowTest, TooltipReadOut)
+{
+    Open();
+    CDlgActivationMapMap* map = dlg->MapWindow();
+    // Display (6, 4) is ROI (3, 2): activated at frame 5 (step 3: 0, 3, 6, ...).
+    const int f = dlg->Result().activationFrames[2 * 16 + 3];
+    ASSERT_GE(f, 0);
+    Mouse(map, QEvent::MouseMove, {6, 4});
+    EXPECT_EQ(map->ToolTipText().toStdString(), text::FormatC("(3,2)=%.2f", double(f)));
+    // A never-activated pixel shows its coordinates only.
+    Mouse(map, QEvent::MouseMove, {30, 4});
+    EXPECT_EQ(map->ToolTipText(), "(15,2)");
+    // Outside the picture: empty.
+    Mouse(map, QEvent::MouseMove, {40, 4});
+    EXPECT_EQ(map->ToolTipText(), "");
+}
+
+TEST_F(ActivationWindowTest, StripeHandleDragFillsTheFieldsAndShowsTheGraph)
+{
+    Open();
+    static_cast<QAbstractButton*>(dlg->Control(1530))->setChecked(true);
+    CDlgActivationGraph* graph = dlg->GraphWindow();
+    ASSERT_TRUE(graph->IsOpen());
+    EXPECT_EQ(graph->windowTitle(), "Stripe Information(heart)");
+    // Defaults on a 16 x 12 region: (20, 20)-(-4, -8), clamped into the region.
+    EXPECT_EQ(dlg->StripeStart(1), QPoint(15, 11));
+    CDlgActivationMapMap* map = dlg->MapWindow();
+    const QPoint handle = map->StripeDisplay(0, 1);  // the end handle
+    Mouse(map, QEvent::MouseButtonPress, handle);
+    Mouse(map, QEvent::MouseMove, {9, 7});
+    EXPECT_EQ(static_cast<QLineEdit*>(dlg->Control(1005))->text(), "4");
+    EXPECT_EQ(static_cast<QLineEdit*>(dlg->Control(1006))->text(), "3");
+    Mouse(map, QEvent::MouseButtonRelease, {9, 7});
+    EXPECT_EQ(dlg->Stripe(1).points.back(), QPoint(4, 3));
+    EXPECT_EQ(graph->EndsText(1), "(15,11) ---> (4,3)");
+
+    // Stripe CSV through the graph's button.
+    testenv::TempDir dir;
+    answer = (dir / "s.csv").string();
+    graph->OnExportCsv(1);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().defaultName, "/tmp/act/heart-ActivationGraph.csv");
+    EXPECT_EQ(status, "file saved : " + answer);
+
+    // Help line at 90 degrees over this stripe.
+    Click(1546);
+    EXPECT_TRUE(dlg->HelpLineOn());
+    // Closing the graph keeps the switch; Re-Calc. shows it again.
+    graph->close();
+    EXPECT_FALSE(graph->IsOpen());
+    Recalc();
+    EXPECT_TRUE(graph->IsOpen());
+}
+
+TEST_F(ActivationWindowTest, PixelCountGraphAndItsCsv)
+{
+    Open();
+    static_cast<QAbstractButton*>(dlg->Control(1573))->setChecked(true);
+    CDlgActivationPixNum* pix = dlg->PixNumWindow();
+    ASSERT_TRUE(pix->IsOpen());
+    EXPECT_EQ(pix->windowTitle(), "Effective Pixel number Information(heart)");
+    EXPECT_EQ(pix->Picture().size(), QSize(400, 200));
+    testenv::TempDir dir;
+    answer = (dir / "p.csv").string();
+    pix->OnExportCsv();
+    EXPECT_EQ(asked.back().defaultName, "/tmp/act/heart-ActivationMap-PixTotal.csv");
+    const auto lines = text::ReadLines(answer);
+    ASSERT_TRUE(lines);
+    EXPECT_EQ((*lines)[7], "Time1(msec), Time2(msec), PixelTotal");
+    // Closing it by its own close message; unchecking destroys it.
+    pix->close();
+    EXPECT_FALSE(pix->IsOpen());
+    Recalc();
+    EXPECT_TRUE(pix->IsOpen());
+    static_cast<QAbstractButton*>(dlg->Control(1573))->setChecked(false);
+    EXPECT_FALSE(pix->IsOpen());
+}
+
+TEST_F(ActivationWindowTest, FilesThroughTheButtons)
+{
+    Open();
+    testenv::TempDir dir;
+    answer = (dir / "a.csv").string();
+    Click(1418);
+    EXPECT_EQ(asked.back().defaultName, "/tmp/act/heart-ActivationMap.csv");
+    EXPECT_EQ(status, "file saved : " + answer);
+    const auto csv = text::ReadLines(answer);
+    ASSERT_TRUE(csv);
+    EXPECT_EQ(csv->size(), 6u + 12u);
+
+    answer = (dir / "a.bmp").string();
+    Click(1057);
+    const QImage bmp(QString::fromStdString(answer));
+    EXPECT_EQ(bmp.size(), QSize(32, 24));
+
+    // Setup save, change, load back.
+    answer = (dir / "a.set2").string();
+    Click(1345);  // colour
+    Click(1511);
+    EXPECT_EQ(asked.back().defaultExtension, "set2");
+    Click(1344);  // mono
+    EXPECT_EQ(dlg->Settings().colorMode, 0);
+    Click(1055);
+    EXPECT_EQ(dlg->Settings().colorMode, 1);
+    EXPECT_TRUE(messages.Messages().empty());
+
+    // An unreadable interval keeps the results and writes the old value back.
+    static_cast<QLineEdit*>(dlg->Control(1203))->setText("abc");
+    Recalc();
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0], "Error[DLG 0516]: interval time Error!");
+    EXPECT_EQ(static_cast<QLineEdit*>(dlg->Control(1203))->text(), "3.000");
+}
+
+TEST_F(ActivationWindowTest, DeletingTheMeasurementClosesEverything)
+{
+    Open();
+    static_cast<QAbstractButton*>(dlg->Control(1530))->setChecked(true);
+    static_cast<QAbstractButton*>(dlg->Control(1573))->setChecked(true);
+    ASSERT_TRUE(dlg->GraphWindow()->IsOpen());
+    doc.DestroyData(data);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(dlg->IsOpen());
+    EXPECT_FALSE(dlg->MapWindow()->IsOpen());
+    EXPECT_FALSE(dlg->GraphWindow()->IsOpen());
+    EXPECT_FALSE(dlg->PixNumWindow()->IsOpen());
+}
+
+TEST_F(ActivationWindowTest, CloseButtonClosesWithTheCompanions)
+{
+    Open();
+    Click(1342);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(dlg->IsOpen());
+    EXPECT_FALSE(dlg->MapWindow()->IsOpen());
+    // The settings survive; opening again works.
+    Open();
+}
+
+}  // namespace
