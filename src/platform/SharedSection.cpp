@@ -2,6 +2,7 @@
 
 #include "platform/Folders.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -80,6 +81,8 @@ void DropOwnerLock(int lockFd, const std::string& lockPath)
 
 std::size_t MappedSize(std::size_t size) { return size == 0 ? 1 : size; }
 
+std::atomic<bool> g_privateMemory{false};
+
 }  // namespace
 
 std::string SharedSection::SystemName(std::string_view name) { return "/" + Prefix() + Escape(name); }
@@ -101,6 +104,21 @@ std::unique_ptr<SharedSection> SharedSection::Create(std::string_view name, std:
             *error = e;
         return std::unique_ptr<SharedSection>();
     };
+    if (g_privateMemory.load()) {
+        void* p = ::mmap(nullptr, MappedSize(size), PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return fail(Error::MapFailed);
+        std::unique_ptr<SharedSection> s(new SharedSection());
+        s->m_name = std::string(name);
+        s->m_data = static_cast<std::uint8_t*>(p);
+        s->m_size = size;
+        s->m_owner = true;
+        s->m_private = true;
+        if (error)
+            *error = Error::None;
+        return s;
+    }
     const std::string sys = SystemName(name);
     if (sys.size() > 250)
         return fail(Error::CreateFailed);
@@ -171,11 +189,15 @@ SharedSection::~SharedSection()
 {
     if (m_data)
         ::munmap(m_data, MappedSize(m_size));
-    if (m_owner) {
+    if (m_owner && !m_private) {
         ::shm_unlink(SystemName(m_name).c_str());
         DropOwnerLock(m_lockFd, m_lockPath);
     }
 }
+
+void SharedSection::SetPrivateMemory(bool on) { g_privateMemory.store(on); }
+
+bool SharedSection::PrivateMemory() { return g_privateMemory.load(); }
 
 int SharedSection::CleanStaleSections()
 {

@@ -46,12 +46,20 @@ public:
     // Removes sections of this user whose owning process is gone; returns how many.
     static int CleanStaleSections();
 
+    // Store policy of the process: with `on`, sections created from then on
+    // are private memory of this process (zero-filled, no system name, no
+    // lock; nobody else can open them), so a program that reads data files
+    // for itself (the viewer) never meets Falvora's names.
+    static void SetPrivateMemory(bool on);
+    static bool PrivateMemory();
+
 private:
     SharedSection() = default;
     std::string m_name;
     std::uint8_t* m_data = nullptr;
     std::size_t m_size = 0;  // an empty section maps one byte
     bool m_owner = false;
+    bool m_private = false;
     int m_lockFd = -1;
     std::string m_lockPath;
 };

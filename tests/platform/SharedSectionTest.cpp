@@ -97,3 +97,25 @@ TEST(SharedSection, ZeroSizeAndReadOnlyOpenOfMissingName)
     EXPECT_NE(s->Data(), nullptr);
     EXPECT_FALSE(SharedSection::OpenReadOnly(UniqueName("never-made")));
 }
+
+TEST(SharedSection, PrivateMemoryPolicyLeavesNoName)
+{
+    testenv::ScopedRuntimeFolder runtime;
+    const std::string name = UniqueName("viewer-private");
+    SharedSection::SetPrivateMemory(true);
+    auto a = SharedSection::Create(name, 4096);
+    auto b = SharedSection::Create(name, 16);  // same name: its own memory
+    SharedSection::SetPrivateMemory(false);
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    EXPECT_FALSE(SharedSection::Exists(name));
+    EXPECT_FALSE(SharedSection::OpenReadOnly(name));
+    ASSERT_NE(a->WritableData(), nullptr);
+    EXPECT_EQ(a->Data()[4095], 0);
+    a->WritableData()[0] = 7;
+    EXPECT_EQ(b->Data()[0], 0);
+    // Back to named sections: the same name can be taken by a shared one.
+    auto shared = SharedSection::Create(name, 8);
+    ASSERT_TRUE(shared);
+    EXPECT_TRUE(SharedSection::Exists(name));
+}

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,8 @@ struct TiffSpec {
     int cycleTo = -1;        // last page points back to this page
     int otherSizePage = -1;  // this page is one column wider
     int extraEntries = 0;    // entries of an unknown tag added to each page
+    // Pixel i (row after row) of page p; 100 p + i when not given.
+    std::function<std::uint16_t(int page, int i)> value;
 };
 
 inline Bytes TiffBytes(const TiffSpec& s)
@@ -105,7 +108,7 @@ inline Bytes TiffBytes(const TiffSpec& s)
         const std::size_t pixels = b.size();
         b.resize(pixels + std::size_t(w * s.h * 2), 0);
         for (int i = 0; i < w * s.h; ++i)
-            put16(pixels + std::size_t(i) * 2, std::uint16_t(100 * p + i));
+            put16(pixels + std::size_t(i) * 2, s.value ? s.value(p, i) : std::uint16_t(100 * p + i));
         if (b.size() % 2)
             b.push_back(0);
         struct E {
