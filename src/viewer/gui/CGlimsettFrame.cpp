@@ -1,0 +1,161 @@
+#include "viewer/gui/CGlimsettFrame.h"
+
+#include "platform/Folders.h"
+#include "platform/MessageReport.h"
+#include "viewer/DataKind.h"
+#include "viewer/ViewerProfile.h"
+#include "viewer/gui/CDataView.h"
+#include "viewer/gui/CDirView.h"
+#include "viewer/gui/CGlimsettView.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QUrl>
+
+CGlimsettFrame::CGlimsettFrame(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName("GlimsettFrame");
+    resize(1180, 600);
+
+    // Menus.
+    QMenu* file = menuBar()->addMenu("&File");
+    file->addAction("Export data list with CSV format", this, &CGlimsettFrame::OnExportList);
+    file->addSeparator();
+    file->addAction("E&xit", this, &QWidget::close);
+    QMenu* view = menuBar()->addMenu("&View");
+    QAction* statusAction = view->addAction("&Status Bar");
+    statusAction->setCheckable(true);
+    statusAction->setChecked(true);
+    connect(statusAction, &QAction::toggled, statusBar(), &QWidget::setVisible);
+    QMenu* help = menuBar()->addMenu("&Help");
+    QAction* helpAction = help->addAction("Help", this, &CGlimsettFrame::OnHelp);
+    helpAction->setStatusTip("Display help file");
+    QAction* about = help->addAction("Glimsett Version Information(&A)", this, [this] {
+        QMessageBox::about(this, "About Glimsett", "Glimsett, the data-file viewer of Quorivantel");
+    });
+
+    // Toolbar: the edit buttons have no handler and stay disabled.
+    QToolBar* tools = addToolBar("Toolbar");
+    tools->setObjectName("toolbar");
+    for (const char* name : {"Cut", "Copy", "Paste"}) {
+        QAction* a = tools->addAction(name);
+        a->setEnabled(false);
+    }
+    tools->addSeparator();
+    tools->addAction(about);
+
+    // The "Data Format" bar.
+    QToolBar* bar = addToolBar("Data Format");
+    bar->setObjectName("dataFormatBar");
+    bar->addWidget(new QLabel("Data Format ", bar));
+    m_dataFormat = new QComboBox(bar);
+    m_dataFormat->setObjectName("dataFormat");
+    for (int k = 0; k < viewer::kDataKindCount; ++k)
+        m_dataFormat->addItem(viewer::DataKindText(k));
+    bar->addWidget(m_dataFormat);
+    connect(m_dataFormat, &QComboBox::activated, this, &CGlimsettFrame::OnDataFormatChanged);
+
+    statusBar()->showMessage("Ready");
+
+    // Panes.
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_dirView = new CDirView(m_splitter);
+    m_dataView = new CDataView(m_splitter);
+    m_preview = new CGlimsettView(m_splitter);
+    m_dirView->setMinimumWidth(100);
+    m_dataView->setMinimumWidth(100);
+    m_splitter->addWidget(m_dirView);
+    m_splitter->addWidget(m_dataView);
+    m_splitter->addWidget(m_preview);
+    m_splitter->setSizes({200, 450, 400});
+    setCentralWidget(m_splitter);
+
+    m_dataView->dataKind = [this] { return m_dataKind; };
+    m_dataView->gainInfo = [this] { return m_preview->GetGainInfo(); };
+    connect(m_dirView, &CDirView::folderSelected, this,
+            [this](const QString& p) { OnFolderSelected(m_dirView, p.toStdString()); });
+    connect(m_dataView, &CDataView::fileChosen, this,
+            [this](const QString& p) { OnFileChosen(m_dataView, p.toStdString()); });
+
+    NewDocument();
+    // The list's first update: the stored kind, then the listing.
+    SetDataKind(viewer::ReadDataKind());
+    m_dirView->InitialUpdate();
+    m_dataView->ListFolder();
+}
+
+CGlimsettFrame::~CGlimsettFrame() = default;
+
+void CGlimsettFrame::NewDocument()
+{
+    const std::string folder = viewer::ReadStartFolder();
+    m_dirView->SetPath(folder);
+    m_dataView->SetFolder(folder);
+    SetTitle(folder);
+}
+
+void CGlimsettFrame::SetTitle(const std::string& folder)
+{
+    m_title = "[ " + folder + " ] ";
+    setWindowTitle(QString::fromStdString(m_title) + " - Glimsett");
+}
+
+void CGlimsettFrame::SetDataKind(int kind)
+{
+    m_dataKind = kind;
+    m_dataFormat->setCurrentIndex(kind >= 0 && kind < viewer::kDataKindCount ? kind : -1);
+}
+
+void CGlimsettFrame::OnDataFormatChanged(int index)
+{
+    if (index >= 0)
+        SetDataKind(index);
+    m_dataView->ListFolder();
+}
+
+void CGlimsettFrame::OnFolderSelected(QObject* sender, const std::string& path)
+{
+    if (sender == m_dirView)
+        m_dataView->SetFolderAndList(path);
+    SetTitle(m_dirView->GetPath());
+}
+
+void CGlimsettFrame::OnFileChosen(QObject* sender, const std::string& path)
+{
+    if (sender == m_dataView)
+        m_preview->LoadPreview(path);
+}
+
+void CGlimsettFrame::OnExportList()
+{
+    m_dataView->ExportListCsv();
+}
+
+void CGlimsettFrame::OnHelp()
+{
+    const auto guide = folders::InstallFolder() / "documents" / "ViewerGuide.htm";
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(guide.string()))))
+        msg::Report("Please, refer to the ViewerGuide.html");
+}
+
+void CGlimsettFrame::SaveProfile()
+{
+    viewer::WriteStartFolder(m_dirView->GetPath());
+    viewer::WriteDataKind(m_dataKind);
+}
+
+void CGlimsettFrame::closeEvent(QCloseEvent* e)
+{
+    SaveProfile();
+    QMainWindow::closeEvent(e);
+}

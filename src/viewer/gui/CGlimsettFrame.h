@@ -1,0 +1,60 @@
+// Glimsett's main window: menus, toolbar, the "Data Format" bar, the status
+// bar and the three panes side by side (folders, data-file list, preview).
+// It also plays the document's part: it passes the folder and file choices
+// between the panes, keeps the caption "[ folder ] " and saves the profile at
+// close.
+#pragma once
+
+#include <QMainWindow>
+
+#include <string>
+
+class CDataView;
+class CDirView;
+class CGlimsettView;
+class QComboBox;
+class QSplitter;
+
+class CGlimsettFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    // Reads "DirName1" and "DataKind" and opens the panes there.
+    explicit CGlimsettFrame(QWidget* parent = nullptr);
+    ~CGlimsettFrame() override;
+
+    int GetDataKind() const { return m_dataKind; }
+    // Selects the kind in the combo (none outside 0..6) and remembers it.
+    void SetDataKind(int kind);
+    // The combo's selection change: the kind, then a new listing.
+    void OnDataFormatChanged(int index);
+
+    // The document's part.
+    void NewDocument();
+    void OnFolderSelected(QObject* sender, const std::string& path);
+    void OnFileChosen(QObject* sender, const std::string& path);
+    void OnExportList();
+    void OnHelp();
+
+    CDirView* DirView() const { return m_dirView; }
+    CDataView* DataView() const { return m_dataView; }
+    CGlimsettView* PreviewView() const { return m_preview; }
+    QComboBox* DataFormat() const { return m_dataFormat; }
+    std::string DocumentTitle() const { return m_title; }
+
+    // Writes "DirName1" and "DataKind".
+    void SaveProfile();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void SetTitle(const std::string& folder);
+
+    CDirView* m_dirView = nullptr;
+    CDataView* m_dataView = nullptr;
+    CGlimsettView* m_preview = nullptr;
+    QComboBox* m_dataFormat = nullptr;
+    QSplitter* m_splitter = nullptr;
+    int m_dataKind = 0;
+    std::string m_title;
+};

@@ -1,0 +1,221 @@
+#include "viewer/gui/CGlimsettView.h"
+
+#include "data/CRmData.h"
+#include "platform/gui/WaitCursor.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace {
+
+// Paints the preview picture.
+class PreviewCanvas : public QWidget {
+public:
+    PreviewCanvas(viewer::ViewerPreview& preview, QWidget* parent)
+        : QWidget(parent), m_preview(preview)
+    {
+        setObjectName("previewCanvas");
+        setFixedSize(viewer::kPreviewWidth, viewer::kPreviewHeight);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        m_preview.Draw(p);
+    }
+
+private:
+    viewer::ViewerPreview& m_preview;
+};
+
+}  // namespace
+
+CGlimsettView::CGlimsettView(QWidget* parent)
+    : QWidget(parent), m_preview(std::make_unique<viewer::ViewerPreview>())
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(2, 2, 2, 2);
+    m_canvas = new PreviewCanvas(*m_preview, this);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(m_canvas);
+    scroll->setMinimumHeight(viewer::kPreviewHeight + 4);
+    outer->addWidget(scroll);
+
+    m_frameBar = new QScrollBar(Qt::Horizontal, this);
+    m_frameBar->setObjectName("frame");
+    m_frameBar->setRange(0, 0);
+    m_frameBar->setPageStep(10);
+    outer->addWidget(m_frameBar);
+
+    auto* checks = new QHBoxLayout;
+    m_eliminateNeg = new QCheckBox("EliminateNeg", this);
+    m_autoSet = new QCheckBox("Auto set", this);
+    m_autoSet->setObjectName("autoSet");
+    m_autoSet->setChecked(m_preview->AutoSet());
+    checks->addWidget(m_eliminateNeg);
+    checks->addWidget(m_autoSet);
+    checks->addStretch(1);
+    outer->addLayout(checks);
+
+    auto* grid = new QGridLayout;
+    const char* labels[5] = {"MonGain", "ImgGain", "WaveGain", "ImgOfset", "WaveOfset"};
+    const int lo[5] = {1, 1, 1, -10000, -10000};
+    const int hi[5] = {100, 1000, 1000, 10000, 10000};
+    for (int k = 0; k < 5; ++k) {
+        auto* label = new QLabel(labels[k], this);
+        m_edits[k] = new QLineEdit(this);
+        m_edits[k]->setObjectName(labels[k]);
+        m_spins[k] = new QSpinBox(this);
+        m_spins[k]->setRange(lo[k], hi[k]);
+        m_spins[k]->setFixedWidth(18 + m_spins[k]->sizeHint().height());
+        m_spins[k]->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+        m_spins[k]->setGroupSeparatorShown(false);
+        grid->addWidget(label, k / 3, (k % 3) * 3);
+        grid->addWidget(m_edits[k], k / 3, (k % 3) * 3 + 1);
+        grid->addWidget(m_spins[k], k / 3, (k % 3) * 3 + 2);
+        connect(m_edits[k], &QLineEdit::textChanged, this,
+                [this, k](const QString& t) { OnEditChanged(k, t); });
+        connect(m_spins[k], &QSpinBox::valueChanged, this, [this, k](int v) {
+            if (!m_showing)
+                m_edits[k]->setText(QString::number(v));
+        });
+        if (k == 4) {  // the wave offset is kept but not offered
+            label->hide();
+            m_edits[k]->hide();
+            m_spins[k]->hide();
+            m_edits[k]->setEnabled(false);
+            m_spins[k]->setEnabled(false);
+        }
+    }
+    outer->addLayout(grid);
+
+    m_dual = new QGroupBox("Dual", this);
+    auto* dualLayout = new QHBoxLayout(m_dual);
+    m_camera1 = new QRadioButton("Camera1", m_dual);
+    m_camera2 = new QRadioButton("Camera2", m_dual);
+    dualLayout->addWidget(m_camera1);
+    dualLayout->addWidget(m_camera2);
+    m_camera1->setChecked(true);
+    m_dual->setEnabled(false);
+    outer->addWidget(m_dual);
+    outer->addStretch(1);
+
+    connect(m_frameBar, &QScrollBar::actionTriggered, this, &CGlimsettView::OnScroll);
+    connect(m_eliminateNeg, &QCheckBox::clicked, this, [this](bool on) {
+        m_preview->SetRemoveNegative(on);
+        Redraw();
+    });
+    connect(m_autoSet, &QCheckBox::clicked, this, [this](bool on) {
+        m_preview->SetAutoSet(on);
+        UpdateEditModes();
+        if (on && m_preview->Loaded()) {
+            Redraw();
+            ShowValues();
+        }
+    });
+    connect(m_camera1, &QRadioButton::clicked, this, [this] {
+        m_preview->SetCamera(1);
+        LoadPreview(m_preview->FilePath());
+    });
+    connect(m_camera2, &QRadioButton::clicked, this, [this] {
+        m_preview->SetCamera(2);
+        LoadPreview(m_preview->FilePath());
+    });
+    UpdateEditModes();
+    ShowValues();
+}
+
+CGlimsettView::~CGlimsettView() = default;
+
+void CGlimsettView::UpdateEditModes()
+{
+    const bool autoSet = m_preview->AutoSet();
+    for (int k = 0; k < 4; ++k) {
+        m_edits[k]->setReadOnly(autoSet);
+        m_spins[k]->setEnabled(!autoSet);
+    }
+}
+
+void CGlimsettView::Redraw()
+{
+    m_canvas->update();
+}
+
+void CGlimsettView::LoadPreview(const std::string& path)
+{
+    {
+        dialogs::WaitCursor wait;
+        m_preview->Load(path);
+    }
+    Redraw();
+    m_dual->setEnabled(m_preview->DualCamera());
+    ShowValues();
+}
+
+void CGlimsettView::ShowValues()
+{
+    m_showing = true;
+    const GainInfo g = m_preview->GetGainInfo();
+    m_frameBar->setRange(0, std::max(0, m_preview->FrameCount() - 1));
+    m_frameBar->setValue(g.frame);
+    m_eliminateNeg->setChecked(m_preview->RemoveNegative());
+    const int values[5] = {g.monitorGain, g.imageGain, g.waveGain, g.imageOffset, g.waveOffset};
+    for (int k = 0; k < 5; ++k) {
+        m_edits[k]->setText(QString::number(values[k]));
+        m_spins[k]->setValue(values[k]);
+    }
+    m_showing = false;
+}
+
+void CGlimsettView::OnScroll(int action)
+{
+    using viewer::ScrollCode;
+    ScrollCode code = ScrollCode::Other;
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: code = ScrollCode::LineLeft; break;
+    case QAbstractSlider::SliderSingleStepAdd: code = ScrollCode::LineRight; break;
+    case QAbstractSlider::SliderPageStepSub: code = ScrollCode::PageLeft; break;
+    case QAbstractSlider::SliderPageStepAdd: code = ScrollCode::PageRight; break;
+    case QAbstractSlider::SliderMove: code = ScrollCode::ThumbTrack; break;
+    default: break;
+    }
+    const int frame = m_preview->Scroll(code, m_frameBar->sliderPosition());
+    // The bar shows the frame the rules chose, not its own step.
+    m_frameBar->setSliderPosition(frame);
+    Redraw();
+}
+
+void CGlimsettView::OnEditChanged(int which, const QString& text)
+{
+    const std::string t = text.toStdString();
+    bool applied = false;
+    switch (which) {
+    case 0: applied = m_preview->SetMonitorGainText(t); break;
+    case 1: applied = m_preview->SetImageGainText(t); break;
+    case 2: applied = m_preview->SetWaveGainText(t); break;
+    case 3: applied = m_preview->SetImageOffsetText(t); break;
+    case 4: applied = m_preview->SetWaveOffsetText(t); break;
+    default: break;
+    }
+    if (applied) {
+        if (!m_showing) {
+            m_showing = true;
+            m_spins[which]->setValue(text.toInt());
+            m_showing = false;
+        }
+        Redraw();
+    }
+}

@@ -1,0 +1,201 @@
+#include "viewer/gui/CGlimsettFrame.h"
+
+#include "../ViewerFixtures.h"
+#include "data/GainInfo.h"
+#include "platform/Folders.h"
+#include "platform/MessageReport.h"
+#include "platform/SharedSection.h"
+#include "support/GuiWait.h"
+#include "support/TestEnv.h"
+#include "viewer/ViewerProfile.h"
+#include "viewer/gui/CDataView.h"
+#include "viewer/gui/CDirView.h"
+#include "viewer/gui/CGlimsettView.h"
+#include "viewer/gui/ViewerDialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A data root with a profile, an installation with its colour table, and a
+// folder of data files to list.
+class GlimsettTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::SharedSection::SetPrivateMemory(true);
+        testenv::WriteFile(install.Path() / "setup" / "color.csv", "0,0,0\r\n255,255,255\r\n");
+        data = root.Root() / "runs" / "day 1";
+        fs::create_directories(data / "sub");
+        viewerfx::WriteDml(data / "b.dml", 100, 0, 4, 0, "second");
+        viewerfx::WriteDml(data / "a.dml", 300, 16, 0, 3, "first");
+        viewerfx::WriteDmm(data / "c.dmm", 7, 120, 50, 2, "dmm");
+        viewer::WriteStartFolder(data.string());
+        viewer::WriteDataKind(1);
+    }
+    void TearDown() override { platform::SharedSection::SetPrivateMemory(false); }
+
+    std::vector<std::string> ListedNames(CDataView& v)
+    {
+        std::vector<std::string> n;
+        for (const auto& r : v.Model()->Rows())
+            n.push_back(r.name);
+        return n;
+    }
+
+    testenv::ScopedDataRoot root;
+    testenv::ScopedInstallFolder install;
+    msg::ScopedMessageCapture messages;
+    fs::path data;
+};
+
+std::vector<std::string> LocalFiles(const QMimeData& mime)
+{
+    std::vector<std::string> out;
+    for (const QUrl& u : mime.urls())
+        out.push_back(u.toLocalFile().toStdString());
+    return out;
+}
+
+}  // namespace
+
+TEST_F(GlimsettTest, OpensAtTheStoredFolderAndKindAndSavesThemAtClose)
+{
+    CGlimsettFrame frame;
+    EXPECT_EQ(frame.DocumentTitle(), "[ " + data.string() + " ] ");
+    EXPECT_EQ(frame.DataFormat()->currentText(), "Holvex01");
+    EXPECT_EQ(ListedNames(*frame.DataView()), (std::vector<std::string>{"a.dml", "b.dml"}));
+
+    // The tree is open down to the folder and selects it.
+    QTreeWidgetItem* current = frame.DirView()->Tree()->currentItem();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->text(0), "day 1");
+
+    frame.OnDataFormatChanged(2);
+    EXPECT_EQ(ListedNames(*frame.DataView()), (std::vector<std::string>{"c.dmm"}));
+    frame.OnDataFormatChanged(6);
+    EXPECT_EQ(ListedNames(*frame.DataView()),
+              (std::vector<std::string>{"a.dml", "b.dml", "c.dmm"}));
+
+    // A folder chosen in the tree lists there and names the caption.
+    QTreeWidgetItem* sub = frame.DirView()->OpenTo((data / "sub").string());
+    ASSERT_NE(sub, nullptr);
+    frame.DirView()->ChooseItem(sub);
+    EXPECT_EQ(frame.DataView()->Folder(), (data / "sub").string());
+    EXPECT_TRUE(frame.DataView()->Model()->Rows().empty());
+    EXPECT_EQ(frame.DocumentTitle(), "[ " + (data / "sub").string() + " ] ");
+
+    frame.close();
+    EXPECT_EQ(viewer::ReadStartFolder(), (data / "sub").string());
+    EXPECT_EQ(viewer::ReadDataKind(), 6);
+}
+
+TEST_F(GlimsettTest, KindOutsideTheTableShowsNoEntryAndNoRows)
+{
+    viewer::WriteDataKind(9);
+    CGlimsettFrame frame;
+    EXPECT_EQ(frame.DataFormat()->currentIndex(), -1);
+    EXPECT_TRUE(frame.DataView()->Model()->Rows().empty());
+}
+
+TEST_F(GlimsettTest, DragCarriesTheDisplayValuesFirstThenTheSelectedRows)
+{
+    CGlimsettFrame frame;
+    CDataView& list = *frame.DataView();
+    list.SortByColumn(viewer::kColName);  // b.dml, a.dml
+    list.SelectRow(0);
+    list.SelectRow(1, true);
+    std::unique_ptr<QMimeData> mime(list.BuildDragData());
+    const fs::path gainInf = folders::UserSetupFolder() / "gainInf.txt";
+    EXPECT_EQ(LocalFiles(*mime),
+              (std::vector<std::string>{gainInf.string(), (data / "b.dml").string(),
+                                        (data / "a.dml").string()}));
+    EXPECT_EQ(testenv::ReadFile(gainInf), "5,50,50,1,0,0\r\n");
+
+    // Values the user set in the preview travel with the next drag.
+    frame.PreviewView()->Preview().SetAutoSet(false);
+    frame.PreviewView()->Edit(0)->setText("100");
+    frame.PreviewView()->Edit(1)->setText("7");
+    std::unique_ptr<QMimeData> again(list.BuildDragData());
+    EXPECT_EQ(testenv::ReadFile(gainInf), "100,7,50,1,0,0\r\n");
+}
+
+TEST_F(GlimsettTest, DropCopiesTheSetsOfTheShownKindAndIgnoresItsOwnRows)
+{
+    testenv::TempDir other;
+    viewerfx::WriteDml(other / "x.dml", 5, 0, 1, 0, "");
+    viewerfx::WriteDmm(other / "y.dmm", 5, 8, 8, 1, "");
+    CGlimsettFrame frame;
+    CDataView& list = *frame.DataView();
+
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString((other / "x.dml").string())),
+                  QUrl::fromLocalFile(QString::fromStdString((other / "y.dmm").string()))});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    // The list's drop handler, as the window system's drop calls it.
+    struct DropList : CDataView {
+        using CDataView::dropEvent;
+    };
+    static_cast<DropList&>(list).dropEvent(&drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_TRUE(fs::exists(data / "x.dml"));
+    EXPECT_FALSE(fs::exists(data / "y.dmm"));
+    EXPECT_EQ(ListedNames(list), (std::vector<std::string>{"a.dml", "b.dml", "x.dml"}));
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(GlimsettTest, PreviewOfADoubleClickedFile)
+{
+    viewerfx::TiffSpec s;
+    s.w = 32;
+    s.h = 24;
+    s.pages = 30;
+    s.value = [](int page, int i) { return std::uint16_t(page == 0 ? 500 : 600 + page + i % 7); };
+    viewerfx::WriteTiff(data / "stack.tif", s);
+    CGlimsettFrame frame;
+    frame.OnDataFormatChanged(5);
+    ASSERT_EQ(frame.DataView()->Model()->Rows().size(), 1u);
+    frame.OnFileChosen(frame.DataView(), (data / "stack.tif").string());
+
+    CGlimsettView& pane = *frame.PreviewView();
+    EXPECT_TRUE(pane.Preview().LastLoadOk());
+    EXPECT_EQ(pane.FrameBar()->maximum(), 28);
+    EXPECT_FALSE(pane.DualGroup()->isEnabled());
+    EXPECT_EQ(pane.Edit(3)->text().toInt(), pane.Preview().GetGainInfo().imageOffset);
+    EXPECT_TRUE(pane.Edit(0)->isReadOnly());
+
+    const QImage shot = pane.Canvas()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(viewer::kPreviewWidth - 3, viewer::kPreviewHeight - 3),
+              QColor(192, 192, 192));
+    EXPECT_NE(shot.pixelColor(30 + 10, 20 + 10), QColor(192, 192, 192));
+}
+
+TEST_F(GlimsettTest, RenameDialogRefusesEmptyAndInvalidNames)
+{
+    CDlgRename dlg("run1");
+    dlg.NewNameEdit()->setText("");
+    dlg.accept();
+    dlg.NewNameEdit()->setText("a/b");
+    dlg.accept();
+    EXPECT_EQ(messages.Messages(),
+              (std::vector<std::string>{"ERROR: Please input new name! ",
+                                        "ERROR: The Invalid character is used! "}));
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    dlg.NewNameEdit()->setText("run2");
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.NewName(), "run2");
+}
