@@ -70,6 +70,15 @@ CTarqoView::CTarqoView(QWidget* parent)
             AddData(std::move(received->second));
         return 0;
     });
+    // A filtered copy made by an FFT window, or (none) analog channels
+    // written back in place: the canvas shows the change.
+    SetMessageHandler(WM_FFT_DATA_CHANGED, [this](const view::PrivateMessage& m) -> std::intptr_t {
+        auto received = std::static_pointer_cast<view::ReceivedData>(m.payload);
+        if (received && received->first)
+            AddData(std::move(received->first));
+        RenderCanvas();
+        return 0;
+    });
     InitCommands();
 
     OnInitialUpdate();

@@ -6,6 +6,7 @@ CWindowSet::CWindowSet(CTarqoDoc& doc) : m_doc(doc) {}
 
 CWindowSet::~CWindowSet()
 {
+    m_helpers.clear();
     DestroyAll();
     for (const auto& w : m_windows)
         if (w->ClosedMessage() != 0)

@@ -56,6 +56,17 @@ public:
         return nullptr;
     }
 
+    // Keeps a helper of a window folder for as long as the windows live (it
+    // goes first, before the document): e.g. the keeper of the windows that
+    // belong to one measurement each.
+    template <typename T>
+    T& Keep(std::unique_ptr<T> helper)
+    {
+        T& h = *helper;
+        m_helpers.push_back(std::shared_ptr<void>(std::move(helper)));
+        return h;
+    }
+
     // Opens `window` on the current measurement; false without one or when
     // it is open already.
     bool OpenOnCurrent(CModelessWindow& window);
@@ -71,4 +82,5 @@ private:
 
     CTarqoDoc& m_doc;
     std::vector<std::unique_ptr<CModelessWindow>> m_windows;
+    std::vector<std::shared_ptr<void>> m_helpers;
 };

@@ -1,6 +1,61 @@
 #include "analysis/frequency/gui/FrequencyWindows.h"
 
+#include "analysis/frequency/gui/CDlgAnaWave2.h"
+#include "analysis/frequency/gui/CDlgFFT.h"
+#include "analysis/frequency/gui/PerDataWindows.h"
+#include "app/CommandTable.h"
+#include "data/CRmData.h"
+#include "view/CTarqoDoc.h"
+#include "view/DataNaming.h"
 #include "view/gui/CWindowSet.h"
 #include "view/gui/WindowSetup.h"
 
-void RegisterFrequencyWindows(WindowSetup& /*setup*/) {}
+#include <memory>
+
+namespace {
+
+// The number of measurements in memory whose file title is `name`.
+int CountTitles(const CTarqoDoc& doc, const std::string& name)
+{
+    int n = 0;
+    for (const auto& d : doc.GetDataList())
+        if (view::DataFileTitle(d->GetPath()) == name)
+            ++n;
+    return n;
+}
+
+bool HasWave(const CTarqoDoc& doc)
+{
+    const CRmData* d = doc.GetCurrentData();
+    return d && !d->m_waves.empty();
+}
+
+}  // namespace
+
+void RegisterFrequencyWindows(WindowSetup& setup)
+{
+    CTarqoDoc& doc = setup.doc;
+    QWidget* parent = setup.parent;
+    // The FFT window of each measurement: made on the first command for it,
+    // deleted when it closes or its measurement goes.
+    auto& fftWindows = setup.windows.Keep(
+        std::make_unique<PerDataWindows<CDlgFFT>>(doc, [&doc, parent] {
+            return std::make_unique<CDlgFFT>(
+                doc, parent, [&doc](const std::string& n) { return CountTitles(doc, n); });
+        }));
+    doc.Commands().Add(
+        ID_WAVE_FFT, [&doc, &fftWindows] { fftWindows.Open(doc.GetCurrentData()); },
+        [&doc] { return HasWave(doc); });
+    doc.Commands().Add(
+        ID_ANALOG_WAVE_FFT,
+        [&doc, parent, &fftWindows] {
+            CRmData* d = doc.GetCurrentData();
+            if (!d)
+                return;
+            const auto channels = AskAnalogChannels(parent, d->m_analogLayout.channelCount);
+            if (!channels)
+                return;
+            fftWindows.Open(d, [&](CDlgFFT& w) { w.SetAnalogMode(true, *channels); });
+        },
+        [&doc] { return doc.GetCurrentData() != nullptr; });
+}

@@ -1,0 +1,45 @@
+#include "analysis/frequency/gui/CDlgAnaWave2.h"
+
+#include "platform/gui/DialogButton.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QPushButton>
+
+namespace {
+AnalogChannelsHandler g_handler = nullptr;
+}
+
+void SetAnalogChannelsHandler(AnalogChannelsHandler handler)
+{
+    g_handler = handler;
+}
+
+std::optional<std::array<bool, 4>> AskAnalogChannels(QWidget* parent, int channelCount)
+{
+    if (g_handler)
+        return g_handler(channelCount);
+    QDialog dlg(parent);
+    dlg.setWindowTitle("FFT for external analog wave");
+    dlg.setFixedSize(260, 130);
+    QCheckBox* boxes[4];
+    for (int c = 0; c < 4; ++c) {
+        boxes[c] = new QCheckBox(QString("CH%1").arg(c + 1), &dlg);
+        boxes[c]->setObjectName(QString::number(1047 + c));
+        boxes[c]->setGeometry(10 + 60 * c, 10, 55, 20);
+        boxes[c]->setEnabled(c < channelCount);
+    }
+    auto* all = new QCheckBox("All", &dlg);
+    all->setObjectName("1051");
+    all->setGeometry(10, 40, 55, 20);
+    QObject::connect(dialogs::MakeButton(&dlg, 1, "OK", QRect(60, 90, 80, 26)),
+                     &QPushButton::clicked, &dlg, &QDialog::accept);
+    QObject::connect(dialogs::MakeButton(&dlg, 2, "Cancel", QRect(150, 90, 80, 26)),
+                     &QPushButton::clicked, &dlg, &QDialog::reject);
+    if (dlg.exec() != QDialog::Accepted)
+        return std::nullopt;
+    std::array<bool, 4> out{};
+    for (int c = 0; c < 4; ++c)
+        out[std::size_t(c)] = c < channelCount && (all->isChecked() || boxes[c]->isChecked());
+    return out;
+}

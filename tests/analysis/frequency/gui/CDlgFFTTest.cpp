@@ -1,0 +1,262 @@
+// The FFT window on a canvas: one window per measurement, spectra and
+// dominant frequencies, drag zoom, the tool tip, the CSV files, the band
+// filter and the filtered new measurement, analog mode and its write-back.
+#include "analysis/frequency/gui/CDlgFFT.h"
+
+#include "FrequencyWindowTestData.h"
+
+#include "analysis/frequency/gui/CDlgAnaWave2.h"
+#include "app/CommandTable.h"
+#include "platform/TextFile.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QLineEdit>
+#include <QCheckBox>
+
+#include <fstream>
+#include <sstream>
+
+using freqtest::WindowFixture;
+
+namespace {
+
+// Two sines: 25 cycles and 100 cycles in 1000 frames.
+int TwoSines(int k, int x, int y)
+{
+    return int(std::lround(800 * std::sin(2 * M_PI * 25 * k / 1000.0) * (x + 1) +
+                           200 * std::sin(2 * M_PI * 100 * k / 1000.0) + 10 * y));
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+CDlgFFT* FftWindowOf(QWidget* top)
+{
+    CDlgFFT* found = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<CDlgFFT*>(w); f && f->IsOpen())
+            found = f;
+    (void)top;
+    return found;
+}
+
+}  // namespace
+
+class CDlgFFTTest : public WindowFixture {};
+
+TEST_F(CDlgFFTTest, OneWindowPerMeasurementDeletedWhenClosedOrRemoved)
+{
+    CRmData* a = AddData("a", 3, 2, 64, TwoSines);
+    EXPECT_FALSE(Doc().Commands().Query(ID_WAVE_FFT).enabled);  // no wave yet
+    a->AddPointWave(QPoint(1, 1));
+    EXPECT_TRUE(Doc().Commands().Query(ID_WAVE_FFT).enabled);
+    ASSERT_TRUE(Doc().Commands().Run(ID_WAVE_FFT));
+    CDlgFFT* w = FftWindowOf(view.get());
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle().toStdString(), "FFT: " + a->GetName());
+    // A second command for the same measurement opens nothing more.
+    Doc().Commands().Run(ID_WAVE_FFT);
+    int open = 0;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<CDlgFFT*>(t); f && f->IsOpen())
+            ++open;
+    EXPECT_EQ(open, 1);
+    // Enter and Escape do not close it; the close box does, and the window goes.
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(w, &esc);
+    EXPECT_TRUE(w->IsOpen());
+    QPointer<CDlgFFT> guard(w);
+    w->close();
+    EXPECT_TRUE(guitest::WaitFor([&] { return guard.isNull(); }));
+    // Open again, then delete the measurement: its window goes with it.
+    Doc().Commands().Run(ID_WAVE_FFT);
+    QPointer<CDlgFFT> second(FftWindowOf(view.get()));
+    ASSERT_TRUE(second);
+    Doc().DestroyData(a);
+    EXPECT_TRUE(guitest::WaitFor([&] { return second.isNull(); }));
+}
+
+TEST_F(CDlgFFTTest, SpectraDragZoomTooltipAndSpectrumCsv)
+{
+    CRmData* d = AddData("spec", 2, 2, 1000, TwoSines);
+    d->AddPointWave(QPoint(0, 0));
+    d->AddPointWave(QPoint(1, 1));
+    Doc().Commands().Run(ID_WAVE_FFT);
+    CDlgFFT* w = FftWindowOf(view.get());
+    ASSERT_TRUE(w);
+    // 1000 frames: N = 512; 25 cycles per 1000 ms = 25 Hz lands between bins
+    // of 1000 / 512 Hz: the nearest is bin 13 (25.39 Hz).
+    EXPECT_EQ(w->Spectra().N(), 512);
+    EXPECT_NEAR(w->Spectra().DominantHz(0), 13 * 1000.0 / 512, 1e-9);
+    EXPECT_EQ(w->Spectra().WaveCount(), 2);
+    EXPECT_EQ(w->SpectrumRange(), std::make_pair(0, 256));
+    // Drag from x = 200 to 300: bins 0 + 100 x 256 / 400 .. 200 x 256 / 400.
+    w->PanelPress(QPoint(200, 100));
+    w->PanelMove(QPoint(300, 120));
+    w->PanelRelease(QPoint(300, 120));
+    EXPECT_EQ(w->SpectrumRange(), std::make_pair(64, 128));
+    // The tool tip shows the frequency under the mouse in the zoomed range.
+    w->PanelMove(QPoint(300, 100));
+    EXPECT_EQ(w->ToolTipText().toStdString(),
+              text::FormatC("%.2f(Hz)", (64 + 64 * 200 / 400) * 1000.0 / 512));
+    w->PanelMove(QPoint(520, 100));
+    EXPECT_TRUE(w->ToolTipText().isEmpty());
+    // Right to left restores the whole range; a click without a drag changes nothing.
+    w->PanelPress(QPoint(300, 100));
+    w->PanelMove(QPoint(200, 100));
+    w->PanelRelease(QPoint(200, 100));
+    EXPECT_EQ(w->SpectrumRange(), std::make_pair(0, 256));
+    w->PanelPress(QPoint(250, 100));
+    w->PanelRelease(QPoint(250, 100));
+    EXPECT_EQ(w->SpectrumRange(), std::make_pair(0, 256));
+    // The wave panel drags on its own range.
+    w->PanelPress(QPoint(100, 400));
+    w->PanelMove(QPoint(300, 400));
+    w->PanelRelease(QPoint(300, 400));
+    EXPECT_EQ(w->WaveRange(), std::make_pair(0, 256));
+
+    answer = (root.Root() / "spec-FFT.csv").string();
+    w->OnSaveCsv();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].defaultExtension, "csv");
+    EXPECT_EQ(requests[0].filter, "csv Files(*.csv)|*.csv|All Files(*.*)|*.*||");
+    const std::string csv = ReadBytes(answer);
+    const auto lines = w->Spectra().SpectrumCsvLines(w->Labels(), false);
+    EXPECT_EQ(csv, text::JoinLines(lines, text::LineEnd::CrLf));
+    EXPECT_EQ(lines[0], " ,,Wave[0][0],,,,,Wave[1][1],,,,,");
+    EXPECT_EQ(lines.size(), 2u + 257u);
+    // An unwritable file is reported with its path.
+    answer = (root.Root() / "missing" / "x.csv").string();
+    w->OnSaveCsv();
+    EXPECT_EQ(messages.Messages().back(), "Error[DLG(FFT) 0710]: File can not open! " + answer);
+}
+
+TEST_F(CDlgFFTTest, BandFilterCsvAndFilteredMeasurements)
+{
+    CRmData* d = AddData("filt", 3, 3, 256, [](int k, int x, int y) {
+        return TwoSines(k * 1000 / 256, x, y);
+    });
+    d->AddPointWave(QPoint(1, 1));
+    Doc().Commands().Run(ID_WAVE_FFT);
+    CDlgFFT* w = FftWindowOf(view.get());
+    ASSERT_TRUE(w);
+    auto* low = w->findChild<QLineEdit*>(QString::number(IDC_FFT_BAND1_LOW));
+    auto* high = w->findChild<QLineEdit*>(QString::number(IDC_FFT_BAND1_HIGH));
+    EXPECT_EQ(low->text(), "0.0");
+    EXPECT_EQ(high->text(), "500.0");
+    // Nothing is filtered yet: the CSV and the new measurement wait.
+    answer = (root.Root() / "filt-IFFT.csv").string();
+    w->OnSaveIfftCsv();
+    EXPECT_TRUE(requests.empty());
+    const auto before = Doc().GetDataList().size();
+    w->OnCreateFilteredData();
+    EXPECT_EQ(Doc().GetDataList().size(), before);
+    // A band edge that is no number changes nothing.
+    low->setText("abc");
+    w->OnIfft();
+    EXPECT_FALSE(w->Spectra().HasFilter());
+    low->setText("0");
+    high->setText("50");
+    w->OnIfft();
+    ASSERT_TRUE(w->Spectra().HasFilter());
+    w->OnSaveIfftCsv();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].defaultName, d->GetPath().substr(0, d->GetPath().rfind('.')) + "-IFFT.csv");
+    const std::string csv = ReadBytes(answer);
+    EXPECT_EQ(csv.substr(0, csv.find("\r\n")), "Band Pass Filer 0.00-50.00 Hz");
+
+    // 256 frames in the whole range: no question; the copy is named and added.
+    w->OnCreateFilteredData();
+    ASSERT_EQ(Doc().GetDataList().size(), before + 1);
+    CRmData* first = Doc().GetDataList().back().get();
+    EXPECT_EQ(first->GetName(), d->GetName() + "_FFT_Filter");
+    EXPECT_EQ(first->m_sourcePath, d->GetPath());
+    // Its frames are the filtered source (window "None"): the low band only.
+    std::vector<double> in(256);
+    for (int k = 0; k < 256; ++k)
+        in[k] = d->m_frames[(std::size_t(k) * 3 + 1) * 3 + 1];
+    FftSpectra ref;
+    ref.Allocate(256, 1, 1.0);
+    std::vector<double> neg(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i)
+        neg[i] = -in[i];
+    ref.ComputeCanvasWave(0, neg, 256, 0);
+    ref.ApplyBands({{0.0f, 50.0f}}, false);
+    for (int k = 0; k < 256; ++k)
+        ASSERT_LE(std::abs(first->m_frames[(std::size_t(k) * 3 + 1) * 3 + 1] -
+                           std::trunc(ref.FilteredRe(0)[k])),
+                  1)
+            << k;
+    // The next copy while the first is loaded gets "(1)".
+    w->OnCreateFilteredData();
+    ASSERT_EQ(Doc().GetDataList().size(), before + 2);
+    EXPECT_EQ(Doc().GetDataList().back()->GetName(), d->GetName() + "_FFT_Filter(1)");
+}
+
+TEST_F(CDlgFFTTest, ConfirmationForARangeThatIsNotAWholePowerOfTwo)
+{
+    CRmData* d = AddData("ask", 2, 2, 100, TwoSines);
+    d->AddPointWave(QPoint(0, 0));
+    Doc().Commands().Run(ID_WAVE_FFT);
+    CDlgFFT* w = FftWindowOf(view.get());
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->Spectra().N(), 64);
+    w->OnIfft();
+    const auto before = Doc().GetDataList().size();
+    messages.QueueAnswer(msg::Answer::No);
+    w->OnCreateFilteredData();
+    EXPECT_EQ(messages.Messages().back(), kFftFilterConfirmText);
+    EXPECT_EQ(Doc().GetDataList().size(), before);
+    messages.QueueAnswer(msg::Answer::Yes);
+    w->OnCreateFilteredData();
+    ASSERT_EQ(Doc().GetDataList().size(), before + 1);
+    // Frames N .. 99 are the source's.
+    const CRmData* copy = Doc().GetDataList().back().get();
+    for (std::size_t i = 64 * 4; i < 100 * 4; ++i)
+        ASSERT_EQ(copy->m_frames[i], d->m_frames[i]);
+}
+
+TEST_F(CDlgFFTTest, AnalogModeAndWriteBack)
+{
+    CRmData* d = AddData("ana", 2, 2, 100, TwoSines);
+    d->m_analogLayout.channelCount = 2;
+    d->m_analogLayout.samplesPerFrame = 20;
+    d->m_analogData.resize(2 * 100 * 20);
+    for (std::size_t i = 0; i < d->m_analogData.size(); ++i)
+        d->m_analogData[i] = std::int16_t(1000 * std::sin(i * 0.05) + 300 * std::sin(i * 1.3));
+    SetAnalogChannelsHandler([](int count) -> std::optional<std::array<bool, 4>> {
+        EXPECT_EQ(count, 2);
+        return std::array<bool, 4>{false, true, false, false};
+    });
+    Doc().Commands().Run(ID_ANALOG_WAVE_FFT);
+    SetAnalogChannelsHandler(nullptr);
+    CDlgFFT* w = FftWindowOf(view.get());
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->IsAnalogMode());
+    EXPECT_EQ(w->windowTitle().toStdString(), "FFT for analog wave: " + d->GetName());
+    EXPECT_EQ(w->Spectra().N(), 1024);  // 20 x 100 = 2000 samples
+    EXPECT_DOUBLE_EQ(w->SamplingMs(), double(1.0f / 20.0f));
+    ASSERT_EQ(w->Labels().size(), 1u);
+    EXPECT_EQ(w->Labels()[0].channel, 2);
+    // A band below the fast component: the written-back channel 2 is smooth.
+    w->findChild<QLineEdit*>(QString::number(IDC_FFT_BAND1_HIGH))->setText("1000");
+    w->OnIfft();
+    const auto channel1 = std::vector<std::int16_t>(d->m_analogData.begin(), d->m_analogData.begin() + 2000);
+    const auto before = Doc().GetDataList().size();
+    messages.QueueAnswer(msg::Answer::Yes);  // 100 frames: the question comes first
+    w->OnCreateFilteredData();
+    EXPECT_EQ(Doc().GetDataList().size(), before);  // written back in place
+    EXPECT_EQ(std::vector<std::int16_t>(d->m_analogData.begin(), d->m_analogData.begin() + 2000),
+              channel1);
+    for (int k = 0; k < 1024; ++k)
+        ASSERT_EQ(d->m_analogData[2000 + std::size_t(k)],
+                  std::int16_t(std::trunc(w->Spectra().FilteredRe(0)[std::size_t(k)])))
+            << k;
+}
