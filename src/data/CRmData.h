@@ -142,9 +142,51 @@ public:
     std::int32_t ReadTiffFile();
     std::int32_t ReadAviFile();
 
-    // ---- data-size change (derived data) ----
-    // 1 = nothing to change or changed; 0 = failed (its messages shown).
+    // ---- image resampling (CRmDataResample.cpp) ----
+    // Bilinear resampling of a ROI about its centre into a region of another
+    // size; every routine writes the background and each frame the same way.
+    // Samples of the source outside its usable part give 0 (or repeat the
+    // edge: Stretch). All return 1.
+    //
+    // From another measurement's ROI into this store (region at the image
+    // origin, this ROI's size, this width as stride), frames 0 .. the smaller
+    // of both frame counts - 1.
+    std::int32_t ResampleFrom(const CRmData& source, float sx, float sy);
+    // This background only, inside this ROI, from the source's background
+    // read as unsigned samples (scales from the two ROI sizes).
+    void ResampleBackImageFrom(const CRmData& source);
+    // In-place size change: `background` and `frames` hold the old image (the
+    // records still describe it); the result goes to dstBackground/dstFrames,
+    // tw x th pixels each, region at the origin. Replicate needs tw >= ROI
+    // width and th >= ROI height.
+    std::int32_t StretchFromBuffers(std::int32_t tw, std::int32_t th, const std::int16_t* background,
+                                    const std::int16_t* frames, float sx, float sy,
+                                    std::int16_t* dstBackground, std::int16_t* dstFrames) const;
+    std::int32_t FitFromBuffers(std::int32_t tw, std::int32_t th, const std::int16_t* background,
+                                const std::int16_t* frames, float sx, float sy,
+                                std::int16_t* dstBackground, std::int16_t* dstFrames) const;
+    std::int32_t ReplicateFromBuffers(std::int32_t tw, std::int32_t th,
+                                      const std::int16_t* background, const std::int16_t* frames,
+                                      std::int16_t* dstBackground, std::int16_t* dstFrames) const;
+    // A new measurement of this ROI size from the source by the resampling
+    // mode of this size-change record (scaling, inscription, circumscribing;
+    // replicate writes nothing).
+    std::int32_t ResampleByMode(const CRmData& source);
+    std::int32_t ResampleStretch(const CRmData& source);
+    std::int32_t ResampleInscribe(const CRmData& source);
+    std::int32_t ResampleCircumscribe(const CRmData& source);
+
+    // ---- size and time change (CRmDataSizeChange.cpp) ----
+    // In place, by m_resizeSettings. Each returns 1 when done or when nothing
+    // was to be done, 0 after its message. A failure leaves the measurement as
+    // it was: the new store is made under a fresh mapping name and the old one
+    // is released only after success.
+    std::int32_t ApplyImageSizeChange();
+    std::int32_t ApplyFrameTimeChange();
+    // ApplyImageSizeChange, then ApplyFrameTimeChange; run last by Load.
     std::int32_t ApplySavedSizeChange();
+    // The refusal of a size, frame count or sampling time that cannot be used.
+    static const char* const kSizeChangeRefusal;
 
     // ---- header text (CRmDataHeader.cpp) ----
     // 1 = lines produced (or the format has none), 0 = the header cannot be

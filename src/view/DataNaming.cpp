@@ -68,4 +68,30 @@ std::string MakeUniqueDataName(std::string_view path, const std::vector<std::str
     return name;
 }
 
+int CountDataWithTitle(std::string_view title, const std::vector<std::string>& paths)
+{
+    return static_cast<int>(std::count_if(paths.begin(), paths.end(), [&](const std::string& p) {
+        return DataFileTitle(p) == title;
+    }));
+}
+
+std::string CutDerivedBase(std::string_view base)
+{
+    return CutUtf8(std::string(base), kMaxDerivedBase);
+}
+
+std::string MakeDerivedName(std::string_view base, const std::vector<std::string>& paths,
+                            const std::vector<std::string>& displayNames)
+{
+    const std::string cut = CutDerivedBase(base);
+    auto inUse = [&](const std::string& name) {
+        return std::find(displayNames.begin(), displayNames.end(), name) != displayNames.end();
+    };
+    int n = CountDataWithTitle(cut, paths);
+    auto named = [&](int k) { return k == 0 ? cut : cut + text::FormatC("(%d)", k); };
+    std::string name = named(n);
+    for (int tries = 0; inUse(name) && tries < kMaxTries; ++tries) name = named(++n);
+    return name;
+}
+
 }  // namespace view

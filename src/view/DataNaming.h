@@ -36,4 +36,24 @@ std::string MakeUniqueDataName(std::string_view path, const std::vector<std::str
                                const std::vector<std::string>& namesInUse,
                                const SectionExistsFn& sectionExists = SectionExistsNow);
 
+// The number of paths whose file title (DataFileTitle) equals `title`
+// exactly, case-sensitive; 0 when none (CountDataWithTitle of the
+// Calculation page, here beside the data list it counts).
+int CountDataWithTitle(std::string_view title, const std::vector<std::string>& paths);
+
+// A derived measurement's base name holds at most 74 bytes, so that the name
+// with its counter fits the 79 characters of a name field.
+inline constexpr std::size_t kMaxDerivedBase = 74;
+
+// Cuts a base name to kMaxDerivedBase bytes without splitting a UTF-8 sequence.
+std::string CutDerivedBase(std::string_view base);
+
+// The name of a new derived measurement: the base (cut as above) when no
+// measurement of the data list has it as file title, else the base followed
+// by "(%d)" with that count; while a measurement of the list shows that name
+// already (displayNames) the number is raised, so a name is never repeated,
+// also after a deletion left a gap in the count.
+std::string MakeDerivedName(std::string_view base, const std::vector<std::string>& paths,
+                            const std::vector<std::string>& displayNames);
+
 }  // namespace view

@@ -1,0 +1,31 @@
+// The one rule by which a computed value is stored into a signed 16-bit frame
+// sample: a value that is not finite or lies outside the 32-bit range stores
+// 0; any other value is truncated toward zero and its low 16 bits are kept
+// (so 40000 stores -25536, as the 16-bit arithmetic of the frames wraps).
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace rm {
+
+inline std::int16_t StoreInt16(double v)
+{
+    if (!std::isfinite(v) || v < -2147483648.0 || v >= 2147483648.0)
+        return 0;
+    const auto i = static_cast<std::int32_t>(v);  // truncates toward zero
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(i)));
+}
+
+inline std::int16_t StoreInt16(float v)
+{
+    return StoreInt16(static_cast<double>(v));
+}
+
+// The low 16 bits of a 32-bit integer (the wrapping store of integer sums).
+inline std::int16_t Wrap16(std::int32_t v)
+{
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(v)));
+}
+
+}  // namespace rm
