@@ -175,11 +175,14 @@ std::int32_t CRmData::ApplyImageSizeChange()
     const std::int32_t th = s.sizeMode == 1 ? g.origRoiHeight : s.height;
     // "As loaded" needs the as-loaded size; a reader that records none keeps
     // the size it read.
+    // An empty region has nothing to resample from: it keeps its size.
     if ((tw == g.roiWidth && th == g.roiHeight) ||
-        (s.sizeMode == 1 && (g.origRoiWidth <= 0 || g.origRoiHeight <= 0)))
+        (s.sizeMode == 1 && (g.origRoiWidth <= 0 || g.origRoiHeight <= 0)) || g.roiWidth <= 0 ||
+        g.roiHeight <= 0)
         return 1;
     const bool replicate = s.method == 3;
-    if (tw <= 0 || th <= 0 || g.roiWidth <= 0 || g.roiHeight <= 0 || !m_frames ||
+    if (tw <= 0 || th <= 0 || !m_frames || g.roiX < 0 || g.roiY < 0 ||
+        g.roiX + g.roiWidth > g.width || g.roiY + g.roiHeight > g.height ||
         (replicate && (tw < g.roiWidth || th < g.roiHeight))) {
         msg::Report(kSizeChangeRefusal);
         return 0;
