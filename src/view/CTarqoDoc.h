@@ -123,6 +123,18 @@ public:
     std::intptr_t OnPrivateMessage(const view::PrivateMessage& message) override;
     // The canvas commands (the view's, the windows'); the main frame falls
     // back to it for the commands it does not run itself.
+    // The main frame's status text (pane 1): "file saved : ..." and the like.
+    // Nothing happens without a handler.
+    void SetStatusTextHandler(std::function<void(const std::string&)> handler)
+    {
+        m_statusText = std::move(handler);
+    }
+    void ShowStatusText(const std::string& text) const
+    {
+        if (m_statusText)
+            m_statusText(text);
+    }
+
     CommandRegistry& Commands() { return m_commands; }
     const CommandRegistry& Commands() const { return m_commands; }
 
@@ -143,6 +155,7 @@ private:
     std::vector<CRmLine*> m_selectedLines;
 
     CommandRegistry m_commands;
+    std::function<void(const std::string&)> m_statusText;
     std::unordered_map<std::uint32_t, MessageHandler> m_messageHandlers;
     // Declared last: the hub goes first on destruction, after the registration.
     view::DataRegistry m_registry;

@@ -262,10 +262,8 @@ public:
     {
         m_userAppChooser = std::move(chooser);
     }
-    void SetStatusTextHandler(std::function<void(const std::string&)> handler)
-    {
-        m_statusTextHandler = std::move(handler);
-    }
+    // The status text lives on the document, where commands and windows reach it.
+    void SetStatusTextHandler(std::function<void(const std::string&)> handler);
     void SetHelpHandler(std::function<void()> handler) { m_helpHandler = std::move(handler); }
 
     // ---- interaction overlays (painted over the bitmap) --------------------------
@@ -364,7 +362,6 @@ private:
 
     bool m_pasteOffset = false;
     std::function<std::string()> m_userAppChooser;
-    std::function<void(const std::string&)> m_statusTextHandler;
     std::function<void()> m_helpHandler;
     std::unique_ptr<CDlgDefViewSetup> m_defViewSetupWindow;
     std::unique_ptr<CWindowSet> m_windows;

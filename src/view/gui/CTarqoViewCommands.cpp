@@ -144,11 +144,12 @@ CDlgColorEdit_2dim& CTarqoView::ColorTableWindow2()
     return *m_windows->Find<CDlgColorEdit_2dim>();
 }
 
-void CTarqoView::ShowStatusText(const std::string& text)
+void CTarqoView::SetStatusTextHandler(std::function<void(const std::string&)> handler)
 {
-    if (m_statusTextHandler)
-        m_statusTextHandler(text);
+    m_doc->SetStatusTextHandler(std::move(handler));
 }
+
+void CTarqoView::ShowStatusText(const std::string& text) { m_doc->ShowStatusText(text); }
 
 void CTarqoView::keyPressEvent(QKeyEvent* event)
 {
