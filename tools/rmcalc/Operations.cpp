@@ -2,8 +2,10 @@
 #include "Operations.h"
 
 #include "processing/CalcOperation.h"
+#include "viewer/ViewerOperations.h"
 
 void RegisterAllOperations(processing::OperationRegistry& registry)
 {
     processing::RegisterProcessingOperations(registry);
+    viewer::RegisterViewerOperations(registry);
 }
