@@ -5,7 +5,7 @@
 // bench/canvas/render_numpy.py times the same frame with numpy.
 #include "BenchSupport.h"
 #include "canvas/CRmImg.h"
-#include "canvas/ColorTable.h"
+#include "data/ColorTable.h"
 #include "data/RmRecords.h"
 
 #include <benchmark/benchmark.h>

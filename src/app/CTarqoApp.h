@@ -14,7 +14,7 @@
 // measurement (the GUI thread does not change those meanwhile).
 #pragma once
 
-#include "canvas/ColorTable.h"
+#include "data/ColorTable.h"
 #include "canvas/ColorTableFile.h"
 #include "data/RmRecords.h"
 #include "platform/LinkPorts.h"

@@ -4,7 +4,7 @@
 #include "canvas/DrawingObjects.h"
 #include "canvas/FontFromLogFont.h"
 #include "canvas/RecordIo.h"
-#include "canvas/WaveFilters.h"
+#include "kernels/WaveFilters.h"
 #include "data/CRmData.h"
 #include "platform/ByteRecord.h"
 #include "platform/MessageReport.h"

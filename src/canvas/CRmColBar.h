@@ -6,7 +6,7 @@
 // QRect(l, t, r - l, b - t).
 #pragma once
 
-#include "canvas/ColorTable.h"
+#include "data/ColorTable.h"
 #include "canvas/DibBuffer.h"
 
 #include <QFont>

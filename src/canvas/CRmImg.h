@@ -8,7 +8,7 @@
 // keeps pointers to them and never outlives it.
 #pragma once
 
-#include "canvas/ColorTable.h"
+#include "data/ColorTable.h"
 #include "canvas/DibBuffer.h"
 #include "canvas/ImageRender.h"
 

@@ -6,7 +6,7 @@
 #include "canvas/CanvasSize.h"
 #include "canvas/FontFromLogFont.h"
 #include "canvas/RecordIo.h"
-#include "canvas/RegionRasterizer.h"
+#include "kernels/RegionRasterizer.h"
 #include "canvas/RoiPullIn.h"
 #include "data/CRmData.h"
 #include "platform/ByteRecord.h"

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "data/RmRecords.h"
+#include "kernels/RegionMarks.h"
 
 #include <QFont>
 #include <QPoint>
@@ -58,7 +59,6 @@ enum : std::int32_t {
 };
 
 constexpr std::int32_t WAVE_BOX_HEIGHT = 100;
-constexpr std::uint8_t WAVE_REGION_SEED = 50;
 // Words of one raw camera frame (128 columns x 100 rows) that the ADC and
 // stimulus-bit waves address.
 constexpr std::int32_t WAVE_RAW_FRAME_WORDS = 12800;

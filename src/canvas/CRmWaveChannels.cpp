@@ -4,7 +4,7 @@
 #include "canvas/CRmWave.h"
 
 #include "canvas/DrawingObjects.h"
-#include "canvas/WaveFilters.h"
+#include "kernels/WaveFilters.h"
 #include "canvas/WaveTimeWindow.h"
 #include "data/CRmData.h"
 #include "platform/TextFile.h"

@@ -3,8 +3,8 @@
 #include "canvas/CRmWave.h"
 
 #include "canvas/RoiPullIn.h"
-#include "canvas/SampleBilinearRotated.h"
-#include "canvas/WaveFilters.h"
+#include "kernels/SampleBilinearRotated.h"
+#include "kernels/WaveFilters.h"
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
 

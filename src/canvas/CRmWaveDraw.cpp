@@ -6,7 +6,7 @@
 
 #include "canvas/CanvasSize.h"
 #include "canvas/DrawingObjects.h"
-#include "canvas/WaveFilters.h"
+#include "kernels/WaveFilters.h"
 #include "canvas/WaveTimeWindow.h"
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"

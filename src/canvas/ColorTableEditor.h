@@ -9,7 +9,7 @@
 // y 400..419; the curve area at x 45..309, y 395..604.
 #pragma once
 
-#include "canvas/ColorTable.h"
+#include "data/ColorTable.h"
 
 #include <QPoint>
 

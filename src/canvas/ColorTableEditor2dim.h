@@ -6,7 +6,7 @@
 // picture; a point in it sets shift = x - 178 and gain index = 650 - y.
 #pragma once
 
-#include "canvas/ColorTable.h"
+#include "data/ColorTable.h"
 
 #include <QPoint>
 

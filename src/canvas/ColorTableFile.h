@@ -13,7 +13,7 @@
 //   - a short file sets only the first entries; an empty file changes nothing.
 #pragma once
 
-#include "canvas/ColorTable.h"
+#include "data/ColorTable.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,13 +1,3 @@
-// The threshold rule of the display: which display levels are shown in colour.
-// The image renderer colours its pixels by it; the pixel count and the colour
-// bar use the same rule.
+// Moved to the kernels library: kernels/DisplayThreshold.h.
 #pragma once
-
-#include <cstdint>
-
-// A level L is beyond the threshold when L >= centre + thr, or, unless only
-// the upper side counts ("Eliminate neg"), L <= centre - thr.
-inline bool IsBeyondThreshold(std::int32_t L, std::int32_t centre, std::int32_t thr, bool upperOnly)
-{
-    return L >= centre + thr || (!upperOnly && L <= centre - thr);
-}
+#include "kernels/DisplayThreshold.h"

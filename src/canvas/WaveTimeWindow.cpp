@@ -1,6 +1,6 @@
 #include "canvas/WaveTimeWindow.h"
 
-#include "canvas/WaveFilters.h"
+#include "kernels/WaveFilters.h"
 #include "data/RmRecords.h"
 
 #include <algorithm>

@@ -13,7 +13,7 @@
 //   CRmDataCanvas.cpp    images, waves and drawing on the canvas
 #pragma once
 
-#include "canvas/ColorTable.h"
+#include "data/ColorTable.h"
 #include "data/RmRecords.h"
 
 #include <QPoint>

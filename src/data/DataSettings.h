@@ -10,7 +10,7 @@
 // them on their own threads).
 #pragma once
 
-#include "canvas/ColorTable.h"
+#include "data/ColorTable.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "export/ExportFrames.h"
 
-#include "canvas/WaveFilters.h"
+#include "kernels/WaveFilters.h"
 #include "data/CRmData.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageReport.h"

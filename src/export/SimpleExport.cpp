@@ -3,7 +3,7 @@
 #include "export/ExportFrames.h"
 #include "export/ExportText.h"
 
-#include "canvas/WaveFilters.h"
+#include "kernels/WaveFilters.h"
 #include "data/CRmData.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageReport.h"

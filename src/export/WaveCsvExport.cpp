@@ -4,7 +4,7 @@
 #include "export/ExportText.h"
 
 #include "canvas/CRmWave.h"
-#include "canvas/WaveFilters.h"
+#include "kernels/WaveFilters.h"
 #include "data/CRmData.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageReport.h"

@@ -12,7 +12,7 @@
 // without views; rendering then draws nothing.
 #pragma once
 
-#include "canvas/ColorTable.h"
+#include "data/ColorTable.h"
 #include "canvas/DibBuffer.h"
 #include "data/RmRecords.h"
 #include "tilepanel/TileRender.h"

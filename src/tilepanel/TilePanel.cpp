@@ -2,7 +2,7 @@
 
 #include "canvas/DibBuffer.h"
 #include "canvas/FontFromLogFont.h"
-#include "canvas/WaveFilters.h"
+#include "kernels/WaveFilters.h"
 #include "data/RmRecords.h"
 #include "platform/ByteRecord.h"
 #include "platform/TextFile.h"

@@ -1,10 +1,10 @@
 #include "tilepanel/TileRender.h"
 
-#include "canvas/ColorTable.h"
+#include "data/ColorTable.h"
 #include "canvas/DibBuffer.h"
-#include "canvas/SampleBilinearRotated.h"
-#include "canvas/SmoothDirectional3x3.h"
-#include "canvas/WaveFilters.h"
+#include "kernels/SampleBilinearRotated.h"
+#include "kernels/SmoothDirectional3x3.h"
+#include "kernels/WaveFilters.h"
 #include "data/RmRecords.h"
 
 #include <algorithm>

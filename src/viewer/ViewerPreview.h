@@ -5,7 +5,7 @@
 // display values the user sets (or "Auto set" chooses) and a drag carries.
 #pragma once
 
-#include "canvas/ColorTable.h"
+#include "data/ColorTable.h"
 #include "data/GainInfo.h"
 #include "viewer/PreviewRules.h"
 

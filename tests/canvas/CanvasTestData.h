@@ -1,7 +1,7 @@
 // Small inputs shared by the canvas tests.
 #pragma once
 
-#include "canvas/ColorTable.h"
+#include "data/ColorTable.h"
 #include "data/RmRecords.h"
 
 #include <cstdint>

@@ -1,10 +1,10 @@
 // The directional smoothing, the rotated samplers and the renderer's rules
 // on small hand-made cases (the oracle test compares whole pictures).
-#include "canvas/ColorTable.h"
+#include "data/ColorTable.h"
 #include "canvas/DibBuffer.h"
 #include "canvas/ImageRender.h"
-#include "canvas/SampleBilinearRotated.h"
-#include "canvas/SmoothDirectional3x3.h"
+#include "kernels/SampleBilinearRotated.h"
+#include "kernels/SmoothDirectional3x3.h"
 #include "data/RmRecords.h"
 
 #include <gtest/gtest.h>

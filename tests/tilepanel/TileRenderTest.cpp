@@ -3,7 +3,7 @@
 #include "tilepanel/TileRender.h"
 
 #include "TileFixture.h"
-#include "canvas/ColorTable.h"
+#include "data/ColorTable.h"
 #include "canvas/DibBuffer.h"
 #include "platform/MessageReport.h"
 #include "support/TestEnv.h"

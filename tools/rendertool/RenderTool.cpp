@@ -15,11 +15,11 @@
 // Planes are raw little-endian int16 files of the full frame (width x
 // height); the colour table is 768 bytes blue, green, red; a picture is a raw
 // DIB (width, height in the JSON).
-#include "canvas/ColorTable.h"
+#include "data/ColorTable.h"
 #include "canvas/DibBuffer.h"
 #include "canvas/ImageRender.h"
-#include "canvas/SampleBilinearRotated.h"
-#include "canvas/SmoothDirectional3x3.h"
+#include "kernels/SampleBilinearRotated.h"
+#include "kernels/SmoothDirectional3x3.h"
 #include "data/RmRecords.h"
 
 #include "../common/ToolIo.h"

@@ -3,7 +3,7 @@
 // give; tests check the numbers.
 #pragma once
 
-#include "canvas/ColorTable.h"
+#include "data/ColorTable.h"
 #include "canvas/DibBuffer.h"
 
 #include <QPoint>

@@ -1,8 +1,8 @@
 #include "analysis/activation/ActivationMap.h"
 
 #include "canvas/ContourLines.h"
-#include "canvas/RegionRasterizer.h"
-#include "canvas/SmoothDirectional3x3.h"
+#include "kernels/RegionRasterizer.h"
+#include "kernels/SmoothDirectional3x3.h"
 #include "canvas/SpatialBoxMean.h"
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"

@@ -9,7 +9,7 @@
 // mode, sampling time), and the files and read-outs use those values.
 #pragma once
 
-#include "canvas/ColorTable.h"
+#include "data/ColorTable.h"
 #include "canvas/DibBuffer.h"
 
 #include <QPoint>

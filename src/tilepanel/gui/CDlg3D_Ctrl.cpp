@@ -1,6 +1,6 @@
 #include "tilepanel/gui/CDlg3D_Ctrl.h"
 
-#include "canvas/WaveFilters.h"
+#include "kernels/WaveFilters.h"
 #include "platform/TextFile.h"
 #include "tilepanel/gui/CTovrelleView.h"
 

@@ -11,7 +11,7 @@
 #include "canvas/CRmText.h"
 #include "canvas/RmClipboardBlock.h"
 #include "data/CRmData.h"
-#include "data/gui/CDlgChangeBackImgBMP.h"
+#include "canvas/gui/CDlgChangeBackImgBMP.h"
 #include "data/gui/CDlgDataSep.h"
 #include "data/gui/CDlgEditSamplingTime.h"
 #include "data/gui/CDlgInformation.h"

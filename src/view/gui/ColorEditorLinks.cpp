@@ -1,6 +1,6 @@
 #include "view/gui/ColorEditorLinks.h"
 
-#include "canvas/ColorTable.h"
+#include "data/ColorTable.h"
 #include "canvas/DibBuffer.h"
 
 #include <QColor>

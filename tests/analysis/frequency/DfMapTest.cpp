@@ -2,7 +2,7 @@
 // mask, DF and RI of constructed waves, the CSV layout and the rendering rules.
 #include "analysis/frequency/DfMap.h"
 
-#include "canvas/ColorTable.h"
+#include "data/ColorTable.h"
 #include "canvas/DibBuffer.h"
 #include "data/RmRecords.h"
 #include "platform/MessageReport.h"

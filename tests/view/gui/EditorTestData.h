@@ -3,7 +3,7 @@
 // links of the colour-editor window tests.
 #pragma once
 
-#include "canvas/ColorTable.h"
+#include "data/ColorTable.h"
 #include "data/CRmData.h"
 #include "support/GuiInput.h"
 #include "view/CTarqoDoc.h"

@@ -2,7 +2,7 @@
 
 #include "analysis/activation/ActivationGraphs.h"
 #include "analysis/activation/gui/CDlgActivationMap.h"
-#include "canvas/RegionRasterizer.h"
+#include "kernels/RegionRasterizer.h"
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"

@@ -1,4 +1,4 @@
-#include "canvas/WaveFilters.h"
+#include "kernels/WaveFilters.h"
 
 #include "canvas/CRmWave.h"
 

@@ -1,6 +1,6 @@
-#include "data/gui/CDlgChangeBackImgBMP.h"
+#include "canvas/gui/CDlgChangeBackImgBMP.h"
 
-#include "SmallDialogData.h"
+#include "data/gui/SmallDialogData.h"
 #include "canvas/CRmImg.h"
 #include "data/gui/FileDialogs.h"
 #include "support/TestEnv.h"

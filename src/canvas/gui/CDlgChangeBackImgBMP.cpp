@@ -1,4 +1,4 @@
-#include "data/gui/CDlgChangeBackImgBMP.h"
+#include "canvas/gui/CDlgChangeBackImgBMP.h"
 
 #include "canvas/CRmImg.h"
 #include "data/CRmData.h"

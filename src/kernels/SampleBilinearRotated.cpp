@@ -1,4 +1,4 @@
-#include "canvas/SampleBilinearRotated.h"
+#include "kernels/SampleBilinearRotated.h"
 
 #include "data/RmRecords.h"
 

@@ -1,4 +1,4 @@
-#include "canvas/RegionRasterizer.h"
+#include "kernels/RegionRasterizer.h"
 
 #include <gtest/gtest.h>
 

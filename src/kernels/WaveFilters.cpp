@@ -1,6 +1,5 @@
-#include "canvas/WaveFilters.h"
+#include "kernels/WaveFilters.h"
 
-#include "canvas/CRmWave.h"
 #include "data/RmRecords.h"
 
 #include <algorithm>

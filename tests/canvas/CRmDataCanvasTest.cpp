@@ -1,7 +1,7 @@
 // A measurement on the canvas: where its images, waves and colour bar go,
 // how images follow the frame cursors, the zoom fit of the analysis windows,
 // the default view after loading and the Control page automatics.
-#include "CanvasDataFixture.h"
+#include "data/CanvasDataFixture.h"
 
 #include "canvas/CRmColBar.h"
 #include "canvas/CRmImg.h"

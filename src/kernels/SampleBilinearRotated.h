@@ -1,0 +1,42 @@
+// Bilinear sampling of an int16 frame (full frame size, as in the frame
+// store) at the place that ROI pixel (x, y) of an output maps to: the source
+// shifted by (dx, dy), rotated by `angle` degrees about the ROI centre and
+// (second form) scaled, as seen from the output pixel.
+//
+// Both return the sample and set `valid` to true, or return 0 and set
+// `valid` to false when the place and its right and lower neighbours do not
+// all lie inside the ROI. Used by the two-measurement overlay, the merged
+// waves, the two-measurement calculations and the derived-data operations.
+#pragma once
+
+#include <cstdint>
+
+struct RmGeometry;
+
+int SampleBilinearRotated(const std::int16_t* frame, double dx, double dy, double angle, int x,
+                          int y, const RmGeometry& geometry, bool& valid);
+
+int SampleBilinearRotatedScaled(const std::int16_t* frame, double dx, double dy, double angle,
+                                double scaleX, double scaleY, int x, int y,
+                                const RmGeometry& geometry, bool& valid);
+
+// The same transform prepared once for many samples (the cosine, sine and
+// ROI values computed up front); Sample gives exactly the results of the two
+// functions above.
+class BilinearRotatedSampler {
+public:
+    // Without scale (SampleBilinearRotated).
+    BilinearRotatedSampler(double dx, double dy, double angle, const RmGeometry& geometry);
+    // With scale (SampleBilinearRotatedScaled).
+    BilinearRotatedSampler(double dx, double dy, double angle, double scaleX, double scaleY,
+                           const RmGeometry& geometry);
+
+    int Sample(const std::int16_t* frame, int x, int y, bool& valid) const;
+
+private:
+    double m_dx, m_dy;
+    float m_cos, m_sin;
+    bool m_scaled;
+    double m_scaleX = 1.0, m_scaleY = 1.0;
+    int m_hw, m_hh, m_roiW, m_roiH, m_roiX, m_roiY, m_width;
+};
