@@ -1,6 +1,7 @@
 // Every library's rmcalc operations: one registration line per folder.
 #include "Operations.h"
 
+#include "analysis/frequency/FrequencyOperations.h"
 #include "processing/CalcOperation.h"
 #include "viewer/ViewerOperations.h"
 
@@ -8,4 +9,5 @@ void RegisterAllOperations(processing::OperationRegistry& registry)
 {
     processing::RegisterProcessingOperations(registry);
     viewer::RegisterViewerOperations(registry);
+    RegisterFrequencyOperations(registry);
 }

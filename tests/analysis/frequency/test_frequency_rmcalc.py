@@ -1,0 +1,241 @@
+"""The frequency operations of rmcalc on recordings written with the
+independent .gsd writer, against numpy: spectrum and filtered-wave CSV files,
+the band-filtered copy, pulse-noise peaks and low-pass, the autocorrelation
+and the dominant-frequency map with its pictures."""
+
+import pathlib
+
+import numpy as np
+import pytest
+
+import data_gsd as gsd
+from rmcalc_runner import rmcalc, write_measurement
+
+RNG = np.random.default_rng(3)
+P = 6.2831852
+
+
+def band_mask(n, T, bands, notch=False):
+    mask = np.full(n, 1 if notch else 0)
+    for lo, hi in bands:
+        for k in range(n // 2 + 1):
+            f = k * 1000.0 / T / n
+            if np.float64(np.float32(lo)) <= f <= np.float64(np.float32(hi)):
+                mask[k] = 0 if notch else 1
+                if k:
+                    mask[n - k] = mask[k]
+    return mask
+
+
+def hann(n):
+    return (1 - np.cos(np.arange(n) * P / (n - 1))) * 0.5
+
+
+def sines(F, H, W, cycles=(5, 40)):
+    t = np.arange(F)[:, None, None]
+    x = np.arange(W)[None, None, :]
+    y = np.arange(H)[None, :, None]
+    v = (600 * np.sin(2 * np.pi * cycles[0] * t / F + 0.2 * x)
+         + 250 * np.sin(2 * np.pi * cycles[1] * t / F) + 7 * y)
+    return np.round(v).astype(np.int16)
+
+
+def test_spectrum_csv_of_two_points(tmp_path):
+    F, H, W = 128, 4, 5
+    frames = sines(F, H, W)
+    src = write_measurement(tmp_path / "s.gsd", np.full((H, W), 1000), frames,
+                            waveFilterTime=1, spatialRadius=0)
+    rc, out, text, err = rmcalc(tmp_path, src, "-", "fft-spectrum", "points=1,2,4,0", "window=1")
+    assert rc == 0, text + err
+    res = out["steps"][0]["results"] if "steps" in out else out["results"][0]
+    csv = (tmp_path / "s-FFT.csv").read_bytes()
+    lines = csv.split(b"\r\n")
+    assert lines[0] == b" ,,Wave[1][2],,,,,Wave[4][0],,,,,"
+    assert lines[1] == b"index,Freq,Real part,Imaginary part,Amplitude, Phase,,Real part,Imaginary part,Amplitude, Phase,,"
+    assert len(lines) == 2 + 65 + 1 and lines[-1] == b""
+    for (x, y), col in (((1, 2), 0), ((4, 0), 1)):
+        v = -frames[:, y, x].astype(float) * hann(F)
+        X = np.fft.fft(v, norm="ortho")
+        for i in (0, 5, 40, 64):
+            fields = lines[2 + i].decode().split(",")
+            assert fields[0] == str(i) and fields[1] == f"{i * 1000.0 / F:.2f}"
+            re, im = (float(fields[2 + 5 * col]), float(fields[3 + 5 * col]))
+            assert re == pytest.approx(X[i].real, abs=0.006)
+            assert im == pytest.approx(X[i].imag, abs=0.006)
+        best = np.argmax(np.abs(X[1:F // 2 + 1]) ** 2) + 1
+        assert res["dominantHz"][col] == pytest.approx(best * 1000.0 / F)
+
+
+def step_results(out):
+    return out["steps"][0]["results"] if "steps" in out else out["results"][0]
+
+
+@pytest.mark.parametrize("window,bands,notch", [(0, [(0, 100)], 0), (1, [(20, 80), (300, 320)], 1)])
+def test_filtered_copy_equals_numpy(tmp_path, window, bands, notch):
+    F, H, W = 256, 6, 7
+    frames = sines(F, H, W)
+    frames[:, 3, 3] = 30000  # the window keeps it inside int16 or it is held at the limit
+    src = write_measurement(tmp_path / "f.gsd", np.zeros((H, W)), frames, roi=(1, 1, 5, 4),
+                            waveFilterTime=1)
+    band_words = ",".join(f"{lo},{hi}" for lo, hi in bands)
+    rc, out, text, err = rmcalc(tmp_path, src, tmp_path / "out.gsd", "fft-filter",
+                                f"window={window}", f"bands={band_words}", f"notch={notch}")
+    assert rc == 0, text + err
+    # The saved copy holds the region of interest.
+    got = gsd.read_gsd(tmp_path / "out.gsd")["frames"].astype(int)
+    w = hann(F) if window else np.ones(F)
+    mask = band_mask(F, 1.0, bands, bool(notch))
+    x = frames.astype(float) * w[:, None, None]
+    y = np.fft.irfft(np.fft.rfft(x, axis=0) * mask[:F // 2 + 1, None, None], n=F, axis=0)
+    want = np.clip(np.trunc(y), -32768, 32767)
+    assert got.shape == (F, 4, 5)
+    assert np.max(np.abs(got - want[:, 1:5, 1:6])) <= 1
+    csv = (tmp_path / "f-IFFT.csv").read_bytes().split(b"\r\n")
+    word = "Band Notch Filter" if notch else "Band Pass Filer"
+    assert csv[0].decode() == f"{word} {bands[0][0]:.2f}-{bands[0][1]:.2f} Hz"
+
+
+def test_pulse_noise_peaks_and_low_pass(tmp_path):
+    F, H, W, S = 400, 3, 4, 4
+    frames = sines(F, H, W, cycles=(4, 90))
+    ecg = np.full((1, F, S), 10, np.int16)
+    ecg[0, [100, 200, 301], :] = 500
+    path = tmp_path / "p.gsd"
+    geometry = gsd.make_geometry(W, H, F, sampling=1.0)
+    analog = dict(channelCount=1, samplesPerFrame=S, frameCount=F)
+    info = gsd.default_info(endFrame=F - 1, waveFilterTime=1, inverse=1)
+    gsd.write_gsd(path, geometry, analog, info, np.zeros((H, W), np.int16), frames, samples=ecg,
+                  gsh_path=str(path.with_suffix(".gsh")))
+    gsd.write_gsh(path.with_suffix(".gsh"), ["Falvora Version 16.04.20"])
+    rc, out, text, err = rmcalc(tmp_path, path, tmp_path / "lp.gsd", "pulse-noise", "channel=1")
+    assert rc == 0, text + err
+    r = step_results(out)
+    assert r["peaks"] == [100, 200, 301]
+    assert r["intervalFrames"] == 100
+    assert r["intervalText"] == "100 frm\n100 msec\n10.00 Hz"
+    assert r["suggestedCutoff"] == "10"
+    assert r["n"] == 512
+    got = gsd.read_gsd(tmp_path / "lp.gsd")["frames"].astype(int)
+    x = np.zeros((512, H, W))
+    x[:F] = frames
+    mask = band_mask(512, 1.0, [(0, 10)])
+    y = np.fft.irfft(np.fft.rfft(x, axis=0) * mask[:257, None, None], n=512, axis=0)[:F]
+    assert np.max(np.abs(got - np.trunc(y))) <= 1
+
+
+def test_autocorrelation_uses_frames_from_zero(tmp_path):
+    F, H, W = 160, 2, 2
+    frames = RNG.integers(-900, 900, (F, H, W)).astype(np.int16)
+    src = tmp_path / "a.gsd"
+    gsd.write_gsd(src, gsd.make_geometry(W, H, F), {},
+                  gsd.default_info(startFrame=50, endFrame=150, waveFilterTime=1),
+                  np.zeros((H, W), np.int16), frames, gsh_path=str(src.with_suffix(".gsh")))
+    gsd.write_gsh(src.with_suffix(".gsh"), ["Falvora Version 16.04.20"])
+    rc, out, text, err = rmcalc(tmp_path, src, "-", "autocorrelation", "points=1,0")
+    assert rc == 0, text + err
+    lines = (tmp_path / "a-AutoCorr.csv").read_text().split("\n")
+    assert lines[0].strip() == "Lag,Wave[1][0],"
+    got = np.array([float(l.split(",")[1]) for l in lines[1:] if l.strip()])
+    n = 100  # a range of 101 frames: 100 lags over frames 0..99
+    v = frames[:n, 0, 1].astype(float)
+    want = np.correlate(v, v, "full")[n - 1:] / (n - np.arange(n))
+    np.testing.assert_allclose(got, want, rtol=1e-12)
+
+
+def grey(bg, monitor_gain, monitor_offset, scale=1):
+    g = (monitor_gain * (monitor_offset + bg.astype(np.int64))) // 1
+    # integer division truncating toward zero, twice
+    g = np.trunc(np.trunc(g / (scale * 64)) / 10)
+    return np.clip(g, 0, 255).astype(np.uint8)
+
+
+def render(values, bg, z, lo, hi, table, transparent, contour, monitor_gain=10):
+    """The DF map picture as rows bottom-up (DIB order), BGR, and its levels."""
+    H, W = values.shape
+    out = np.zeros((z * H, z * W, 3), np.uint8)
+    levels = np.zeros((z * H, z * W), np.int64)
+    u = (hi - lo) / 256
+    for r in range(z * H):
+        for c in range(z * W):
+            if z == 1:
+                B, V = bg[H - 1 - r, c], values[H - 1 - r, c]
+            else:
+                X = W // 2 + (c - z * W // 2) / z
+                Y = H // 2 + (r - z * H // 2) / z
+                fx, fy = int(np.floor(X)), int(np.floor(Y))
+                ax, ay = X - fx, Y - fy
+                cx = lambda v: min(max(v, 0), W - 1)
+                cy = lambda v: min(max(v, 0), H - 1)
+                up = lambda a, x, y: a[H - 1 - y, x]
+                if fx + 1 > W - 1 or fy + 1 > H - 1:
+                    B, V = up(bg, cx(fx), cy(fy)), up(values, cx(fx), cy(fy))
+                else:
+                    x0, x1, y0, y1 = cx(fx), cx(fx + 1), cy(fy), cy(fy + 1)
+                    lerp = lambda a: ((1 - ax) * (1 - ay) * up(a, x0, y0) + ax * (1 - ay) * up(a, x1, y0)
+                                      + (1 - ax) * ay * up(a, x0, y1) + ax * ay * up(a, x1, y1))
+                    B, V = lerp(bg.astype(float)), lerp(values)
+                B = np.trunc(B)
+            G = int(np.clip(np.trunc(np.trunc(10 * int(B) / 64) / 10), 0, 255))
+            if V < lo or V > hi:
+                out[r, c] = G
+            else:
+                k = int(min(max(np.trunc((V - lo) / u), 0), 255)) if u > 0 else 0
+                e = table[k]
+                out[r, c] = [e[b] // 2 + G // 2 for b in range(3)] if transparent else e
+                levels[r, c] = k // 43
+    if contour:
+        for r in range(1, z * H - 1):
+            for c in range(1, z * W - 1):
+                if levels[r, c + 1] != levels[r + 1, c] or levels[r, c] != levels[r + 1, c + 1]:
+                    out[r, c] = 0
+    return out
+
+
+def read_bmp(path):
+    data = pathlib.Path(path).read_bytes()
+    off = int.from_bytes(data[10:14], "little")
+    w = int.from_bytes(data[18:22], "little", signed=True)
+    h = int.from_bytes(data[22:26], "little", signed=True)
+    stride = (w * 3 + 3) & ~3
+    rows = [np.frombuffer(data[off + r * stride: off + r * stride + 3 * w], np.uint8).reshape(w, 3)
+            for r in range(h)]
+    return np.stack(rows)  # bottom-up, as stored
+
+
+@pytest.mark.parametrize("zoom,transparent,contour,lo,hi", [
+    (1, 0, 0, 0.0, 60.0), (2, 1, 0, 5.0, 50.0), (3, 0, 1, 0.0, 60.0), (4, 1, 1, 10.0, 40.0),
+    (2, 0, 0, 60.0, 0.0)])
+def test_df_map_csv_and_picture(tmp_path, zoom, transparent, contour, lo, hi):
+    F, H, W = 64, 5, 7
+    t = np.arange(F)[:, None, None]
+    cyc = (1 + (np.arange(H)[:, None] + np.arange(W)[None, :]) % 4)[None]  # 1..4 cycles
+    frames = np.round(300 * np.sin(2 * np.pi * cyc * t / F)).astype(np.int16)
+    frames[:, 0, 0] = 0  # never active
+    bg = RNG.integers(0, 9000, (H, W)).astype(np.int16)
+    # Level = value (gain 32, base 0, threshold 1, no smoothing): frame 5 decides.
+    src = write_measurement(tmp_path / "d.gsd", bg, frames, sampling=10.0, waveFilterTime=1,
+                            imageGain=32, inverse=1, displayBase=0, threshold=1, filterMode=1,
+                            eliminateNeg=0, frameCursors=[5, 0, 0, 0, 0, 0, 0, 0], monitorGain=10,
+                            monitorOffset=0)
+    colors = tmp_path / "map.csv"
+    table = [(i, (3 * i) % 256, 255 - i) for i in range(256)]  # r, g, b
+    colors.write_text("".join(f"{r},{g},{b}\r\n" for r, g, b in table))
+    rc, out, text, err = rmcalc(tmp_path, src, "-", "df-map", f"zoom={zoom}",
+                                f"transparent={transparent}", f"contour={contour}", f"min={lo}",
+                                f"max={hi}", f"colors={colors}", f"picture={tmp_path / 'df.bmp'}")
+    assert rc == 0, text + err
+    lines = (tmp_path / "d-DF_Map.csv").read_bytes().split(b"\r\n")
+    assert lines[0] == b"DF( Dominant Frequency) Value"
+    assert lines[H + 1] == b"" and lines[H + 2] == b""
+    assert lines[H + 3] == b"RI( Regularity Index) Value"
+    assert len(lines) == 2 * (H + 3) + 1
+    df = np.array([[float(v) for v in l.decode().split(",")[:-1]] for l in lines[1:H + 1]])
+    active = frames[5] != 0
+    want = np.where(active, cyc[0] * 1000.0 / 10.0 / F, -1.0)
+    np.testing.assert_allclose(df, want, atol=0.0005)
+    assert all(l.endswith(b",") for l in lines[1:H + 1])
+    # The picture from the same map values (as written, 3 decimals are exact here).
+    bgr = np.array([[b, g, r] for r, g, b in table], np.uint8)
+    want_pic = render(want, bg, zoom, lo, hi, bgr, transparent, contour)
+    got = read_bmp(tmp_path / "df.bmp")
+    np.testing.assert_array_equal(got, want_pic)
