@@ -180,7 +180,7 @@ bool CTovrelleDoc::RenderTile(int k, double s)
     } else if (scaled) {
         tile::RenderFrameScaled(in, k, s, m_tile, m_work);
     } else {
-        tile::RenderFrame(in, k, m_tile);
+        tile::RenderFrame(in, k, m_tile, &m_work);
     }
     return true;
 }

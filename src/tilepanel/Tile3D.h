@@ -1,12 +1,37 @@
-// The 3D mode (frames as relief surfaces over the tilted background) and the
-// Multi wave mode (a 20 x 20 grid of pixel waves over the background) of a
-// tile window.
+// The 3D mode (20 frames as relief surfaces over the tilted background) and
+// the Multi wave mode (a 20 x 20 grid of pixel waves over the background) of
+// a tile window.
 #pragma once
 
 #include "tilepanel/TileFrameSetup.h"
 
+#include <array>
+
 class CTovrelleDoc;
 class QPainter;
+
+// Row-major 4 x 4 product r = a b.
+void MultiplyMatrix4x4(const float a[16], const float b[16], float r[16]);
+// The 3 x 3 matrix that maps a tile pixel (from the tile centre) to
+// homogeneous plane coordinates, from the product of scale, translation,
+// rotations about z (a), x (b) and y (c), depth d and perspective distance e.
+std::array<float, 9> BuildViewMatrix(float sx, float sy, float tx, float ty, float tz, float a,
+                                     float b, float c, float d, float e);
+// The scale of the 3D mode: 1.5, or 0.75 for a ROI wider or higher than 100.
+float Scale3D(int roiW, int roiH);
+
+// Projects the background into doc.m_view3DBase (an elevation of 90 becomes 89).
+void Prepare3DView(CTovrelleDoc& doc);
+// Draws frame k as a relief into doc.m_view3DBits; `first` adds the colour
+// scale. false (tile left white) for a frame the measurement does not have.
+bool Render3DTile(CTovrelleDoc& doc, int k, bool first);
+void BuildColorScaleImage(CTovrelleDoc& doc);
+
+// The Multi wave scale: J = trunc(min(740 / w, 740 / h, 8) + 0.5).
+int MultiWaveScale(int roiW, int roiH);
+// One cell's wave values (start to end frame - 1 of the display block), each
+// limited to -200..200; the partner's (merged display) when `partner`.
+std::vector<int> BlockWaveValues(const CTovrelleDoc& doc, int x, int y, bool partner);
 
 // The 3D panel: 4 rows of 5 tiles from the 3D frame setup.
 void Draw3DPanel(QPainter& p, CTovrelleDoc& doc, const TileFrameSetup& setup);

@@ -8,6 +8,7 @@
 #include "data/RmRecords.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
@@ -252,10 +253,17 @@ TileTerms TileTerms::Make(const RmInfoBlock& info, const RmGeometry& geometry)
 
 int TileTerms::Grey(std::int64_t b) const
 {
-    const std::int64_t div = std::int64_t(vs) * 64;
+    // (x / (vs 64)) / 10 == x / (vs 640) for C division by a divisor whose
+    // second factor is positive.
+    const std::int64_t div = std::int64_t(vs) * 640;
     if (div == 0)
         return 0;
-    return Clamp255((b + monOffset) * monGain / div / 10);
+    const std::int64_t x = (b + monOffset) * monGain;
+    // 32-bit division where the operands fit (the usual case), which is
+    // several times cheaper.
+    if (x >= INT32_MIN && x <= INT32_MAX && div <= INT32_MAX && div >= INT32_MIN)
+        return Clamp255(std::int32_t(x) / std::int32_t(div));
+    return Clamp255(x / div);
 }
 
 int TileTerms::Level(int d) const
@@ -270,10 +278,32 @@ int TileTerms::RawGrey(int b, double d) const
     return Grey(std::int64_t(b) + TruncD(d / double(averaging)));
 }
 
-void RenderFrame(const TileInput& in, int k, DibBuffer& out)
+void TileLookup::Prepare(const TileTerms& t)
+{
+    if (valid && monOffset == t.monOffset && monGain == t.monGain && vs == t.vs && G == t.G &&
+        base == t.base && offsetTrunc == t.offsetTrunc && denom == t.denom)
+        return;
+    monOffset = t.monOffset, monGain = t.monGain, vs = t.vs, G = t.G, base = t.base;
+    offsetTrunc = t.offsetTrunc, denom = t.denom;
+    grey.resize(65536);
+    level.resize(65536);
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < 65536; ++i) {
+        grey[std::size_t(i)] = std::uint8_t(t.Grey(i - 32768));
+        level[std::size_t(i)] = t.Level(i - 32768);
+    }
+    valid = true;
+}
+
+void RenderFrame(const TileInput& in, int k, DibBuffer& out, TileWork* work)
 {
     const Dims d(*in.self.geometry);
     const TileTerms t = TileTerms::Make(*in.info, *in.self.geometry);
+    const TileLookup* lut = nullptr;
+    if (work && !t.real) {
+        work->lookup.Prepare(t);
+        lut = &work->lookup;
+    }
     out.Resize(d.rw, d.rh);
     const std::int16_t* f = in.self.frames + std::size_t(k) * d.FrameWords();
     const std::int16_t* back = in.self.background;
@@ -282,14 +312,25 @@ void RenderFrame(const TileInput& in, int k, DibBuffer& out)
         std::uint8_t* px = out.Row(d.rh - 1 - y);
         const std::int16_t* fr = f + d.Index(0, y);
         const std::int16_t* br = back + d.Index(0, y);
-        for (int x = 0; x < d.rw; ++x, px += 3) {
-            const int b = br[x];
-            if (t.real) {
-                PutGrey(px, t.RawGrey(b, double(fr[x])));
-                continue;
-            }
-            const int ds = SmoothedAt(t, d, f, x, y);
-            ComposeSingle(t, *in.table, t.Level(ds), t.Grey(b), px);
+        if (t.real) {
+            for (int x = 0; x < d.rw; ++x, px += 3) PutGrey(px, t.RawGrey(br[x], double(fr[x])));
+            continue;
+        }
+        // The row's smoothed values first (one pass that vectorizes).
+        thread_local std::vector<std::int32_t> row;
+        row.resize(std::size_t(d.rw));
+        if (t.filterMode != 1 && y > 0 && y < d.rh - 1)
+            SmoothDirectional3x3Row(fr - d.W, fr, fr + d.W, d.rw, row.data());
+        else
+            std::copy(fr, fr + d.rw, row.begin());
+        if (lut) {
+            const std::int32_t* level = lut->level.data() + 32768;
+            const std::uint8_t* grey = lut->grey.data() + 32768;
+            for (int x = 0; x < d.rw; ++x, px += 3)
+                ComposeSingle(t, *in.table, level[row[std::size_t(x)]], grey[br[x]], px);
+        } else {
+            for (int x = 0; x < d.rw; ++x, px += 3)
+                ComposeSingle(t, *in.table, t.Level(row[std::size_t(x)]), t.Grey(br[x]), px);
         }
     }
 }
@@ -518,6 +559,25 @@ void RenderDualFrameScaled(const TileInput& in, int k, double s, DibBuffer& out,
                           ? Clamp255((std::int64_t(pb) + t.monOffset) * t.monGain / div2 / 10)
                           : -1;
         ComposeDual(t, bgOnly, lv.L1F(w), lv.L2F(ww), t.Grey(b), m, px);
+    });
+}
+
+void RenderBackgroundGrey(const TileInput& in, double s, DibBuffer& out)
+{
+    const Dims d(*in.self.geometry);
+    const TileTerms t = TileTerms::Make(*in.info, *in.self.geometry);
+    const std::int16_t* back = in.self.background;
+    if (s <= 0) {
+        out.Resize(d.rw, d.rh);
+        for (int y = 0; y < d.rh; ++y) {
+            std::uint8_t* px = out.Row(d.rh - 1 - y);
+            const std::int16_t* br = back + d.Index(0, y);
+            for (int x = 0; x < d.rw; ++x, px += 3) PutGrey(px, t.Grey(br[x]));
+        }
+        return;
+    }
+    ForEachScaled(d.rw, d.rh, s, out, [&](const ScaledPos& p, int, int, std::uint8_t* px) {
+        PutGrey(px, t.Grey(p.rule == 5 ? 0 : ValueAt(d, back, p)));
     });
 }
 

@@ -42,9 +42,26 @@ struct TileInput {
     const DibBuffer* picture = nullptr;  // overlay tiles: the (resampled) picture
 };
 
-// Frame-sized scratch planes of the enlarged renderers.
+struct TileTerms;
+
+// The grey of every background value and the level of every int16 value
+// under one set of terms, kept while the terms stay (a panel renders many
+// tiles with the same display block).
+struct TileLookup {
+    std::vector<std::uint8_t> grey;    // index value + 32768
+    std::vector<std::int32_t> level;  // index value + 32768
+    bool valid = false;
+    int monOffset = 0, monGain = 0, vs = 0, G = 0, base = 0, offsetTrunc = 0;
+    double denom = 0;
+    // Rebuilds the tables when the terms differ from the kept ones.
+    void Prepare(const TileTerms& t);
+};
+
+// Frame-sized scratch planes of the enlarged renderers, and the lookup
+// tables of the ROI-size single tile.
 struct TileWork {
     std::vector<std::int16_t> work1, work2, work3, scratch;
+    TileLookup lookup;
 };
 
 // The constant terms of one rendering.
@@ -80,8 +97,9 @@ int ScaledExtent(int roiExtent, double s);
 // trunc(p - 1) (an exact negative whole number gets the next lower one).
 int WholePart(double p);
 
-// Single tile at ROI size, frame k (range checked by the caller).
-void RenderFrame(const TileInput& in, int k, DibBuffer& out);
+// Single tile at ROI size, frame k (range checked by the caller); with
+// `work` its lookup tables are used (and kept) for the grey and the level.
+void RenderFrame(const TileInput& in, int k, DibBuffer& out, TileWork* work = nullptr);
 void RenderFrameScaled(const TileInput& in, int k, double s, DibBuffer& out, TileWork& work);
 // Merged tile: the partner frame k as well.
 void RenderDualFrame(const TileInput& in, int k, DibBuffer& out);
@@ -90,6 +108,10 @@ void RenderDualFrameScaled(const TileInput& in, int k, double s, DibBuffer& out,
 void RenderOverlayFrame(const TileInput& in, int k, DibBuffer& out);
 void RenderOverlayFrameScaled(const TileInput& in, int k, double s, DibBuffer& out,
                               TileWork& work);
+
+// The grey of the background alone: at ROI size (s = 0) or enlarged by s
+// with the interpolation rules of the enlarged tiles.
+void RenderBackgroundGrey(const TileInput& in, double s, DibBuffer& out);
 
 // The negated merge shift split into a whole part and a fraction in [0, 1).
 void SplitShift(double shift, int& whole, double& fraction);

@@ -302,3 +302,34 @@ TEST(TileRender, OverlayPictureKeepsItsSizeOrIsResampledToTheTile)
     EXPECT_EQ(doc.m_overlayImage.Height(), 160);
     EXPECT_EQ(Px(doc.m_overlayImage, 100, 80), (std::array<int, 3>{0, 0, 255}));
 }
+
+TEST(TileRender, LookupTablesGiveTheDirectResult)
+{
+    std::vector<int> values;
+    for (int i = 0; i < 64 * 16; ++i) values.push_back((i * 7919) % 60000 - 30000);
+    Row r(values, 0);
+    for (std::size_t i = 0; i < r.back.size(); ++i) r.back[i] = std::int16_t((i * 104729) % 65536 - 32768);
+    r.g.width = r.g.roiWidth = 64;
+    r.g.height = r.g.roiHeight = 16;
+    r.g.averaging = 1.5f;
+    r.g.valueScale = 3;
+    tile::TileWork work;
+    struct Terms {
+        int gain, offset, threshold, filter, monOffset, monGain;
+    };
+    // The second set changes the terms, so the kept tables are rebuilt.
+    const Terms sets[] = {{50, -7, 20, 2, -100, 50}, {-900, 300, -3, 0, 25000, 32000},
+                          {50, -7, 20, 2, -100, 50}};
+    for (const Terms& s : sets) {
+        r.info.imageGain = s.gain;
+        r.info.imageOffset = s.offset;
+        r.info.threshold = s.threshold;
+        r.info.filterMode = std::int16_t(s.filter);
+        r.info.monitorOffset = s.monOffset;
+        r.info.monitorGain = std::int16_t(s.monGain);
+        DibBuffer direct, looked;
+        tile::RenderFrame(r.In(), 0, direct);
+        tile::RenderFrame(r.In(), 0, looked, &work);
+        EXPECT_EQ(direct, looked) << s.gain;
+    }
+}

@@ -182,3 +182,34 @@ TEST(CTovrelleView, SavesThePanelAsBmpOnly)
     EXPECT_EQ(f.capture.Messages(),
               std::vector<std::string>{"Only BMP files can be saved: " + (dir / "p.png").string()});
 }
+
+TEST(CTovrelleView, ThreeDAndMultiWavePanels)
+{
+    ViewFixture f(40, 4);
+    TileFrameSetups s = f.view->Setups();
+    s[2] = {0, 0, 1, {0, 1, 2}};
+    f.view->SetSetups(s);
+    f.view->On3DImage();
+    const QImage& p = f.view->Panel();
+    if (const char* dump = std::getenv("QV_TILE_DUMP"))
+        p.save(QString(dump) + "-3d.png");
+    auto whiteBlock = [&](int x0, int y0) {
+        for (int y = y0; y < y0 + 150; y += 5)
+            for (int x = x0; x < x0 + 180; x += 5)
+                if (p.pixelColor(x, y) != QColor(Qt::white))
+                    return false;
+        return true;
+    };
+    EXPECT_FALSE(whiteBlock(12, 0));         // tile 0
+    EXPECT_FALSE(whiteBlock(412, 0));        // tile 2
+    EXPECT_TRUE(whiteBlock(612, 0));         // no tile 3
+    EXPECT_TRUE(whiteBlock(12, 190));        // no second row
+    f.view->OnMultiWave();
+    if (const char* dump = std::getenv("QV_TILE_DUMP"))
+        f.view->Panel().save(QString(dump) + "-multi.png");
+    // J = 8 for a 40 x 40 ROI: the background fills (50, 50) to (370, 370)
+    // and the first cell's marker sits at (50, 50).
+    EXPECT_EQ(f.view->Panel().pixelColor(49, 49), QColor(0, 0, 255));
+    EXPECT_EQ(f.view->Panel().pixelColor(40, 60), QColor(Qt::black));  // vertical scale line
+    EXPECT_EQ(f.view->Panel().pixelColor(380, 380), QColor(Qt::white));
+}

@@ -1,0 +1,115 @@
+// The 3D and Multi wave modes: scales, the elevation limit, the colour scale
+// of the 3D tile, reliefs of flat frames, and the cell waves' limits.
+#include "tilepanel/Tile3D.h"
+
+#include "TileFixture.h"
+#include "canvas/DibBuffer.h"
+#include "support/TestEnv.h"
+#include "tilepanel/CTovrelleDoc.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+using tiletest::SharedMeasurement;
+
+namespace {
+
+std::array<int, 3> At(const DibBuffer& d, int col, int rowFromTop)
+{
+    const std::uint8_t* p = d.Pixel(col, d.Height() - 1 - rowFromTop);
+    return {p[0], p[1], p[2]};
+}
+
+// A 40 x 40 measurement whose frame k holds the value k x 40 everywhere.
+struct Flat {
+    testenv::ScopedRuntimeFolder runtime;
+    SharedMeasurement m{40, 40, 3};
+    CTovrelleDoc doc;
+    Flat()
+    {
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < 1600; ++i) m.Frame(k)[i] = std::int16_t(40 * k);
+        for (int i = 0; i < 1600; ++i) m.Back()[i] = 6400;  // grey 100
+        m.info.threshold = 10;
+        m.info.pseudoColor = 1;
+        doc.TakeMessage(m.Msg());
+        EXPECT_EQ(doc.AttachSharedMemory(), 1);
+        for (int i = 0; i < 256; ++i) doc.m_colorTable.SetRgb(i, std::uint8_t(i), 0, 200);
+    }
+};
+
+}  // namespace
+
+TEST(Tile3D, ScalesOfTheModes)
+{
+    EXPECT_EQ(Scale3D(120, 80), 0.75f);
+    EXPECT_EQ(Scale3D(100, 100), 1.5f);
+    EXPECT_EQ(Scale3D(100, 101), 0.75f);
+    EXPECT_EQ(MultiWaveScale(100, 100), 7);  // 7.4
+    EXPECT_EQ(MultiWaveScale(64, 64), 8);    // limited
+    EXPECT_EQ(MultiWaveScale(200, 100), 4);  // 3.7 + 0.5
+}
+
+TEST(Tile3D, ElevationOf90IsDrawnAs89)
+{
+    Flat f;
+    f.doc.m_elevation = 90.0f;
+    Prepare3DView(f.doc);
+    EXPECT_EQ(f.doc.m_elevation, 89.0f);
+    f.doc.m_elevation = 90.0f;
+    EXPECT_TRUE(Render3DTile(f.doc, 0, false));
+    EXPECT_EQ(f.doc.m_elevation, 89.0f);
+}
+
+TEST(Tile3D, FlatFramesShowThePlaneOrBars)
+{
+    Flat f;
+    Prepare3DView(f.doc);
+    // Straight down the middle of the tilted plane lies the background grey.
+    const std::array<int, 3> grey{100, 100, 100};
+    EXPECT_EQ(At(f.doc.m_view3DBase, 100, 100), grey);
+    EXPECT_EQ(At(f.doc.m_view3DBase, 0, 0), (std::array<int, 3>{255, 255, 255}));
+    // Frame 0: level 0 lies in the threshold band: the plane.
+    ASSERT_TRUE(Render3DTile(f.doc, 0, false));
+    EXPECT_EQ(At(f.doc.m_view3DBits, 100, 100), grey);
+    // Frame 2: level 80 over the threshold (base 0): upward bars in the
+    // colours of the levels 0 to 80 above the base.
+    ASSERT_TRUE(Render3DTile(f.doc, 2, false));
+    const std::array<int, 3> centre = At(f.doc.m_view3DBits, 100, 100);
+    EXPECT_EQ(centre[0], 200);
+    EXPECT_GT(centre[2], 0);
+    EXPECT_LE(centre[2], 80);
+    // A frame the measurement does not have: a white tile.
+    EXPECT_FALSE(Render3DTile(f.doc, 3, false));
+    EXPECT_EQ(At(f.doc.m_view3DBits, 100, 100), (std::array<int, 3>{255, 255, 255}));
+}
+
+TEST(Tile3D, ColourScaleAtTheRightEdge)
+{
+    Flat f;
+    ASSERT_TRUE(Render3DTile(f.doc, 0, true));
+    const DibBuffer& t = f.doc.m_view3DBits;
+    // i = 0 at row 28: entry 255; i = 2 at row 29: entry 253.
+    EXPECT_EQ(At(t, 195, 28), (std::array<int, 3>{200, 0, 255}));
+    EXPECT_EQ(At(t, 195, 29), (std::array<int, 3>{200, 0, 253}));
+    EXPECT_EQ(At(t, 189, 29), (std::array<int, 3>{0, 0, 0}));
+    // Ticks: i = 32 at row 44 across the scale, i = 128 at row 92 from 185.
+    EXPECT_EQ(At(t, 195, 44), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(At(t, 186, 92), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_NE(At(t, 186, 44), (std::array<int, 3>{0, 0, 0}));
+}
+
+TEST(Tile3D, CellWavesAreLimitedAndStopAtTheMeasurementsEnd)
+{
+    Flat f;
+    f.doc.m_info1.startFrame = 0;
+    f.doc.m_info1.endFrame = 500;  // beyond the 3 frames
+    f.doc.m_info1.waveGain = 9000;
+    f.doc.m_info1.inverse = 1;
+    f.doc.m_info1.spatialRadius = 25;  // larger than the ROI allows
+    const std::vector<int> v = BlockWaveValues(f.doc, 0, 0, false);
+    EXPECT_EQ(v, (std::vector<int>{0, 200, 200}));
+    // Without a partner attached there is no partner wave.
+    EXPECT_TRUE(BlockWaveValues(f.doc, 5, 5, true).empty());
+}
