@@ -80,15 +80,16 @@ void ComposeOverlay(const TileTerms& t, const ColorTable& table, int L, const st
     }
 }
 
-// The merged pixel from both levels (clamped), the measurement's grey g and
-// the partner's grey m (negative: none).
+// The merged pixel from both levels (clamped to 0..255 before they are
+// compared), the measurement's grey g and the partner's grey m (negative:
+// none).
 void ComposeDual(const TileTerms& t, bool backgroundOnly, int L1, int L2, int g, int m,
                  std::uint8_t* px)
 {
-    const bool A1 = L1 > t.base + t.T;
-    const bool A2 = L2 > t.base + t.T;
     L1 = Clamp255(L1);
     L2 = Clamp255(L2);
+    const bool A1 = L1 > t.base + t.T;
+    const bool A2 = L2 > t.base + t.T;
     // Background-only keeps the plain table with filter mode 2 as well.
     if (t.filterMode != 2 || backgroundOnly) {
         if (A1 && !A2)

@@ -7,7 +7,8 @@ import numpy as np
 import pytest
 
 from canvas_wave_oracle import disc_cells
-from render_oracle import cdiv, dib_to_array, roi_of, sample_rotated, smooth_directional
+from render_oracle import (cdiv, dib_to_array, roi_of, sample_rotated, smooth_directional,
+                           smooth_nine)
 from tool_runner import ToolRunner
 
 
@@ -225,3 +226,90 @@ def test_block_wave_matches_numpy(tmp_path, name):
     data, _ = tool.run("wave", dict(self=self_m, x=x, y=y))
     got = np.frombuffer(data, "<i4").astype(np.int64)
     np.testing.assert_array_equal(got, block_wave(WAVE_FRAMES, WAVE_GEO, blk, x, y))
+
+
+def dual_tile(f1, b1, g1, f2, b2, g2, blk):
+    """The merged tile at ROI size, (h, w, 3) rows from the top."""
+    rw, rh = g1["roiWidth"], g1["roiHeight"]
+    pw, ph = g2["roiWidth"], g2["roiHeight"]
+    a1, vs1, a2, vs2 = g1["averaging"], g1["valueScale"], g2["averaging"], g2["valueScale"]
+    G = blk["imageGain"] if blk["inverse"] else -blk["imageGain"]
+    base = blk["displayBase"]
+    T = int((10 * blk["threshold"] + blk["pseudoColor"]) / 10)
+    mp = blk["mergeParams"]
+    X = math.floor(-mp["xShift"])
+    fx = -mp["xShift"] - X
+    Y = math.floor(-mp["yShift"])
+    fy = -mp["yShift"] - Y
+    angle, gain = -mp["rotation"], mp["gain"]
+    y, x = np.mgrid[0:rh, 0:rw]
+    i = rh - 1 - y
+    sc, sr = x + X, ph - 1 - i - Y
+    inner = (0 < sc) & (sc < pw - 1) & (0 < i + Y) & (i + Y < ph - 1)
+    d2, valid = sample_rotated(f2, g2, fx, fy, angle, sc, sr)
+    if blk["filterMode"] != 1:
+        n = [[sample_rotated(f2, g2, fx, fy, angle, sc + dc, sr + dr)[0] for dc in (-1, 0, 1)]
+             for dr in (-1, 0, 1)]
+        sm = smooth_nine(n[0][0], n[0][1], n[0][2], n[1][0], n[1][1], n[1][2], n[2][0], n[2][1],
+                         n[2][2])
+        d2 = np.where(inner, sm, d2)
+    d1 = roi_of(f1, g1)
+    ds1 = d1 if blk["filterMode"] == 1 else smooth_directional(d1)
+    off1 = blk["imageOffset"] * a1 * vs1
+    off2 = blk["imageOffset"] * a2 * vs2
+    L1 = clamp(np.trunc(np.trunc(ds1 + off1) * G / (vs1 * a1 * 32.0) + base)).astype(np.int64)
+    L1 = np.where(valid, L1, 0)
+    L2 = clamp(np.trunc(np.trunc(d2 + off2) * G * gain / (vs2 * a2 * 32.0) + base)).astype(np.int64)
+    b = roi_of(b1, g1)
+    g = clamp(cdiv(cdiv((b + blk["monitorOffset"]) * blk["monitorGain"], vs1 * 64), 10))
+    pb, _ = sample_rotated(b2, g2, fx, fy, angle, sc, sr)
+    m = np.where(inner, clamp(cdiv(cdiv((pb + blk["monitorOffset"]) * blk["monitorGain"], 64), 10)),
+                 -1)
+    A1, A2 = L1 > base + T, L2 > base + T
+    out = np.zeros((rh, rw, 3), np.int64)
+    z = np.zeros_like(L1)
+    bg_only = bool(blk["mergeBackgroundOnly"])
+    if blk["filterMode"] != 2 or bg_only:
+        grey = np.stack([g, g, g], -1)
+        if bg_only:
+            grey = np.where((m >= 0)[..., None],
+                            np.stack([np.minimum(m + g // 2, 255), g // 2, g // 2], -1), grey)
+        out[:] = grey
+        out[A2 & ~A1] = np.stack([z, L2, z], -1)[A2 & ~A1]
+        out[A1 & A2] = np.stack([z, L2, L1], -1)[A1 & A2]
+        out[A1 & ~A2] = np.stack([z, z, L1], -1)[A1 & ~A2]
+    else:
+        h = g // 3
+        out[:] = np.stack([g, g, g], -1)
+        c1, c2 = np.minimum(L1 + h, 255), np.minimum(L2 + h, 255)
+        out[A2 & ~A1] = np.stack([h, c2, h], -1)[A2 & ~A1]
+        out[A1 & A2] = np.stack([h, c2, c1], -1)[A1 & A2]
+        out[A1 & ~A2] = np.stack([h, h, c1], -1)[A1 & ~A2]
+    return out
+
+
+PARTNER_FRAME = RNG.integers(-500, 500, size=(12, 13))
+PARTNER_BACK = RNG.integers(0, 4000, size=(12, 13))
+PARTNER_GEO = geometry(13, 12, roi=(1, 0, 11, 10), vs=1, averaging=2.0)
+DUAL_CASES = {
+    "shift 10.5 and 0": dict(mergeParams=dict(xShift=10.5, yShift=0.0, rotation=0.0, gain=1.0)),
+    "small shift, rotation, no filter": dict(
+        filterMode=1, mergeParams=dict(xShift=1.25, yShift=-0.5, rotation=12.0, gain=1.5)),
+    "filter 2 blend": dict(mergeParams=dict(xShift=-0.75, yShift=1.5, rotation=-30.0, gain=0.8)),
+    "background only": dict(mergeBackgroundOnly=1, filterMode=0,
+                            mergeParams=dict(xShift=0.5, yShift=0.5, rotation=5.0, gain=1.0)),
+    "base near the top: levels clamp before the threshold": dict(
+        displayBase=250, threshold=3,
+        mergeParams=dict(xShift=0.0, yShift=0.0, rotation=0.0, gain=2.0)),
+}
+
+
+@pytest.mark.parametrize("name", sorted(DUAL_CASES))
+def test_merged_tile_matches_numpy(tmp_path, name):
+    blk = info(mergeOn=1, mergeBackgroundOnly=0, threshold=10, imageGain=70, monitorOffset=-50)
+    blk.update(DUAL_CASES[name])
+    tool = Tool(tmp_path)
+    got = run_tile(tool, "dual", tool.measurement(GEO, FRAME, BACK, blk),
+                   partner=tool.measurement(PARTNER_GEO, PARTNER_FRAME, PARTNER_BACK, info()))
+    want = dual_tile(FRAME, BACK, GEO, PARTNER_FRAME, PARTNER_BACK, PARTNER_GEO, blk)
+    np.testing.assert_array_equal(got, want)
