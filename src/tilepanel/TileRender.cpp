@@ -486,7 +486,9 @@ void RenderFrameScaled(const TileInput& in, int k, double s, DibBuffer& out, Til
             PutGrey(px, t.RawGrey(b, double(w)));
             return;
         }
-        ComposeSingle(t, *in.table, t.LevelF(w), p.rule == 5 ? 0 : t.Grey(b), px);
+        // Outside the ROI (rule 5) grey and level are 0.
+        ComposeSingle(t, *in.table, p.rule == 5 ? 0 : t.LevelF(w), p.rule == 5 ? 0 : t.Grey(b),
+                      px);
     });
 }
 
@@ -507,7 +509,7 @@ void RenderOverlayFrameScaled(const TileInput& in, int k, double s, DibBuffer& o
         }
         const std::uint8_t* pp =
             pic && col < pic->Width() && row < pic->Height() ? pic->Pixel(col, row) : kWhite;
-        ComposeOverlay(t, *in.table, t.LevelF(w), pp, px);
+        ComposeOverlay(t, *in.table, p.rule == 5 ? 0 : t.LevelF(w), pp, px);
     });
 }
 

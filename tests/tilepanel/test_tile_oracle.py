@@ -313,3 +313,83 @@ def test_merged_tile_matches_numpy(tmp_path, name):
                    partner=tool.measurement(PARTNER_GEO, PARTNER_FRAME, PARTNER_BACK, info()))
     want = dual_tile(FRAME, BACK, GEO, PARTNER_FRAME, PARTNER_BACK, PARTNER_GEO, blk)
     np.testing.assert_array_equal(got, want)
+
+
+def whole(p):
+    return np.where(p > 0, np.trunc(p), np.trunc(p - 1)).astype(np.int64)
+
+
+def compose_single(L, g, blk):
+    base = blk["displayBase"]
+    t10 = 10 * blk["threshold"] + blk["pseudoColor"]
+    T = int(t10 / 10)
+    P = (t10 - 10 * T) > 0
+    out = np.zeros(L.shape + (3,), np.int64)
+    band = (L < base + T) & (bool(blk["eliminateNeg"]) | (L > base - T))
+    col = TABLE[clamp(L)].astype(np.int64)
+    if blk["filterMode"] == 2:
+        col = np.minimum((col + g[..., None]) // 2, 255)
+    grey = clamp(L)
+    if not blk["unsignedDisplay"]:
+        grey = 255 - grey
+    out[:] = grey[..., None]
+    if P:
+        out[:] = col
+    out[band] = np.repeat(g[..., None], 3, axis=2)[band]
+    return out
+
+
+def scaled_tile(frame, back, geo, blk, s):
+    """The enlarged single tile, (H, W, 3) rows from the top."""
+    rw, rh = geo["roiWidth"], geo["roiHeight"]
+    vs, a = geo["valueScale"], geo["averaging"]
+    W, H = math.trunc(rw * s), math.trunc(rh * s)
+    work = np.asarray(frame, np.int64).copy()
+    x0, y0 = geo["roiX"], geo["roiY"]
+    if blk["filterMode"] != 1:
+        work[y0:y0 + rh, x0:x0 + rw] = smooth_directional(roi_of(frame, geo))
+    bk = np.asarray(back, np.int64)
+    hw, hh = rw // 2, rh // 2
+    oy, ox = np.mgrid[-(H // 2):H // 2, -(W // 2):W // 2]
+    px, py = ox / s, oy / s
+    ix, iy = whole(px), whole(py)
+    fx, fy = px - ix, py - iy
+    r1 = (-hw <= ix) & (ix < hw - 1) & (-hh <= iy) & (iy < hh - 1)
+    r2 = ~r1 & (-hw <= ix) & (ix < hw) & (-hh <= iy) & (iy < hh)
+    c = hw + ix
+    r = rh - hh - iy - 1
+    r3 = ~r1 & ~r2 & (iy == -hh - 1) & (c >= 0) & (c < rw)
+    r4 = ~r1 & ~r2 & ~(iy == -hh - 1) & (ix == -hw - 1) & (r >= 0) & (r < rh)
+    r3r = np.where(r3, rh - 1, r)
+    r4c = np.where(r4, 0, c)
+    cc = np.clip(np.where(r4, r4c, c), 0, rw - 1)
+    rr = np.clip(np.where(r3, r3r, r), 0, rh - 1)
+
+    def values(plane):
+        at = lambda cx, ry: plane[y0 + np.clip(ry, 0, rh - 1), x0 + np.clip(cx, 0, rw - 1)]
+        interp = np.trunc((1 - fy) * ((1 - fx) * at(cc, rr) + fx * at(cc + 1, rr)) +
+                          fy * ((1 - fx) * at(cc, rr - 1) + fx * at(cc + 1, rr - 1)))
+        v = np.where(r1, interp, at(cc, rr))
+        return np.where(r1 | r2 | r3 | r4, v, 0).astype(np.int64)
+
+    b, w = values(bk), values(work)
+    G = blk["imageGain"] if blk["inverse"] else -blk["imageGain"]
+    off = blk["imageOffset"] * a * vs
+    L = np.trunc((w + off) * G / (a * 32.0 * vs) + blk["displayBase"]).astype(np.int64)
+    g = clamp(cdiv(cdiv((b + blk["monitorOffset"]) * blk["monitorGain"], vs * 64), 10))
+    outside = ~(r1 | r2 | r3 | r4)  # rule 5: grey and level 0
+    L = np.where(outside, 0, L)
+    g = np.where(outside, 0, g)
+    img = compose_single(L, g, blk)
+    full = np.full((H, W, 3), 255, np.int64)  # rows from the bottom
+    full[:2 * (H // 2), :2 * (W // 2)] = img
+    return full[::-1]
+
+
+@pytest.mark.parametrize("scale", [2.0, 1.5625, 3.3, 0.78125])
+@pytest.mark.parametrize("name", ["colour, filter 2 blend", "grey levels", "remove negative"])
+def test_enlarged_tile_matches_numpy(tmp_path, name, scale):
+    blk = SINGLE_CASES[name]
+    tool = Tool(tmp_path)
+    got = run_tile(tool, "single", tool.measurement(GEO, FRAME, BACK, blk), scale=scale)
+    np.testing.assert_array_equal(got, scaled_tile(FRAME, BACK, GEO, blk, scale))

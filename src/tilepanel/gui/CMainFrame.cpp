@@ -64,7 +64,7 @@ struct CMainFrame::Client {
 struct CMainFrame::Actions {
     QAction *close, *save, *saveAs, *print, *preview, *printSetup, *exit;
     QAction *large, *small, *view3d, *multi, *setup;
-    QAction *cascade, *tile, *arrange, *about;
+    QAction *newWindow, *cascade, *tile, *arrange, *about;
     QPrinter printer;
 };
 
@@ -272,6 +272,21 @@ void CMainFrame::BuildMenus()
     a.multi = act("Multi Wave Display", onView(&CTovrelleView::OnMultiWave));
     a.setup = act("Frame setup", onView(&CTovrelleView::OnFrameSetup));
     for (QAction* x : {a.large, a.small, a.view3d, a.multi}) x->setCheckable(true);
+    a.newWindow = act("&New Window", [this] {
+        // A second window of the active document: it shares the document's
+        // attachment, which goes with the document's last window.
+        auto* active = dynamic_cast<CChildFrame*>(m_mdi->activeSubWindow());
+        CTovrelleView* v = ActiveView();
+        if (!active || !v)
+            return;
+        auto* created = new CTovrelleView(v->SharedDoc());
+        auto* child = new CChildFrame(created, active->Key(), m_mdi);
+        child->setWindowTitle(active->windowTitle());
+        m_mdi->addSubWindow(child);
+        created->OnInitialUpdate();
+        child->show();
+        m_mdi->setActiveSubWindow(child);
+    });
     a.cascade = act("&Cascade", [this] { m_mdi->cascadeSubWindows(); });
     a.tile = act("&Tile", [this] { m_mdi->tileSubWindows(); });
     a.arrange = act("&Arrange Icons", [this] { m_mdi->tileSubWindows(); });
@@ -298,7 +313,7 @@ void CMainFrame::BuildMenus()
     connect(statusToggle, &QAction::toggled, statusBar(), &QWidget::setVisible);
     viewMenu->addAction(statusToggle);
     QMenu* window = menuBar()->addMenu("&Window");
-    for (QAction* x : {a.cascade, a.tile, a.arrange}) window->addAction(x);
+    for (QAction* x : {a.newWindow, a.cascade, a.tile, a.arrange}) window->addAction(x);
     QMenu* help = menuBar()->addMenu("&Help");
     help->addAction(a.about);
 
@@ -320,7 +335,7 @@ void CMainFrame::UpdateCommands()
     Actions& a = *m_actions;
     CTovrelleView* v = ActiveView();
     for (QAction* x : {a.close, a.save, a.saveAs, a.print, a.preview, a.large, a.small, a.view3d,
-                       a.multi, a.cascade, a.tile, a.arrange})
+                       a.multi, a.newWindow, a.cascade, a.tile, a.arrange})
         x->setEnabled(v != nullptr);
     const int mode = v ? v->Mode() : -1;
     a.large->setChecked(mode == 0);

@@ -54,8 +54,11 @@ CTovrelleView::~CTovrelleView()
 
 void CTovrelleView::OnInitialUpdate()
 {
-    m_doc->AttachSharedMemory();
-    m_doc->LoadColorTable();
+    // A further window of a document shares the first one's attachment.
+    if (!m_doc->IsAttached()) {
+        m_doc->AttachSharedMemory();
+        m_doc->LoadColorTable();
+    }
     m_setups = InitialFrameSetups(m_doc->m_info1, m_doc->m_geometry1);
     RedrawPanel();
 }

@@ -12,6 +12,7 @@
 #include "tilepanel/TilePanel.h"
 #include "tilepanel/gui/CTovrelleView.h"
 
+#include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTcpServer>
@@ -157,4 +158,34 @@ TEST(TovrelleFrame, MissingSectionsLeaveAWhitePanel)
     for (int y = g.gy; y < g.gy + g.th; ++y)
         for (int x = left; x < left + g.tw; ++x)
             ASSERT_EQ(panel.pixelColor(x, y), QColor(Qt::white)) << x << "," << y;
+}
+
+TEST(TovrelleFrame, NewWindowSharesTheDocumentUntilItsLastWindowCloses)
+{
+    testenv::ScopedRuntimeFolder runtime;
+    msg::ScopedMessageCapture capture;
+    SharedMeasurement a(8, 6, 2);
+    CMainFrame frame(0);
+    frame.ShowReceivedData(a.Msg());
+    ASSERT_EQ(frame.Views().size(), 1u);
+    std::weak_ptr<CTovrelleDoc> doc = frame.Views()[0]->SharedDoc();
+    QAction* newWindow = nullptr;
+    for (QAction* x : frame.findChildren<QAction*>())
+        if (x->text() == "&New Window")
+            newWindow = x;
+    ASSERT_NE(newWindow, nullptr);
+    newWindow->trigger();
+    ASSERT_EQ(frame.Views().size(), 2u);
+    EXPECT_EQ(frame.Views()[0]->SharedDoc(), frame.Views()[1]->SharedDoc());
+    EXPECT_EQ(frame.FindView(a.info.mappingName), frame.Views()[0]);
+    const QList<QMdiSubWindow*> windows = frame.Mdi()->subWindowList();
+    windows[0]->close();
+    guitest::Spin(50);
+    ASSERT_FALSE(doc.expired());
+    EXPECT_TRUE(doc.lock()->IsAttached());
+    windows[1]->close();
+    EXPECT_TRUE(guitest::WaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return doc.expired();
+    }));
 }
