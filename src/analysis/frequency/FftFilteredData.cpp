@@ -112,8 +112,14 @@ std::string ExtensionOf(const CRmData& source)
 std::unique_ptr<CRmData> CreateFftFilterData(const CRmData& source, int titleCount,
                                              const std::string& mappingName)
 {
+    return CreateFftFilterData(source, FftFilterDataName(source.GetName(), titleCount),
+                               mappingName);
+}
+
+std::unique_ptr<CRmData> CreateFftFilterData(const CRmData& source, const std::string& name,
+                                             const std::string& mappingName)
+{
     const std::string base = FftFilterDataName(source.GetName(), 0);
-    const std::string name = FftFilterDataName(source.GetName(), titleCount);
     const std::string ext = ExtensionOf(source);
     auto data = std::make_unique<CRmData>(base + ext);
     data->m_extension = ext;

@@ -42,3 +42,7 @@ std::string FftFilterDataName(const std::string& displayName, int count);
 // "Error[DLG(FFT) 0711]..." or "Error[DLG(FFT) 0712]..." (nothing is kept).
 std::unique_ptr<CRmData> CreateFftFilterData(const CRmData& source, int titleCount,
                                              const std::string& mappingName);
+// The same with the full name given (as the derived-name rule of the canvas
+// makes it: "%s_FFT_Filter" with a "(n)" not shown by another measurement).
+std::unique_ptr<CRmData> CreateFftFilterData(const CRmData& source, const std::string& name,
+                                             const std::string& mappingName);

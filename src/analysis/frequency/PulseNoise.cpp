@@ -96,9 +96,18 @@ std::unique_ptr<CRmData> PulseNoiseFilter::CreateData(const CRmData& source, int
                                                       const std::string& mappingName,
                                                       int threads) const
 {
+    return CreateData(source, FftFilterDataName(source.GetName(), titleCount), mappingName,
+                      threads);
+}
+
+std::unique_ptr<CRmData> PulseNoiseFilter::CreateData(const CRmData& source,
+                                                      const std::string& name,
+                                                      const std::string& mappingName,
+                                                      int threads) const
+{
     if (!m_hasPreview || !source.m_frames)
         return nullptr;
-    auto data = CreateFftFilterData(source, titleCount, mappingName);
+    auto data = CreateFftFilterData(source, name, mappingName);
     if (!data)
         return nullptr;
     const RmGeometry& g = source.m_geometry;

@@ -59,6 +59,9 @@ public:
     // filtered, truncated; other pixels copied. Null after a failure message.
     std::unique_ptr<CRmData> CreateData(const CRmData& source, int titleCount,
                                         const std::string& mappingName, int threads = 0) const;
+    // The same with the full name given.
+    std::unique_ptr<CRmData> CreateData(const CRmData& source, const std::string& name,
+                                        const std::string& mappingName, int threads = 0) const;
 
 private:
     int m_frames = 0, m_n = 2, m_log2N = 1;

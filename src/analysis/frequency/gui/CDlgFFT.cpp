@@ -70,9 +70,8 @@ std::optional<float> ParseEdit(const QLineEdit* e)
 
 }  // namespace
 
-CDlgFFT::CDlgFFT(CTarqoDoc& doc, QWidget* parent,
-                 std::function<int(const std::string&)> countDataWithTitle)
-    : CModelessWindow(doc, parent, FftOptions()), m_countDataWithTitle(std::move(countDataWithTitle))
+CDlgFFT::CDlgFFT(CTarqoDoc& doc, QWidget* parent)
+    : CModelessWindow(doc, parent, FftOptions())
 {
     setWindowTitle("FFT");
     setFixedSize(770, 640);
@@ -685,16 +684,16 @@ void CDlgFFT::OnCreateFilteredData()
                                   d->m_info.startFrame);
     } else {
         const std::string base = FftFilterDataName(d->GetName(), 0);
-        const int count = m_countDataWithTitle ? m_countDataWithTitle(base) : 0;
         std::unique_ptr<CRmData> data;
         {
             dialogs::WaitCursor wait;
-            std::vector<std::string> paths, names;
+            std::vector<std::string> paths, names, shown;
             for (const auto& other : Doc().GetDataList()) {
                 paths.push_back(other->GetPath());
                 names.push_back(other->m_info.mappingName);
+                shown.push_back(other->GetName());
             }
-            data = CreateFftFilterData(*d, count,
+            data = CreateFftFilterData(*d, view::MakeDerivedName(base, paths, shown),
                                        view::MakeUniqueDataName(base + d->m_extension, paths, names));
             if (!data)
                 return;

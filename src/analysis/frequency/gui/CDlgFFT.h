@@ -62,9 +62,7 @@ enum : int {
 class CDlgFFT : public CModelessWindow {
     Q_OBJECT
 public:
-    // countDataWithTitle: the number of measurements in memory whose file
-    // title is the name (the "(n)" of a new filtered copy).
-    CDlgFFT(CTarqoDoc& doc, QWidget* parent, std::function<int(const std::string&)> countDataWithTitle);
+    CDlgFFT(CTarqoDoc& doc, QWidget* parent);
     ~CDlgFFT() override;
 
     // Analog mode with the chosen channels 1 to 4; set before Create.
@@ -117,7 +115,6 @@ private:
     std::int64_t SampleCount() const;         // frames, times the samples per frame in analog mode
     std::string ExportBaseName(bool displayName) const;
 
-    std::function<int(const std::string&)> m_countDataWithTitle;
     bool m_analogMode = false;
     std::array<bool, 4> m_channels{};
 

@@ -6,23 +6,12 @@
 #include "app/CommandTable.h"
 #include "data/CRmData.h"
 #include "view/CTarqoDoc.h"
-#include "view/DataNaming.h"
 #include "view/gui/CWindowSet.h"
 #include "view/gui/WindowSetup.h"
 
 #include <memory>
 
 namespace {
-
-// The number of measurements in memory whose file title is `name`.
-int CountTitles(const CTarqoDoc& doc, const std::string& name)
-{
-    int n = 0;
-    for (const auto& d : doc.GetDataList())
-        if (view::DataFileTitle(d->GetPath()) == name)
-            ++n;
-    return n;
-}
 
 bool HasWave(const CTarqoDoc& doc)
 {
@@ -40,8 +29,7 @@ void RegisterFrequencyWindows(WindowSetup& setup)
     // deleted when it closes or its measurement goes.
     auto& fftWindows = setup.windows.Keep(
         std::make_unique<PerDataWindows<CDlgFFT>>(doc, [&doc, parent] {
-            return std::make_unique<CDlgFFT>(
-                doc, parent, [&doc](const std::string& n) { return CountTitles(doc, n); });
+            return std::make_unique<CDlgFFT>(doc, parent);
         }));
     doc.Commands().Add(
         ID_WAVE_FFT, [&doc, &fftWindows] { fftWindows.Open(doc.GetCurrentData()); },
