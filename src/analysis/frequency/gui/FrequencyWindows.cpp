@@ -1,6 +1,7 @@
 #include "analysis/frequency/gui/FrequencyWindows.h"
 
 #include "analysis/frequency/gui/CDlgAnaWave2.h"
+#include "analysis/frequency/gui/CDlgAutocorrelation.h"
 #include "analysis/frequency/gui/CDlgFFT.h"
 #include "analysis/frequency/gui/PerDataWindows.h"
 #include "app/CommandTable.h"
@@ -46,4 +47,10 @@ void RegisterFrequencyWindows(WindowSetup& setup)
             fftWindows.Open(d, [&](CDlgFFT& w) { w.SetAnalogMode(true, *channels); });
         },
         [&doc] { return doc.GetCurrentData() != nullptr; });
+    // The autocorrelation window of each measurement (no menu issues the command).
+    auto& autocorrelation = setup.windows.Keep(std::make_unique<PerDataWindows<CDlgAutocorrelation>>(
+        doc, [&doc, parent] { return std::make_unique<CDlgAutocorrelation>(doc, parent); }));
+    doc.Commands().Add(
+        ID_AUTOCORRELATION, [&doc, &autocorrelation] { autocorrelation.Open(doc.GetCurrentData()); },
+        [&doc] { return HasWave(doc); });
 }
