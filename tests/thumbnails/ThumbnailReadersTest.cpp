@@ -1,0 +1,229 @@
+#include "thumbnails/ThumbnailReaders.h"
+
+#include "../viewer/ViewerFixtures.h"
+#include "platform/ByteRecord.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+using namespace thumbs;
+using testenv::TempDir;
+
+namespace {
+
+// Holvex01 file: the header in the first bytes of an image of int16 values.
+void WriteDmlImage(const std::filesystem::path& p, std::int16_t flags, int w, int h,
+                   std::int16_t averaging, std::int16_t exponent, std::int16_t sampling,
+                   std::int16_t frames, int value)
+{
+    viewerfx::Bytes b(std::size_t(w * h * 2), 0);
+    for (int i = 0; i < w * h; ++i)
+        rec::Put<std::int16_t>(b, std::size_t(i) * 2, std::int16_t(value + i % 5));
+    rec::Put<std::int16_t>(b, 2, frames);
+    std::span<std::uint8_t> hd(b.data() + 4, 128);
+    rec::Put<std::int16_t>(hd, 4, flags);
+    rec::Put<std::int16_t>(hd, 6, exponent);
+    rec::Put<std::int16_t>(hd, 8, sampling);
+    rec::Put<std::int16_t>(hd, 22, averaging);
+    std::fill(hd.begin() + 76, hd.end(), 0);
+    rec::PutChars(hd, 76, 20, "hx note");
+    testenv::WriteFile(p, b);
+}
+
+}  // namespace
+
+TEST(ThumbnailReaders, Holvex01OldFileConvertedBeforeTheMinimumShift)
+{
+    TempDir dir;
+    WriteDmlImage(dir / "old.dml", 4, 96, 32, 0, 2, 125, 11, -400);
+    const Thumbnail t = ReadThumbnail((dir / "old.dml").string());
+    ASSERT_TRUE(t.ok);
+    EXPECT_EQ(t.roiWidth, 88);
+    EXPECT_EQ(t.roiHeight, 28);
+    EXPECT_EQ(t.frameCount, 10);
+    EXPECT_FLOAT_EQ(t.averaging, 4.0f);
+    EXPECT_EQ(t.valueScale, 2);
+    EXPECT_EQ(TileInfo(t), "FrmSize = 10, SamplingTime = 1.25msec, Averaging=4.0");
+    EXPECT_EQ(t.comment, "hx note");
+    // Region values: (v / -4) * 2, then shifted so the minimum is 1.
+    int minimum = 32767;
+    for (int y = 2; y < 30; ++y)
+        for (int x = 5; x < 93; ++x)
+            minimum = std::min<int>(minimum, t.image[std::size_t(y * 96 + x)]);
+    EXPECT_EQ(minimum, 1);
+}
+
+TEST(ThumbnailReaders, GsdRshFrmAfm)
+{
+    TempDir dir;
+    // .gsd: background at 972, comment in the info block.
+    viewerfx::Bytes g(972 + 8 * 6 * 2, 0);
+    rec::Put<std::int16_t>(g, 256 + 0, 8);
+    rec::Put<std::int16_t>(g, 256 + 2, 6);
+    rec::Put<std::int16_t>(g, 256 + 8, 8);
+    rec::Put<std::int16_t>(g, 256 + 10, 6);
+    rec::Put<std::uint16_t>(g, 256 + 12, 40);
+    rec::Put<std::int16_t>(g, 256 + 20, 1);
+    rec::Put<float>(g, 256 + 24, 2.0f);
+    rec::Put<float>(g, 256 + 28, 0.5f);
+    rec::PutChars(g, 256 + 72 + 20 + 542, 80, "gsd note");
+    for (int i = 0; i < 48; ++i)
+        rec::Put<std::int16_t>(g, 972 + std::size_t(i) * 2, std::int16_t(i * 10));
+    testenv::WriteFile(dir / "a.gsd", g);
+    Thumbnail t = ReadThumbnail((dir / "a.gsd").string());
+    ASSERT_TRUE(t.ok);
+    EXPECT_EQ(t.image[47], 470);
+    EXPECT_EQ(t.comment, "gsd note");
+    EXPECT_EQ(TileInfo(t), "FrmSize = 40, SamplingTime = 0.50msec, Averaging=2.0");
+
+    // .rsh: 128 x 100 image of the first listed file; region from column 20.
+    testenv::WriteFile(dir / "run.rsh", "sample_time=0.8msec\r\naverage=3\r\ncmnt=sarnex\r\n"
+                                        "Data-File-List\r\nrun.rsm\r\nrun(0).rsd\r\n");
+    viewerfx::Bytes img(25600 + 10, 0);
+    rec::Put<std::int16_t>(img, 2 * (5 * 128 + 20), 777);
+    testenv::WriteFile(dir / "run.rsm", img);
+    t = ReadThumbnail((dir / "run.rsh").string());
+    ASSERT_TRUE(t.ok);
+    EXPECT_EQ(t.roiX, 20);
+    EXPECT_EQ(t.roiWidth, 100);
+    EXPECT_EQ(t.image[5 * 128 + 20], 777);
+    EXPECT_EQ(TileInfo(t), "FrmSize = 256, SamplingTime = 0.80msec, Averaging=3.0");
+    EXPECT_EQ(t.comment, "sarnex");
+
+    // .frm with its "I.FRI": 127 - s8, comment of the reference's header.
+    viewerfx::Bytes frm(254, 0);
+    rec::Put<std::int16_t>(frm, 230, 99);
+    rec::Put<std::int16_t>(frm, 70, 1);
+    rec::Put<std::int16_t>(frm, 68, -1);
+    testenv::WriteFile(dir / "zS.FRM", frm);
+    viewerfx::Bytes fri(254 + 16384, 0);
+    rec::PutChars(fri, 127, 48, "first");
+    rec::PutChars(fri, 175, 40, "second");
+    fri[254] = 0xFF;  // -1 -> 128
+    fri[255] = 0x7F;  // 127 -> 0
+    testenv::WriteFile(dir / "zI.FRI", fri);
+    t = ReadThumbnail((dir / "zS.FRM").string());
+    ASSERT_TRUE(t.ok);
+    EXPECT_EQ(t.image[0], 128);
+    EXPECT_EQ(t.image[1], 0);
+    EXPECT_EQ(t.comment, "first\r\nsecond");
+    EXPECT_EQ(TileInfo(t), "FrmSize = 99, SamplingTime = 0.50msec, Averaging=2.0");
+
+    // .afm: -s8, shifted so the minimum is 1.
+    viewerfx::Bytes afm(254 + 16384, 0);
+    rec::Put<std::int16_t>(afm, 76, 10);
+    rec::Put<std::int16_t>(afm, 78, 1);
+    afm[254] = 0x05;  // -5, the minimum
+    afm[255] = 0xFB;  // 5
+    testenv::WriteFile(dir / "x.afm", afm);
+    t = ReadThumbnail((dir / "x.afm").string());
+    ASSERT_TRUE(t.ok);
+    EXPECT_EQ(t.image[0], 1);
+    EXPECT_EQ(t.image[1], 11);
+    EXPECT_EQ(t.image[2], 6);
+    EXPECT_NEAR(t.samplingTime, 12.0f, 1e-5);
+}
+
+TEST(ThumbnailReaders, TiffPagesAndRefusals)
+{
+    TempDir dir;
+    viewerfx::TiffSpec two;
+    two.w = 8;
+    two.h = 4;
+    two.pages = 3;
+    viewerfx::WriteTiff(dir / "ii.tif", two);
+    two.bigEndian = true;
+    viewerfx::WriteTiff(dir / "mm.tif", two);
+    for (const char* n : {"ii.tif", "mm.tif"}) {
+        const Thumbnail t = ReadThumbnail((dir / n).string());
+        ASSERT_TRUE(t.ok) << n;
+        EXPECT_EQ(t.frameCount, 2) << n;
+        EXPECT_EQ(t.image[5], 5) << n;  // page 0 holds 100 * 0 + i
+        EXPECT_TRUE(t.messages.empty()) << n;
+    }
+    viewerfx::TiffSpec one;
+    one.pages = 1;
+    viewerfx::WriteTiff(dir / "one.tif", one);
+    viewerfx::TiffSpec other;
+    other.pages = 3;
+    other.otherSizePage = 1;
+    viewerfx::WriteTiff(dir / "other.tif", other);
+    viewerfx::TiffSpec cyclic;
+    cyclic.pages = 2;
+    cyclic.cycleTo = 0;
+    viewerfx::WriteTiff(dir / "cyclic.tif", cyclic);
+    // A strip whose offsets do not fit in the entry: two strips.
+    viewerfx::Bytes strips = viewerfx::TiffBytes(two);
+    struct Case {
+        const char* name;
+        std::string message;
+    };
+    for (const Case& c : {Case{"one.tif", "ERROR : TIFF Format Error. not multi file ( " +
+                                              (dir / "one.tif").string() + " )"},
+                          Case{"other.tif", "ERROR : TIFF Format Error ( " +
+                                                (dir / "other.tif").string() + " )"},
+                          Case{"cyclic.tif", "ERROR : TIFF Format Error ( " +
+                                                 (dir / "cyclic.tif").string() + " )"}}) {
+        const Thumbnail t = ReadThumbnail((dir / c.name).string());
+        EXPECT_FALSE(t.ok) << c.name;
+        EXPECT_EQ(t.messages, std::vector<std::string>{c.message}) << c.name;
+        EXPECT_EQ(TileInfo(t), "FrmSize = 0, SamplingTime = 0.00msec, Averaging=0.0");
+    }
+}
+
+TEST(ThumbnailReaders, FailedReadsKeepOnlyTheirOwnPreset)
+{
+    TempDir dir;
+    testenv::WriteFile(dir / "run.rsh", "average=3\r\nData-File-List\r\nmissing.rsm\r\n");
+    Thumbnail t = ReadThumbnail((dir / "run.rsh").string());
+    EXPECT_FALSE(t.ok);
+    EXPECT_EQ(TileCaption("run.rsh", t), "run.rsh (100x100)");
+    EXPECT_EQ(TileInfo(t), "FrmSize = 0, SamplingTime = 0.00msec, Averaging=0.0");
+    testenv::WriteFile(dir / "bad.gsd", "short");
+    t = ReadThumbnail((dir / "bad.gsd").string());
+    EXPECT_FALSE(t.ok);
+    EXPECT_EQ(TileCaption("bad.gsd", t), "bad.gsd (0x0)");
+    // A listed file outside the folder is not read.
+    testenv::WriteFile(dir / "up.rsh", "Data-File-List\r\n../run.rsm\r\n");
+    EXPECT_FALSE(ReadThumbnail((dir / "up.rsh").string()).ok);
+}
+
+TEST(RenderGrayImage, PictureSizesAndGain)
+{
+    struct Case {
+        int w, h, pw, ph;
+    };
+    for (const Case& c : {Case{128, 128, 120, 120}, Case{184, 124, 120, 80},
+                          Case{120, 100, 120, 100}, Case{32, 32, 96, 96}}) {
+        Thumbnail t;
+        t.ok = true;
+        t.width = t.roiWidth = c.w;
+        t.height = t.roiHeight = c.h;
+        t.valueScale = 1;
+        t.image.assign(std::size_t(c.w * c.h), 1000);
+        const GrayPicture p = RenderGrayImage(t);
+        EXPECT_EQ(p.image.width(), c.pw) << c.w << "x" << c.h;
+        EXPECT_EQ(p.image.height(), c.ph) << c.w << "x" << c.h;
+        EXPECT_EQ(p.left, 80 - c.pw / 2);
+        EXPECT_EQ(p.top, 90 - c.ph / 2);
+        EXPECT_EQ(p.gain, 100);  // int(16320 / 800) * 10 = 200, clamped
+    }
+    Thumbnail dark;
+    dark.ok = true;
+    dark.width = dark.roiWidth = 40;
+    dark.height = dark.roiHeight = 40;
+    dark.valueScale = 1;
+    dark.image.assign(1600, 1);
+    dark.image[0] = 30000;  // inside the margin: not counted
+    EXPECT_EQ(RenderGrayImage(dark).gain, 1);
+    // An uneven height computes every row by the same rules: the extra top
+    // row lies beyond the region and comes out 0.
+    Thumbnail odd = dark;
+    odd.height = odd.roiHeight = 39;
+    odd.image.assign(40 * 39, 6400);
+    const GrayPicture p = RenderGrayImage(odd);
+    EXPECT_EQ(p.image.height(), 117);
+    EXPECT_EQ(p.image.pixelColor(50, 0), QColor(0, 0, 0));
+    EXPECT_EQ(p.image.pixelColor(50, 1), QColor(255, 255, 255));
+    EXPECT_EQ(p.image.pixelColor(50, 116), QColor(255, 255, 255));
+}
