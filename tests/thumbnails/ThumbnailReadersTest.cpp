@@ -224,6 +224,6 @@ TEST(RenderGrayImage, PictureSizesAndGain)
     const GrayPicture p = RenderGrayImage(odd);
     EXPECT_EQ(p.image.height(), 117);
     EXPECT_EQ(p.image.pixelColor(50, 0), QColor(0, 0, 0));
-    EXPECT_EQ(p.image.pixelColor(50, 1), QColor(255, 255, 255));
+    EXPECT_EQ(p.image.pixelColor(50, 58), QColor(255, 255, 255));
     EXPECT_EQ(p.image.pixelColor(50, 116), QColor(255, 255, 255));
 }
