@@ -1,0 +1,96 @@
+#include "thumbnails/gui/CPexmoraFrame.h"
+
+#include "thumbnails/ThumbnailScan.h"
+#include "thumbnails/gui/CPexmoraView.h"
+
+#include <QActionGroup>
+#include <QFileDialog>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QToolBar>
+
+CPexmoraFrame::CPexmoraFrame(const std::string& folder, QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName("PexmoraFrame");
+    resize(800, 600);
+    m_view = new CPexmoraView(this);
+    m_view->SetFolder(folder);
+    setCentralWidget(m_view);
+    m_view->statusText = [this](const QString& t) { SetStatusText(t); };
+
+    QMenu* menu = menuBar()->addMenu("&Folder");
+    QAction* open = menu->addAction("&Open...", this, &CPexmoraFrame::OnOpenFolder);
+    open->setShortcut(QKeySequence("Ctrl+O"));
+    QMenu* types = menu->addMenu("Setting of Data Type");
+    auto* group = new QActionGroup(this);
+    for (int f = 0; f < thumbs::kFilterCount; ++f) {
+        QAction* a = types->addAction(thumbs::FilterText(f), this, [this, f] { OnFilter(f); });
+        a->setCheckable(true);
+        a->setStatusTip(thumbs::FilterPrompt(f));
+        a->setToolTip(thumbs::FilterPrompt(f));
+        group->addAction(a);
+        m_filters[std::size_t(f)] = a;
+    }
+    m_filters[0]->setChecked(true);
+    menu->addSeparator();
+    menu->addAction("E&xit", this, &QWidget::close);
+    QMenu* edit = menuBar()->addMenu("&Edit");
+    for (const char* t : {"&Undo\tCtrl+Z", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"})
+        edit->addAction(t)->setEnabled(false);
+    QMenu* view = menuBar()->addMenu("&View");
+    QToolBar* tools = addToolBar("Toolbar");
+    tools->setObjectName("toolbar");
+    view->addAction(tools->toggleViewAction());
+    QAction* status = view->addAction("&Status Bar");
+    status->setCheckable(true);
+    status->setChecked(true);
+    connect(status, &QAction::toggled, statusBar(), &QWidget::setVisible);
+    QMenu* help = menuBar()->addMenu("&Help");
+    QAction* about = help->addAction("Pexmora Version Information", this, [this] {
+        QMessageBox::about(this, "About Pexmora", "Pexmora, the thumbnail browser of Quorivantel");
+    });
+
+    tools->addAction(open);
+    tools->addSeparator();
+    for (QAction* a : m_filters)
+        tools->addAction(a);
+    tools->addSeparator();
+    tools->addAction(about);
+    statusBar()->showMessage("   ");
+
+    Scan();
+}
+
+void CPexmoraFrame::SetStatusText(const QString& text)
+{
+    statusBar()->showMessage(text);
+    statusBar()->repaint();
+}
+
+void CPexmoraFrame::Scan()
+{
+    m_view->ScanFolder();
+    setWindowTitle(QString::fromStdString(m_view->Folder()) + " - Pexmora");
+}
+
+void CPexmoraFrame::OnFilter(int filter)
+{
+    m_view->SetFilter(filter);
+    m_filters[std::size_t(filter)]->setChecked(true);
+    Scan();
+}
+
+void CPexmoraFrame::ShowFolder(const std::string& folder)
+{
+    m_view->SetFolder(folder);
+    Scan();
+}
+
+void CPexmoraFrame::OnOpenFolder()
+{
+    const QString chosen = QFileDialog::getExistingDirectory(
+        this, "Select Folder Name", QString::fromStdString(m_view->Folder()));
+    if (!chosen.isEmpty())
+        ShowFolder(chosen.toStdString());
+}

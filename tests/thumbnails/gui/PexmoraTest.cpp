@@ -1,0 +1,131 @@
+#include "thumbnails/gui/CPexmoraFrame.h"
+#include "thumbnails/gui/CPexmoraView.h"
+
+#include "../../viewer/ViewerFixtures.h"
+#include "app/LocalRequest.h"
+#include "platform/MessageReport.h"
+#include "support/GuiWait.h"
+#include "support/TestEnv.h"
+
+#include <QAction>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using guitest::WaitFor;
+
+namespace {
+
+class PexmoraTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        viewerfx::WriteDml(dir / "a.dml", 5, 0, 2, 0, "");
+        viewerfx::TiffSpec s;
+        s.w = 16;
+        s.h = 12;
+        s.pages = 3;
+        viewerfx::WriteTiff(dir / "b.tif", s);
+        testenv::WriteFile(dir / "c.gsd", "too short");
+    }
+    testenv::ScopedDataRoot root;
+    testenv::ScopedRuntimeFolder runtime;
+    msg::ScopedMessageCapture messages;
+    testenv::TempDir dir;
+};
+
+QPoint TileCentre(const CPexmoraView& v, int i)
+{
+    const auto g = v.Grid();
+    return QPoint((i % g.columns) * thumbs::kTile + 80, (i / g.columns) * thumbs::kTile + 80);
+}
+
+}  // namespace
+
+TEST_F(PexmoraTest, GridIsUsableBeforeTheFirstThumbnail)
+{
+    CPexmoraView::HoldReadersForTesting(true);
+    CPexmoraFrame frame(dir.Path().string());
+    frame.resize(200, 200);
+    CPexmoraView& view = *frame.View();
+    ASSERT_EQ(view.FileCount(), 3);
+    EXPECT_EQ(view.Grid().columns, 3);
+    EXPECT_EQ(view.Grid().rows, 1);
+    EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(view.TilesReady(), 0);
+    EXPECT_EQ(view.StatusTextAt(TileCentre(view, 1)), "b.tif");
+    EXPECT_EQ(frame.windowTitle(), QString::fromStdString(dir.Path().string()) + " - Pexmora");
+
+    CPexmoraView::HoldReadersForTesting(false);
+    ASSERT_TRUE(WaitFor([&] { return view.TilesReady() == 3; }));
+    EXPECT_EQ(view.StatusTextAt(TileCentre(view, 1)),
+              "b.tif: FrmSize = 2, SamplingTime = 1.00msec, Averaging=1.0");
+    EXPECT_EQ(view.StatusTextAt(TileCentre(view, 2)),
+              "c.gsd: FrmSize = 0, SamplingTime = 0.00msec, Averaging=0.0");
+    EXPECT_EQ(view.StatusTextAt(QPoint(3 * thumbs::kTile + 5, 5)), "   ");
+    EXPECT_EQ(view.ToolTipAt(TileCentre(view, 0)), "");
+}
+
+TEST_F(PexmoraTest, TiffMessagesComeAfterTheScanAndANewScanReplacesTheOld)
+{
+    viewerfx::TiffSpec one;
+    one.pages = 1;
+    viewerfx::WriteTiff(dir / "one.tif", one);
+    CPexmoraFrame frame(dir.Path().string());
+    CPexmoraView& view = *frame.View();
+    frame.OnFilter(6);
+    ASSERT_TRUE(WaitFor([&] { return view.TilesReady() == view.FileCount(); }));
+    EXPECT_EQ(view.FileCount(), 2);
+    ASSERT_TRUE(WaitFor([&] { return !messages.Messages().empty(); }));
+    EXPECT_EQ(messages.Messages(), (std::vector<std::string>{
+                                       "ERROR : TIFF Format Error. not multi file ( " +
+                                       (dir / "one.tif").string() + " )"}));
+    EXPECT_TRUE(frame.FilterAction(6)->isChecked());
+    frame.OnFilter(1);
+    EXPECT_EQ(view.FileCount(), 1);
+    EXPECT_EQ(view.FileName(0), "c.gsd");
+}
+
+TEST_F(PexmoraTest, DoubleClickAsksFalvoraToOpenTheFile)
+{
+    CLocalRequestServer falvora("Falvora");
+    ASSERT_EQ(falvora.Start(), CLocalRequestServer::Listen::Listening);
+    std::vector<std::string> opened;
+    falvora.onOpen = [&](const std::string& p) { opened.push_back(p); };
+
+    CPexmoraFrame frame(dir.Path().string());
+    frame.resize(600, 400);
+    frame.show();
+    CPexmoraView& view = *frame.View();
+    ASSERT_TRUE(WaitFor([&] { return view.TilesReady() == 3; }));
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(TileCentre(view, 0)),
+                    view.viewport()->mapToGlobal(QPointF(TileCentre(view, 0))), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &dbl);
+    ASSERT_TRUE(WaitFor([&] { return !opened.empty(); }));
+    EXPECT_EQ(opened, std::vector<std::string>{(dir / "a.dml").string()});
+
+    // The request holds at most 4095 bytes and the terminating zero.
+    const std::string longest = "/" + std::string(4090, 'x') + ".gsd";
+    ASSERT_EQ(longest.size(), 4095u);
+    EXPECT_TRUE(SendOpenToFalvora(longest));
+    ASSERT_TRUE(WaitFor([&] { return opened.size() == 2; }));
+    EXPECT_EQ(opened[1], longest);
+    EXPECT_FALSE(SendOpenToFalvora(longest + "x"));
+    EXPECT_EQ(messages.Messages(), std::vector<std::string>{"The file name is too long."});
+
+    std::unique_ptr<QMimeData> mime(view.BuildDragData(1));
+    ASSERT_EQ(mime->urls().size(), 1);
+    EXPECT_EQ(mime->urls()[0].toLocalFile().toStdString(), (dir / "b.tif").string());
+}
+
+TEST_F(PexmoraTest, NoFalvoraMeansNothingHappens)
+{
+    EXPECT_FALSE(SendOpenToFalvora((dir / "a.dml").string()));
+    EXPECT_TRUE(messages.Messages().empty());
+}
