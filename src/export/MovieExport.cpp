@@ -8,6 +8,7 @@
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
+#include "view/DataNaming.h"
 
 #include <QImage>
 #include <QImageWriter>
@@ -138,15 +139,6 @@ bool ExportImageSequence(CRmData& d, const std::string& base, std::int32_t forma
     return true;
 }
 
-std::string PathWithoutExtension(const std::string& path)
-{
-    const std::size_t dot = path.rfind('.');
-    const std::size_t slash = path.find_last_of("/\\");
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return path;
-    return path.substr(0, dot);
-}
-
 std::string SequenceFileName(const std::string& base, std::int32_t frame, const std::string& ext)
 {
     return base + text::FormatC("-%05dfrm.", frame) + ext;
@@ -154,7 +146,7 @@ std::string SequenceFileName(const std::string& base, std::int32_t frame, const 
 
 std::string FrameRangeFileName(const CRmData& d)
 {
-    return PathWithoutExtension(d.GetPath()) +
+    return view::PathWithoutExtension(d.GetPath()) +
            text::FormatC("_%d_%dfrm.gsd", int(d.m_info.startFrame), int(d.m_info.endFrame));
 }
 

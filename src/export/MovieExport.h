@@ -38,9 +38,6 @@ bool ExportImageSequence(CRmData& data, const std::string& basePath, std::int32_
                          bool displayTime, std::int32_t corner, const QFont& font,
                          std::string& statusText);
 
-// The chosen path without its extension (the text before the last "."
-// after the last separator; the whole path when there is none).
-std::string PathWithoutExtension(const std::string& path);
 // "<base>-%05dfrm.<ext>".
 std::string SequenceFileName(const std::string& base, std::int32_t frame, const std::string& ext);
 // "<data path without extension>_<start>_<end>frm.gsd".

@@ -94,4 +94,18 @@ std::string MakeDerivedName(std::string_view base, const std::vector<std::string
     return name;
 }
 
+std::string ExportBaseName(std::string_view displayName, std::string_view path, bool currentFolder)
+{
+    return currentFolder ? std::string(displayName) : PathWithoutExtension(path);
+}
+
+std::string PathWithoutExtension(std::string_view path)
+{
+    const std::size_t dot = path.rfind('.');
+    const std::size_t slash = path.find_last_of("/\\");
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+        return std::string(path);
+    return std::string(path.substr(0, dot));
+}
+
 }  // namespace view

@@ -56,4 +56,13 @@ std::string CutDerivedBase(std::string_view base);
 std::string MakeDerivedName(std::string_view base, const std::vector<std::string>& paths,
                             const std::vector<std::string>& displayNames);
 
+// The path without the extension of its file name (the text before the last
+// "." after the last separator; the whole path when there is none).
+std::string PathWithoutExtension(std::string_view path);
+
+// The base of an export's proposed file name: the display name when the
+// user's export-folder rule is "current", else the data file path cut before
+// its last "." (the whole path when its file name has none).
+std::string ExportBaseName(std::string_view displayName, std::string_view path, bool currentFolder);
+
 }  // namespace view

@@ -13,6 +13,9 @@
 #include "app/gui/WindowFolders.h"
 #include "platform/TextFile.h"
 #include "view/gui/CTarqoView.h"
+#include "data/CRmData.h"
+#include "derive/Derivation.h"
+#include "platform/gui/QtFileDialogs.h"
 #include "view/gui/WindowSetup.h"
 
 #include <QAction>
@@ -77,6 +80,9 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     m_commands.SetFallback(&m_view->Doc().Commands());
     WindowSetup windows{m_view->Doc(), m_view->Windows(), m_view};
     RegisterWindowFolders(windows);
+    // New measurements of the derivations and imports join the canvas.
+    derive::SetAddDataHook([this](std::unique_ptr<CRmData> d) { m_view->AddData(std::move(d)); });
+    filedialog::InstallQtFileDialogs(this);
     CreateMenuAndToolBar();
     CSplashWnd::ShowSplashScreen(this);
 
@@ -105,6 +111,8 @@ CMainFrame::~CMainFrame()
     m_view->SetUserAppChooser({});
     m_view->SetStatusTextHandler({});
     m_view->SetHelpHandler({});
+    derive::SetAddDataHook({});
+    filedialog::UninstallQtFileDialogs();
     if (!m_placementSaved)
         SavePlacement();
     if (MainFrameSlot() == this)

@@ -7,6 +7,7 @@
 #include "data/CanvasDataFixture.h"
 #include "platform/MessageReport.h"
 #include "support/TestEnv.h"
+#include "view/DataNaming.h"
 
 #include <gtest/gtest.h>
 
@@ -119,8 +120,10 @@ TEST(MovieExport, ImageSequencesNamedByFrame)
 
 TEST(MovieExport, NamesPagesAndAreaMovies)
 {
-    EXPECT_EQ(PathWithoutExtension("/run/heart.old.bmp"), "/run/heart.old");
-    EXPECT_EQ(PathWithoutExtension("/run.d/heart"), "/run.d/heart");
+    EXPECT_EQ(view::PathWithoutExtension("/run/heart.old.bmp"), "/run/heart.old");
+    EXPECT_EQ(view::PathWithoutExtension("/run.d/heart"), "/run.d/heart");
+    EXPECT_EQ(view::ExportBaseName("heart(01)", "/run/heart.rsh", true), "heart(01)");
+    EXPECT_EQ(view::ExportBaseName("heart(01)", "/run/heart.rsh", false), "/run/heart");
     EXPECT_EQ(SequenceFileName("/run/heart", 5, "jpg"), "/run/heart-00005frm.jpg");
     canvasdata::Spec spec;
     auto d = canvasdata::Make(spec);

@@ -1,0 +1,159 @@
+// The export commands of the canvas on a document with one measurement:
+// proposed names, files, status text, enabling, and the analog import.
+#include "export/gui/ExportCommands.h"
+#include "export/gui/ExportWindows.h"
+
+#include "app/CTarqoApp.h"
+#include "app/CommandTable.h"
+#include "canvas/CRmImg.h"
+#include "data/CanvasDataFixture.h"
+#include "derive/Derivation.h"
+#include "platform/FileDialogs.h"
+#include "platform/MessageReport.h"
+#include "support/TestEnv.h"
+#include "view/CTarqoDoc.h"
+#include "view/gui/CWindowSet.h"
+#include "view/gui/WindowSetup.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QDialog>
+#include <QPushButton>
+#include <QTimer>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Canvas {
+    canvasdata::ScopedApp app;
+    testenv::TempDir dir;
+    CTarqoDoc doc;
+    CWindowSet windows{doc};
+    std::vector<std::string> status;
+    CRmData* d = nullptr;
+
+    Canvas()
+    {
+        WindowSetup setup{doc, windows, nullptr};
+        RegisterExportWindows(setup);
+        doc.SetStatusTextHandler([this](const std::string& s) { status.push_back(s); });
+        canvasdata::Spec spec;
+        spec.width = 8, spec.height = 6, spec.frames = 5, spec.store = true, spec.zoom = 1;
+        d = doc.AppendData(canvasdata::Make(spec));
+        d->SetPath((dir / "rec.gsd").string());
+        d->m_title = "rec";
+        d->m_info.displayName = "rec";
+        d->AddImage();
+        doc.SetCurrentData(d);
+    }
+};
+
+// Presses the button of id `id` of the next modal dialog.
+void PressInNextDialog(const char* id)
+{
+    QTimer::singleShot(0, [id] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dlg = qobject_cast<QDialog*>(w); dlg && dlg->isVisible())
+                if (auto* b = dlg->findChild<QPushButton*>(id)) {
+                    b->click();
+                    return;
+                }
+    });
+}
+
+}  // namespace
+
+TEST(ExportCommands, CsvCommandsProposeTheirNamesAndReportTheFile)
+{
+    Canvas c;
+    TheApp().m_exportToCurrentFolder = 0;  // beside the data file
+    c.d->m_info.cursorCount = 1;  // image 1 shows frame 2
+    c.d->m_info.frameCursors[0] = 2;
+    struct Case {
+        CommandId id;
+        const char* proposed;
+    } cases[] = {
+        {ID_EXPORT_IMAGE_CSV, "rec-2frm.csv"},
+        {ID_EXPORT_WAVE_CSV2, "rec-wave.csv"},
+        {ID_EXPORT_PIXEL_NUM_CSV, "rec-pixnum.csv"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.proposed);
+        const fs::path out = c.dir / ("out-" + std::string(k.proposed));
+        filedialog::ScopedFileAnswers answers({out.string()});
+        c.status.clear();
+        ASSERT_TRUE(c.doc.Commands().Run(k.id));
+        ASSERT_EQ(answers.Requests().size(), 1u);
+        EXPECT_EQ(answers.Requests()[0].initialName, (c.dir / k.proposed).string());
+        EXPECT_TRUE(fs::exists(out));
+        EXPECT_EQ(c.status, (std::vector<std::string>{"file saved : " + out.string()}));
+    }
+    // Cancel writes nothing and says nothing.
+    filedialog::ScopedFileAnswers cancel({std::nullopt});
+    c.status.clear();
+    c.doc.Commands().Run(ID_EXPORT_IMAGE_CSV);
+    EXPECT_TRUE(c.status.empty());
+
+    // The wave CSV runs its options dialog first.
+    filedialog::ScopedFileAnswers wave({(c.dir / "w.csv").string()});
+    PressInNextDialog("1");
+    c.doc.Commands().Run(ID_EXPORT_WAVE_CSV);
+    EXPECT_TRUE(fs::exists(c.dir / "w.csv"));
+}
+
+TEST(ExportCommands, EnablingAndTheAdcRefusal)
+{
+    Canvas c;
+    EXPECT_FALSE(c.doc.Commands().Query(ID_EXPORT_ROI_POINTS_CSV).enabled);  // no current wave
+    c.d->m_info.interpolation = 1;
+    EXPECT_FALSE(c.doc.Commands().Query(ID_EXPORT_PIXEL_NUM_CSV).enabled);
+    c.d->m_info.interpolation = 0;
+    EXPECT_TRUE(c.doc.Commands().Query(ID_EXPORT_PIXEL_NUM_CSV).enabled);
+    msg::ScopedMessageCapture messages;
+    c.doc.Commands().Run(ID_EXPORT_ADC_WAVE_CSV);
+    EXPECT_EQ(messages.Messages(), (std::vector<std::string>{"Attention : No ADC data in this data! "}));
+    c.doc.SetCurrentData(nullptr);
+    EXPECT_FALSE(c.doc.Commands().Query(ID_EXPORT_BMP).enabled);
+}
+
+TEST(ExportCommands, FrameRangeSaveAndBmp)
+{
+    Canvas c;
+    c.d->m_info.startFrame = 1, c.d->m_info.endFrame = 3;
+    filedialog::ScopedFileAnswers answers({std::string(), (c.dir / "pic").string()});
+    SaveFrameRangeAsData(c.doc, nullptr);  // an empty answer is a Cancel
+    EXPECT_EQ(answers.Requests()[0].initialName, (c.dir / "rec_1_3frm.gsd").string());
+    c.doc.Commands().Run(ID_EXPORT_BMP);
+    EXPECT_EQ(fs::file_size(c.dir / "pic.bmp"), 54u + 24 * 6);  // rows of 8 pixels: 24 bytes
+}
+
+TEST(ExportCommands, AnalogImportAddsACopyWithTheFileChannels)
+{
+    Canvas c;
+    std::vector<std::unique_ptr<CRmData>> added;
+    derive::SetAddDataHook([&](std::unique_ptr<CRmData> m) { added.push_back(std::move(m)); });
+    testenv::WriteFile(c.dir / "ana.csv", "h\r\nh\r\n0,1,2\r\n0,3,4\r\n");
+    filedialog::ScopedFileAnswers answers({(c.dir / "ana.csv").string()});
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dlg = qobject_cast<QDialog*>(w); dlg && dlg->isVisible()) {
+                // Two channels from the second column, one row a frame.
+                dlg->findChild<QLineEdit*>("1653")->setText("1");
+                dlg->findChild<QComboBox*>("1654")->setEditText("2");
+                dlg->findChild<QComboBox*>("1656")->setEditText("2");
+                dlg->findChild<QPushButton*>("1")->click();
+            }
+    });
+    c.doc.Commands().Run(ID_IMPORT_ANALOG_WAVE_CSV);
+    derive::SetAddDataHook({});
+    ASSERT_EQ(added.size(), 1u);
+    const CRmData& m = *added[0];
+    EXPECT_EQ(m.GetName(), "rec_anaImport");
+    EXPECT_EQ(m.GetPath(), (c.dir / "rec_anaImport.gsd").string());
+    EXPECT_EQ(m.m_analogLayout.channelCount, 2);
+    EXPECT_EQ(m.m_analogData, (std::vector<std::int16_t>{1, 3, 0, 0, 0, 2, 4, 0, 0, 0}));
+}
