@@ -1,0 +1,219 @@
+// The acquisition engine of the acquisition window: the live monitor, the
+// recording of pages with averaging, the transfer of recorded frames into new
+// measurements, their post-processing, naming and saving, the dual-camera
+// combination and the hand-over to the canvas. Widget-free: one state machine
+// advanced by OnTimer, with the window, the settings page, the canvas view
+// and the clock behind AcqHost.
+#pragma once
+
+#include "acquisition/AcqFrames.h"
+#include "acquisition/AcqRecords.h"
+#include "acquisition/MonitorImage.h"
+#include "data/RmRecords.h"
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CRmData;
+class Hx02Camera;
+
+// Control ids of the acquisition window the engine enables, disables or
+// labels.
+enum AcqControl : int {
+    ACQ_STATUS = 10012,
+    ACQ_START = 10013,
+    ACQ_MONITOR = 10014,
+    ACQ_ABORT = 10101,
+    ACQ_PAUSE = 1425,
+    ACQ_CHANNEL = 1210,
+    ACQ_X2GAIN = 1047,
+    ACQ_IMAGE_SAVE = 1055,
+    ACQ_NTSC = 1260,
+    ACQ_SPEED = 1641,
+    ACQ_SIZE_TEXT = 1235,
+};
+
+// What the engine needs of the window, the settings page, the canvas view,
+// the application and the clock. Defaults do nothing.
+class AcqHost {
+public:
+    virtual ~AcqHost() = default;
+    // ---- settings page ----
+    virtual int GetAqsSetup(AqsSetup& out) = 0;          // 1 filled, 0 refused
+    virtual int GetAqsPulseInfo(AqsPulseInfo& out) = 0;  // 1 filled, 0 refused
+    virtual AcqDataName GetDataName() = 0;
+    virtual void SetNextNumber(int) {}
+    virtual void LogAcquisitionStart(int /*autoSave*/) {}
+    virtual int CardiacUse() { return 0; }
+    // ---- window ----
+    virtual void SetStatus(const std::string&) {}
+    virtual void SetTitle(const std::string&) {}
+    virtual void EnableControl(int /*id*/, bool) {}
+    virtual void SetControlText(int /*id*/, const std::string&) {}
+    virtual void InvalidateImage() {}
+    virtual void ProcessEvents() {}
+    virtual void RestartTimer(int /*ms*/) {}
+    virtual void RearrangeAndRedraw() {}
+    virtual void OnMonitorFrame() {}  // ROI monitor text, continuous auto gain
+    // ---- canvas view and application ----
+    virtual void AddData(std::unique_ptr<CRmData> data) = 0;
+    virtual void RemoveSavedData() {}
+    virtual bool DataExists(const CRmData*) { return false; }
+    virtual int CountDataWithTitle(const std::string&) { return 0; }
+    // The shared-store name of a new measurement of this path and title,
+    // unique among the measurements in memory.
+    virtual std::string MakeUniqueMappingName(const std::string& /*path*/, const std::string& title)
+    {
+        return title;
+    }
+    virtual void RefreshMemoryList() {}
+    virtual void SetStatusBarText(const std::string&) {}
+    virtual std::string UserDataFolder() { return {}; }
+    virtual bool DataFullMode() { return false; }
+    virtual int Hx02MemSizeMb() { return 512; }
+    virtual int AnalogInputCount() { return 2; }
+    // Gains of the view's current measurement (false: there is none).
+    virtual bool CurrentDataGains(std::int32_t& /*image*/, std::int32_t& /*wave*/,
+                                  std::int16_t& /*monitor*/)
+    {
+        return false;
+    }
+    virtual std::int64_t NowMs() = 0;
+    virtual std::tm LocalTime() = 0;
+    // ---- sequencer ----
+    virtual int RunSequenceStep() { return 0; }
+    virtual bool SequenceHidesData() { return false; }
+};
+
+// Creators of derived measurements the post-processing and the dual
+// combination use; each returns 1 or 0. Empty: the operation fails.
+struct AcqDerivedOps {
+    std::function<int(CRmData& out, CRmData& src, int direction)> createRotated;
+    std::function<int(CRmData& out, CRmData& src, const RmMergeParams& p)> createFitted;
+    std::function<int(CRmData& out, CRmData& src, double fx, double fy)> resampleFrom;
+    std::function<int(CRmData& out, double gain, CRmData& a, CRmData& b, double xs, double ys,
+                      double rot, double zx, double zy)>
+        createAddSub;
+    std::function<int(CRmData& out, double gain, CRmData& a, CRmData& b, double xs, double ys,
+                      double rot, double zx, double zy)>
+        createDivision;
+};
+
+// The seven values of the dual adjustment (56 bytes as a file).
+struct DualParams {
+    std::int16_t mode = 0;
+    double xShift = 0, yShift = 0, zoomX = 1, rotation = 0, gain = 1, zoomY = 1;
+    std::vector<std::uint8_t> Pack() const;
+    static DualParams Unpack(const std::vector<std::uint8_t>& bytes);  // up to 56 bytes over defaults
+    RmMergeParams ToMerge() const;
+};
+
+class AcqEngine {
+public:
+    AcqEngine(Hx02Camera& camera, AcqHost& host);
+    ~AcqEngine();
+    AcqEngine(const AcqEngine&) = delete;
+    AcqEngine& operator=(const AcqEngine&) = delete;
+
+    // ---- buttons and the timer ----
+    void OnMonitor();
+    void OnStart();
+    void OnAbort();
+    void OnPause();
+    void OnTimer();
+    void StopNtscOutput();
+    // 1, or 0 after "Error[AQS 0029]..." or "Error[AQS 0001]...".
+    int CheckSamplingTime(const AqsSetup& s);
+
+    // ---- acquired data ----
+    int CreateAcquisitionData(const std::string& folder, const std::string& prefix, int pages,
+                              int cameras);
+    CRmData* RotateAcquiredData(CRmData* data);
+    CRmData* FitSecondCameraData(CRmData* data, const DualParams& params);
+    CRmData* ResizeHrData(CRmData* data);
+    int AutoSaveData(CRmData& data);
+    void SaveAcquiredData(const std::string& folder);
+    int SaveMonitorImageBmp(const std::string& path, int boxWidth, int boxHeight);
+    int SaveMonitorImageGsd(const std::string& path);
+    int SaveMonitorImagesGsdDual(const std::string& pathA, const std::string& pathB);
+    // Image Save after the file dialog: by the extension, compared exactly.
+    void SaveMonitorImage(const std::string& path, int boxWidth, int boxHeight);
+    int CreateDualResult(int dataIndex);
+    int TransferRecording(CRmData& data, int camera, int mode, int start);
+    void ShowRecordedFrame(const CRmData& data, int frame, int n);
+
+    // The names of a recording in creation order (page, data, camera).
+    static std::vector<std::string> AcquisitionNames(const std::string& prefix, int channel,
+                                                     int pages, int dataPerPage);
+
+    // ---- state ----
+    AqsSetup setup;
+    AqsPulseInfo pulses;
+    int timerState = 0;
+    int previousTimerState = 0;
+    int monitoring = 0;
+    int ntscOutput = 0;
+    int paused = 0;
+    int monitorCounter = 0;
+    int monitorInterval = 4;
+    int pageIndex = 0, averageIndex = 0, pageSlot = 0, intervalArmed = 0;
+    RandomPageOrder randomOrder{};
+    int camerasPerPage = 1;
+    int dataPerPage = 1;
+    int fpnState = 0;
+    int noImage = 0;
+    int sequenceRunning = 0;
+    std::string sequenceDataName;
+    std::int64_t waitStart = 0;
+    int waitSeconds = 0;
+    unsigned randomSeed = 0;  // 0: the current time
+
+    // Window switches.
+    bool autoSave = false;
+    bool readOnly = false;
+    bool displayOnlyLast = false;
+    bool resizeHr = false;
+    bool showPreview = false;
+    bool showPreview2 = false;
+    bool continuousAutoGain = false;
+    bool dualWindowOpen = false;
+    int dualWindowMode = 0;     // the dual window's mode and fitting flag
+    int dualWindowFitting = 1;
+    DualParams dual;            // the window's block
+    int dualMode = 0, fitting = 0;  // of the running recording
+    int roiWidth = 0, roiHeight = 0;  // size of the last ROI set-up
+
+    MonitorImage image;
+    std::vector<std::int16_t> reference[2];
+    AcqDerivedOps ops;
+
+    // The measurements of the last recording: slot 2 l + c; each owned here
+    // until handed to the view (then only referenced).
+    struct Slot {
+        std::unique_ptr<CRmData> owned;
+        CRmData* ref = nullptr;
+    };
+    std::vector<Slot> dataSlots;
+    Slot dualResult;
+    CRmData* SlotData(int i) const;
+
+private:
+    void EndOfRecording();
+    void StartPage();
+    void PollPage();
+    void MonitorFrame();
+    void ResetButtons();
+    void HandOver(Slot& slot, bool show);
+    void ReplaceSlot(Slot& slot, CRmData* replacement);
+    void FillNewData(CRmData& d, const std::string& folder, const std::string& name, int camera,
+                     int dataIndexInPage);
+    std::string DateText();
+
+    Hx02Camera& m_cam;
+    AcqHost& m_host;
+    std::string m_lastStatus;
+};
