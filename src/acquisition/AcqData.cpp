@@ -4,6 +4,7 @@
 #include "acquisition/AcqEngine.h"
 
 #include "data/CRmData.h"
+#include "platform/AtomicFile.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 
@@ -12,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 
 using text::FormatC;
@@ -464,4 +467,33 @@ int AcqEngine::CreateDualResult(int l)
     dualResult.ref = r.get();
     dualResult.owned = std::move(r);
     return 1;
+}
+
+bool SaveDualAdjustFile(const std::string& path, const DualParams& params)
+{
+    const std::vector<std::uint8_t> bytes = params.Pack();
+    platform::AtomicFile file(path);
+    if (!file.Write(bytes.data(), bytes.size()) || !file.Commit()) {
+        msg::Report("Error[AQS 0090]: can not file open! " + path);
+        return false;
+    }
+    return true;
+}
+
+bool LoadDualAdjustFile(const std::string& path, DualParams& params)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes;
+    if (!in.is_open()) {
+        msg::Report("Error[AQS 0090]: can not file open! " + path);
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // Anything but the whole block is not an adjustment file.
+    if (bytes.size() != 56) {
+        msg::Report("Error[AQS 0090]: can not file open! " + path);
+        return false;
+    }
+    params = DualParams::Unpack(bytes);
+    return true;
 }

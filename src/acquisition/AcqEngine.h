@@ -217,3 +217,10 @@ private:
     AcqHost& m_host;
     std::string m_lastStatus;
 };
+
+// The dual adjustment file (".set", exactly 56 bytes). Save: false after
+// "Error[AQS 0090]: can not file open! " and the path. Load: false after the
+// same message when the file cannot be read or does not hold 56 bytes; the
+// parameters are then unchanged.
+bool SaveDualAdjustFile(const std::string& path, const DualParams& params);
+bool LoadDualAdjustFile(const std::string& path, DualParams& params);
