@@ -1,0 +1,506 @@
+// acqtool words OP [NAME=VALUE ...]
+// acqtool record [--raw-out DIR] [NAME=VALUE ...]
+// acqtool monitor [--raw-out DIR] [bmp=PATH] [NAME=VALUE ...]
+//
+// Runs the HX02 camera layer on the simulated camera and prints one JSON
+// object on stdout.
+//   words OP   the command words one operation sends ("words", hex, and the
+//              transfer sizes "transfers"); OP is one of readout, offsets,
+//              counts, se, start-internal, start-triggered, start-pretrigger,
+//              stop, frame-counter, read-frame, stimulator, cardiac, fpga.
+//   record     one recording through the acquisition engine: the measurements
+//              ("data": title, path, geometry, analog layout), the messages and
+//              the word count. --raw-out DIR writes, per measurement,
+//              DIR/<title>/background.raw, frames.raw and analog.raw (int16 little
+//              endian, as rmdump), cam<c>.raw (every raw frame camera c served for
+//              the recordings: recording s frame n is frame s x frameNum + n) and
+//              words.txt (the word log).
+//   monitor    one monitor frame rendered: the bitmap as a BMP (bmp=), its size,
+//              the saturation statistics and the histogram; --raw-out DIR writes
+//              live<c>.raw (the camera's live frame after the transfer).
+// Parameters (NAME=VALUE): type, width, height, sampling (0.01 ms), frames,
+// trigger, pagemode, pages, average, each, channel, mirror1, mirror2, refoff,
+// reserved32, hbin, x2gain, offset1, offset2, shutter, sesample, seinterval,
+// sedelay, inputs (2 or 4), fullmode, seed; pulses: ch1use, ch1delay, ch1width,
+// ch1number, ch1interval (and ch2...), timestep, ds2, ds3, ds4, delayframes;
+// counts: frames2, second; se: samples, interval, delay; cardiac: use,
+// daqdelay, trgsrc, s1, s2, s3, s4, s2on, s3on, s4on, nums1, contmode,
+// plswidth, pause; monitor: gain1, gain2, doffset1, doffset2, edge, vertical,
+// fpn, dualalign, xshift, yshift, rotation, zoomx, zoomy; fpga: unit, file.
+// Exit code 0 when done, 1 when the operation failed, 2 for a usage error.
+#include "acquisition/AcqEngine.h"
+#include "acquisition/Hx02Camera.h"
+#include "acquisition/SimHx02Camera.h"
+#include "acquisition/UsbTransport.h"
+#include "data/CRmData.h"
+#include "data/DataSettings.h"
+#include "platform/MessageReport.h"
+#include "platform/TextFile.h"
+
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Params = std::map<std::string, std::string>;
+
+int Usage()
+{
+    std::cerr << "usage: acqtool words OP [NAME=VALUE ...]\n"
+                 "       acqtool record [--raw-out DIR] [NAME=VALUE ...]\n"
+                 "       acqtool monitor [--raw-out DIR] [bmp=PATH] [NAME=VALUE ...]\n";
+    return 2;
+}
+
+struct Args {
+    Params p;
+    bool bad = false;
+    long Int(const std::string& k, long def) const
+    {
+        auto it = p.find(k);
+        if (it == p.end())
+            return def;
+        const auto v = text::ParseLongC(it->second);
+        if (!v) {
+            std::cerr << "acqtool: " << k << " is not a number\n";
+            std::exit(2);
+        }
+        return *v;
+    }
+    double Real(const std::string& k, double def) const
+    {
+        auto it = p.find(k);
+        if (it == p.end())
+            return def;
+        const auto v = text::ParseDoubleC(it->second);
+        if (!v) {
+            std::cerr << "acqtool: " << k << " is not a number\n";
+            std::exit(2);
+        }
+        return *v;
+    }
+    std::string Str(const std::string& k, const std::string& def) const
+    {
+        auto it = p.find(k);
+        return it == p.end() ? def : it->second;
+    }
+};
+
+AqsSetup MakeSetup(const Args& a)
+{
+    AqsSetup s = DefaultAqsSetup();
+    s.setCameraType(std::int16_t(a.Int("type", 0)));
+    s.setWidth(std::int16_t(a.Int("width", 96)));
+    s.setHeight(std::int16_t(a.Int("height", 64)));
+    s.setSampling(std::int16_t(a.Int("sampling", 100)));
+    s.setFramesPerPage(std::uint16_t(a.Int("frames", 16)));
+    s.setTrigger(std::int16_t(a.Int("trigger", 0)));
+    s.setPageMode(std::int16_t(a.Int("pagemode", 0)));
+    s.setPageCount(std::int16_t(a.Int("pages", 1)));
+    s.setAverages(std::int16_t(a.Int("average", 1)));
+    s.setGetEachData(std::int16_t(a.Int("each", 0)));
+    s.setChannel(std::uint8_t(a.Int("channel", 0)));
+    s.setMirror1(std::uint8_t(a.Int("mirror1", 0)));
+    s.setMirror2(std::uint8_t(a.Int("mirror2", 0)));
+    s.setReferenceAverageOff(std::uint8_t(a.Int("refoff", 1)));
+    s.setReserved32(std::int16_t(a.Int("reserved32", 1)));
+    s.setHbin(std::uint8_t(a.Int("hbin", 0)));
+    s.setX2Gain(std::int16_t(a.Int("x2gain", 0)));
+    s.setOffset1(std::uint8_t(a.Int("offset1", 50)));
+    s.setOffset2(std::uint8_t(a.Int("offset2", 50)));
+    s.setShutterDelay(std::int16_t(a.Int("shutter", 0)));
+    s.setSeSample(std::uint8_t(a.Int("sesample", 0)));
+    s.setSeInterval(std::uint16_t(a.Int("seinterval", 0)));
+    s.setSeDelay(std::uint8_t(a.Int("sedelay", 1)));
+    return s;
+}
+
+AqsPulseInfo MakePulses(const Args& a)
+{
+    AqsPulseInfo p = DefaultAqsPulseInfo();
+    for (int ch : {1, 2}) {
+        const std::string c = "ch" + std::to_string(ch);
+        p.setUsed(ch, std::int16_t(a.Int(c + "use", 1)));
+        p.setDelay(ch, std::uint16_t(a.Int(c + "delay", 10)));
+        p.setDuration(ch, std::uint16_t(a.Int(c + "width", 1)));
+        p.setCount(ch, std::uint16_t(a.Int(c + "number", 1)));
+        p.setPulseInterval(ch, std::uint16_t(a.Int(c + "interval", 10)));
+    }
+    p.setTimeUnit(std::int16_t(a.Int("timestep", 0)));
+    for (int k = 0; k < 3; ++k) p.setDelayedStim(k, std::uint16_t(a.Int("ds" + std::to_string(k + 2), 0)));
+    p.setDelayInFrames(std::int16_t(a.Int("delayframes", 0)));
+    return p;
+}
+
+QJsonArray Hex(const std::vector<std::uint16_t>& words)
+{
+    QJsonArray out;
+    char buf[8];
+    for (std::uint16_t w : words) {
+        std::snprintf(buf, sizeof buf, "%04X", w);
+        out.append(QString::fromLatin1(buf));
+    }
+    return out;
+}
+
+QJsonArray Messages(const msg::ScopedMessageCapture& cap)
+{
+    QJsonArray out;
+    for (const std::string& m : cap.Messages()) out.append(QString::fromStdString(m));
+    return out;
+}
+
+bool WriteRaw(const std::filesystem::path& path, const std::int16_t* v, std::size_t n)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    for (std::size_t i = 0; i < n && f; ++i) {
+        const auto u = std::uint16_t(v[i]);
+        const char b[2] = {char(u & 0xff), char(u >> 8)};
+        f.write(b, 2);
+    }
+    return bool(f);
+}
+
+void Print(const QJsonObject& o)
+{
+    std::cout << QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString() << "\n";
+}
+
+// ---- words -------------------------------------------------------------------
+
+int Words(const std::string& op, const Args& a)
+{
+    msg::ScopedMessageCapture cap;
+    auto sim = SimHx02Camera::Create();
+    Hx02Camera cam(sim->MakeTransport());
+    const AqsSetup s = MakeSetup(a);
+    long result = 0;
+    // Operations that need a readout shape get it first, off the log.
+    if (op == "read-frame") {
+        cam.ConfigureReadout(s);
+        sim->ClearLog();
+    }
+    if (op == "readout")
+        result = cam.ApplyReadoutSetup(s);
+    else if (op == "offsets")
+        result = cam.ApplyOffsets(s);
+    else if (op == "counts")
+        result = cam.SetRecordCounts(unsigned(a.Int("frames2", 0)), unsigned(a.Int("second", 0)));
+    else if (op == "se")
+        result = cam.SetSeMode(int(a.Int("samples", 0)), int(a.Int("interval", 0)), int(a.Int("delay", 0)));
+    else if (op == "start-internal")
+        result = cam.StartInternalRecording(int(a.Int("armed", 0)), int(a.Int("interval", 4)));
+    else if (op == "start-triggered")
+        result = cam.StartTriggeredRecording();
+    else if (op == "start-pretrigger")
+        result = cam.StartPreTriggerRecording(int(a.Int("post", 0)));
+    else if (op == "stop")
+        result = cam.StopRecording();
+    else if (op == "frame-counter")
+        result = cam.ReadFrameCounter();
+    else if (op == "read-frame") {
+        std::vector<std::int16_t> buf(kMaxRawFrameWords);
+        result = cam.ReadFrame(buf.data(), std::uint16_t(a.Int("frame", 0)), int(a.Int("camera", 0)));
+    } else if (op == "stimulator")
+        cam.WriteStimulatorTimeline(s, MakePulses(a));
+    else if (op == "cardiac") {
+        CardiacSetup c;
+        c.daqDelay = int(a.Int("daqdelay", 0));
+        c.trgSrc = int(a.Int("trgsrc", 1));
+        c.s1 = int(a.Int("s1", c.s1));
+        c.s2 = int(a.Int("s2", c.s2));
+        c.s3 = int(a.Int("s3", c.s3));
+        c.s4 = int(a.Int("s4", c.s4));
+        c.s2On = int(a.Int("s2on", c.s2On));
+        c.s3On = int(a.Int("s3on", c.s3On));
+        c.s4On = int(a.Int("s4on", c.s4On));
+        c.numS1 = int(a.Int("nums1", c.numS1));
+        c.contMode = int(a.Int("contmode", c.contMode));
+        c.plsWidth = int(a.Int("plswidth", c.plsWidth));
+        c.pause = int(a.Int("pause", c.pause));
+        result = cam.WriteCardiacRegisters(c, int(a.Int("use", 0)), s.sampling(), int(a.Int("shutter", 300)),
+                                           s.framesPerPage());
+    } else if (op == "fpga") {
+        if (a.p.count("file"))
+            result = cam.LoadFpgaBitstream(a.Str("file", ""), int(a.Int("unit", 0)));
+        else {
+            const auto dir = std::filesystem::temp_directory_path() /
+                             ("acqtool-fpga-" + std::to_string(::getpid()));
+            std::filesystem::create_directories(dir);
+            SimHx02Camera::WriteSyntheticBitFiles(dir);
+            cam.SetFpgaFolder(dir);
+            sim->faults.fpgaDoneLow = int(a.Int("donelow", 0));
+            result = cam.ConfigureFpgas();
+            std::filesystem::remove_all(dir);
+        }
+    } else
+        return Usage();
+    QJsonObject o;
+    o["operation"] = QString::fromStdString(op);
+    o["result"] = qint64(result);
+    o["words"] = Hex(sim->Words());
+    QJsonArray transfers;
+    for (std::size_t n : sim->Transfers()) transfers.append(qint64(n));
+    o["transfers"] = transfers;
+    o["readoutRows"] = cam.ReadoutRows;
+    o["readoutColumns"] = cam.ReadoutColumns;
+    o["readoutMinSampling"] = cam.ReadoutMinSampling;
+    o["messages"] = Messages(cap);
+    Print(o);
+    return 0;
+}
+
+// ---- record and monitor --------------------------------------------------------
+
+struct ToolHost : AcqHost {
+    AqsSetup setup;
+    AqsPulseInfo pulses;
+    std::vector<std::unique_ptr<CRmData>> added;
+    std::vector<std::string> statuses;
+    int inputs = 2;
+    bool full = false;
+    std::int64_t now = 0;
+    int counter = 0;
+    int GetAqsSetup(AqsSetup& out) override
+    {
+        out = setup;
+        return 1;
+    }
+    int GetAqsPulseInfo(AqsPulseInfo& out) override
+    {
+        out = pulses;
+        return 1;
+    }
+    AcqDataName GetDataName() override { return AcqDataName{}; }
+    void SetStatus(const std::string& s) override { statuses.push_back(s); }
+    void AddData(std::unique_ptr<CRmData> d) override { added.push_back(std::move(d)); }
+    std::string MakeUniqueMappingName(const std::string&, const std::string& title) override
+    {
+        return ("acqtool" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + title).substr(0, 79);
+    }
+    bool DataFullMode() override { return full; }
+    int AnalogInputCount() override { return inputs; }
+    std::int64_t NowMs() override { return now += 50; }
+    std::tm LocalTime() override
+    {
+        const std::time_t t = std::time(nullptr);
+        std::tm out{};
+        localtime_r(&t, &out);
+        return out;
+    }
+};
+
+QJsonObject Geometry(const RmGeometry& g)
+{
+    QJsonObject o;
+    o["width"] = g.width;
+    o["height"] = g.height;
+    o["roiX"] = g.roiX;
+    o["roiY"] = g.roiY;
+    o["roiWidth"] = g.roiWidth;
+    o["roiHeight"] = g.roiHeight;
+    o["frameCount"] = g.frameCount;
+    o["averaging"] = g.averaging;
+    o["samplingTime"] = g.samplingTime;
+    o["seTotal"] = g.seTotal;
+    o["seOpen"] = g.seOpen;
+    o["seDelay"] = g.seDelay;
+    o["acquisitionDate"] = QString::fromStdString(g.acquisitionDate);
+    return o;
+}
+
+int Record(const Args& a, const std::string& rawOut)
+{
+    msg::ScopedMessageCapture cap;
+    auto sim = SimHx02Camera::Create();
+    sim->keepServedFrames = !rawOut.empty();
+    sim->preTriggerFrames = int(a.Int("pretrigger", -1));
+    Hx02Camera cam(sim->MakeTransport());
+    ToolHost host;
+    host.setup = MakeSetup(a);
+    host.pulses = MakePulses(a);
+    host.inputs = int(a.Int("inputs", 2));
+    host.full = a.Int("fullmode", 0) != 0;
+    AcqEngine engine(cam, host);
+    engine.randomSeed = unsigned(a.Int("seed", 1));
+    engine.OnStart();
+    bool started = engine.timerState == 2;
+    long ticks = 0;
+    while (started && engine.timerState != 0 && ticks < 5000000) {
+        engine.OnTimer();
+        ++ticks;
+    }
+    QJsonObject o;
+    QJsonArray data;
+    for (auto& d : host.added) {
+        QJsonObject m;
+        m["title"] = QString::fromStdString(d->m_title);
+        m["path"] = QString::fromStdString(d->GetPath());
+        m["geometry"] = Geometry(d->m_geometry);
+        m["channelCount"] = d->m_analogLayout.channelCount;
+        m["samplesPerFrame"] = d->m_analogLayout.samplesPerFrame;
+        data.append(m);
+        if (!rawOut.empty()) {
+            const std::filesystem::path dir = std::filesystem::path(rawOut) / d->m_title;
+            std::filesystem::create_directories(dir);
+            const std::size_t image = std::size_t(d->m_geometry.width) * std::size_t(d->m_geometry.height);
+            WriteRaw(dir / "background.raw", d->m_background, image);
+            WriteRaw(dir / "frames.raw", d->m_frames, image * d->m_geometry.frameCount);
+            WriteRaw(dir / "analog.raw", d->m_analogData.data(), d->m_analogData.size());
+        }
+    }
+    if (!rawOut.empty()) {
+        std::filesystem::create_directories(rawOut);
+        // Each transfer reads the background frame, then the frames.
+        const std::size_t per = std::size_t(host.setup.framesPerPage()) + 1;
+        for (int c = 0; c < 2; ++c) {
+            std::ofstream f(std::filesystem::path(rawOut) / ("cam" + std::to_string(c) + ".raw"),
+                            std::ios::binary | std::ios::trunc);
+            const auto& served = sim->servedFrames[c];
+            for (std::size_t i = 0; i < served.size(); ++i) {
+                if (i % per == 0)
+                    continue;
+                for (std::int16_t w : served[i]) {
+                    const auto u = std::uint16_t(w);
+                    const char b[2] = {char(u & 0xff), char(u >> 8)};
+                    f.write(b, 2);
+                }
+            }
+        }
+        std::ofstream words(std::filesystem::path(rawOut) / "words.txt", std::ios::trunc);
+        char buf[8];
+        for (std::uint16_t w : sim->Words()) {
+            std::snprintf(buf, sizeof buf, "%04X\n", w);
+            words << buf;
+        }
+    }
+    o["started"] = started;
+    o["ticks"] = qint64(ticks);
+    o["data"] = data;
+    o["rawRows"] = cam.ReadoutRows;
+    o["rawColumns"] = cam.ReadoutColumns;
+    o["wordCount"] = qint64(sim->Words().size());
+    o["messages"] = Messages(cap);
+    QJsonArray order;
+    for (int i = 0; i < host.setup.pageCount() && i < 64; ++i) order.append(engine.randomOrder[0][std::size_t(i)]);
+    o["randomOrder"] = order;
+    Print(o);
+    return started && !host.added.empty() ? 0 : 1;
+}
+
+int Monitor(const Args& a, const std::string& rawOut)
+{
+    msg::ScopedMessageCapture cap;
+    auto sim = SimHx02Camera::Create();
+    if (a.p.count("rawfile") && !sim->LoadRawFile(a.Str("rawfile", ""))) {
+        std::cerr << "acqtool: cannot read the raw file\n";
+        return 2;
+    }
+    Hx02Camera cam(sim->MakeTransport());
+    ToolHost host;
+    host.setup = MakeSetup(a);
+    host.pulses = MakePulses(a);
+    AcqEngine engine(cam, host);
+    MonitorImage& img = engine.image;
+    img.gain[0] = int(a.Int("gain1", 10));
+    img.gain[1] = int(a.Int("gain2", 10));
+    img.offset[0] = int(a.Int("doffset1", 0));
+    img.offset[1] = int(a.Int("doffset2", 0));
+    img.edgeDetection = a.Int("edge", 0) != 0;
+    img.vertical = a.Int("vertical", 0) != 0;
+    img.fpnOn = a.Int("fpn", 1) != 0;
+    img.dualWindowOpen = a.Int("dualalign", 0) != 0;
+    img.alignment = {a.Real("xshift", 0), a.Real("yshift", 0), a.Real("rotation", 0), a.Real("zoomx", 1),
+                     a.Real("zoomy", 1)};
+    engine.OnMonitor();
+    int frames = 0;
+    // The type-2 fixed pattern comes first, then a live frame.
+    const int want = (host.setup.cameraType() & 0xFF) == 2 ? 2 : 1;
+    for (int i = 0; i < 100 && frames < want && engine.monitoring; ++i) {
+        const int before = engine.timerState;
+        engine.OnTimer();
+        if (before == 1)
+            ++frames;
+    }
+    const std::string bmp = a.Str("bmp", "");
+    bool ok = frames == want && !img.bitmap.Empty();
+    if (ok && !bmp.empty())
+        ok = img.bitmap.WriteBmp(bmp);
+    if (!rawOut.empty()) {
+        std::filesystem::create_directories(rawOut);
+        const std::size_t n = std::size_t(host.setup.width()) * std::size_t(host.setup.height());
+        for (int c = 0; c < 2; ++c) {
+            WriteRaw(std::filesystem::path(rawOut) / ("live" + std::to_string(c) + ".raw"), img.live[c].data(), n);
+            WriteRaw(std::filesystem::path(rawOut) / ("fpn" + std::to_string(c) + ".raw"), img.fpn[c].data(), n);
+        }
+    }
+    QJsonObject o;
+    o["width"] = img.bitmap.Width();
+    o["height"] = img.bitmap.Height();
+    o["satAverage"] = img.satAverage;
+    o["satMaximum"] = img.satMaximum;
+    QJsonArray hist;
+    for (int i = 0; i < 256; ++i) hist.append(img.histogram[std::size_t(i)]);
+    o["histogram"] = hist;
+    o["status"] = QString::fromStdString(host.statuses.empty() ? "" : host.statuses.back());
+    o["messages"] = Messages(cap);
+    Print(o);
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return Usage();
+    const std::string cmd = argv[1];
+    std::string op, rawOut;
+    Args args;
+    int i = 2;
+    if (cmd == "words") {
+        if (argc < 3)
+            return Usage();
+        op = argv[2];
+        i = 3;
+    } else if (cmd != "record" && cmd != "monitor") {
+        return Usage();
+    }
+    for (; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--raw-out" && cmd != "words") {
+            if (i + 1 >= argc)
+                return Usage();
+            rawOut = argv[++i];
+        } else if (const auto eq = a.find('='); eq != std::string::npos && eq > 0) {
+            args.p[a.substr(0, eq)] = a.substr(eq + 1);
+        } else {
+            return Usage();
+        }
+    }
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int qargc = 1;
+    char* qargv[] = {argv[0], nullptr};
+    QGuiApplication app(qargc, qargv);
+    SetMaxMemSizeMb(2048);
+    if (cmd == "words")
+        return Words(op, args);
+    if (cmd == "record")
+        return Record(args, rawOut);
+    return Monitor(args, rawOut);
+}
