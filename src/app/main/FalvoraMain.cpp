@@ -1,4 +1,5 @@
 // Falvora, the main program.
+#include "acquisition/CameraStartup.h"
 #include "app/CTarqoApp.h"
 #include "app/LocalRequest.h"
 #include "app/gui/CDlgOsCheck.h"
@@ -75,6 +76,13 @@ int main(int argc, char** argv)
         dlg.exec();
         return dlg.m_engMode;
     };
+    // The HX02 camera: simulated, real over USB, or none (stand-alone).
+    const CameraStartup camera = PrepareCamera(theApp.GetProfile());
+    theApp.m_cameraSystemPresent = camera.systemPresent;
+    theApp.m_hooks.openCamera = camera.openCamera;
+    theApp.m_hooks.configureFpgas = camera.configureFpgas;
+    theApp.m_hooks.sendCameraCommand = camera.sendCameraCommand;
+    theApp.m_hooks.closeCamera = camera.closeCamera;
     theApp.InitSettings();
     QtDataDialogs dataDialogs;
     dataDialogs.SetFrameRangeDialog(&CDlgAVISetRange::Ask);
