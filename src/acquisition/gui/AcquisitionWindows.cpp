@@ -1,6 +1,12 @@
 #include "acquisition/gui/AcquisitionWindows.h"
 
+#include "acquisition/Hx02Camera.h"
+#include "acquisition/gui/CDlgAcquis.h"
 #include "view/gui/CWindowSet.h"
 #include "view/gui/WindowSetup.h"
 
-void RegisterAcquisitionWindows(WindowSetup& /*setup*/) {}
+void RegisterAcquisitionWindows(WindowSetup& setup)
+{
+    // Opened from the Acquisition page (TheAcquisitionWindow()).
+    setup.windows.Add(std::make_unique<CDlgAcquis>(setup.doc, setup.parent, TheCamera()));
+}

@@ -1,0 +1,691 @@
+#include "acquisition/gui/CDlgAcquis.h"
+
+#include "acquisition/Hx02Camera.h"
+#include "acquisition/gui/CDlgDualProc.h"
+#include "app/CTarqoApp.h"
+#include "data/CRmData.h"
+#include "platform/Profile.h"
+#include "platform/TextFile.h"
+#include "view/CTarqoDoc.h"
+#include "view/DataNaming.h"
+#include "view/MessageHub.h"
+#include "view/PrivateMessages.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <ctime>
+
+namespace {
+
+CDlgAcquis*& WindowSlot()
+{
+    static CDlgAcquis* window = nullptr;
+    return window;
+}
+
+CModelessWindow::Options AcquisOptions()
+{
+    CModelessWindow::Options o;
+    o.closedMessage = WM_ACQUIS_CLOSED;
+    o.closedW = 1;
+    o.needsData = false;
+    return o;
+}
+
+platform::Profile& Profile() { return CTarqoApp::Instance().GetProfile(); }
+
+}  // namespace
+
+CDlgAcquis* TheAcquisitionWindow() { return WindowSlot(); }
+
+// The engine's view of this window, the page links and the document.
+class CDlgAcquis::Host : public AcqHost {
+public:
+    explicit Host(CDlgAcquis& w) : m_w(w) {}
+
+    int GetAqsSetup(AqsSetup& out) override
+    {
+        if (m_w.links.getAqsSetup)
+            return m_w.links.getAqsSetup(out);
+        out = DefaultAqsSetup();
+        return 1;
+    }
+    int GetAqsPulseInfo(AqsPulseInfo& out) override
+    {
+        if (m_w.links.getAqsPulseInfo)
+            return m_w.links.getAqsPulseInfo(out);
+        out = DefaultAqsPulseInfo();
+        return 1;
+    }
+    AcqDataName GetDataName() override
+    {
+        return m_w.links.getDataName ? m_w.links.getDataName() : m_w.m_ownName;
+    }
+    void SetNextNumber(int n) override
+    {
+        if (m_w.links.setNextNumber)
+            m_w.links.setNextNumber(n);
+        else
+            m_w.m_ownName.nextNo = std::int16_t(n);
+    }
+    void LogAcquisitionStart(int autoSave) override
+    {
+        if (m_w.links.logAcquisitionStart)
+            m_w.links.logAcquisitionStart(autoSave);
+    }
+    void SetStatus(const std::string& s) override { m_w.m_status->setText(QString::fromStdString(s)); }
+    void SetTitle(const std::string& s) override { m_w.setWindowTitle(QString::fromStdString(s)); }
+    void EnableControl(int id, bool on) override
+    {
+        for (auto& [cid, widget] : m_w.m_controls)
+            if (cid == id)
+                widget->setEnabled(on);
+    }
+    void SetControlText(int id, const std::string& text) override
+    {
+        for (auto& [cid, widget] : m_w.m_controls)
+            if (cid == id) {
+                if (auto* b = qobject_cast<QPushButton*>(widget))
+                    b->setText(QString::fromStdString(text));
+                else if (auto* l = qobject_cast<QLabel*>(widget))
+                    l->setText(QString::fromStdString(text));
+            }
+    }
+    void InvalidateImage() override { m_w.m_box->update(); }
+    void ProcessEvents() override { QApplication::processEvents(); }
+    void RestartTimer(int ms) override { m_w.m_timer->start(ms); }
+    void RearrangeAndRedraw() override
+    {
+        m_w.ArrangeControls();
+        m_w.update();
+    }
+    void OnMonitorFrame() override
+    {
+        if (m_w.m_engine->continuousAutoGain)
+            m_w.OnAutoGain();
+    }
+    void AddData(std::unique_ptr<CRmData> data) override
+    {
+        CTarqoDoc& doc = m_w.Doc();
+        auto payload = std::make_shared<view::ReceivedData>();
+        payload->first = std::move(data);
+        view::PrivateMessage m;
+        m.message = WM_DATA_RECEIVED;
+        m.payload = payload;
+        if (doc.HasMessageHandler(WM_DATA_RECEIVED))
+            doc.Hub().Send(doc.HubId(), m);
+        else if (payload->first)
+            doc.AppendData(std::move(payload->first));
+    }
+    void RemoveSavedData() override
+    {
+        CTarqoDoc& doc = m_w.Doc();
+        std::vector<CRmData*> saved;
+        for (const auto& d : doc.GetDataList())
+            if (d->m_state == DATA_STATE_SAVED_GSD)
+                saved.push_back(d.get());
+        for (CRmData* d : saved) doc.DestroyData(d);
+        doc.SetCurrentData(nullptr);
+    }
+    bool DataExists(const CRmData* d) override { return m_w.Doc().IndexOf(d) >= 0; }
+    int CountDataWithTitle(const std::string& title) override
+    {
+        int n = 0;
+        for (const auto& d : m_w.Doc().GetDataList()) n += view::DataFileTitle(d->GetPath()) == title;
+        return n;
+    }
+    std::string MakeUniqueMappingName(const std::string& path, const std::string&) override
+    {
+        std::vector<std::string> paths, names = m_given;
+        for (const auto& d : m_w.Doc().GetDataList()) {
+            paths.push_back(d->GetPath());
+            names.push_back(d->m_info.mappingName);
+        }
+        std::string name = view::MakeUniqueDataName(path, paths, names);
+        m_given.push_back(name);
+        if (m_given.size() > 2048)
+            m_given.erase(m_given.begin());
+        return name;
+    }
+    void SetStatusBarText(const std::string& s) override { m_w.m_status->setText(QString::fromStdString(s)); }
+    std::string UserDataFolder() override
+    {
+        return m_w.links.userDataFolder ? m_w.links.userDataFolder() : std::string();
+    }
+    bool DataFullMode() override { return CTarqoApp::Instance().m_dataFullMode != 0; }
+    int Hx02MemSizeMb() override { return CTarqoApp::Instance().m_hx02MemSize; }
+    int AnalogInputCount() override { return Profile().GetInt("Tarqo", "HX02AnalogInputs", 2) == 4 ? 4 : 2; }
+    bool CurrentDataGains(std::int32_t& image, std::int32_t& wave, std::int16_t& monitor) override
+    {
+        const CRmData* d = m_w.Doc().GetCurrentData();
+        if (!d)
+            return false;
+        image = d->m_info.imageGain;
+        wave = d->m_info.waveGain;
+        monitor = d->m_info.monitorGain;
+        return true;
+    }
+    std::int64_t NowMs() override
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    std::tm LocalTime() override
+    {
+        const std::time_t t = std::time(nullptr);
+        std::tm out{};
+        localtime_r(&t, &out);
+        return out;
+    }
+
+private:
+    CDlgAcquis& m_w;
+    std::vector<std::string> m_given;
+};
+
+CDlgAcquis::CDlgAcquis(CTarqoDoc& doc, QWidget* parent, Hx02Camera& camera)
+    : CModelessWindow(doc, parent, AcquisOptions()), m_camera(camera)
+{
+    setWindowTitle("Acquisition");
+    m_host = std::make_unique<Host>(*this);
+    m_engine = std::make_unique<AcqEngine>(camera, *m_host);
+    m_dual = std::make_unique<CDlgDualProc>(doc, this);
+    m_dual->onChanged = [this](const DualParams& p) {
+        const std::int16_t mode = m_engine->dual.mode;
+        m_engine->dual = p;
+        m_engine->dual.mode = mode;
+        m_engine->image.alignment = {p.xShift, p.yShift, p.rotation, p.zoomX, p.zoomY};
+        if (!m_engine->monitoring)
+            Rerender();
+    };
+    // Settings kept in the profile.
+    platform::Profile& pr = Profile();
+    offset[0] = pr.GetInt("Tarqo", "AqsOffset1", 65);
+    offset[1] = pr.GetInt("Tarqo", "AqsOffset2", 65);
+    gain[0] = std::max(pr.GetInt("Tarqo", "AqsGain1", 1), 10);
+    gain[1] = std::max(pr.GetInt("Tarqo", "AqsGain2", 1), 10);
+    m_engine->autoSave = pr.GetInt("Acqs", "AutoSave", 0) != 0;
+    m_engine->readOnly = pr.GetInt("Acqs", "ReadOnly", 0) != 0;
+    m_engine->displayOnlyLast = pr.GetInt("Acqs", "LastDisp", 0) != 0;
+    m_engine->resizeHr = pr.GetInt("Acqs", "ResizeHR", 0) != 0;
+    m_engine->showPreview = true;
+    m_timer = new QTimer(this);
+    connect(m_timer, &QTimer::timeout, this, [this] { m_engine->OnTimer(); });
+    askImagePath = [this] {
+        return QFileDialog::getSaveFileName(this, QString(), "MonitorImage.bmp",
+                                            "bmp Files(*.bmp);;gsd Files(*.gsd);;All Files (*.*)")
+            .toStdString();
+    };
+    BuildControls();
+    WindowSlot() = this;
+}
+
+CDlgAcquis::~CDlgAcquis()
+{
+    platform::Profile& pr = Profile();
+    pr.WriteInt("Tarqo", "AqsOffset1", offset[0]);
+    pr.WriteInt("Tarqo", "AqsOffset2", offset[1]);
+    pr.WriteInt("Tarqo", "AqsGain1", gain[0]);
+    pr.WriteInt("Tarqo", "AqsGain2", gain[1]);
+    pr.WriteInt("Acqs", "AutoSave", m_engine->autoSave);
+    pr.WriteInt("Acqs", "ReadOnly", m_engine->readOnly);
+    pr.WriteInt("Acqs", "LastDisp", m_engine->displayOnlyLast);
+    pr.WriteInt("Acqs", "ResizeHR", m_engine->resizeHr);
+    if (WindowSlot() == this)
+        WindowSlot() = nullptr;
+}
+
+void CDlgAcquis::BuildControls()
+{
+    auto button = [&](int id, const char* text) {
+        auto* b = new QPushButton(text, this);
+        b->setAutoDefault(false);
+        m_controls.push_back({id, b});
+        return b;
+    };
+    auto check = [&](int id, const char* text) {
+        auto* c = new QCheckBox(text, this);
+        m_controls.push_back({id, c});
+        return c;
+    };
+    auto* start = button(ACQ_START, "Acquisition(F5)");
+    auto* monitor = button(ACQ_MONITOR, "Monitor(F2)");
+    auto* abort = button(ACQ_ABORT, "Abort");
+    auto* pause = button(ACQ_PAUSE, "Pause");
+    auto* bright = button(1057, "Bright/Gain(F3)");
+    auto* autoGain = button(1354, "Auto Gain(F4)");
+    auto* ntsc = button(ACQ_NTSC, "NTSC Monitor");
+    auto* imageSave = button(ACQ_IMAGE_SAVE, "Image Save");
+    auto* large = button(151, "Large");
+    connect(start, &QPushButton::clicked, this, [this] { OnStart(); });
+    connect(monitor, &QPushButton::clicked, this, [this] { OnMonitor(); });
+    connect(abort, &QPushButton::clicked, this, [this] { OnAbort(); });
+    connect(pause, &QPushButton::clicked, this, [this] { OnPause(); });
+    connect(autoGain, &QPushButton::clicked, this, [this] { OnAutoGain(); });
+    connect(imageSave, &QPushButton::clicked, this, [this] {
+        const std::string p = askImagePath ? askImagePath() : std::string();
+        if (!p.empty())
+            SaveImage(p);
+    });
+    connect(large, &QPushButton::clicked, this, [this] { OnLarge(); });
+    (void)bright;
+    (void)ntsc;
+
+    auto* left = new QVBoxLayout;
+    for (QPushButton* b : {start, monitor, abort, pause, bright, autoGain, ntsc, imageSave, large}) left->addWidget(b);
+
+    auto* bars = new QGridLayout;
+    const char* gainLabels[2] = {"Gain1", "Gain2"};
+    const char* offsetLabels[2] = {"Offset1", "Offset2"};
+    const int gainIds[2] = {10006, 10015}, offsetIds[2] = {10007, 10008};
+    for (int c = 0; c < 2; ++c) {
+        m_gainBar[c] = new QScrollBar(Qt::Vertical, this);
+        m_gainBar[c]->setRange(0, 55);
+        m_gainBar[c]->setPageStep(10);
+        m_gainText[c] = new QLabel(this);
+        m_offsetBar[c] = new QScrollBar(Qt::Vertical, this);
+        m_offsetBar[c]->setRange(0, 100);
+        m_offsetText[c] = new QLabel(this);
+        m_dispOffsetText[c] = new QLabel(this);
+        m_controls.push_back({gainIds[c], m_gainBar[c]});
+        m_controls.push_back({offsetIds[c], m_offsetBar[c]});
+        bars->addWidget(new QLabel(gainLabels[c], this), 0, c);
+        bars->addWidget(m_gainBar[c], 1, c);
+        bars->addWidget(m_gainText[c], 2, c);
+        bars->addWidget(new QLabel(offsetLabels[c], this), 0, 2 + c);
+        bars->addWidget(m_offsetBar[c], 1, 2 + c);
+        bars->addWidget(m_offsetText[c], 2, 2 + c);
+        bars->addWidget(m_dispOffsetText[c], 3, c);
+        connect(m_gainBar[c], &QScrollBar::valueChanged, this, [this, c](int pos) {
+            if (!m_filling)
+                SetGain(c, GetGainForPos(pos));
+        });
+        connect(m_offsetBar[c], &QScrollBar::valueChanged, this, [this, c](int pos) {
+            if (!m_filling)
+                SetOffset(c, 100 - pos);
+        });
+    }
+
+    m_box = new QWidget(this);
+    m_box->setObjectName("imageBox");
+    m_box->installEventFilter(this);
+    m_status = new QLabel("Status", this);
+    m_status->setAlignment(Qt::AlignRight);
+    m_controls.push_back({ACQ_STATUS, m_status});
+    m_saturation = new QLabel(this);
+    m_sizeText = new QLabel(this);
+    m_controls.push_back({ACQ_SIZE_TEXT, m_sizeText});
+
+    m_channel = new QComboBox(this);
+    m_channel->addItems({"Camera1", "Camera2", "Dual"});
+    m_controls.push_back({ACQ_CHANNEL, m_channel});
+    connect(m_channel, &QComboBox::activated, this, [this](int i) { OnChannel(i); });
+    m_speed = new QComboBox(this);
+    m_speed->addItems({"600 msec", "400 msec", "200 msec"});
+    m_controls.push_back({ACQ_SPEED, m_speed});
+    connect(m_speed, &QComboBox::activated, this, [this](int i) { OnMonitorSpeed(i); });
+
+    m_vertical = check(1550, "vertical");
+    m_x2Gain = check(ACQ_X2GAIN, "x2 gain");
+    m_x2Gain->hide();
+    m_preview = check(1048, "show preview");
+    m_dualBox = check(1049, "dual calculation process");
+    m_edge = check(1050, "edge detection");
+    m_autoGainBox = check(1551, "continuous auto gain");
+    m_autoSave = check(1212, "auto save acqusition data");
+    m_readOnly = check(1359, "save with  read only mode ");
+    m_lastDisp = check(1700, "display only last data");
+    m_resizeHr = check(1552, "auto resize of HR camera");
+    connect(m_vertical, &QCheckBox::toggled, this, [this](bool on) { if (!m_filling) OnVertical(on); });
+    connect(m_x2Gain, &QCheckBox::toggled, this, [this](bool on) { if (!m_filling) OnX2Gain(on); });
+    connect(m_preview, &QCheckBox::toggled, this, [this](bool on) { m_engine->showPreview = on; });
+    connect(m_dualBox, &QCheckBox::toggled, this, [this](bool on) { if (!m_filling) OnDualCalculation(on); });
+    connect(m_edge, &QCheckBox::toggled, this, [this](bool on) { m_engine->image.edgeDetection = on; });
+    connect(m_autoGainBox, &QCheckBox::toggled, this, [this](bool on) { m_engine->continuousAutoGain = on; });
+    connect(m_autoSave, &QCheckBox::toggled, this, [this](bool on) {
+        m_engine->autoSave = on;
+        m_readOnly->setEnabled(on);
+        m_lastDisp->setEnabled(on);
+    });
+    connect(m_readOnly, &QCheckBox::toggled, this, [this](bool on) { m_engine->readOnly = on; });
+    connect(m_lastDisp, &QCheckBox::toggled, this, [this](bool on) { m_engine->displayOnlyLast = on; });
+    connect(m_resizeHr, &QCheckBox::toggled, this, [this](bool on) { m_engine->resizeHr = on; });
+
+    auto* options = new QVBoxLayout;
+    options->addWidget(new QLabel("Channel", this));
+    options->addWidget(m_channel);
+    options->addWidget(new QLabel("Monitor Speed", this));
+    options->addWidget(m_speed);
+    for (QCheckBox* c : {m_vertical, m_preview, m_dualBox, m_edge, m_autoGainBox, m_autoSave, m_readOnly,
+                         m_lastDisp, m_resizeHr})
+        options->addWidget(c);
+    options->addStretch();
+
+    auto* top = new QHBoxLayout;
+    top->addLayout(left);
+    top->addLayout(bars);
+    top->addLayout(options);
+    auto* all = new QVBoxLayout(this);
+    all->addWidget(m_box);
+    all->addWidget(m_status);
+    all->addWidget(m_saturation);
+    all->addWidget(m_sizeText);
+    all->addLayout(top);
+
+}
+
+AcqImageGeometry CDlgAcquis::Geometry() const
+{
+    AcqImageGeometry g;
+    g.x0 = 0;
+    g.y0 = 0;
+    g.w = m_box->width();
+    g.h = m_box->height();
+    g.imageW = m_engine->setup.width();
+    g.imageH = m_engine->setup.height();
+    g.vertical = m_engine->image.vertical;
+    return g;
+}
+
+void CDlgAcquis::ArrangeControls()
+{
+    int w, h;
+    ImageBoxSize(smallDisplay, m_engine->setup.cameraType() & 0xFF, m_engine->image.vertical, w, h);
+    m_box->setFixedSize(w, h);
+    adjustSize();
+}
+
+void CDlgAcquis::ShowGainTexts()
+{
+    m_filling = true;
+    for (int c = 0; c < 2; ++c) {
+        m_gainBar[c]->setValue(GetPosForGain(gain[c]));
+        m_gainText[c]->setText(QString::fromStdString(text::FormatC("%.1f", gain[c] / 10.0)));
+        m_offsetBar[c]->setValue(100 - offset[c]);
+        m_offsetText[c]->setText(QString::number(offset[c]));
+        m_dispOffsetText[c]->setText(QString::number(m_engine->image.offset[c]));
+        m_engine->image.gain[c] = gain[c];
+    }
+    m_filling = false;
+}
+
+void CDlgAcquis::OnInitDialog()
+{
+    m_filling = true;
+    smallDisplay = true;
+    m_engine->image.vertical = false;
+    m_vertical->setChecked(false);
+    m_preview->setChecked(m_engine->showPreview);
+    m_edge->setChecked(m_engine->image.edgeDetection);
+    m_host->GetAqsSetup(m_engine->setup);
+    m_host->GetAqsPulseInfo(m_engine->pulses);
+    m_engine->setup.setOffset1(std::uint8_t(offset[0]));
+    m_engine->setup.setOffset2(std::uint8_t(offset[1]));
+    roi.Centre(m_engine->setup.width(), m_engine->setup.height());
+    m_x2Gain->setChecked(m_engine->setup.x2Gain() != 0);
+    m_channel->setCurrentIndex(m_engine->setup.channel());
+    m_autoSave->setChecked(m_engine->autoSave);
+    m_readOnly->setChecked(m_engine->readOnly);
+    m_lastDisp->setChecked(m_engine->displayOnlyLast);
+    m_resizeHr->setChecked(m_engine->resizeHr);
+    m_autoGainBox->setChecked(m_engine->continuousAutoGain);
+    m_readOnly->setEnabled(m_engine->autoSave);
+    m_lastDisp->setEnabled(m_engine->autoSave);
+    m_speed->setCurrentIndex(monitorSpeed);
+    m_filling = false;
+    ShowGainTexts();
+    EnableByChannel();
+    m_host->EnableControl(ACQ_NTSC, (m_engine->setup.cameraType() & 0xFF) != 2);
+    m_engine->dataSlots.clear();
+    m_engine->timerState = 0;
+    m_engine->noImage = 1;
+    m_engine->fpnState = 0;
+    m_engine->image.histogram.fill(0);
+    m_host->EnableControl(ACQ_IMAGE_SAVE, false);
+    m_host->EnableControl(ACQ_ABORT, false);
+    m_host->EnableControl(ACQ_PAUSE, false);
+    m_host->SetControlText(ACQ_PAUSE, "Pause");
+    ArrangeControls();
+    m_camera.ApplyReadoutSetup(m_engine->setup);
+    OnDualCalculation(m_dualBox->isChecked());
+    m_timer->start(150);
+}
+
+void CDlgAcquis::OnClose()
+{
+    m_engine->monitoring = 0;
+    m_timer->stop();
+    platform::Profile& pr = Profile();
+    pr.WriteInt("Tarqo", "AqsOffset1", offset[0]);
+    pr.WriteInt("Tarqo", "AqsOffset2", offset[1]);
+    pr.WriteInt("Tarqo", "AqsGain1", gain[0]);
+    pr.WriteInt("Tarqo", "AqsGain2", gain[1]);
+    if (m_dual->IsOpen())
+        m_dual->DestroyWindow();
+    m_engine->image.bitmap.Fill(0xFF);
+}
+
+void CDlgAcquis::OnDestroyWindow()
+{
+    m_timer->stop();
+    if (m_dual->IsOpen())
+        m_dual->DestroyWindow();
+}
+
+void CDlgAcquis::EnableByChannel()
+{
+    const int ch = m_engine->setup.channel();
+    const bool type2 = (m_engine->setup.cameraType() & 0xFF) == 2;
+    m_gainBar[0]->setEnabled(ch == 0 || ch == 2);
+    m_gainBar[1]->setEnabled(ch == 1 || ch == 2);
+    m_offsetBar[0]->setEnabled((ch == 0 || ch == 2) && !type2);
+    m_offsetBar[1]->setEnabled((ch == 1 || ch == 2) && !type2);
+    m_host->EnableControl(1057, ch != 2);
+    m_host->EnableControl(1354, ch != 2);
+    m_x2Gain->setEnabled(!type2);
+    m_resizeHr->setEnabled((m_engine->setup.cameraType() & 0xFF) == 1);
+    m_dualBox->setEnabled(ch == 2);
+}
+
+void CDlgAcquis::SetGain(int camera, int g)
+{
+    gain[camera] = g;
+    m_engine->image.gain[camera] = g;
+    m_filling = true;
+    m_gainBar[camera]->setValue(GetPosForGain(g));
+    m_filling = false;
+    m_gainText[camera]->setText(QString::fromStdString(text::FormatC("%.1f", g / 10.0)));
+    if (m_dual->IsOpen())
+        m_dual->SetGainRatio(gain[0], gain[1]);
+}
+
+void CDlgAcquis::SetOffset(int camera, int o)
+{
+    offset[camera] = o;
+    m_offsetText[camera]->setText(QString::number(o));
+    if (camera == 0)
+        m_engine->setup.setOffset1(std::uint8_t(o));
+    else
+        m_engine->setup.setOffset2(std::uint8_t(o));
+}
+
+void CDlgAcquis::OnAutoGain()
+{
+    const int ch = m_engine->setup.channel();
+    if (ch == 2)
+        return;
+    const AutoGainResult r = ComputeAutoGain(m_engine->image.histogram.data());
+    m_engine->image.offset[ch] = r.displayOffset;
+    m_dispOffsetText[ch]->setText(QString::number(r.displayOffset));
+    gain[ch] = r.gain;
+    m_engine->image.gain[ch] = r.gain;
+    m_filling = true;
+    m_gainBar[ch]->setValue(GetPosForGain(r.gain));
+    m_filling = false;
+    m_gainText[ch]->setText(QString::fromStdString(text::FormatC("%.1f", r.gain / 10.0)));
+}
+
+void CDlgAcquis::OnChannel(int channel)
+{
+    SetChannel(channel);
+    if (links.setPageChannel)
+        links.setPageChannel(channel);
+}
+
+void CDlgAcquis::SetChannel(int channel)
+{
+    m_engine->setup.setChannel(std::uint8_t(channel));
+    m_filling = true;
+    m_channel->setCurrentIndex(channel);
+    m_filling = false;
+    EnableByChannel();
+    OnDualCalculation(m_dualBox->isChecked());
+    if ((m_engine->setup.cameraType() & 0xFF) == 2) {
+        m_camera.WriteSensorRegister(0, 0xD005);
+        m_engine->fpnState = 1;
+        m_engine->monitorCounter = 1;
+    }
+}
+
+void CDlgAcquis::OnX2Gain(bool on)
+{
+    m_engine->setup.setX2Gain(on ? 1 : 0);
+    if (!on)
+        m_camera.WriteSensorRegister(0, 0x5000);
+    if (links.setPageX2Gain)
+        links.setPageX2Gain(on ? 1 : 0);
+}
+
+void CDlgAcquis::OnMonitorSpeed(int index)
+{
+    monitorSpeed = index;
+    m_timer->start(MonitorSpeedPeriodMs(index));
+}
+
+void CDlgAcquis::Rerender()
+{
+    if (m_engine->noImage)
+        return;
+    if (m_engine->setup.channel() == 2)
+        m_engine->image.RenderLiveDual(m_engine->setup);
+    else
+        m_engine->image.RenderLiveSingle(m_engine->setup);
+    m_box->update();
+}
+
+void CDlgAcquis::OnVertical(bool on)
+{
+    m_engine->image.vertical = on;
+    ArrangeControls();
+    Rerender();
+    update();
+}
+
+void CDlgAcquis::OnLarge()
+{
+    smallDisplay = !smallDisplay;
+    ArrangeControls();
+    update();
+}
+
+void CDlgAcquis::OnDualCalculation(bool on)
+{
+    const bool dual = m_engine->setup.channel() == 2;
+    if (dual && on && !m_dual->IsOpen()) {
+        m_dual->params = m_engine->dual;
+        m_dual->imageWidth = m_engine->setup.width();
+        m_dual->imageHeight = m_engine->setup.height();
+        m_dual->Create();
+        m_dual->move(frameGeometry().right(), frameGeometry().bottom() - 200);
+        m_dual->SetGainRatio(gain[0], gain[1]);
+    } else if ((!dual || !on) && m_dual->IsOpen()) {
+        m_dual->DestroyWindow();
+    }
+    m_engine->dualWindowOpen = m_dual->IsOpen();
+    m_engine->image.dualWindowOpen = m_dual->IsOpen();
+    m_engine->dualWindowMode = m_dual->mode;
+    m_engine->dualWindowFitting = m_dual->fitting;
+}
+
+void CDlgAcquis::SaveImage(const std::string& path)
+{
+    m_engine->SaveMonitorImage(path, m_box->width(), m_box->height());
+}
+
+std::string CDlgAcquis::FormatRoiStatistics() const
+{
+    const int cam = m_engine->setup.channel() == 2 ? 0 : 0;
+    return ::FormatRoiStatistics(m_engine->image.display[cam].data(), m_engine->setup.width(),
+                                 m_engine->setup.height(), roi);
+}
+
+void CDlgAcquis::PaintImage(QWidget* box)
+{
+    QPainter p(box);
+    const AcqImageGeometry g = Geometry();
+    if (m_engine->noImage || m_engine->image.bitmap.Empty()) {
+        p.fillRect(box->rect(), palette().window());
+        p.drawRect(box->rect().adjusted(0, 0, -1, -1));
+        return;
+    }
+    p.drawImage(QRect(0, 0, g.DisplayedW(), g.DisplayedH()), m_engine->image.bitmap.ToQImage());
+    if (m_engine->monitoring)
+        m_saturation->setText(QString::fromStdString(
+            text::FormatC("Saturation ave:%3d %% max:%3d %%", m_engine->image.satAverage / 163,
+                          m_engine->image.satMaximum / 163)));
+}
+
+bool CDlgAcquis::HandleKey(QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    // F2 monitor, F3 bright/gain, F4 auto gain, F5 start; consumed.
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_F2:
+        OnMonitor();
+        activateWindow();
+        return true;
+    case Qt::Key_F3:
+        return true;
+    case Qt::Key_F4:
+        OnAutoGain();
+        return true;
+    case Qt::Key_F5:
+        OnStart();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CDlgAcquis::keyPressEvent(QKeyEvent* event)
+{
+    if (!HandleKey(event))
+        CModelessWindow::keyPressEvent(event);
+}
+
+bool CDlgAcquis::eventFilter(QObject* watched, QEvent* event)
+{
+    if (HandleKey(event))
+        return true;
+    if (watched == m_box && event->type() == QEvent::Paint) {
+        PaintImage(m_box);
+        return true;
+    }
+    return CModelessWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,120 @@
+// "Acquisition": the window from which the HX02 camera is run. It hosts the
+// acquisition engine (timer 1 drives it), shows the live image with per-camera
+// gain and offset bars, the region of interest, the buttons that start
+// monitoring and recording, the processing and saving options, and opens the
+// dual calculation window. The settings come from the Acquisition page
+// through Links; recorded measurements go to the canvas through the
+// document's WM_DATA_RECEIVED.
+#pragma once
+
+#include "acquisition/AcqEngine.h"
+#include "acquisition/AcqWindowModel.h"
+#include "view/gui/CModelessWindow.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Hx02Camera;
+class CDlgDualProc;
+class QCheckBox;
+class QKeyEvent;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QScrollBar;
+class QTimer;
+class QWidget;
+
+class CDlgAcquis : public CModelessWindow {
+    Q_OBJECT
+public:
+    // What the window needs of the Acquisition page (defaults: the master
+    // records' defaults and the data name "ANA").
+    struct Links {
+        std::function<int(AqsSetup&)> getAqsSetup;
+        std::function<int(AqsPulseInfo&)> getAqsPulseInfo;
+        std::function<AcqDataName()> getDataName;
+        std::function<void(int)> setNextNumber;
+        std::function<void(int)> logAcquisitionStart;
+        std::function<void(int)> setPageChannel;
+        std::function<void(int)> setPageX2Gain;
+        std::function<std::string()> userDataFolder;
+    };
+
+    CDlgAcquis(CTarqoDoc& doc, QWidget* parent, Hx02Camera& camera);
+    ~CDlgAcquis() override;
+
+    Links links;
+    AcqEngine& Engine() { return *m_engine; }
+
+    // Buttons and keys.
+    void OnMonitor() { m_engine->OnMonitor(); }
+    void OnStart() { m_engine->OnStart(); }
+    void OnAbort() { m_engine->OnAbort(); }
+    void OnPause() { m_engine->OnPause(); }
+    void OnAutoGain();
+    void OnChannel(int channel);
+    void SetChannel(int channel);
+    void OnX2Gain(bool on);
+    void OnMonitorSpeed(int index);
+    void OnVertical(bool on);
+    void OnDualCalculation(bool on);
+    void OnLarge();
+    void SetGain(int camera, int gain);
+    void SetOffset(int camera, int offset);
+    // Image Save after its file dialog (the path decides the format).
+    void SaveImage(const std::string& path);
+    std::function<std::string()> askImagePath;
+
+    std::string FormatRoiStatistics() const;
+
+    // State the engine and tests read.
+    int gain[2] = {10, 10};
+    int offset[2] = {65, 65};
+    int monitorSpeed = 0;
+    bool smallDisplay = true;
+    AcqRoi roi;
+    AcqImageGeometry Geometry() const;
+    QWidget* ImageBox() const { return m_box; }
+    CDlgDualProc* DualWindow() const { return m_dual.get(); }
+    QTimer* Timer() const { return m_timer; }
+
+protected:
+    void OnInitDialog() override;
+    void OnClose() override;
+    void OnDestroyWindow() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    class Host;
+    void BuildControls();
+    void ArrangeControls();
+    void EnableByChannel();
+    void Rerender();
+    void ShowGainTexts();
+    void PaintImage(QWidget* box);
+    bool HandleKey(QEvent* event);
+
+    Hx02Camera& m_camera;
+    std::unique_ptr<Host> m_host;
+    std::unique_ptr<AcqEngine> m_engine;
+    std::unique_ptr<CDlgDualProc> m_dual;
+    QTimer* m_timer = nullptr;
+    QWidget* m_box = nullptr;
+    QLabel *m_status = nullptr, *m_saturation = nullptr, *m_sizeText = nullptr;
+    QLabel *m_gainText[2] = {}, *m_offsetText[2] = {}, *m_dispOffsetText[2] = {};
+    QScrollBar *m_gainBar[2] = {}, *m_offsetBar[2] = {};
+    QComboBox *m_channel = nullptr, *m_speed = nullptr;
+    QCheckBox *m_vertical = nullptr, *m_x2Gain = nullptr, *m_preview = nullptr, *m_dualBox = nullptr,
+              *m_edge = nullptr, *m_autoGainBox = nullptr, *m_autoSave = nullptr, *m_readOnly = nullptr,
+              *m_lastDisp = nullptr, *m_resizeHr = nullptr;
+    std::vector<std::pair<int, QWidget*>> m_controls;  // id, widget
+    AcqDataName m_ownName;
+    bool m_filling = false;
+};
+
+// The process's acquisition window (null until the window folder registered it).
+CDlgAcquis* TheAcquisitionWindow();

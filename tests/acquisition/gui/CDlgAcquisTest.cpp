@@ -1,0 +1,127 @@
+// The acquisition window offscreen on the simulated camera: monitoring shows
+// a picture, F5 records and the measurement reaches the document, the gains
+// and the Auto Gain, and the profile keys written on close.
+#include "acquisition/gui/CDlgAcquis.h"
+
+#include "acquisition/Hx02Camera.h"
+#include "acquisition/SimHx02Camera.h"
+#include "acquisition/UsbTransport.h"
+#include "app/CTarqoApp.h"
+#include "data/CRmData.h"
+#include "platform/MessageReport.h"
+#include "platform/Profile.h"
+#include "support/GuiWait.h"
+#include "support/TestEnv.h"
+#include "view/CTarqoDoc.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+void PressKey(QWidget* w, int key)
+{
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+class AcquisWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app.SetProfile(std::make_shared<platform::Profile>(platform::Profile::AtFile(root.Root() / "Falvora.ini")));
+        CTarqoApp::SetInstanceForTesting(&app);
+        sim->statusReadMicros = 100;
+        dlg = std::make_unique<CDlgAcquis>(doc, nullptr, cam);
+        dlg->links.getAqsSetup = [this](AqsSetup& s) {
+            s = setup;
+            return 1;
+        };
+        dlg->links.getDataName = [this] {
+            AcqDataName n;
+            n.header = "T" + std::to_string(::getpid() % 100000);
+            n.nextNo = next;
+            return n;
+        };
+        dlg->links.setNextNumber = [this](int n) { next = n; };
+        setup = DefaultAqsSetup();
+        setup.setFramesPerPage(6);
+        setup.setShutterDelay(0);
+        setup.setReferenceAverageOff(1);
+    }
+    void TearDown() override
+    {
+        dlg.reset();
+        CTarqoApp::SetInstanceForTesting(nullptr);
+    }
+
+    testenv::ScopedDataRoot root;
+    CTarqoApp app;
+    std::shared_ptr<SimHx02Camera> sim = SimHx02Camera::Create();
+    Hx02Camera cam{sim->MakeTransport()};
+    CTarqoDoc doc;
+    AqsSetup setup;
+    int next = 1;
+    std::unique_ptr<CDlgAcquis> dlg;
+};
+
+}  // namespace
+
+TEST_F(AcquisWindowTest, MonitorShowsAPictureAndF5RecordsIntoTheDocument)
+{
+    msg::ScopedMessageCapture cap;
+    ASSERT_TRUE(dlg->Create());
+    EXPECT_EQ(dlg->ImageBox()->size(), QSize(384, 256));
+    dlg->SetGain(0, 40);
+    PressKey(dlg.get(), Qt::Key_F2);
+    EXPECT_EQ(dlg->Engine().monitoring, 1);
+    // Ticks by hand (the window's timer keeps running as well).
+    for (int i = 0; i < 12; ++i) dlg->Engine().OnTimer();
+    QImage shot(dlg->ImageBox()->size(), QImage::Format_RGB32);
+    dlg->ImageBox()->render(&shot);
+    const QRgb c = shot.pixel(100, 100);
+    EXPECT_GT(qRed(c), 50);
+    EXPECT_EQ(dlg->FormatRoiStatistics().find(" min = "), 0u);
+    // Stop, then record with F5.
+    PressKey(dlg.get(), Qt::Key_F2);
+    for (int i = 0; i < 5 && dlg->Engine().timerState != 0; ++i) dlg->Engine().OnTimer();
+    PressKey(dlg.get(), Qt::Key_F5);
+    EXPECT_EQ(next, 2);
+    for (int i = 0; i < 10000 && dlg->Engine().timerState != 0; ++i) dlg->Engine().OnTimer();
+    ASSERT_EQ(doc.GetDataList().size(), 1u);
+    EXPECT_EQ(doc.GetDataList()[0]->m_geometry.frameCount, 6);
+    EXPECT_TRUE(cap.Messages().empty());
+}
+
+TEST_F(AcquisWindowTest, AutoGainAndProfileKeysOnClose)
+{
+    ASSERT_TRUE(dlg->Create());
+    dlg->Engine().image.histogram.fill(0);
+    dlg->Engine().image.histogram[70] = 3;
+    dlg->OnAutoGain();
+    EXPECT_EQ(dlg->gain[0], 1280);
+    EXPECT_EQ(dlg->Engine().image.offset[0], -69 * 64);
+    dlg->SetOffset(1, 40);
+    dlg->SetGain(1, 250);
+    // Dual: Auto Gain changes nothing.
+    dlg->SetChannel(2);
+    dlg->Engine().image.histogram[10] = 1;
+    dlg->OnAutoGain();
+    EXPECT_EQ(dlg->gain[0], 1280);
+    dlg->close();
+    platform::Profile& pr = app.GetProfile();
+    EXPECT_EQ(pr.GetInt("Tarqo", "AqsGain1", 0), 1280);
+    EXPECT_EQ(pr.GetInt("Tarqo", "AqsGain2", 0), 250);
+    EXPECT_EQ(pr.GetInt("Tarqo", "AqsOffset1", 0), 65);
+    EXPECT_EQ(pr.GetInt("Tarqo", "AqsOffset2", 0), 40);
+    // Reopening keeps the gains and centres the region again.
+    dlg->roi.cx = 3;
+    ASSERT_TRUE(dlg->Create());
+    EXPECT_EQ(dlg->gain[1], 250);
+    EXPECT_EQ(dlg->roi.cx, 48);
+}
