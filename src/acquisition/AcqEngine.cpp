@@ -1,5 +1,6 @@
 #include "acquisition/AcqEngine.h"
 
+#include "acquisition/AcqPageModel.h"
 #include "acquisition/Hx02Camera.h"
 #include "data/CRmData.h"
 #include "platform/ByteRecord.h"
@@ -177,8 +178,13 @@ void AcqEngine::OnStart()
         return;
     }
     std::string prefix;
-    if (sequenceRunning && !sequenceDataName.empty()) {
-        prefix = FormatC("%s%03d", sequenceDataName.c_str(), int(name.nextNo));
+    // A name from a sequence becomes part of file names: no folder or
+    // reserved characters, no "..".
+    std::string seqName = FilterHeaderText(sequenceDataName);
+    for (auto at = seqName.find(".."); at != std::string::npos; at = seqName.find(".."))
+        seqName.erase(at, 2);
+    if (sequenceRunning && !seqName.empty()) {
+        prefix = FormatC("%s%03d", seqName.c_str(), int(name.nextNo));
     } else {
         const std::tm t = m_host.LocalTime();
         prefix = FormatC("%s%02d%02d%02d%03d", name.header.c_str(), t.tm_year % 100, t.tm_mon + 1,

@@ -128,6 +128,7 @@ public:
     void StopNtscOutput();
     // 1, or 0 after "Error[AQS 0029]..." or "Error[AQS 0001]...".
     int CheckSamplingTime(const AqsSetup& s);
+    std::int64_t NowMs() { return m_host.NowMs(); }
 
     // ---- acquired data ----
     int CreateAcquisitionData(const std::string& folder, const std::string& prefix, int pages,

@@ -41,7 +41,11 @@ struct AcqTestHost : AcqHost {
         return 1;
     }
     AcqDataName GetDataName() override { return name; }
-    void SetNextNumber(int n) override { nextNumber = n; }
+    void SetNextNumber(int n) override
+    {
+        nextNumber = n;
+        name.nextNo = std::int16_t(n);
+    }
     void LogAcquisitionStart(int) override { ++logged; }
     void SetStatus(const std::string& s) override { statuses.push_back(s); }
     void AddData(std::unique_ptr<CRmData> d) override { added.push_back(std::move(d)); }

@@ -1,0 +1,62 @@
+// The Acquisition page's files: the setup file (the user's "_acqini.txt" and
+// ".set" files), the cardiac file ("_cardini.txt" and ".cad") and the
+// operation log. Lines end in CR CR LF (the log's in CR LF); numbers use the
+// C locale; readers cut trailing CRs and skip "#" lines.
+#pragma once
+
+#include "acquisition/AcqPageModel.h"
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The user's file in the data root's "ini" folder: user name + suffix.
+std::filesystem::path UserSettingsFile(const std::string& user, const std::string& suffix);
+
+// The setup file's lines for the page's current controls; false (message
+// shown) when a record cannot be filled.
+bool SetupFileLines(AcqPageModel& page, std::vector<std::string>& lines);
+// 1 written; 0 when a fill failed or after "Error[AQS 0013]:cannnot save setup file: ".
+int WriteSetupFile(AcqPageModel& page, const std::filesystem::path& path);
+// 1 read (today "%y%m%d": a new date restarts the numbering); 0 when the
+// file cannot be opened (no message).
+int ReadSetupFile(AcqPageModel& page, const std::filesystem::path& path, const std::string& today);
+
+int WriteCardiacFile(const std::filesystem::path& path, const CardiacSetup& setup);
+int ReadCardiacFile(const std::filesystem::path& path, CardiacSetup& setup);
+
+// Page start: the controls from the master records (header from the user),
+// then the user's "_acqini.txt" read and written back (and "_cardini.txt"
+// when it set the cardiac mode); the cardiac use flag ends cleared.
+void StartAcquisitionPage(AcqPageModel& page, const std::string& user, const std::string& today);
+// Page close: the user's files written from the controls (nothing when a
+// record cannot be filled).
+void CloseAcquisitionPage(AcqPageModel& page, const std::string& user);
+// User switch: the old user's file written, the new user's read (or, when
+// there is none, header from the new name, number 1, and a fresh file).
+void ChangeAcquisitionUser(AcqPageModel& page, const std::string& oldUser, const std::string& newUser,
+                           const std::string& today);
+
+// The operation log: one entry per line, text + ";" + CR LF, appended.
+class AcqOperationLog {
+public:
+    bool IsOn() const { return m_on; }
+    const std::filesystem::path& Path() const { return m_path; }
+    // The log file name proposed for a start time: "%Y%m%d_%H%M%S.log".
+    static std::string ProposedName(const std::tm& t);
+    // "##" + name + " Log Start..." as the first entry; the log is on.
+    void Start(const std::filesystem::path& path, const std::string& name);
+    // "## Log End"; the log is off.
+    void Stop();
+    // Appends one entry while the log is on ("Error[AQS 0020]:cannnot open
+    // Log file: " when it cannot).
+    void Write(const std::string& text);
+    void LogAcquisitionStart(int saving);
+    void LogCardiacSetup(const CardiacSetup& c);
+
+private:
+    void Append(const std::string& text);
+    bool m_on = false;
+    std::filesystem::path m_path;
+};

@@ -1,0 +1,415 @@
+#include "acquisition/gui/CAcquisView.h"
+
+#include "acquisition/gui/CDlgAcquis.h"
+#include "app/CTarqoApp.h"
+#include "platform/Folders.h"
+#include "platform/MessageReport.h"
+#include "platform/TextFile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <ctime>
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+std::string Today()
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%y%m%d", &tm);
+    return buf;
+}
+
+}  // namespace
+
+CAcquisView::CAcquisView(QWidget* parent, const std::string& user, const std::string& today, int memoryMb)
+    : QWidget(parent), m_user(user), m_today(today)
+{
+    m_model.memoryMb = memoryMb;
+    auto* form = new QFormLayout(this);
+    auto combo = [&](const char* label, QStringList items) {
+        auto* c = new QComboBox(this);
+        c->addItems(items);
+        form->addRow(label, c);
+        return c;
+    };
+    auto edit = [&](const char* label) {
+        auto* e = new QLineEdit(this);
+        form->addRow(label, e);
+        return e;
+    };
+    auto box = [&](const char* label) {
+        auto* b = new QCheckBox(label, this);
+        form->addRow(b);
+        return b;
+    };
+    auto* open = new QPushButton("Open Acquisition Window", this);
+    open->setDefault(true);
+    form->addRow(open);
+    logButton = new QPushButton("Log Start", this);
+    form->addRow(logButton);
+    typeList = combo("Camera type", {" 0:High Speed", " 1:High Resolution", " 2:ZQ_CMOS"});
+    sizeList = combo("Size", {});
+    activePixels = new QLabel(this);
+    form->addRow("Active Pixels", activePixels);
+    channelList = combo("Channel", {"Camera1", "Camera2", "Dual"});
+    mirrorA = combo("Mirror-A", {"none", "horizontal", "vertical", "rotate of 180"});
+    mirrorB = combo("Mirror-B", {"none", "horizontal", "vertical", "rotate of 180"});
+    hbinBox = box("Hbin");
+    x2GainBox = box("x2 gain");
+    x2GainBox->hide();
+    frameList = combo("FrameNum", {});
+    frameList->setEditable(true);
+    duration = new QPlainTextEdit(this);
+    duration->setReadOnly(true);
+    duration->setMaximumHeight(40);
+    form->addRow(duration);
+    samplingEdit = edit("Sampling [msec]");
+    triggerList = combo("Trigger", {"Internal", "Start by", "Pre 25%", "Pre 50%", "Pre 75%"});
+    pageModeList = combo("Page Mode", {"Single", "Stim-NoStim", "Seq. Multi", "Random Multi", "NoStim-Stim"});
+    pagesEdit = edit("Number of pages");
+    averageEdit = edit("Average");
+    intervalEdit = edit("Interval");
+    eachBox = box("+each data");
+    seBox = box("SE mode");
+    sampleList = combo("Sample", {"1", "2", "4", "8"});
+    seDelayEdit = edit("Delay ( 1 - 240 )");
+    seIntervalEdit = edit("Interval (  1 - 60000 )");
+    const char* names[4] = {"delay", "width", "number", "interval"};
+    for (int ch = 0; ch < 2; ++ch) {
+        useBox[ch] = box(ch == 0 ? "----  Channel 1 --------------" : "----  Channel 2 --------------");
+        for (int k = 0; k < 4; ++k) chEdits[ch][k] = edit(names[k]);
+    }
+    const char* ds[3] = {"s2", "s3", "s4"};
+    for (int k = 0; k < 3; ++k) dsEdits[k] = edit(ds[k]);
+    unitList = combo("unit", {"msec", "sec"});
+    delayFrameBox = box("delay set\nin frame");
+    shutterEdit = edit("Shutter Delay");
+    average8Box = box("average 8 frames");
+    headerEdit = edit("Header");
+    headerEdit->setMaxLength(8);
+    nextNoEdit = edit("next No.");
+    auto* save = new QPushButton("Save Setup", this);
+    auto* load = new QPushButton("Load Setup", this);
+    form->addRow(save, load);
+
+    askSavePath = [this] {
+        return S(QFileDialog::getSaveFileName(this, QString(), QString(), "setup Files(*.set);;All Files(*.*)"));
+    };
+    askLoadPath = [this] {
+        return S(QFileDialog::getOpenFileName(this, QString(), QString(), "setup Files(*.set);;All Files(*.*)"));
+    };
+    askLogPath = [this] {
+        const std::time_t t = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        const QString proposed = Q((folders::DataRoot() / AcqOperationLog::ProposedName(tm)).string());
+        return S(QFileDialog::getSaveFileName(this, QString(), proposed, "Log Files(*.log);;All Files(*.*)"));
+    };
+    askSeQuestion = [this](const std::string& q) {
+        return msg::Show(q, msg::Buttons::YesNo) == msg::Answer::Yes;
+    };
+
+    StartAcquisitionPage(m_model, m_user, m_today);
+    ShowModel();
+
+    connect(open, &QPushButton::clicked, this, [this] { OpenAcquisitionWindow(); });
+    connect(logButton, &QPushButton::clicked, this, [this] { OnLogButton(); });
+    connect(save, &QPushButton::clicked, this, [this] { OnSaveSetup(); });
+    connect(load, &QPushButton::clicked, this, [this] { OnLoadSetup(); });
+    connect(typeList, &QComboBox::activated, this, [this](int t) {
+        ReadControls();
+        m_model.OnCameraType(t);
+        m_log.Write("camera_type = " + std::to_string(t));
+        ShowModel();
+    });
+    connect(sizeList, &QComboBox::activated, this, [this](int slot) {
+        ReadControls();
+        m_model.OnSize(slot);
+        m_log.Write("camera_size = " + std::to_string(slot));
+        ShowModel();
+    });
+    connect(channelList, &QComboBox::activated, this, [this](int ch) {
+        ReadControls();
+        m_model.OnChannel(ch);
+        m_log.Write("camera_channel = " + std::to_string(ch));
+        if (CDlgAcquis* w = TheAcquisitionWindow(); w && w->IsOpen())
+            w->SetChannel(ch);
+        ShowModel();
+    });
+    connect(hbinBox, &QCheckBox::clicked, this, [this](bool on) {
+        ReadControls();
+        m_model.OnHbin(on);
+        m_log.Write(std::string("Hbin = ") + (on ? "1" : "0"));
+        ShowModel();
+    });
+    connect(seBox, &QCheckBox::clicked, this, [this](bool on) {
+        ReadControls();
+        m_model.OnSeMode(on, askSeQuestion);
+        ShowModel();
+    });
+    connect(pageModeList, &QComboBox::activated, this, [this](int mode) {
+        ReadControls();
+        m_model.OnPageMode(mode);
+        m_log.Write("page_mode = " + std::to_string(mode));
+        ShowModel();
+    });
+    connect(headerEdit, &QLineEdit::textEdited, this, [this](const QString& t) {
+        m_model.OnHeaderText(S(t));
+        if (Q(m_model.header) != t)
+            headerEdit->setText(Q(m_model.header));
+    });
+    for (QLineEdit* e : {samplingEdit, seIntervalEdit})
+        connect(e, &QLineEdit::textEdited, this, [this] {
+            ReadControls();
+            m_model.UpdateDuration();
+            duration->setPlainText(Q(m_model.duration));
+        });
+    connect(frameList, &QComboBox::editTextChanged, this, [this] {
+        if (m_filling)
+            return;
+        ReadControls();
+        m_model.UpdateDuration();
+        duration->setPlainText(Q(m_model.duration));
+    });
+    for (int ch = 0; ch < 2; ++ch)
+        connect(useBox[ch], &QCheckBox::toggled, this, [this, ch](bool on) {
+            for (QLineEdit* e : chEdits[ch]) e->setEnabled(on);
+            if (ch == 0)
+                for (QLineEdit* e : dsEdits) e->setEnabled(on);
+        });
+}
+
+CAcquisView::~CAcquisView()
+{
+    ReadControls();
+    CloseAcquisitionPage(m_model, m_user);
+}
+
+void CAcquisView::ShowModel()
+{
+    m_filling = true;
+    const AcqSetupControls& c = m_model.setup;
+    typeList->setCurrentIndex(text::AtoiC(c.cameraTypeEntry));
+    sizeList->clear();
+    for (const std::string& s : m_model.sizeList) sizeList->addItem(Q(s));
+    sizeList->setCurrentIndex(m_model.sizeSlot);
+    activePixels->setText(Q(m_model.activePixels));
+    channelList->setCurrentIndex(c.channel);
+    mirrorA->setCurrentIndex(c.mirror1);
+    mirrorB->setCurrentIndex(c.mirror2);
+    mirrorA->setEnabled(m_model.mirrorAEnabled);
+    mirrorB->setEnabled(m_model.mirrorBEnabled);
+    hbinBox->setChecked(c.hbin);
+    hbinBox->setEnabled(m_model.hbinEnabled);
+    x2GainBox->setChecked(c.x2Gain);
+    x2GainBox->setEnabled(m_model.x2GainEnabled);
+    frameList->clear();
+    for (int n : m_model.frameList) frameList->addItem(QString::number(n));
+    frameList->setEditText(Q(c.frameNum));
+    samplingEdit->setText(Q(c.sampling));
+    triggerList->setCurrentIndex(c.trigger);
+    triggerList->setEnabled(m_model.triggerEnabled);
+    pageModeList->setCurrentIndex(c.pageMode);
+    pagesEdit->setText(Q(c.pageNum));
+    pagesEdit->setEnabled(m_model.pagesEnabled);
+    averageEdit->setText(Q(c.average));
+    intervalEdit->setText(Q(c.interval));
+    eachBox->setChecked(c.eachData);
+    eachBox->setEnabled(m_model.eachDataEnabled);
+    seBox->setChecked(c.seMode);
+    sampleList->setCurrentIndex(c.seSampleIndex);
+    for (QWidget* w : std::initializer_list<QWidget*>{sampleList, seDelayEdit, seIntervalEdit})
+        w->setEnabled(m_model.seFieldsEnabled);
+    seDelayEdit->setText(Q(c.seDelay));
+    seIntervalEdit->setText(Q(c.seInterval));
+    const AcqPulseControls& p = m_model.pulses;
+    const std::string* values[2][4] = {{&p.ch1Delay, &p.ch1Width, &p.ch1Number, &p.ch1Interval},
+                                       {&p.ch2Delay, &p.ch2Width, &p.ch2Number, &p.ch2Interval}};
+    for (int ch = 0; ch < 2; ++ch) {
+        useBox[ch]->setChecked(ch == 0 ? p.ch1Use : p.ch2Use);
+        for (int k = 0; k < 4; ++k) {
+            chEdits[ch][k]->setText(Q(*values[ch][k]));
+            chEdits[ch][k]->setEnabled(ch == 0 ? p.ch1Use : p.ch2Use);
+        }
+    }
+    dsEdits[0]->setText(Q(p.ds2));
+    dsEdits[1]->setText(Q(p.ds3));
+    dsEdits[2]->setText(Q(p.ds4));
+    unitList->setCurrentIndex(p.unitSec ? 1 : 0);
+    delayFrameBox->setChecked(p.delayInFrames);
+    shutterEdit->setText(Q(c.shutterDelay));
+    average8Box->setChecked(c.average8);
+    headerEdit->setText(Q(m_model.header));
+    nextNoEdit->setText(Q(m_model.nextNo));
+    duration->setPlainText(Q(m_model.duration));
+    m_filling = false;
+}
+
+void CAcquisView::ReadControls()
+{
+    AcqSetupControls& c = m_model.setup;
+    c.channel = channelList->currentIndex();
+    c.mirror1 = mirrorA->currentIndex();
+    c.mirror2 = mirrorB->currentIndex();
+    c.hbin = hbinBox->isChecked();
+    c.x2Gain = x2GainBox->isChecked();
+    c.frameNum = S(frameList->currentText());
+    c.sampling = S(samplingEdit->text());
+    c.trigger = triggerList->currentIndex();
+    c.pageMode = pageModeList->currentIndex();
+    c.pageNum = S(pagesEdit->text());
+    c.average = S(averageEdit->text());
+    c.interval = S(intervalEdit->text());
+    c.eachData = eachBox->isChecked();
+    c.seMode = seBox->isChecked();
+    c.seSampleIndex = sampleList->currentIndex();
+    c.seDelay = S(seDelayEdit->text());
+    c.seInterval = S(seIntervalEdit->text());
+    c.shutterDelay = S(shutterEdit->text());
+    c.average8 = average8Box->isChecked();
+    AcqPulseControls& p = m_model.pulses;
+    std::string* values[2][4] = {{&p.ch1Delay, &p.ch1Width, &p.ch1Number, &p.ch1Interval},
+                                 {&p.ch2Delay, &p.ch2Width, &p.ch2Number, &p.ch2Interval}};
+    for (int ch = 0; ch < 2; ++ch) {
+        (ch == 0 ? p.ch1Use : p.ch2Use) = useBox[ch]->isChecked();
+        for (int k = 0; k < 4; ++k) *values[ch][k] = S(chEdits[ch][k]->text());
+    }
+    p.ds2 = S(dsEdits[0]->text());
+    p.ds3 = S(dsEdits[1]->text());
+    p.ds4 = S(dsEdits[2]->text());
+    p.unitSec = unitList->currentIndex() == 1;
+    p.delayInFrames = delayFrameBox->isChecked();
+    m_model.header = S(headerEdit->text());
+    m_model.nextNo = S(nextNoEdit->text());
+}
+
+int CAcquisView::GetAqsSetup(AqsSetup& out)
+{
+    ReadControls();
+    return m_model.GetAqsSetup(out);
+}
+
+int CAcquisView::GetAqsPulseInfo(AqsPulseInfo& out)
+{
+    ReadControls();
+    return m_model.GetAqsPulseInfo(out);
+}
+
+AcqDataName CAcquisView::GetDataName()
+{
+    ReadControls();
+    return m_model.GetDataName();
+}
+
+void CAcquisView::SetNextNumber(int n)
+{
+    m_model.SetNextNumber(n);
+    nextNoEdit->setText(QString::number(n));
+}
+
+void CAcquisView::SetCameraChannel(int channel)
+{
+    ReadControls();
+    if (channel >= 0 && channel <= 2)
+        m_model.OnChannel(channel);
+    ShowModel();
+}
+
+void CAcquisView::SetX2Gain(int state)
+{
+    x2GainBox->setChecked(state != 0);
+    m_model.setup.x2Gain = state != 0;
+}
+
+void CAcquisView::ChangeUser(const std::string& oldUser, const std::string& newUser)
+{
+    ReadControls();
+    ChangeAcquisitionUser(m_model, oldUser, newUser, m_today);
+    m_user = newUser;
+    ShowModel();
+}
+
+void CAcquisView::OnSaveSetup()
+{
+    const std::string path = askSavePath ? askSavePath() : std::string();
+    if (path.empty())
+        return;
+    ReadControls();
+    WriteSetupFile(m_model, path);
+    m_log.Write("save_setup = " + path);
+}
+
+void CAcquisView::OnLoadSetup()
+{
+    const std::string path = askLoadPath ? askLoadPath() : std::string();
+    if (path.empty())
+        return;
+    ReadControls();
+    if (!ReadSetupFile(m_model, path, m_today))
+        msg::Report("Error[AQS 0014]: cananot load setup file");
+    m_log.Write("load_setup = " + path);
+    ShowModel();
+}
+
+void CAcquisView::OnLogButton()
+{
+    if (m_log.IsOn()) {
+        m_log.Stop();
+        logButton->setText("Log Start");
+        return;
+    }
+    const std::string path = askLogPath ? askLogPath() : std::string();
+    if (path.empty())
+        return;
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    m_log.Start(path, AcqOperationLog::ProposedName(tm));
+    logButton->setText("Log Stop");
+}
+
+void CAcquisView::OpenAcquisitionWindow()
+{
+    CDlgAcquis* w = TheAcquisitionWindow();
+    if (!w)
+        return;
+    w->links.getAqsSetup = [this](AqsSetup& s) { return GetAqsSetup(s); };
+    w->links.getAqsPulseInfo = [this](AqsPulseInfo& p) { return GetAqsPulseInfo(p); };
+    w->links.getDataName = [this] { return GetDataName(); };
+    w->links.setNextNumber = [this](int n) { SetNextNumber(n); };
+    w->links.logAcquisitionStart = [this](int s) { LogAcquisitionStart(s); };
+    w->links.setPageChannel = [this](int c) { SetCameraChannel(c); };
+    w->links.setPageX2Gain = [this](int s) { SetX2Gain(s); };
+    w->links.userDataFolder = [] { return CTarqoApp::Instance().GetUserDataFolder(); };
+    if (!w->IsOpen()) {
+        w->Create();
+        w->move(0, 0);
+    } else if (w->isMinimized()) {
+        w->showNormal();
+        w->activateWindow();
+    }
+}
+
+CAcquisView* CreateAcquisitionPage(QWidget* parent)
+{
+    CTarqoApp& app = CTarqoApp::Instance();
+    if (app.IsCameraOnline() != 1)
+        return nullptr;
+    return new CAcquisView(parent, app.GetCurrentUser(), Today(), app.m_hx02MemSize);
+}

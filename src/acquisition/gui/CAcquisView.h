@@ -1,0 +1,77 @@
+// The "Acquisition" page of the side panel: the controls of an HX02
+// recording bound to AcqPageModel, the user's settings files, the operation
+// log, Save Setup and Load Setup, and the button that opens the acquisition
+// window. A self-contained widget: the side panel's sheet adds it as its
+// fourth page, only while the camera is online (CreateAcquisitionPage).
+#pragma once
+
+#include "acquisition/AcqPageModel.h"
+#include "acquisition/AcqSettingsFiles.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+class CAcquisView : public QWidget {
+    Q_OBJECT
+public:
+    // user: the current user; today: "%y%m%d".
+    CAcquisView(QWidget* parent, const std::string& user, const std::string& today, int memoryMb);
+    ~CAcquisView() override;
+
+    AcqPageModel& Model() { return m_model; }
+    AcqOperationLog& Log() { return m_log; }
+
+    // The records for the acquisition window and the sequencer.
+    int GetAqsSetup(AqsSetup& out);
+    int GetAqsPulseInfo(AqsPulseInfo& out);
+    AcqDataName GetDataName();
+    void SetNextNumber(int n);
+    void SetCameraChannel(int channel);
+    void SetX2Gain(int state);
+    void LogAcquisitionStart(int saving) { m_log.LogAcquisitionStart(saving); }
+    void ChangeUser(const std::string& oldUser, const std::string& newUser);
+
+    void OnSaveSetup();
+    void OnLoadSetup();
+    void OnLogButton();
+    void OpenAcquisitionWindow();
+    // File dialogs (tests answer them): a path, or "" for Cancel.
+    std::function<std::string()> askSavePath, askLoadPath, askLogPath;
+    // The SE question (Yes: true).
+    std::function<bool(const std::string&)> askSeQuestion;
+
+    // Controls (tests read them).
+    QComboBox *typeList = nullptr, *sizeList = nullptr, *channelList = nullptr, *mirrorA = nullptr,
+              *mirrorB = nullptr, *frameList = nullptr, *triggerList = nullptr, *pageModeList = nullptr,
+              *sampleList = nullptr, *unitList = nullptr;
+    QLineEdit *samplingEdit = nullptr, *pagesEdit = nullptr, *averageEdit = nullptr,
+              *intervalEdit = nullptr, *seDelayEdit = nullptr, *seIntervalEdit = nullptr,
+              *shutterEdit = nullptr, *headerEdit = nullptr, *nextNoEdit = nullptr;
+    QLineEdit *chEdits[2][4] = {};  // delay, width, number, interval
+    QLineEdit *dsEdits[3] = {};
+    QCheckBox *hbinBox = nullptr, *x2GainBox = nullptr, *eachBox = nullptr, *seBox = nullptr,
+              *useBox[2] = {}, *delayFrameBox = nullptr, *average8Box = nullptr;
+    QLabel* activePixels = nullptr;
+    QPlainTextEdit* duration = nullptr;
+    QPushButton* logButton = nullptr;
+
+private:
+    void ShowModel();
+    void ReadControls();
+    std::string m_user, m_today;
+    AcqPageModel m_model;
+    AcqOperationLog m_log;
+    bool m_filling = false;
+};
+
+// The page when the camera is online (null otherwise).
+CAcquisView* CreateAcquisitionPage(QWidget* parent);
