@@ -1,10 +1,11 @@
 #include "tilepanel/Tile3D.h"
 
-#include "canvas/ColorTable.h"
+#include "data/ColorTable.h"
 #include "canvas/DibBuffer.h"
-#include "canvas/SampleBilinearRotated.h"
-#include "canvas/SmoothDirectional3x3.h"
-#include "canvas/WaveFilters.h"
+#include "kernels/SampleBilinearRotated.h"
+#include "kernels/SmoothDirectional3x3.h"
+#include "kernels/WaveFilters.h"
+#include "platform/NumericCast.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "tilepanel/CTovrelleDoc.h"
@@ -19,7 +20,6 @@
 #include <cmath>
 #include <vector>
 
-using wavefilters::TruncD;
 
 namespace {
 

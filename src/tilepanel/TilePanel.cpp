@@ -2,7 +2,7 @@
 
 #include "canvas/DibBuffer.h"
 #include "canvas/FontFromLogFont.h"
-#include "kernels/WaveFilters.h"
+#include "platform/NumericCast.h"
 #include "data/RmRecords.h"
 #include "platform/ByteRecord.h"
 #include "platform/TextFile.h"
@@ -92,8 +92,8 @@ TileGrid TileGridFor(TileMode mode, int roiW, int roiH)
     t.scale = (mode == TILE_MODE_LARGE ? 200.0 : 100.0) / std::max(roiW, 1);
     if (t.scale > 4)
         t.scale = 4;
-    t.tw = wavefilters::TruncD(roiW * t.scale);
-    t.th = wavefilters::TruncD(roiH * t.scale);
+    t.tw = TruncD(roiW * t.scale);
+    t.th = TruncD(roiH * t.scale);
     t.nc = PANEL_BITMAP_WIDTH / (t.tw + 5);
     t.nr = PANEL_BITMAP_HEIGHT / (t.th + 20);
     t.gx = (PANEL_BITMAP_WIDTH - t.nc * t.tw) / (t.nc + 1);
@@ -115,7 +115,7 @@ std::string ColorBarLabel(const RmInfoBlock& info, int j)
     const double value = double((100 - 50 * j) * 32) / info.imageGain;
     if (info.fmax != 0)
         return text::FormatC("%.3f", value * 100.0 / info.fmax);
-    return text::FormatC("%d", wavefilters::TruncD(value));
+    return text::FormatC("%d", TruncD(value));
 }
 
 QFont PanelViewFont() { return CellFont(16, 400); }
@@ -187,8 +187,8 @@ PrintPlacement PlacePrint(int W, int H, int lineHeight)
     pp.landscape = H < W;
     pp.available = pp.landscape ? H - 3 * lineHeight : H;
     pp.scale = std::min(double(W) / PANEL_BITMAP_WIDTH, double(pp.available) / PANEL_BITMAP_HEIGHT);
-    pp.width = wavefilters::TruncD(PANEL_BITMAP_WIDTH * pp.scale);
-    pp.height = wavefilters::TruncD(PANEL_BITMAP_HEIGHT * pp.scale);
+    pp.width = TruncD(PANEL_BITMAP_WIDTH * pp.scale);
+    pp.height = TruncD(PANEL_BITMAP_HEIGHT * pp.scale);
     pp.left = (W - pp.width) / 2;
     return pp;
 }

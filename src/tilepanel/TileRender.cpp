@@ -4,7 +4,7 @@
 #include "canvas/DibBuffer.h"
 #include "kernels/SampleBilinearRotated.h"
 #include "kernels/SmoothDirectional3x3.h"
-#include "kernels/WaveFilters.h"
+#include "platform/NumericCast.h"
 #include "data/RmRecords.h"
 
 #include <algorithm>
@@ -16,7 +16,6 @@ namespace tile {
 
 namespace {
 
-using wavefilters::TruncD;
 
 inline int Clamp255(std::int64_t v) { return int(std::clamp<std::int64_t>(v, 0, 255)); }
 

@@ -3,6 +3,7 @@
 
 #include "analysis/frequency/FrequencyOperations.h"
 #include "processing/CalcOperation.h"
+#include "tilepanel/TileOperations.h"
 #include "viewer/ViewerOperations.h"
 
 void RegisterAllOperations(processing::OperationRegistry& registry)
@@ -10,4 +11,5 @@ void RegisterAllOperations(processing::OperationRegistry& registry)
     processing::RegisterProcessingOperations(registry);
     viewer::RegisterViewerOperations(registry);
     RegisterFrequencyOperations(registry);
+    RegisterTileOperations(registry);
 }

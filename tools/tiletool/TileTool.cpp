@@ -14,7 +14,7 @@
 // Planes are raw little-endian int16 files of full frames; "frames" holds
 // frameCount frames; the colour table is 768 bytes blue, green, red; a
 // picture is a raw DIB (width, height in the JSON).
-#include "canvas/ColorTable.h"
+#include "data/ColorTable.h"
 #include "canvas/DibBuffer.h"
 #include "data/RmRecords.h"
 #include "tilepanel/CTovrelleDoc.h"

@@ -1,6 +1,6 @@
 #include "tilepanel/gui/CDlg3D_Ctrl.h"
 
-#include "kernels/WaveFilters.h"
+#include "platform/NumericCast.h"
 #include "platform/TextFile.h"
 #include "tilepanel/gui/CTovrelleView.h"
 
@@ -39,7 +39,7 @@ private:
     std::function<void(QPainter&, const QRect&)> m_draw;
 };
 
-int T(double v) { return wavefilters::TruncD(v); }
+int T(double v) { return TruncD(v); }
 
 QString Label3(float v) { return QString::fromStdString(text::FormatC("%3d", T(v))); }
 
