@@ -1,0 +1,147 @@
+// The derivation commands on a document: dialogs answered by the test, the
+// new measurement handed to the canvas hook under its derived name, and the
+// refusals that come before the sequence.
+#include "derive/gui/DeriveCommands.h"
+#include "derive/gui/DeriveDialogs.h"
+
+#include "../DeriveFixture.h"
+#include "app/CommandTable.h"
+#include "derive/Derivation.h"
+#include "platform/MessageReport.h"
+#include "view/CTarqoDoc.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using derivefx::Make;
+using derivefx::Spec;
+
+// Answers the next modal dialog: `fill` sets its controls, then "OK" (id 1)
+// or "Cancel" (id 2) is clicked.
+void AnswerNextDialog(std::function<void(QDialog*)> fill, bool ok = true)
+{
+    QTimer::singleShot(0, [fill, ok] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        if (fill)
+            fill(d);
+        d->findChild<QPushButton*>(ok ? "1" : "2")->click();
+    });
+}
+
+class DeriveCommands : public ::testing::Test {
+protected:
+    DeriveCommands()
+    {
+        derive::SetAddDataHook(
+            [this](std::unique_ptr<CRmData> d) { added.push_back(std::move(d)); });
+        Spec s;
+        s.frames = 20;
+        CRmData* src = doc.AppendData(Make(s));
+        doc.SetCurrentData(src);
+    }
+    ~DeriveCommands() override { derive::SetAddDataHook(nullptr); }
+
+    CTarqoDoc doc;
+    std::vector<std::unique_ptr<CRmData>> added;
+    msg::ScopedMessageCapture messages;
+};
+
+}  // namespace
+
+TEST_F(DeriveCommands, DialogChoicesNameTheNewMeasurement)
+{
+    struct Case {
+        CommandId command;
+        std::function<void(QDialog*)> fill;
+        const char* name;
+    };
+    const Case cases[] = {
+        {ID_REVERSE_DATA, [](QDialog* d) { d->findChild<QRadioButton*>("1350")->setChecked(true); },
+         "X_VerticalReverse"},
+        {ID_ROTATE_DATA, [](QDialog* d) { d->findChild<QRadioButton*>("1466")->setChecked(true); },
+         "X_RotateLeft90"},
+        {ID_REPLACE_FRAMES,
+         [](QDialog* d) {
+             d->findChild<QLineEdit*>("1103")->setText("10");
+             d->findChild<QLineEdit*>("1104")->setText("3");
+         },
+         "X_DelFrm10-12"},
+        {ID_CHANGE_DATA_SIZE_TIME,
+         [](QDialog* d) {
+             d->findChild<QCheckBox*>("1048")->setChecked(false);
+             d->findChild<QLineEdit*>("1188")->setText("40");
+             d->findChild<QRadioButton*>("1195")->setChecked(true);
+         },
+         "X_modify"},
+        {ID_BINNING_2X2, nullptr, "X_Binning"},
+    };
+    derive::BindDeriveCommands(doc, nullptr);
+    for (const Case& c : cases) {
+        if (c.fill)
+            AnswerNextDialog(c.fill);
+        ASSERT_TRUE(doc.Commands().Query(c.command).enabled);
+        doc.Commands().Run(c.command);
+        ASSERT_EQ(added.size(), 1u) << c.name;
+        EXPECT_EQ(added[0]->GetName(), c.name);
+        if (c.command == ID_CHANGE_DATA_SIZE_TIME)
+            EXPECT_EQ(added[0]->GetFrameCount(), 40);
+        added.clear();
+    }
+    EXPECT_TRUE(messages.Messages().empty());
+
+    // Cancel makes nothing; without a current measurement the commands are off.
+    AnswerNextDialog(nullptr, false);
+    doc.Commands().Run(ID_ROTATE_DATA);
+    EXPECT_TRUE(added.empty());
+    doc.SetCurrentData(nullptr);
+    EXPECT_FALSE(doc.Commands().Query(ID_BINNING_2X2).enabled);
+}
+
+TEST_F(DeriveCommands, RefusalsComeBeforeTheSequence)
+{
+    derive::BindDeriveCommands(doc, nullptr);
+    AnswerNextDialog([](QDialog* d) { d->findChild<QLineEdit*>("1103")->setText("0"); });
+    doc.Commands().Run(ID_REPLACE_FRAMES);
+    EXPECT_EQ(messages.Messages(), std::vector<std::string>{"Error[RM 0337]: Start frm No."});
+
+    messages.Clear();
+    AnswerNextDialog([](QDialog* d) {
+        d->findChild<QCheckBox*>("1048")->setChecked(false);
+        d->findChild<QRadioButton*>("1196")->setChecked(true);
+        d->findChild<QLineEdit*>("1197")->setText("0");
+    });
+    doc.Commands().Run(ID_CHANGE_DATA_SIZE_TIME);
+    EXPECT_EQ(messages.Messages(), std::vector<std::string>{CRmData::kSizeChangeRefusal});
+    EXPECT_TRUE(added.empty());
+}
+
+TEST(DeriveDialogs, FrameCountAndWidthRules)
+{
+    CDlgFrmDelete del(nullptr, 7);
+    EXPECT_EQ(del.findChild<QLineEdit*>("1103")->text(), "7");
+    EXPECT_EQ(del.findChild<QLineEdit*>("1104")->text(), "1");
+    del.findChild<QLineEdit*>("1104")->setText("9");
+    del.OnOK();
+    EXPECT_EQ(del.m_endFrame, 11);  // 9 taken as 5
+
+    Spec s;
+    auto d = Make(s);
+    CDlgUniqSize size(nullptr, *d);
+    size.findChild<QCheckBox*>("1047")->setChecked(false);
+    size.findChild<QLineEdit*>("1192")->setText("102");
+    size.findChild<QLineEdit*>("1191")->setText("102");
+    size.OnOK();
+    EXPECT_EQ(size.m_record.width, 104);
+    EXPECT_EQ(size.m_record.height, 102);
+    EXPECT_EQ(size.m_record.sizeMode, 0);
+    EXPECT_EQ(size.m_record.timeMode, 1);  // "Data original" of the frames stays ticked
+}

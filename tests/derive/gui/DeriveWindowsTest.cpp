@@ -1,0 +1,160 @@
+// The modeless windows of the derivations: the step window's settings,
+// target list and create request, and the pixel replacement window's working
+// copy, replacement, undo and hand-over.
+#include "derive/gui/CDlgExtraction.h"
+#include "derive/gui/CDlgReplacePixValue.h"
+
+#include "../DeriveFixture.h"
+#include "app/CTarqoApp.h"
+#include "derive/Creators.h"
+#include "derive/Derivation.h"
+#include "platform/MessageReport.h"
+#include "platform/Profile.h"
+#include "support/TestEnv.h"
+#include "view/CTarqoDoc.h"
+#include "view/PrivateMessages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using derivefx::At;
+using derivefx::Make;
+using derivefx::Spec;
+
+class DeriveWindows : public ::testing::Test {
+protected:
+    DeriveWindows()
+    {
+        app.SetProfile(
+            std::make_shared<platform::Profile>(platform::Profile::AtFile(dir / "falvora.ini")));
+        CTarqoApp::SetInstanceForTesting(&app);
+        derive::SetAddDataHook([this](std::unique_ptr<CRmData> d) {
+            added.push_back(d.get());
+            doc.AppendData(std::move(d));
+        });
+        Spec s;
+        s.frames = 23;
+        s.roiX = 1;
+        s.roiY = 1;
+        s.roiWidth = 7;
+        s.roiHeight = 5;
+        source = doc.AppendData(Make(s));
+        doc.SetCurrentData(source);
+    }
+    ~DeriveWindows() override
+    {
+        derive::SetAddDataHook(nullptr);
+        CTarqoApp::SetInstanceForTesting(nullptr);
+    }
+
+    testenv::ScopedDataRoot root;
+    testenv::TempDir dir;
+    CTarqoApp app;
+    CTarqoDoc doc;
+    CRmData* source = nullptr;
+    std::vector<CRmData*> added;
+    msg::ScopedMessageCapture messages;
+};
+
+}  // namespace
+
+TEST_F(DeriveWindows, StepWindowCreatesFromItsTargetAndStoresItsSettings)
+{
+    CDlgExtraction w(doc, nullptr, derive::EXTRACT_MODE_TOGETHER);
+    doc.SetMessageHandler(WM_EXTRACTION_CREATE, [&](const view::PrivateMessage&) {
+        derive::OnExtractionCreate(doc, w);
+        return std::intptr_t(0);
+    });
+    w.SetData(source);
+    ASSERT_TRUE(w.Create());
+    EXPECT_EQ(w.windowTitle(), "Together by step num");
+    auto* targets = w.findChild<QComboBox*>("1644");
+    ASSERT_EQ(targets->count(), 1);
+    EXPECT_EQ(targets->currentText(), "X");
+
+    w.findChild<QCheckBox*>("1428")->setChecked(true);
+    w.findChild<QLineEdit*>("1240")->setText("99");  // not below the frame count: 0
+    w.findChild<QCheckBox*>("1048")->setChecked(true);
+    w.findChild<QLineEdit*>("1427")->setText("19");
+    w.findChild<QComboBox*>("1139")->setEditText("4");
+    w.findChild<QPushButton*>("1")->click();
+    EXPECT_EQ(w.findChild<QLineEdit*>("1240")->text(), "0");
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0]->GetName(), "X_Together4");
+    EXPECT_EQ(added[0]->GetFrameCount(), 5);
+    EXPECT_EQ(doc.GetCurrentData(), source);  // the window's source is current again
+    platform::Profile& p = app.GetProfile();
+    EXPECT_EQ(p.GetInt("FrmCompress", "StepFrm", 0), 4);
+    EXPECT_EQ(p.GetInt("FrmCompress", "EndFrm", 0), 19);
+    EXPECT_EQ(p.GetInt("FrmCompress", "CheckStart", 0), 1);
+
+    // A step that is not a number creates nothing and writes nothing.
+    p.WriteInt("FrmCompress", "StepFrm", 77);
+    w.findChild<QComboBox*>("1139")->setEditText("abc");
+    w.findChild<QPushButton*>("1")->click();
+    EXPECT_EQ(added.size(), 1u);
+    EXPECT_EQ(p.GetInt("FrmCompress", "StepFrm", 0), 77);
+
+    // Step 0 is refused before the sequence.
+    w.findChild<QComboBox*>("1139")->setEditText("0");
+    w.findChild<QPushButton*>("1")->click();
+    EXPECT_EQ(messages.Messages(),
+              std::vector<std::string>{"Error[RM 0368]: Step num must be 1 or more!"});
+
+    // The list follows the data list; the new measurement can be chosen.
+    w.FillTargetDataList();
+    w.findChild<QPushButton*>("1339")->click();
+    EXPECT_EQ(targets->count(), 2);
+    w.OnCloseButton();
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(DeriveWindows, PixelWindowRepairsACopyAndHandsItOver)
+{
+    CDlgReplacePixValue w(doc, nullptr);
+    doc.SetMessageHandler(WM_REPLACE_PIX_DATA_ADDED, [&](const view::PrivateMessage&) {
+        derive::OnReplacePixDataAdded(doc, w);
+        return std::intptr_t(0);
+    });
+    w.SetData(source);
+    ASSERT_TRUE(w.Create());
+    CRmData* copy = w.WorkingCopy();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetName(), "X_Replaced");
+    EXPECT_EQ(doc.IndexOf(copy), -1);  // not in the data list while the window is open
+    // The first point (7 / 2, 8 / 2) lies inside the ROI of 5 rows.
+    EXPECT_EQ(w.Point(), QPoint(3, 4));
+
+    w.SetPoint(QPoint(2, 2));
+    EXPECT_EQ(w.findChild<QSpinBox*>("1169")->value(), 2);
+    const auto b = w.CurveB();
+    w.OnReplace();
+    EXPECT_EQ(At(*copy, 5, 3, 3), b[5]);
+    EXPECT_EQ(w.HistoryLines(), QStringList{"  2,   2"});
+    w.SetPoint(QPoint(0, 0));
+    w.OnReplace();
+    EXPECT_EQ(w.HistoryLines(), (QStringList{"  0,   0", "  2,   2"}));  // sorted as text
+
+    // Undo of (2, 2) after OK restores it from the source.
+    auto* list = w.findChild<QListWidget*>("1044");
+    list->setCurrentRow(1);
+    messages.QueueAnswer(msg::Answer::Ok);
+    w.OnUndo();
+    EXPECT_EQ(messages.Messages().back(), "Point(2,2) back to the original data. Are you OK?");
+    EXPECT_EQ(At(*copy, 5, 3, 3), At(*source, 5, 3, 3));
+    EXPECT_EQ(w.HistoryLines(), QStringList{"  0,   0"});
+    EXPECT_FALSE(w.Picture().isNull());
+
+    w.OnNewDataToCanvas();
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0], copy);
+    EXPECT_FALSE(w.IsOpen());
+}
