@@ -1,0 +1,123 @@
+// The dominant-frequency map windows: opening by command, the maps and the
+// bitmap, zoom, the read-out, the range edits, the CSV and closing.
+#include "analysis/frequency/gui/CDlgDFMap.h"
+
+#include "FrequencyWindowTestData.h"
+
+#include "app/CommandTable.h"
+#include "platform/TextFile.h"
+
+#include <QLineEdit>
+
+#include <fstream>
+#include <sstream>
+
+using freqtest::WindowFixture;
+
+namespace {
+
+// 8 x 4 pixels, 64 frames at 10 ms: pixel (x, y) oscillates with 1 + (x + y) % 4
+// cycles; column 0 is 0 in the cursor frame (not analysed).
+int Cycles(int k, int x, int y)
+{
+    if (x == 0)
+        return k == 3 ? 0 : 100;
+    const int c = 1 + (x + y) % 4;
+    const int v = int(std::lround(300 * std::sin(2 * M_PI * c * k / 64.0)));
+    return k == 3 && v == 0 ? 1 : v;
+}
+
+}  // namespace
+
+class CDlgDFMapTest : public WindowFixture {
+protected:
+    CRmData* MakeData()
+    {
+        CRmData* d = AddData("df", 8, 4, 64, Cycles);
+        d->m_geometry.samplingTime = 10.0f;
+        d->m_info.frameCursors[0] = 3;
+        d->m_info.imageGain = 32;
+        d->m_info.inverse = 1;
+        d->m_info.displayBase = 0;
+        d->m_info.threshold = 1;
+        d->m_info.filterMode = 1;
+        d->m_info.zoom = 2;
+        return d;
+    }
+    CDlgDFMap* Window() { return view->Windows().Find<CDlgDFMap>(); }
+};
+
+TEST_F(CDlgDFMapTest, OpensComputesDrawsAndReadsOut)
+{
+    CRmData* d = MakeData();
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_DF_MAP));
+    CDlgDFMap* w = Window();
+    ASSERT_TRUE(w && w->IsOpen());
+    EXPECT_EQ(w->windowTitle(), "DF Map Control");
+    EXPECT_EQ(w->Zoom(), 2);  // the measurement's display zoom at the first opening
+    const DfRiMaps& m = w->Maps();
+    EXPECT_EQ(m.n, 64);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const double df = m.df[std::size_t(y * 8 + x)];
+            const double want = x == 0 ? -1.0 : (1 + (x + y) % 4) * 1000.0 / 10.0 / 64;
+            EXPECT_NEAR(df, want, 1e-9) << x << "," << y;
+        }
+    EXPECT_EQ(w->Bitmap().size(), QSize(2 * 2 * 8 + 150, 400));
+    CDlgDFMapMap& map = w->MapWindow();
+    EXPECT_TRUE(map.isVisible());
+    EXPECT_EQ(map.windowTitle().toStdString(), "Dominant Frequency Map(" + d->m_title + ")");
+    // Read-out: pixel (3, 1) of the DF map at zoom 2, and of the RI map.
+    map.TrackMouse(w->DfOrigin() + QPoint(3 * 2 + 1, 1 * 2));
+    EXPECT_EQ(map.ToolTipText().toStdString(), text::FormatC("(3,1)=%.2fHz", m.df[1 * 8 + 3]));
+    map.TrackMouse(w->RiOrigin() + QPoint(3 * 2, 1 * 2 + 1));
+    EXPECT_EQ(map.ToolTipText().toStdString(), text::FormatC("(3,1)=%.2f", m.ri[1 * 8 + 3]));
+    map.TrackMouse(w->DfOrigin() + QPoint(0, 0));  // column 0: no value
+    EXPECT_TRUE(map.ToolTipText().isEmpty());
+    // Zoom 3: a new bitmap; the zoom in force changes nothing.
+    w->OnZoomChange(3);
+    EXPECT_EQ(w->Bitmap().size(), QSize(2 * 3 * 8 + 150, 400));
+    const QImage before = w->Bitmap();
+    w->OnZoomChange(3);
+    EXPECT_EQ(w->Bitmap(), before);
+    // Spins change the edit and the range but draw nothing; "Set" keeps an
+    // unreadable value and draws.
+    w->OnSpin(true, 1);
+    EXPECT_EQ(w->findChild<QLineEdit*>("1598")->text(), "6.00");
+    EXPECT_EQ(w->DfMax(), 6.0);
+    EXPECT_EQ(w->Bitmap(), before);
+    w->findChild<QLineEdit*>("1599")->setText("x");
+    w->findChild<QLineEdit*>("1598")->setText("2.5");
+    w->OnSetRange();
+    EXPECT_EQ(w->DfMax(), 2.5);
+    EXPECT_EQ(w->DfMin(), 0.0);
+    EXPECT_NE(w->Bitmap(), before);
+    // CSV with the display name under the "current" rule.
+    app.m_exportToCurrentFolder = 1;
+    answer = (root.Root() / "df-DF_Map.csv").string();
+    w->OnExportCsv();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests.back().defaultName, d->GetName() + "-DF_Map.csv");
+    std::ifstream f(answer, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    EXPECT_EQ(s.str(), text::JoinLines(DfMapCsvLines(m), text::LineEnd::CrLf));
+    // Closing hides the map window; the object keeps the zoom for the next opening.
+    w->OnCloseButton();
+    EXPECT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
+    EXPECT_FALSE(map.isVisible());
+    Doc().Commands().Run(ID_SHOW_DF_MAP);
+    EXPECT_EQ(Window()->Zoom(), 3);
+}
+
+TEST_F(CDlgDFMapTest, TooFewFramesShowTheMessageAndGreyMaps)
+{
+    CRmData* d = MakeData();
+    d->m_info.startFrame = 10;
+    d->m_info.endFrame = 9;
+    Doc().Commands().Run(ID_SHOW_DF_MAP);
+    EXPECT_EQ(messages.Messages().back(),
+              "Error[DLG(DFMap) 0651]: The calculation of FFT failed.\n The number of frame is too "
+              "little.");
+    EXPECT_EQ(Window()->Maps().df, std::vector<double>(32, -1.0));
+}
