@@ -10,7 +10,7 @@ pkgs=(cmake ninja-build g++ pkg-config ccache
       libusb-1.0-0-dev libfftw3-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core)
 if [[ "${1:-}" == "--test" ]]; then
   pkgs+=(xvfb xauth python3 python3-numpy python3-scipy python3-tifffile python3-pil
-         python3-pytest ffmpeg locales)
+         python3-pytest python3-pandas libtiff-tools ffmpeg locales)
 fi
 
 missing=()

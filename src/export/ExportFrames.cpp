@@ -1,5 +1,6 @@
 #include "export/ExportFrames.h"
 
+#include "data/CRmData.h"
 #include "data/RmRecords.h"
 
 #include <algorithm>
@@ -15,5 +16,7 @@ std::vector<std::int32_t> ExportFrameList(const RmInfoBlock& info, const RmGeome
         frames.push_back(f);
     return frames;
 }
+
+std::vector<std::int32_t> ExportFrameListOf(const CRmData& d) { return ExportFrameList(d.m_info, d.m_geometry); }
 
 }  // namespace exporting

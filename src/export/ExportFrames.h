@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+class CRmData;
 struct RmInfoBlock;
 struct RmGeometry;
 
@@ -14,5 +15,6 @@ namespace exporting {
 // frames beyond the measurement's last frame are left out, so a damaged
 // display block never makes an export read outside the frame store.
 std::vector<std::int32_t> ExportFrameList(const RmInfoBlock& info, const RmGeometry& geometry);
+std::vector<std::int32_t> ExportFrameListOf(const CRmData& data);
 
 }  // namespace exporting

@@ -2,6 +2,7 @@
 #include "Operations.h"
 
 #include "analysis/frequency/FrequencyOperations.h"
+#include "export/ExportOperations.h"
 #include "processing/CalcOperation.h"
 #include "tilepanel/TileOperations.h"
 #include "viewer/ViewerOperations.h"
@@ -12,4 +13,5 @@ void RegisterAllOperations(processing::OperationRegistry& registry)
     viewer::RegisterViewerOperations(registry);
     RegisterFrequencyOperations(registry);
     RegisterTileOperations(registry);
+    exporting::RegisterExportOperations(registry);
 }

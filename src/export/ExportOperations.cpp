@@ -1,0 +1,306 @@
+#include "export/ExportOperations.h"
+
+#include "export/DataCsvExport.h"
+#include "export/ExportFrames.h"
+#include "export/ExportFrameImage.h"
+#include "export/MovieExport.h"
+#include "export/MultiTiffExport.h"
+#include "export/SimpleExport.h"
+#include "export/WaveCsvExport.h"
+
+#include "canvas/CRmImg.h"
+#include "canvas/CRmWave.h"
+#include "canvas/ColorTableFile.h"
+#include "data/CRmData.h"
+#include "platform/Folders.h"
+#include "processing/CalcOperation.h"
+
+#include <QFont>
+#include <QJsonArray>
+
+using processing::Operation;
+using processing::OperationContext;
+using processing::OperationStatus;
+using processing::ParamSpec;
+using processing::UsageError;
+
+namespace exporting {
+namespace {
+
+// The display-block values an export takes from the stored block unless given.
+const std::vector<ParamSpec> kRangeParams = {
+    {"start", "", "first frame of the range (default: the stored display range)"},
+    {"end", "", "last frame of the range"},
+    {"step", "", "frame step of the range"},
+    {"real", "", "1: the real-intensity grey display"},
+};
+const std::vector<ParamSpec> kRenderParams = {
+    {"zoom", "", "zoom of the images (1, 2, 3, 4, 6, 8, -2, -4)"},
+    {"smooth", "", "1: smooth zoom (\"interpolation\")"},
+    {"time", "0", "1: the frame time written into each image"},
+    {"corner", "0", "corner of the time text: 0 left-top, 1 left-bottom, 2 right-top, 3 right-bottom"},
+    {"colors", "", "colour table file (default: setup/color.csv when present)"},
+};
+
+std::vector<ParamSpec> Join(std::initializer_list<std::vector<ParamSpec>> lists)
+{
+    std::vector<ParamSpec> out;
+    for (const auto& l : lists)
+        out.insert(out.end(), l.begin(), l.end());
+    return out;
+}
+
+ParamSpec Output(const char* name, const char* meaning) { return ParamSpec{name, "", meaning, false, true}; }
+
+void ApplyRange(OperationContext& ctx)
+{
+    RmInfoBlock& i = ctx.data->m_info;
+    const processing::ParamValues& p = ctx.params;
+    if (p.Given("start"))
+        i.startFrame = std::uint16_t(std::clamp(p.Int("start"), 0, 65535));
+    if (p.Given("end"))
+        i.endFrame = std::uint16_t(std::clamp(p.Int("end"), 0, 65535));
+    if (p.Given("step")) {
+        if (p.Int("step") < 1)
+            throw UsageError("step: 1 or more");
+        i.movieStep = std::int16_t(std::min(p.Int("step"), 32767));
+    }
+    if (p.Given("real"))
+        i.real = p.Int("real") != 0;
+}
+
+// The display settings of the rendered exports, and a main image to render.
+void PrepareRendering(OperationContext& ctx)
+{
+    CRmData& d = *ctx.data;
+    const processing::ParamValues& p = ctx.params;
+    if (p.Given("zoom")) {
+        const int z = p.Int("zoom");
+        if (z != 1 && z != 2 && z != 3 && z != 4 && z != 6 && z != 8 && z != -2 && z != -4)
+            throw UsageError("zoom: 1, 2, 3, 4, 6, 8, -2 or -4");
+        d.m_info.zoom = z;
+    }
+    if (p.Given("smooth"))
+        d.m_info.interpolation = p.Int("smooth") != 0;
+    const std::string colors =
+        p.Given("colors") ? p.Text("colors") : (folders::SetupFolder() / "color.csv").string();
+    ColorTable table = d.m_palette;
+    if (ColorTableFile::Read(colors, table))
+        d.m_palette = table;
+    else if (p.Given("colors"))
+        throw UsageError("colors: cannot read " + colors);
+    if (!d.GetMainImage())
+        d.AddImage();
+    d.ApplyColorTable();
+}
+
+QFont TextFont()
+{
+    QFont f("DejaVu Sans");
+    f.setPixelSize(13);
+    return f;
+}
+
+OperationStatus Wrote(OperationContext& ctx, bool ok, const std::string& path)
+{
+    if (!ok)
+        return OperationStatus::Failed;
+    ctx.filesWritten.push_back(path);
+    return OperationStatus::Done;
+}
+
+SimpleExportOptions RawOptions(const OperationContext& ctx)
+{
+    SimpleExportOptions o;
+    o.insertChannel1 = ctx.params.Int("insert1") != 0;
+    o.insertChannel2 = ctx.params.Int("insert2") != 0;
+    o.header = ctx.params.Int("header") != 0;
+    return o;
+}
+
+const std::vector<ParamSpec> kRawParams = {
+    {"insert1", "0", "1: analog channel 1 at ROI pixel (0,0)"},
+    {"insert2", "0", "1: analog channel 2 at ROI pixel (0,1)"},
+    {"header", "1", "1: .dhb/.dha with header, 0: .dnb/.dna"},
+};
+
+// "waves=x,y,x,y,..." point waves added to the measurement's own.
+void AddPointWaves(OperationContext& ctx)
+{
+    if (!ctx.params.Given("waves"))
+        return;
+    CRmData& d = *ctx.data;
+    const auto v = ctx.params.IntList("waves");
+    if (v.size() % 2)
+        throw UsageError("waves: x,y pairs expected");
+    for (std::size_t i = 0; i + 1 < v.size(); i += 2) {
+        if (v[i] < 0 || v[i + 1] < 0 || v[i] >= d.m_geometry.roiWidth || v[i + 1] >= d.m_geometry.roiHeight)
+            throw UsageError("waves: outside the region of interest");
+        d.m_waves.emplace_back(new CRmWave(d.m_frames, d.m_background, QPoint(v[i], v[i + 1]),
+                                           d.m_geometry.frameCount, 0, false, d.m_geometry));
+        d.m_waves.back()->Compute(d.m_info);
+    }
+}
+
+void ApplyWaveFilters(OperationContext& ctx)
+{
+    RmInfoBlock& i = ctx.data->m_info;
+    const processing::ParamValues& p = ctx.params;
+    if (p.Given("radius"))
+        i.spatialRadius = std::clamp(p.Int("radius"), 0, 25);
+    if (p.Given("circle"))
+        i.circle = p.Int("circle") != 0;
+    if (p.Given("soft"))
+        i.softCubic = p.Int("soft") != 0;
+    if (p.Given("tcnst"))
+        i.waveFilterTime = std::clamp(p.Int("tcnst"), 1, 10);
+}
+
+const std::vector<ParamSpec> kWaveParams = {
+    {"waves", "", "point waves to add: x,y,x,y,... (ROI coordinates)"},
+    {"radius", "", "wave filter radius 0..25"},
+    {"circle", "", "1: disc instead of square"},
+    {"soft", "", "1: soft-cubic filter"},
+    {"tcnst", "", "wave time constant 1..10"},
+};
+
+}  // namespace
+
+void RegisterExportOperations(processing::OperationRegistry& r)
+{
+    r.Add(Operation{"export-simple-binary", "the displayed range as 16-bit values (.dhb with header, .dnb)",
+                    Join({kRangeParams, kRawParams, {Output("file", "output (default: IN's stem + .dhb/.dnb)")}}),
+                    true, false, 0, [](OperationContext& ctx) {
+                        ApplyRange(ctx);
+                        const SimpleExportOptions o = RawOptions(ctx);
+                        const std::string path = ctx.OutputPath("file", o.header ? ".dhb" : ".dnb");
+                        return Wrote(ctx, ExportSimpleBinary(*ctx.data, path, o), path);
+                    }});
+    r.Add(Operation{"export-simple-ascii", "the displayed range as \"%d,\" text (.dha with header, .dna)",
+                    Join({kRangeParams, kRawParams, {Output("file", "output (default: IN's stem + .dha/.dna)")}}),
+                    true, false, 0, [](OperationContext& ctx) {
+                        ApplyRange(ctx);
+                        const SimpleExportOptions o = RawOptions(ctx);
+                        const std::string path = ctx.OutputPath("file", o.header ? ".dha" : ".dna");
+                        return Wrote(ctx, ExportSimpleAscii(*ctx.data, path, o), path);
+                    }});
+    r.Add(Operation{"export-simple-csv", "the stored values of the displayed range as CSV",
+                    Join({kRangeParams, {Output("file", "output (default: IN's stem + .csv)")}}), true, false, 0,
+                    [](OperationContext& ctx) {
+                        ApplyRange(ctx);
+                        const std::string path = ctx.OutputPath("file", ".csv");
+                        return Wrote(ctx, ExportSimpleCsv(*ctx.data, path), path);
+                    }});
+    r.Add(Operation{"export-tiff-gray16", "background and real intensities of the range as 16-bit TIFF pages",
+                    Join({kRangeParams, {Output("file", "output (default: IN's stem + .tif)")}}), true, false, 0,
+                    [](OperationContext& ctx) {
+                        ApplyRange(ctx);
+                        const std::string path = ctx.OutputPath("file", ".tif");
+                        return Wrote(ctx, ExportMultiTiffGray16(*ctx.data, path), path);
+                    }});
+    r.Add(Operation{"export-tiff", "the range rendered as the canvas shows it, one RGB TIFF page a frame",
+                    Join({kRangeParams, kRenderParams, {Output("file", "output (default: IN's stem + .tif)")}}),
+                    true, false, 0, [](OperationContext& ctx) {
+                        ApplyRange(ctx);
+                        PrepareRendering(ctx);
+                        const std::string path = ctx.OutputPath("file", ".tif");
+                        return Wrote(ctx,
+                                     ExportMultiTiff(*ctx.data, path, ctx.params.Int("time") != 0,
+                                                     ctx.params.Int("corner"), TextFont()),
+                                     path);
+                    }});
+    r.Add(Operation{"export-avi", "the range rendered as an uncompressed AVI (8-bit grey when real=1)",
+                    Join({kRangeParams, kRenderParams,
+                          {{"speed", "10", "frames per second"},
+                           {"encoder", "", "libavcodec encoder (default: uncompressed)"},
+                           Output("avi", "output (default: IN's stem + .avi)")}}),
+                    true, false, 0, [](OperationContext& ctx) {
+                        ApplyRange(ctx);
+                        PrepareRendering(ctx);
+                        AviCompression c;
+                        c.encoder = ctx.params.Text("encoder");
+                        const std::string path = ctx.OutputPath("avi", ".avi");
+                        return Wrote(ctx,
+                                     ExportAvi(*ctx.data, path, ctx.params.Int("time") != 0, ctx.params.Int("corner"),
+                                               ctx.params.Int("speed"), c, TextFont()),
+                                     path);
+                    }});
+    r.Add(Operation{"export-images", "one BMP or JPEG picture per frame of the range (<base>-%05dfrm.<ext>)",
+                    Join({kRangeParams, kRenderParams,
+                          {{"format", "bmp", "bmp or jpg"}, Output("base", "base name (default: IN's stem)")}}),
+                    true, false, 0, [](OperationContext& ctx) {
+                        ApplyRange(ctx);
+                        PrepareRendering(ctx);
+                        const std::string f = ctx.params.Text("format");
+                        if (f != "bmp" && f != "jpg")
+                            throw UsageError("format: bmp or jpg");
+                        const std::string base = ctx.OutputPath("base", "");
+                        std::string status;
+                        if (!ExportImageSequence(*ctx.data, base, f == "jpg" ? 1 : 0, ctx.params.Int("time") != 0,
+                                                 ctx.params.Int("corner"), TextFont(), status))
+                            return OperationStatus::Failed;
+                        for (std::int32_t k : ExportFrameListOf(*ctx.data))
+                            ctx.filesWritten.push_back(SequenceFileName(base, k, f));
+                        return OperationStatus::Done;
+                    }});
+    r.Add(Operation{"export-wave-csv", "the waves as one CSV table (options: bit word 1 filtered, 2 /average, "
+                                       "4 invert, 8 /background, 16 /background max)",
+                    Join({kWaveParams,
+                          {{"options", "15", "bit word of the value options"},
+                           {"normalized", "0", "1: the older normalised dF/F layout"},
+                           Output("csv", "output (default: IN's stem + -wave.csv)")}}),
+                    true, false, 0, [](OperationContext& ctx) {
+                        ApplyWaveFilters(ctx);
+                        AddPointWaves(ctx);
+                        const std::string path = ctx.OutputPath("csv", "-wave.csv");
+                        const bool ok = ctx.params.Int("normalized") != 0
+                                            ? ExportNormalizedWaveCsv(*ctx.data, path)
+                                            : ExportWaveCsv(*ctx.data, path, ctx.params.Int("options"));
+                        return Wrote(ctx, ok, path);
+                    }});
+    r.Add(Operation{"export-image-csv", "one frame as background, image data and ratio tables",
+                    {{"frame", "0", "the frame"}, Output("csv", "output (default: IN's stem + -<frame>frm.csv)")},
+                    true, false, 0, [](OperationContext& ctx) {
+                        const std::int32_t f = ctx.params.Int("frame");
+                        const std::string path = ctx.OutputPath("csv", "-" + std::to_string(f) + "frm.csv");
+                        return Wrote(ctx, ExportImageCsv(*ctx.data, f, path), path);
+                    }});
+    r.Add(Operation{"export-analog-csv", "every analog channel, one row per analog sample",
+                    {Output("csv", "output (default: IN's stem + -anawave.csv)")}, true, false, 0,
+                    [](OperationContext& ctx) {
+                        const std::string path = ctx.OutputPath("csv", "-anawave.csv");
+                        return Wrote(ctx, ExportAnalogWaveCsv(*ctx.data, path), path);
+                    }});
+    r.Add(Operation{"export-adc-csv", "the eight ADC channels of a Sarnex recording",
+                    {Output("csv", "output (default: IN's stem + -ADCwave.csv)")}, true, false, 0,
+                    [](OperationContext& ctx) {
+                        const std::string path = ctx.OutputPath("csv", "-ADCwave.csv");
+                        return Wrote(ctx, ExportAdcWaveCsv(*ctx.data, path), path);
+                    }});
+    r.Add(Operation{"import-analog-csv", "replaces the analog channels with the columns of a CSV file",
+                    {{"file", "", "the CSV file", true},
+                     {"sampling", "", "ms between two rows (default: the sampling time)"},
+                     {"rows", "", "rows to read (default: the frame count)"},
+                     {"channels", "", "channel count (default: the measurement's)"},
+                     {"start-row", "3", "first row read, from 1"},
+                     {"start-column", "1", "first column read, from 1"}},
+                    true, true, 0, [](OperationContext& ctx) {
+                        CRmData& d = *ctx.data;
+                        const processing::ParamValues& p = ctx.params;
+                        AnalogImportSettings s;
+                        s.samplingTime = p.Given("sampling") ? p.Float("sampling") : d.m_geometry.samplingTime;
+                        s.rows = p.Given("rows") ? p.Int("rows") : d.m_geometry.frameCount;
+                        s.channels = p.Given("channels") ? p.Int("channels") : d.m_analogLayout.channelCount;
+                        s.startRow = p.Int("start-row");
+                        s.startColumn = p.Int("start-column");
+                        if (!(s.samplingTime > 0) || s.rows < 0 || s.rows > (1 << 24) || s.channels < 1 ||
+                            s.channels > 256)
+                            throw UsageError("sampling > 0, rows up to 2^24, channels 1..256");
+                        const bool ok = ImportAnalogCsv(d, p.Text("file"), s);
+                        ctx.results["channels"] = d.m_analogLayout.channelCount;
+                        ctx.results["samplesPerFrame"] = d.m_analogLayout.samplesPerFrame;
+                        return ok ? OperationStatus::Done : OperationStatus::Failed;
+                    }});
+}
+
+}  // namespace exporting
