@@ -4,6 +4,7 @@
 #include "analysis/frequency/FrequencyOperations.h"
 #include "export/ExportOperations.h"
 #include "processing/CalcOperation.h"
+#include "thumbnails/ThumbnailOperations.h"
 #include "tilepanel/TileOperations.h"
 #include "viewer/ViewerOperations.h"
 
@@ -11,6 +12,7 @@ void RegisterAllOperations(processing::OperationRegistry& registry)
 {
     processing::RegisterProcessingOperations(registry);
     viewer::RegisterViewerOperations(registry);
+    thumbs::RegisterThumbnailOperations(registry);
     RegisterFrequencyOperations(registry);
     RegisterTileOperations(registry);
     exporting::RegisterExportOperations(registry);

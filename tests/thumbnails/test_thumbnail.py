@@ -1,0 +1,125 @@
+"""The thumbnail browser's grey picture (rmcalc thumbnail) against a numpy
+re-implementation of its rendering, on TIFF stacks written with struct."""
+import struct
+
+import numpy as np
+import pytest
+from PIL import Image
+
+from rmcalc_runner import rmcalc, rmcalc_path
+
+pytestmark = pytest.mark.skipif(not rmcalc_path().exists(), reason="rmcalc not built")
+
+
+def write_tiff(path, pages):
+    """16-bit grey pages (H, W) little endian, one strip each."""
+    data = bytearray(b"II" + struct.pack("<HI", 42, 0))
+    dirs, nexts = [], []
+    for img in pages:
+        h, w = img.shape
+        pix = len(data)
+        data += img.astype("<u2").tobytes()
+        entries = [(256, 3, w), (257, 3, h), (258, 3, 16), (262, 3, 1), (273, 4, pix),
+                   (277, 3, 1), (278, 3, h), (279, 4, w * h * 2)]
+        dirs.append(len(data))
+        data += struct.pack("<H", len(entries))
+        for tag, typ, value in entries:
+            if typ == 3:
+                data += struct.pack("<HHIHH", tag, typ, 1, value, 0)
+            else:
+                data += struct.pack("<HHII", tag, typ, 1, value)
+        nexts.append(len(data))
+        data += struct.pack("<I", 0)
+    struct.pack_into("<I", data, 4, dirs[0])
+    for p in range(len(pages) - 1):
+        struct.pack_into("<I", data, nexts[p], dirs[p + 1])
+    path.write_bytes(bytes(data))
+
+
+def render(img, s=1, w=160, h=160):
+    """The grey picture: (rows, columns) levels, top row first, and the gain."""
+    H, W = img.shape
+    v = img.astype(np.int64)
+    inner = v[10:H - 10, 10:W - 10]
+    maximum = int(inner.max()) if inner.size else -32768
+    g = 1 if maximum < 2 else min(max(int(s * 16320.0 / (maximum * 0.8)) * 10, 1), 100)
+    m = min((w - 40) / W, (h - 40) / H, 3.0)
+    o = int(W * m)
+    o += (4 - o % 4) % 4
+    r = int(H * m)
+    out = np.zeros((r, o), dtype=np.int64)
+    one = np.float32(1)
+
+    def at(c, row):
+        return int(v[row, c]) if 0 <= c < W and 0 <= row < H else 0
+
+    hh, hw = H // 2, W // 2
+    for k in range(r):
+        i = -(r // 2) + k
+        t = np.float32(i / m)
+        ti = int(t) if t > 0 else int(t) - 1
+        ft = np.float32(t - np.float32(ti))
+        rb = (H - 1) - (ti + hh)
+        ra = rb - 1
+        for jj in range(o):
+            j = -(o // 2) + jj
+            u = np.float32(j / m)
+            uj = int(u) if u > 0 else int(u) - 1
+            fu = np.float32(u - np.float32(uj))
+            c = uj + hw
+            if -hh <= ti < hh - 1 and -hw <= uj < hw - 1:
+                a = (one - fu) * np.float32(at(c, rb)) + fu * np.float32(at(c + 1, rb))
+                b = (one - fu) * np.float32(at(c, ra)) + fu * np.float32(at(c + 1, ra))
+                sample = int(np.float32((one - ft) * np.float32(a) + ft * np.float32(b)))
+            elif -hh <= ti < hh and -hw <= uj < hw:
+                sample = at(c, rb)
+            elif ti == -hh - 1:
+                sample = at(c, ra)
+            elif uj == -hw - 1:
+                sample = at(c + 1, rb)
+            else:
+                sample = 0
+            level = int(np.trunc(np.trunc(sample * g / (s * 64)) / 10))
+            out[r - 1 - k, jj] = min(max(level, 0), 255)
+    return out, g
+
+
+@pytest.mark.parametrize("W,H,size", [(128, 128, (120, 120)), (184, 124, (120, 80)),
+                                      (120, 100, (120, 100)), (32, 32, (96, 96))])
+def test_grey_picture_matches_numpy(tmp_path, W, H, size):
+    rng = np.random.default_rng(W * 1000 + H)
+    first = rng.integers(100, 3000, size=(H, W))
+    write_tiff(tmp_path / "s.tif", [first, first + 5])
+    rc, out, text, err = rmcalc(tmp_path, "-", "-", "thumbnail", "file=%s" % (tmp_path / "s.tif"),
+                                "picture=%s" % (tmp_path / "p.bmp"))
+    assert rc == 0, text + err
+    res = out["steps"][0]["results"]
+    assert (res["width"], res["height"]) == size
+    assert res["info"] == "FrmSize = 1, SamplingTime = 1.00msec, Averaging=1.0"
+    assert res["caption"] == "s.tif (%dx%d)" % (W, H)
+    got = np.asarray(Image.open(tmp_path / "p.bmp").convert("RGB"))
+    assert got.shape == (size[1], size[0], 3)
+    want, g = render(first)
+    assert res["gain"] == g
+    assert (got[:, :, 0] == got[:, :, 1]).all() and (got[:, :, 1] == got[:, :, 2]).all()
+    np.testing.assert_array_equal(got[:, :, 0], want)
+
+
+def test_gain_one_below_two_and_failed_reads(tmp_path):
+    img = np.ones((40, 40), dtype=np.int64)
+    img[0, 0] = 30000  # in the margin: not counted
+    write_tiff(tmp_path / "dim.tif", [img, img])
+    rc, out, text, err = rmcalc(tmp_path, "-", "-", "thumbnail", "file=%s" % (tmp_path / "dim.tif"),
+                                "picture=%s" % (tmp_path / "d.bmp"))
+    assert rc == 0, text + err
+    assert out["steps"][0]["results"]["gain"] == 1
+
+    write_tiff(tmp_path / "one.tif", [img])
+    rc, out, text, err = rmcalc(tmp_path, "-", "-", "thumbnail", "file=%s" % (tmp_path / "one.tif"),
+                                "picture=%s" % (tmp_path / "o.bmp"))
+    assert rc == 1
+    step = out["steps"][0]
+    assert step["results"]["ok"] is False
+    assert step["results"]["info"] == "FrmSize = 0, SamplingTime = 0.00msec, Averaging=0.0"
+    texts = [m if isinstance(m, str) else m.get("text", "") for m in step["messages"]]
+    assert any("not multi file" in t for t in texts), step["messages"]
