@@ -6,7 +6,7 @@
 #include "data/DataSettings.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
-#include "view/CanvasSizes.h"
+#include "app/CanvasSizes.h"
 
 #include <algorithm>
 #include <system_error>

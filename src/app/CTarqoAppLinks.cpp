@@ -3,7 +3,7 @@
 #include "app/CAppLinks.h"
 #include "data/CMsg.h"
 #include "app/CTarqoApp.h"
-#include "app/LocalRequest.h"
+#include "platform/LocalRequest.h"
 
 #include "platform/Folders.h"
 #include "platform/LinkPorts.h"

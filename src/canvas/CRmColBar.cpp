@@ -18,7 +18,10 @@
 #include <cmath>
 #include <new>
 
-void RmOwnedDeleter::operator()(CRmColBar* p) const { delete p; }
+namespace {
+// A measurement deletes its colour bar through this.
+[[maybe_unused]] const bool kOwnedDeleter = InstallRmOwnedDeleter<CRmColBar>();
+}  // namespace
 
 void RmColorBarRecord::Pack(std::span<std::uint8_t> out) const
 {

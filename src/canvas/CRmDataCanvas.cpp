@@ -3,7 +3,6 @@
 // itself.
 #include "data/CRmData.h"
 
-#include "app/CTarqoApp.h"
 #include "canvas/CRmColBar.h"
 #include "canvas/CRmImg.h"
 #include "canvas/CRmWave.h"
@@ -18,6 +17,25 @@
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
+
+namespace {
+
+// The canvas side the data library calls (data/CRmData.h).
+RmCanvasSide MakeCanvasSide()
+{
+    RmCanvasSide side;
+    side.makeColorBar = [](const ColorTable& palette, QPoint position) {
+        return RmOwned<CRmColBar>(new CRmColBar(palette, position));
+    };
+    side.rebind = [](CRmData& d) {
+        d.RebindImages();
+        d.RebindWaves();
+    };
+    return side;
+}
+[[maybe_unused]] const bool kCanvasSide = (SetRmCanvasSide(MakeCanvasSide()), true);
+
+}  // namespace
 
 namespace {
 
@@ -572,43 +590,6 @@ void CRmData::ApplyMergeParams()
     m_info.mergeOn = 1;
     UpdateImages();
     RecomputeWaves();
-}
-
-// ---- default view ------------------------------------------------------------------------
-
-void CRmData::ApplyDefaultView()
-{
-    CTarqoApp& app = TheApp();
-    const DefaultViewSetup& v = app.m_defaultView;
-
-    if (v.analogWaveCh1 == 1)
-        AddAnalogWave(1);
-    if (v.analogWaveCh2 == 1 && m_analogLayout.channelCount > 1)
-        AddAnalogWave(2);
-
-    if (v.dataPoint1 == 1 || v.dataPoint2 == 1) {
-        QPoint p1, p2;
-        app.GetDefaultDataPoints(p1, p2);
-        const int w = m_geometry.roiWidth, h = m_geometry.roiHeight;
-        AddPointWave(p1 == QPoint(-1, -1) ? QPoint(w / 2 - 10, h / 2) : p1);
-        if (v.dataPoint2 == 1)
-            AddPointWave(p2 == QPoint(-1, -1) ? QPoint(w / 2 + 10, h / 2) : p2);
-    }
-
-    if (v.defaultFrame1 == 1 || v.defaultFrame2 == 1) {
-        std::int32_t f1 = -1, f2 = -1;
-        app.GetDefaultFrames(f1, f2);
-        const std::int32_t last = std::int32_t(m_geometry.frameCount) - 1;
-        if (f1 != -1) {
-            m_info.frameCursors[0] = f1 < last ? f1 : 1;
-            SyncImagesToCursors();
-        }
-        if (v.defaultFrame2 == 1) {
-            m_info.cursorCount = 2;
-            m_info.frameCursors[1] = f2 == -1 ? 2 : (f2 < last ? f2 : 2);
-            SyncImagesToCursors();
-        }
-    }
 }
 
 // ---- Control page automatics -------------------------------------------------------

@@ -18,7 +18,10 @@
 #include <cmath>
 #include <new>
 
-void RmOwnedDeleter::operator()(CRmImg* p) const { delete p; }
+namespace {
+// A measurement deletes its image objects through this.
+[[maybe_unused]] const bool kOwnedDeleter = InstallRmOwnedDeleter<CRmImg>();
+}  // namespace
 
 // ---- RmImageRecord ---------------------------------------------------------
 

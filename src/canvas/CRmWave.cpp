@@ -17,7 +17,10 @@
 #include <cmath>
 #include <new>
 
-void RmOwnedDeleter::operator()(CRmWave* p) const { delete p; }
+namespace {
+// A measurement deletes its wave objects through this.
+[[maybe_unused]] const bool kOwnedDeleter = InstallRmOwnedDeleter<CRmWave>();
+}  // namespace
 
 const std::array<const char*, 4> ROI_SHAPE_NAMES = {"Line", "Polygon", "Rectangle", "Oval"};
 

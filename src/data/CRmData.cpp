@@ -2,7 +2,6 @@
 // measurement.
 #include "data/CRmData.h"
 
-#include "canvas/CRmColBar.h"
 #include "data/DataSettings.h"
 #include "platform/SharedSection.h"
 
@@ -58,7 +57,25 @@ RmInfoBlock BuiltInDisplayBlock()
     return b;
 }
 
+// Set by the canvas library; empty when the data library is linked alone.
+RmCanvasSide& CanvasSide()
+{
+    static RmCanvasSide side;
+    return side;
+}
+
 }  // namespace
+
+void SetRmCanvasSide(const RmCanvasSide& side)
+{
+    CanvasSide() = side;
+}
+
+void CRmData::RebindCanvasObjects()
+{
+    if (CanvasSide().rebind)
+        CanvasSide().rebind(*this);
+}
 
 // ---- construction ----------------------------------------------------------
 
@@ -67,7 +84,8 @@ CRmData::CRmData()
     // Lists, strings, records and the position start empty or zero; no
     // frame store. The canvas reader supplies the rest.
     CopyAppPalette();
-    m_colorBar.reset(new CRmColBar(m_palette, m_position));
+    if (CanvasSide().makeColorBar)
+        m_colorBar = CanvasSide().makeColorBar(m_palette, m_position);
     ResetDriftSettings();
     m_selected = 1;
 }
@@ -77,7 +95,8 @@ CRmData::CRmData(const std::string& path)
     m_path = path;
     m_title = TitleOfPath(path);
     CopyAppPalette();
-    m_colorBar.reset(new CRmColBar(m_palette, m_position));
+    if (CanvasSide().makeColorBar)
+        m_colorBar = CanvasSide().makeColorBar(m_palette, m_position);
     SetDefaultInfo();
     ResetMergeParams();
     ResetDriftSettings();

@@ -38,8 +38,9 @@ namespace platform {
 class SharedSection;
 }
 
-// Deletes the canvas objects and windows a measurement owns; defined with
-// those classes, so the measurement needs only their names.
+// Deletes the canvas objects and windows a measurement owns. The data library
+// knows only their names: where such a class is defined, its file installs
+// how one is deleted (InstallRmOwnedDeleter), before any object of it exists.
 struct RmOwnedDeleter {
     void operator()(CRmImg* p) const;
     void operator()(CRmWave* p) const;
@@ -52,6 +53,31 @@ struct RmOwnedDeleter {
 
 template <typename T>
 using RmOwned = std::unique_ptr<T, RmOwnedDeleter>;
+
+template <typename T>
+struct RmOwnedDestroy {
+    static inline void (*fn)(T*) = nullptr;
+};
+// In the file that defines T:
+//     namespace { const bool kOwned = InstallRmOwnedDeleter<T>(); }
+template <typename T>
+bool InstallRmOwnedDeleter()
+{
+    RmOwnedDestroy<T>::fn = [](T* p) { delete p; };
+    return true;
+}
+
+// What the data library asks of a measurement's canvas side, installed by the
+// canvas library (canvas/CRmDataCanvas.cpp) before any measurement exists. A
+// program that links the data library alone has no canvas side: its
+// measurements get no colour bar and hold no images or waves.
+struct RmCanvasSide {
+    // The colour bar every new measurement gets.
+    RmOwned<CRmColBar> (*makeColorBar)(const ColorTable& palette, QPoint position) = nullptr;
+    // Images and waves follow a new frame store or size (RebindImages, RebindWaves).
+    void (*rebind)(CRmData& data) = nullptr;
+};
+void SetRmCanvasSide(const RmCanvasSide& side);
 
 class CRmData {
 public:
@@ -155,6 +181,10 @@ public:
     // This background only, inside this ROI, from the source's background
     // read as unsigned samples (scales from the two ROI sizes).
     void ResampleBackImageFrom(const CRmData& source);
+    // The canvas objects follow a new frame store or size (nothing without a
+    // canvas side).
+    void RebindCanvasObjects();
+
     // In-place size change: `background` and `frames` hold the old image (the
     // records still describe it); the result goes to dstBackground/dstFrames,
     // tw x th pixels each, region at the origin. Replicate needs tw >= ROI
@@ -286,8 +316,6 @@ public:
     void CloseMerge();
     void ApplyMergeParams();
 
-    // The user's default waves and frames after loading.
-    void ApplyDefaultView();
     // Control page buttons "z" and "auto".
     std::int32_t ComputeAutoImageOffset() const;
     void ComputeAutoMonitorGain(float& gain, std::int32_t& offset) const;

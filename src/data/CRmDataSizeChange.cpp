@@ -222,8 +222,7 @@ std::int32_t CRmData::ApplyImageSizeChange()
     g.height = g.roiHeight = std::int16_t(th);
     g.roiX = g.roiY = 0;
     m_info.pointScale = 1;
-    RebindImages();
-    RebindWaves();
+    RebindCanvasObjects();
     return 1;
 }
 
@@ -389,8 +388,7 @@ std::int32_t CRmData::ApplyFrameTimeChange()
         if (cursor >= N)
             cursor = N - 1;
     }
-    RebindImages();
-    RebindWaves();
+    RebindCanvasObjects();
     return 1;
 }
 

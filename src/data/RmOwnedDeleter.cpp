@@ -1,23 +1,45 @@
 // Deletion of the objects and windows a measurement owns whose classes live
-// with their own subsystems. CRmImg, CRmWave and CRmColBar define their
-// deleters in their own files. The merge, FFT and autocorrelation windows are not part of
-// this build yet, so a measurement never holds one and there is nothing to
-// delete; each of them takes over its deleter when it arrives.
+// above the data library: each is deleted through the function its own file
+// installed (InstallRmOwnedDeleter). A class whose objects a measurement never
+// holds yet has none installed, and there is nothing to delete.
 #include "data/CRmData.h"
 
 #include <QImage>
 
+namespace {
+
+template <typename T>
+void Destroy(T* p)
+{
+    if (p && RmOwnedDestroy<T>::fn)
+        RmOwnedDestroy<T>::fn(p);
+}
+
+}  // namespace
+
+void RmOwnedDeleter::operator()(CRmImg* p) const
+{
+    Destroy(p);
+}
+void RmOwnedDeleter::operator()(CRmWave* p) const
+{
+    Destroy(p);
+}
+void RmOwnedDeleter::operator()(CRmColBar* p) const
+{
+    Destroy(p);
+}
 void RmOwnedDeleter::operator()(CDlgMerge* p) const
 {
-    (void)p;
+    Destroy(p);
 }
 void RmOwnedDeleter::operator()(CDlgFFT* p) const
 {
-    (void)p;
+    Destroy(p);
 }
 void RmOwnedDeleter::operator()(CDlgAutocorrelation* p) const
 {
-    (void)p;
+    Destroy(p);
 }
 void RmOwnedDeleter::operator()(QImage* p) const
 {

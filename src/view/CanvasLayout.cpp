@@ -1,6 +1,6 @@
 #include "view/CanvasLayout.h"
 
-#include "view/CanvasSizes.h"
+#include "app/CanvasSizes.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,7 +2,6 @@
 // validation of display settings, and the small accessors.
 #include "data/CRmData.h"
 
-#include "canvas/CRmColBar.h"
 #include "data/DataSettings.h"
 
 #include <gtest/gtest.h>
@@ -138,8 +137,9 @@ TEST(CRmData, PathConstructorGivesBuiltInDefaultsAndNewState)
     EXPECT_EQ(d.m_dualMode, 0);
     EXPECT_EQ(d.m_undoValid, 0);
     EXPECT_EQ(d.m_driftMethod, 0);
-    ASSERT_NE(d.m_colorBar, nullptr);  // the colour bar lives as long as the measurement
-    EXPECT_EQ(d.m_colorBar->GetPosition(), QPoint(0, 0));
+    // The data library alone has no canvas side: no colour bar (the canvas
+    // tests show the one every measurement gets there).
+    EXPECT_EQ(d.m_colorBar, nullptr);
     EXPECT_TRUE(d.m_waves.empty());
     EXPECT_TRUE(d.m_images.empty());
     EXPECT_TRUE(d.m_history.empty());
@@ -170,7 +170,7 @@ TEST(CRmData, DefaultConstructorLeavesTheBlockToTheCanvasReader)
     EXPECT_EQ(d.m_title, "");
     EXPECT_EQ(d.m_state, DATA_STATE_NEW);
     EXPECT_EQ(d.m_selected, 1);
-    EXPECT_NE(d.m_colorBar, nullptr);
+    EXPECT_EQ(d.m_colorBar, nullptr);  // no canvas side here
     EXPECT_EQ(d.m_geometry.seTotal, 0);
 }
 
@@ -196,7 +196,6 @@ TEST(CRmData, PaletteIsACopyOfTheApplicationsColourTable)
     SetAppPalette(t);
     CRmData d("/data/a.gsd");
     EXPECT_EQ(d.m_palette, t);
-    EXPECT_EQ(d.m_colorBar->GetPalette(), t);
     SetAppPalette(ColorTable{});
     EXPECT_EQ(d.m_palette, t);  // a copy
     d.CopyAppPalette();

@@ -1,5 +1,5 @@
 #include "view/CanvasLayout.h"
-#include "view/CanvasSizes.h"
+#include "app/CanvasSizes.h"
 
 #include <gtest/gtest.h>
 

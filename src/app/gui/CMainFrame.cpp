@@ -1,7 +1,7 @@
 #include "app/gui/CMainFrame.h"
 
 #include "app/CTarqoApp.h"
-#include "app/LocalRequest.h"
+#include "platform/LocalRequest.h"
 #include "app/ToolbarStateFile.h"
 #include "app/gui/CDlgUserApp.h"
 #include "app/gui/CMenuBitmap.h"

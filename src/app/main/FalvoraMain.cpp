@@ -1,7 +1,7 @@
 // Falvora, the main program.
 #include "acquisition/CameraStartup.h"
 #include "app/CTarqoApp.h"
-#include "app/LocalRequest.h"
+#include "platform/LocalRequest.h"
 #include "app/gui/CDlgOsCheck.h"
 #include "app/gui/CMainFrame.h"
 #include "app/gui/CSplashWnd.h"

@@ -1,6 +1,6 @@
 #include "thumbnails/gui/CPexmoraView.h"
 
-#include "app/LocalRequest.h"
+#include "platform/LocalRequest.h"
 #include "platform/MessageReport.h"
 #include "platform/gui/WaitCursor.h"
 

@@ -1,5 +1,5 @@
 // Pexmora, the thumbnail browser.
-#include "app/LocalRequest.h"
+#include "platform/LocalRequest.h"
 #include "platform/Folders.h"
 #include "platform/gui/QtMessagePresenter.h"
 #include "thumbnails/gui/CPexmoraFrame.h"

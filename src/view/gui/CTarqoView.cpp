@@ -14,6 +14,7 @@
 #include "view/AutoReference.h"
 #include "view/CanvasLayout.h"
 #include "view/DataNaming.h"
+#include "view/DefaultView.h"
 #include "view/PrivateMessages.h"
 #include "view/gui/CDlgDefViewSetup.h"
 #include "view/gui/CWindowSet.h"
@@ -487,7 +488,7 @@ void CTarqoView::SetUpNewData(CRmData* data)
     data->ValidateDisplaySettings();
     data->SetPosition(FindPlaceForData(), false);
     data->AddImage();
-    data->ApplyDefaultView();
+    view::ApplyDefaultView(*data, m_app);
     SetCurrentData(data);
 }
 

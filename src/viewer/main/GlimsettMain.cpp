@@ -1,5 +1,5 @@
 // Glimsett, the data-file viewer.
-#include "app/LocalRequest.h"
+#include "platform/LocalRequest.h"
 #include "data/DataSettings.h"
 #include "platform/SharedSection.h"
 #include "platform/gui/QtMessagePresenter.h"

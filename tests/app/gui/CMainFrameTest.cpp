@@ -4,7 +4,7 @@
 #include "StartedAppTest.h"
 
 #include "app/CTarqoApp.h"
-#include "app/LocalRequest.h"
+#include "platform/LocalRequest.h"
 #include "app/gui/CMainFrame.h"
 #include "data/CRmData.h"
 #include "data/RmRecords.h"

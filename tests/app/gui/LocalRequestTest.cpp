@@ -4,7 +4,7 @@
 
 #include "app/CAppLinks.h"
 #include "app/CTarqoApp.h"
-#include "app/LocalRequest.h"
+#include "platform/LocalRequest.h"
 
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"

@@ -2,7 +2,7 @@
 #include "thumbnails/gui/CPexmoraView.h"
 
 #include "../../viewer/ViewerFixtures.h"
-#include "app/LocalRequest.h"
+#include "platform/LocalRequest.h"
 #include "platform/MessageReport.h"
 #include "support/GuiWait.h"
 #include "support/TestEnv.h"

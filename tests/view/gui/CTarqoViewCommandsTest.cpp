@@ -17,7 +17,7 @@
 #include "canvas/RmClipboardBlock.h"
 #include "data/CRmData.h"
 #include "canvas/gui/CDlgChangeBackImgBMP.h"
-#include "data/gui/CDlgDataSep.h"
+#include "canvas/gui/CDlgDataSep.h"
 #include "data/gui/CDlgEditSamplingTime.h"
 #include "data/gui/CDlgInformation.h"
 #include "data/gui/CDlgStimWave.h"

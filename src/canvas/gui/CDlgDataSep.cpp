@@ -1,4 +1,4 @@
-#include "data/gui/CDlgDataSep.h"
+#include "canvas/gui/CDlgDataSep.h"
 
 #include "data/CRmData.h"
 #include "platform/gui/WaitCursor.h"

@@ -1,6 +1,6 @@
-#include "data/gui/CDlgDataSep.h"
+#include "canvas/gui/CDlgDataSep.h"
 
-#include "SmallDialogData.h"
+#include "data/gui/SmallDialogData.h"
 #include "platform/MessageReport.h"
 #include "support/GuiInput.h"
 #include "support/TestEnv.h"

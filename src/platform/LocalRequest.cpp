@@ -1,4 +1,4 @@
-#include "app/LocalRequest.h"
+#include "platform/LocalRequest.h"
 
 #include "platform/ByteRecord.h"
 #include "platform/Folders.h"

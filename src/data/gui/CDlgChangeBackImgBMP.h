@@ -1,3 +1,0 @@
-// Moved: canvas/gui/CDlgChangeBackImgBMP.h.
-#pragma once
-#include "canvas/gui/CDlgChangeBackImgBMP.h"

@@ -1,0 +1,99 @@
+// Requests between the suite's programs over per-user local sockets in the
+// runtime folder ("<runtime folder>/<program>.sock"). A running program is
+// found by its socket.
+//
+// Falvora listens for "open" requests (a data file path from the thumbnail
+// browser); every program may listen for "show" (bring the main window to
+// the front).
+//
+// A request: 4 bytes command ("open" or "show"), uint32 LE payload length
+// (at most kMaxPayload), the payload (a path in UTF-8). The answer: one byte,
+// 1 = acted on, 0 = ignored. Several requests may follow on one connection.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace localreq {
+
+inline constexpr std::size_t kMaxPayload = 4096;
+inline constexpr const char* kOpen = "open";
+inline constexpr const char* kShow = "show";
+
+// The socket of a program's running instance; empty when the runtime folder
+// cannot be used.
+std::filesystem::path SocketPath(const std::string& program);
+
+std::vector<std::uint8_t> Encode(const std::string& command, const std::string& payload);
+
+struct Request {
+    std::string command;
+    std::string payload;
+};
+enum class Decoded { Ok, NeedMore, Bad };
+// One request from the start of `bytes`; `consumed` is its length on Ok.
+Decoded Decode(std::span<const std::uint8_t> bytes, Request& out, std::size_t& consumed);
+
+// The extension of a path as the open request and the drop judge it: from
+// the last "." on, lower case (the whole path when there is none).
+std::string PathExtension(const std::string& path);
+// The data files an open request or a drop opens: ".rsh", ".dml", ".dmh",
+// ".dmm", ".afm", ".frm", ".gsd", ".tif", ".tiff", ".lsm".
+bool IsDataFileExtension(const std::string& extension);
+
+// Whether a program's instance listens on its socket.
+bool IsRunning(const std::string& program);
+
+// Sends one request to a program's running instance and waits for the
+// answer (blocking, at most timeoutMs). nullopt when nobody listens or no
+// answer came.
+std::optional<bool> Send(const std::string& program, const std::string& command,
+                         const std::string& payload, int timeoutMs = 3000);
+
+// Hands a request to a program's running instance without waiting for the
+// answer. false when nobody listens.
+bool Post(const std::string& program, const std::string& command, const std::string& payload);
+
+}  // namespace localreq
+
+// The listening end in a program (needs the Qt event loop of its thread).
+class CLocalRequestServer {
+public:
+    enum class Listen { Listening, AlreadyRunning, Failed };
+
+    explicit CLocalRequestServer(std::string program);
+    ~CLocalRequestServer();
+    CLocalRequestServer(const CLocalRequestServer&) = delete;
+    CLocalRequestServer& operator=(const CLocalRequestServer&) = delete;
+
+    // Listens on the program's socket. AlreadyRunning: another instance
+    // answers there (nothing is taken over); a socket file left by an ended
+    // instance is replaced.
+    Listen Start();
+    void Close();
+    bool IsListening() const;
+
+    // An "open" request whose path has a data-file extension (others are
+    // answered 0 and ignored). Called after the answer went out, from the
+    // event loop, with the path up to its first NUL.
+    std::function<void(const std::string& path)> onOpen;
+    // A "show" request.
+    std::function<void()> onShow;
+
+private:
+    void Accept();
+    void Serve(QLocalSocket* socket, std::vector<std::uint8_t>& buffer);
+
+    std::string m_program;
+    std::unique_ptr<QLocalServer> m_server;
+};
