@@ -15,6 +15,7 @@
 #include "tilepanel/gui/CDlgSetupFrame.h"
 
 #include <QLineEdit>
+#include <QPrinter>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSlider>
@@ -212,4 +213,16 @@ TEST(CTovrelleView, ThreeDAndMultiWavePanels)
     EXPECT_EQ(f.view->Panel().pixelColor(49, 49), QColor(0, 0, 255));
     EXPECT_EQ(f.view->Panel().pixelColor(40, 60), QColor(Qt::black));  // vertical scale line
     EXPECT_EQ(f.view->Panel().pixelColor(380, 380), QColor(Qt::white));
+}
+
+TEST(CTovrelleView, PrintsThePanelOnOnePage)
+{
+    ViewFixture f;
+    testenv::TempDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString((dir / "p.pdf").string()));
+    f.view->Print(printer);
+    EXPECT_GT(std::filesystem::file_size(dir / "p.pdf"), 1000u);
+    EXPECT_TRUE(f.capture.Messages().empty());
 }
