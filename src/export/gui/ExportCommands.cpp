@@ -26,7 +26,13 @@
 #include "platform/gui/WaitCursor.h"
 #include "view/CTarqoDoc.h"
 #include "view/DataNaming.h"
+#include "view/gui/CTarqoView.h"
 #include "view/gui/WindowSetup.h"
+#include "canvas/CanvasSize.h"
+
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
 
 #include "data/gui/CDlgImportAnaWave.h"
 
@@ -336,4 +342,55 @@ void ExportAreaAvi(CTarqoDoc& doc, QWidget* parent, const QRect& area, const Are
     if (!writer.Close())
         return fail(AviWriter::Stage::Write);
     Saved(doc, *path);
+}
+
+namespace {
+
+// The canvas rectangle r as the view renders it, into a white picture.
+QImage RenderCanvasPart(CTarqoView& view, const QRect& r, bool withFrames)
+{
+    QImage image(r.size(), QImage::Format_RGB888);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.translate(-r.topLeft());
+    view.RenderRect(painter, r, withFrames);
+    return image;
+}
+
+}  // namespace
+
+void ExportAreaAvi(CTarqoView& view, const QRect& area)
+{
+    ExportAreaAvi(view.Doc(), &view, area, [&view, area](ExportFrameImage& picture) {
+        const QImage part = RenderCanvasPart(view, area, true);
+        for (int y = 0; y < picture.height; ++y) {
+            const std::uint8_t* from = part.constScanLine(y);
+            std::uint8_t* to = picture.Row(picture.height - 1 - y);
+            for (int x = 0; x < picture.width; ++x) {
+                to[3 * x] = from[3 * x + 2];  // blue, green, red
+                to[3 * x + 1] = from[3 * x + 1];
+                to[3 * x + 2] = from[3 * x];
+            }
+        }
+        return true;
+    });
+}
+
+int SaveCanvasImage(CTarqoView& view, const std::string& path, int page)
+{
+    const QSize canvas = canvas::GetCanvasSize();
+    const QRect r = CanvasPageRect(canvas.width(), canvas.height(), page);
+    const QImage image = RenderCanvasPart(view, r, false);
+    if (image.isNull()) {
+        msg::Report(page < 2 || canvas.height() <= 800 ? "Error[VIEW 0151]: bitmap Copy Failed!"
+                                                        : "Error[VIEW 0152]: bitmap Copy Failed!");
+        return 0;
+    }
+    QImageWriter writer(QString::fromStdString(path));
+    if (!writer.write(image)) {
+        msg::Report("Error[VIEW 0153]:Save image failed:\n" +
+                    text::FormatC("%x - %s", unsigned(writer.error()), writer.errorString().toStdString().c_str()));
+        return 0;
+    }
+    return 1;
 }

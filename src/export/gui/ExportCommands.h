@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class CTarqoDoc;
+class CTarqoView;
 class QWidget;
 struct WindowSetup;
 namespace exporting {
@@ -28,3 +30,11 @@ void SaveFrameRangeAsData(CTarqoDoc& doc, QWidget* parent);
 // copies the area into the picture (24-bit, the area's size).
 using AreaRenderer = std::function<bool(exporting::ExportFrameImage& picture)>;
 void ExportAreaAvi(CTarqoDoc& doc, QWidget* parent, const QRect& area, const AreaRenderer& renderArea);
+// The same on the canvas view: the area as the view shows it.
+void ExportAreaAvi(CTarqoView& view, const QRect& area);
+
+// "Canvas Image Save As..": the whole canvas (page 0, or a canvas of at most
+// 800 rows) or one third of it, rendered as printed (no page lines, no
+// selection frames), saved as BMP, JPEG or PNG by the path's extension.
+// 1 saved; 0 after its message (VIEW 0151 / 0153).
+int SaveCanvasImage(CTarqoView& view, const std::string& path, int page);
