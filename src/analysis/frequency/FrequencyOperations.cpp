@@ -1,6 +1,7 @@
 #include "analysis/frequency/FrequencyOperations.h"
 
 #include "analysis/frequency/Autocorrelation.h"
+#include "analysis/frequency/CorrelationMap.h"
 #include "analysis/frequency/DfMap.h"
 #include "analysis/frequency/FftFilteredData.h"
 #include "analysis/frequency/FftSpectra.h"
@@ -319,6 +320,63 @@ OperationStatus DfMapOp(OperationContext& ctx)
     return OperationStatus::Done;
 }
 
+OperationStatus CorrelationMapOp(OperationContext& ctx)
+{
+    const CRmData& d = *ctx.data;
+    const RmGeometry& g = d.m_geometry;
+    CorrelRenderSettings s;
+    s.waveNum = ctx.params.Int("wave-num");
+    if (s.waveNum < 1 || s.waveNum > 3)
+        throw UsageError("wave-num: 1 to 3");
+    s.gradation = ctx.params.Int("gradation") != 0;
+    s.transparent = ctx.params.Int("transparent") != 0;
+    s.thresSingle = ctx.params.Int("thres-single");
+    s.thresGradiant = ctx.params.Int("thres-gradiant");
+    // Reference points: the given ones, the rest at the defaults of their number.
+    std::vector<QPoint> refs{QPoint(g.roiWidth / 2, g.roiHeight / 2), QPoint(10, 10),
+                             QPoint(g.roiWidth - 10, g.roiHeight - 10)};
+    if (ctx.params.Given("points")) {
+        const auto given = Points(ctx);
+        if (given.size() > 3)
+            throw UsageError("points: at most three references");
+        std::copy(given.begin(), given.end(), refs.begin());
+    }
+    refs.resize(std::size_t(s.waveNum));
+    const RmInfoBlock block = CorrelationBlock(d.m_info);
+    std::vector<std::vector<double>> references;
+    for (const QPoint& p : refs) {
+        CRmWave w(d.m_frames, d.m_background, p, d.GetFrameCount(), 0, false, g);
+        w.Compute(block);
+        references.push_back(w.GetValues());
+    }
+    const auto maps = ComputeCorrelationMaps(d.m_frames, d.m_background, g, block, references,
+                                             d.m_info.startFrame, d.m_info.endFrame);
+    DibBuffer image;
+    CorrelBandCounts counts;
+    RenderCorrelationMap(maps, d.m_background, g, d.m_info, s, DefaultCorrelColors(), image, counts);
+    QJsonArray bands;
+    for (int l = 0; l < s.waveNum; ++l)
+        bands.append(QJsonArray{counts[std::size_t(l)][0], counts[std::size_t(l)][1],
+                                counts[std::size_t(l)][2]});
+    ctx.results["bandCounts"] = bands;
+    if (!WriteCsv(ctx, ctx.OutputPath("csv", "-CorrelMap.csv"),
+                  CorrelationCsvLines(maps, g.roiWidth, g.roiHeight, s, counts),
+                  "Error[Dlg(Correl) 0720]: File can not open! "))
+        return OperationStatus::Failed;
+    if (ctx.params.Given("picture")) {
+        const int zoom = ctx.params.Int("zoom");
+        if (zoom < 1 || zoom > 8)
+            throw UsageError("zoom: 1 to 8");
+        const std::string path = ctx.params.Text("picture");
+        if (!image.StretchNearest(zoom * image.Width(), zoom * image.Height()).WriteBmp(path)) {
+            msg::Report("Error[Dlg(Correl) 0721]: Save image failed! " + path);
+            return OperationStatus::Failed;
+        }
+        ctx.filesWritten.push_back(path);
+    }
+    return OperationStatus::Done;
+}
+
 }  // namespace
 
 void RegisterFrequencyOperations(processing::OperationRegistry& registry)
@@ -359,4 +417,16 @@ void RegisterFrequencyOperations(processing::OperationRegistry& registry)
                    {"transparent", "0", "1: colours over the background"},
                    {"colors", "", "map colour-table file (default: the measurement's)"}},
                   true, false, 0, DfMapOp});
+    registry.Add({"correlation-map",
+                  "correlation of every pixel with up to three reference waves (CSV, optional BMP)",
+                  {{"points", "", "x,y of references 1 to 3 (default: ROI centre, 10,10, W-10,H-10)"},
+                   {"wave-num", "3", "references in use, 1 to 3"},
+                   {"gradation", "0", "1: three colour bands per reference"},
+                   {"thres-single", "80", "single-colour threshold, percent"},
+                   {"thres-gradiant", "60", "gradation threshold, percent"},
+                   {"transparent", "0", "1: colours over the background"},
+                   {"zoom", "4", "picture zoom"},
+                   {"csv", "", "band counts and coefficients", false, true},
+                   {"picture", "", "map picture (BMP)", false, true}},
+                  true, false, 0, CorrelationMapOp});
 }

@@ -239,3 +239,38 @@ def test_df_map_csv_and_picture(tmp_path, zoom, transparent, contour, lo, hi):
     want_pic = render(want, bg, zoom, lo, hi, bgr, transparent, contour)
     got = read_bmp(tmp_path / "df.bmp")
     np.testing.assert_array_equal(got, want_pic)
+
+
+def pearson_percent(a, b):
+    da, db = a - a.mean(), b - b.mean()
+    den = np.sqrt((da * da).sum() * (db * db).sum())
+    return 0 if den == 0 else int(np.trunc(100 * np.clip((da * db).sum() / den, -1, 1)))
+
+
+def test_correlation_map_csv(tmp_path):
+    F, H, W = 160, 12, 14
+    t = np.arange(F)[:, None, None]
+    delay = (np.arange(W)[None, None, :] % 11)
+    frames = np.round(1000 * np.sin(2 * np.pi * (t - delay) / 40) + 3 * np.arange(H)[None, :, None]
+                      ).astype(np.int16)
+    src = write_measurement(tmp_path / "c.gsd", np.full((H, W), 640), frames, waveFilterTime=1,
+                            startFrame=0)
+    rc, out, text, err = rmcalc(tmp_path, src, "-", "correlation-map", "points=0,0,2,5",
+                                "wave-num=2", "gradation=1", f"picture={tmp_path / 'c.bmp'}",
+                                "zoom=2")
+    assert rc == 0, text + err
+    lines = (tmp_path / "c-CorrelMap.csv").read_text().split("\n")
+    lines = [l.rstrip("\r") for l in lines]
+    start = lines.index("Correlation coefficient")
+    refs = [frames[:, 0, 0].astype(float), frames[:, 5, 2].astype(float)]
+    for r, ref in enumerate(refs):
+        head = lines.index(f"[REF {r + 1}]", start)
+        rows = lines[head + 1: head + 1 + H]
+        got = np.array([[int(v) for v in row.split(",")[:-1]] for row in rows])
+        want = np.array([[pearson_percent(ref, frames[:, y, x].astype(float)) for x in range(W)]
+                         for y in range(H)])
+        np.testing.assert_array_equal(got, want)
+    counts = step_results(out)["bandCounts"]
+    assert lines[0] == "[REF1]"
+    assert lines[1] == f"100-90%, {counts[0][0]:5d}pix"
+    assert read_bmp(tmp_path / "c.bmp").shape == (2 * H, 2 * W, 3)

@@ -1,0 +1,162 @@
+#include "analysis/frequency/CorrelationMap.h"
+
+#include "analysis/frequency/DfMap.h"
+#include "canvas/CRmWave.h"
+#include "canvas/DibBuffer.h"
+#include "data/RmRecords.h"
+#include "platform/TextFile.h"
+
+#include <algorithm>
+#include <cmath>
+
+int PearsonPercent(const double* a, const double* b, int S, int E)
+{
+    const int n = E - S + 1;
+    if (n < 1)
+        return 0;
+    double ma = 0, mb = 0;
+    for (int k = S; k <= E; ++k) {
+        ma += a[k];
+        mb += b[k];
+    }
+    ma /= n;
+    mb /= n;
+    double sab = 0, saa = 0, sbb = 0;
+    for (int k = S; k <= E; ++k) {
+        const double da = a[k] - ma, db = b[k] - mb;
+        sab += da * db;
+        saa += da * da;
+        sbb += db * db;
+    }
+    const double den = std::sqrt(saa * sbb);
+    if (!(den > 0))
+        return 0;
+    // One root of the product: identical waves give exactly 1.
+    const double r = std::clamp(sab / den, -1.0, 1.0);
+    return int(std::trunc(100 * r));
+}
+
+RmInfoBlock CorrelationBlock(const RmInfoBlock& info)
+{
+    RmInfoBlock b = info;
+    b.xScale = 0;
+    b.zero = 0;
+    b.frameLine = 0;
+    b.yScale = 0;
+    b.pointerLine = 0;
+    b.thresholdLine = 0;
+    b.divFlags = 0;
+    return b;
+}
+
+std::vector<std::vector<std::int32_t>> ComputeCorrelationMaps(
+    const std::int16_t* frames, const std::int16_t* background, const RmGeometry& g,
+    const RmInfoBlock& block, const std::vector<std::vector<double>>& references, int S, int E)
+{
+    const int W = std::max<int>(0, g.roiWidth), H = std::max<int>(0, g.roiHeight);
+    const int F = g.frameCount;
+    const std::size_t P = std::size_t(W) * std::size_t(H);
+    std::vector<std::vector<std::int32_t>> maps(references.size(), std::vector<std::int32_t>(P, 0));
+    S = std::max(S, 0);
+    E = std::min(E, F - 1);
+    if (E < S)
+        return maps;
+    for (const auto& r : references)
+        if (int(r.size()) < F)
+            return maps;
+    std::vector<double> values;
+    CRmWave::ComputeAllPixels(frames, background, g, block, values);
+#pragma omp parallel for schedule(dynamic, 64)
+    for (std::int64_t j = 0; j < std::int64_t(P); ++j) {
+        const double* v = values.data() + std::size_t(j) * std::size_t(F);
+        for (std::size_t l = 0; l < references.size(); ++l)
+            maps[l][std::size_t(j)] = PearsonPercent(references[l].data(), v, S, E);
+    }
+    return maps;
+}
+
+CorrelColors DefaultCorrelColors()
+{
+    auto rgb = [](int r, int g, int b) { return std::uint32_t(r | (g << 8) | (b << 16)); };
+    return {rgb(255, 0, 0), rgb(255, 0, 255), rgb(127, 0, 127), rgb(0, 255, 0), rgb(0, 127, 0),
+            rgb(200, 255, 0), rgb(0, 0, 255),   rgb(0, 0, 127),   rgb(0, 127, 127)};
+}
+
+void RenderCorrelationMap(const std::vector<std::vector<std::int32_t>>& maps,
+                          const std::int16_t* background, const RmGeometry& g,
+                          const RmInfoBlock& info, const CorrelRenderSettings& s,
+                          const CorrelColors& colors, DibBuffer& image, CorrelBandCounts& counts)
+{
+    const int W = std::max<int>(0, g.roiWidth), H = std::max<int>(0, g.roiHeight);
+    image.Resize(W, H);
+    counts = {};
+    const int refs = std::min<int>(std::clamp(s.waveNum, 1, 3), int(maps.size()));
+    const int threshold = s.gradation ? s.thresGradiant : s.thresSingle;
+    for (int i = 0; i < H; ++i) {
+        std::uint8_t* row = image.Row(H - 1 - i);
+        for (int k = 0; k < W; ++k) {
+            const std::size_t j = std::size_t(i) * W + k;
+            const std::int32_t b =
+                background ? background[std::size_t(g.roiY + i) * g.width + g.roiX + k] : 0;
+            const std::uint8_t G = MapBackgroundGrey(b, info, g);
+            int winner = -1, best = 0;
+            for (int l = 0; l < refs; ++l) {
+                const int c = maps[std::size_t(l)][j];
+                if (c >= threshold && (winner < 0 || c > best)) {
+                    winner = l;
+                    best = c;
+                }
+            }
+            std::uint8_t* px = row + std::size_t(k) * 3;
+            if (winner < 0) {
+                px[0] = px[1] = px[2] = G;
+                continue;
+            }
+            const int band = !s.gradation ? 0 : best >= 90 ? 0 : best >= 70 ? 1 : 2;
+            ++counts[std::size_t(winner)][std::size_t(band)];
+            const std::uint32_t c = colors[std::size_t(winner * 3 + band)];
+            const std::uint8_t bgr[3] = {std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c)};
+            for (int ch = 0; ch < 3; ++ch)
+                px[ch] = s.transparent ? std::uint8_t((G + bgr[ch]) / 2) : bgr[ch];
+        }
+    }
+}
+
+std::vector<std::string> CorrelationCsvLines(const std::vector<std::vector<std::int32_t>>& maps,
+                                             int W, int H, const CorrelRenderSettings& s,
+                                             const CorrelBandCounts& counts)
+{
+    std::vector<std::string> lines;
+    const int refs = std::min<int>(std::clamp(s.waveNum, 1, 3), int(maps.size()));
+    for (int n = 0; n < refs; ++n) {
+        const auto& c = counts[std::size_t(n)];
+        lines.push_back(text::FormatC("[REF%d]", n + 1));
+        if (s.gradation) {
+            lines.push_back(text::FormatC("100-90%%, %5dpix", c[0]));
+            lines.push_back(text::FormatC(" 90-70%%, %5dpix", c[1]));
+            int total = c[0] + c[1];
+            if (s.thresGradiant < 70) {
+                lines.push_back(text::FormatC(" 70-%d%%, %5dpix", s.thresGradiant, c[2]));
+                total += c[2];
+            }
+            lines.push_back(text::FormatC("total, %dpix", total));
+        } else {
+            lines.push_back(text::FormatC(" 100-%d%%, %5dpix", s.thresSingle, c[0]));
+        }
+    }
+    lines.push_back("");
+    lines.push_back("");
+    lines.push_back("Correlation coefficient");
+    for (int n = 0; n < refs; ++n) {
+        lines.push_back(text::FormatC("[REF %d]", n + 1));
+        for (int i = 0; i < H; ++i) {
+            std::string line;
+            for (int k = 0; k < W; ++k)
+                line += text::FormatC("%d,", maps[std::size_t(n)][std::size_t(i) * W + k]);
+            lines.push_back(line);
+        }
+        lines.push_back("");
+        lines.push_back("");
+    }
+    return lines;
+}
