@@ -1,5 +1,6 @@
 #include "acquisition/AcqSequence.h"
 
+#include "acquisition/AcqDaqCheck.h"
 #include "acquisition/AcqEngine.h"
 #include "acquisition/AcqPageModel.h"
 #include "acquisition/AcqPageSetters.h"
@@ -260,6 +261,29 @@ bool TestSequence(const std::vector<std::string>& lines, AcqPageModel& page, boo
     if (!page.GetAqsPulseInfo(p)) {
         msg::Report("Error[AQS 0086]:Sequence Error! ");
         return false;
+    }
+    if (out.cardiacUse) {
+        const CardiacSetup& c = out.cardiac;
+        DaqInput in;
+        in.s1 = c.s1 / 10.0;
+        in.s2 = c.s2 / 10.0;
+        in.s3 = c.s3 / 10.0;
+        in.s4 = c.s4 / 10.0;
+        in.n = c.numS1;
+        in.pause = c.pause;
+        in.select = c.trgSel;
+        in.offset = c.trgOffset / 10.0;
+        in.sampling = s.sampling();
+        in.shutterDelay = s.shutterDelay();
+        in.total = long(s.sampling()) * s.framesPerPage();
+        const DaqOutcome r = CheckDaq(in);
+        if (r.result == DaqResult::Error) {
+            msg::Report("Error[AQS 0087]:Cardiac Mode Sequence Error!(DAQ: Error) ");
+            out.status = "DAQ: Error( too eraly )";
+            return false;
+        }
+        out.status = r.result == DaqResult::StartBy ? "DAQ: Start by mode" : "DAQ: Pre-post trigger mode";
+        return true;
     }
     out.status = std::string(25, ' ');
     return true;

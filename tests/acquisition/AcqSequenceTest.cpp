@@ -132,3 +132,30 @@ TEST(AcqSequence, RunOnTheSimulator)
         EXPECT_TRUE(std::filesystem::exists(dir / f)) << f;
     EXPECT_EQ(host.added.size(), 3u);
 }
+
+TEST(AcqSequence, TestChecksTheCardiacDelay)
+{
+    struct Case {
+        V lines;
+        bool ok;
+        std::string status;
+    } cases[] = {
+        {{"use_cardiac_mode=1", "cardiac_s1_s2_s3_s4=110,0,0, 0", "cardiac_s1_num=5", "cardiac_trigger_sel=1",
+          "cardiac_trigger_ofset=-50", "shutter_delay=0"},
+         true, "DAQ: Start by mode"},
+        {{"use_cardiac_mode=1", "cardiac_s1_s2_s3_s4=110,0,0, 0", "cardiac_trigger_ofset=-1000"}, false,
+         "DAQ: Error( too eraly )"},
+    };
+    for (const Case& c : cases) {
+        msg::ScopedMessageCapture cap;
+        AcqPageModel page;
+        page.InitFromMasters("ZQ");
+        page.setup.sampling = "1";
+        SequenceTest t;
+        EXPECT_EQ(TestSequence(c.lines, page, false, "161213", t), c.ok);
+        EXPECT_EQ(t.status, c.status);
+        if (!c.ok) {
+            EXPECT_EQ(cap.Messages(), V{"Error[AQS 0087]:Cardiac Mode Sequence Error!(DAQ: Error) "});
+        }
+    }
+}

@@ -1,6 +1,8 @@
 // acqtool words OP [NAME=VALUE ...]
 // acqtool record [--raw-out DIR] [NAME=VALUE ...]
 // acqtool monitor [--raw-out DIR] [bmp=PATH] [NAME=VALUE ...]
+// acqtool setup IN OUT
+// acqtool sequence --expand|--test|--run [--raw-out DIR] [nodisplay=1] FILE
 //
 // Runs the HX02 camera layer on the simulated camera and prints one JSON
 // object on stdout.
@@ -18,6 +20,12 @@
 //   monitor    one monitor frame rendered: the bitmap as a BMP (bmp=), its size,
 //              the saturation statistics and the histogram; --raw-out DIR writes
 //              live<c>.raw (the camera's live frame after the transfer).
+//   setup      reads a setup file (".set", or ".cad" for the cardiac settings)
+//              into the Acquisition page's model, writes it back to OUT and
+//              prints the filled records.
+//   sequence   a ".sqn" file: --expand prints the command list, --test tests it
+//              against a fresh page ("ok", the messages), --run runs it headless
+//              on the simulated camera ("data", "status" "AutoExec End!").
 // Parameters (NAME=VALUE): type, width, height, sampling (0.01 ms), frames,
 // trigger, pagemode, pages, average, each, channel, mirror1, mirror2, refoff,
 // reserved32, hbin, x2gain, offset1, offset2, shutter, sesample, seinterval,
@@ -29,6 +37,9 @@
 // fpn, dualalign, xshift, yshift, rotation, zoomx, zoomy; fpga: unit, file.
 // Exit code 0 when done, 1 when the operation failed, 2 for a usage error.
 #include "acquisition/AcqEngine.h"
+#include "acquisition/AcqPageModel.h"
+#include "acquisition/AcqSequence.h"
+#include "acquisition/AcqSettingsFiles.h"
 #include "acquisition/Hx02Camera.h"
 #include "acquisition/SimHx02Camera.h"
 #include "acquisition/UsbTransport.h"
@@ -45,6 +56,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -62,7 +74,9 @@ int Usage()
 {
     std::cerr << "usage: acqtool words OP [NAME=VALUE ...]\n"
                  "       acqtool record [--raw-out DIR] [NAME=VALUE ...]\n"
-                 "       acqtool monitor [--raw-out DIR] [bmp=PATH] [NAME=VALUE ...]\n";
+                 "       acqtool monitor [--raw-out DIR] [bmp=PATH] [NAME=VALUE ...]\n"
+                 "       acqtool setup IN OUT\n"
+                 "       acqtool sequence --expand|--test|--run [--raw-out DIR] [nodisplay=1] FILE\n";
     return 2;
 }
 
@@ -462,6 +476,206 @@ int Monitor(const Args& a, const std::string& rawOut)
     return ok ? 0 : 1;
 }
 
+// ---- setup and sequence ----------------------------------------------------------
+
+QJsonObject SetupJson(const AqsSetup& s)
+{
+    QJsonObject o;
+    o["cameraType"] = s.cameraType();
+    o["width"] = s.width();
+    o["height"] = s.height();
+    o["sampling"] = s.sampling();
+    o["frameNum"] = int(s.framesPerPage());
+    o["trigger"] = s.trigger();
+    o["pageMode"] = s.pageMode();
+    o["pageNum"] = s.pageCount();
+    o["average"] = s.averages();
+    o["getEachData"] = s.getEachData();
+    o["interval"] = s.interval();
+    o["channel"] = s.channel();
+    o["mirror1"] = s.mirror1();
+    o["mirror2"] = s.mirror2();
+    o["hbin"] = s.hbin();
+    o["x2Gain"] = s.x2Gain();
+    o["shutterDelay"] = s.shutterDelay();
+    o["seSample"] = s.seSample();
+    o["seInterval"] = int(s.seInterval());
+    o["seDelay"] = s.seDelay();
+    o["referenceAveOff"] = s.referenceAverageOff();
+    return o;
+}
+
+QJsonObject PulsesJson(const AqsPulseInfo& p)
+{
+    QJsonObject o;
+    for (int ch : {1, 2}) {
+        const QString c = QString("ch%1").arg(ch);
+        o[c + "Use"] = p.used(ch);
+        o[c + "Delay"] = int(p.delay(ch));
+        o[c + "Width"] = int(p.duration(ch));
+        o[c + "Number"] = int(p.count(ch));
+        o[c + "Interval"] = int(p.pulseInterval(ch));
+    }
+    o["timeStep"] = p.timeUnit();
+    o["ds2"] = int(p.delayedStim(0));
+    o["ds3"] = int(p.delayedStim(1));
+    o["ds4"] = int(p.delayedStim(2));
+    o["delaySetFrm"] = p.delayInFrames();
+    return o;
+}
+
+QJsonObject CardiacJson(const CardiacSetup& c)
+{
+    QJsonObject o;
+    o["plsWidth"] = c.plsWidth;
+    o["s1"] = c.s1;
+    o["s2"] = c.s2;
+    o["s3"] = c.s3;
+    o["s4"] = c.s4;
+    o["s2On"] = c.s2On;
+    o["s3On"] = c.s3On;
+    o["s4On"] = c.s4On;
+    o["numS1"] = c.numS1;
+    o["contMode"] = c.contMode;
+    o["pause"] = c.pause;
+    o["trgSrc"] = c.trgSrc;
+    o["trgSel"] = c.trgSel;
+    o["trgOffset"] = c.trgOffset;
+    return o;
+}
+
+std::string TodayText()
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%y%m%d", &tm);
+    return buf;
+}
+
+int Setup(const std::string& in, const std::string& out)
+{
+    msg::ScopedMessageCapture cap;
+    QJsonObject o;
+    const bool cardiac = in.size() > 4 && in.substr(in.size() - 4) == ".cad";
+    int ok = 0;
+    if (cardiac) {
+        CardiacSetup c;
+        ok = ReadCardiacFile(in, c) && WriteCardiacFile(out, c);
+        o["cardiac"] = CardiacJson(c);
+    } else {
+        AcqPageModel page;
+        page.InitFromMasters("ZQ");
+        ok = ReadSetupFile(page, in, TodayText()) == 1;
+        if (!ok)
+            msg::Report("Error[AQS 0014]: cananot load setup file");
+        AqsSetup s;
+        AqsPulseInfo p = page.masterPulses;
+        if (ok)
+            ok = page.GetAqsSetup(s) && page.GetAqsPulseInfo(p) && WriteSetupFile(page, out) == 1;
+        if (ok) {
+            o["setup"] = SetupJson(s);
+            o["pulses"] = PulsesJson(p);
+            o["header"] = QString::fromStdString(page.header);
+            o["cardiacMode"] = page.cardiacUse;
+        }
+    }
+    o["result"] = ok;
+    o["messages"] = Messages(cap);
+    Print(o);
+    return ok ? 0 : 1;
+}
+
+int Sequence(const std::string& mode, const std::string& file, const std::string& rawOut, const Args& a)
+{
+    msg::ScopedMessageCapture cap;
+    std::string textIn;
+    if (!ReadSequenceFile(file, textIn)) {
+        QJsonObject o;
+        o["messages"] = Messages(cap);
+        Print(o);
+        return 1;
+    }
+    const std::vector<std::string> lines = SequenceLines(textIn);
+    QJsonObject o;
+    int rc = 0;
+    if (mode == "--expand") {
+        QJsonArray list;
+        for (const std::string& l : ExpandSequence(lines)) list.append(QString::fromStdString(l));
+        o["commands"] = list;
+    } else if (mode == "--test") {
+        AcqPageModel page;
+        page.InitFromMasters("ZQ");
+        page.setup.sampling = "1.00";
+        SequenceTest t;
+        const bool ok = TestSequence(lines, page, a.Int("nodisplay", 0) != 0, TodayText(), t);
+        o["ok"] = ok;
+        o["acqs"] = t.acqs;
+        o["saves"] = t.saves;
+        o["cardiacUse"] = t.cardiacUse;
+        o["status"] = QString::fromStdString(ok ? "Sequence OK! " : "");
+        rc = ok ? 0 : 1;
+    } else if (mode == "--run") {
+        struct SeqHost : ToolHost {
+            AcqPageModel* page = nullptr;
+            AcqSequenceRunner* runner = nullptr;
+            AcqEngine* engine = nullptr;
+            int GetAqsSetup(AqsSetup& out) override { return page->GetAqsSetup(out); }
+            int GetAqsPulseInfo(AqsPulseInfo& out) override { return page->GetAqsPulseInfo(out); }
+            AcqDataName GetDataName() override { return page->GetDataName(); }
+            void SetNextNumber(int n) override { page->SetNextNumber(n); }
+            int RunSequenceStep() override { return runner->RunStep(*engine, *page, TodayText()); }
+            bool DataExists(const CRmData* d) override
+            {
+                for (auto& x : added)
+                    if (x.get() == d)
+                        return true;
+                return false;
+            }
+        };
+        auto sim = SimHx02Camera::Create();
+        Hx02Camera cam(sim->MakeTransport());
+        SeqHost host;
+        AcqEngine engine(cam, host);
+        AcqPageModel page;
+        page.InitFromMasters("ZQ");
+        page.setup.sampling = "1.00";
+        page.setup.shutterDelay = "0";
+        AcqSequenceRunner runner;
+        host.page = &page;
+        host.runner = &runner;
+        host.engine = &engine;
+        std::string status;
+        runner.onEnd = [&] { status = "AutoExec End!"; };
+        runner.Start(ExpandSequence(lines), engine);
+        long ticks = 0;
+        while (engine.sequenceRunning && ticks < 5000000) {
+            engine.OnTimer();
+            ++ticks;
+        }
+        QJsonArray data;
+        for (auto& d : host.added) {
+            data.append(QString::fromStdString(d->m_title));
+            if (!rawOut.empty()) {
+                const std::filesystem::path dir = std::filesystem::path(rawOut) / d->m_title;
+                std::filesystem::create_directories(dir);
+                const std::size_t image = std::size_t(d->m_geometry.width) * std::size_t(d->m_geometry.height);
+                WriteRaw(dir / "frames.raw", d->m_frames, image * d->m_geometry.frameCount);
+            }
+        }
+        o["data"] = data;
+        o["status"] = QString::fromStdString(status);
+        o["ticks"] = qint64(ticks);
+        rc = status.empty() ? 1 : 0;
+    } else {
+        return Usage();
+    }
+    o["messages"] = Messages(cap);
+    Print(o);
+    return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -477,17 +691,30 @@ int main(int argc, char** argv)
             return Usage();
         op = argv[2];
         i = 3;
+    } else if (cmd == "setup") {
+        if (argc != 4)
+            return Usage();
+    } else if (cmd == "sequence") {
+        if (argc < 4)
+            return Usage();
+        op = argv[2];
+        i = 3;
     } else if (cmd != "record" && cmd != "monitor") {
         return Usage();
     }
+    std::string file;
+    if (cmd == "setup")
+        i = argc;
     for (; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--raw-out" && cmd != "words") {
+        if (a == "--raw-out" && cmd != "words" && cmd != "setup") {
             if (i + 1 >= argc)
                 return Usage();
             rawOut = argv[++i];
         } else if (const auto eq = a.find('='); eq != std::string::npos && eq > 0) {
             args.p[a.substr(0, eq)] = a.substr(eq + 1);
+        } else if (cmd == "sequence" && file.empty()) {
+            file = a;
         } else {
             return Usage();
         }
@@ -502,5 +729,9 @@ int main(int argc, char** argv)
         return Words(op, args);
     if (cmd == "record")
         return Record(args, rawOut);
+    if (cmd == "setup")
+        return Setup(argv[2], argv[3]);
+    if (cmd == "sequence")
+        return file.empty() ? Usage() : Sequence(op, file, rawOut, args);
     return Monitor(args, rawOut);
 }

@@ -1,6 +1,9 @@
 #include "acquisition/gui/CAcquisView.h"
 
+#include "acquisition/Hx02Camera.h"
 #include "acquisition/gui/CDlgAcquis.h"
+#include "acquisition/gui/CDlgCardiac.h"
+#include "acquisition/gui/CDlgAcquisAuto.h"
 #include "app/CTarqoApp.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
@@ -104,6 +107,12 @@ CAcquisView::CAcquisView(QWidget* parent, const std::string& user, const std::st
     headerEdit = edit("Header");
     headerEdit->setMaxLength(8);
     nextNoEdit = edit("next No.");
+    auto* cardiacButton = new QPushButton("Cardiac", this);
+    form->addRow(cardiacButton);
+    connect(cardiacButton, &QPushButton::clicked, this, [this] { OnCardiac(TheCamera()); });
+    auto* autoExec = new QPushButton("AutoExec", this);
+    form->addRow(autoExec);
+    connect(autoExec, &QPushButton::clicked, this, [this] { OpenAutoExecWindow(); });
     auto* save = new QPushButton("Save Setup", this);
     auto* load = new QPushButton("Load Setup", this);
     form->addRow(save, load);
@@ -397,6 +406,11 @@ void CAcquisView::OpenAcquisitionWindow()
     w->links.setPageChannel = [this](int c) { SetCameraChannel(c); };
     w->links.setPageX2Gain = [this](int s) { SetX2Gain(s); };
     w->links.userDataFolder = [] { return CTarqoApp::Instance().GetUserDataFolder(); };
+    w->links.pageModel = [this] {
+        ReadControls();
+        return &m_model;
+    };
+    w->links.pageChanged = [this] { ShowModel(); };
     if (!w->IsOpen()) {
         w->Create();
         w->move(0, 0);
@@ -412,4 +426,55 @@ CAcquisView* CreateAcquisitionPage(QWidget* parent)
     if (app.IsCameraOnline() != 1)
         return nullptr;
     return new CAcquisView(parent, app.GetCurrentUser(), Today(), app.m_hx02MemSize);
+}
+
+void CAcquisView::OpenAutoExecWindow()
+{
+    CDlgAcquisAuto* w = TheSequencerWindow();
+    if (!w || w->IsOpen())
+        return;
+    w->page = this;
+    w->Create();
+}
+
+bool CAcquisView::TestSequenceOnPage(const std::vector<std::string>& lines, bool noDisplay, SequenceTest& out)
+{
+    ReadControls();
+    const bool ok = TestSequence(lines, m_model, noDisplay, m_today, out);
+    ShowModel();
+    return ok;
+}
+
+void CAcquisView::OnCardiac(Hx02Camera& camera, const std::function<bool(CDlgCardiac&)>& run)
+{
+    AqsSetup s;
+    if (!GetAqsSetup(s))
+        return;
+    CDlgCardiac dlg(camera, this);
+    dlg.use = m_model.cardiacUse;
+    dlg.setup = m_model.cardiac;
+    dlg.setup.cardShutterDelay = s.shutterDelay();
+    dlg.shutterDelay = s.shutterDelay();
+    dlg.sampling = s.sampling();
+    dlg.total = long(s.sampling()) * s.framesPerPage();
+    dlg.log = &m_log;
+    dlg.Fill();
+    const bool ok = run ? run(dlg) : dlg.exec() == QDialog::Accepted;
+    if (!ok)
+        return;
+    m_model.cardiac = dlg.setup;
+    m_model.cardiacUse = dlg.use;
+    const int r = camera.WriteCardiacRegisters(m_model.cardiac, m_model.cardiacUse, s.sampling(), s.shutterDelay(),
+                                               s.framesPerPage());
+    if (m_model.cardiacUse == 1) {
+        m_model.setup.trigger = r == 0 ? 1 : 2;
+        m_model.triggerEnabled = false;
+    } else {
+        m_model.triggerEnabled = true;
+    }
+    ShowModel();
+    useBox[0]->setEnabled(m_model.cardiacUse == 0);
+    const bool ch1 = m_model.cardiacUse == 0 && useBox[0]->isChecked();
+    for (QLineEdit* e : chEdits[0]) e->setEnabled(ch1);
+    unitList->setEnabled(m_model.cardiacUse == 0);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "acquisition/AcqPageModel.h"
+#include "acquisition/AcqSequence.h"
 #include "acquisition/AcqSettingsFiles.h"
 
 #include <QWidget>
@@ -13,6 +14,8 @@
 #include <functional>
 #include <string>
 
+class CDlgCardiac;
+class Hx02Camera;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -44,6 +47,12 @@ public:
     void OnLoadSetup();
     void OnLogButton();
     void OpenAcquisitionWindow();
+    void OpenAutoExecWindow();
+    // The Cardiac button: the dialog on a copy of the page's cardiac settings;
+    // OK takes them back and programs the camera's cardiac stimulator.
+    void OnCardiac(Hx02Camera& camera, const std::function<bool(CDlgCardiac&)>& run = {});
+    // Tests a sequence on the page's controls (the page keeps the values).
+    bool TestSequenceOnPage(const std::vector<std::string>& lines, bool noDisplay, SequenceTest& out);
     // File dialogs (tests answer them): a path, or "" for Cancel.
     std::function<std::string()> askSavePath, askLoadPath, askLogPath;
     // The SE question (Yes: true).

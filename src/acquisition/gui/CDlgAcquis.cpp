@@ -1,5 +1,6 @@
 #include "acquisition/gui/CDlgAcquis.h"
 
+#include "acquisition/AcqPageModel.h"
 #include "acquisition/Hx02Camera.h"
 #include "acquisition/gui/CDlgDualProc.h"
 #include "app/CTarqoApp.h"
@@ -161,6 +162,16 @@ public:
             m_given.erase(m_given.begin());
         return name;
     }
+    int RunSequenceStep() override
+    {
+        if (!m_w.links.pageModel || !m_w.links.pageModel())
+            return m_w.m_sequence.RunStep(*m_w.m_engine, m_ownPage, Today());
+        const int r = m_w.m_sequence.RunStep(*m_w.m_engine, *m_w.links.pageModel(), Today());
+        if (m_w.links.pageChanged)
+            m_w.links.pageChanged();
+        return r;
+    }
+    bool SequenceHidesData() override { return m_w.noDisplay; }
     void SetStatusBarText(const std::string& s) override { m_w.m_status->setText(QString::fromStdString(s)); }
     std::string UserDataFolder() override
     {
@@ -194,8 +205,18 @@ public:
     }
 
 private:
+    static std::string Today()
+    {
+        const std::time_t t = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        char buf[16];
+        std::strftime(buf, sizeof buf, "%y%m%d", &tm);
+        return buf;
+    }
     CDlgAcquis& m_w;
     std::vector<std::string> m_given;
+    AcqPageModel m_ownPage;
 };
 
 CDlgAcquis::CDlgAcquis(CTarqoDoc& doc, QWidget* parent, Hx02Camera& camera)
@@ -688,4 +709,10 @@ bool CDlgAcquis::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return CModelessWindow::eventFilter(watched, event);
+}
+
+void CDlgAcquis::StartSequence(std::vector<std::string> commands, std::function<void()> onEnd)
+{
+    m_sequence.onEnd = std::move(onEnd);
+    m_sequence.Start(std::move(commands), *m_engine);
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "acquisition/AcqEngine.h"
+#include "acquisition/AcqSequence.h"
 #include "acquisition/AcqWindowModel.h"
 #include "view/gui/CModelessWindow.h"
 
@@ -18,6 +19,7 @@
 
 class Hx02Camera;
 class CDlgDualProc;
+class AcqPageModel;
 class QCheckBox;
 class QKeyEvent;
 class QComboBox;
@@ -41,6 +43,10 @@ public:
         std::function<void(int)> setPageChannel;
         std::function<void(int)> setPageX2Gain;
         std::function<std::string()> userDataFolder;
+        // The page's model the sequence commands change, and the page's
+        // refresh after they did.
+        std::function<AcqPageModel*()> pageModel;
+        std::function<void()> pageChanged;
     };
 
     CDlgAcquis(CTarqoDoc& doc, QWidget* parent, Hx02Camera& camera);
@@ -67,6 +73,10 @@ public:
     // Image Save after its file dialog (the path decides the format).
     void SaveImage(const std::string& path);
     std::function<std::string()> askImagePath;
+    // Takes over a command list and runs it from the timer; onEnd when it has ended.
+    void StartSequence(std::vector<std::string> commands, std::function<void()> onEnd);
+    AcqSequenceRunner& Sequence() { return m_sequence; }
+    bool noDisplay = false;  // the sequencer's "Save data without display on canvas."
 
     std::string FormatRoiStatistics() const;
 
@@ -113,6 +123,7 @@ private:
               *m_lastDisp = nullptr, *m_resizeHr = nullptr;
     std::vector<std::pair<int, QWidget*>> m_controls;  // id, widget
     AcqDataName m_ownName;
+    AcqSequenceRunner m_sequence;
     bool m_filling = false;
 };
 

@@ -8,6 +8,7 @@
 #include "acquisition/SimHx02Camera.h"
 #include "acquisition/UsbTransport.h"
 #include "acquisition/gui/CDlgAcquis.h"
+#include "acquisition/gui/CDlgCardiac.h"
 #include "app/CTarqoApp.h"
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
@@ -111,4 +112,32 @@ TEST_F(PageTest, ControlsRecordsSetupsAndTheWindow)
     const std::string ini_text((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
     EXPECT_NE(ini_text.find("Camera Type =2\r\r\n"), std::string::npos);
     EXPECT_NE(ini_text.find("Sampling =1.50\r\r\n"), std::string::npos);
+}
+
+TEST_F(PageTest, CardiacButtonProgramsTheStimulatorAndTheTrigger)
+{
+    auto page = std::make_unique<CAcquisView>(nullptr, "ZQ", "161213", 512);
+    page->samplingEdit->setText("1");
+    auto sim = SimHx02Camera::Create();
+    Hx02Camera cam(sim->MakeTransport());
+    struct Case {
+        int daq, trigger;
+    } cases[] = {{400, 1}, {303, 2}};  // L = 300 x 100 / 100 + 3 = 303
+    for (const Case& c : cases) {
+        sim->ClearLog();
+        page->OnCardiac(cam, [&](CDlgCardiac& dlg) {
+            EXPECT_EQ(dlg.setup.cardShutterDelay, 300);
+            dlg.use = 1;
+            dlg.setup.daqDelay = c.daq;
+            return true;
+        });
+        EXPECT_EQ(page->triggerList->currentIndex(), c.trigger);
+        EXPECT_FALSE(page->triggerList->isEnabled());
+        EXPECT_FALSE(page->useBox[0]->isEnabled());
+        ASSERT_EQ(sim->Words().size(), 18u);
+        EXPECT_EQ(sim->Words()[16] & 0xC0, 0x80);  // cardiac mode in use, internal trigger
+    }
+    // Cancel changes nothing.
+    page->OnCardiac(cam, [](CDlgCardiac&) { return false; });
+    EXPECT_EQ(page->Model().cardiacUse, 1);
 }

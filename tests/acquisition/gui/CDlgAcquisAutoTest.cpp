@@ -1,0 +1,110 @@
+// The sequencer window offscreen: Test with its messages, Start running the
+// sequence on the acquisition window over the simulated camera, and the
+// monitored folder's start and abort files.
+#include "acquisition/gui/CDlgAcquisAuto.h"
+
+#include "acquisition/Hx02Camera.h"
+#include "acquisition/SimHx02Camera.h"
+#include "acquisition/UsbTransport.h"
+#include "acquisition/gui/CAcquisView.h"
+#include "acquisition/gui/CDlgAcquis.h"
+#include "app/CTarqoApp.h"
+#include "platform/MessageReport.h"
+#include "platform/Profile.h"
+#include "support/TestEnv.h"
+#include "view/CTarqoDoc.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+namespace {
+
+class SequencerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app.SetProfile(std::make_shared<platform::Profile>(platform::Profile::AtFile(root.Root() / "Falvora.ini")));
+        CTarqoApp::SetInstanceForTesting(&app);
+        window = std::make_unique<CDlgAcquis>(doc, nullptr, cam);
+        page = std::make_unique<CAcquisView>(nullptr, "ZQ", "161213", 512);
+        seq = std::make_unique<CDlgAcquisAuto>(doc, nullptr);
+        seq->page = page.get();
+        ASSERT_TRUE(seq->Create());
+    }
+    void TearDown() override
+    {
+        seq.reset();
+        window.reset();
+        page.reset();
+        CTarqoApp::SetInstanceForTesting(nullptr);
+    }
+    void RunUntilIdle()
+    {
+        for (int i = 0; i < 100000 && window->Engine().sequenceRunning; ++i) window->Engine().OnTimer();
+    }
+
+    testenv::ScopedDataRoot root;
+    CTarqoApp app;
+    std::shared_ptr<SimHx02Camera> sim = SimHx02Camera::Create();
+    Hx02Camera cam{sim->MakeTransport()};
+    CTarqoDoc doc;
+    std::unique_ptr<CDlgAcquis> window;
+    std::unique_ptr<CAcquisView> page;
+    std::unique_ptr<CDlgAcquisAuto> seq;
+};
+
+}  // namespace
+
+TEST_F(SequencerTest, TestThenStartRunsOnTheCamera)
+{
+    msg::ScopedMessageCapture cap;
+    testenv::TempDir out;
+    seq->textBox->setPlainText("sampling=abc\n");
+    seq->OnTest();
+    EXPECT_FALSE(seq->startButton->isEnabled());
+    seq->textBox->setPlainText(QString::fromStdString("sampling=1\nshutter_delay=0\nframenum=6\nloop_start=2\nacqs=Run1\nsave_data=" +
+                                                      out.Path().string() + "\nloop_end\n"));
+    seq->OnTest();
+    EXPECT_TRUE(seq->startButton->isEnabled());
+    seq->OnStart();
+    EXPECT_EQ(seq->status->text(), "AutoExec Start....");
+    RunUntilIdle();
+    EXPECT_EQ(seq->status->text(), "AutoExec End!");
+    EXPECT_TRUE(std::filesystem::exists(out / "run1001A.gsd"));
+    EXPECT_TRUE(std::filesystem::exists(out / "run1002A.gsd"));
+    EXPECT_EQ(doc.GetDataList().size(), 2u);
+    EXPECT_EQ(cap.Messages(), (std::vector<std::string>{"Error[AQS 0048]: Check Sampling parameter! abc",
+                                                        "Error[AQS 0084]:Sequence Error! sampling=abc",
+                                                        "Sequence OK! "}));
+}
+
+TEST_F(SequencerTest, MonitoredFolderStartsAndAborts)
+{
+    msg::ScopedMessageCapture cap;
+    testenv::TempDir folder;
+    seq->folderText->setText(QString::fromStdString(folder.Path().string()));
+    seq->textBox->setPlainText("sampling=1\nshutter_delay=0\nframenum=400\nacqs=x\n");
+    seq->OnMonitorFolder(true);
+    // Files written a second later than the monitoring started.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    std::ofstream(folder / "AutoExecStart.txt") << "go";
+    seq->CheckFolder();
+    EXPECT_EQ(window->Engine().sequenceRunning, 1);
+    for (int i = 0; i < 5; ++i) window->Engine().OnTimer();
+    EXPECT_NE(window->Engine().timerState, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    std::ofstream(folder / "AutoExecAbort.dat") << "stop";
+    seq->CheckFolder();
+    EXPECT_EQ(seq->status->text(), "AutoExec Abort!");
+    RunUntilIdle();
+    for (int i = 0; i < 3; ++i) window->Engine().OnTimer();
+    EXPECT_EQ(window->Engine().timerState, 0);
+    EXPECT_TRUE(doc.GetDataList().empty());
+    seq->OnMonitorFolder(false);
+}
