@@ -46,21 +46,25 @@ std::string FileDateText(const fs::path& path)
 
 std::vector<DataListRow> ListFolder(const fs::path& folder, int kind)
 {
+    // One pass over the folder; the kind's patterns then pick from it in turn.
+    std::vector<std::pair<std::string, std::string>> files;  // lower-case extension, name
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code fec;
+        if (!it->is_regular_file(fec))
+            continue;
+        std::string name = it->path().filename().string();
+        files.emplace_back(LowerCase(ExtensionOf(name)), std::move(name));
+    }
+    std::sort(files.begin(), files.end(),
+              [](const auto& a, const auto& b) { return a.second < b.second; });
+
     std::vector<DataListRow> rows;
     for (const std::string& ext : DataKindExtensions(kind)) {
         const std::string want = LowerCase(ext);
-        std::vector<std::string> names;
-        std::error_code ec;
-        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-            std::error_code fec;
-            if (!it->is_regular_file(fec))
+        for (const auto& [e, name] : files) {
+            if (e != want)
                 continue;
-            const std::string name = it->path().filename().string();
-            if (LowerCase(ExtensionOf(name)) == want)
-                names.push_back(name);
-        }
-        std::sort(names.begin(), names.end());
-        for (const std::string& name : names) {
             DataListRow row;
             row.index = int(rows.size());
             row.name = name;

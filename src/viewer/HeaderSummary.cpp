@@ -8,6 +8,9 @@
 #include "viewer/DataKind.h"
 #include "viewer/TiffDirectories.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -25,20 +28,32 @@ std::string Trimmed(const std::string& s)
     return s.substr(b, s.find_last_not_of(" \t") - b + 1);
 }
 
-// Reads up to `n` bytes from the file's current position; the count read.
-std::size_t ReadBytes(std::FILE* f, std::vector<std::uint8_t>& out, std::size_t n)
-{
-    out.assign(n, 0);
-    return std::fread(out.data(), 1, n, f);
-}
-
+// A data file read with positioned reads of exactly the bytes asked for.
 struct File {
-    std::FILE* f;
-    explicit File(const std::string& path) : f(std::fopen(path.c_str(), "rb")) {}
+    int fd;
+    std::uint64_t pos = 0;
+    explicit File(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
     ~File()
     {
-        if (f)
-            std::fclose(f);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    bool Open() const { return fd >= 0; }
+    // The next n bytes; the count read.
+    std::size_t Read(std::vector<std::uint8_t>& out, std::size_t n)
+    {
+        out.assign(n, 0);
+        std::size_t done = 0;
+        while (done < n) {
+            const ssize_t r = ::pread(fd, out.data() + done, n - done, off_t(pos + done));
+            if (r <= 0)
+                break;
+            done += std::size_t(r);
+        }
+        pos += done;
+        return done;
     }
 };
 
@@ -47,12 +62,12 @@ bool ReadHolvexHeader(const std::string& path, std::size_t headerBytes, HeaderSu
                       std::vector<std::uint8_t>& header)
 {
     File file(path);
-    if (!file.f) {
+    if (!file.Open()) {
         msg::Report(" Error:File Not Found\n" + path);
         return false;
     }
     std::vector<std::uint8_t> lead;
-    if (ReadBytes(file.f, lead, 4) != 4 || ReadBytes(file.f, header, headerBytes) != headerBytes) {
+    if (file.Read(lead, 4) != 4 || file.Read(header, headerBytes) != headerBytes) {
         msg::Report("Error:File header cann not read\n" + path);
         s.comment = " ";
         return false;
@@ -142,12 +157,12 @@ HeaderSummary ReadFrmSummary(const std::string& path)
 {
     HeaderSummary s;
     File file(path);
-    if (!file.f) {
+    if (!file.Open()) {
         msg::Report(" Error:File Not Found\n" + path);
         return s;
     }
     std::vector<std::uint8_t> first, h;
-    if (ReadBytes(file.f, first, 64) != 64 || ReadBytes(file.f, h, 190) != 190) {
+    if (file.Read(first, 64) != 64 || file.Read(h, 190) != 190) {
         msg::Report("File header cann not read" + path);
         return s;
     }
@@ -164,7 +179,7 @@ HeaderSummary ReadGsdSummary(const std::string& path)
     HeaderSummary s;
     File file(path);
     std::vector<std::uint8_t> head;
-    if (!file.f || ReadBytes(file.f, head, 256 + 72) != 256 + 72) {
+    if (!file.Open() || file.Read(head, 256 + 72) != 256 + 72) {
         msg::Report(" File Not Found");
         return s;
     }

@@ -1,5 +1,8 @@
 #include "viewer/TiffDirectories.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace viewer {
 
 namespace {
@@ -19,13 +22,13 @@ int TypeSize(std::uint16_t type)
 
 TiffFile::TiffFile(const char* path)
 {
-    m_file = std::fopen(path, "rb");
-    if (!m_file) {
+    m_fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0) {
         m_status = 1;
         return;
     }
     std::uint8_t h[8];
-    if (std::fread(h, 1, 8, m_file) != 8) {
+    if (!ReadAt(0, h, 8)) {
         m_status = 2;
         return;
     }
@@ -43,8 +46,8 @@ TiffFile::TiffFile(const char* path)
 
 TiffFile::~TiffFile()
 {
-    if (m_file)
-        std::fclose(m_file);
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 std::uint16_t TiffFile::U16(const std::uint8_t* p) const
@@ -62,9 +65,19 @@ std::uint32_t TiffFile::U32(const std::uint8_t* p) const
 
 bool TiffFile::ReadAt(std::uint64_t offset, void* out, std::size_t bytes) const
 {
-    if (!m_file || fseeko(m_file, off_t(offset), SEEK_SET) != 0)
+    // Positioned reads of exactly the bytes asked for (no stdio buffer: a
+    // directory walk jumps through the file).
+    if (m_fd < 0)
         return false;
-    return std::fread(out, 1, bytes, m_file) == bytes;
+    auto* p = static_cast<std::uint8_t*>(out);
+    std::size_t done = 0;
+    while (done < bytes) {
+        const ssize_t r = ::pread(m_fd, p + done, bytes - done, off_t(offset + done));
+        if (r <= 0)
+            return false;
+        done += std::size_t(r);
+    }
+    return true;
 }
 
 std::optional<TiffDirectory> TiffFile::ReadDirectory(std::uint32_t offset) const
@@ -74,7 +87,7 @@ std::optional<TiffDirectory> TiffFile::ReadDirectory(std::uint32_t offset) const
         return std::nullopt;
     const std::size_t n = U16(c);
     std::vector<std::uint8_t> bytes(n * 12 + 4);
-    if (std::fread(bytes.data(), 1, bytes.size(), m_file) != bytes.size())
+    if (!ReadAt(std::uint64_t(offset) + 2, bytes.data(), bytes.size()))
         return std::nullopt;
     TiffDirectory dir;
     dir.entries.resize(n);

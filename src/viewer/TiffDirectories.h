@@ -49,7 +49,6 @@ public:
     int Status() const { return m_status; }
     bool Swapped() const { return m_swap; }
     std::uint32_t FirstOffset() const { return m_first; }
-    std::FILE* File() const { return m_file; }
 
     // The directory at `offset`; nullopt when it cannot be read completely.
     std::optional<TiffDirectory> ReadDirectory(std::uint32_t offset) const;
@@ -62,7 +61,7 @@ public:
     std::uint32_t U32(const std::uint8_t* p) const;
 
 private:
-    std::FILE* m_file = nullptr;
+    int m_fd = -1;
     int m_status = 1;
     bool m_swap = false;
     std::uint32_t m_first = 0;
