@@ -7,6 +7,7 @@
 // RmAnalogLayout (20), RmInfoBlock (624), background W x H, frames F x W x H,
 // analog samples C x F x S, all int16. Nothing follows.
 #include "data/CRmData.h"
+#include "data/ReaderRegistry.h"
 
 #include "data/DataDialogs.h"
 #include "data/RawFile.h"
@@ -48,14 +49,6 @@ std::string FileNameOf(const std::string& path)
     return folders::LastPathComponent(path);
 }
 
-// Extension of the file name from its last "." (empty when it has none).
-std::string ExtensionOf(const std::string& path)
-{
-    const std::string name = FileNameOf(path);
-    const auto dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : name.substr(dot);
-}
-
 // The file name without folder and extension.
 std::string StemOf(const std::string& path)
 {
@@ -72,12 +65,6 @@ std::string ReplaceExtension(const std::string& path, const std::string& ext)
     const std::string folder = path.substr(0, path.size() - name.size());
     const auto dot = name.rfind('.');
     return folder + (dot == std::string::npos ? name : name.substr(0, dot)) + ext;
-}
-
-std::string Lower(std::string s)
-{
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
 }
 
 std::filesystem::path NativePath(const std::string& path)
@@ -190,48 +177,21 @@ bool RoiInsideFrame(const RmGeometry& g, std::int32_t roiWidth)
 
 std::int32_t CRmData::Load(std::int32_t cameraIndex)
 {
-    m_extension = Lower(ExtensionOf(m_path));
-    const std::string& ext = m_extension;
+    m_extension = DataFileExtension(m_path);
+    const DataReader* reader = DataReaders().Find(m_extension);
+    if (!reader || !reader->load)
+        return -1;  // unknown extension
 
-    std::int32_t result = 0;
-    bool thin = false;
-    if (ext == ".rsh") {
-        std::int32_t marker = 0;
-        const std::int32_t r = ReadRshFile(cameraIndex, marker);
-        m_hx05Format = marker;
-        std::int32_t extracted = 1;
-        if (r >= 0)
-            extracted = marker ? ExtractSarnexAnalog4() : ExtractSarnexAnalog();
-        if (r == -1 || extracted == 0)
-            thin = true;
-        else
-            result = r;
-    } else if (ext == ".gsd") {
-        thin = ReadGsdFile() == 0;
-    } else {
-        std::int32_t r = 0;
-        if (ext == ".dml" || ext == ".dmh")
-            r = ReadHolvex01File() && ExtractHx01Analog();
-        else if (ext == ".dmm")
-            r = ReadDmmFile() && ExtractHx02PrevAnalog();
-        else if (ext == ".frm")
-            r = ReadFrmFile();
-        else if (ext == ".afm")
-            r = ReadAfmFile();
-        else if (ext == ".tif" || ext == ".tiff" || ext == ".lsm")
-            r = ReadTiffFile();
-        else if (ext == ".avi")
-            r = ReadAviFile();
-        else
-            return -1;  // unknown extension
-        if (r == 0)
-            return -1;
-    }
+    using Kind = DataReader::Outcome::Kind;
+    const DataReader::Outcome outcome = reader->load(*this, cameraIndex);
+    if (outcome.kind == Kind::Failed)
+        return -1;
+    std::int32_t result = outcome.value;
 
-    if (thin) {
+    if (outcome.kind == Kind::NeedsThinning) {
         // The thinned read needs the frame size; a reader that failed before
         // it knew it (or found the file inconsistent) fails the load here.
-        if (m_geometry.width == 0 || m_geometry.height == 0)
+        if (!reader->loadThinned || m_geometry.width == 0 || m_geometry.height == 0)
             return -1;
         CondensedReadRequest req;
         req.width = m_geometry.width;
@@ -243,19 +203,9 @@ std::int32_t CRmData::Load(std::int32_t cameraIndex)
         DataDialogs* dialogs = GetDataDialogs();
         if (!dialogs || !dialogs->AskCondensedRead(req))
             return -1;
-        if (ext == ".rsh") {
-            const std::int32_t r =
-                ReadRshFileThinned(cameraIndex, req.startFrame, req.endFrame, req.step);
-            if (r < 0)
-                return -1;
-            if ((m_hx05Format ? ExtractSarnexAnalog4() : ExtractSarnexAnalog()) == 0)
-                return -1;
-            result = r;
-        } else {
-            if (ReadGsdFileThinned(req.startFrame, req.endFrame, req.step) == 0)
-                return -1;
-            result = 0;
-        }
+        result = reader->loadThinned(*this, cameraIndex, req.startFrame, req.endFrame, req.step);
+        if (result < 0)
+            return -1;
     }
 
     // Completion of every successful read.

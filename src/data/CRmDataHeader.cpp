@@ -1,6 +1,7 @@
 // CRmData: the header text of every format, the SE-mode values of a .gsh and
 // the number lists of the stimulus lines.
 #include "data/CRmData.h"
+#include "data/ReaderRegistry.h"
 
 #include "data/AviSource.h"
 #include "data/RawFile.h"
@@ -145,24 +146,10 @@ std::string GshPathOf(const std::string& gsdPath)
 std::int32_t CRmData::GetHeaderText(std::vector<std::string>& lines)
 {
     if (m_extension.empty())
-        m_extension = m_path.substr(std::min(m_path.rfind('.'), m_path.size()));
-    std::transform(m_extension.begin(), m_extension.end(), m_extension.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    const std::string& ext = m_extension;
-    if (ext == ".rsh")
-        return GetRshHeaderText(lines);
-    if (ext == ".dml" || ext == ".dmh")
-        return GetDmlHeaderText(lines);
-    if (ext == ".gsd")
-        return GetGsdHeaderText(lines);
-    if (ext == ".dmm")
-        return GetDmmHeaderText(lines);
-    if (ext == ".dmn")
-        return GetDmnHeaderText(lines);
-    if (ext == ".frm" || ext == ".afm")
-        return GetFrmHeaderText(lines);
-    if (ext == ".avi")
-        return GetAviHeaderText(lines);
+        m_extension = DataFileExtension(m_path);
+    const DataReader* reader = DataReaders().Find(m_extension);
+    if (reader && reader->headerText)
+        return reader->headerText(*this, lines);
     lines.clear();  // TIFF, LSM and any other format: no header text
     return 1;
 }

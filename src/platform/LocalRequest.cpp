@@ -59,14 +59,6 @@ std::string PathExtension(const std::string& path)
     return ext;
 }
 
-bool IsDataFileExtension(const std::string& extension)
-{
-    static const char* const kExtensions[] = {".rsh", ".dml", ".dmh", ".dmm",  ".afm",
-                                              ".frm", ".gsd", ".tif", ".tiff", ".lsm"};
-    return std::any_of(std::begin(kExtensions), std::end(kExtensions),
-                       [&](const char* e) { return extension == e; });
-}
-
 bool IsRunning(const std::string& program)
 {
     const std::filesystem::path path = SocketPath(program);
@@ -199,7 +191,7 @@ void CLocalRequestServer::Serve(QLocalSocket* c, std::vector<std::uint8_t>& buff
         std::function<void()> action;
         if (r.command == localreq::kOpen) {
             const std::string path = r.payload.substr(0, r.payload.find('\0'));
-            act = bool(onOpen) && localreq::IsDataFileExtension(localreq::PathExtension(path));
+            act = bool(onOpen) && (!acceptsOpen || acceptsOpen(path));
             if (act)
                 action = [this, path] {
                     if (onOpen)

@@ -47,9 +47,6 @@ Decoded Decode(std::span<const std::uint8_t> bytes, Request& out, std::size_t& c
 // The extension of a path as the open request and the drop judge it: from
 // the last "." on, lower case (the whole path when there is none).
 std::string PathExtension(const std::string& path);
-// The data files an open request or a drop opens: ".rsh", ".dml", ".dmh",
-// ".dmm", ".afm", ".frm", ".gsd", ".tif", ".tiff", ".lsm".
-bool IsDataFileExtension(const std::string& extension);
 
 // Whether a program's instance listens on its socket.
 bool IsRunning(const std::string& program);
@@ -83,10 +80,12 @@ public:
     void Close();
     bool IsListening() const;
 
-    // An "open" request whose path has a data-file extension (others are
-    // answered 0 and ignored). Called after the answer went out, from the
-    // event loop, with the path up to its first NUL.
+    // An "open" request whose path acceptsOpen takes (others are answered 0
+    // and ignored; unset: every path). Called after the answer went out,
+    // from the event loop, with the path up to its first NUL. The main
+    // program accepts the data files its readers open (IsOpenableDataFile).
     std::function<void(const std::string& path)> onOpen;
+    std::function<bool(const std::string& path)> acceptsOpen;
     // A "show" request.
     std::function<void()> onShow;
 

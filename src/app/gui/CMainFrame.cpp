@@ -11,6 +11,7 @@
 #include "app/gui/CommandPictures.h"
 #include "app/gui/MainToolBar.h"
 #include "app/gui/WindowFolders.h"
+#include "data/ReaderRegistry.h"
 #include "platform/TextFile.h"
 #include "view/gui/CTarqoView.h"
 #include "data/CRmData.h"
@@ -313,7 +314,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 
 bool CMainFrame::OnOpenRequest(const std::string& path)
 {
-    if (!localreq::IsDataFileExtension(localreq::PathExtension(path)) || !m_opener.open)
+    if (!IsOpenableDataFile(path) || !m_opener.open)
         return false;
     m_opener.open(path);
     return true;
@@ -333,7 +334,7 @@ void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
         if (ext == ".rmg") {
             activateWindow();
             OpenCanvasFile(path);
-        } else if (localreq::IsDataFileExtension(ext)) {
+        } else if (IsOpenableDataFile(path)) {
             if (haveGains && m_opener.openWithGains)
                 m_opener.openWithGains(path, gains);
             else if (m_opener.open)
@@ -364,6 +365,7 @@ void CMainFrame::dropEvent(QDropEvent* event)
 void CMainFrame::ConnectRequestServer(CLocalRequestServer& server)
 {
     server.onOpen = [this](const std::string& path) { OnOpenRequest(path); };
+    server.acceptsOpen = &IsOpenableDataFile;
     server.onShow = [this] {
         if (isMinimized())
             showNormal();

@@ -4,6 +4,7 @@
 
 #include "app/CAppLinks.h"
 #include "app/CTarqoApp.h"
+#include "data/ReaderRegistry.h"
 #include "platform/LocalRequest.h"
 
 #include "platform/Folders.h"
@@ -51,6 +52,7 @@ TEST(LocalRequest, OpenRequestsOpenOnlyDataFiles)
     CLocalRequestServer server("Falvora");
     std::vector<std::string> opened;
     server.onOpen = [&](const std::string& path) { opened.push_back(path); };
+    server.acceptsOpen = &IsOpenableDataFile;  // as the main frame connects it
     ASSERT_EQ(server.Start(), CLocalRequestServer::Listen::Listening);
     EXPECT_TRUE(fs::exists(localreq::SocketPath("Falvora")));
     EXPECT_EQ(localreq::SocketPath("Falvora").parent_path(), folders::RuntimeFolder());
