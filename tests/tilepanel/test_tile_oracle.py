@@ -393,3 +393,58 @@ def test_enlarged_tile_matches_numpy(tmp_path, name, scale):
     tool = Tool(tmp_path)
     got = run_tile(tool, "single", tool.measurement(GEO, FRAME, BACK, blk), scale=scale)
     np.testing.assert_array_equal(got, scaled_tile(FRAME, BACK, GEO, blk, scale))
+
+
+def overlay_tile(frame, back, geo, blk, pic):
+    """The tile over a picture at ROI size, (h, w, 3) rows from the top; pic
+    (ph, pw, 3) B, G, R with row 0 the bottom."""
+    rw, rh = geo["roiWidth"], geo["roiHeight"]
+    if blk["real"]:
+        return single_tile(frame, back, geo, blk)
+    vs, a = geo["valueScale"], geo["averaging"]
+    G = blk["imageGain"] if blk["inverse"] else -blk["imageGain"]
+    base = blk["displayBase"]
+    t10 = 10 * blk["threshold"] + blk["pseudoColor"]
+    T = int(t10 / 10)
+    P = (t10 - 10 * T) > 0
+    d = roi_of(frame, geo)
+    ds = d if blk["filterMode"] == 1 else smooth_directional(d)
+    L = np.trunc((ds + math.trunc(blk["imageOffset"] * a * vs)) * G / (a * 32.0 * vs) +
+                 base).astype(np.int64)
+    under = np.full((rh, rw, 3), 255, np.int64)  # rows from the bottom
+    ph, pw = pic.shape[:2]
+    under[:min(rh, ph), :min(rw, pw)] = pic[:min(rh, ph), :min(rw, pw)]
+    under = under[::-1]
+    band = (L < base + T) & (bool(blk["eliminateNeg"]) | (L > base - T))
+    col = TABLE[clamp(L)].astype(np.int64)
+    if blk["filterMode"] == 2:
+        col = (under + col) // 2
+    grey = clamp(L)
+    if not blk["unsignedDisplay"]:
+        grey = 255 - grey
+    out = np.repeat(grey[..., None], 3, axis=2)
+    if P:
+        out = col
+    out[band] = under[band]
+    return out
+
+
+PICTURE = RNG.integers(0, 256, size=(6, 8, 3))  # smaller than the ROI: white beyond
+
+
+@pytest.mark.parametrize("name", ["colour, filter 2 blend", "colour, no filter", "grey levels",
+                                  "raw image"])
+def test_overlay_tile_matches_numpy(tmp_path, name):
+    blk = dict(SINGLE_CASES[name], imageSource=2)
+    tool = Tool(tmp_path)
+    h, w, _ = PICTURE.shape
+    stride = (w * 3 + 3) & ~3
+    buf = np.zeros((h, stride), np.uint8)
+    buf[:, :w * 3] = PICTURE.reshape(h, w * 3)
+    settings = dict(kind="overlay", self=tool.measurement(GEO, FRAME, BACK, blk), scale=0.0,
+                    table=tool._file("table", TABLE.tobytes()),
+                    picture=dict(width=w, height=h, file=tool._file("pic", buf.tobytes())))
+    data, out = tool.run("tile", settings)
+    size = json.loads(out)
+    got = dib_to_array(data, size["width"], size["height"])[::-1].astype(np.int64)
+    np.testing.assert_array_equal(got, overlay_tile(FRAME, BACK, GEO, blk, PICTURE))

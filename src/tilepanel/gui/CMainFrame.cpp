@@ -201,6 +201,7 @@ void CMainFrame::ShowReceivedData(const CMsg& msg)
         auto doc = std::make_shared<CTovrelleDoc>();
         doc->TakeMessage(msg);
         auto* created = new CTovrelleView(doc);
+        connect(created, &CTovrelleView::CommandStateChanged, this, &CMainFrame::UpdateCommands);
         auto* child = new CChildFrame(created, QString::fromStdString(key), m_mdi);
         child->setWindowTitle(TitleOfKey(QString::fromStdString(key)));
         m_mdi->addSubWindow(child);
@@ -280,6 +281,7 @@ void CMainFrame::BuildMenus()
         if (!active || !v)
             return;
         auto* created = new CTovrelleView(v->SharedDoc());
+        connect(created, &CTovrelleView::CommandStateChanged, this, &CMainFrame::UpdateCommands);
         auto* child = new CChildFrame(created, active->Key(), m_mdi);
         child->setWindowTitle(active->windowTitle());
         m_mdi->addSubWindow(child);

@@ -84,6 +84,7 @@ void CTovrelleView::SetMode(int mode)
 {
     m_mode = mode;
     RedrawPanel();
+    emit CommandStateChanged();
 }
 
 void CTovrelleView::Close3DDialog()
@@ -139,6 +140,7 @@ void CTovrelleView::OnFrameSetup()
     m_dlgSetup = new CDlgSetupFrame(this, m_setups, m_mode, m_doc->m_dataPath,
                                     QString::fromStdString(m_doc->m_info1.title), this);
     m_dlgSetup->show();
+    emit CommandStateChanged();
 }
 
 void CTovrelleView::OnApplyFrameSetup()
@@ -163,6 +165,7 @@ void CTovrelleView::OnFrameSetupClosed()
         m_dlgSetup->deleteLater();
         m_dlgSetup = nullptr;
     }
+    emit CommandStateChanged();
 }
 
 void CTovrelleView::Apply3DAngles()

@@ -65,6 +65,10 @@ public:
     // Prints the panel on one page of `printer`.
     void Print(QPrinter& printer);
 
+signals:
+    // The mode or the frame setup dialog changed: the commands' states follow.
+    void CommandStateChanged();
+
 private:
     void SetMode(int mode);
     void Close3DDialog();

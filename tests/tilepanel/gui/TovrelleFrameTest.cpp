@@ -189,3 +189,32 @@ TEST(TovrelleFrame, NewWindowSharesTheDocumentUntilItsLastWindowCloses)
         return doc.expired();
     }));
 }
+
+TEST(TovrelleFrame, CommandsFollowTheActiveView)
+{
+    testenv::ScopedRuntimeFolder runtime;
+    msg::ScopedMessageCapture capture;
+    SharedMeasurement a(8, 6, 2);
+    CMainFrame frame(0);
+    auto action = [&](const QString& text) {
+        for (QAction* x : frame.findChildren<QAction*>())
+            if (x->text() == text)
+                return x;
+        return static_cast<QAction*>(nullptr);
+    };
+    QAction* small = action("Small size Image");
+    QAction* setup = action("Frame setup");
+    ASSERT_TRUE(small && setup);
+    EXPECT_FALSE(setup->isEnabled());  // no window yet
+    frame.ShowReceivedData(a.Msg());
+    // A new window starts in Small mode.
+    EXPECT_TRUE(small->isChecked());
+    EXPECT_TRUE(setup->isEnabled());
+    setup->trigger();
+    EXPECT_FALSE(setup->isEnabled());  // while its dialog is open
+    frame.Views()[0]->OnFrameSetupClosed();
+    EXPECT_TRUE(setup->isEnabled());
+    action("Multi Wave Display")->trigger();
+    EXPECT_FALSE(setup->isEnabled());  // not in Multi wave mode
+    EXPECT_FALSE(small->isChecked());
+}
