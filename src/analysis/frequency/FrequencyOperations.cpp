@@ -5,6 +5,7 @@
 #include "analysis/frequency/DfMap.h"
 #include "analysis/frequency/FftFilteredData.h"
 #include "analysis/frequency/FftSpectra.h"
+#include "analysis/frequency/PhaseMap.h"
 #include "analysis/frequency/PulseNoise.h"
 #include "canvas/CRmWave.h"
 #include "canvas/ColorTableFile.h"
@@ -377,6 +378,49 @@ OperationStatus CorrelationMapOp(OperationContext& ctx)
     return OperationStatus::Done;
 }
 
+OperationStatus PhaseMapOp(OperationContext& ctx)
+{
+    const CRmData& d = *ctx.data;
+    const RmInfoBlock block = PhaseBlock(d.m_info);
+    const QPoint point = Points(ctx).front();
+    CRmWave clicked(d.m_frames, d.m_background, point, d.GetFrameCount(), 0, false, d.m_geometry);
+    clicked.Compute(block);
+    const int frame = ctx.params.Int("frame");
+    PhaseCube cube;
+    ComputePhaseCube(d.m_frames, d.m_background, d.m_geometry, block, d.m_info,
+                     clicked.GetVerticalScale(block), cube,
+                     ctx.params.Given("csv") ? frame : -1);
+    int active = 0;
+    for (auto a : cube.active)
+        active += a;
+    ctx.results["n"] = cube.n;
+    ctx.results["activePixels"] = active;
+    MapPalette palette;
+    LoadMapColorTable(palette, MapColorRow::SharedMap, ctx.params.Text("colors"), d.m_palette);
+    if (cube.n < 1)
+        return OperationStatus::Done;
+    const std::string avi = ctx.OutputPath("avi", ".avi");
+    if (!WritePhaseAvi(cube, palette.palette, avi))
+        return OperationStatus::Failed;
+    ctx.filesWritten.push_back(avi);
+    if (ctx.params.Given("csv")) {
+        if (frame < 0 || frame >= cube.n)
+            throw UsageError("frame: 0 to N - 1");
+        std::vector<std::string> lines;
+        for (int i = 0; i < cube.height; ++i) {
+            std::string line;
+            for (int x = 0; x < cube.width; ++x) {
+                const std::size_t j = std::size_t(i) * cube.width + x;
+                line += cube.active[j] ? text::FormatC("%.6f,", cube.framePhases[j]) : ",";
+            }
+            lines.push_back(line);
+        }
+        if (!WriteCsv(ctx, ctx.params.Text("csv"), lines, "phase-map: file can not open! "))
+            return OperationStatus::Failed;
+    }
+    return OperationStatus::Done;
+}
+
 }  // namespace
 
 void RegisterFrequencyOperations(processing::OperationRegistry& registry)
@@ -429,4 +473,13 @@ void RegisterFrequencyOperations(processing::OperationRegistry& registry)
                    {"csv", "", "band counts and coefficients", false, true},
                    {"picture", "", "map picture (BMP)", false, true}},
                   true, false, 0, CorrelationMapOp});
+    registry.Add({"phase-map",
+                  "phase of every active pixel per frame by the Hilbert transform: the AVI of all "
+                  "frames, optionally one frame's phases as CSV",
+                  {{"points", "", "x,y of the clicked pixel that sets the level (default: the ROI centre)"},
+                   {"colors", "", "map colour-table file (default: the measurement's)"},
+                   {"frame", "0", "the frame whose phases the CSV holds"},
+                   {"avi", "", "movie of all frames (10 per second)", false, true},
+                   {"csv", "", "phases of one frame (empty field: inactive)", false, true}},
+                  true, false, 0, PhaseMapOp});
 }

@@ -274,3 +274,57 @@ def test_correlation_map_csv(tmp_path):
     assert lines[0] == "[REF1]"
     assert lines[1] == f"100-90%, {counts[0][0]:5d}pix"
     assert read_bmp(tmp_path / "c.bmp").shape == (2 * H, 2 * W, 3)
+
+
+def test_phase_map_against_scipy_hilbert_and_the_movie(tmp_path):
+    import json
+    import shutil
+    import subprocess
+    from scipy.signal import hilbert
+
+    F, H, W = 100, 3, 5
+    t = np.arange(F)[:, None, None]
+    frames = np.round(800 * np.cos(2 * np.pi * (3 + np.arange(W)[None, None, :]) * t / 64
+                                   + 0.3 * np.arange(H)[None, :, None])).astype(np.int16)
+    frames[:, 1, 1] = 2  # below the level limit: inactive
+    src = write_measurement(tmp_path / "ph.gsd", np.zeros((H, W)), frames, waveFilterTime=1,
+                            imageGain=32, threshold=10, inverse=1, waveGain=32)
+    colors = tmp_path / "pal.csv"
+    colors.write_text("".join(f"{i},{255 - i},{(7 * i) % 256}\r\n" for i in range(256)))
+    rc, out, text, err = rmcalc(tmp_path, src, "-", "phase-map", f"colors={colors}", "frame=0",
+                                f"csv={tmp_path / 'ph0.csv'}")
+    assert rc == 0, text + err
+    r = step_results(out)
+    n = r["n"]
+    assert n == 128  # 100 frames: the power of two not below
+    # Input v[k] for k < E (frames from 0), zero-padded to N.
+    x = np.zeros((n, H, W))
+    x[:F - 1] = frames[:F - 1]
+    analytic = hilbert(x, axis=0)
+    phases = np.arctan2(analytic.real, analytic.imag)  # the real part first
+    rows = (tmp_path / "ph0.csv").read_text().split("\n")
+    got = [[(float(v) if v else None) for v in row.rstrip("\r").split(",")[:-1]] for row in rows[:H]]
+    for y in range(H):
+        for xx in range(W):
+            if (y, xx) == (1, 1):
+                assert got[y][xx] is None
+            else:
+                assert got[y][xx] == pytest.approx(phases[0, y, xx], abs=1e-6)
+    avi = tmp_path / "ph.avi"
+    assert avi.exists()
+    if shutil.which("ffprobe") is None:
+        pytest.skip("ffprobe not installed")
+    probe = json.loads(subprocess.run(
+        ["ffprobe", "-v", "error", "-count_frames", "-show_streams", "-of", "json", str(avi)],
+        capture_output=True, text=True, check=True).stdout)["streams"][0]
+    assert (probe["width"], probe["height"]) == (W, H)
+    assert probe["r_frame_rate"] == "10/1"
+    assert int(probe["nb_read_frames"]) == n
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", str(avi), "-frames:v", "1", "-f", "rawvideo",
+                          "-pix_fmt", "bgr24", "-"], capture_output=True, check=True).stdout
+    frame0 = np.frombuffer(raw, np.uint8).reshape(H, W, 3)  # top row first
+    idx = np.clip(np.trunc((phases[0] + 3.14159265) * 255 / 6.2831853 + 0.5), 0, 255).astype(int)
+    table = np.array([[(7 * i) % 256, 255 - i, i] for i in range(256)], np.uint8)  # B, G, R
+    want = table[idx]
+    want[1, 1] = 0
+    np.testing.assert_array_equal(frame0, want)

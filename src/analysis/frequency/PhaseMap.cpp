@@ -1,0 +1,197 @@
+#include "analysis/frequency/PhaseMap.h"
+
+#include "analysis/frequency/FftRadix2.h"
+#include "canvas/CRmWave.h"
+#include "canvas/ColorTable.h"
+#include "canvas/DibBuffer.h"
+#include "canvas/WaveFilters.h"
+#include "data/RmRecords.h"
+#include "export/AviWriter.h"
+#include "platform/MessageReport.h"
+
+#include <algorithm>
+#include <cmath>
+
+int PhaseMapFftSize(int startFrame, int endFrame)
+{
+    const std::int64_t a = std::int64_t(endFrame) - startFrame + 1;
+    if (a < 1)
+        return 0;
+    return 1 << FftLog2Ceil(a);
+}
+
+void AnalyticSignal(const std::vector<double>& input, int log2N, std::vector<double>& re,
+                    std::vector<double>& im)
+{
+    const int n = 1 << log2N;
+    FftScratch scratch(n);
+    re.assign(std::size_t(n), 0.0);
+    im.assign(std::size_t(n), 0.0);
+    std::copy_n(input.begin(), std::min<std::size_t>(input.size(), std::size_t(n)), re.begin());
+    FftRadix2(scratch, re.data(), im.data(), log2N, FFT_FORWARD);
+    for (int k = 0; k < n; ++k) {
+        const double w = (k == 0 || k == n / 2) ? 1.0 : k < n / 2 ? 2.0 : 0.0;
+        re[std::size_t(k)] *= w;
+        im[std::size_t(k)] *= w;
+    }
+    FftRadix2(scratch, re.data(), im.data(), log2N, FFT_INVERSE);
+}
+
+PixelPhase ComputePixelPhase(const std::vector<double>& values, int S, int E, int n)
+{
+    PixelPhase out;
+    if (n < 2)
+        return out;
+    std::vector<double> input(std::size_t(n), 0.0);
+    double largest = 0, smallest = 32767;
+    for (int i = 0; i < n; ++i) {
+        const std::int64_t f = std::int64_t(S) + i;
+        if (f < E && std::size_t(f) < values.size()) {
+            input[std::size_t(i)] = values[std::size_t(f)];
+            largest = std::max(largest, values[std::size_t(f)]);
+            smallest = std::min(smallest, values[std::size_t(f)]);
+        }
+    }
+    out.plotScale = std::max(largest, std::abs(smallest));
+    AnalyticSignal(input, FftLog2Floor(n), out.re, out.im);
+    return out;
+}
+
+RmInfoBlock PhaseBlock(const RmInfoBlock& info)
+{
+    RmInfoBlock b = info;
+    b.xScale = 0;
+    b.zero = 0;
+    b.frameLine = 0;
+    b.yScale = 0;
+    b.pointerLine = 0;
+    b.thresholdLine = 1;
+    b.divFlags = 0;
+    return b;
+}
+
+std::uint8_t PhaseIndex(double phase)
+{
+    const double v = std::trunc((phase + 3.14159265) * 255 / 6.2831853 + 0.5);
+    return std::uint8_t(std::clamp(v, 0.0, 255.0));
+}
+
+void ComputePhaseCube(const std::int16_t* frames, const std::int16_t* background,
+                      const RmGeometry& g, const RmInfoBlock& block, const RmInfoBlock& info,
+                      double G, PhaseCube& cube, int csvFrame)
+{
+    const int W = std::max<int>(0, g.roiWidth), H = std::max<int>(0, g.roiHeight);
+    const int F = g.frameCount;
+    const int S = block.startFrame, E = block.endFrame;
+    cube.n = PhaseMapFftSize(S, E);
+    cube.width = W;
+    cube.height = H;
+    const std::size_t P = std::size_t(W) * std::size_t(H);
+    cube.index.assign(std::size_t(std::max(cube.n, 0)) * P, 0);
+    cube.active.assign(P, 0);
+    cube.framePhases.clear();
+    const bool wantCsv = csvFrame >= 0 && csvFrame < cube.n;
+    if (wantCsv)
+        cube.framePhases.assign(P, 0.0);
+    // One frame (N = 1) or no gain: nothing is transformed, every pixel stays black.
+    if (cube.n < 2 || info.imageGain == 0)
+        return;
+    const std::int32_t c = wavefilters::TruncD(info.threshold * G / info.imageGain);
+    std::int32_t f = wavefilters::TruncD(G);
+    if (!info.inverse)
+        f = -f;
+    const int n = cube.n, log2N = FftLog2Floor(n);
+    std::vector<double> values;
+    CRmWave::ComputeAllPixels(frames, background, g, block, values);
+#pragma omp parallel
+    {
+        FftScratch scratch(n);
+        std::vector<double> re(static_cast<std::size_t>(n)), im(static_cast<std::size_t>(n));
+#pragma omp for schedule(dynamic, 32)
+        for (std::int64_t j = 0; j < std::int64_t(P); ++j) {
+            const double* v = values.data() + std::size_t(j) * std::size_t(F);
+            bool active = false;
+            for (int k = std::max(S, 0); k < E && k < F && !active; ++k) {
+                const std::int32_t level = wavefilters::TruncD(f * v[k] / 32);
+                active = level >= c || level <= -c;
+            }
+            if (!active)
+                continue;
+            cube.active[std::size_t(j)] = 1;
+            for (int k = 0; k < n; ++k) {
+                re[std::size_t(k)] = k < E && k < F ? v[k] : 0.0;
+                im[std::size_t(k)] = 0.0;
+            }
+            FftRadix2(scratch, re.data(), im.data(), log2N, FFT_FORWARD);
+            for (int k = 0; k < n; ++k) {
+                const double w = (k == 0 || k == n / 2) ? 1.0 : k < n / 2 ? 2.0 : 0.0;
+                re[std::size_t(k)] *= w;
+                im[std::size_t(k)] *= w;
+            }
+            FftRadix2(scratch, re.data(), im.data(), log2N, FFT_INVERSE);
+            for (int k = 0; k < n; ++k) {
+                const double phase = std::atan2(re[std::size_t(k)], im[std::size_t(k)]);
+                cube.index[std::size_t(k) * P + std::size_t(j)] = PhaseIndex(phase);
+                if (wantCsv && k == csvFrame)
+                    cube.framePhases[std::size_t(j)] = phase;
+            }
+        }
+    }
+}
+
+void RenderPhaseFrame(const PhaseCube& cube, int k, const ColorTable& palette, DibBuffer& image)
+{
+    const int W = cube.width, H = cube.height;
+    image.Resize(W, H);
+    if (k < 0 || k >= cube.n)
+        return;
+    const std::size_t P = std::size_t(W) * std::size_t(H);
+    for (int i = 0; i < H; ++i) {
+        std::uint8_t* row = image.Row(H - 1 - i);
+        for (int x = 0; x < W; ++x) {
+            const std::size_t j = std::size_t(i) * W + x;
+            std::uint8_t* px = row + std::size_t(x) * 3;
+            if (!cube.active[j]) {
+                px[0] = px[1] = px[2] = 0;
+                continue;
+            }
+            const std::uint8_t* e = palette.Entry(cube.index[std::size_t(k) * P + j]);
+            px[0] = e[0];
+            px[1] = e[1];
+            px[2] = e[2];
+        }
+    }
+}
+
+bool WritePhaseAvi(const PhaseCube& cube, const ColorTable& palette, const std::string& path,
+                   const std::string& encoder)
+{
+    static constexpr const char* kMessages[5] = {
+        "Error[VIEW 160]: AVI(24bpp) file open Error!",
+        "Error[VIEW 161]: AVI(24bpp) file create stream Error!",
+        "Error[VIEW 162]: AVI(24bpp) make compress stream Error!",
+        "Error[VIEW 163]: AVI(24bpp) stream set format Error!",
+        "Error[VIEW 164]: AVI(24bpp) stream write Error!"};
+    using exporting::AviWriter;
+    auto fail = [](AviWriter::Stage s) {
+        const int i = s == AviWriter::Stage::Open             ? 0
+                      : s == AviWriter::Stage::CreateStream   ? 1
+                      : s == AviWriter::Stage::MakeCompressed ? 2
+                      : s == AviWriter::Stage::SetFormat      ? 3
+                                                              : 4;
+        msg::Report(kMessages[i]);
+        return false;
+    };
+    exporting::AviCompression compression;
+    compression.encoder = encoder;
+    AviWriter writer;
+    if (!writer.Open(path, cube.width, cube.height, 24, 10, compression))
+        return fail(writer.Failed());
+    DibBuffer image;
+    for (int k = 0; k < cube.n; ++k) {
+        RenderPhaseFrame(cube, k, palette, image);
+        if (!writer.WriteFrame(image.Data()))
+            return fail(writer.Failed());
+    }
+    return writer.Close() || fail(AviWriter::Stage::Write);
+}

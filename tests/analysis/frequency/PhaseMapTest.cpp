@@ -1,0 +1,104 @@
+// Phase maps: transform sizes, the analytic signal, the activity test over
+// S .. E - 1, the palette indices of a cosine and the frame picture.
+#include "analysis/frequency/PhaseMap.h"
+
+#include "canvas/ColorTable.h"
+#include "canvas/DibBuffer.h"
+#include "data/RmRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+struct OnePixelRow {
+    RmGeometry g;
+    RmInfoBlock info;
+    std::vector<std::int16_t> frames, background;
+
+    OnePixelRow(int w, int n)
+    {
+        g.width = g.roiWidth = std::int16_t(w);
+        g.height = g.roiHeight = 1;
+        g.frameCount = std::uint16_t(n);
+        g.valueScale = 1;
+        g.averaging = 1.0f;
+        g.samplingTime = 1.0f;
+        info.waveFilterTime = 1;
+        info.startFrame = 0;
+        info.endFrame = std::uint16_t(n - 1);
+        info.imageGain = 32;
+        info.threshold = 10;
+        info.inverse = 1;
+        info.waveGain = 32;
+        frames.assign(std::size_t(w) * n, 0);
+        background.assign(std::size_t(w), 0);
+    }
+};
+
+}  // namespace
+
+TEST(PhaseMap, TransformSizeOfTheDisplayRange)
+{
+    struct Case {
+        int s, e, n;
+    };
+    for (const Case& c : {Case{0, 99, 128}, Case{0, 127, 128}, Case{3, 3, 1}, Case{5, 4, 0},
+                          Case{10, 138, 256}})
+        EXPECT_EQ(PhaseMapFftSize(c.s, c.e), c.n) << c.s << ".." << c.e;
+}
+
+TEST(PhaseMap, AnalyticSignalOfACosineIsItsSine)
+{
+    std::vector<double> x(64);
+    for (int i = 0; i < 64; ++i)
+        x[std::size_t(i)] = 300 * std::cos(2 * M_PI * 5 * i / 64 + 0.4);
+    std::vector<double> re, im;
+    AnalyticSignal(x, 6, re, im);
+    for (int i = 0; i < 64; ++i) {
+        EXPECT_NEAR(re[std::size_t(i)], x[std::size_t(i)], 1e-9);
+        EXPECT_NEAR(im[std::size_t(i)], 300 * std::sin(2 * M_PI * 5 * i / 64 + 0.4), 1e-9);
+    }
+    // Away from the ends the phase atan2(Re, Im) of a cosine is pi/2 - theta.
+    EXPECT_NEAR(std::atan2(re[0], im[0]), M_PI / 2 - 0.4, 1e-9);
+}
+
+TEST(PhaseMap, CubeOfACosineActivityAndPicture)
+{
+    // Pixel 0: 1000 cos(2 pi 4 n / 64 + 0.1) over 64 frames; pixel 1: small,
+    // below the level limit except at frame 63 (outside S .. E - 1); pixel 2: flat.
+    OnePixelRow m(3, 64);
+    for (int k = 0; k < 64; ++k) {
+        m.frames[std::size_t(k) * 3] = std::int16_t(std::lround(1000 * std::cos(2 * M_PI * 4 * k / 64.0 + 0.1)));
+        m.frames[std::size_t(k) * 3 + 1] = std::int16_t(k == 63 ? 500 : 3);
+    }
+    PhaseCube cube;
+    ComputePhaseCube(m.frames.data(), m.background.data(), m.g, PhaseBlock(m.info), m.info, 32.0,
+                     cube, 0);
+    EXPECT_EQ(cube.n, 64);
+    EXPECT_EQ(cube.active, (std::vector<std::uint8_t>{1, 0, 0}));
+    // The last sample (frame E) is not part of the input: the indices of the
+    // first frames show it.
+    const int expect[4] = {210, 171, 161, 139};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(cube.index[std::size_t(k) * 3], expect[k]) << k;
+    // Frame picture: active pixels in their palette entry, others black.
+    ColorTable pal;
+    for (int i = 0; i < 256; ++i)
+        pal.SetRgb(i, std::uint8_t(i), 7, 9);
+    DibBuffer img;
+    RenderPhaseFrame(cube, 1, pal, img);
+    ASSERT_EQ(img.Width(), 3);
+    EXPECT_EQ(img.Pixel(0, 0)[2], 171);
+    EXPECT_EQ(img.Pixel(1, 0)[0] + img.Pixel(1, 0)[1] + img.Pixel(1, 0)[2], 0);
+    // Image gain 0: nothing is active (no division); one frame: nothing either.
+    m.info.imageGain = 0;
+    ComputePhaseCube(m.frames.data(), m.background.data(), m.g, PhaseBlock(m.info), m.info, 32.0, cube);
+    EXPECT_EQ(cube.active, (std::vector<std::uint8_t>{0, 0, 0}));
+    m.info.imageGain = 32;
+    m.info.endFrame = 0;
+    ComputePhaseCube(m.frames.data(), m.background.data(), m.g, PhaseBlock(m.info), m.info, 32.0, cube);
+    EXPECT_EQ(cube.n, 1);
+    EXPECT_EQ(cube.active, (std::vector<std::uint8_t>{0, 0, 0}));
+}
