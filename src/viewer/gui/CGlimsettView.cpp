@@ -163,6 +163,8 @@ void CGlimsettView::LoadPreview(const std::string& path)
     Redraw();
     m_dual->setEnabled(m_preview->DualCamera());
     ShowValues();
+    // A file that could not be read shows its path in the empty frame.
+    m_frameBar->setEnabled(m_preview->LastLoadOk());
 }
 
 void CGlimsettView::ShowValues()

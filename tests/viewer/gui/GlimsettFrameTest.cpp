@@ -181,6 +181,16 @@ TEST_F(GlimsettTest, PreviewOfADoubleClickedFile)
     EXPECT_EQ(shot.pixelColor(viewer::kPreviewWidth - 3, viewer::kPreviewHeight - 3),
               QColor(192, 192, 192));
     EXPECT_NE(shot.pixelColor(30 + 10, 20 + 10), QColor(192, 192, 192));
+    EXPECT_TRUE(pane.FrameBar()->isEnabled());
+
+    // A file that cannot be read: its message, the empty frame, no stepping.
+    testenv::WriteFile(data / "broken.tif", "II*");
+    frame.OnFileChosen(frame.DataView(), (data / "broken.tif").string());
+    EXPECT_FALSE(pane.Preview().LastLoadOk());
+    EXPECT_FALSE(pane.FrameBar()->isEnabled());
+    EXPECT_FALSE(messages.Messages().empty());
+    const QImage empty = pane.Canvas()->grab().toImage();
+    EXPECT_EQ(empty.pixelColor(30 + 10, 20 + 10), QColor(192, 192, 192));
 }
 
 TEST_F(GlimsettTest, RenameDialogRefusesEmptyAndInvalidNames)
