@@ -9,6 +9,8 @@
 #include "platform/TextFile.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -501,9 +503,13 @@ int Hx02Camera::ReadFrame(std::int16_t* buffer, std::uint16_t frame, int camera)
     m_frameBytes.resize(std::size_t(words) * 2);
     if (m_transport->ReadBulk(m_frameBytes) != words * 2)
         return -1;
-    for (long i = 0; i < words; ++i)
-        buffer[i] = std::int16_t(std::uint16_t(m_frameBytes[2 * std::size_t(i)] |
-                                               (m_frameBytes[2 * std::size_t(i) + 1] << 8)));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(buffer, m_frameBytes.data(), std::size_t(words) * 2);
+    } else {
+        for (long i = 0; i < words; ++i)
+            buffer[i] = std::int16_t(std::uint16_t(m_frameBytes[2 * std::size_t(i)] |
+                                                   (m_frameBytes[2 * std::size_t(i) + 1] << 8)));
+    }
     return int(words);
 }
 

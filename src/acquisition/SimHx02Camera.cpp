@@ -344,15 +344,30 @@ void SimHx02Camera::MakeFrame(int camera, int frame, std::vector<std::int16_t>& 
     for (int i = 0; i < header && i < int(out.size()); ++i)
         out[std::size_t(i)] = std::int16_t(i == 0 ? abs & 0x7FFF : i == 1 ? camera : page.serial);
     const std::size_t frameWords = std::size_t(rows) * std::size_t(cols);
-    for (std::size_t i = std::size_t(header); i < out.size(); ++i) {
-        const std::size_t k = i - std::size_t(header);
-        if (!m_raw.empty()) {
-            const std::size_t fileFrames = std::max<std::size_t>(m_raw.size() / frameWords, 1);
-            const std::size_t at = (std::size_t(abs) % fileFrames) * frameWords + k;
+    if (!m_raw.empty()) {
+        const std::size_t fileFrames = std::max<std::size_t>(m_raw.size() / std::max<std::size_t>(frameWords, 1), 1);
+        for (std::size_t i = std::size_t(header); i < out.size(); ++i) {
+            const std::size_t at = (std::size_t(abs) % fileFrames) * frameWords + (i - std::size_t(header));
             out[i] = at < m_raw.size() ? m_raw[at] : 0;
-        } else {
-            out[i] = WaveValue(camera, page.serial, int(abs), page.stim, int(k % std::size_t(cols)),
-                               int(k / std::size_t(cols)));
+        }
+        return;
+    }
+    // WaveValue row by row: the frame's wave and the analog samples once per
+    // row, the rest by column (the same values, much cheaper).
+    const int f = int(abs);
+    const std::int16_t probe = WaveValue(camera, page.serial, f, page.stim, 1, 0);
+    const int noise0 = (page.serial * 31 + f * 7 + 3) % 23;
+    const int base = probe - noise0 - 7;  // value at raw column 0, row 0, without noise
+    std::size_t i = std::size_t(header);
+    for (int y = 0; i < out.size(); ++y) {
+        const int rowBase = base + 13 * y;
+        const int noiseRow = (page.serial * 31 + f * 7 + y * 5) % 23;
+        for (int x = 0; x < cols && i < out.size(); ++x, ++i) {
+            if (x == 0 || x == 2) {
+                out[i] = WaveValue(camera, page.serial, f, page.stim, x, y);
+                continue;
+            }
+            out[i] = std::int16_t(rowBase + 7 * x + (noiseRow + x * 3) % 23);
         }
     }
 }

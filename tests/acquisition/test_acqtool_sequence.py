@@ -60,3 +60,16 @@ def test_setup_file_round_trip(tmp_path):
     assert res["setup"]["width"] == 192 and res["setup"]["seSample"] == 4 and res["setup"]["sampling"] == 370
     assert res["pulses"]["ch1Interval"] == 25 and res["pulses"]["timeStep"] == 3
     assert dst.read_bytes() == src.read_bytes()
+
+
+def test_daq_check_table():
+    cases = [
+        (dict(s1=110, n=5, select=0, offset=0, sampling=100, shutter=300), 0, "DAQ : Pre-Post Trg mode"),
+        (dict(s1=110, n=5, select=1, offset=-50, sampling=100, shutter=0), 60, "DAQ : Start by mode"),
+        (dict(s1=110, n=5, select=0, offset=-200, sampling=100, shutter=300), -200, "DAQ : Error! ( too eraly )"),
+        (dict(s1=110, n=5, select=0, offset=0, sampling=0, shutter=300), 0, "DAQ : Error! ( too eraly )"),
+    ]
+    for params, frames, text in cases:
+        rc, res = acqtool("daq", *[f"{k}={v}" for k, v in params.items()])
+        assert rc == 0
+        assert (res["frames"], res["result"]) == (frames, text), params

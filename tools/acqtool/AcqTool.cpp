@@ -2,6 +2,7 @@
 // acqtool record [--raw-out DIR] [NAME=VALUE ...]
 // acqtool monitor [--raw-out DIR] [bmp=PATH] [NAME=VALUE ...]
 // acqtool setup IN OUT
+// acqtool daq [NAME=VALUE ...]
 // acqtool sequence --expand|--test|--run [--raw-out DIR] [nodisplay=1] FILE
 //
 // Runs the HX02 camera layer on the simulated camera and prints one JSON
@@ -26,6 +27,9 @@
 //   sequence   a ".sqn" file: --expand prints the command list, --test tests it
 //              against a fresh page ("ok", the messages), --run runs it headless
 //              on the simulated camera ("data", "status" "AutoExec End!").
+//   daq        the cardiac DAQ check: s1..s4 (ms), n, pause, select (0..5), offset
+//              (ms), sampling (0.01 ms), shutter (ms), frames or total; prints the
+//              delay in frames and ms and the result text.
 // Parameters (NAME=VALUE): type, width, height, sampling (0.01 ms), frames,
 // trigger, pagemode, pages, average, each, channel, mirror1, mirror2, refoff,
 // reserved32, hbin, x2gain, offset1, offset2, shutter, sesample, seinterval,
@@ -36,6 +40,7 @@
 // plswidth, pause; monitor: gain1, gain2, doffset1, doffset2, edge, vertical,
 // fpn, dualalign, xshift, yshift, rotation, zoomx, zoomy; fpga: unit, file.
 // Exit code 0 when done, 1 when the operation failed, 2 for a usage error.
+#include "acquisition/AcqDaqCheck.h"
 #include "acquisition/AcqEngine.h"
 #include "acquisition/AcqPageModel.h"
 #include "acquisition/AcqSequence.h"
@@ -76,6 +81,7 @@ int Usage()
                  "       acqtool record [--raw-out DIR] [NAME=VALUE ...]\n"
                  "       acqtool monitor [--raw-out DIR] [bmp=PATH] [NAME=VALUE ...]\n"
                  "       acqtool setup IN OUT\n"
+                 "       acqtool daq [NAME=VALUE ...]\n"
                  "       acqtool sequence --expand|--test|--run [--raw-out DIR] [nodisplay=1] FILE\n";
     return 2;
 }
@@ -676,6 +682,32 @@ int Sequence(const std::string& mode, const std::string& file, const std::string
     return rc;
 }
 
+
+// ---- DAQ check -----------------------------------------------------------------------
+
+int Daq(const Args& a)
+{
+    DaqInput in;
+    in.s1 = a.Real("s1", 110);
+    in.s2 = a.Real("s2", 0);
+    in.s3 = a.Real("s3", 0);
+    in.s4 = a.Real("s4", 0);
+    in.n = a.Int("n", 5);
+    in.pause = a.Int("pause", 1000);
+    in.select = int(a.Int("select", 0));
+    in.offset = a.Real("offset", 0);
+    in.sampling = int(a.Int("sampling", 100));
+    in.shutterDelay = int(a.Int("shutter", 300));
+    in.total = a.Int("total", long(in.sampling) * a.Int("frames", 512));
+    const DaqOutcome o = CheckDaq(in);
+    QJsonObject out;
+    out["frames"] = qint64(o.frames);
+    out["delayMs"] = o.delayMs;
+    out["result"] = QString::fromStdString(DaqResultText(o.result));
+    Print(out);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -699,7 +731,7 @@ int main(int argc, char** argv)
             return Usage();
         op = argv[2];
         i = 3;
-    } else if (cmd != "record" && cmd != "monitor") {
+    } else if (cmd != "record" && cmd != "monitor" && cmd != "daq") {
         return Usage();
     }
     std::string file;
@@ -707,7 +739,7 @@ int main(int argc, char** argv)
         i = argc;
     for (; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--raw-out" && cmd != "words" && cmd != "setup") {
+        if (a == "--raw-out" && cmd != "words" && cmd != "setup" && cmd != "daq") {
             if (i + 1 >= argc)
                 return Usage();
             rawOut = argv[++i];
@@ -731,6 +763,8 @@ int main(int argc, char** argv)
         return Record(args, rawOut);
     if (cmd == "setup")
         return Setup(argv[2], argv[3]);
+    if (cmd == "daq")
+        return Daq(args);
     if (cmd == "sequence")
         return file.empty() ? Usage() : Sequence(op, file, rawOut, args);
     return Monitor(args, rawOut);
