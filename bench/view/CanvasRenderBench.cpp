@@ -47,8 +47,7 @@ struct CanvasFixture {
     {
         app.SetProfile(
             std::make_shared<platform::Profile>(platform::Profile::AtFile(dir / "bench.ini")));
-        app.m_canvasWidth = 1600;
-        app.m_canvasHeight = 4800;
+        app.SetCanvasSize(QSize(1600, 4800));
         app.m_canvasPages = 3;
         app.m_defaultView.dataPoint1 = 1;
         app.m_defaultView.dataPoint2 = 1;

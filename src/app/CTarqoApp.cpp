@@ -63,12 +63,12 @@ bool CTarqoApp::InitSettings()
     colors.LoadAtStartup();
     m_soundFile = FirstWaveFile(folders::SetupFolder());
 
-    m_canvasWidth = profile.GetInt(kCanvas, "Width", m_canvasWidth);
-    m_canvasHeight = profile.GetInt(kCanvas, "Height", m_canvasHeight);
+    const QSize canvas = GetCanvasSize();
+    canvas::SetCanvasSize(QSize(profile.GetInt(kCanvas, "Width", canvas.width()),
+                                profile.GetInt(kCanvas, "Height", canvas.height())));
     m_canvasPages = profile.GetInt(kCanvas, "Page", m_canvasPages);
-    canvas::SetCanvasSize(GetCanvasSize());
 
-    m_maxMemSizeMb = profile.GetInt(kTarqo, "MaxMemSize", 256);
+    SetMaxMemSizeMb(profile.GetInt(kTarqo, "MaxMemSize", 256));
     m_doubleDimm = profile.GetInt(kTarqo, "DoubleDIMM", 0);
     SetDoubleDimm(m_doubleDimm);
     m_hx02MemSize = profile.GetInt(kTarqo, "HX02MemSize", 512);
@@ -87,7 +87,6 @@ bool CTarqoApp::InitSettings()
 
 void CTarqoApp::PublishDataSettings()
 {
-    SetMaxMemSizeMb(GetMaxMemSize());
     SetAppPalette(GetColorTable());
     SetDataFullMode(m_dataFullMode != 0);
     SetUserDisplayDefaults([](RmInfoBlock& info) { TheApp().ApplyUserDisplayDefaults(info); });
@@ -161,9 +160,13 @@ void CTarqoApp::ExitInstance()
         m_profile->Sync();
 }
 
+int CTarqoApp::GetMaxMemSize() const
+{
+    return GetMaxMemSizeMb();
+}
+
 void CTarqoApp::SetMaxMemSize(int mb)
 {
-    m_maxMemSizeMb = mb;
     SetMaxMemSizeMb(mb);
     GetProfile().WriteInt(kTarqo, "MaxMemSize", mb);
 }
@@ -184,10 +187,13 @@ void CTarqoApp::SetHx02MemSize(int mb)
     GetProfile().WriteInt(kTarqo, "HX02MemSize", mb);
 }
 
+QSize CTarqoApp::GetCanvasSize() const
+{
+    return canvas::GetCanvasSize();
+}
+
 void CTarqoApp::SetCanvasSize(QSize size)
 {
-    m_canvasWidth = size.width();
-    m_canvasHeight = size.height();
     canvas::SetCanvasSize(size);
 }
 
@@ -197,11 +203,11 @@ void CTarqoApp::ApplyCanvasSizeChoice(int sizeIndex, int pageChoice)
         return;
     m_canvasSizeIndex = sizeIndex;
     m_canvasPages = pageChoice + 1;
-    m_canvasWidth = CANVAS_WIDTHS[std::size_t(sizeIndex)];
-    m_canvasHeight = m_canvasPages * PAGE_HEIGHTS[std::size_t(sizeIndex)];
-    canvas::SetCanvasSize(GetCanvasSize());
+    const QSize size(CANVAS_WIDTHS[std::size_t(sizeIndex)],
+                     m_canvasPages * PAGE_HEIGHTS[std::size_t(sizeIndex)]);
+    canvas::SetCanvasSize(size);
     platform::Profile& profile = GetProfile();
-    profile.WriteInt(kCanvas, "Width", m_canvasWidth);
-    profile.WriteInt(kCanvas, "Height", m_canvasHeight);
+    profile.WriteInt(kCanvas, "Width", size.width());
+    profile.WriteInt(kCanvas, "Height", size.height());
     profile.WriteInt(kCanvas, "Page", m_canvasPages);
 }

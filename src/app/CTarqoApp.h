@@ -145,12 +145,14 @@ public:
     // ---- accessors ----
     std::string GetCurrentUser() const { return m_currentUser; }
     std::string GetUserDataFolder() const { return m_userDataFolder; }
-    int GetMaxMemSize() const { return m_maxMemSizeMb.load(std::memory_order_relaxed); }
+    // The memory limit and the canvas size are kept once, where the lower
+    // layers read them (data/DataSettings.h, canvas/CanvasSize.h).
+    int GetMaxMemSize() const;
     void SetMaxMemSize(int mb);
     int IsCameraOnline() const { return m_cameraOnline; }
     void SetDoubleDimm(int value);
     void SetHx02MemSize(int mb);
-    QSize GetCanvasSize() const { return QSize(m_canvasWidth, m_canvasHeight); }
+    QSize GetCanvasSize() const;
     // Width and height only (a canvas file was read): no profile, no pages.
     void SetCanvasSize(QSize size);
     // The Canvas Size command after OK: size index 0..3, page choice 0..9.
@@ -369,10 +371,7 @@ public:
     RmInfoBlock m_defaultInfo = BuiltInDisplayDefaults();
     std::string m_userDataFolder;
     std::int32_t m_exportToCurrentFolder = 0;
-    std::int32_t m_canvasWidth = 1024;
-    std::int32_t m_canvasHeight = 2400;
     std::int32_t m_canvasPages = 3;
-    std::atomic<std::int32_t> m_maxMemSizeMb{256};
 
 private:
     ColorTableStore& ColorTables()

@@ -1,5 +1,6 @@
 // The per-user settings file, the user list and the user commands.
 #include "app/CTarqoApp.h"
+#include "data/DataSettings.h"
 
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
@@ -508,10 +509,15 @@ TEST(App, TheAppCanBeRedirected)
 {
     CTarqoApp& global = TheApp();
     CTarqoApp mine;
-    mine.m_maxMemSizeMb = 17;
+    mine.m_hx02MemSize = 17;
     CTarqoApp::SetInstanceForTesting(&mine);
-    EXPECT_EQ(TheApp().GetMaxMemSize(), 17);
+    EXPECT_EQ(TheApp().m_hx02MemSize, 17);
     CTarqoApp::SetInstanceForTesting(nullptr);
     EXPECT_EQ(&TheApp(), &global);
-    EXPECT_EQ(TheApp().GetMaxMemSize(), 256);
+    EXPECT_EQ(TheApp().m_hx02MemSize, 512);
+    // The memory limit is kept once, where a measurement reads it.
+    SetMaxMemSizeMb(64);
+    EXPECT_EQ(mine.GetMaxMemSize(), 64);
+    EXPECT_EQ(global.GetMaxMemSize(), 64);
+    SetMaxMemSizeMb(256);
 }

@@ -460,8 +460,7 @@ TEST_F(CTarqoViewTest, AlignAndCanvasSizeMoveObjects)
     // A smaller canvas moves what lies outside back inside.
     CRmText* text = view->AppendText(std::make_unique<CRmText>(QPoint(900, 2000), "note"));
     EXPECT_EQ(Canvas().pixelColor(2, 800), QColor(127, 127, 127));
-    app.m_canvasWidth = 1024;
-    app.m_canvasHeight = 800;
+    app.SetCanvasSize(QSize(1024, 800));
     app.m_canvasPages = 2;
     view->ApplyCanvasSize();
     EXPECT_EQ(view->Surface().Width(), 1024);

@@ -34,8 +34,7 @@ protected:
     {
         app.SetProfile(std::make_shared<platform::Profile>(
             platform::Profile::AtFile(root.Root() / "Falvora.ini")));
-        app.m_canvasWidth = 1024;
-        app.m_canvasHeight = 2400;
+        app.SetCanvasSize(QSize(1024, 2400));
         app.m_canvasPages = 3;
         CTarqoApp::SetInstanceForTesting(&app);
         view = std::make_unique<CTarqoView>();
