@@ -3,6 +3,7 @@
 
 #include "analysis/frequency/FrequencyOperations.h"
 #include "export/ExportOperations.h"
+#include "derive/DeriveOperations.h"
 #include "processing/CalcOperation.h"
 #include "thumbnails/ThumbnailOperations.h"
 #include "tilepanel/TileOperations.h"
@@ -16,4 +17,5 @@ void RegisterAllOperations(processing::OperationRegistry& registry)
     RegisterFrequencyOperations(registry);
     RegisterTileOperations(registry);
     exporting::RegisterExportOperations(registry);
+    derive::RegisterDeriveOperations(registry);
 }

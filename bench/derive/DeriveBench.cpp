@@ -1,0 +1,158 @@
+// The derivation creators on a 256 x 256 measurement (2048 frames, 512 for
+// the resampling from 128 x 128): step, reversal, rotation and binning beside
+// a parallel copy of the same bytes, resampling in each mode and both time
+// changes. bench/derive/derive_numpy.py times the numpy equivalents.
+#include "BenchSupport.h"
+#include "data/CRmData.h"
+#include "data/DataSettings.h"
+#include "derive/Creators.h"
+#include "derive/Derivation.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+std::string Name()
+{
+    static std::atomic<int> n{0};
+    return "qvbench_dv_" + std::to_string(::getpid()) + "_" + std::to_string(n++);
+}
+
+std::unique_ptr<CRmData> Measurement(int side, int frames)
+{
+    SetMaxMemSizeMb(8192);
+    auto d = std::make_unique<CRmData>("/tmp/bench.gsd");
+    RmGeometry& g = d->m_geometry;
+    g.width = g.height = g.roiWidth = g.roiHeight = g.origRoiWidth = g.origRoiHeight =
+        std::int16_t(side);
+    g.frameCount = g.origFrameCount = std::uint16_t(frames);
+    g.averaging = 1;
+    g.samplingTime = g.origSamplingTime = 1;
+    g.valueScale = 1;
+    d->m_info.mappingName = Name();
+    d->m_info.displayName = "bench";
+    if (d->AllocateFrames(side, side, frames) != 1)
+        return nullptr;
+    const std::size_t n = d->m_frameBytes / 2;
+#pragma omp parallel for schedule(static)
+    for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(n); ++i)
+        d->m_frames[i] = std::int16_t((i * 7) % 900 - 450);
+    for (int i = 0; i < side * side; ++i) d->m_background[i] = std::int16_t(3000 + i % 100);
+    return d;
+}
+
+int Side()
+{
+    return int(benchsupport::Size(256, 16));
+}
+int Frames()
+{
+    return int(benchsupport::Size(2048, 8));
+}
+
+void Derive(benchmark::State& state, const derive::Creator& creator)
+{
+    auto src = Measurement(Side(), Frames());
+    for (auto _ : state) {
+        auto made = derive::RunDerivation(*src, "b", {}, creator);
+        benchmark::DoNotOptimize(made.get());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * src->m_frameBytes);
+}
+
+void BM_ParallelCopy(benchmark::State& state)
+{
+    auto src = Measurement(Side(), Frames());
+    for (auto _ : state) {
+        auto made = derive::RunDerivation(*src, "b", {}, [](CRmData& m, const CRmData& s) {
+            if (m.AllocateFrames(m.m_geometry.width, m.m_geometry.height, s.GetFrameCount()) != 1)
+                return 0;
+            const std::size_t n = s.m_frameBytes / 2, chunk = 1 << 16;
+#pragma omp parallel for schedule(static)
+            for (std::ptrdiff_t c = 0; c < std::ptrdiff_t((n + chunk - 1) / chunk); ++c) {
+                const std::size_t a = std::size_t(c) * chunk;
+                std::memcpy(m.m_frames + a, s.m_frames + a, std::min(chunk, n - a) * 2);
+            }
+            return 1;
+        });
+        benchmark::DoNotOptimize(made.get());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * src->m_frameBytes);
+}
+BENCHMARK(BM_ParallelCopy)->Unit(benchmark::kMillisecond);
+
+void BM_TogetherByStep4(benchmark::State& state)
+{
+    Derive(state, [](CRmData& m, const CRmData& s) {
+        return derive::CreateTogetherByStep(m, s, 0, s.GetFrameCount() - 1, 4, 0);
+    });
+}
+BENCHMARK(BM_TogetherByStep4)->Unit(benchmark::kMillisecond);
+
+void BM_ReverseRotate180(benchmark::State& state)
+{
+    Derive(state, [](CRmData& m, const CRmData& s) { return derive::CreateReversedData(m, s, 2); });
+}
+BENCHMARK(BM_ReverseRotate180)->Unit(benchmark::kMillisecond);
+
+void BM_RotateRight(benchmark::State& state)
+{
+    Derive(state, [](CRmData& m, const CRmData& s) { return derive::CreateRotatedData(m, s, 1); });
+}
+BENCHMARK(BM_RotateRight)->Unit(benchmark::kMillisecond);
+
+void BM_Binning2x2(benchmark::State& state)
+{
+    Derive(state, derive::CreateBinning2x2);
+}
+BENCHMARK(BM_Binning2x2)->Unit(benchmark::kMillisecond);
+
+// 128 x 128 -> 256 x 256 in mode 0, 1, 2.
+void BM_Resample(benchmark::State& state)
+{
+    const int side = int(benchsupport::Size(128, 8));
+    auto src = Measurement(side, int(benchsupport::Size(512, 4)));
+    RmResizeSettings r;
+    r.sizeMode = 0;
+    r.width = r.height = std::int16_t(2 * side);
+    r.method = std::int16_t(state.range(0));
+    r.timeMode = 0;
+    r.frameCount = std::uint16_t(src->GetFrameCount());
+    for (auto _ : state) {
+        auto made = derive::RunDerivation(*src, "b", {}, [&](CRmData& m, const CRmData& s) {
+            m.m_resizeSettings = r;
+            return derive::CreateSizeChangedData(m, s);
+        });
+        benchmark::DoNotOptimize(made.get());
+    }
+}
+BENCHMARK(BM_Resample)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Frame count doubled (interpolation) and 2.5 times the sampling (integration).
+void BM_TimeChange(benchmark::State& state)
+{
+    auto src = Measurement(Side(), Frames());
+    RmResizeSettings r;
+    r.sizeMode = 1;
+    if (state.range(0) == 0) {
+        r.timeMode = 0;
+        r.frameCount = std::uint16_t(2 * src->GetFrameCount());
+    } else {
+        r.timeMode = 2;
+        r.samplingTime = 2.5f;
+    }
+    for (auto _ : state) {
+        auto made = derive::RunDerivation(*src, "b", {}, [&](CRmData& m, const CRmData& s) {
+            m.m_resizeSettings = r;
+            return derive::CreateSizeChangedData(m, s);
+        });
+        benchmark::DoNotOptimize(made.get());
+    }
+}
+BENCHMARK(BM_TimeChange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,61 @@
+#!/usr/bin/python3
+"""numpy timings beside bench/derive/DeriveBench.cpp, on the same sizes:
+the step sum, reversal, rotation, 2 x 2 binning and a plain copy of a
+256 x 256 x 2048 int16 measurement, bilinear resampling of 128 x 128 x 512 to
+256 x 256 (gather and weights), and the two time changes.
+
+    /usr/bin/python3 bench/derive/derive_numpy.py
+"""
+
+import time
+
+import numpy as np
+
+
+def timed(fn, repeats=2):
+    fn()
+    t0 = time.perf_counter()
+    for _ in range(repeats):
+        fn()
+    return (time.perf_counter() - t0) / repeats * 1000.0
+
+
+def main():
+    n, side = 2048, 256
+    a = ((np.arange(n * side * side, dtype=np.int64) * 7) % 900 - 450).astype(np.int16)
+    a = a.reshape(n, side, side)
+    print(f"copy              {timed(lambda: a.copy()):9.1f} ms")
+    print(f"together step 4   {timed(lambda: a.reshape(n // 4, 4, side, side).sum(1, dtype=np.int16)):9.1f} ms")
+    print(f"reverse 180       {timed(lambda: np.ascontiguousarray(a[:, ::-1, ::-1])):9.1f} ms")
+    print(f"rotate right      {timed(lambda: np.ascontiguousarray(np.rot90(a, -1, (1, 2)))):9.1f} ms")
+    print(f"binning 2x2       {timed(lambda: np.repeat(np.repeat(a.reshape(n, side // 2, 2, side // 2, 2).sum((2, 4), dtype=np.int16), 2, 1), 2, 2)):9.1f} ms")
+
+    s = a[:512, :128, :128].astype(np.float32)
+    y = np.clip((np.arange(256) - 128) / 2.0 + 64, 0, 126)
+    y0 = y.astype(int)
+    fy = (y - y0).astype(np.float32)[None, :, None]
+    x0 = y0
+    fx = fy.transpose(0, 2, 1)
+
+    def resample():
+        r0 = s[:, y0][:, :, x0]
+        r1 = s[:, y0 + 1][:, :, x0]
+        r2 = s[:, y0][:, :, x0 + 1]
+        r3 = s[:, y0 + 1][:, :, x0 + 1]
+        return ((r0 * (1 - fx) + r2 * fx) * (1 - fy) + (r1 * (1 - fx) + r3 * fx) * fy).astype(np.int16)
+
+    print(f"resample 128->256 {timed(resample):9.1f} ms")
+    f = a.astype(np.float32)
+
+    def double_frames():
+        out = np.empty((2 * n, side, side), np.int16)
+        out[0::2] = a
+        out[1:-1:2] = (f[:-1] * 0.5 + f[1:] * 0.5).astype(np.int16)
+        return out
+
+    print(f"frames x 2        {timed(double_frames):9.1f} ms")
+    print(f"sampling x 2.5    {timed(lambda: (f[:2040].reshape(-1, 5, side, side).sum(1) ).astype(np.int16)):9.1f} ms")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,232 @@
+#include "derive/DeriveOperations.h"
+
+#include "data/CRmData.h"
+#include "derive/Averaging.h"
+#include "derive/Creators.h"
+#include "derive/Derivation.h"
+#include "derive/PixelReplace.h"
+#include "platform/TextFile.h"
+#include "processing/CalcOperation.h"
+
+#include <sstream>
+
+using processing::Operation;
+using processing::OperationContext;
+using processing::OperationStatus;
+using processing::ParamSpec;
+using processing::UsageError;
+
+namespace derive {
+namespace {
+
+// Runs the sequence on the current measurement; the result replaces it.
+OperationStatus Derive(OperationContext& ctx, const std::string& base, const Creator& creator)
+{
+    auto made = RunDerivation(*ctx.data, base, {}, creator);
+    if (!made)
+        return OperationStatus::Failed;
+    ctx.results["name"] = QString::fromStdString(made->GetName());
+    ctx.results["width"] = made->m_geometry.width;
+    ctx.results["height"] = made->m_geometry.height;
+    ctx.results["frames"] = made->GetFrameCount();
+    ctx.results["sampling_time"] = double(made->m_geometry.samplingTime);
+    ctx.results["averaging"] = double(made->m_geometry.averaging);
+    ctx.replacement = std::move(made);
+    return OperationStatus::Done;
+}
+
+ParamSpec P(const char* name, const char* def, const char* meaning)
+{
+    return ParamSpec{name, def, meaning, false, false};
+}
+
+Operation Derivation(const char* name, const char* summary, std::vector<ParamSpec> params,
+                     std::function<OperationStatus(OperationContext&)> run)
+{
+    return Operation{name, summary, std::move(params), true, true, 0, std::move(run)};
+}
+
+void AddStep(processing::OperationRegistry& r, const char* name, std::int32_t mode)
+{
+    std::vector<ParamSpec> params = {
+        P("start", "0", "first frame"),
+        P("end", "", "last frame (default: the last frame)"),
+        P("step", "2", "source frames per output frame"),
+    };
+    if (mode == EXTRACT_MODE_TOGETHER)
+        params.push_back(P("average-kept", "0", "1: the averaging number stays"));
+    if (mode == EXTRACT_MODE_MAXMIN)
+        params.push_back(P("maximum", "1", "1: maximum, 0: minimum"));
+    r.Add(Derivation(name, "a new measurement by step", params, [mode](OperationContext& ctx) {
+        CRmData& src = *ctx.data;
+        const std::int32_t s = ctx.params.Int("start"), k = ctx.params.Int("step");
+        const std::int32_t e =
+            ctx.params.Given("end") ? ctx.params.Int("end") : src.GetFrameCount() - 1;
+        if (!CheckStepRequest(src, s, e, k))
+            return OperationStatus::Refused;
+        const std::int32_t flag = mode == EXTRACT_MODE_TOGETHER ? ctx.params.Int("average-kept")
+                                  : mode == EXTRACT_MODE_MAXMIN ? ctx.params.Int("maximum")
+                                                                : 0;
+        return Derive(ctx, StepBaseName(src.GetName(), mode, k, flag),
+                      [&](CRmData& m, const CRmData& so) {
+                          switch (mode) {
+                              case EXTRACT_MODE_TOGETHER:
+                                  return CreateTogetherByStep(m, so, s, e, k, flag);
+                              case EXTRACT_MODE_EXTRACT:
+                                  return CreateExtractByStep(m, so, s, e, k);
+                              default:
+                                  return CreateMaxMinByStep(m, so, s, e, k, flag);
+                          }
+                      });
+    }));
+}
+
+std::vector<std::string> Split(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::stringstream s(text);
+    std::string word;
+    while (std::getline(s, word, ','))
+        if (!word.empty())
+            out.push_back(word);
+    return out;
+}
+
+}  // namespace
+
+void RegisterDeriveOperations(processing::OperationRegistry& r)
+{
+    AddStep(r, "together-by-step", EXTRACT_MODE_TOGETHER);
+    AddStep(r, "extract-by-step", EXTRACT_MODE_EXTRACT);
+    AddStep(r, "maxmin-by-step", EXTRACT_MODE_MAXMIN);
+
+    r.Add(Derivation("reverse", "mirror or turn the ROI by 180 degrees",
+                     {P("choice", "0", "0 horizontal, 1 vertical, 2 rotation of 180 degrees")},
+                     [](OperationContext& ctx) {
+                         const std::int32_t c = ctx.params.Int("choice");
+                         if (c < 0 || c > 2)
+                             throw UsageError("choice: 0, 1 or 2");
+                         return Derive(ctx, ReverseBaseName(ctx.data->GetName(), c),
+                                       [c](CRmData& m, const CRmData& s) {
+                                           return CreateReversedData(m, s, c);
+                                       });
+                     }));
+    r.Add(Derivation("rotate", "turn the ROI by 90 degrees", {P("right", "1", "1 right, 0 left")},
+                     [](OperationContext& ctx) {
+                         const std::int32_t right = ctx.params.Int("right") ? 1 : 0;
+                         return Derive(ctx, RotateBaseName(ctx.data->GetName(), right),
+                                       [right](CRmData& m, const CRmData& s) {
+                                           return CreateRotatedData(m, s, right);
+                                       });
+                     }));
+    r.Add(Derivation("binning-2x2", "sum 2 x 2 pixel blocks of the ROI", {},
+                     [](OperationContext& ctx) {
+                         return Derive(ctx, ctx.data->GetName() + "_Binning", CreateBinning2x2);
+                     }));
+    r.Add(Derivation(
+        "replace-frames", "replace frames by the line between their neighbours",
+        {ParamSpec{"start", "", "first replaced frame", true, false},
+         P("count", "1", "frames replaced (1 to 5; 0 or not a number: 1, 6 or more: 5)")},
+        [](OperationContext& ctx) {
+            CRmData& src = *ctx.data;
+            const std::int32_t s = ctx.params.Int("start");
+            const std::int32_t e = s + FrameReplaceCount(ctx.params.Text("count")) - 1;
+            if (!CheckFrameReplaceRange(src, s, e))
+                return OperationStatus::Refused;
+            return Derive(ctx, src.GetName() + text::FormatC("_DelFrm%d-%d", s, e),
+                          [s, e](CRmData& m, const CRmData& so) {
+                              return CreateFrameReplacedData(m, so, s, e);
+                          });
+        }));
+    r.Add(Derivation(
+        "change-size-time", "a new measurement of another image size, frame count or sampling",
+        {P("width", "", "new width (default: keep the ROI size)"), P("height", "", "new height"),
+         P("mode", "0", "0 scaling, 1 inscription, 2 circumscribing"),
+         P("frames", "", "new frame count"), P("sampling", "", "new sampling time in ms")},
+        [](OperationContext& ctx) {
+            RmResizeSettings rec;
+            const bool size = ctx.params.Given("width") || ctx.params.Given("height");
+            rec.sizeMode = size ? 0 : 1;
+            if (size) {
+                rec.width = std::int16_t(ctx.params.Int("width"));
+                rec.height = std::int16_t(ctx.params.Int("height"));
+            }
+            rec.method = std::int16_t(ctx.params.Int("mode"));
+            if (ctx.params.Given("frames") && ctx.params.Given("sampling"))
+                throw UsageError("frames and sampling: one of them");
+            rec.timeMode = FRAME_MODE_AS_LOADED;
+            if (ctx.params.Given("frames")) {
+                rec.timeMode = FRAME_MODE_COUNT;
+                rec.frameCount = std::uint16_t(std::clamp(ctx.params.Int("frames"), 0, 65535));
+            } else if (ctx.params.Given("sampling")) {
+                rec.timeMode = FRAME_MODE_SAMPLING;
+                rec.samplingTime = ctx.params.Float("sampling");
+            } else {
+                // Keep the frames as they are.
+                rec.timeMode = FRAME_MODE_COUNT;
+                rec.frameCount = std::uint16_t(ctx.data->GetFrameCount());
+            }
+            if (!CheckSizeChangeRequest(rec))
+                return OperationStatus::Refused;
+            return Derive(ctx, ctx.data->GetName() + "_modify",
+                          [rec](CRmData& m, const CRmData& s) {
+                              m.m_resizeSettings = rec;
+                              return CreateSizeChangedData(m, s);
+                          });
+        }));
+    r.Add(Derivation(
+        "replace-pixels", "replace ROI pixels by their neighbours, one after the other",
+        {ParamSpec{"points", "", "x,y,x,y,... ROI pixels in order", true, false},
+         P("median", "0", "1: median of the neighbours, 0: average")},
+        [](OperationContext& ctx) {
+            const auto v = ctx.params.IntList("points");
+            if (v.empty() || v.size() % 2)
+                throw UsageError("points: x,y pairs expected");
+            const bool average = ctx.params.Int("median") == 0;
+            return Derive(ctx, ctx.data->GetName() + "_Replaced",
+                          [&](CRmData& m, const CRmData& s) {
+                              if (CreateCopyData(m, s) != 1)
+                                  return 0;
+                              for (std::size_t i = 0; i + 1 < v.size(); i += 2)
+                                  ReplacePixel(m, v[i], v[i + 1],
+                                               ComputeReplacementCurve(m, v[i], v[i + 1], average));
+                              return 1;
+                          });
+        }));
+    r.Add(Operation{"averaging",
+                    "sum recordings of one size into a .gsd (averaging number summed, analog mean)",
+                    {ParamSpec{"files", "", "input files, separated by commas", true, false},
+                     P("kind", "3", "0 .rsh, 1 .dml, 2 .dmm, 3 .gsd"),
+                     P("unticked", "", "list positions (from 0) left out"),
+                     P("analog", "0", "1: average the analog channels"),
+                     P("personal-mark", "0", "1: align on the personal-mark frames"),
+                     ParamSpec{"gsd", "", "the averaged file", true, true}},
+                    false,
+                    false,
+                    0,
+                    [](OperationContext& ctx) {
+                        std::vector<AveragingEntry> entries;
+                        const std::int32_t kind = ctx.params.Int("kind");
+                        for (const std::string& path : Split(ctx.params.Text("files"))) {
+                            auto e = MakeAveragingEntry(kind, path, std::int32_t(entries.size()));
+                            if (!e)
+                                return OperationStatus::Failed;
+                            entries.push_back(std::move(*e));
+                        }
+                        if (ctx.params.Given("unticked"))
+                            for (std::int32_t i : ctx.params.IntList("unticked"))
+                                if (i >= 0 && std::size_t(i) < entries.size())
+                                    entries[std::size_t(i)].ticked = false;
+                        const std::string out = ctx.params.Text("gsd");
+                        const std::int32_t rc =
+                            RunAveraging(entries, out, ctx.params.Int("analog") != 0,
+                                         ctx.params.Int("personal-mark") != 0);
+                        if (rc == 1) {
+                            ctx.filesWritten.push_back(out);
+                            return OperationStatus::Done;
+                        }
+                        return rc == 0 ? OperationStatus::Failed : OperationStatus::Refused;
+                    }});
+}
+
+}  // namespace derive
