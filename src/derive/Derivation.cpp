@@ -65,23 +65,4 @@ bool AddToCanvas(std::unique_ptr<CRmData> made)
     return true;
 }
 
-namespace {
-std::function<void(const std::string&)>& StatusHook()
-{
-    static std::function<void(const std::string&)> hook;
-    return hook;
-}
-}  // namespace
-
-void SetStatusTextHook(std::function<void(const std::string&)> hook)
-{
-    StatusHook() = std::move(hook);
-}
-
-void ShowStatusText(const std::string& text)
-{
-    if (StatusHook())
-        StatusHook()(text);
-}
-
 }  // namespace derive

@@ -49,9 +49,4 @@ void SetAddDataHook(AddDataHook hook);
 // destroyed) when none is installed.
 bool AddToCanvas(std::unique_ptr<CRmData> made);
 
-// The main frame's status text ("file saved : ..."), through a hook the
-// application installs; nothing is shown without one.
-void SetStatusTextHook(std::function<void(const std::string&)> hook);
-void ShowStatusText(const std::string& text);
-
 }  // namespace derive

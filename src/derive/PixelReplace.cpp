@@ -3,6 +3,7 @@
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
+#include "view/DataNaming.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -105,12 +106,7 @@ std::optional<std::pair<std::int32_t, std::int32_t>> ParseReplaceHistoryLine(
 std::string ReplaceHistoryFileName(bool currentFolder, const std::string& displayName,
                                    const std::string& path)
 {
-    std::string base = displayName;
-    if (!currentFolder) {
-        const auto dot = path.rfind('.');
-        base = dot == std::string::npos ? path : path.substr(0, dot);
-    }
-    return base + "-ReplacePix.csv";
+    return view::ExportBaseName(displayName, path, currentFolder) + "-ReplacePix.csv";
 }
 
 bool SaveReplaceHistory(const std::string& path, const std::vector<std::string>& lines)

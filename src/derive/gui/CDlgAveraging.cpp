@@ -4,10 +4,11 @@
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
 #include "data/gui/FileDialogs.h"
-#include "derive/Derivation.h"
+#include "platform/FileDialogs.h"
 #include "platform/Folders.h"
 #include "platform/TextFile.h"
 #include "platform/gui/WaitCursor.h"
+#include "view/CTarqoDoc.h"
 #include "view/GainScales.h"
 
 #include <QCheckBox>
@@ -63,7 +64,7 @@ std::string DefaultOutput()
 
 }  // namespace
 
-CDlgAveraging::CDlgAveraging(QWidget* parent) : QDialog(parent)
+CDlgAveraging::CDlgAveraging(CTarqoDoc* doc, QWidget* parent) : QDialog(parent), m_doc(doc)
 {
     setWindowTitle("Averaging");
     (new QLabel("Input Files Format", this))->setGeometry(10, 10, 140, 20);
@@ -290,12 +291,8 @@ void CDlgAveraging::SetTicked(int row, bool ticked)
 
 void CDlgAveraging::OnRefer()
 {
-    FileDialogRequest r;
-    r.save = true;
-    r.defaultExtension = "gsd";
-    r.filter = "gsd Files(*.gsd)|*.gsd|All Files(*.*)|*.*||";
-    r.defaultName = m_output->text().toStdString();
-    if (const auto path = AskFileName(this, r)) {
+    if (const auto path = filedialog::AskSaveFileName("gsd", m_output->text().toStdString(),
+                                                      filedialog::SingleExtensionFilter("gsd"))) {
         m_output->setText(QString::fromStdString(*path));
         CTarqoApp::Instance().GetProfile().WriteString("Tarqo", "AveOutDir", *path);
     }
@@ -307,7 +304,8 @@ void CDlgAveraging::OnExec()
     derive::RunAveraging(m_entries, m_output->text().toStdString(), m_analog->isChecked(),
                          m_personalMark != 0, [this](const std::string& status) {
                              m_lastStatus = status;
-                             derive::ShowStatusText(status);
+                             if (m_doc)
+                                 m_doc->ShowStatusText(status);
                          });
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+class CTarqoDoc;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -24,7 +25,8 @@ extern const std::uint32_t AVERAGING_COLORS[8];
 class CDlgAveraging : public QDialog {
     Q_OBJECT
 public:
-    explicit CDlgAveraging(QWidget* parent = nullptr);
+    // `doc` shows the status text after a successful run (may be null).
+    explicit CDlgAveraging(CTarqoDoc* doc = nullptr, QWidget* parent = nullptr);
     ~CDlgAveraging() override;
 
     std::int32_t m_dataKind = 0;
@@ -62,6 +64,7 @@ private:
     void DrawPreview();
     void OnKindChanged(int kind);
 
+    CTarqoDoc* m_doc = nullptr;
     std::vector<derive::AveragingEntry> m_entries;
     QImage m_preview;
     QComboBox* m_kind = nullptr;

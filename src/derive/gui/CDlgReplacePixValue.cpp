@@ -4,10 +4,10 @@
 #include "canvas/CRmImg.h"
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
-#include "data/gui/FileDialogs.h"
 #include "derive/Creators.h"
 #include "derive/Derivation.h"
 #include "derive/PixelReplace.h"
+#include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "view/CTarqoDoc.h"
@@ -402,12 +402,9 @@ void CDlgReplacePixValue::OnHistorySave()
         return;
     const CTarqoApp& app = CTarqoApp::Instance();
     const bool current = CTarqoApp::ReadUserExportRule(app.GetCurrentUser()) == 1;
-    FileDialogRequest r;
-    r.save = true;
-    r.defaultExtension = "csv";
-    r.filter = "csv Files(*.csv)|*.csv|All Files(*.*)|*.*||";
-    r.defaultName = derive::ReplaceHistoryFileName(current, m_copy->GetName(), m_copy->GetPath());
-    const auto path = AskFileName(this, r);
+    const auto path = filedialog::AskSaveFileName(
+        "csv", derive::ReplaceHistoryFileName(current, m_copy->GetName(), m_copy->GetPath()),
+        filedialog::SingleExtensionFilter("csv"));
     if (!path)
         return;
     std::vector<std::string> lines;

@@ -25,8 +25,8 @@ void RegisterDeriveWindows(WindowSetup& setup)
     setup.windows.AddWithCommand(ID_REPLACE_PIXELS,
                                  std::make_unique<CDlgReplacePixValue>(doc, parent));
     derive::BindDeriveCommands(doc, parent);
-    doc.Commands().Add(ID_AVERAGING, [] {
-        CDlgAveraging dlg(nullptr);
+    doc.Commands().Add(ID_AVERAGING, [&doc] {
+        CDlgAveraging dlg(&doc, nullptr);
         dlg.exec();
     });
 }

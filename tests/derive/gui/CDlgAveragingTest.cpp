@@ -5,10 +5,11 @@
 #include "../DeriveFixture.h"
 #include "app/CTarqoApp.h"
 #include "data/CRmData.h"
-#include "derive/Derivation.h"
+#include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
 #include "support/TestEnv.h"
+#include "view/CTarqoDoc.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -27,7 +28,8 @@ TEST(CDlgAveraging, AddUntickAndExec)
     app.GetProfile().WriteInt("Tarqo", "AveDataKind", 3);
     msg::ScopedMessageCapture messages;
     std::string status;
-    derive::SetStatusTextHook([&](const std::string& s) { status = s; });
+    CTarqoDoc doc;
+    doc.SetStatusTextHandler([&](const std::string& s) { status = s; });
 
     std::vector<std::string> paths;
     for (int i = 0; i < 3; ++i) {
@@ -43,7 +45,7 @@ TEST(CDlgAveraging, AddUntickAndExec)
         paths.push_back(p);
     }
     {
-        CDlgAveraging dlg;
+        CDlgAveraging dlg(&doc);
         EXPECT_EQ(dlg.findChild<QComboBox*>("1193")->currentIndex(), 3);
         EXPECT_EQ(dlg.findChild<QLineEdit*>("1001")->text().toStdString(),
                   (root.Root() / "root" / "average.gsd").string());
@@ -60,8 +62,16 @@ TEST(CDlgAveraging, AddUntickAndExec)
         EXPECT_FALSE(dlg.m_averageShown);
         dlg.SetTicked(2, false);
 
+        // "Refer" takes the chosen name and remembers it.
         const std::string out = (dir / "avg.gsd").string();
-        dlg.findChild<QLineEdit*>("1001")->setText(QString::fromStdString(out));
+        {
+            filedialog::ScopedFileAnswers answer({(dir / "avg").string()});
+            dlg.OnRefer();
+            ASSERT_EQ(answer.Requests().size(), 1u);
+            EXPECT_EQ(answer.Requests()[0].defaultExtension, "gsd");
+        }
+        EXPECT_EQ(dlg.findChild<QLineEdit*>("1001")->text().toStdString(), out);
+        EXPECT_EQ(app.GetProfile().GetString("Tarqo", "AveOutDir", ""), out);
         dlg.OnExec();
         EXPECT_EQ(messages.Messages(), std::vector<std::string>{"Success Averaging File"});
         EXPECT_EQ(status, "file saved : " + out);
@@ -76,6 +86,5 @@ TEST(CDlgAveraging, AddUntickAndExec)
         emit dlg.findChild<QComboBox*>("1193")->activated(0);
         EXPECT_TRUE(dlg.Entries().empty());
     }
-    derive::SetStatusTextHook(nullptr);
     CTarqoApp::SetInstanceForTesting(nullptr);
 }

@@ -8,6 +8,7 @@
 #include "app/CTarqoApp.h"
 #include "derive/Creators.h"
 #include "derive/Derivation.h"
+#include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
 #include "support/TestEnv.h"
@@ -152,6 +153,15 @@ TEST_F(DeriveWindows, PixelWindowRepairsACopyAndHandsItOver)
     EXPECT_EQ(At(*copy, 5, 3, 3), At(*source, 5, 3, 3));
     EXPECT_EQ(w.HistoryLines(), QStringList{"  0,   0"});
     EXPECT_FALSE(w.Picture().isNull());
+
+    // "History Save" offers the name from the export rule and writes the list.
+    {
+        filedialog::ScopedFileAnswers answer({(dir / "h.csv").string()});
+        w.OnHistorySave();
+        ASSERT_EQ(answer.Requests().size(), 1u);
+        EXPECT_EQ(answer.Requests()[0].initialName, "X_Replaced-ReplacePix.csv");
+    }
+    EXPECT_EQ(testenv::ReadFile(dir / "h.csv"), "  0,   0\r\n");
 
     w.OnNewDataToCanvas();
     ASSERT_EQ(added.size(), 1u);
