@@ -132,25 +132,27 @@ void BM_Resample(benchmark::State& state)
 }
 BENCHMARK(BM_Resample)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// Frame count doubled (interpolation) and 2.5 times the sampling (integration).
+// Frame count doubled (interpolation) and 2.5 times the sampling
+// (integration), in place on a fresh copy of the measurement.
 void BM_TimeChange(benchmark::State& state)
 {
     auto src = Measurement(Side(), Frames());
-    RmResizeSettings r;
-    r.sizeMode = 1;
-    if (state.range(0) == 0) {
-        r.timeMode = 0;
-        r.frameCount = std::uint16_t(2 * src->GetFrameCount());
-    } else {
-        r.timeMode = 2;
-        r.samplingTime = 2.5f;
-    }
     for (auto _ : state) {
-        auto made = derive::RunDerivation(*src, "b", {}, [&](CRmData& m, const CRmData& s) {
-            m.m_resizeSettings = r;
-            return derive::CreateSizeChangedData(m, s);
-        });
-        benchmark::DoNotOptimize(made.get());
+        state.PauseTiming();
+        auto d = derive::RunDerivation(*src, "b", {}, derive::CreateCopyData);
+        RmResizeSettings& r = d->m_resizeSettings;
+        if (state.range(0) == 0) {
+            r.timeMode = 0;
+            r.frameCount = std::uint16_t(2 * src->GetFrameCount());
+        } else {
+            r.timeMode = 2;
+            r.samplingTime = 2.5f;
+        }
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(d->ApplyFrameTimeChange());
+        state.PauseTiming();
+        d.reset();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_TimeChange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -315,8 +315,9 @@ std::int32_t CRmData::ApplyFrameTimeChange()
             }
             const std::int16_t* c = a + image;
             const float f = sc.f, gf = 1 - sc.f;
+            // |a x (1 - f) + c x f| < 32769: the truncation needs no range check.
             for (std::uint64_t p = 0; p < image; ++p)
-                out[p] = rm::StoreInt16(float(a[p]) * gf + float(c[p]) * f);
+                out[p] = std::int16_t(std::int32_t(float(a[p]) * gf + float(c[p]) * f));
         }
     } else {
         const auto plan = IntegrationPlan(F, N, r);
