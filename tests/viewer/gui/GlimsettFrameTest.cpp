@@ -14,6 +14,7 @@
 #include "viewer/gui/ViewerDialogs.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QGroupBox>
@@ -208,4 +209,37 @@ TEST_F(GlimsettTest, RenameDialogRefusesEmptyAndInvalidNames)
     dlg.accept();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(dlg.NewName(), "run2");
+}
+
+TEST_F(GlimsettTest, HeaderWindowsAndDeleteOfTheSelectedRows)
+{
+    CGlimsettFrame frame;
+    CDataView& list = *frame.DataView();
+    ASSERT_EQ(ListedNames(list), (std::vector<std::string>{"a.dml", "b.dml"}));
+    list.OnDisplayHeader(0);
+    auto windows = list.findChildren<CDlgHeaderInfo*>();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_GT(windows[0]->Lines()->count(), 0);
+    EXPECT_EQ(windows[0]->windowTitle().toStdString(), (data / "a.dml").string() + " Header");
+    // OK closes and removes it.
+    emit windows[0]->closedByOk(windows[0]);
+    ASSERT_TRUE(guitest::WaitFor([&] { return list.findChildren<CDlgHeaderInfo*>().isEmpty(); }));
+
+    frame.OnDataFormatChanged(6);
+    testenv::WriteFile(data / "t.tif", "II*");
+    list.ListFolder();
+    messages.Clear();
+    const auto names = ListedNames(list);
+    const int tif = int(std::find(names.begin(), names.end(), "t.tif") - names.begin());
+    list.OnDisplayHeader(tif);
+    EXPECT_EQ(messages.Messages().back(), "Sorry! cannnot display now ");
+
+    messages.Clear();
+    messages.QueueAnswer(msg::Answer::Ok);
+    list.SelectRow(0);  // a.dml
+    list.OnDelete();
+    EXPECT_FALSE(fs::exists(data / "a.dml"));
+    EXPECT_EQ(messages.Messages()[0], "Delete OK? \n" + (data / "a.dml").string() + "\n");
+    const auto left = ListedNames(list);
+    EXPECT_EQ(std::count(left.begin(), left.end(), "a.dml"), 0);
 }
