@@ -2,6 +2,7 @@
 // binary file, the wave CSV of 20 disc-filtered waves and the analog import.
 // bench/export/export_numpy.py times the numpy equivalents on the same sizes.
 #include "BenchSupport.h"
+#include "data/DataSettings.h"
 #include "canvas/CRmWave.h"
 #include "data/CanvasDataFixture.h"
 #include "export/DataCsvExport.h"
@@ -17,6 +18,7 @@ namespace {
 
 std::unique_ptr<CRmData> Measurement(int side, int frames)
 {
+    SetMaxMemSizeMb(2048);  // the 256 x 256 x 2048 store is above the default limit
     canvasdata::Spec s;
     s.width = s.height = side;
     s.frames = frames;

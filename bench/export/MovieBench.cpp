@@ -3,6 +3,7 @@
 // rendering of the export frames alone. bench/export/movie_numpy.py times
 // tifffile, the ffmpeg command line and Pillow on the same pages.
 #include "BenchSupport.h"
+#include "data/DataSettings.h"
 #include "canvas/CRmImg.h"
 #include "data/CanvasDataFixture.h"
 #include "export/ExportFrameImage.h"
@@ -23,6 +24,7 @@ struct Shown {
     QFont font{"DejaVu Sans"};
     explicit Shown(int frames)
     {
+    SetMaxMemSizeMb(2048);  // the 256 x 256 x 2048 store is above the default limit
         canvasdata::Spec s;
         s.width = s.height = benchsupport::SmokeMode() ? 16 : 256;
         s.frames = frames;
