@@ -99,15 +99,15 @@ bool ExportMultiTiffGray16(const CRmData& d, const std::string& path)
     const std::size_t W = std::size_t(g.width);
     const std::size_t frameWords = W * std::size_t(g.height);
     auto page = [&](std::uint32_t i, std::uint8_t* out) {
+        const double averaging = g.averaging;
+#pragma omp parallel for schedule(static)
         for (int r = 0; r < g.roiHeight; ++r) {
             for (int c = 0; c < g.roiWidth; ++c) {
                 const std::size_t pixel = std::size_t(g.roiY + r) * W + std::size_t(g.roiX + c);
                 std::int64_t v = d.m_background[pixel];
-                if (i > 0) {
-                    const double q = (double(d.m_frames[std::size_t(frames[i - 1]) * frameWords + pixel]) + 0.5) /
-                                     double(g.averaging);
-                    v += wavefilters::TruncD(q);
-                }
+                if (i > 0)
+                    v += wavefilters::TruncD((double(d.m_frames[std::size_t(frames[i - 1]) * frameWords + pixel]) + 0.5) /
+                                             averaging);
                 std::uint8_t* at = out + 2 * (std::size_t(r) * g.roiWidth + c);
                 at[0] = std::uint8_t(std::uint64_t(v) & 0xff);  // little endian, 16 bits kept
                 at[1] = std::uint8_t((std::uint64_t(v) >> 8) & 0xff);

@@ -9,6 +9,7 @@
 #include "platform/MessageReport.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace exporting {
 namespace {
@@ -17,6 +18,14 @@ constexpr const char* kBinaryOpenError = "Error[VIEW 0175]: Binary File Open Err
 constexpr const char* kAsciiOpenError = "Error[VIEW0176]: ASCII File Open Error :";
 
 std::int16_t Low16(std::int32_t v) { return std::int16_t(std::uint16_t(std::uint32_t(v))); }
+
+// "Real": background + trunc(d / averaging); else trunc(-d / averaging); the
+// quotient in single precision, the result kept in 16 bits.
+inline std::int16_t Converted(std::int16_t background, std::int16_t d, bool real, float averaging)
+{
+    return real ? Low16(background + wavefilters::TruncF(float(d) / averaging))
+                : Low16(wavefilters::TruncF(float(-d) / averaging));
+}
 
 // The first sample of `frame` in analog channel `channel` (1 or 2), or false
 // when the measurement has no such sample.
@@ -68,19 +77,6 @@ bool Failed(const char* message, const std::string& path)
     return false;
 }
 
-template <typename Value>
-void AppendAsciiBlock(std::string& out, int w, int h, Value value)
-{
-    for (int r = 0; r < h; ++r) {
-        for (int c = 0; c < w; ++c) {
-            AppendInt(out, value(c, r));
-            out += ',';
-        }
-        out += "\r\n";
-    }
-    out += "\r\n";
-}
-
 }  // namespace
 
 std::int16_t SimpleExportValue(const CRmData& d, std::int32_t frame, std::int32_t c,
@@ -95,9 +91,7 @@ std::int16_t SimpleExportValue(const CRmData& d, std::int32_t frame, std::int32_
     const std::size_t x = std::size_t(g.roiX + c), y = std::size_t(g.roiY + r);
     const std::size_t pixel = y * std::size_t(g.width) + x;
     const std::int16_t v = d.m_frames[std::size_t(frame) * std::size_t(g.width) * g.height + pixel];
-    if (d.m_info.real == 1)
-        return Low16(d.m_background[pixel] + wavefilters::TruncF(float(v) / g.averaging));
-    return Low16(wavefilters::TruncF(float(-v) / g.averaging));
+    return Converted(d.m_background[pixel], v, d.m_info.real == 1, g.averaging);
 }
 
 std::int16_t SimpleExportInterval(const CRmData& d)
@@ -127,17 +121,98 @@ bool MakeLayout(const CRmData& d, Layout& l)
     return true;
 }
 
-std::int16_t BackgroundAt(const CRmData& d, int c, int r)
+// The values of one block: the background (frame -1) or an export frame,
+// stored or converted as the format asks, ROI rows from the top.
+enum class BlockKind { Stored, Converted };
+
+void FillBlock(const CRmData& d, std::int32_t frame, BlockKind kind, const SimpleExportOptions& o,
+               std::int16_t* out)
 {
     const RmGeometry& g = d.m_geometry;
-    return d.m_background[std::size_t(g.roiY + r) * std::size_t(g.width) + std::size_t(g.roiX + c)];
+    const std::size_t W = std::size_t(g.width);
+    const int w = g.roiWidth, h = g.roiHeight;
+    const float averaging = g.averaging;
+    const bool real = d.m_info.real == 1;
+    for (int r = 0; r < h; ++r) {
+        const std::size_t row = std::size_t(g.roiY + r) * W + std::size_t(g.roiX);
+        const std::int16_t* bg = d.m_background + row;
+        std::int16_t* to = out + std::size_t(r) * std::size_t(w);
+        if (frame < 0) {
+            std::copy(bg, bg + w, to);
+            continue;
+        }
+        const std::int16_t* v = d.m_frames + std::size_t(frame) * W * std::size_t(g.height) + row;
+        if (kind == BlockKind::Stored)
+            std::copy(v, v + w, to);
+        else
+            for (int c = 0; c < w; ++c)
+                to[c] = Converted(bg[c], v[c], real, averaging);
+    }
+    if (frame >= 0 && kind == BlockKind::Converted) {
+        std::int16_t sample = 0;
+        if (o.insertChannel1 && AnalogFirstSample(d, 1, frame, sample))
+            out[0] = sample;
+        if (o.insertChannel2 && h > 1 && AnalogFirstSample(d, 2, frame, sample))
+            out[w] = sample;
+    }
 }
 
-std::int16_t StoredAt(const CRmData& d, std::int32_t frame, int c, int r)
+// Writes the background and the export frames block by block. Batches of
+// blocks are made in parallel (each into its own bytes) and written in order.
+template <typename Encode>
+bool WriteBlocks(ChunkedWriter& out, const CRmData& d, const Layout& l, BlockKind kind,
+                 const SimpleExportOptions& o, Encode encode)
 {
-    const RmGeometry& g = d.m_geometry;
-    return d.m_frames[(std::size_t(frame) * g.height + std::size_t(g.roiY + r)) * std::size_t(g.width) +
-                      std::size_t(g.roiX + c)];
+    std::vector<std::int32_t> blocks{-1};
+    blocks.insert(blocks.end(), l.frames.begin(), l.frames.end());
+    const std::size_t values = std::size_t(l.w) * std::size_t(l.h);
+    constexpr std::size_t kBatch = 64;
+    std::vector<std::string> encoded(kBatch);
+    for (std::size_t first = 0; first < blocks.size(); first += kBatch) {
+        const std::size_t n = std::min(kBatch, blocks.size() - first);
+#pragma omp parallel
+        {
+            std::vector<std::int16_t> block(values);
+#pragma omp for schedule(dynamic)
+            for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(n); ++i) {
+                FillBlock(d, blocks[first + std::size_t(i)], kind, o, block.data());
+                encoded[std::size_t(i)].clear();
+                encode(block.data(), l.w, l.h, encoded[std::size_t(i)]);
+            }
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            out.Buffer() += encoded[i];
+            out.MaybeFlush();
+        }
+    }
+    return out.Finish();
+}
+
+void EncodeBinary(const std::int16_t* v, int w, int h, std::string& out)
+{
+    const std::size_t n = std::size_t(w) * std::size_t(h);
+    out.resize(2 * n);
+    for (std::size_t i = 0; i < n; ++i) {  // little endian, whatever the machine
+        out[2 * i] = char(std::uint16_t(v[i]) & 0xff);
+        out[2 * i + 1] = char(std::uint16_t(v[i]) >> 8);
+    }
+}
+
+void EncodeAscii(const std::int16_t* v, int w, int h, std::string& out)
+{
+    out.resize(std::size_t(w) * std::size_t(h) * 7 + std::size_t(h) * 2 + 2);
+    char* p = out.data();
+    for (int r = 0; r < h; ++r) {
+        for (int c = 0; c < w; ++c) {
+            p = std::to_chars(p, p + 6, v[std::size_t(r) * std::size_t(w) + std::size_t(c)]).ptr;
+            *p++ = ',';
+        }
+        *p++ = '\r';
+        *p++ = '\n';
+    }
+    *p++ = '\r';
+    *p++ = '\n';
+    out.resize(std::size_t(p - out.data()));
 }
 
 }  // namespace
@@ -148,31 +223,12 @@ bool ExportSimpleBinary(const CRmData& d, const std::string& path, const SimpleE
     if (!MakeLayout(d, l))
         return Failed(kBinaryOpenError, path);
     ChunkedWriter out(path);
-    std::string& buf = out.Buffer();
-    auto put16 = [&buf](std::int16_t v) {
-        const std::uint16_t u = std::uint16_t(v);
-        buf += char(u & 0xff);
-        buf += char(u >> 8);
-    };
     if (o.header) {
-        put16(std::int16_t(l.w));
-        put16(std::int16_t(l.h));
-        put16(Low16(std::int32_t(l.frames.size()) + 1));
-        put16(SimpleExportInterval(d));
-        for (int i = 0; i < 4; ++i)
-            put16(0);
+        const std::int16_t header[8] = {std::int16_t(l.w), std::int16_t(l.h),
+                                        Low16(std::int32_t(l.frames.size()) + 1), SimpleExportInterval(d)};
+        EncodeBinary(header, 8, 1, out.Buffer());
     }
-    for (int r = 0; r < l.h; ++r)
-        for (int c = 0; c < l.w; ++c)
-            put16(BackgroundAt(d, c, r));
-    out.MaybeFlush();
-    for (std::int32_t f : l.frames) {
-        for (int r = 0; r < l.h; ++r)
-            for (int c = 0; c < l.w; ++c)
-                put16(SimpleExportValue(d, f, c, r, o));
-        out.MaybeFlush();
-    }
-    return out.Finish() || Failed(kBinaryOpenError, path);
+    return WriteBlocks(out, d, l, BlockKind::Converted, o, EncodeBinary) || Failed(kBinaryOpenError, path);
 }
 
 bool ExportSimpleAscii(const CRmData& d, const std::string& path, const SimpleExportOptions& o)
@@ -181,8 +237,8 @@ bool ExportSimpleAscii(const CRmData& d, const std::string& path, const SimpleEx
     if (!MakeLayout(d, l))
         return Failed(kAsciiOpenError, path);
     ChunkedWriter out(path);
-    std::string& buf = out.Buffer();
     if (o.header) {
+        std::string& buf = out.Buffer();
         for (long long v : {(long long)l.w, (long long)l.h, (long long)Low16(std::int32_t(l.frames.size()) + 1),
                             (long long)SimpleExportInterval(d)}) {
             AppendInt(buf, v);
@@ -190,13 +246,7 @@ bool ExportSimpleAscii(const CRmData& d, const std::string& path, const SimpleEx
         }
         buf += "0,0,0,0,\r\n\r\n";
     }
-    AppendAsciiBlock(buf, l.w, l.h, [&](int c, int r) { return BackgroundAt(d, c, r); });
-    out.MaybeFlush();
-    for (std::int32_t f : l.frames) {
-        AppendAsciiBlock(buf, l.w, l.h, [&](int c, int r) { return SimpleExportValue(d, f, c, r, o); });
-        out.MaybeFlush();
-    }
-    return out.Finish() || Failed(kAsciiOpenError, path);
+    return WriteBlocks(out, d, l, BlockKind::Converted, o, EncodeAscii) || Failed(kAsciiOpenError, path);
 }
 
 bool ExportSimpleCsv(const CRmData& d, const std::string& path)
@@ -205,14 +255,7 @@ bool ExportSimpleCsv(const CRmData& d, const std::string& path)
     if (!MakeLayout(d, l))
         return Failed(kAsciiOpenError, path);
     ChunkedWriter out(path);
-    std::string& buf = out.Buffer();
-    AppendAsciiBlock(buf, l.w, l.h, [&](int c, int r) { return BackgroundAt(d, c, r); });
-    out.MaybeFlush();
-    for (std::int32_t f : l.frames) {
-        AppendAsciiBlock(buf, l.w, l.h, [&](int c, int r) { return StoredAt(d, f, c, r); });
-        out.MaybeFlush();
-    }
-    return out.Finish() || Failed(kAsciiOpenError, path);
+    return WriteBlocks(out, d, l, BlockKind::Stored, {}, EncodeAscii) || Failed(kAsciiOpenError, path);
 }
 
 SimpleExportFileKind SimpleBinaryFileKind(bool header)

@@ -338,6 +338,12 @@ bool ExportWaveCsv(const CRmData& d, const std::string& path, std::int32_t o)
     const RmAnalogLayout& a = d.m_analogLayout;
     std::string position = "position", background = "background", pixels = "total pixel";
     std::vector<std::vector<double>> columns;
+    // The filtered values of the optical waves, one wave per thread.
+    std::vector<std::vector<double>> bases(d.m_waves.size());
+#pragma omp parallel for schedule(dynamic)
+    for (std::ptrdiff_t k = 0; k < std::ptrdiff_t(d.m_waves.size()); ++k)
+        if (KindOf(*d.m_waves[std::size_t(k)]) == Kind::Optical)
+            bases[std::size_t(k)] = OpticalBase(s, *d.m_waves[std::size_t(k)], filtered);
     for (const auto& owned : d.m_waves) {
         const CRmWave& w = *owned;
         std::vector<double> v(std::size_t(s.n), 0.0);
@@ -376,7 +382,7 @@ bool ExportWaveCsv(const CRmData& d, const std::string& path, std::int32_t o)
             background += b.fraction ? text::FormatC(",%.2f", b.value)
                                      : text::FormatC(",%d", int(b.value));
             pixels += text::FormatC(",%d", w.GetAveragedPixels());
-            v = OpticalBase(s, w, filtered);
+            v = std::move(bases[columns.size()]);
             for (double& x : v) {
                 if (o & WAVE_CSV_DIV_AVERAGE)
                     x /= s.averaging;
