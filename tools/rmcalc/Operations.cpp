@@ -2,6 +2,7 @@
 #include "Operations.h"
 
 #include "analysis/frequency/FrequencyOperations.h"
+#include "analysis/propagation/PropagationOperations.h"
 #include "export/ExportOperations.h"
 #include "derive/DeriveOperations.h"
 #include "processing/CalcOperation.h"
@@ -15,6 +16,7 @@ void RegisterAllOperations(processing::OperationRegistry& registry)
     viewer::RegisterViewerOperations(registry);
     thumbs::RegisterThumbnailOperations(registry);
     RegisterFrequencyOperations(registry);
+    RegisterPropagationOperations(registry);
     RegisterTileOperations(registry);
     exporting::RegisterExportOperations(registry);
     derive::RegisterDeriveOperations(registry);

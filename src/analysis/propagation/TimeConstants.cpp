@@ -1,0 +1,214 @@
+#include "analysis/propagation/TimeConstants.h"
+
+#include "canvas/CRmWave.h"
+#include "canvas/DibBuffer.h"
+#include "data/ColorTable.h"
+#include "data/RmRecords.h"
+#include "platform/NumericCast.h"
+#include "platform/TextFile.h"
+
+#include <QPoint>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+void TimeConstTables::Allocate(int width, int height)
+{
+    W = std::max(0, width);
+    H = std::max(0, height);
+    const std::size_t n = std::size_t(W) * std::size_t(H);
+    for (auto& t : tau) t.assign(n, -1.0);
+    peak.assign(n, 0);
+    max.fill(0);
+    min.fill(65535);
+}
+
+bool PixelTimeConstants(const std::vector<double>& V, int s, std::int32_t G, std::int64_t tq,
+                        int start, int end, float dt, std::array<double, 3>& tau,
+                        std::int32_t& peak)
+{
+    const int count = int(V.size());
+    double m = 0;
+    int p = start;
+    for (int k = start; k < end && k < count; ++k) {
+        const double v = s * V[std::size_t(k)];
+        if (v >= m)
+            m = v, p = k;
+    }
+    tau.fill(-1.0);
+    if (double(tq) >= double(G) * m / 32.0)
+        return false;
+    const float span = float(end - start) * dt;
+    for (int n = 1; n <= 3; ++n) {
+        double& t = tau[std::size_t(n - 1)];
+        // A reference frame beyond the last frame has no sample: no value.
+        if (p + n >= count || !(m > 0))
+            continue;
+        const double r = s * V[std::size_t(p + n)] / m;
+        if (r <= 0)
+            continue;
+        t = double(-float(n) * dt) / std::log(r);
+        if (t > double(span))
+            t = -1;
+    }
+    peak = p;
+    return true;
+}
+
+void ComputeTimeConstants(const std::int16_t* frames, const std::int16_t* background,
+                          const RmGeometry& g, const RmInfoBlock& display, const RmInfoBlock& live,
+                          TimeConstTables& t)
+{
+    if (t.W != g.roiWidth || t.H != g.roiHeight)
+        t.Allocate(g.roiWidth, g.roiHeight);
+    const int s = live.inverse ? 1 : -1;
+    const std::int32_t G = display.waveGain;
+    const int start = live.startFrame;
+    const int end = live.endFrame;
+    const float dt = g.samplingTime;
+    // Without an image gain no pixel has a valid signal (no division by zero).
+    const bool anyValid = live.imageGain != 0 && frames;
+    const std::int64_t tq = anyValid ? std::int64_t(display.threshold) * G / live.imageGain : 0;
+#pragma omp parallel
+    {
+        std::unique_ptr<CRmWave> wave;
+        if (anyValid)
+            wave = std::make_unique<CRmWave>(frames, background, QPoint(0, 0), g.frameCount, 0,
+                                             false, g);
+#pragma omp for schedule(dynamic)
+        for (int r = 0; r < t.H; ++r) {
+            for (int c = 0; c < t.W; ++c) {
+                const std::size_t i = std::size_t(r) * std::size_t(t.W) + std::size_t(c);
+                std::array<double, 3> tau{-1.0, -1.0, -1.0};
+                if (wave) {
+                    wave->SetPoint(QPoint(c, r));
+                    wave->Compute(display);
+                    PixelTimeConstants(wave->GetValues(), s, G, tq, start, end, dt, tau, t.peak[i]);
+                }
+                for (int n = 0; n < 3; ++n) t.tau[std::size_t(n)][i] = tau[std::size_t(n)];
+            }
+        }
+    }
+    t.max.fill(0);
+    t.min.fill(65535);
+    for (int n = 0; n < 3; ++n)
+        for (double v : t.tau[std::size_t(n)])
+            if (v > 0) {
+                t.max[std::size_t(n)] = std::max(t.max[std::size_t(n)], v);
+                t.min[std::size_t(n)] = std::min(t.min[std::size_t(n)], v);
+            }
+}
+
+int TimeConstBackgroundGrey(std::int64_t b, const RmInfoBlock& live, const RmGeometry& g)
+{
+    // Integer divisions truncating toward zero; a scale of 0 saturates.
+    const double q =
+        double((b + live.monitorOffset) * live.monitorGain) / (double(g.valueScale) * 64.0);
+    const std::int32_t grey = TruncD(q) / 10;
+    return grey > 254 ? 255 : (grey < 0 ? 0 : grey);
+}
+
+namespace {
+
+// The colour index of a value (-inf counts as -1).
+inline int Index(double v, double mn, double step)
+{
+    const int k = TruncD((v - mn) / step);
+    return k < 0 ? 0 : (k > 255 ? 255 : k);
+}
+
+inline void Put(std::uint8_t* px, int index, bool colour, const ColorTable& palette)
+{
+    if (colour) {
+        const std::uint8_t* e = palette.Entry(index);
+        px[0] = e[0], px[1] = e[1], px[2] = e[2];
+    } else {
+        px[0] = px[1] = px[2] = std::uint8_t(255 - index);
+    }
+}
+
+inline double Finite(double v)
+{
+    return std::isfinite(v) ? v : -1.0;
+}
+
+}  // namespace
+
+void RenderTimeConstMap(const std::vector<double>& map, double mx, double mn,
+                        const std::int16_t* background, const RmGeometry& g,
+                        const RmInfoBlock& live, int zoom, bool colour, const ColorTable& palette,
+                        DibBuffer& out)
+{
+    const int W = g.roiWidth, H = g.roiHeight;
+    zoom = std::clamp(zoom, 1, 4);
+    out.Resize(zoom * W, zoom * H);
+    if (W <= 0 || H <= 0 || map.size() < std::size_t(W) * std::size_t(H))
+        return;
+    const double step = (mx - mn) * 0.00390625;
+    const auto bg = [&](int r, int c) -> std::int64_t {
+        return background ? background[std::size_t(g.roiY + r) * std::size_t(g.width) +
+                                       std::size_t(g.roiX + c)]
+                          : 0;
+    };
+    const auto value = [&](int r, int c) { return Finite(map[std::size_t(r) * W + c]); };
+    const int PW = zoom * W, PH = zoom * H;
+#pragma omp parallel for schedule(static)
+    for (int Y = 0; Y < PH; ++Y) {
+        std::uint8_t* row = out.Row(PH - 1 - Y);
+        for (int X = 0; X < PW; ++X) {
+            std::uint8_t* px = row + std::size_t(X) * 3;
+            if (zoom == 1) {
+                const double v = value(Y, X);
+                if (v == 0) {
+                    px[0] = px[1] = px[2] =
+                        std::uint8_t(TimeConstBackgroundGrey(bg(Y, X), live, g));
+                } else {
+                    Put(px, Index(v, mn, step), colour, palette);
+                }
+                continue;
+            }
+            const int c0 = X / zoom, r0 = Y / zoom;
+            double v, b;
+            if (c0 + 1 <= W - 1 && r0 + 1 <= H - 1) {
+                const double fx = double(X % zoom) / zoom, fy = double(Y % zoom) / zoom;
+                const double w00 = (1 - fx) * (1 - fy), w01 = fx * (1 - fy);
+                const double w10 = (1 - fx) * fy, w11 = fx * fy;
+                v = w00 * value(r0, c0) + w01 * value(r0, c0 + 1) + w10 * value(r0 + 1, c0) +
+                    w11 * value(r0 + 1, c0 + 1);
+                b = w00 * double(bg(r0, c0)) + w01 * double(bg(r0, c0 + 1)) +
+                    w10 * double(bg(r0 + 1, c0)) + w11 * double(bg(r0 + 1, c0 + 1));
+            } else {
+                // At the ROI's edges: the nearest pixel (position rounded half up, clamped).
+                const int c = std::min(W - 1, (2 * X + zoom) / (2 * zoom));
+                const int r = std::min(H - 1, (2 * Y + zoom) / (2 * zoom));
+                v = value(r, c);
+                b = double(bg(r, c));
+            }
+            if (v == 0 || v < mn)
+                px[0] = px[1] = px[2] = std::uint8_t(TimeConstBackgroundGrey(TruncD(b), live, g));
+            else
+                Put(px, Index(v, mn, step), colour, palette);
+        }
+    }
+}
+
+void RenderTimeConstBar(bool colour, const ColorTable& palette, DibBuffer& out)
+{
+    out.Resize(20, 256);
+    for (int k = 0; k < 256; ++k)
+        for (int x = 0; x < 20; ++x) Put(out.Pixel(x, k), k, colour, palette);
+}
+
+std::vector<std::string> TimeConstMapCsvLines(const std::vector<double>& map, int W, int H)
+{
+    std::vector<std::string> lines;
+    lines.reserve(std::size_t(std::max(0, H)));
+    for (int r = 0; r < H; ++r) {
+        std::string line;
+        for (int c = 0; c < W; ++c)
+            line += text::FormatC("%.3f,", map[std::size_t(r) * std::size_t(W) + std::size_t(c)]);
+        lines.push_back(line);
+    }
+    return lines;
+}
