@@ -1,0 +1,132 @@
+// The dominant-frequency map (averaging radius 0 and 5), the phase map and
+// the correlation map (3 references) of a 256 x 256 x 2048 measurement, in
+// parallel; bench/analysis/maps_numpy.py times the numpy and scipy
+// equivalents in the same run. Each benchmark also checks that its result
+// is the one of a single thread.
+#include "BenchSupport.h"
+
+#include "analysis/frequency/CorrelationMap.h"
+#include "analysis/frequency/DfMap.h"
+#include "analysis/frequency/PhaseMap.h"
+#include "data/RmRecords.h"
+
+#include <benchmark/benchmark.h>
+#include <omp.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+struct MapData {
+    int n, h, w;
+    RmGeometry g;
+    RmInfoBlock info;
+    std::vector<std::int16_t> frames, background;
+
+    MapData(int n_, int h_, int w_) : n(n_), h(h_), w(w_)
+    {
+        g.width = g.roiWidth = std::int16_t(w);
+        g.height = g.roiHeight = std::int16_t(h);
+        g.frameCount = std::uint16_t(n);
+        g.valueScale = 1;
+        g.averaging = 1.0f;
+        g.samplingTime = 1.0f;
+        info.waveFilterTime = 1;
+        info.startFrame = 0;
+        info.endFrame = std::uint16_t(n - 1);
+        info.imageGain = 32;
+        info.inverse = 1;
+        info.displayBase = 0;
+        info.threshold = 1;
+        info.filterMode = 1;
+        info.waveGain = 32;
+        info.monitorGain = 10;
+        frames.resize(std::size_t(n) * h * w);
+        // The formula of maps_numpy.py: a sine of 1 + (x + y) % 7 cycles plus noise.
+        for (std::int64_t k = 0; k < n; ++k)
+            for (std::int64_t y = 0; y < h; ++y)
+                for (std::int64_t x = 0; x < w; ++x)
+                    frames[std::size_t((k * h + y) * w + x)] = std::int16_t(
+                        std::lround(500 * std::sin(2 * M_PI * double((1 + (x + y) % 7) * k) / n)) +
+                        ((x * 73 + y * 151 + k * 199) ^ (k * 31)) % 201 - 100);
+        background.assign(std::size_t(h) * w, 1000);
+    }
+};
+
+MapData& Data()
+{
+    static MapData data(int(benchsupport::Size(2048, 16)), int(benchsupport::Size(256, 12)),
+                        int(benchsupport::Size(256, 12)));
+    return data;
+}
+
+template <typename Run, typename Result>
+void CheckSerial(benchmark::State& state, Run run, const Result& parallel)
+{
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    const Result serial = run();
+    omp_set_num_threads(threads);
+    state.counters["same_as_serial"] = serial == parallel ? 1 : 0;
+    state.counters["threads"] = threads;
+}
+
+void BM_DfRiMap(benchmark::State& state)
+{
+    MapData& d = Data();
+    RmInfoBlock info = d.info;
+    info.spatialRadius = std::int32_t(state.range(0));
+    auto run = [&] {
+        DfRiMaps m;
+        ComputeDfRiMaps(d.frames.data(), d.background.data(), d.g, info, m);
+        return std::make_pair(m.df, m.ri);
+    };
+    std::pair<std::vector<double>, std::vector<double>> last;
+    for (auto _ : state)
+        last = run();
+    CheckSerial(state, run, last);
+}
+
+void BM_PhaseMap(benchmark::State& state)
+{
+    MapData& d = Data();
+    const RmInfoBlock block = PhaseBlock(d.info);
+    auto run = [&] {
+        PhaseCube cube;
+        ComputePhaseCube(d.frames.data(), d.background.data(), d.g, block, d.info, 32.0, cube);
+        return cube.index;
+    };
+    std::vector<std::uint8_t> last;
+    for (auto _ : state)
+        last = run();
+    CheckSerial(state, run, last);
+}
+
+void BM_CorrelationMap(benchmark::State& state)
+{
+    MapData& d = Data();
+    const RmInfoBlock block = CorrelationBlock(d.info);
+    std::vector<std::vector<double>> refs;
+    for (auto [x, y] : {std::pair{d.w / 2, d.h / 2}, std::pair{1, 1}, std::pair{d.w - 2, d.h - 2}}) {
+        std::vector<double> v(static_cast<std::size_t>(d.n));
+        for (int k = 0; k < d.n; ++k)
+            v[std::size_t(k)] = d.frames[(std::size_t(k) * d.h + y) * d.w + x];
+        refs.push_back(v);
+    }
+    auto run = [&] {
+        return ComputeCorrelationMaps(d.frames.data(), d.background.data(), d.g, block, refs, 0,
+                                      d.n - 1);
+    };
+    std::vector<std::vector<std::int32_t>> last;
+    for (auto _ : state)
+        last = run();
+    CheckSerial(state, run, last);
+}
+
+}  // namespace
+
+BENCHMARK(BM_DfRiMap)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchsupport::SmokeMode() ? 1 : 2);
+BENCHMARK(BM_PhaseMap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchsupport::SmokeMode() ? 1 : 2);
+BENCHMARK(BM_CorrelationMap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchsupport::SmokeMode() ? 1 : 2);
