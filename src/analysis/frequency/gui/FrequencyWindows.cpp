@@ -2,6 +2,7 @@
 
 #include "analysis/frequency/gui/CDlgAnaWave2.h"
 #include "analysis/frequency/gui/CDlgAutocorrelation.h"
+#include "analysis/frequency/gui/CDlgCorrelOfWave.h"
 #include "analysis/frequency/gui/CDlgDFMap.h"
 #include "analysis/frequency/gui/CDlgFFT.h"
 #include "analysis/frequency/gui/PerDataWindows.h"
@@ -55,4 +56,6 @@ void RegisterFrequencyWindows(WindowSetup& setup)
         ID_AUTOCORRELATION, [&doc, &autocorrelation] { autocorrelation.Open(doc.GetCurrentData()); },
         [&doc] { return HasWave(doc); });
     setup.windows.AddWithCommand(ID_SHOW_DF_MAP, std::make_unique<CDlgDFMap>(doc, parent));
+    setup.windows.AddWithCommand(ID_SHOW_CORRELATION_MAP,
+                                 std::make_unique<CDlgCorrelOfWave>(doc, parent));
 }

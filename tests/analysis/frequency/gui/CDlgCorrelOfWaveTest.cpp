@@ -1,0 +1,94 @@
+// The correlation windows: opening with the profile, references from the
+// measurement's waves, CreateMap and ReDraw, the map window, CSV, colour
+// editor, dragging and the profile round trip.
+#include "analysis/frequency/gui/CDlgCorrelOfWave.h"
+
+#include "FrequencyWindowTestData.h"
+
+#include "app/CommandTable.h"
+#include "platform/TextFile.h"
+#include "view/PrivateMessages.h"
+
+#include <QComboBox>
+
+#include <fstream>
+#include <sstream>
+
+using freqtest::WindowFixture;
+
+namespace {
+
+// 30 x 20 pixels, 160 frames: a 40-frame sine delayed by x % 11 frames.
+int Delayed(int k, int x, int)
+{
+    return int(std::lround(1000 * std::sin(2 * M_PI * (k - x % 11) / 40.0)));
+}
+
+}  // namespace
+
+class CDlgCorrelOfWaveTest : public WindowFixture {
+protected:
+    CDlgCorrelOfWave* Window() { return view->Windows().Find<CDlgCorrelOfWave>(); }
+};
+
+TEST_F(CDlgCorrelOfWaveTest, MapCsvColoursAndProfile)
+{
+    CRmData* d = AddData("co", 30, 20, 160, Delayed);
+    d->AddPointWave(QPoint(0, 3));   // reference 1
+    d->AddAnalogWave(0);             // analog waves are skipped
+    d->AddPointWave(QPoint(2, 3));   // reference 2; reference 3 at its default (20, 10)
+    app.GetProfile().WriteInt("CorrelMap", "Gradiation", 1);
+    app.GetProfile().WriteInt("CorrelMap", "Zoom", 5);  // not in the list: none selected, 4 used
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_CORRELATION_MAP));
+    CDlgCorrelOfWave* w = Window();
+    ASSERT_TRUE(w && w->IsOpen());
+    EXPECT_EQ(w->windowTitle().toStdString(), "Correlation of Wave form : " + d->GetName());
+    EXPECT_EQ(w->findChild<QComboBox*>("1120")->currentIndex(), -1);
+    EXPECT_EQ(w->Zoom(), 4);
+    EXPECT_TRUE(w->Settings().gradation);
+    EXPECT_EQ(w->Reference(0)->GetPoint(), QPoint(0, 3));
+    EXPECT_EQ(w->Reference(1)->GetPoint(), QPoint(2, 3));
+    EXPECT_EQ(w->Reference(2)->GetPoint(), QPoint(20, 10));
+    // Nothing to save before the first map.
+    answer = (root.Root() / "co-CorrelMap.csv").string();
+    w->OnSaveCsv();
+    EXPECT_TRUE(requests.empty());
+    w->OnCreateMap();
+    ASSERT_EQ(w->Maps().size(), 3u);
+    EXPECT_EQ(w->Maps()[0][0], 100);
+    EXPECT_EQ(w->Maps()[0][2], 95);   // 2 frames later
+    EXPECT_EQ(w->Maps()[0][5], 70);   // 5 frames later
+    EXPECT_EQ(w->Maps()[0][10], 0);   // a quarter period
+    EXPECT_TRUE(w->MapWindowOpen());
+    EXPECT_EQ(w->MapBitmap().size(), QSize(4 * 30 + 200, 4 * 20));
+    w->OnSaveCsv();
+    ASSERT_EQ(requests.size(), 1u);
+    std::ifstream f(answer, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    const auto lines = text::SplitLines(s.str());
+    EXPECT_EQ(lines[0], "[REF1]");
+    EXPECT_EQ(lines[1], text::FormatC("100-90%%, %5dpix", w->Counts()[0][0]));
+    // The map window's close box destroys it; ReDraw brings it back.
+    w->OnPrivateMessage({WM_CORREL_MAP_CLOSED, 0, 0, nullptr});
+    EXPECT_FALSE(w->MapWindowOpen());
+    w->OnReDraw();
+    EXPECT_TRUE(w->MapWindowOpen());
+    // The colour editor: every swatch offered, each takes a new colour.
+    SetCorrelColorChooser([](int e, std::uint32_t) -> std::optional<std::uint32_t> {
+        return std::uint32_t(0x010101 * (e + 1));
+    });
+    w->OnColorEdit();
+    SetCorrelColorChooser({});
+    EXPECT_EQ(w->Colors()[4], 0x050505u);
+    EXPECT_EQ(w->Reference(1)->GetColor(), 0x040404u);
+    // Closing writes the profile; it comes back at the next opening.
+    w->SetWaveNum(2);
+    w->OnCloseButton();
+    EXPECT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
+    EXPECT_EQ(app.GetProfile().GetInt("CorrelMap", "WaveNum", 0), 2);
+    EXPECT_EQ(app.GetProfile().GetInt("CorrelMap", "RGB11", 0), 0x050505);
+    Doc().Commands().Run(ID_SHOW_CORRELATION_MAP);
+    EXPECT_EQ(Window()->Settings().waveNum, 2);
+    EXPECT_EQ(Window()->Colors()[4], 0x050505u);
+}
