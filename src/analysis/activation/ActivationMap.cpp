@@ -1,9 +1,9 @@
 #include "analysis/activation/ActivationMap.h"
 
-#include "canvas/ContourLines.h"
+#include "kernels/ContourLines.h"
 #include "kernels/RegionRasterizer.h"
 #include "kernels/SmoothDirectional3x3.h"
-#include "canvas/SpatialBoxMean.h"
+#include "kernels/SpatialBoxMean.h"
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"

@@ -1,7 +1,7 @@
 #include "analysis/activation/ActivationStripe.h"
 
 #include "analysis/activation/ActivationMap.h"
-#include "canvas/LineRasterizer.h"
+#include "kernels/LineRasterizer.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 

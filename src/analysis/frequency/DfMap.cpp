@@ -3,7 +3,7 @@
 #include "analysis/frequency/FftRadix2.h"
 #include "canvas/CRmWave.h"
 #include "data/ColorTable.h"
-#include "canvas/ContourLines.h"
+#include "kernels/ContourLines.h"
 #include "canvas/DibBuffer.h"
 #include "kernels/SmoothDirectional3x3.h"
 #include "kernels/WaveFilters.h"

@@ -2,7 +2,7 @@
 #include "ActivationFixture.h"
 
 #include "analysis/activation/ActivationMap.h"
-#include "canvas/SpatialBoxMean.h"
+#include "kernels/SpatialBoxMean.h"
 #include "platform/MessageReport.h"
 #include "support/TestEnv.h"
 

@@ -1,7 +1,7 @@
 // Contour lines, the line rasteriser and the spatial box mean.
-#include "canvas/ContourLines.h"
-#include "canvas/LineRasterizer.h"
-#include "canvas/SpatialBoxMean.h"
+#include "kernels/ContourLines.h"
+#include "kernels/LineRasterizer.h"
+#include "kernels/SpatialBoxMean.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "canvas/LineRasterizer.h"
+#include "kernels/LineRasterizer.h"
 
 #include <algorithm>
 #include <cstdint>

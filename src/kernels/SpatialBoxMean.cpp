@@ -1,4 +1,4 @@
-#include "canvas/SpatialBoxMean.h"
+#include "kernels/SpatialBoxMean.h"
 
 #include <algorithm>
 #include <cstddef>
