@@ -371,6 +371,9 @@ public:
     std::int32_t SubtractRangeMax(std::int32_t start, std::int32_t end);
     std::int32_t Differentiate(std::int32_t halfWidth);
     std::int32_t InterpolateFrames(std::int32_t start, std::int32_t end);
+    // Fixed-pattern-noise removal over blocks: takes the undo copy and
+    // changes no pixel (what it should compute is not settled); 1.
+    std::int32_t RemoveFpn(std::int32_t blockWidth, std::int32_t blockHeight);
     // ==== end of processing =================================================
 
     // ---- members, in declaration order ----

@@ -314,3 +314,11 @@ std::int32_t CRmData::InterpolateFrames(std::int32_t start, std::int32_t end)
     }
     return 1;
 }
+
+std::int32_t CRmData::RemoveFpn(std::int32_t, std::int32_t)
+{
+    if (!m_frames)
+        return 0;
+    SaveUndoCopy();
+    return 1;
+}

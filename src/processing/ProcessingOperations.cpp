@@ -98,7 +98,7 @@ void RegisterProcessingOperations(OperationRegistry& registry)
                  // then they are replayed in order.
                  const std::size_t first = ctx.data->m_history.size();
                  for (const RmHistoryEntry& e : *entries)
-                     ctx.data->AddHistory(e.type, e.param1, e.param2, e.text);
+                     ctx.data->m_history.push_back(std::make_unique<RmHistoryEntry>(e));
                  r = ReplayCanvasHistory(*ctx.data, first);
              } else {
                  r = ApplyHistory(*ctx.data, *entries,

@@ -137,6 +137,17 @@ void RegisterTemporalSteps()
                       return d.InterpolateFrames(std::int32_t(e.param1), std::int32_t(e.param2));
                   },
                   {}});
+    RegisterStep({HIST_FPN_REMOVE, "",
+                  {{"width", "", "block width", true}, {"height", "", "block height", true}},
+                  kReplayCanvasLoad,
+                  [](const ParamValues& p, const CRmData&) {
+                      return Entry(HIST_FPN_REMOVE, float(p.Int("width")), float(p.Int("height")));
+                  },
+                  {},
+                  [](CRmData& d, const RmHistoryEntry& e, const RunContext&) {
+                      return d.RemoveFpn(std::int32_t(e.param1), std::int32_t(e.param2));
+                  },
+                  {}});
 }
 
 void RegisterEraseStep()
