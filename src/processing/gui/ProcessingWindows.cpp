@@ -1,6 +1,45 @@
 #include "processing/gui/ProcessingWindows.h"
 
+#include "app/CTarqoApp.h"
+#include "data/CRmData.h"
+#include "processing/ProcessingSteps.h"
+#include "processing/gui/CCalcView.h"
+#include "processing/gui/CDlgCalcProcess.h"
+#include "view/gui/CTarqoView.h"
 #include "view/gui/CWindowSet.h"
 #include "view/gui/WindowSetup.h"
 
-void RegisterProcessingWindows(WindowSetup& /*setup*/) {}
+#include <QScrollArea>
+#include <QTabWidget>
+
+void RegisterProcessingWindows(WindowSetup& setup)
+{
+    processing::RegisterProcessing();
+    InstallCalcProcessWindow();
+
+    // The Calculation page goes into the information panel's tabs until the
+    // side-panel sheet hosts it.
+    auto* view = qobject_cast<CTarqoView*>(setup.parent);
+    QWidget* frame = setup.parent ? setup.parent->window() : nullptr;
+    auto* tabs = frame ? frame->findChild<QTabWidget*>("CInfoView") : nullptr;
+    if (!view || !tabs)
+        return;
+    auto* page = new CCalcView(setup.doc, &CTarqoApp::Instance().GetProfile());
+    CCalcView::Links links;
+    links.afterStep = [view](CRmData*) { view->RefreshCurrentData(); };
+    links.refreshCurrentData = [view](CRmData*) { view->RefreshCurrentData(); };
+    links.refreshCanvas = [view] { view->RefreshCanvas(); };
+    links.markChanged = [view](CRmData* before, CRmData* after) {
+        if (before)
+            view->InvalidateData(before);
+        if (after)
+            view->InvalidateData(after);
+        view->RenderDirtyRects();
+        view->viewport()->update();
+    };
+    page->SetLinks(std::move(links));
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName("CalculationPage");
+    scroll->setWidget(page);
+    tabs->addTab(scroll, "Calculation");
+}

@@ -1,0 +1,91 @@
+#include "processing/gui/CDlgCalcProcess.h"
+
+#include "processing/Progress.h"
+
+#include <QApplication>
+#include <QProgressBar>
+
+#include <algorithm>
+#include <climits>
+
+CDlgCalcProcess::CDlgCalcProcess(QWidget* owner) : QDialog(owner)
+{
+    setObjectName("CDlgCalcProcess");
+    setWindowTitle("Remove Calculation .....");
+    // A pop-up with caption and system menu that cannot be closed by the
+    // user while the calculation runs.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    m_bar = new QProgressBar(this);
+    m_bar->setObjectName("1160");
+    m_bar->setTextVisible(false);
+    m_bar->setGeometry(10, 10, 260, 22);
+    setFixedSize(280, 55);
+}
+
+CDlgCalcProcess::~CDlgCalcProcess() = default;
+
+bool CDlgCalcProcess::OnInitDialog()
+{
+    m_shift = 0;
+    std::int64_t top = std::max<std::int64_t>(0, m_maximum);
+    while (top > INT_MAX) {
+        top >>= 1;
+        ++m_shift;
+    }
+    m_bar->setRange(0, int(top));
+    m_bar->setValue(0);
+    return true;
+}
+
+bool CDlgCalcProcess::Create()
+{
+    OnInitDialog();
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    show();
+    repaint();
+    return true;
+}
+
+void CDlgCalcProcess::SetProgress(std::int64_t position)
+{
+    const std::int64_t v = std::clamp<std::int64_t>(position >> m_shift, 0, m_bar->maximum());
+    if (v == m_bar->value())
+        return;
+    m_bar->setValue(int(v));
+    if (isVisible())
+        m_bar->repaint();
+}
+
+namespace {
+
+class WindowProgress : public processing::ProgressSink {
+public:
+    void Start(std::int64_t maximum) override
+    {
+        m_window = new CDlgCalcProcess(QApplication::activeWindow());
+        m_window->m_maximum = maximum;
+        m_window->Create();
+    }
+    void Set(std::int64_t position) override
+    {
+        if (m_window)
+            m_window->SetProgress(position);
+    }
+    void Finish() override
+    {
+        delete m_window;
+        m_window = nullptr;
+    }
+    ~WindowProgress() override { delete m_window; }
+
+private:
+    CDlgCalcProcess* m_window = nullptr;
+};
+
+}  // namespace
+
+void InstallCalcProcessWindow()
+{
+    processing::SetProgressFactory(
+        []() -> std::unique_ptr<processing::ProgressSink> { return std::make_unique<WindowProgress>(); });
+}

@@ -1,0 +1,251 @@
+#include "processing/gui/CDlgLPF.h"
+
+#include "canvas/CRmWave.h"
+#include "data/CRmData.h"
+#include "platform/gui/DialogButton.h"
+#include "processing/PointPickRules.h"
+#include "view/GainScales.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include <cmath>
+
+using processing::ScrollCode;
+
+namespace {
+
+constexpr int kPictureW = 430, kPictureH = 720;
+
+ScrollCode CodeOf(int action)
+{
+    switch (action) {
+        case QAbstractSlider::SliderSingleStepSub: return ScrollCode::LineUp;
+        case QAbstractSlider::SliderSingleStepAdd: return ScrollCode::LineDown;
+        case QAbstractSlider::SliderPageStepSub: return ScrollCode::PageUp;
+        case QAbstractSlider::SliderPageStepAdd: return ScrollCode::PageDown;
+        case QAbstractSlider::SliderMove: return ScrollCode::ThumbTrack;
+        default: return ScrollCode::Other;
+    }
+}
+
+QLabel* Text(QWidget* parent, const char* text, QRect r, const char* id = nullptr)
+{
+    auto* l = new QLabel(QString::fromLatin1(text), parent);
+    if (id)
+        l->setObjectName(id);
+    l->setGeometry(r);
+    l->setWordWrap(true);
+    return l;
+}
+
+}  // namespace
+
+CDlgLPF::CDlgLPF(CRmData* data, QWidget* parent)
+    : CPointPickDialog(data, QSize(kPictureW, kPictureH), QSize(420, 300), parent)
+{
+    setObjectName("CDlgLPF");
+    setWindowTitle("HighPassFilter / LowPassFilter");
+    const int x = kPictureW + 10;
+    Text(this, "(1). Drag and set reference points.( wave  of raw data )", QRect(x, 100, 200, 34));
+    Text(this, "(2).HPF or LPF", QRect(x, 140, 200, 18));
+    m_hpf = new QRadioButton("HPF", this);
+    m_hpf->setObjectName("1375");
+    m_hpf->setGeometry(x + 10, 160, 60, 20);
+    m_lpf = new QRadioButton("LPF", this);
+    m_lpf->setObjectName("1376");
+    m_lpf->setGeometry(x + 80, 160, 60, 20);
+    Text(this, "(3).Set WaveGain and Parameter.", QRect(x, 190, 200, 18));
+    Text(this, "WaveGain", QRect(x, 212, 70, 18));
+    m_gainBar = new QScrollBar(Qt::Vertical, this);
+    m_gainBar->setObjectName("1218");
+    m_gainBar->setGeometry(x + 10, 232, 18, 200);
+    m_gainEdit = new QLineEdit(this);
+    m_gainEdit->setObjectName("1291");
+    m_gainEdit->setReadOnly(true);
+    m_gainEdit->setGeometry(x, 440, 50, 22);
+    Text(this, "Parameter", QRect(x + 90, 212, 80, 18));
+    Text(this, "0.99", QRect(x + 120, 232, 40, 16));
+    m_weightBar = new QScrollBar(Qt::Vertical, this);
+    m_weightBar->setObjectName("1377");
+    m_weightBar->setGeometry(x + 100, 232, 18, 200);
+    Text(this, "0.01", QRect(x + 120, 416, 40, 16));
+    m_ratio = Text(this, "", QRect(x + 90, 440, 80, 18), "1373");
+    Text(this, "Time Constant", QRect(x, 470, 110, 18));
+    m_timeConstant = Text(this, "", QRect(x + 110, 470, 90, 18), "1372");
+    m_cutOff = Text(this, "??????", QRect(x + 110, 492, 100, 18), "1646");
+    Text(this, "(4).Check preview result\n( red line ).", QRect(x, 520, 200, 34));
+    Text(this, "(5).Click [OK] or [Cancel]", QRect(x, 560, 200, 18));
+    QPushButton* ok = dialogs::MakeButton(this, 1, "OK", QRect(x, 590, 90, 28));
+    QPushButton* cancel = dialogs::MakeButton(this, 2, "Cancel", QRect(x + 100, 590, 90, 28));
+    connect(ok, &QPushButton::clicked, this, [this] { accept(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    connect(m_hpf, &QRadioButton::clicked, this, [this] { SetMode(m_hpf->isChecked() ? 1 : 0); });
+    connect(m_lpf, &QRadioButton::clicked, this, [this] { SetMode(m_lpf->isChecked() ? 0 : 1); });
+    connect(m_gainBar, &QAbstractSlider::actionTriggered, this, &CDlgLPF::OnGainScroll);
+    connect(m_weightBar, &QAbstractSlider::actionTriggered, this, &CDlgLPF::OnWeightScroll);
+    setFixedSize(kPictureW + 230, kPictureH);
+}
+
+CDlgLPF::~CDlgLPF() = default;
+
+void CDlgLPF::showEvent(QShowEvent* event)
+{
+    if (!m_initialised)
+        OnInitDialog();
+    CPointPickDialog::showEvent(event);
+}
+
+bool CDlgLPF::OnInitDialog()
+{
+    if (m_initialised)
+        return true;
+    m_initialised = true;
+    m_mode = 0;
+    m_lpf->setChecked(true);
+    CRmData* d = Data();
+    m_waveGain = d ? d->m_info.waveGain : 50;
+    m_gainBar->setRange(0, 46);
+    m_gainBar->setValue(GetPosForWaveGain(m_waveGain));
+    m_gainEdit->setText(QString::asprintf("%3d", m_waveGain));
+    m_weightBar->setRange(1, 99);
+    m_weightBar->setValue(m_weight);
+    ShowWeightTexts();
+    if (!d || !d->m_frames)
+        return true;
+    Start();
+    SetDisplayWaveGain(m_waveGain);
+    // The four pixels around the centre, replaced in order by the points of
+    // the measurement's first optical waves inside the region.
+    const int cx = d->m_geometry.roiWidth / 2, cy = d->m_geometry.roiHeight / 2;
+    std::array<QPoint, 4> points = {QPoint(cx - 10, cy - 10), QPoint(cx - 10, cy + 10),
+                                    QPoint(cx + 10, cy - 10), QPoint(cx + 10, cy + 10)};
+    std::size_t taken = 0;
+    for (const auto& w : d->m_waves) {
+        if (taken == 4)
+            break;
+        if (w->IsAnalog())
+            continue;
+        const QPoint p = w->GetPoint();
+        if (p.x() >= 0 && p.y() >= 0 && p.x() < d->m_geometry.roiWidth && p.y() < d->m_geometry.roiHeight)
+            points[taken++] = p;
+    }
+    for (int i = 0; i < 4; ++i) AddReferenceWave(points[std::size_t(i)], 3 + i, QPoint(20, 300 + 100 * i));
+    ComputePreview();
+    Render();
+    return true;
+}
+
+void CDlgLPF::ComputePreview()
+{
+    CRmData* d = Data();
+    for (std::size_t i = 0; i < m_preview.size(); ++i) {
+        m_preview[i].clear();
+        if (!d || i >= Waves().size())
+            continue;
+        const QPoint p = Waves()[i]->GetPoint();
+        const RmGeometry& g = d->m_geometry;
+        std::vector<std::int16_t> series(std::size_t(d->GetFrameCount()));
+        const std::size_t frame = std::size_t(g.width) * std::size_t(g.height);
+        const std::size_t at = std::size_t(g.roiY + p.y()) * std::size_t(g.width) + std::size_t(g.roiX + p.x());
+        for (std::size_t k = 0; k < series.size(); ++k) series[k] = d->m_frames[k * frame + at];
+        m_preview[i] = processing::LpfPreview(series, m_weight, m_mode);
+    }
+}
+
+void CDlgLPF::Render()
+{
+    QImage& pic = MutablePicture();
+    QPainter dc(&pic);
+    DrawBaseImage(dc);
+    CRmData* d = Data();
+    if (!d)
+        return;
+    RmInfoBlock display = Display();
+    for (std::size_t i = 0; i < Waves().size(); ++i) {
+        Waves()[i]->Draw(dc, 10, 10, display, false, false, 2);
+        const int top = 300 + 100 * int(i);
+        dc.setPen(Qt::black);
+        dc.drawLine(20, top, 20, top + 100);
+        for (int t = 0; t <= 4; ++t) dc.drawLine(15, top + 25 * t, 25, top + 25 * t);
+    }
+    // The preview curves in red.
+    const int s = d->m_info.startFrame, e = d->m_info.endFrame;
+    const int box = d->m_info.waveSize;
+    const double g = double(display.inverse ? m_waveGain : -m_waveGain);
+    const double scale = double(d->m_geometry.averaging) * 32.0 * double(d->m_geometry.valueScale);
+    dc.setPen(QPen(QColor(255, 0, 0), 1));
+    for (std::size_t i = 0; i < m_preview.size(); ++i) {
+        const auto& p = m_preview[i];
+        if (p.empty() || s < 0 || e < s || std::size_t(e) >= p.size() || scale == 0)
+            continue;
+        const int y0 = 350 + 100 * int(i) + (d->m_info.unsignedDisplay ? 50 : 0);
+        QPoint last(20, y0 - int(std::trunc(g * p[std::size_t(s)] / scale)));
+        for (int j = 1; j <= e - s; ++j) {
+            const QPoint next(20 + ((j * box * 100) / (e - s + 1)) / 100,
+                              y0 - int(std::trunc(g * p[std::size_t(s + j)] / scale)));
+            dc.drawLine(last, next);
+            last = next;
+        }
+    }
+}
+
+void CDlgLPF::DrawLegend(QPainter& dc)
+{
+    for (int i = 0; i < 4; ++i) {
+        const std::uint32_t c = WAVE_COLORS[std::size_t(3 + i)];
+        const QColor color(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
+        dc.setPen(color);
+        dc.setBrush(color);
+        dc.drawRect(460 + 15 * i, 75, 8, 8);
+    }
+}
+
+void CDlgLPF::OnPointMoved(int)
+{
+    ComputePreview();
+}
+
+void CDlgLPF::SetMode(int mode)
+{
+    m_mode = mode;
+    ComputePreview();
+    Render();
+    update();
+}
+
+void CDlgLPF::OnGainScroll(int action)
+{
+    const int pos = processing::StepGainScroll(m_gainBar->value(), CodeOf(action), m_gainBar->sliderPosition());
+    m_gainBar->setSliderPosition(pos);
+    m_waveGain = GetWaveGainForPos(pos);
+    m_gainEdit->setText(QString::asprintf("%3d", m_waveGain));
+    SetDisplayWaveGain(m_waveGain);
+    RecomputeWaves();
+    ComputePreview();
+    Render();
+    update();
+}
+
+void CDlgLPF::OnWeightScroll(int action)
+{
+    m_weight = processing::StepLpfWeightScroll(m_weight, CodeOf(action), m_weightBar->sliderPosition());
+    m_weightBar->setSliderPosition(m_weight);
+    ShowWeightTexts();
+    ComputePreview();
+    Render();
+    update();
+}
+
+void CDlgLPF::ShowWeightTexts()
+{
+    const float t = Data() ? Data()->m_geometry.samplingTime : 1.0f;
+    const auto texts = processing::LpfTexts(m_weight, t);
+    m_ratio->setText(QString::fromStdString(texts.ratio));
+    m_timeConstant->setText(QString::fromStdString(texts.timeConstant));
+    m_cutOff->setText(QString::fromStdString(texts.cutOff));
+}
