@@ -100,7 +100,6 @@ bool ExportMultiTiffGray16(const CRmData& d, const std::string& path)
     const std::size_t frameWords = W * std::size_t(g.height);
     auto page = [&](std::uint32_t i, std::uint8_t* out) {
         const double averaging = g.averaging;
-#pragma omp parallel for schedule(static)
         for (int r = 0; r < g.roiHeight; ++r) {
             for (int c = 0; c < g.roiWidth; ++c) {
                 const std::size_t pixel = std::size_t(g.roiY + r) * W + std::size_t(g.roiX + c);
