@@ -2,6 +2,7 @@
 
 #include "data/CRmData.h"
 #include "derive/Averaging.h"
+#include "derive/BackUniformity.h"
 #include "derive/Creators.h"
 #include "derive/Derivation.h"
 #include "derive/PixelReplace.h"
@@ -193,6 +194,35 @@ void RegisterDeriveOperations(processing::OperationRegistry& r)
                               return 1;
                           });
         }));
+    r.Add(Operation{"back-uniformity",
+                    "mean, population SD and largest deviation of one background row and column",
+                    {P("row", "", "ROI row (default: the ROI centre)"),
+                     P("column", "", "ROI column (default: the ROI centre)")},
+                    true,
+                    false,
+                    0,
+                    [](OperationContext& ctx) {
+                        const RmGeometry& g = ctx.data->m_geometry;
+                        const std::int32_t y =
+                            ctx.params.Given("row") ? ctx.params.Int("row") : g.roiHeight / 2;
+                        const std::int32_t x =
+                            ctx.params.Given("column") ? ctx.params.Int("column") : g.roiWidth / 2;
+                        if (y < 0 || y >= g.roiHeight || x < 0 || x >= g.roiWidth)
+                            throw UsageError("row, column: inside the region of interest");
+                        auto put = [&](const char* key, std::int32_t at, const ProfileStats& s) {
+                            QJsonObject o;
+                            o["at"] = at;
+                            o["mean"] = s.mean;
+                            o["sd"] = s.sd;
+                            o["largest_deviation"] = s.largestDev;
+                            o["text"] = QString::fromStdString(
+                                text::FormatC("Ave=%.1f,SD=%.1f", s.mean, s.sd));
+                            ctx.results[key] = o;
+                        };
+                        put("row", y, BackRowStats(*ctx.data, y));
+                        put("column", x, BackColumnStats(*ctx.data, x));
+                        return OperationStatus::Done;
+                    }});
     r.Add(Operation{"averaging",
                     "sum recordings of one size into a .gsd (averaging number summed, analog mean)",
                     {ParamSpec{"files", "", "input files, separated by commas", true, false},

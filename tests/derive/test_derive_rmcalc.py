@@ -199,3 +199,20 @@ def test_refusals(tmp_path):
     assert rc == 1 and "Error[RM 0368]: Step num must be 1 or more!" in text
     rc, res, text, err = rmcalc(tmp_path, src, "-", "replace-frames", "start=0")
     assert rc == 1 and "Error[RM 0337]: Start frm No." in text
+
+
+def test_back_uniformity_statistics(tmp_path):
+    bg = RNG.integers(-2000, 30000, size=(H, W), dtype=np.int16)
+    bg[3, 4] = -1  # read as 65535
+    src, _, bg = recording(tmp_path, background=bg)
+    x, y, w, h = ROI
+    rc, res, text, err = rmcalc(tmp_path, src, "-", "back-uniformity", "row=2", "column=3")
+    assert rc == 0, text + err
+    r = res["steps"][0]["results"]
+    row = bg[y + 2, x:x + w].astype(np.uint16).astype(float)
+    col = bg[y:y + h, x + 3].astype(np.uint16).astype(float)
+    for got, v in ((r["row"], row), (r["column"], col)):
+        assert got["mean"] == pytest.approx(v.mean(), rel=1e-12)
+        assert got["sd"] == pytest.approx(v.std(ddof=0), rel=1e-9)
+        assert got["largest_deviation"] == pytest.approx(np.abs(v - v.mean()).max(), rel=1e-12)
+        assert got["text"] == "Ave=%.1f,SD=%.1f" % (got["mean"], got["sd"])
