@@ -4,6 +4,7 @@
 #include "analysis/frequency/gui/CDlgAutocorrelation.h"
 #include "analysis/frequency/gui/CDlgCorrelOfWave.h"
 #include "analysis/frequency/gui/CDlgDFMap.h"
+#include "analysis/frequency/gui/CDlgPhaseMap.h"
 #include "analysis/frequency/gui/CDlgFFT.h"
 #include "analysis/frequency/gui/PerDataWindows.h"
 #include "app/CommandTable.h"
@@ -58,4 +59,5 @@ void RegisterFrequencyWindows(WindowSetup& setup)
     setup.windows.AddWithCommand(ID_SHOW_DF_MAP, std::make_unique<CDlgDFMap>(doc, parent));
     setup.windows.AddWithCommand(ID_SHOW_CORRELATION_MAP,
                                  std::make_unique<CDlgCorrelOfWave>(doc, parent));
+    setup.windows.AddWithCommand(ID_SHOW_PHASE_MAP, std::make_unique<CDlgPhaseMap>(doc, parent));
 }

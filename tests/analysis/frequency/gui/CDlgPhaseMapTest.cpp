@@ -1,0 +1,93 @@
+// The phase map windows: opening on the first optical wave's pixel, the
+// clicked pixel's analytic signal, Map Create with the map window and its
+// slider, the movie, the AVI and closing.
+#include "analysis/frequency/gui/CDlgPhaseMap.h"
+
+#include "FrequencyWindowTestData.h"
+
+#include "app/CommandTable.h"
+
+#include <QScrollBar>
+
+#include <filesystem>
+
+using freqtest::WindowFixture;
+
+namespace {
+
+int Cosines(int k, int x, int y)
+{
+    if (x == 0 && y == 0)
+        return 2;  // below the level limit
+    return int(std::lround(800 * std::cos(2 * M_PI * (2 + x) * k / 64.0 + 0.2 * y)));
+}
+
+}  // namespace
+
+class CDlgPhaseMapTest : public WindowFixture {
+protected:
+    CDlgPhaseMap* Window() { return view->Windows().Find<CDlgPhaseMap>(); }
+};
+
+TEST_F(CDlgPhaseMapTest, MapCreateSliderMovieAviAndClose)
+{
+    CRmData* d = AddData("ph", 6, 4, 100, Cosines);
+    d->m_info.imageGain = 32;
+    d->m_info.threshold = 10;
+    d->m_info.inverse = 1;
+    d->m_info.waveGain = 32;
+    d->m_info.zoom = 1;
+    d->AddAnalogWave(0);
+    d->AddPointWave(QPoint(3, 2));
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_PHASE_MAP));
+    CDlgPhaseMap* w = Window();
+    ASSERT_TRUE(w && w->IsOpen());
+    EXPECT_EQ(w->windowTitle().toStdString(),
+              "Phase Mapping using Hilbert transform(" + d->GetName() + ")");
+    EXPECT_EQ(w->N(), 128);  // 100 frames
+    EXPECT_EQ(w->ClickedPoint(), QPoint(3, 2));  // the first optical wave's pixel
+    // The clicked pixel's transform holds its frames S .. E - 1, then zeros.
+    std::vector<double> in(128, 0.0);
+    for (int i = 0; i < 99; ++i)
+        in[std::size_t(i)] = Cosines(i, 3, 2);
+    std::vector<double> re, im;
+    AnalyticSignal(in, 7, re, im);
+    for (int i = 0; i < 128; ++i)
+        ASSERT_NEAR(w->Clicked().im[std::size_t(i)], im[std::size_t(i)], 1e-9);
+    // A click moves the pixel (zoom 1: (x - 10, y - 10)).
+    w->Click(QPoint(10 + 5, 10 + 1));
+    EXPECT_EQ(w->ClickedPoint(), QPoint(5, 1));
+    EXPECT_FALSE(w->MapWindow().isVisible());
+    w->OnMovie();  // nothing before the first map
+    EXPECT_FALSE(w->MovieRunning());
+    w->OnMapCreate();
+    EXPECT_EQ(w->Cube().n, 128);
+    EXPECT_EQ(w->Cube().active[0], 0);
+    EXPECT_EQ(w->Cube().active[1], 1);
+    CDlgPhaseMapMap& map = w->MapWindow();
+    EXPECT_TRUE(map.isVisible());
+    EXPECT_EQ(map.windowTitle(), "Phase Mapping( no= 0)");
+    EXPECT_EQ(w->MapBitmap().size(), QSize(3 * 6 + 20, 3 * 4));
+    map.Slider()->setValue(7);
+    EXPECT_EQ(map.Frame(), 7);
+    EXPECT_EQ(map.windowTitle(), "Phase Mapping( no= 7)");
+    // The movie steps through the frames until "Stop".
+    w->OnMovie();
+    EXPECT_TRUE(w->MovieRunning());
+    EXPECT_TRUE(guitest::WaitFor([&] { return map.Frame() > 9; }));
+    w->OnMovie();
+    EXPECT_FALSE(w->MovieRunning());
+    // The AVI of all frames.
+    answer = (root.Root() / "ph.avi").string();
+    w->OnSaveAvi();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].defaultExtension, "avi");
+    EXPECT_GT(std::filesystem::file_size(answer), std::uintmax_t(128 * 6 * 4 * 3));
+    // Closing stops a running movie, gives the zoom back and hides the map.
+    w->OnMovie();
+    w->OnCloseButton();
+    EXPECT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
+    EXPECT_FALSE(w->MovieRunning());
+    EXPECT_FALSE(map.isVisible());
+    EXPECT_EQ(d->GetZoom(), 1);
+}
