@@ -2,12 +2,15 @@
 
 #include "analysis/propagation/ConductionVelocity.h"
 #include "analysis/propagation/TimeConstants.h"
+#include "analysis/propagation/TimingMap.h"
 #include "canvas/ColorTableFile.h"
 #include "canvas/DibBuffer.h"
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "processing/CalcOperation.h"
+
+#include <QJsonArray>
 
 #include <cmath>
 
@@ -119,6 +122,38 @@ OperationStatus TimeConstantsOp(OperationContext& ctx)
     return OperationStatus::Done;
 }
 
+OperationStatus TimingMapOp(OperationContext& ctx)
+{
+    const CRmData& d = *ctx.data;
+    const int lines = ctx.params.Int("lines");
+    if (lines < 5 || lines > 30)
+        throw UsageError("lines: 5 to 30");
+    const RmInfoBlock block = Block(ctx);
+    MapPalette palette;
+    LoadTimingPalette(palette, ctx.params.Text("colors"));
+    DibBuffer picture;
+    const auto isochrones =
+        ComputeTimingMap(d.m_frames, d.m_background, d.m_geometry, block, lines, palette, picture);
+    QJsonArray frames, colors;
+    for (const auto& iso : isochrones)
+        if (iso.drawn) {
+            frames.append(iso.frame);
+            colors.append(iso.colorIndex);
+        }
+    ctx.results["isochroneFrames"] = frames;
+    ctx.results["colorIndices"] = colors;
+    ctx.results["scale"] = double(TimingScale(d.m_geometry.roiWidth, d.m_geometry.roiHeight));
+    ctx.results["interval"] = QString::fromStdString(
+        TimingIntervalText(block.startFrame, block.endFrame, lines, d.m_geometry.samplingTime));
+    const std::string path = ctx.OutputPath("bmp", "-TimeMap.bmp");
+    if (!picture.WriteBmp(path)) {
+        msg::Report("Error[DLG 0588]: File Open Error" + path);
+        return OperationStatus::Failed;
+    }
+    ctx.filesWritten.push_back(path);
+    return OperationStatus::Done;
+}
+
 }  // namespace
 
 void RegisterPropagationOperations(processing::OperationRegistry& registry)
@@ -152,4 +187,17 @@ void RegisterPropagationOperations(processing::OperationRegistry& registry)
                   false,
                   0,
                   TimeConstantsOp});
+    registry.Add({"timing-map",
+                  "isochrones of N + 1 frames between the start and end frame over the "
+                  "background (the 400 x 400 timing BMP)",
+                  {{"lines", "5", "N, 5 to 30"},
+                   kThreshold,
+                   kStart,
+                   kEnd,
+                   {"colors", "", "colour-table file, red, green, blue lines (default: red ramp)"},
+                   {"bmp", "", "timing map picture", false, true}},
+                  true,
+                  false,
+                  0,
+                  TimingMapOp});
 }

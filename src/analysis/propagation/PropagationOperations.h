@@ -1,5 +1,5 @@
-// The rmcalc operations of propagation maps: conduction-velocity and
-// time-constants.
+// The rmcalc operations of propagation maps: conduction-velocity,
+// time-constants and timing-map.
 #pragma once
 
 namespace processing {

@@ -5,6 +5,7 @@ with its map picture."""
 
 import math
 import pathlib
+import struct
 
 import numpy as np
 import pytest
@@ -306,3 +307,109 @@ def test_time_constants_usage_and_unwritable_csv(tmp_path):
                                 f"csv={tmp_path / 'missing' / 'x.csv'}")
     assert rc == 1
     assert out["messages"] == ["ERROR: cannot create file! (%s) " % (tmp_path / "missing" / "x.csv")]
+
+
+# ---- timing map ----------------------------------------------------------
+
+def ipart(c):
+    t = math.trunc(c)
+    return t if c > 0 else t - 1
+
+
+def timing_picture(frames, bg, roi, start, end, N, table, count, inverse, gain, offset,
+                   threshold, pseudo, mg, mo):
+    """The 400 x 400 picture, top row first, BGR; table entries (r, g, b)."""
+    x0, y0, W, H = roi
+    s = np.float32(4.0) if W <= 100 and H <= 100 else min(np.float32(400.0) / np.float32(W),
+                                                          np.float32(400.0) / np.float32(H))
+
+    def axis(n):
+        out = []
+        for p in range(400):
+            c = np.float32(p - 200) / s
+            f = ipart(float(c))
+            out.append((-(n // 2) <= f < n // 2 - 1, f + n // 2, float(c - np.float32(f))))
+        return out
+
+    xs, ys = axis(W), axis(H)
+
+    def interp(copy, sx, sy):
+        rx, ry = sx[2], sy[2]
+        r, c = sy[1], sx[1]
+        v = ((1 - rx) * (1 - ry) * float(copy[r, c]) + rx * (1 - ry) * float(copy[r, c + 1])
+             + (1 - rx) * ry * float(copy[r + 1, c]) + rx * ry * float(copy[r + 1, c + 1]))
+        return math.trunc(v)
+
+    pic = np.full((400, 400, 3), 255, np.uint8)
+    copy = bg[y0:y0 + H, x0:x0 + W]
+    for y in range(400):
+        for x in range(400):
+            if xs[x][0] and ys[y][0]:
+                b = ((interp(copy, xs[x], ys[y]) + 32768) % 65536) - 32768
+                pic[y, x] = grey(b, mg, mo)
+    step = max((end - start) // N, 1)
+    cstep = count // N
+    sign = 1 if inverse else -1
+    level = math.trunc(((1 if pseudo else 0) + 10 * threshold) / 10)
+    k = 0
+    indices = []
+    while start + k * step <= end:
+        f = start + k * step
+        copy = frames[f, y0:y0 + H, x0:x0 + W]
+        mask = np.zeros((400, 400), np.uint8)
+        for y in range(400):
+            for x in range(400):
+                if xs[x][0] and ys[y][0]:
+                    v = interp(copy, xs[x], ys[y])
+                    q = np.float32(sign * gain) * np.float32(v + offset) / np.float32(32.0)
+                    mask[y, x] = 1 if math.trunc(float(q)) >= level else 0
+        if mask.any():
+            ci = min(k * cstep, count - 1)
+            indices.append(ci)
+            r, g, b = table[ci]
+            edge = np.zeros((400, 400), bool)
+            edge[1:399, 1:399] = ((mask[1:399, 2:400] != mask[2:400, 1:399])
+                                  | (mask[1:399, 1:399] != mask[2:400, 2:400]))
+            pic[edge] = (b, g, r)
+        k += 1
+    return pic, indices
+
+
+@pytest.mark.parametrize("roi,N,inverse,colors", [
+    ((2, 1, 10, 10), 5, 1, None), ((0, 0, 24, 20), 7, 0, "file"), ((1, 2, 128, 64), 5, 1, None)])
+def test_timing_map_bmp_equals_numpy(tmp_path, roi, N, inverse, colors):
+    x0, y0, W, H = roi
+    IW, IH, F = x0 + W + 3, y0 + H + 2, 41
+    yy, xx = np.mgrid[0:IH, 0:IW]
+    dist = np.hypot(xx - (x0 + W / 3), yy - (y0 + H / 2))  # a circular wave
+    k = np.arange(F)[:, None, None]
+    frames = np.where(dist[None] * 30 / max(W, H) < k, 400, -50).astype(np.int16)
+    if not inverse:
+        frames = -frames
+    bg = RNG.integers(0, 12000, (IH, IW)).astype(np.int16)
+    table = [(8 * i + 15, 0, 0) for i in range(31)]
+    count = 30
+    args = []
+    if colors:
+        table = [(i * 7 % 256, 255 - i, i) for i in range(40)]
+        count = 40
+        path = tmp_path / "tm.csv"
+        path.write_bytes(b"".join(b"%d,%d,%d\r\n" % t for t in table))
+        args.append(f"colors={path}")
+    src = write_measurement(tmp_path / "w.gsd", bg, frames, roi=roi, sampling=0.5,
+                            inverse=inverse, filterMode=1, imageGain=32, imageOffset=0,
+                            threshold=5, pseudoColor=1, monitorGain=10, monitorOffset=0,
+                            startFrame=0)
+    rc, out, text, err = rmcalc(tmp_path, src, "-", "timing-map", f"lines={N}", *args)
+    assert rc == 0, text + err
+    data = (tmp_path / "w-TimeMap.bmp").read_bytes()
+    assert len(data) == 480054
+    assert struct.unpack("<2sIHHIIiiHHIIiiII", data[:54]) == (
+        b"BM", 480054, 0, 0, 54, 40, 400, 400, 1, 24, 0, 480000, 0, 0, 0, 0)
+    got = np.frombuffer(data[54:], np.uint8).reshape(400, 400, 3)[::-1]
+    want, indices = timing_picture(frames, bg, roi, 0, F - 1, N, table, count, inverse, 32, 0,
+                                   5, 1, 10, 0)
+    np.testing.assert_array_equal(got, want)
+    res = out["steps"][0]["results"] if "steps" in out else out["results"][0]
+    assert res["colorIndices"] == indices
+    assert res["scale"] == (3.125 if W == 128 else 4.0)

@@ -1,0 +1,132 @@
+// The timing map: centred sampling, scale, placement, isochrone steps and
+// colours, palette reading.
+#include "analysis/propagation/TimingMap.h"
+
+#include "canvas/ColorTableFile.h"
+#include "canvas/DibBuffer.h"
+#include "data/RmRecords.h"
+#include "kernels/CentredSampling.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+TEST(TimingMap, CentredIntegerPartAndScale)
+{
+    const struct {
+        float c;
+        int ip;
+        float frac;
+    } parts[] = {{0.0f, -1, 1.0f}, {-2.0f, -3, 1.0f}, {-0.5f, -1, 0.5f},
+                 {1.5f, 1, 0.5f},  {3.0f, 3, 0.0f},   {-0.25f, -1, 0.75f}};
+    for (const auto& p : parts) {
+        EXPECT_EQ(CentredIntPart(p.c), p.ip) << p.c;
+        EXPECT_EQ(CentredFraction(p.c), p.frac) << p.c;
+    }
+    EXPECT_EQ(TimingScale(10, 10), 4.0f);
+    EXPECT_EQ(TimingScale(100, 100), 4.0f);
+    EXPECT_EQ(TimingScale(128, 64), 3.125f);
+    EXPECT_EQ(TimingScale(101, 20), 400.0f / 101.0f);
+    EXPECT_EQ(TimingFrameStep(0, 100, 5), 20);
+    EXPECT_EQ(TimingFrameStep(10, 13, 5), 1);
+    EXPECT_EQ(TimingIntervalText(10, 13, 5, 0.5f), "interval = \n0.00 msec");
+    EXPECT_EQ(TimingIntervalText(0, 100, 5, 0.25f), "interval = \n5.00 msec");
+}
+
+// A 12 x 12 image with a 10 x 10 ROI at (1, 1), F frames; frame k is 100
+// where the ROI column is below k / 10 (a wave from the left), else 0.
+struct Recording {
+    RmGeometry g;
+    RmInfoBlock info;
+    std::vector<std::int16_t> frames, background;
+    explicit Recording(int F)
+    {
+        g.width = 12;
+        g.height = 12;
+        g.roiX = 1;
+        g.roiY = 1;
+        g.roiWidth = 10;
+        g.roiHeight = 10;
+        g.frameCount = std::uint16_t(F);
+        g.valueScale = 1;
+        g.averaging = 1;
+        g.samplingTime = 1;
+        info.inverse = 1;
+        info.imageGain = 32;
+        info.threshold = 50;
+        info.filterMode = 1;
+        info.monitorGain = 10;
+        info.endFrame = std::uint16_t(F - 1);
+        background.assign(144, 640);  // grey 10
+        frames.assign(std::size_t(144) * F, 0);
+        for (int k = 0; k < F; ++k)
+            for (int y = 1; y <= 10; ++y)
+                for (int x = 1; x <= 10; ++x)
+                    if (x - 1 < k / 10)
+                        frames[std::size_t(k) * 144 + y * 12 + x] = 100;
+    }
+};
+
+TEST(TimingMap, PlacementStepsAndColours)
+{
+    Recording rec(101);
+    MapPalette ramp;
+    LoadTimingPalette(ramp, "");
+    ASSERT_EQ(ramp.colorCount, 30);
+    DibBuffer pic;
+    const auto iso =
+        ComputeTimingMap(rec.frames.data(), rec.background.data(), rec.g, rec.info, 5, ramp, pic);
+    ASSERT_EQ(iso.size(), 6u);
+    const int frames[] = {0, 20, 40, 60, 80, 100};
+    const int colours[] = {0, 6, 12, 18, 24, 29};
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(iso[std::size_t(k)].frame, frames[k]);
+        EXPECT_EQ(iso[std::size_t(k)].colorIndex, colours[k]);
+        EXPECT_EQ(iso[std::size_t(k)].drawn, k > 0) << k;  // frame 0 has nothing above
+    }
+    // Rows and columns 181 .. 215 hold the region, white around it.
+    const auto at = [&](int x, int y) { return pic.Pixel(x, 399 - y); };
+    EXPECT_EQ(at(179, 198)[0], 255);
+    EXPECT_EQ(at(217, 198)[1], 255);
+    EXPECT_EQ(at(198, 179)[2], 255);
+    EXPECT_EQ(at(198, 217)[0], 255);
+    EXPECT_EQ(at(184, 184)[0], 10);  // background grey inside, away from outlines
+    EXPECT_EQ(at(214, 214)[2], 10);
+    // The last isochrone (whole region above) outlines the region: the mark
+    // goes to the upper-left pixel of each differing 2 x 2 block, so the left
+    // edge is column 180, in entry 29 of the red ramp (red 15 + 8 x 29).
+    const std::uint8_t* edge = at(180, 198);
+    EXPECT_EQ(edge[0], 0);
+    EXPECT_EQ(edge[2], std::uint8_t(15 + 8 * 29));
+}
+
+TEST(TimingMap, PaletteFilesAndNoMeasurement)
+{
+    testenv::ScopedDataRoot root;
+    const auto dir = root.Root();
+    MapPalette p;
+    LoadTimingPalette(p, (dir / "missing.csv").string());
+    EXPECT_EQ(p.colorCount, 30);
+    {
+        std::ofstream(dir / "empty.csv") << "";
+        std::ofstream(dir / "two.csv") << "1,2,3\r\n4,5,6\r\n";
+    }
+    const MapPalette before = p;
+    EXPECT_FALSE(ReadTimingPalette(p, (dir / "empty.csv").string()));
+    EXPECT_EQ(p.colorCount, before.colorCount);
+    EXPECT_EQ(p.palette, before.palette);
+    EXPECT_TRUE(ReadTimingPalette(p, (dir / "two.csv").string()));
+    EXPECT_EQ(p.colorCount, 2);
+    EXPECT_EQ(p.palette.Entry(1)[0], 4);  // red first
+    DibBuffer pic;
+    RmGeometry g;
+    RmInfoBlock info;
+    EXPECT_TRUE(ComputeTimingMap(nullptr, nullptr, g, info, 5, p, pic).empty());
+    EXPECT_EQ(pic.Width(), 400);
+    EXPECT_EQ(pic.Pixel(0, 0)[0], 255);
+}
+
+}  // namespace
