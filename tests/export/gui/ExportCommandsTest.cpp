@@ -2,6 +2,8 @@
 // proposed names, files, status text, enabling, and the analog import.
 #include "export/gui/ExportCommands.h"
 #include "export/gui/ExportWindows.h"
+#include "export/ExportFrameImage.h"
+#include "export/MovieExportChoices.h"
 
 #include "app/CTarqoApp.h"
 #include "app/CommandTable.h"
@@ -156,4 +158,72 @@ TEST(ExportCommands, AnalogImportAddsACopyWithTheFileChannels)
     EXPECT_EQ(m.GetPath(), (c.dir / "rec_anaImport.gsd").string());
     EXPECT_EQ(m.m_analogLayout.channelCount, 2);
     EXPECT_EQ(m.m_analogData, (std::vector<std::int16_t>{1, 3, 0, 0, 0, 2, 4, 0, 0, 0}));
+}
+
+TEST(ExportCommands, MovieExportDispatchesEveryFormat)
+{
+    Canvas c;
+    c.d->m_info.startFrame = 0, c.d->m_info.endFrame = 2, c.d->m_info.movieStep = 1;
+    struct Case {
+        std::int32_t format;
+        const char* answer;  // the chosen name
+        std::vector<const char*> files;
+    } cases[] = {
+        {1, "m.tif", {"m.tif"}},
+        {2, "m.avi", {"m.avi"}},
+        {3, "s.bmp", {"s-00000frm.bmp", "s-00002frm.bmp"}},
+        {4, "s.jpg", {"s-00000frm.jpg", "s-00002frm.jpg"}},
+        {5, "b", {"b.dnb"}},
+        {6, "a", {"a.dna"}},
+        {7, "g.tif", {"g.tif"}},
+        {8, "r.csv", {"r.csv"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.format);
+        exporting::RememberedMovieExportChoices().format = k.format;
+        filedialog::ScopedFileAnswers answers({(c.dir / k.answer).string()});
+        PressInNextDialog("1");  // the chooser keeps the remembered format
+        if (k.format == 2)
+            QTimer::singleShot(50, [] {  // then the compressor choice: uncompressed
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* dlg = qobject_cast<QDialog*>(w); dlg && dlg->isVisible())
+                        dlg->accept();
+            });
+        c.status.clear();
+        RunMovieExport(c.doc, nullptr);
+        for (const char* f : k.files)
+            EXPECT_TRUE(fs::exists(c.dir / f)) << f;
+        EXPECT_EQ(c.status.size(), 1u);
+    }
+}
+
+TEST(ExportCommands, AreaMovieStepsEveryMeasurementThatHasTheFrame)
+{
+    Canvas c;
+    canvasdata::Spec spec;
+    spec.width = 8, spec.height = 6, spec.frames = 500, spec.store = true, spec.zoom = 1;
+    CRmData* longer = c.doc.AppendData(canvasdata::Make(spec));
+    longer->AddImage();
+    std::vector<std::pair<int, int>> shown;  // frames of both measurements per movie frame
+    filedialog::ScopedFileAnswers answers({(c.dir / "area.avi").string()});
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dlg = qobject_cast<QDialog*>(w); dlg && dlg->isVisible()) {
+                dlg->findChild<QLineEdit*>("1103")->setText("0");
+                dlg->findChild<QLineEdit*>("1104")->setText("400");
+                dlg->findChild<QComboBox*>("1139")->setEditText("100");
+                dlg->findChild<QPushButton*>("1")->click();
+                QTimer::singleShot(50, [] {
+                    for (QWidget* w2 : QApplication::topLevelWidgets())
+                        if (auto* d2 = qobject_cast<QDialog*>(w2); d2 && d2->isVisible())
+                            d2->accept();
+                });
+            }
+    });
+    ExportAreaAvi(c.doc, nullptr, QRect(0, 0, 64, 64), [&](exporting::ExportFrameImage&) {
+        shown.emplace_back(c.d->m_info.frameCursors[0], longer->m_info.frameCursors[0]);
+        return true;
+    });
+    EXPECT_EQ(shown, (std::vector<std::pair<int, int>>{{0, 0}, {0, 100}, {0, 200}, {0, 300}, {0, 400}}));
+    EXPECT_TRUE(fs::exists(c.dir / "area.avi"));
 }
