@@ -2,6 +2,7 @@
 #include "Operations.h"
 
 #include "analysis/frequency/FrequencyOperations.h"
+#include "analysis/spatial/SpatialOperations.h"
 #include "analysis/propagation/PropagationOperations.h"
 #include "export/ExportOperations.h"
 #include "derive/DeriveOperations.h"
@@ -16,6 +17,7 @@ void RegisterAllOperations(processing::OperationRegistry& registry)
     viewer::RegisterViewerOperations(registry);
     thumbs::RegisterThumbnailOperations(registry);
     RegisterFrequencyOperations(registry);
+    RegisterSpatialOperations(registry);
     RegisterPropagationOperations(registry);
     RegisterTileOperations(registry);
     exporting::RegisterExportOperations(registry);
