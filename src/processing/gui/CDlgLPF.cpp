@@ -165,7 +165,7 @@ void CDlgLPF::Render()
     CRmData* d = Data();
     if (!d)
         return;
-    RmInfoBlock display = Display();
+    RmInfoBlock& display = MutableDisplay();
     for (std::size_t i = 0; i < Waves().size(); ++i) {
         Waves()[i]->Draw(dc, 10, 10, display, false, false, 2);
         const int top = 300 + 100 * int(i);

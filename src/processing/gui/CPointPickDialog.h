@@ -64,6 +64,9 @@ protected:
     virtual void OnPointMoved(int) {}
 
     QImage& MutablePicture() { return m_picture; }
+    // The private display record itself: waves keep a pointer to the record
+    // they were drawn with, so drawing takes this one, never a copy.
+    RmInfoBlock& MutableDisplay() { return m_display; }
     // The image of the measurement at (10, 10) on a white picture.
     void DrawBaseImage(QPainter& dc);
 

@@ -10,6 +10,7 @@
 #include "processing/gui/CCalcView.h"
 #include "processing/gui/CDlgCalcProcess.h"
 #include "processing/gui/CDlgLPF.h"
+#include "support/GuiInput.h"
 #include "support/TestEnv.h"
 #include "view/CTarqoDoc.h"
 
@@ -179,6 +180,69 @@ TEST_F(CalcPage, HistoryFilesSaveLoadAndApply)
     EXPECT_EQ(data->m_history.size(), 1u);
 }
 
+TEST_F(CalcPage, FilterWindowChoiceRunsTheChosenFilter)
+{
+    int runs = 0;
+    CCalcView::Links links;
+    links.runLpfDialog = [&](CDlgLPF& dlg) {
+        ++runs;
+        EXPECT_EQ(dlg.m_weight, 50);  // the page's ratio 0.50
+        dlg.m_weight = 37;
+        dlg.m_mode = runs == 1 ? 1 : 0;
+        return runs == 3 ? int(QDialog::Rejected) : int(QDialog::Accepted);
+    };
+    page->SetLinks(links);
+    Click(1182);
+    EXPECT_EQ(Lines(*page), std::vector<std::string>{"HighPass (prm=0.370)"});
+    EXPECT_EQ(Text(*page, 1184).toStdString(), "0.370");
+    links.runLpfDialog = [&](CDlgLPF& dlg) {
+        ++runs;
+        dlg.m_weight = 37;
+        dlg.m_mode = 0;
+        return runs == 3 ? int(QDialog::Rejected) : int(QDialog::Accepted);
+    };
+    page->SetLinks(links);
+    Click(1182);
+    EXPECT_EQ(Lines(*page).back(), "LowPass (prm=0.37)");
+    Click(1182);  // cancelled: nothing recorded
+    EXPECT_EQ(Lines(*page).size(), 2u);
+    EXPECT_EQ(runs, 3);
+}
+
+TEST_F(CalcPage, PartnerMarkFollowsTheChoiceAndGoesWithThePage)
+{
+    auto twin = MakeData(2, 2, 2, [](int, int, int) { return 0; });
+    twin->m_info.displayName = "rec1";
+    doc.AppendData(std::move(twin));
+    std::vector<std::pair<CRmData*, CRmData*>> marks;
+    CCalcView::Links links;
+    links.markChanged = [&](CRmData* before, CRmData* after) { marks.emplace_back(before, after); };
+    page->SetLinks(links);
+    page->show();  // refills the lists
+    auto* data2 = Child<QComboBox>(*page, 1087);
+    ASSERT_EQ(data2->count(), 2);
+    data2->setCurrentIndex(1);
+    emit data2->activated(1);
+    EXPECT_EQ(doc.GetMarkedData(), data);  // the first measurement of that name
+    page->hide();
+    EXPECT_EQ(doc.GetMarkedData(), nullptr);
+    ASSERT_FALSE(marks.empty());
+    EXPECT_EQ(marks.back(), std::make_pair(data, static_cast<CRmData*>(nullptr)));
+}
+
+TEST_F(CalcPage, LeavingEraseModeRecordsOnlyWhatWasErased)
+{
+    page->OnEraseModeChanged(true);
+    page->OnEraseModeChanged(false);
+    EXPECT_TRUE(Lines(*page).empty());
+    page->OnEraseModeChanged(true);
+    data->m_info.zoom = 4;
+    EXPECT_EQ(data->EraseBlock(QPoint(0, 0)), 4);
+    page->OnEraseModeChanged(false);
+    EXPECT_EQ(Lines(*page), std::vector<std::string>{"Erased partially"});
+    EXPECT_EQ(proctest::At(*data, 7, 1, 1), 0);
+}
+
 TEST(CalcProcess, RangeRunsFromEmptyToFullOver32Bits)
 {
     struct Case {
@@ -236,4 +300,24 @@ TEST(FilterWindow, OpensWithItsLabelsAndRestoresTheZoom)
     dlg.reject();
     EXPECT_EQ(d->m_info.zoom, 4);
     EXPECT_EQ(proctest::At(*d, 1, 90, 90), 190);  // frames untouched
+}
+
+TEST(FilterWindow, DraggingAReferencePointMovesItsWaveAndPreview)
+{
+    auto d = MakeData(200, 200, 6, [](int k, int x, int y) { return k * 100 + x + y; });
+    ASSERT_TRUE(d);
+    CDlgLPF dlg(d.get());
+    dlg.OnInitDialog();  // zoom 1: region pixel (x, y) lies at (10 + x, 10 + y)
+    CRmWave* first = dlg.Waves()[0].get();
+    const QRect marker = first->GetMarkerRect();
+    ASSERT_FALSE(marker.isEmpty());
+    guitest::Mouse(&dlg, QEvent::MouseButtonPress, marker.center());
+    guitest::Mouse(&dlg, QEvent::MouseMove, QPoint(10 + 30, 10 + 40));
+    guitest::Mouse(&dlg, QEvent::MouseButtonRelease, QPoint(10 + 30, 10 + 40));
+    EXPECT_EQ(first->GetPoint(), QPoint(30, 40));
+    EXPECT_EQ(dlg.Preview()[0][0], 70);
+    // After the release a move drags nothing.
+    guitest::Mouse(&dlg, QEvent::MouseMove, QPoint(10 + 50, 10 + 50));
+    EXPECT_EQ(first->GetPoint(), QPoint(30, 40));
+    dlg.reject();
 }
