@@ -5,6 +5,8 @@
 #pragma once
 
 #include "data/RmRecords.h"
+#include "platform/ByteRecord.h"
+#include "platform/TextFile.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -12,9 +14,13 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +50,112 @@ inline void WriteAll(const QString& path, const void* data, std::size_t size)
         f.write(static_cast<const char*>(data), qint64(size)) != qint64(size))
         Fail("cannot write " + path.toStdString());
 }
+
+// `n` values as a little-endian file (int16, int32, float or double), written
+// field by field whatever the machine; false when it cannot be written.
+template <typename T>
+inline bool WriteLittleEndian(const std::filesystem::path& path, const T* values, std::size_t n)
+{
+    std::vector<std::uint8_t> bytes(n * sizeof(T));
+    for (std::size_t i = 0; i < n; ++i) rec::Put<T>(bytes, i * sizeof(T), values[i]);
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(f);
+}
+// The same, failing the tool when the file cannot be written.
+template <typename T>
+inline void WriteLittleEndianOrFail(const QString& path, const std::vector<T>& values)
+{
+    if (!WriteLittleEndian(std::filesystem::path(path.toStdString()), values.data(), values.size()))
+        Fail("cannot write " + path.toStdString());
+}
+
+// ---- JSON text written by hand (numbers in the C locale) ----
+
+// A JSON string of bytes: bytes above 127 become the characters U+0080..U+00FF.
+inline std::string JsonQuote(const std::string& s)
+{
+    std::string o = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            o += '\\';
+            o += char(c);
+        } else if (c < 0x20 || c >= 0x7f) {
+            o += text::FormatC("\\u%04x", unsigned(c));
+        } else {
+            o += char(c);
+        }
+    }
+    return o + "\"";
+}
+// A number; a value that is not finite is null. Always with a "." whatever
+// the locale of the process.
+inline std::string JsonNumber(double v)
+{
+    return std::isfinite(v) ? text::FormatC("%.9g", v) : std::string("null");
+}
+inline std::string JsonNumber(long long v)
+{
+    return std::to_string(v);
+}
+// An object built key by key, in order.
+class JsonObject {
+public:
+    JsonObject& Add(const std::string& key, const std::string& rawJson)
+    {
+        m_s += (m_s.empty() ? "" : ", ") + JsonQuote(key) + ": " + rawJson;
+        return *this;
+    }
+    JsonObject& I(const std::string& key, long long v) { return Add(key, JsonNumber(v)); }
+    JsonObject& F(const std::string& key, double v) { return Add(key, JsonNumber(v)); }
+    JsonObject& S(const std::string& key, const std::string& v) { return Add(key, JsonQuote(v)); }
+    std::string Str() const { return "{" + m_s + "}"; }
+
+private:
+    std::string m_s;
+};
+// An array of raw JSON items.
+inline std::string JsonList(const std::vector<std::string>& items)
+{
+    std::string o = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) o += (i ? ", " : "") + items[i];
+    return o + "]";
+}
+
+// ---- arguments ----
+
+// Walks the arguments of a tool of the suite's calling form: long options
+// with or without a value, and positional arguments.
+class ArgReader {
+public:
+    ArgReader(int argc, char** argv) : m_argc(argc), m_argv(argv) {}
+    // The next argument; none at the end.
+    std::optional<std::string> Next()
+    {
+        if (m_i + 1 >= m_argc)
+            return std::nullopt;
+        return std::string(m_argv[++m_i]);
+    }
+    // An option's value (the argument after it); none at the end.
+    std::optional<std::string> Value() { return Next(); }
+    // An option's value as an int in the C locale; none when absent or not a number.
+    std::optional<int> IntValue()
+    {
+        const auto v = Value();
+        if (!v)
+            return std::nullopt;
+        const auto d = text::ParseDoubleC(*v);
+        if (!d || *d != std::floor(*d))
+            return std::nullopt;
+        return int(*d);
+    }
+    static bool IsOption(const std::string& a) { return a.size() > 1 && a[0] == '-'; }
+
+private:
+    int m_argc;
+    char** m_argv;
+    int m_i = 0;
+};
 
 // The first n little-endian int16 words of a file; fails with tooShort when
 // the file holds fewer.

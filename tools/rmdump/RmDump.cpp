@@ -19,6 +19,8 @@
 #include "data/DataSettings.h"
 #include "platform/MessageReport.h"
 
+#include "../common/ToolIo.h"
+
 #include <QGuiApplication>
 
 #include <unistd.h>
@@ -35,63 +37,9 @@
 
 namespace {
 
-// ---- JSON output -------------------------------------------------------------
-
-std::string Quote(const std::string& s)
-{
-    // Strings from files are bytes: bytes above 127 are written as the
-    // characters U+0080..U+00FF.
-    std::string o = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            o += '\\';
-            o += char(c);
-        } else if (c < 0x20 || c >= 0x7f) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            o += buf;
-        } else {
-            o += char(c);
-        }
-    }
-    return o + "\"";
-}
-
-std::string Num(double v)
-{
-    if (!std::isfinite(v))
-        return "null";
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.9g", v);
-    return buf;
-}
-std::string Num(long long v)
-{
-    return std::to_string(v);
-}
-
-class Obj {
-public:
-    Obj& Add(const std::string& key, const std::string& rawJson)
-    {
-        m_s += (m_s.empty() ? "" : ", ") + Quote(key) + ": " + rawJson;
-        return *this;
-    }
-    Obj& I(const std::string& key, long long v) { return Add(key, Num(v)); }
-    Obj& F(const std::string& key, double v) { return Add(key, Num(v)); }
-    Obj& S(const std::string& key, const std::string& v) { return Add(key, Quote(v)); }
-    std::string Str() const { return "{" + m_s + "}"; }
-
-private:
-    std::string m_s;
-};
-
-std::string List(const std::vector<std::string>& items)
-{
-    std::string o = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) o += (i ? ", " : "") + items[i];
-    return o + "]";
-}
+using toolio::JsonList;
+using toolio::JsonQuote;
+using Obj = toolio::JsonObject;
 
 std::string GeometryJson(const RmGeometry& g)
 {
@@ -138,7 +86,7 @@ std::string AnalogJson(const RmAnalogLayout& a)
 std::string InfoJson(const RmInfoBlock& b)
 {
     std::vector<std::string> cursors;
-    for (auto c : b.frameCursors) cursors.push_back(Num((long long)c));
+    for (auto c : b.frameCursors) cursors.push_back(toolio::JsonNumber((long long)c));
     std::string fontHex;
     for (auto byte : b.titleFont.bytes) {
         char buf[4];
@@ -157,7 +105,7 @@ std::string InfoJson(const RmInfoBlock& b)
                               .S("bytes", fontHex)
                               .Str())
         .I("titleColor", b.titleColor)
-        .Add("frameCursors", List(cursors))
+        .Add("frameCursors", JsonList(cursors))
         .I("cursorCount", b.cursorCount)
         .I("timeLine", b.timeLine)
         .I("t0Frame", b.t0Frame)
@@ -278,15 +226,7 @@ private:
 
 bool WriteRaw(const std::filesystem::path& path, const std::int16_t* values, std::size_t n)
 {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    std::vector<char> bytes(n * 2);
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto u = std::uint16_t(values[i]);
-        bytes[2 * i] = char(u & 0xff);
-        bytes[2 * i + 1] = char(u >> 8);
-    }
-    f.write(bytes.data(), std::streamsize(bytes.size()));
-    return bool(f);
+    return toolio::WriteLittleEndian(path, values, n);
 }
 
 int Usage()
@@ -304,42 +244,38 @@ int main(int argc, char** argv)
     bool limit2048 = false;
     std::optional<Thin> thin;
     std::string rawOut, saveGsd, file;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto next = [&]() -> std::optional<std::string> {
-            if (i + 1 >= argc)
-                return std::nullopt;
-            return std::string(argv[++i]);
-        };
+    toolio::ArgReader args(argc, argv);
+    while (const auto arg = args.Next()) {
+        const std::string& a = *arg;
         if (a == "--max-mem") {
-            auto v = next();
+            const auto v = args.IntValue();
             if (!v)
                 return Usage();
-            maxMem = std::atoi(v->c_str());
+            maxMem = *v;
         } else if (a == "--limit2048") {
             limit2048 = true;
         } else if (a == "--camera") {
-            auto v = next();
+            const auto v = args.IntValue();
             if (!v)
                 return Usage();
-            camera = std::atoi(v->c_str());
+            camera = *v;
         } else if (a == "--thin") {
-            auto v = next();
+            const auto v = args.Value();
             Thin t;
             if (!v || std::sscanf(v->c_str(), "%d,%d,%d", &t.start, &t.end, &t.step) != 3)
                 return Usage();
             thin = t;
         } else if (a == "--raw-out") {
-            auto v = next();
+            const auto v = args.Value();
             if (!v)
                 return Usage();
             rawOut = *v;
         } else if (a == "--save-gsd") {
-            auto v = next();
+            const auto v = args.Value();
             if (!v)
                 return Usage();
             saveGsd = *v;
-        } else if (!a.empty() && a[0] == '-' && a != "-") {
+        } else if (toolio::ArgReader::IsOption(a)) {
             return Usage();
         } else if (file.empty()) {
             file = a;
@@ -378,7 +314,7 @@ int main(int argc, char** argv)
         std::vector<std::string> header;
         const bool hasHeader = result >= 0 && data.GetHeaderText(header) != 0;
         std::vector<std::string> headerJson;
-        for (const auto& l : header) headerJson.push_back(Quote(l));
+        for (const auto& l : header) headerJson.push_back(JsonQuote(l));
 
         if (result >= 0 && !rawOut.empty()) {
             const std::filesystem::path dir(rawOut);
@@ -403,7 +339,7 @@ int main(int argc, char** argv)
 
         std::vector<std::string> messages;
         for (const auto& m : capture.Messages()) {
-            messages.push_back(Quote(m));
+            messages.push_back(JsonQuote(m));
             std::cerr << m << "\n";
         }
         Obj o;
@@ -419,11 +355,11 @@ int main(int argc, char** argv)
             .Add("geometry", GeometryJson(data.m_geometry))
             .Add("analogLayout", AnalogJson(data.m_analogLayout))
             .Add("info", InfoJson(data.m_info))
-            .Add("headerText", hasHeader ? List(headerJson) : "null")
-            .Add("questions", List(dialogs.m_questions));
+            .Add("headerText", hasHeader ? JsonList(headerJson) : "null")
+            .Add("questions", JsonList(dialogs.m_questions));
         if (!saveGsd.empty())
             o.I("saveResult", saveResult);
-        o.Add("messages", List(messages));
+        o.Add("messages", JsonList(messages));
         json = o.Str();
     }
     SetDataDialogs(nullptr);

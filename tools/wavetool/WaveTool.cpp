@@ -154,7 +154,7 @@ int main(int argc, char** argv)
         info["regionPixels"] = Points(wave.GetRegionPixels());
         info["mergeCount"] = int(wave.GetMergeValues().size());
         info["verticalScale"] = wave.GetVerticalScale(block);
-        WriteAll(outPath, out.data(), out.size() * sizeof(double));
+        toolio::WriteLittleEndianOrFail(outPath, out);
         toolio::PrintJson(info);
         return 0;
     }
@@ -182,7 +182,7 @@ int main(int argc, char** argv)
         std::vector<double> values;
         CRmWave::ComputeAllPixels(self.frames.data(), self.background.data(), self.geometry, block,
                                   values);
-        WriteAll(outPath, values.data(), values.size() * sizeof(double));
+        toolio::WriteLittleEndianOrFail(outPath, values);
         return 0;
     }
     if (command == "count") {
@@ -190,7 +190,7 @@ int main(int argc, char** argv)
         wave.CountOverThreshold(block);
         out = wave.GetValues();
         out.insert(out.end(), wave.GetMergeValues().begin(), wave.GetMergeValues().end());
-        WriteAll(outPath, out.data(), out.size() * sizeof(double));
+        toolio::WriteLittleEndianOrFail(outPath, out);
         toolio::PrintJson(QJsonObject{{"mergeCount", int(wave.GetMergeValues().size())}});
         return 0;
     }
