@@ -1,6 +1,27 @@
 #include "analysis/propagation/gui/PropagationWindows.h"
 
+#include "analysis/propagation/gui/CDlgTimeMap.h"
+#include "app/CommandTable.h"
+#include "view/CTarqoDoc.h"
 #include "view/gui/CWindowSet.h"
 #include "view/gui/WindowSetup.h"
 
-void RegisterPropagationWindows(WindowSetup& /*setup*/) {}
+#include <QKeySequence>
+#include <QShortcut>
+#include <QWidget>
+
+#include <memory>
+
+void RegisterPropagationWindows(WindowSetup& setup)
+{
+    setup.windows.AddWithCommand(ID_SHOW_TIMING_MAP,
+                                 std::make_unique<CDlgTimeMap>(setup.doc, setup.parent));
+    // F4 opens the timing map as well.
+    if (setup.parent) {
+        auto* f4 = new QShortcut(QKeySequence(Qt::Key_F4), setup.parent);
+        f4->setContext(Qt::WindowShortcut);
+        CTarqoDoc& doc = setup.doc;
+        QObject::connect(f4, &QShortcut::activated, setup.parent,
+                         [&doc] { doc.Commands().Run(ID_SHOW_TIMING_MAP); });
+    }
+}

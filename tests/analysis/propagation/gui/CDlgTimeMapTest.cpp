@@ -1,0 +1,171 @@
+// The timing map window: opening by command, the picture, the line number,
+// "Re-Calc." following the current measurement, the colour file, the BMP
+// export and a removed measurement.
+#include "analysis/propagation/gui/CDlgTimeMap.h"
+
+#include "analysis/propagation/TimingMap.h"
+#include "analysis/propagation/gui/PropagationWindows.h"
+#include "app/CTarqoApp.h"
+#include "app/CommandTable.h"
+#include "data/CRmData.h"
+#include "platform/FileDialogs.h"
+#include "platform/MessageReport.h"
+#include "platform/Profile.h"
+#include "support/GuiWait.h"
+#include "support/TestEnv.h"
+#include "view/CTarqoDoc.h"
+#include "view/gui/CTarqoView.h"
+#include "view/gui/CWindowSet.h"
+#include "view/gui/WindowSetup.h"
+
+#include <QSlider>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <fstream>
+
+namespace {
+
+class CDlgTimeMapTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app.SetProfile(std::make_shared<platform::Profile>(
+            platform::Profile::AtFile(root.Root() / "Falvora.ini")));
+        app.SetCanvasSize(QSize(1024, 2400));
+        CTarqoApp::SetInstanceForTesting(&app);
+        view = std::make_unique<CTarqoView>();
+        WindowSetup setup{view->Doc(), view->Windows(), view.get()};
+        RegisterPropagationWindows(setup);
+    }
+    void TearDown() override
+    {
+        view.reset();
+        CTarqoApp::SetInstanceForTesting(nullptr);
+    }
+    CTarqoDoc& Doc() { return view->Doc(); }
+    CDlgTimeMap* Window() { return view->Windows().Find<CDlgTimeMap>(); }
+
+    // 10 x 10 pixels, 101 frames: a wave from the left (100 where the column
+    // is below k / 10), background 640 (grey 10).
+    CRmData* AddData(const std::string& stem)
+    {
+        const std::string title = "tm" + std::to_string(::getpid()) + "_" + stem;
+        auto d = std::make_unique<CRmData>((root.Root() / (title + ".gsd")).string());
+        d->m_extension = ".gsd";
+        auto& g = d->m_geometry;
+        g.width = g.roiWidth = 10;
+        g.height = g.roiHeight = 10;
+        g.frameCount = 101;
+        g.valueScale = 1;
+        g.averaging = 1;
+        g.samplingTime = 0.5f;
+        d->m_info.title = d->m_info.displayName = d->m_info.mappingName = title;
+        d->m_info.startFrame = 0;
+        d->m_info.endFrame = 100;
+        d->m_info.inverse = 1;
+        d->m_info.imageGain = 32;
+        d->m_info.threshold = 50;
+        d->m_info.filterMode = 1;
+        d->m_info.monitorGain = 10;
+        EXPECT_EQ(d->AllocateFrames(10, 10, 101), 1);
+        std::fill(d->m_background, d->m_background + 100, std::int16_t(640));
+        for (int k = 0; k < 101; ++k)
+            for (int y = 0; y < 10; ++y)
+                for (int x = 0; x < k / 10 && x < 10; ++x)
+                    d->m_frames[std::size_t(k) * 100 + y * 10 + x] = 100;
+        CRmData* raw = d.get();
+        view->AddData(std::move(d));
+        return raw;
+    }
+
+    testenv::ScopedDataRoot root;
+    CTarqoApp app;
+    msg::ScopedMessageCapture messages;
+    std::unique_ptr<CTarqoView> view;
+};
+
+TEST_F(CDlgTimeMapTest, OpensDrawsAndFollowsTheLineNumber)
+{
+    CRmData* d = AddData("a");
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_TIMING_MAP));
+    CDlgTimeMap* w = Window();
+    ASSERT_TRUE(w && w->IsOpen());
+    EXPECT_EQ(w->windowTitle().toStdString(), "Timing Map Show ( " + d->GetName() + " )");
+    EXPECT_EQ(w->LineCount(), 5);
+    EXPECT_EQ(w->TrackBar()->value(), 30);
+    EXPECT_EQ(w->IntervalText(), "interval = \n10.00 msec");
+    EXPECT_EQ(w->RangeText(), "0 -- 100");
+    // The same picture as the core's.
+    DibBuffer want;
+    ComputeTimingMap(d->m_frames, d->m_background, d->m_geometry, d->m_info, 5, w->Palette(), want);
+    EXPECT_EQ(w->Picture(), want);
+    // The bar changes N and the interval at once, the picture only on "Re-Calc.".
+    w->TrackBar()->setValue(5);
+    EXPECT_EQ(w->LineCount(), 30);
+    EXPECT_EQ(w->IntervalText(), "interval = \n1.50 msec");
+    EXPECT_EQ(w->Picture(), want);
+    w->OnRecalc();
+    ComputeTimingMap(d->m_frames, d->m_background, d->m_geometry, d->m_info, 30, w->Palette(),
+                     want);
+    EXPECT_EQ(w->Picture(), want);
+    // N stays with the object between openings.
+    w->OnCloseButton();
+    EXPECT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_TIMING_MAP));
+    EXPECT_EQ(w->LineCount(), 30);
+    EXPECT_EQ(w->TrackBar()->value(), 5);
+}
+
+TEST_F(CDlgTimeMapTest, BmpExportColourFileAndRemovedMeasurement)
+{
+    CRmData* d = AddData("b");
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_TIMING_MAP));
+    CDlgTimeMap* w = Window();
+    ASSERT_TRUE(w);
+    std::string status;
+    Doc().SetStatusTextHandler([&](const std::string& t) { status = t; });
+    const auto bmp = root.Root() / "out.bmp";
+    {
+        filedialog::ScopedFileAnswers answers({bmp.string()});
+        w->OnBmpExport();
+        ASSERT_EQ(answers.Requests().size(), 1u);
+        EXPECT_EQ(answers.Requests()[0].initialName,
+                  (root.Root() / (d->GetName())).string() + "-TimeMap.bmp");
+        EXPECT_EQ(answers.Requests()[0].filter, "bmp Files(*.bmp)|*.bmp|All Files(*.*)|*.*||");
+    }
+    EXPECT_EQ(std::filesystem::file_size(bmp), 480054u);
+    EXPECT_EQ(status, "file saved : " + bmp.string());
+    // An unwritable path: the message, no file.
+    const auto bad = root.Root() / "none" / "x.bmp";
+    EXPECT_FALSE(w->WriteTimingBmp(bad.string()));
+    EXPECT_EQ(messages.Messages().back(), "Error[DLG 0588]: File Open Error" + bad.string());
+
+    // A colour file: stored at once, read, and drawn with.
+    const auto colours = root.Root() / "c.csv";
+    std::ofstream(colours) << "0,200,0\r\n0,210,0\r\n";
+    w->OnLoadColorFile(colours.string());
+    EXPECT_EQ(app.GetTimeMapColorFile(), colours.string());
+    EXPECT_EQ(w->Palette().colorCount, 2);
+    // An empty file is stored as the key but changes nothing else.
+    const auto empty = root.Root() / "e.csv";
+    std::ofstream(empty) << "";
+    w->OnLoadColorFile(empty.string());
+    EXPECT_EQ(app.GetTimeMapColorFile(), empty.string());
+    EXPECT_EQ(w->Palette().colorCount, 2);
+
+    // Without a measurement "Re-Calc." gives a white picture and the export does nothing.
+    Doc().DeleteAllObjects();
+    EXPECT_TRUE(w->IsOpen());
+    w->OnRecalc();
+    DibBuffer white;
+    WhiteTimingPicture(white);
+    EXPECT_EQ(w->Picture(), white);
+    EXPECT_EQ(w->windowTitle(), "Timing Map Show");
+    filedialog::ScopedFileAnswers none({(root.Root() / "n.bmp").string()});
+    w->OnBmpExport();
+    EXPECT_TRUE(none.Requests().empty());
+}
+
+}  // namespace
