@@ -51,7 +51,8 @@ RmInfoBlock CorrelationBlock(const RmInfoBlock& info)
 
 std::vector<std::vector<std::int32_t>> ComputeCorrelationMaps(
     const std::int16_t* frames, const std::int16_t* background, const RmGeometry& g,
-    const RmInfoBlock& block, const std::vector<std::vector<double>>& references, int S, int E)
+    const RmInfoBlock& block, const std::vector<std::vector<double>>& references, int S, int E,
+    std::vector<double>* work)
 {
     const int W = std::max<int>(0, g.roiWidth), H = std::max<int>(0, g.roiHeight);
     const int F = g.frameCount;
@@ -64,7 +65,8 @@ std::vector<std::vector<std::int32_t>> ComputeCorrelationMaps(
     for (const auto& r : references)
         if (int(r.size()) < F)
             return maps;
-    std::vector<double> values;
+    std::vector<double> own;
+    std::vector<double>& values = work ? *work : own;
     CRmWave::ComputeAllPixels(frames, background, g, block, values);
 #pragma omp parallel for schedule(dynamic, 64)
     for (std::int64_t j = 0; j < std::int64_t(P); ++j) {

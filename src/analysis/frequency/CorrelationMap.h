@@ -26,10 +26,11 @@ RmInfoBlock CorrelationBlock(const RmInfoBlock& info);
 
 // Every ROI pixel's wave (computed with `block`) against each reference
 // (values per frame): maps[l][row x W + column]. Parallel, the same as serial.
+// `work` (optional) keeps the pixels' waves for the next call.
 std::vector<std::vector<std::int32_t>> ComputeCorrelationMaps(
     const std::int16_t* frames, const std::int16_t* background, const RmGeometry& geometry,
     const RmInfoBlock& block, const std::vector<std::vector<double>>& references, int startFrame,
-    int endFrame);
+    int endFrame, std::vector<double>* work = nullptr);
 
 // The default colours (reference i, colour j) as COLORREF 0x00BBGGRR.
 using CorrelColors = std::array<std::uint32_t, 9>;

@@ -75,7 +75,7 @@ bool ComputeDfRiMaps(const std::int16_t* frames, const std::int16_t* background,
     const int n = out.n, F = g.frameCount;
     const double T = g.samplingTime;
     // Every pixel's wave as CRmWave::Compute gives it with the measurement's block.
-    std::vector<double> values;
+    std::vector<double>& values = out.waves;
     CRmWave::ComputeAllPixels(frames, background, g, info, values);
     const int useThreads = threads > 0 ? threads : omp_get_max_threads();
     int done = 0;

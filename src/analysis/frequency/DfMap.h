@@ -30,6 +30,9 @@ struct DfRiMaps {
     int n = 0;                  // transform length
     std::vector<double> df, ri;  // row-major ROI maps; -1 where no value
     std::vector<std::int16_t> mask;
+    // The pixels' waves of the last computation (ROI pixels x frames),
+    // reused by the next one so that a second run touches no new memory.
+    std::vector<double> waves;
 };
 
 // Computes both maps. Fewer than 2 points: "Error[DLG(DFMap) 0651]..." is

@@ -101,7 +101,7 @@ void ComputePhaseCube(const std::int16_t* frames, const std::int16_t* background
     if (!info.inverse)
         f = -f;
     const int n = cube.n, log2N = FftLog2Floor(n);
-    std::vector<double> values;
+    std::vector<double>& values = cube.waves;
     CRmWave::ComputeAllPixels(frames, background, g, block, values);
 #pragma omp parallel
     {

@@ -47,6 +47,8 @@ struct PhaseCube {
     std::vector<std::uint8_t> active;
     // The phases of one frame when asked for (csvFrame), row-major; others absent.
     std::vector<double> framePhases;
+    // The pixels' waves of the last computation, reused by the next one.
+    std::vector<double> waves;
 };
 
 // The map of all pixels. A pixel is active when its level trunc(f v[k] / 32)

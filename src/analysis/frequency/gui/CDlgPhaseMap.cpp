@@ -314,6 +314,7 @@ void CDlgPhaseMap::OnMapCreate()
     {
         dialogs::WaitCursor wait;
         PhaseCube cube;
+        cube.waves.swap(m_cube.waves);  // the work buffer of the last map
         ComputePhaseCube(d->m_frames, d->m_background, d->m_geometry, m_block, d->m_info,
                          m_wave->GetVerticalScale(m_block), cube);
         // The transform length stays the one of the opening.
