@@ -105,7 +105,8 @@ void ComputePhaseCube(const std::int16_t* frames, const std::int16_t* background
     CRmWave::ComputeAllPixels(frames, background, g, block, values);
 #pragma omp parallel
     {
-        FftScratch scratch(n);
+        // One owner per direction: each keeps its twiddle tables from pixel to pixel.
+        FftScratch forward(n), inverse(n);
         std::vector<double> re(static_cast<std::size_t>(n)), im(static_cast<std::size_t>(n));
 #pragma omp for schedule(dynamic, 32)
         for (std::int64_t j = 0; j < std::int64_t(P); ++j) {
@@ -122,13 +123,13 @@ void ComputePhaseCube(const std::int16_t* frames, const std::int16_t* background
                 re[std::size_t(k)] = k < E && k < F ? v[k] : 0.0;
                 im[std::size_t(k)] = 0.0;
             }
-            FftRadix2(scratch, re.data(), im.data(), log2N, FFT_FORWARD);
+            FftRadix2(forward, re.data(), im.data(), log2N, FFT_FORWARD);
             for (int k = 0; k < n; ++k) {
                 const double w = (k == 0 || k == n / 2) ? 1.0 : k < n / 2 ? 2.0 : 0.0;
                 re[std::size_t(k)] *= w;
                 im[std::size_t(k)] *= w;
             }
-            FftRadix2(scratch, re.data(), im.data(), log2N, FFT_INVERSE);
+            FftRadix2(inverse, re.data(), im.data(), log2N, FFT_INVERSE);
             for (int k = 0; k < n; ++k) {
                 const double phase = std::atan2(re[std::size_t(k)], im[std::size_t(k)]);
                 cube.index[std::size_t(k) * P + std::size_t(j)] = PhaseIndex(phase);
