@@ -13,6 +13,7 @@ void RegisterProcessing()
     // One line per group of steps.
     RegisterTemporalSteps();
     RegisterEraseStep();
+    RegisterRemovalSteps();
 
     InstallCanvasReplay();
 }

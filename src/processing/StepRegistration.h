@@ -7,5 +7,6 @@ namespace processing {
 
 void RegisterTemporalSteps();  // dF/F, inverse, temporal filters, frame interpolation
 void RegisterEraseStep();      // "Erased partially"
+void RegisterRemovalSteps();    // drift, bleaching, vibration and pixel-ratio removal
 
 }  // namespace processing

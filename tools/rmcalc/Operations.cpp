@@ -7,6 +7,7 @@
 #include "export/ExportOperations.h"
 #include "derive/DeriveOperations.h"
 #include "processing/CalcOperation.h"
+#include "processing/RemovalSteps.h"
 #include "thumbnails/ThumbnailOperations.h"
 #include "tilepanel/TileOperations.h"
 #include "viewer/ViewerOperations.h"
@@ -14,6 +15,7 @@
 void RegisterAllOperations(processing::OperationRegistry& registry)
 {
     processing::RegisterProcessingOperations(registry);
+    processing::RegisterRemovalOperations(registry);
     viewer::RegisterViewerOperations(registry);
     thumbs::RegisterThumbnailOperations(registry);
     RegisterFrequencyOperations(registry);
