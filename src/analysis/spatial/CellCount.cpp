@@ -1,6 +1,11 @@
 #include "analysis/spatial/CellCount.h"
 
+#include "canvas/CRmImg.h"
+#include "canvas/DibBuffer.h"
+#include "data/CRmData.h"
+
 #include <algorithm>
+#include <cstring>
 
 void CellCounter::SetPicture(std::vector<std::uint8_t> rgb, int w, int h)
 {
@@ -182,4 +187,20 @@ int CellCounter::PaintRange(std::uint32_t lower, std::uint32_t upper, bool overw
         }
     }
     return count;
+}
+
+bool ReadCellCountPicture(CRmData& d, std::vector<std::uint8_t>& rgb, int& w, int& h)
+{
+    CRmImg* img = d.GetMainImage();
+    if (!img)
+        return false;
+    img->Update(d.m_info);
+    const bool smooth = d.m_info.interpolation != 0 && d.m_info.zoom > 0;
+    const DibBuffer& dib = smooth ? img->GetZoomedBitmap() : img->GetBitmap();
+    w = dib.Width();
+    h = dib.Height();
+    rgb.assign(std::size_t(std::max(w, 0)) * std::size_t(std::max(h, 0)) * 3, 0);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(rgb.data() + std::size_t(y) * std::size_t(w) * 3, dib.Row(y), std::size_t(w) * 3);
+    return true;
 }

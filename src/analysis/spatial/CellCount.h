@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+class CRmData;
+
 struct CellRegion {
     std::int32_t seedX = 0, seedY = 0;
     std::int32_t size = 0;  // pixels added to the seed: a region of N pixels has size N - 1
@@ -80,3 +82,9 @@ private:
     bool m_labelled = false;
     std::vector<std::int32_t> m_queue;
 };
+
+// The picture the counting reads: the measurement's main image as rendered
+// for the canvas (smoothly zoomed with smooth zoom on and a zoom above 0,
+// else at ROI size), rows as stored in the 24-bit bitmap (bottom row first),
+// without padding. False when the measurement has no image.
+bool ReadCellCountPicture(CRmData& data, std::vector<std::uint8_t>& rgb, int& w, int& h);

@@ -200,40 +200,31 @@ OperationStatus RoiWavesOp(OperationContext& ctx)
     return OperationStatus::Done;
 }
 
-// The picture the counting reads: rows as stored in the 24-bit bitmap
-// (bottom row first), three bytes each, without padding.
-std::vector<std::uint8_t> Unpadded(const DibBuffer& dib)
-{
-    std::vector<std::uint8_t> out(std::size_t(dib.Width()) * std::size_t(dib.Height()) * 3);
-    for (int y = 0; y < dib.Height(); ++y)
-        std::memcpy(out.data() + std::size_t(y) * std::size_t(dib.Width()) * 3, dib.Row(y),
-                    std::size_t(dib.Width()) * 3);
-    return out;
-}
-
 OperationStatus CellCountOp(OperationContext& ctx)
 {
-    DibBuffer picture;
+    std::vector<std::uint8_t> rgb;
+    int w = 0, h = 0;
     if (ctx.params.Given("picture")) {
         QImage image;
         if (!image.load(QString::fromStdString(ctx.params.Text("picture"))))
             throw UsageError("picture: cannot read " + ctx.params.Text("picture"));
-        picture = DibBuffer::FromQImage(image);
+        const DibBuffer dib = DibBuffer::FromQImage(image);
+        w = dib.Width();
+        h = dib.Height();
+        rgb.resize(std::size_t(w) * std::size_t(h) * 3);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(rgb.data() + std::size_t(y) * std::size_t(w) * 3, dib.Row(y),
+                        std::size_t(w) * 3);
     } else {
         if (!ctx.data)
             throw UsageError("cell-count: give a measurement or picture=");
-        CRmData& d = *ctx.data;
-        if (!d.GetMainImage())
-            d.AddImage();
-        CRmImg* img = d.GetMainImage();
-        if (!img)
+        if (!ctx.data->GetMainImage())
+            ctx.data->AddImage();
+        if (!ReadCellCountPicture(*ctx.data, rgb, w, h))
             throw UsageError("cell-count: the measurement has no image");
-        img->Update(d.m_info);
-        const bool smooth = d.m_info.interpolation != 0 && d.m_info.zoom > 0;
-        picture = smooth ? img->GetZoomedBitmap() : img->GetBitmap();
     }
     CellCounter c;
-    c.SetPicture(Unpadded(picture), picture.Width(), picture.Height());
+    c.SetPicture(std::move(rgb), w, h);
     c.Binarize(ctx.params.Int("threshold"));
     const int count = c.Label();
     std::uint32_t lower = std::uint32_t(c.Lower()), upper = std::uint32_t(c.Upper());
