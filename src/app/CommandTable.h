@@ -114,6 +114,7 @@ inline constexpr CommandId ID_SHOW_DF_MAP = 33038;
 inline constexpr CommandId ID_SOUND_ON_MOVIE = 33044;
 inline constexpr CommandId ID_REPLACE_PIXELS = 33047;
 inline constexpr CommandId ID_ACCEPT_SARNEX_DATA = 33052;
+inline constexpr CommandId ID_CHECK_BACK_UNIFORMITY = 33053;
 inline constexpr CommandId ID_SHOW_SLOPE_MAP = 33058;
 inline constexpr CommandId ID_TAB_PARAMETER = 33067;
 inline constexpr CommandId ID_PLOQ = 33068;

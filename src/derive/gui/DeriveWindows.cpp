@@ -5,6 +5,7 @@
 #include "derive/gui/CDlgAveraging.h"
 #include "derive/gui/CDlgExtraction.h"
 #include "derive/gui/CDlgReplacePixValue.h"
+#include "derive/gui/CDlgUniformBackImg.h"
 #include "derive/gui/DeriveCommands.h"
 #include "view/CTarqoDoc.h"
 #include "view/gui/CWindowSet.h"
@@ -24,6 +25,8 @@ void RegisterDeriveWindows(WindowSetup& setup)
                                                         doc, parent, derive::EXTRACT_MODE_MAXMIN));
     setup.windows.AddWithCommand(ID_REPLACE_PIXELS,
                                  std::make_unique<CDlgReplacePixValue>(doc, parent));
+    setup.windows.AddWithCommand(ID_CHECK_BACK_UNIFORMITY,
+                                 std::make_unique<CDlgUniformBackImg>(doc, parent));
     derive::BindDeriveCommands(doc, parent);
     doc.Commands().Add(ID_AVERAGING, [&doc] {
         CDlgAveraging dlg(&doc, nullptr);
