@@ -167,6 +167,14 @@ void RenderPhaseFrame(const PhaseCube& cube, int k, const ColorTable& palette, D
 bool WritePhaseAvi(const PhaseCube& cube, const ColorTable& palette, const std::string& path,
                    const std::string& encoder)
 {
+    exporting::AviCompression compression;
+    compression.encoder = encoder;
+    return WritePhaseAvi(cube, palette, path, compression);
+}
+
+bool WritePhaseAvi(const PhaseCube& cube, const ColorTable& palette, const std::string& path,
+                   const exporting::AviCompression& compression)
+{
     static constexpr const char* kMessages[5] = {
         "Error[VIEW 160]: AVI(24bpp) file open Error!",
         "Error[VIEW 161]: AVI(24bpp) file create stream Error!",
@@ -183,8 +191,6 @@ bool WritePhaseAvi(const PhaseCube& cube, const ColorTable& palette, const std::
         msg::Report(kMessages[i]);
         return false;
     };
-    exporting::AviCompression compression;
-    compression.encoder = encoder;
     AviWriter writer;
     if (!writer.Open(path, cube.width, cube.height, 24, 10, compression))
         return fail(writer.Failed());

@@ -10,6 +10,9 @@
 
 class DibBuffer;
 struct ColorTable;
+namespace exporting {
+struct AviCompression;
+}
 struct RmGeometry;
 struct RmInfoBlock;
 
@@ -70,3 +73,6 @@ void RenderPhaseFrame(const PhaseCube& cube, int k, const ColorTable& palette, D
 // encoder is named. The error messages VIEW 160 to 164 are shown on failure.
 bool WritePhaseAvi(const PhaseCube& cube, const ColorTable& palette, const std::string& path,
                    const std::string& encoder = "");
+// The same with the user's compressor choice.
+bool WritePhaseAvi(const PhaseCube& cube, const ColorTable& palette, const std::string& path,
+                   const exporting::AviCompression& compression);

@@ -6,6 +6,8 @@
 #include "canvas/DibBuffer.h"
 #include "data/CRmData.h"
 #include "data/gui/FileDialogs.h"
+#include "export/AviWriter.h"
+#include "export/gui/CDlgAreaExport.h"
 #include "platform/TextFile.h"
 #include "platform/gui/DialogButton.h"
 #include "platform/gui/SuiteFont.h"
@@ -367,10 +369,14 @@ void CDlgPhaseMap::OnSaveAvi()
     const auto chosen = AskFileName(this, r);
     if (!chosen)
         return;
+    // The compressor choice (uncompressed by default); Cancel ends silently.
+    exporting::AviCompression compression;
+    if (!ChooseAviCompressor(this, compression))
+        return;
     bool ok;
     {
         dialogs::WaitCursor wait;
-        ok = WritePhaseAvi(m_cube, m_palette.palette, *chosen);
+        ok = WritePhaseAvi(m_cube, m_palette.palette, *chosen, compression);
     }
     if (ok)
         Doc().ShowStatusText("file saved : " + *chosen);

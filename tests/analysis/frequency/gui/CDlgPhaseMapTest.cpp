@@ -7,7 +7,10 @@
 
 #include "app/CommandTable.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -79,6 +82,18 @@ TEST_F(CDlgPhaseMapTest, MapCreateSliderMovieAviAndClose)
     EXPECT_FALSE(w->MovieRunning());
     // The AVI of all frames.
     answer = (root.Root() / "ph.avi").string();
+    // The compressor choice: its Cancel ends the export silently, OK writes.
+    auto answerChoice = [](bool ok) {
+        QTimer::singleShot(0, [ok] {
+            if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                ok ? dlg->accept() : dlg->reject();
+        });
+    };
+    answerChoice(false);
+    w->OnSaveAvi();
+    EXPECT_FALSE(std::filesystem::exists(answer));
+    requests.clear();
+    answerChoice(true);
     w->OnSaveAvi();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].defaultExtension, "avi");
