@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <cstdlib>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -33,7 +34,16 @@ std::string Escape(std::string_view name)
     return out;
 }
 
-std::string Prefix() { return "qv-" + std::to_string(::getuid()) + "-"; }
+// "qv-<uid>-"; a test run gives each test process a namespace of its own
+// (QV_SHM_NAMESPACE, inherited by the programs it starts), so that parallel
+// tests choosing the same measurement name never meet.
+std::string Prefix()
+{
+    std::string prefix = "qv-" + std::to_string(::getuid()) + "-";
+    if (const char* ns = std::getenv("QV_SHM_NAMESPACE"); ns && *ns)
+        prefix += Escape(ns) + "-";
+    return prefix;
+}
 
 std::filesystem::path LockFolder()
 {
