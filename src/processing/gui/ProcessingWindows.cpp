@@ -4,6 +4,7 @@
 #include "data/CRmData.h"
 #include "processing/ProcessingSteps.h"
 #include "processing/gui/CCalcView.h"
+#include "processing/gui/CDlgBleach.h"
 #include "processing/gui/CDlgCalcProcess.h"
 #include "view/gui/CTarqoView.h"
 #include "view/gui/CWindowSet.h"
@@ -38,6 +39,7 @@ void RegisterProcessingWindows(WindowSetup& setup)
         view->viewport()->update();
     };
     page->SetLinks(std::move(links));
+    InstallRemovalHandlers(*page, setup.doc, [view](CRmData*) { view->RefreshCurrentData(); });
     auto* scroll = new QScrollArea;
     scroll->setObjectName("CalculationPage");
     scroll->setWidget(page);

@@ -1,0 +1,70 @@
+// "Bleaching Remove": the user drags four reference points and a preview
+// point on the image and two frame windows on the reference box; Preview
+// removes the windows' slope from the preview wave (red curve). OK hands the
+// points and windows to RemoveBleachingWithDialog; the dialog itself never
+// changes the measurement's frames.
+#pragma once
+
+#include "processing/gui/CPointPickDialog.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QLineEdit;
+class QScrollBar;
+class CCalcView;
+class CTarqoDoc;
+
+class CDlgBleach : public CPointPickDialog {
+    Q_OBJECT
+public:
+    explicit CDlgBleach(CRmData* data, QWidget* parent = nullptr);
+    ~CDlgBleach() override;
+
+    bool OnInitDialog();
+    void OnPreview();
+    void SetHalfWidthText(const QString& text);
+    // OK: keeps the points; windows the removal would refuse keep the
+    // dialog open with the message.
+    void accept() override;
+
+    std::array<QPoint, 5> m_points{};
+    int m_start = 0, m_end = 0, m_halfWidth = 0;
+    bool m_previewDone = false;
+    const std::vector<std::int32_t>& Preview() const { return m_preview; }
+
+protected:
+    void Render() override;
+    void DrawLegend(QPainter& dc) override;
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    int X(int frame) const;
+    void OnGainScroll(int action);
+
+    std::vector<std::int32_t> m_preview;
+    int m_waveGain = 50;
+    int m_dragWindow = 0;  // 1 start, 2 end
+    bool m_initialised = false;
+    QScrollBar* m_gainBar = nullptr;
+    QLineEdit* m_gainEdit = nullptr;
+    QLineEdit* m_startEdit = nullptr;
+    QLineEdit* m_endEdit = nullptr;
+    QLineEdit* m_halfEdit = nullptr;
+};
+
+// The Calculation page's "Bleaching" step: runs the dialog (run: exec, or a
+// test's stand-in), stores the points, removes the bleaching and puts the
+// history text into `text`. 1 done, 0 cancelled or refused.
+int RemoveBleachingWithDialog(CRmData& data, std::string& text,
+                              const std::function<int(CDlgBleach&)>& run = {});
+
+// Binds the page's Remove-group buttons that have a dialog here; afterStep
+// refreshes the canvas after a step.
+void InstallRemovalHandlers(CCalcView& page, CTarqoDoc& doc, std::function<void(CRmData*)> afterStep);

@@ -1,0 +1,145 @@
+// The Remove group's dialogs, offscreen, and their widget-free rules.
+#include "processing/ProcessingTestData.h"
+
+#include "canvas/CRmWave.h"
+#include "data/CRmData.h"
+#include "platform/MessageReport.h"
+#include "processing/ProcessingSteps.h"
+#include "processing/RemovalDialogRules.h"
+#include "processing/gui/CDlgBleach.h"
+#include "support/GuiInput.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+
+using proctest::MakeData;
+
+TEST(RemovalDialogRules, PointsAxisAndDisplayUnits)
+{
+    const auto p = processing::DefaultRemovalPoints(100, 60);
+    EXPECT_EQ(p[0], QPoint(10, 10));
+    EXPECT_EQ(p[1], QPoint(90, 10));
+    EXPECT_EQ(p[2], QPoint(10, 50));
+    EXPECT_EQ(p[3], QPoint(90, 50));
+    EXPECT_EQ(p[4], QPoint(50, 30));
+    EXPECT_EQ(processing::FrameAxisX(400, 30, 10, 100), 10 + 80);
+    EXPECT_EQ(processing::FrameAxisX(300, 1, 0, 7), 10 + 42);  // 4285 / 100
+    EXPECT_EQ(processing::FrameAxisX(300, 1, 0, 0), 10);        // one-frame range guard
+    EXPECT_EQ(processing::DisplayValue(100.0, true, 64), 200);
+    EXPECT_EQ(processing::DisplayValue(100.0, false, 50), -156);  // trunc(-156.25)
+    const auto w = processing::DefaultBleachWindows(0, 199);
+    EXPECT_EQ((std::array<int, 3>{w.start, w.end, w.halfWidth}), (std::array<int, 3>{20, 179, 10}));
+    const auto shortRange = processing::DefaultBleachWindows(0, 30);
+    EXPECT_EQ((std::array<int, 3>{shortRange.start, shortRange.end, shortRange.halfWidth}),
+              (std::array<int, 3>{10, 20, 1}));
+}
+
+TEST(RemovalDialogRules, DriftEstimates)
+{
+    // Moving average of 5 from k = 3 to count - 3; its maximum.
+    const std::int32_t in[] = {0, 5, 10, 15, 20, 25, 30, 35, 40};
+    std::int32_t out[9] = {};
+    EXPECT_EQ(processing::MovingAverage5(9, in, out), 30);
+    EXPECT_EQ(out[3], 15);
+    EXPECT_EQ(out[6], 30);
+    EXPECT_EQ(out[7], 0);
+    // 63 % of K: first frame from 3 reaching it; never reached gives 1.
+    std::vector<double> rise = {0, 10, 40, 50, 62, 63, 64, 90, 100, 100};
+    EXPECT_EQ(processing::TimeConstant63(rise, 100, true), 5);
+    EXPECT_EQ(processing::TimeConstant63(rise, 1000, true), 1);
+    // K on the display's side, never beyond 0 on the wrong side.
+    const auto up = processing::FitDrift2Model(rise, true);
+    EXPECT_EQ(up.K, 100);
+    EXPECT_EQ(up.tau, 5);
+    EXPECT_EQ(processing::FitDrift2Model(rise, false).K, 0);
+    std::vector<double> fall = {0, -20, -80, -100, -100, -100, -100};
+    EXPECT_EQ(processing::FitDrift2Model(fall, false).K, -100);
+    EXPECT_EQ(processing::FitDrift2Model(fall, false).tau, 3);
+    // K dragged to y 450 is 0; the exponent bar runs from D 2.0 (1) to 0.1 (20).
+    EXPECT_EQ(processing::Drift2KFromY(450, true, 64), 0);
+    EXPECT_EQ(processing::Drift2KFromY(400, true, 64), 25);
+    EXPECT_EQ(processing::Drift2KFromY(400, false, 64), -25);
+    EXPECT_EQ(processing::Drift2DPosition(2.0), 1);
+    EXPECT_EQ(processing::Drift2DPosition(0.1), 20);
+    EXPECT_EQ(processing::Drift2DFromPosition(1), 2.0);
+    EXPECT_EQ(processing::Drift2DFromPosition(20), 0.1);
+}
+
+class BleachDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        processing::RegisterProcessing();
+        data = MakeData(60, 40, 60, [](int k, int x, int) { return 100 + 3 * k + x; });
+        ASSERT_TRUE(data);
+        data->m_info.zoom = 2;
+        data->m_info.startFrame = 0;
+        data->m_info.endFrame = 59;
+    }
+    std::unique_ptr<CRmData> data;
+};
+
+TEST_F(BleachDialog, OpensWithDefaultPointsAndWindows_CancelChangesNothing)
+{
+    const std::int16_t before = proctest::At(*data, 30, 5, 5);
+    std::string text;
+    int pointsSeen = 0;
+    const int r = RemoveBleachingWithDialog(*data, text, [&](CDlgBleach& dlg) {
+        dlg.OnInitDialog();
+        EXPECT_EQ(dlg.Waves().size(), 5u);
+        EXPECT_EQ(dlg.Waves()[1]->GetPoint(), QPoint(50, 10));
+        EXPECT_EQ(dlg.Waves()[4]->GetPoint(), QPoint(30, 20));
+        EXPECT_EQ(dlg.findChild<QLineEdit*>("1103")->text(), "20");
+        EXPECT_EQ(dlg.findChild<QLineEdit*>("1104")->text(), "39");
+        EXPECT_EQ(dlg.findChild<QLineEdit*>("1355")->text(), "10");
+        pointsSeen = int(dlg.Waves().size());
+        dlg.reject();
+        return dlg.result();
+    });
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(pointsSeen, 5);
+    EXPECT_EQ(data->m_info.zoom, 2);
+    EXPECT_EQ(data->m_referencePoints[4], QPoint(0, 0));
+    EXPECT_EQ(proctest::At(*data, 30, 5, 5), before);
+    EXPECT_TRUE(data->m_history.empty());
+}
+
+TEST_F(BleachDialog, PreviewAndOkRemoveTheSlope)
+{
+    std::string text;
+    const int r = RemoveBleachingWithDialog(*data, text, [&](CDlgBleach& dlg) {
+        dlg.OnInitDialog();
+        dlg.SetHalfWidthText("abc");  // not a number: 0
+        EXPECT_EQ(dlg.m_halfWidth, 0);
+        dlg.SetHalfWidthText("2");
+        dlg.OnPreview();
+        // The preview wave rises by 3 a frame; the slope removed leaves it flat.
+        const auto& p = dlg.Preview();
+        EXPECT_NEAR(p[30], p[0], 1);  // display values are truncated
+        dlg.findChild<QPushButton*>("1")->click();
+        return dlg.result();
+    });
+    ASSERT_EQ(r, 1);
+    EXPECT_EQ(text, "20,39,2");
+    EXPECT_EQ(data->m_referencePoints[4], QPoint(30, 20));
+    for (int k : {0, 17, 59}) EXPECT_EQ(proctest::At(*data, k, 7, 3), 100 + 7) << k;
+}
+
+TEST_F(BleachDialog, WindowsTheRemovalRefusesKeepTheDialogOpen)
+{
+    msg::ScopedMessageCapture capture;
+    std::string text;
+    const int r = RemoveBleachingWithDialog(*data, text, [&](CDlgBleach& dlg) {
+        dlg.OnInitDialog();
+        dlg.SetHalfWidthText("25");  // 20 - 25 < 0
+        dlg.accept();
+        EXPECT_EQ(capture.Messages().size(), 1u);
+        EXPECT_FALSE(dlg.result() == QDialog::Accepted);
+        dlg.reject();
+        return dlg.result();
+    });
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(proctest::At(*data, 59, 7, 3), 100 + 3 * 59 + 7);
+}
