@@ -1,6 +1,10 @@
 #include "analysis/spatial/gui/SpatialWindows.h"
 
 #include "analysis/spatial/gui/CDlgLabelingTest.h"
+#include "analysis/spatial/gui/CDlgStatistic.h"
+#include "data/CRmData.h"
+#include "view/CTarqoDoc.h"
+#include "view/PrivateMessages.h"
 #include "app/CommandTable.h"
 #include "view/gui/CWindowSet.h"
 #include "view/gui/WindowSetup.h"
@@ -9,6 +13,18 @@
 
 void RegisterSpatialWindows(WindowSetup& setup)
 {
+    auto& statistic = setup.windows.AddWithCommand(
+        ID_SHOW_STATISTIC, std::make_unique<CDlgStatistic>(setup.doc, setup.parent));
+    // The statistics window's closed message: its points 1 to 4 become the
+    // reference points of the measurement it was opened with, then the
+    // window goes.
+    setup.doc.SetMessageHandler(WM_STATISTIC_CLOSED, [&statistic](const view::PrivateMessage&) {
+        if (CRmData* d = statistic.GetData())
+            for (int i = 0; i < 4; ++i)
+                d->m_referencePoints[std::size_t(i)] = statistic.Points()[std::size_t(i)];
+        statistic.DestroyWindow();
+        return std::intptr_t(0);
+    });
     setup.windows.AddWithCommand(ID_SHOW_CELL_COUNT,
                                  std::make_unique<CDlgLabelingTest>(setup.doc, setup.parent));
 }

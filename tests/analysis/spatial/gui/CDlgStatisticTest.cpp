@@ -1,0 +1,74 @@
+// The statistics window: default points, centre lines and sigma as the core
+// computes them, the gain bar's strict position, the centre bar, the BMP
+// file, and the points handed back to the measurement on closing.
+#include "analysis/spatial/gui/CDlgStatistic.h"
+
+#include "SpatialWindowTestData.h"
+
+#include "app/CommandTable.h"
+#include "platform/FileDialogs.h"
+#include "view/GainScales.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QScrollBar>
+
+#include <filesystem>
+
+using spatialtest::WindowFixture;
+
+class CDlgStatisticTest : public WindowFixture {};
+
+TEST_F(CDlgStatisticTest, OpensComputesExportsAndHandsPointsBack)
+{
+    CRmData* d = AddData("stat", 64, 48, 40, [](int k, int x, int y) { return (k * 37 + x * 5 + y) % 23 - 11; },
+                         [](int x, int y) { return 1000 + x + y; });
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_STATISTIC));
+    auto* w = spatialtest::OpenWindow<CDlgStatistic>();
+    ASSERT_TRUE(w);
+    const std::array<QPoint, 8> defaults = {QPoint(22, 14), QPoint(22, 34), QPoint(42, 14),
+                                            QPoint(42, 34), QPoint(27, 19), QPoint(27, 29),
+                                            QPoint(37, 19), QPoint(37, 29)};
+    EXPECT_EQ(w->Points(), defaults);
+    // Lines at start + 5 and end - 2; centre and sigma as the core gives them.
+    EXPECT_EQ(w->StartLine(), 5);
+    EXPECT_EQ(w->EndLine(), 37);
+    for (int i = 0; i < 8; ++i) {
+        std::vector<double> c;
+        std::optional<double> s;
+        std::vector<double> v = w->Values(i);
+        v.resize(40);
+        ComputeStatisticCentre(v, 0, 39, 10, false, 5, 37, c, s);
+        EXPECT_EQ(w->Centre(i), c) << i;
+        ASSERT_TRUE(s && w->Sigma(i));
+        EXPECT_DOUBLE_EQ(*w->Sigma(i), *s);
+    }
+    // Gain 100 keeps its value but the thumb sits on 125's position.
+    EXPECT_EQ(w->Gain(), 100);
+    EXPECT_EQ(w->GainBar()->value(), GetPosForWaveGain(125));
+    EXPECT_EQ(w->CentreBar()->value(), 41);
+    EXPECT_EQ(w->CentreText(), "10");
+    w->CentreBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(w->N(), 20);
+    EXPECT_EQ(w->CentreText(), "20");
+
+    // The BMP file: 860 x 720, 24 bits.
+    const std::string bmp = (root.Root() / "chart.bmp").string();
+    std::vector<filedialog::FileRequest> asked;
+    const auto old = filedialog::SetHandler([&](const filedialog::FileRequest& r) {
+        asked.push_back(r);
+        return std::optional<filedialog::Answer>(filedialog::Answer{bmp, "*.bmp"});
+    });
+    w->OnBmpExport();
+    filedialog::SetHandler(old);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].initialName, (root.Root() / (d->m_info.title + "-Stastistic.bmp")).string());
+    EXPECT_EQ(std::filesystem::file_size(bmp), 1857654u);
+
+    // Closing gives points 1 to 4 to the measurement.
+    QPointer<CDlgStatistic> guard(w);
+    w->OnCloseButton();
+    EXPECT_TRUE(guitest::WaitFor([&] { return guard.isNull() || !guard->IsOpen(); }));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(d->m_referencePoints[std::size_t(i)], defaults[std::size_t(i)]);
+}
