@@ -101,4 +101,33 @@ double Drift2DFromPosition(int position)
     return double(21 - position) / 10;
 }
 
+namespace {
+std::int32_t SignedLow16(double v)
+{
+    if (!(v == v))
+        return 0;
+    const long long t = v >= 9.2e18 ? 0 : (v <= -9.2e18 ? 0 : static_cast<long long>(v));
+    return std::int32_t(std::int16_t(std::uint16_t(static_cast<unsigned long long>(t) & 0xffffu)));
+}
+}  // namespace
+
+std::vector<std::int32_t> PixelRatioPreview(const std::vector<std::int32_t>& R, std::vector<std::int32_t> P,
+                                            int imageOffset, int gain, bool inverse, float averaging,
+                                            int valueScale, int& divisionsByZero)
+{
+    divisionsByZero = 0;
+    const int g = inverse ? gain : -gain;
+    const double denominator = double(averaging) * 32.0 * double(valueScale);
+    for (std::size_t t = 0; t < P.size(); ++t) {
+        const std::int32_t r = t < R.size() ? R[t] : 0;
+        if (r != 0)
+            P[t] = SignedLow16((double(P[t]) / double(r) - 1.0) * 500.0);
+        else
+            ++divisionsByZero;
+        const std::int32_t scaled = std::int32_t(std::uint32_t(P[t] + imageOffset) * std::uint32_t(g));
+        P[t] = denominator == 0 ? 0 : SignedLow16(double(scaled) / denominator);
+    }
+    return P;
+}
+
 }  // namespace processing

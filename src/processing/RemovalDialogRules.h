@@ -52,4 +52,11 @@ double Drift2KFromY(int y, bool inverse, int gain);
 int Drift2DPosition(double D);
 double Drift2DFromPosition(int position);
 
+// The pixel-ratio preview in display pixels: P(t) := low16(trunc((P / R - 1)
+// 500)) where R(t) != 0 (else counted in divisionsByZero and left), then
+// low16(trunc(((P + offset) s g) / (averaging 32 valueScale))).
+std::vector<std::int32_t> PixelRatioPreview(const std::vector<std::int32_t>& R, std::vector<std::int32_t> P,
+                                            int imageOffset, int gain, bool inverse, float averaging,
+                                            int valueScale, int& divisionsByZero);
+
 }  // namespace processing

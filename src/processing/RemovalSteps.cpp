@@ -571,16 +571,20 @@ std::vector<std::int32_t> PixelRatioReference(const CRmData& d, int x, int y, in
     return R;
 }
 
-std::int32_t RemovePixelRatio(CRmData& d, int x, int y, int radius)
+std::int32_t PixelRatioBackground(const CRmData& d, int x, int y)
 {
-    const std::vector<std::int32_t> R = PixelRatioReference(d, x, y, radius);
     const RmGeometry& g = d.m_geometry;
     const int cx = std::clamp(x, 0, std::max(0, int(g.roiWidth) - 1));
     const int cy = std::clamp(y, 0, std::max(0, int(g.roiHeight) - 1));
-    const std::int32_t B =
-        d.m_background ? std::int32_t(std::uint16_t(
-                             d.m_background[std::size_t(g.roiY + cy) * std::size_t(g.width) + std::size_t(g.roiX + cx)]))
-                       : 0;
+    return d.m_background ? std::int32_t(std::uint16_t(
+                                d.m_background[std::size_t(g.roiY + cy) * std::size_t(g.width) + std::size_t(g.roiX + cx)]))
+                          : 0;
+}
+
+std::int32_t RemovePixelRatio(CRmData& d, int x, int y, int radius)
+{
+    const std::vector<std::int32_t> R = PixelRatioReference(d, x, y, radius);
+    const std::int32_t B = PixelRatioBackground(d, x, y);
     Region r(d);
     d.SaveUndoCopy();
 #pragma omp parallel for schedule(static)

@@ -113,6 +113,8 @@ std::int32_t RemoveVibrationStored(CRmData& d);
 
 // R(t) of the reference pixel (region coordinates) with the spatial radius.
 std::vector<std::int32_t> PixelRatioReference(const CRmData& d, int x, int y, int radius);
+// The background at a region pixel (clamped into the region), unsigned.
+std::int32_t PixelRatioBackground(const CRmData& d, int x, int y);
 // F := low16(trunc(((F + B) / R(t) - 1) * 500)) where R(t) != 0, B the
 // background at the reference pixel read unsigned.
 std::int32_t RemovePixelRatio(CRmData& d, int x, int y, int radius);

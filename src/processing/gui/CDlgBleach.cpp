@@ -8,6 +8,7 @@
 #include "processing/RemovalDialogRules.h"
 #include "processing/RemovalSteps.h"
 #include "processing/gui/CCalcView.h"
+#include "processing/gui/CPixelRatioRemove.h"
 #include "view/CTarqoDoc.h"
 #include "view/GainScales.h"
 
@@ -312,17 +313,23 @@ int RemoveBleachingWithDialog(CRmData& data, std::string& text, const std::funct
 
 void InstallRemovalHandlers(CCalcView& page, CTarqoDoc& doc, std::function<void(CRmData*)> afterStep)
 {
-    page.SetButtonHandler(1354, [&page, &doc, afterStep] {
-        CRmData* c = doc.GetCurrentData();
-        if (!c)
-            return;
-        std::string text;
-        if (!RemoveBleachingWithDialog(*c, text))
-            return;
-        c->AddHistory(HIST_BLEACHING_REMOVE, 0, 0, text);
-        doc.SetCurrentData(c);
-        if (afterStep)
-            afterStep(c);
-        page.ShowHistory(c);
-    });
+    // A dialog step: run it on the current measurement, record its entry,
+    // refresh the canvas and show the history.
+    auto bind = [&page, &doc, afterStep](int id, std::int32_t type, std::function<int(CRmData&, std::string&)> run) {
+        page.SetButtonHandler(id, [&page, &doc, afterStep, type, run] {
+            CRmData* c = doc.GetCurrentData();
+            if (!c)
+                return;
+            std::string text;
+            if (!run(*c, text))
+                return;
+            c->AddHistory(type, 0, 0, text);
+            doc.SetCurrentData(c);
+            if (afterStep)
+                afterStep(c);
+            page.ShowHistory(c);
+        });
+    };
+    bind(1354, HIST_BLEACHING_REMOVE, [](CRmData& d, std::string& t) { return RemoveBleachingWithDialog(d, t); });
+    bind(1260, HIST_PIXEL_RATIO_REMOVE, [](CRmData& d, std::string& t) { return RemovePixelRatioWithDialog(d, t); });
 }

@@ -7,6 +7,7 @@
 #include "processing/ProcessingSteps.h"
 #include "processing/RemovalDialogRules.h"
 #include "processing/gui/CDlgBleach.h"
+#include "processing/gui/CPixelRatioRemove.h"
 #include "support/GuiInput.h"
 
 #include <gtest/gtest.h>
@@ -142,4 +143,41 @@ TEST_F(BleachDialog, WindowsTheRemovalRefusesKeepTheDialogOpen)
     });
     EXPECT_EQ(r, 0);
     EXPECT_EQ(proctest::At(*data, 59, 7, 3), 100 + 3 * 59 + 7);
+}
+
+TEST(PixelRatioDialog, OkWaitsForPreview_OkRemovesWithThePointAndRadiusInForce)
+{
+    processing::RegisterProcessing();
+    auto d = MakeData(40, 30, 5, [](int k, int x, int) { return 100 + 10 * k + x; });
+    ASSERT_TRUE(d);
+    std::string text;
+    // Cancel: nothing changes, no undo copy taken.
+    EXPECT_EQ(RemovePixelRatioWithDialog(*d, text, [](CPixelRatioRemove& dlg) {
+                  dlg.OnInitDialog();
+                  EXPECT_FALSE(dlg.findChild<QPushButton*>("1")->isEnabled());
+                  EXPECT_EQ(dlg.Waves()[0]->GetPoint(), QPoint(10, 10));
+                  EXPECT_EQ(dlg.Waves()[1]->GetPoint(), QPoint(20, 15));
+                  dlg.reject();
+                  return dlg.result();
+              }),
+              0);
+    EXPECT_EQ(proctest::At(*d, 2, 5, 5), 125);
+    EXPECT_EQ(d->m_undoValid, 0);
+
+    msg::ScopedMessageCapture capture;
+    const int r = RemovePixelRatioWithDialog(*d, text, [](CPixelRatioRemove& dlg) {
+        dlg.OnInitDialog();
+        dlg.OnPreview();
+        EXPECT_TRUE(dlg.findChild<QPushButton*>("1")->isEnabled());
+        EXPECT_EQ(dlg.Preview().size(), 5u);
+        dlg.SetRadiusPosition(25);  // radius 0 after the preview: OK uses it
+        dlg.findChild<QPushButton*>("1")->click();
+        return dlg.result();
+    });
+    ASSERT_EQ(r, 1);
+    EXPECT_EQ(text, "(10, 10), 0");
+    EXPECT_TRUE(capture.Messages().empty());
+    // The reference pixel itself: (F + B) / R = 1 -> 0.
+    EXPECT_EQ(proctest::At(*d, 3, 10, 10), 0);
+    EXPECT_EQ(d->m_referencePoints[4], QPoint(20, 15));
 }

@@ -1,0 +1,259 @@
+#include "processing/gui/CPixelRatioRemove.h"
+
+#include "canvas/CRmWave.h"
+#include "data/CRmData.h"
+#include "platform/MessageReport.h"
+#include "platform/gui/DialogButton.h"
+#include "processing/PointPickRules.h"
+#include "processing/RemovalDialogRules.h"
+#include "processing/RemovalSteps.h"
+#include "view/GainScales.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include <algorithm>
+
+using processing::ScrollCode;
+
+namespace {
+
+constexpr int kPictureW = 420, kPictureH = 650;
+
+ScrollCode CodeOf(int action)
+{
+    switch (action) {
+        case QAbstractSlider::SliderSingleStepSub: return ScrollCode::LineUp;
+        case QAbstractSlider::SliderSingleStepAdd: return ScrollCode::LineDown;
+        case QAbstractSlider::SliderPageStepSub: return ScrollCode::PageUp;
+        case QAbstractSlider::SliderPageStepAdd: return ScrollCode::PageDown;
+        case QAbstractSlider::SliderMove: return ScrollCode::ThumbTrack;
+        default: return ScrollCode::Other;
+    }
+}
+
+QLabel* Text(QWidget* parent, const char* text, QRect r, const char* id = nullptr)
+{
+    auto* l = new QLabel(QString::fromLatin1(text), parent);
+    if (id)
+        l->setObjectName(id);
+    l->setGeometry(r);
+    l->setWordWrap(true);
+    return l;
+}
+
+QColor ColorOf(std::uint32_t c)
+{
+    return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
+}
+
+// The filter bar (0 .. 25): a line moves by 1 inside the range; page up by
+// -10 only above 10, page down by +10 only below 15; the thumb its position.
+int StepRadiusScroll(int position, ScrollCode code, int thumb)
+{
+    switch (code) {
+        case ScrollCode::LineUp: return std::max(0, position - 1);
+        case ScrollCode::LineDown: return std::min(25, position + 1);
+        case ScrollCode::PageUp: return position > 10 ? position - 10 : position;
+        case ScrollCode::PageDown: return position < 15 ? position + 10 : position;
+        case ScrollCode::ThumbPosition:
+        case ScrollCode::ThumbTrack: return std::clamp(thumb, 0, 25);
+        case ScrollCode::Other: break;
+    }
+    return position;
+}
+
+}  // namespace
+
+CPixelRatioRemove::CPixelRatioRemove(CRmData* data, QWidget* parent)
+    : CPointPickDialog(data, QSize(kPictureW, kPictureH), QSize(410, 300), parent)
+{
+    setObjectName("CPixelRatioRemove");
+    setWindowTitle("PixelRatio Remove");
+    const int x = kPictureW + 10;
+    Text(this, "(1). Drag a mouse to chose points.", QRect(x, 20, 200, 34));
+    Text(this, "Preview Point", QRect(x + 20, 136, 120, 16));
+    Text(this, "(2).Push [Preview] button to confirm a result.", QRect(x, 170, 200, 34));
+    Text(this, "WaveGain", QRect(x, 210, 70, 18));
+    m_gainBar = new QScrollBar(Qt::Vertical, this);
+    m_gainBar->setObjectName("1218");
+    m_gainBar->setGeometry(x + 10, 230, 18, 160);
+    m_gainEdit = new QLineEdit(this);
+    m_gainEdit->setObjectName("1291");
+    m_gainEdit->setReadOnly(true);
+    m_gainEdit->setGeometry(x, 395, 50, 22);
+    Text(this, "Spc\nFilter", QRect(x + 80, 200, 60, 30));
+    m_radiusBar = new QScrollBar(Qt::Vertical, this);
+    m_radiusBar->setObjectName("1224");
+    m_radiusBar->setGeometry(x + 90, 230, 18, 160);
+    m_radiusText = Text(this, "", QRect(x + 80, 395, 40, 18), "1046");
+    m_radiusText->setAlignment(Qt::AlignRight);
+    Text(this, "black line:\n  original wave\r\nred line:\n after removal", QRect(x, 430, 200, 70));
+    QPushButton* preview = dialogs::MakeButton(this, 1237, "Preview", QRect(x, 520, 90, 28));
+    m_ok = dialogs::MakeButton(this, 1, "OK", QRect(x, 600, 90, 28));
+    QPushButton* cancel = dialogs::MakeButton(this, 2, "Cancel", QRect(x + 100, 600, 90, 28));
+    m_ok->setDefault(true);
+    connect(preview, &QPushButton::clicked, this, [this] { OnPreview(); });
+    connect(m_ok, &QPushButton::clicked, this, [this] { accept(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    connect(m_gainBar, &QAbstractSlider::actionTriggered, this, &CPixelRatioRemove::OnGainScroll);
+    connect(m_radiusBar, &QAbstractSlider::actionTriggered, this, &CPixelRatioRemove::OnRadiusScroll);
+    setFixedSize(kPictureW + 230, kPictureH);
+}
+
+CPixelRatioRemove::~CPixelRatioRemove() = default;
+
+void CPixelRatioRemove::showEvent(QShowEvent* event)
+{
+    if (!m_initialised)
+        OnInitDialog();
+    CPointPickDialog::showEvent(event);
+}
+
+bool CPixelRatioRemove::OnInitDialog()
+{
+    if (m_initialised)
+        return true;
+    m_initialised = true;
+    CRmData* d = Data();
+    m_waveGain = d ? d->m_info.waveGain : 50;
+    m_gainBar->setRange(0, 46);
+    m_gainBar->setValue(GetPosForWaveGain(m_waveGain));
+    m_gainEdit->setText(QString::asprintf("%3d", m_waveGain));
+    m_radius = 4;
+    m_radiusBar->setRange(0, 25);
+    m_radiusBar->setValue(25 - m_radius);
+    m_radiusText->setText(QString::asprintf("%3d", m_radius));
+    m_ok->setEnabled(false);
+    if (!d || !d->m_frames)
+        return true;
+    Start();
+    SetDisplayWaveGain(m_waveGain);
+    if (m_previewPoint == QPoint(0, 0)) {
+        m_referencePoint = QPoint(10, 10);
+        m_previewPoint = QPoint(d->m_geometry.roiWidth / 2, d->m_geometry.roiHeight / 2);
+    }
+    AddReferenceWave(m_referencePoint, 3, QPoint(10, 300));
+    AddReferenceWave(m_previewPoint, 0, QPoint(10, 400));
+    m_previewDone = false;
+    Render();
+    return true;
+}
+
+void CPixelRatioRemove::OnPreview()
+{
+    CRmData* d = Data();
+    if (!d || Waves().size() < 2)
+        return;
+    const QPoint ref = Waves()[0]->GetPoint(), pv = Waves()[1]->GetPoint();
+    const std::vector<std::int32_t> R = processing::PixelRatioReference(*d, ref.x(), ref.y(), m_radius);
+    std::vector<std::int32_t> P = processing::PixelRatioReference(*d, pv.x(), pv.y(), 0);
+    const std::int32_t shift = processing::PixelRatioBackground(*d, ref.x(), ref.y()) -
+                               processing::PixelRatioBackground(*d, pv.x(), pv.y());
+    for (auto& v : P) v += shift;  // the reference pixel's background
+    int zeros = 0;
+    m_preview = processing::PixelRatioPreview(R, P, d->m_info.imageOffset, m_waveGain, Display().inverse != 0,
+                                              d->m_geometry.averaging, d->m_geometry.valueScale, zeros);
+    if (zeros)
+        msg::Report("Error[DLG 0617]: divided by zero");
+    m_previewDone = true;
+    Render();
+    update();
+    m_ok->setEnabled(true);
+}
+
+void CPixelRatioRemove::Render()
+{
+    QImage& pic = MutablePicture();
+    QPainter dc(&pic);
+    DrawBaseImage(dc);
+    CRmData* d = Data();
+    if (!d)
+        return;
+    dc.setPen(Qt::black);
+    dc.drawText(10, 300, "Reference Point");
+    dc.drawText(10, 400, "PreView Point");
+    RmInfoBlock& display = MutableDisplay();
+    for (const auto& w : Waves()) w->Draw(dc, 10, 10, display, false, false, 2);
+    if (!m_previewDone)
+        return;
+    const int y0 = d->m_info.unsignedDisplay ? 500 : 450;
+    const int box = d->m_info.waveSize;
+    dc.setPen(Qt::black);
+    dc.drawLine(10, y0, box + 10, y0);
+    dc.setPen(QPen(ColorOf(WAVE_COLORS[1]), 1));
+    QPoint last(10, y0);
+    const int s = d->m_info.startFrame, n = int(d->m_info.endFrame) - s + 1;
+    for (int f = s; f <= d->m_info.endFrame && f < int(m_preview.size()); ++f) {
+        const QPoint next(processing::FrameAxisX(box, f, s, n), y0 - m_preview[std::size_t(f)]);
+        dc.drawLine(last, next);
+        last = next;
+    }
+}
+
+void CPixelRatioRemove::DrawLegend(QPainter& dc)
+{
+    const QColor c = ColorOf(WAVE_COLORS[3]);
+    dc.setPen(c);
+    dc.setBrush(c);
+    dc.drawRect(440, 76, 8, 8);
+    dc.setPen(QPen(Qt::black, 2));
+    dc.setBrush(Qt::black);
+    dc.drawRect(440, 140, 8, 8);
+}
+
+void CPixelRatioRemove::accept()
+{
+    if (Waves().size() >= 2) {
+        m_referencePoint = Waves()[0]->GetPoint();
+        m_previewPoint = Waves()[1]->GetPoint();
+    }
+    CPointPickDialog::accept();
+}
+
+void CPixelRatioRemove::SetRadiusPosition(int position)
+{
+    m_radiusBar->setSliderPosition(position);
+    m_radius = 25 - position;
+    m_radiusText->setText(QString::asprintf("%3d", m_radius));
+    Render();
+    update();
+}
+
+void CPixelRatioRemove::OnRadiusScroll(int action)
+{
+    SetRadiusPosition(StepRadiusScroll(25 - m_radius, CodeOf(action), m_radiusBar->sliderPosition()));
+}
+
+void CPixelRatioRemove::OnGainScroll(int action)
+{
+    const int pos = processing::StepGainScroll(m_gainBar->value(), CodeOf(action), m_gainBar->sliderPosition());
+    m_gainBar->setSliderPosition(pos);
+    m_waveGain = GetWaveGainForPos(pos);
+    m_gainEdit->setText(QString::asprintf("%3d", m_waveGain));
+    SetDisplayWaveGain(m_waveGain);
+    RecomputeWaves();
+    Render();
+    update();
+}
+
+int RemovePixelRatioWithDialog(CRmData& data, std::string& text, const std::function<int(CPixelRatioRemove&)>& run)
+{
+    CPixelRatioRemove dialog(&data);
+    dialog.m_referencePoint = data.m_referencePoints[0];
+    dialog.m_previewPoint = data.m_referencePoints[4];
+    const int result = run ? run(dialog) : dialog.exec();
+    if (result != QDialog::Accepted)
+        return 0;
+    data.m_referencePoints[0] = dialog.m_referencePoint;
+    data.m_referencePoints[4] = dialog.m_previewPoint;
+    // R from the point and radius in force at OK, as the replay computes it.
+    if (!processing::RemovePixelRatio(data, dialog.m_referencePoint.x(), dialog.m_referencePoint.y(),
+                                      dialog.m_radius))
+        return 0;
+    text = processing::PixelRatioText(dialog.m_referencePoint.x(), dialog.m_referencePoint.y(), dialog.m_radius);
+    return 1;
+}
