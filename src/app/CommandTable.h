@@ -123,6 +123,7 @@ inline constexpr CommandId ID_ACCEPT_HX02_DATA = 33073;
 inline constexpr CommandId ID_SHOW_PHASE_MAP = 33077;
 inline constexpr CommandId ID_ACCEPT_HX05_DATA = 33079;
 inline constexpr CommandId ID_SHOW_TRISE_MAP = 33081;
+inline constexpr CommandId ID_SHOW_TIME_CONST = 33083;  // no menu, toolbar or key
 
 // ---- toolbar ----
 

@@ -1,5 +1,6 @@
 #include "analysis/propagation/gui/PropagationWindows.h"
 
+#include "analysis/propagation/gui/CDlgTimeConst.h"
 #include "analysis/propagation/gui/CDlgTimeMap.h"
 #include "app/CommandTable.h"
 #include "view/CTarqoDoc.h"
@@ -16,6 +17,8 @@ void RegisterPropagationWindows(WindowSetup& setup)
 {
     setup.windows.AddWithCommand(ID_SHOW_TIMING_MAP,
                                  std::make_unique<CDlgTimeMap>(setup.doc, setup.parent));
+    setup.windows.AddWithCommand(ID_SHOW_TIME_CONST,
+                                 std::make_unique<CDlgTimeConst>(setup.doc, setup.parent));
     // F4 opens the timing map as well.
     if (setup.parent) {
         auto* f4 = new QShortcut(QKeySequence(Qt::Key_F4), setup.parent);

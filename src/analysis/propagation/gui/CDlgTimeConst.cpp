@@ -1,0 +1,518 @@
+#include "analysis/propagation/gui/CDlgTimeConst.h"
+
+#include "analysis/propagation/MapCursorMarker.h"
+#include "app/CTarqoApp.h"
+#include "canvas/CRmWave.h"
+#include "canvas/DibBuffer.h"
+#include "data/CRmData.h"
+#include "platform/FileDialogs.h"
+#include "platform/MessageReport.h"
+#include "platform/NumericCast.h"
+#include "platform/TextFile.h"
+#include "view/CTarqoDoc.h"
+#include "view/DataNaming.h"
+#include "view/GainScales.h"
+#include "view/PrivateMessages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cctype>
+
+// ---- map window ----------------------------------------------------------
+
+CDlgTimeConstMap::CDlgTimeConstMap(CDlgTimeConst& owner)
+    : QWidget(&owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_owner(owner)
+{
+    setMouseTracking(true);
+}
+
+bool CDlgTimeConstMap::InMap(QPoint p) const
+{
+    const int z = m_owner.Zoom();
+    return p.x() >= 10 && p.y() >= 20 && p.x() < 10 + z * m_owner.RoiWidth() &&
+           p.y() < 20 + z * m_owner.RoiHeight();
+}
+
+void CDlgTimeConstMap::paintEvent(QPaintEvent*)
+{
+    if (const CRmData* d = m_owner.GetData())
+        setWindowTitle(
+            QString::fromStdString(text::FormatC("TimeConst Map(%s)", d->GetName().c_str())));
+    QPainter p(this);
+    p.drawImage(0, 0, m_owner.MapBitmap());
+    if (m_owner.CursorOn() && m_owner.MeasurementInfo())
+        DrawMapCursorMarker(p, 0, m_cursor, m_owner.Zoom(), m_owner.RoiWidth(),
+                            *m_owner.MeasurementInfo());
+}
+
+void CDlgTimeConstMap::PressAt(QPoint p)
+{
+    if (!m_owner.CursorOn() || !InMap(p) || !m_owner.MeasurementInfo())
+        return;
+    const int z = m_owner.Zoom(), r = m_owner.MeasurementInfo()->spatialRadius;
+    const QRect hit(QPoint(10 + (m_cursor.x() - r) * z - 5, 20 + (m_cursor.y() - r) * z - 5),
+                    QPoint(10 + (m_cursor.x() + r) * z + 5, 20 + (m_cursor.y() + r) * z + 5));
+    if (hit.contains(p))
+        m_drag = 0;
+}
+
+void CDlgTimeConstMap::MoveTo(QPoint p)
+{
+    const int z = m_owner.Zoom();
+    if (m_owner.CursorOn() && m_drag >= 0) {
+        if (InMap(p))
+            m_cursor = QPoint((p.x() - 10) / z, (p.y() - 20) / z);
+        m_owner.MoveCursorFromMap(m_cursor);
+        update();
+        return;
+    }
+    m_readOut.clear();
+    if (InMap(p)) {
+        const int px = int(double(p.x() - 10) / z + 0.5), py = int(double(p.y() - 20) / z + 0.5);
+        if (px < 0 || py < 0 || px >= m_owner.RoiWidth() - 1 || py >= m_owner.RoiHeight() - 1)
+            return;
+        const double v = m_owner.ShownTable()[std::size_t(py) * m_owner.RoiWidth() + px];
+        if (v > 0)
+            m_readOut = text::FormatC("(%d,%d)=%.3fmsec", px, py, v);
+    }
+    if (m_readOut.empty())
+        QToolTip::hideText();
+    else if (isVisible())
+        QToolTip::showText(mapToGlobal(p), QString::fromStdString(m_readOut), this);
+}
+
+void CDlgTimeConstMap::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton)
+        PressAt(e->position().toPoint());
+}
+
+void CDlgTimeConstMap::mouseMoveEvent(QMouseEvent* e)
+{
+    MoveTo(e->position().toPoint());
+}
+
+void CDlgTimeConstMap::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton)
+        Release();
+}
+
+// ---- control window ------------------------------------------------------
+
+namespace {
+
+class PanelView : public QWidget {
+public:
+    PanelView(const QImage& panel, QWidget* parent) : QWidget(parent), m_panel(panel)
+    {
+        setFixedSize(430, 820);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.drawImage(0, 0, m_panel);
+    }
+
+private:
+    const QImage& m_panel;
+};
+
+}  // namespace
+
+CDlgTimeConst::CDlgTimeConst(CTarqoDoc& doc, QWidget* parent)
+    : CModelessWindow(doc, parent, Options{.closedMessage = WM_TIME_CONST_CLOSED})
+{
+    setWindowTitle("show TimeConst ");
+    m_mapWindow = std::make_unique<CDlgTimeConstMap>(*this);
+}
+
+CDlgTimeConst::~CDlgTimeConst() = default;
+
+int CDlgTimeConst::RoiWidth() const
+{
+    return GetData() ? GetData()->m_geometry.roiWidth : 0;
+}
+
+int CDlgTimeConst::RoiHeight() const
+{
+    return GetData() ? GetData()->m_geometry.roiHeight : 0;
+}
+
+const RmInfoBlock* CDlgTimeConst::MeasurementInfo() const
+{
+    return GetData() ? &GetData()->m_info : nullptr;
+}
+
+const std::vector<double>& CDlgTimeConst::ShownTable() const
+{
+    return m_tables.tau[std::size_t(m_offset - 1)];
+}
+
+int CDlgTimeConst::GainPosition() const
+{
+    return m_gain ? m_gain->value() : 0;
+}
+
+QString CDlgTimeConst::GainText() const
+{
+    return m_gainText ? m_gainText->text() : QString();
+}
+
+void CDlgTimeConst::TakeDisplayCopy()
+{
+    m_display = GetData()->m_info;
+    m_display.zero = 0;
+    m_display.xScale = 0;
+    m_display.yScale = 0;
+    m_display.frameLine = 0;
+    m_display.thresholdLine = 0;
+    m_display.pointerLine = 0;
+    m_display.divFlags = 0;
+}
+
+void CDlgTimeConst::OnInitDialog()
+{
+    CRmData* d = GetData();
+    if (!layout()) {
+        m_panelView = new PanelView(m_panel, this);
+        auto* side = new QGridLayout;
+        auto* reload = new QPushButton("Canvas setting\nreload", this);
+        side->addWidget(reload, 0, 0, 1, 2);
+        auto* hint = new QLabel(
+            "** Please push when you change the setting on [control]page "
+            "such as [start frm],[end frm],etc. ",
+            this);
+        hint->setWordWrap(true);
+        side->addWidget(hint, 1, 0, 1, 2);
+        side->addWidget(new QLabel("(0). Select wave gain.", this), 2, 0, 1, 2);
+        m_gain = new QScrollBar(Qt::Horizontal, this);
+        m_gain->setRange(0, 46);
+        m_gain->setPageStep(10);
+        m_gainText = new QLabel(this);
+        side->addWidget(new QLabel("Gain", this), 3, 0);
+        side->addWidget(m_gain, 4, 0);
+        side->addWidget(m_gainText, 4, 1);
+        side->addWidget(new QLabel("(1). The Reference Frm =", this), 5, 0, 1, 2);
+        m_reference = new QComboBox(this);
+        m_reference->addItems({" 1", " 2", " 3"});
+        side->addWidget(new QLabel("The Peak Frm + ", this), 6, 0);
+        side->addWidget(m_reference, 6, 1);
+        side->addWidget(new QLabel(" frame", this), 7, 1);
+        auto* recalc = new QPushButton("ReCalc", this);
+        side->addWidget(recalc, 8, 0, 1, 2);
+        auto* group = new QGroupBox("TimeConst Map Option", this);
+        auto* g = new QGridLayout(group);
+        m_cursorBox = new QCheckBox("Cursor ON", group);
+        m_colorBox = new QCheckBox("Color", group);
+        auto* load = new QPushButton("Load CSV File", group);
+        m_zoomBox = new QComboBox(group);
+        m_zoomBox->addItems({" x1", " x2", " x3", " x4"});
+        auto* save = new QPushButton("Save TimeConstMap\n( bmp / csv )", group);
+        g->addWidget(m_cursorBox, 0, 0);
+        g->addWidget(m_colorBox, 1, 0);
+        g->addWidget(load, 2, 0);
+        g->addWidget(new QLabel("Zoom", group), 3, 0);
+        g->addWidget(m_zoomBox, 3, 1);
+        g->addWidget(save, 4, 0, 1, 2);
+        side->addWidget(group, 9, 0, 1, 2);
+        auto* close = new QPushButton("Close", this);
+        side->addWidget(close, 10, 0, 1, 2);
+        side->setRowStretch(11, 1);
+        auto* top = new QHBoxLayout(this);
+        top->addWidget(m_panelView, 0, Qt::AlignTop);
+        top->addLayout(side);
+        connect(reload, &QPushButton::clicked, this, [this] { OnReloadSettings(); });
+        connect(m_gain, &QScrollBar::valueChanged, this, [this](int p) { OnGainScroll(p); });
+        connect(m_reference, &QComboBox::currentIndexChanged, this,
+                [this](int i) { SetReferenceOffset(i + 1); });
+        connect(recalc, &QPushButton::clicked, this, [this] { OnRecalc(); });
+        connect(m_cursorBox, &QCheckBox::toggled, this, [this](bool on) { SetCursorOn(on); });
+        connect(m_colorBox, &QCheckBox::toggled, this, [this](bool on) { SetColor(on); });
+        connect(load, &QPushButton::clicked, this, [this] { OnLoadColorFile(); });
+        connect(m_zoomBox, &QComboBox::currentIndexChanged, this,
+                [this](int i) { SetZoom(i + 1); });
+        connect(save, &QPushButton::clicked, this, [this] { OnSaveMap(); });
+        connect(close, &QPushButton::clicked, this, [this] { OnCloseButton(); });
+    }
+    setWindowTitle(QString::fromStdString(
+        text::FormatC("Show TimeConst Map Control(%s)", d->GetName().c_str())));
+    TakeDisplayCopy();
+    {
+        const QSignalBlocker b1(m_gain), b2(m_reference), b3(m_cursorBox), b4(m_colorBox),
+            b5(m_zoomBox);
+        // A gain on a table step takes the position of the next higher step.
+        m_gain->setValue(GetPosForWaveGain(d->m_info.waveGain, GainLookup::Strict));
+        m_gainText->setText(QString::fromStdString(text::FormatC("%3d", d->m_info.waveGain)));
+        m_reference->setCurrentIndex(m_offset - 1);
+        m_cursorBox->setChecked(m_cursorOn);
+        m_colorBox->setChecked(m_color);
+        m_zoom = std::max(1, std::min(4, d->GetZoom()));
+        m_zoomBox->setCurrentIndex(m_zoom - 1);
+    }
+    m_prevZoom = m_zoom;
+    const int W = d->m_geometry.roiWidth, H = d->m_geometry.roiHeight;
+    m_pixel = QPoint(W / 2, H / 2);
+    for (const auto& w : d->m_waves)
+        if (w && !w->IsAnalog()) {
+            m_pixel = w->GetPoint();
+            break;
+        }
+    m_panel = QImage(430, 820, QImage::Format_RGB32);
+    m_tables.Allocate(W, H);
+    OnRecalc();
+    m_mapSize = QSize(m_zoom * W + 70, m_zoom * H + 130);
+    LoadMapColorTable(m_palette, MapColorRow::SharedMap, TheApp().GetApdMapColorFile(),
+                      d->m_palette);
+    DrawMapBitmap();
+    UpdateMapWindow();
+}
+
+void CDlgTimeConst::OnRecalc()
+{
+    CRmData* d = GetData();
+    if (!d)
+        return;
+    ComputeTimeConstants(d->m_frames, d->m_background, d->m_geometry, m_display, d->m_info,
+                         m_tables);
+    DrawWavePanel();
+    if (!m_map.isNull()) {
+        DrawMapBitmap();
+        UpdateMapWindow();
+    }
+}
+
+void CDlgTimeConst::OnReloadSettings()
+{
+    if (!GetData())
+        return;
+    const int gain = m_display.waveGain;
+    TakeDisplayCopy();
+    m_display.waveGain = gain;  // the gain bar keeps its place
+    DrawWavePanel();
+}
+
+void CDlgTimeConst::DrawWavePanel()
+{
+    const CRmData* d = GetData();
+    if (!d || m_panel.isNull())
+        return;
+    m_panel.fill(Qt::white);
+    QPainter p(&m_panel);
+    p.setPen(Qt::black);
+    p.drawLine(20, 300, 20, 400);
+    for (int y = 300; y <= 400; y += 25) p.drawLine(15, y, 25, y);
+    const std::size_t i = std::size_t(m_pixel.y()) * d->m_geometry.roiWidth + m_pixel.x();
+    const double tau = i < ShownTable().size() ? ShownTable()[i] : -1;
+    const int peak = i < m_tables.peak.size() ? m_tables.peak[i] : 0;
+    const int start = m_display.startFrame, end = m_display.endFrame;
+    const int box = m_display.waveSize;
+    const float dt = d->m_geometry.samplingTime;
+    if (end != start) {
+        QPen dotted(QColor(0, 127, 0), 1, Qt::DotLine);
+        p.setPen(dotted);
+        const int xp = (peak - start) * box / (end - start) + 20;
+        const int xd =
+            TruncD(((peak - start) * double(dt) + tau) * box / ((end - start) * double(dt))) + 20;
+        p.drawLine(xp, 300, xp, 400);
+        p.drawLine(xd, 300, xd, 400);
+    }
+    p.setPen(Qt::black);
+    p.drawText(20, 300,
+               QString::fromStdString(text::FormatC("(%3d,%3d)", m_pixel.x(), m_pixel.y())));
+    p.drawText(20, 450,
+               QString::fromStdString(
+                   text::FormatC("TimeConst(Peak+%dfrm/Peak) = %.3f msec", m_offset, tau)));
+    p.drawText(
+        20, 470,
+        QString::fromStdString(text::FormatC("Max = %.3f, Min = %.3f", m_tables.max[m_offset - 1],
+                                             m_tables.min[m_offset - 1])));
+    if (m_panelView)
+        m_panelView->update();
+}
+
+void CDlgTimeConst::DrawMapBitmap()
+{
+    const CRmData* d = GetData();
+    if (!d)
+        return;
+    const int z = m_zoom, W = d->m_geometry.roiWidth, H = d->m_geometry.roiHeight;
+    const auto n = std::size_t(m_offset - 1);
+    DibBuffer picture, bar;
+    RenderTimeConstMap(m_tables.tau[n], m_tables.max[n], m_tables.min[n], d->m_background,
+                       d->m_geometry, d->m_info, z, m_color, m_palette.palette, picture);
+    RenderTimeConstBar(m_color, m_palette.palette, bar);
+    m_map = QImage(m_mapSize, QImage::Format_RGB32);
+    m_map.fill(Qt::white);
+    QPainter p(&m_map);
+    p.drawImage(QRect(10, 20, z * W, z * H), picture.ToQImage());
+    p.drawImage(QRect(z * W + 20, 20, 10, 256), bar.ToQImage());
+    p.setPen(Qt::black);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(z * W + 20, 20, 10, 256));
+    QFont font = p.font();
+    font.setPixelSize(16);
+    p.setFont(font);
+    p.drawText(z * W + 30, 20, QString::fromStdString(text::FormatC("%.2f", m_tables.max[n])));
+    p.drawText(z * W + 30, 270, QString::fromStdString(text::FormatC("%.2f", m_tables.min[n])));
+    p.drawText(z * W + 30, 285, "msec");
+}
+
+void CDlgTimeConst::UpdateMapWindow()
+{
+    if (!m_mapWindow)
+        return;
+    if (!m_mapWindow->isVisible()) {
+        m_mapWindow->SetCursor(m_pixel);
+        const QRect g = frameGeometry();
+        m_mapWindow->move(g.right() - 200, g.top() + 100);
+        m_mapWindow->show();
+    }
+    m_mapWindow->setFixedSize(m_mapSize);
+    m_mapWindow->update();
+}
+
+void CDlgTimeConst::SetReferenceOffset(int n)
+{
+    m_offset = std::clamp(n, 1, 3);
+    if (m_reference && m_reference->currentIndex() != m_offset - 1) {
+        const QSignalBlocker b(m_reference);
+        m_reference->setCurrentIndex(m_offset - 1);
+    }
+    DrawWavePanel();
+    DrawMapBitmap();
+    UpdateMapWindow();
+}
+
+void CDlgTimeConst::SetColor(bool on)
+{
+    m_color = on;
+    DrawMapBitmap();
+    UpdateMapWindow();
+}
+
+void CDlgTimeConst::SetCursorOn(bool on)
+{
+    m_cursorOn = on;
+    UpdateMapWindow();
+}
+
+void CDlgTimeConst::SetZoom(int zoom)
+{
+    zoom = std::clamp(zoom, 1, 4);
+    if (zoom == m_prevZoom || !GetData())
+        return;
+    m_zoom = m_prevZoom = zoom;
+    const auto& g = GetData()->m_geometry;
+    m_mapSize = QSize(zoom * g.roiWidth + 100, std::max(400, zoom * g.roiHeight + 130));
+    DrawMapBitmap();
+    UpdateMapWindow();
+}
+
+void CDlgTimeConst::OnGainScroll(int position)
+{
+    position = std::clamp(position, 0, 46);
+    m_display.waveGain = GetWaveGainForPos(position);
+    if (m_gainText)
+        m_gainText->setText(QString::fromStdString(text::FormatC("%3d", m_display.waveGain)));
+    DrawWavePanel();
+}
+
+void CDlgTimeConst::MoveCursorFromMap(QPoint pixel)
+{
+    m_pixel = pixel;
+    DrawWavePanel();
+}
+
+void CDlgTimeConst::OnLoadColorFile(std::optional<std::string> path)
+{
+    if (!path)
+        path = filedialog::AskOpenFileName(
+            "csv",
+            "CSV\xEF\xBE\x8C\xEF\xBD\xA7\xEF\xBD\xB2\xEF\xBE\x99 (*.csv)|*.csv|"
+            "\xE5\x85\xA8\xEF\xBE\x8C\xEF\xBD\xA7\xEF\xBD\xB2\xEF\xBE\x99 (*.*)|*.*|");
+    if (!path || !ReadColorTableFile(m_palette, *path))
+        return;
+    TheApp().SetApdMapColorFile(*path);
+    DrawMapBitmap();
+    UpdateMapWindow();
+}
+
+void CDlgTimeConst::OnSaveMap(std::optional<std::string> path)
+{
+    const CRmData* d = GetData();
+    if (!d)
+        return;
+    if (!path)
+        path = filedialog::AskSaveFileName(
+            "bmp",
+            view::ExportBaseName(d->GetName(), d->GetPath(),
+                                 TheApp().m_exportToCurrentFolder != 0) +
+                "-TimeConstMap",
+            "bmp Files(*.bmp)|*.bmp|jpg Files(*.jpg)|*.jpg|csv Files(*.csv)|*.csv|All "
+            "Files(*.*)|*.*||");
+    if (!path)
+        return;
+    const auto dot = path->rfind('.');
+    std::string ext = dot == std::string::npos ? "" : path->substr(dot + 1);
+    // Extensions compare without regard to case, as the save dialog's rule does.
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    bool saved = false;
+    if (ext == "bmp" || ext == "jpg") {
+        saved = SaveMapImage(*path);
+    } else if (ext == "csv") {
+        // The table shown is the one written.
+        saved = text::WriteLines(*path, TimeConstMapCsvLines(ShownTable(), m_tables.W, m_tables.H),
+                                 text::LineEnd::CrLf);
+        if (!saved)
+            msg::Report("ERROR: cannot create file! (" + *path + ") ");
+    }
+    if (saved)
+        Doc().ShowStatusText("file saved : " + *path);
+}
+
+bool CDlgTimeConst::SaveMapImage(const std::string& path)
+{
+    QImage image = m_map.convertToFormat(QImage::Format_RGB888);
+    if (m_cursorOn && GetData() && m_mapWindow) {
+        QPainter p(&image);
+        DrawMapCursorMarker(p, 0, m_mapWindow->Cursor(), m_zoom, RoiWidth(), GetData()->m_info);
+    }
+    const auto dot = path.rfind('.');
+    const bool jpg =
+        dot != std::string::npos && QString::fromStdString(path.substr(dot + 1)).toLower() == "jpg";
+    if (!image.save(QString::fromStdString(path), jpg ? "JPG" : "BMP")) {
+        msg::Report(text::FormatC("Error[DLG(TimeConst) 0630]: Save image failed:\n%x - %s",
+                                  0x80004005u, "Unspecified error"));
+        return false;
+    }
+    return true;
+}
+
+void CDlgTimeConst::OnClose()
+{
+    m_panel = QImage();
+    m_map = QImage();
+    m_tables = TimeConstTables();
+    if (m_mapWindow)
+        m_mapWindow->hide();
+}
+
+void CDlgTimeConst::OnDestroyWindow()
+{
+    if (m_mapWindow)
+        m_mapWindow->hide();
+}

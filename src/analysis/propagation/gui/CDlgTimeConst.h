@@ -1,0 +1,121 @@
+// The decay time-constant control window ("Show TimeConst Map Control") and
+// its map window ("TimeConst Map"): wave gain, reference frame peak + n,
+// "ReCalc", cursor and colour switches, colour file, zoom, and the save as
+// BMP, JPEG or CSV.
+#pragma once
+
+#include "analysis/propagation/TimeConstants.h"
+#include "canvas/ColorTableFile.h"
+#include "data/RmRecords.h"
+#include "view/gui/CModelessWindow.h"
+
+#include <QImage>
+#include <QPoint>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class CDlgTimeConst;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QScrollBar;
+
+// The map window: the owner's map bitmap, the cursor marker, a tooltip
+// read-out and the marker drag.
+class CDlgTimeConstMap : public QWidget {
+    Q_OBJECT
+public:
+    explicit CDlgTimeConstMap(CDlgTimeConst& owner);
+
+    QPoint Cursor() const { return m_cursor; }
+    void SetCursor(QPoint p) { m_cursor = p; }
+    const std::string& ReadOut() const { return m_readOut; }
+    // The mouse at (x, y): the read-out (no button) or the drag.
+    void PressAt(QPoint p);
+    void MoveTo(QPoint p);
+    void Release() { m_drag = -1; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    bool InMap(QPoint p) const;
+
+    CDlgTimeConst& m_owner;
+    QPoint m_cursor;
+    int m_drag = -1;
+    std::string m_readOut;
+};
+
+class CDlgTimeConst : public CModelessWindow {
+    Q_OBJECT
+public:
+    CDlgTimeConst(CTarqoDoc& doc, QWidget* parent);
+    ~CDlgTimeConst() override;
+
+    void OnRecalc();
+    void OnReloadSettings();
+    void SetReferenceOffset(int n);  // 1 .. 3
+    void SetColor(bool on);
+    void SetCursorOn(bool on);
+    void SetZoom(int zoom);           // 1 .. 4
+    void OnGainScroll(int position);  // 0 .. 46
+    void OnLoadColorFile(std::optional<std::string> path = std::nullopt);
+    void OnSaveMap(std::optional<std::string> path = std::nullopt);
+    bool SaveMapImage(const std::string& path);
+    void MoveCursorFromMap(QPoint pixel);
+
+    const TimeConstTables& Tables() const { return m_tables; }
+    int ReferenceOffset() const { return m_offset; }
+    int Zoom() const { return m_zoom; }
+    bool ColorOn() const { return m_color; }
+    bool CursorOn() const { return m_cursorOn; }
+    int WaveGain() const { return m_display.waveGain; }
+    int GainPosition() const;
+    QString GainText() const;
+    QPoint CurrentPixel() const { return m_pixel; }
+    const QImage& MapBitmap() const { return m_map; }
+    const MapPalette& Palette() const { return m_palette; }
+    CDlgTimeConstMap* MapWindow() const { return m_mapWindow.get(); }
+    const std::vector<double>& ShownTable() const;
+    int RoiWidth() const;
+    int RoiHeight() const;
+    const RmInfoBlock* MeasurementInfo() const;
+
+protected:
+    void OnInitDialog() override;
+    void OnClose() override;
+    void OnDestroyWindow() override;
+
+private:
+    void TakeDisplayCopy();
+    void DrawMapBitmap();
+    void UpdateMapWindow();
+    void DrawWavePanel();
+
+    RmInfoBlock m_display;
+    TimeConstTables m_tables;
+    MapPalette m_palette;
+    int m_offset = 2;
+    int m_zoom = 3;
+    int m_prevZoom = -1;
+    bool m_color = true;
+    bool m_cursorOn = true;
+    QPoint m_pixel;
+    QSize m_mapSize;
+    QImage m_map;
+    QImage m_panel;
+    std::unique_ptr<CDlgTimeConstMap> m_mapWindow;
+    QWidget* m_panelView = nullptr;
+    QScrollBar* m_gain = nullptr;
+    QLabel* m_gainText = nullptr;
+    QComboBox* m_reference = nullptr;
+    QComboBox* m_zoomBox = nullptr;
+    QCheckBox* m_cursorBox = nullptr;
+    QCheckBox* m_colorBox = nullptr;
+};

@@ -1,0 +1,179 @@
+// The time-constant windows: opening by command, the gain bar, the map
+// bitmap sizes, reference offset, the saves and the map read-out.
+#include "analysis/propagation/gui/CDlgTimeConst.h"
+
+#include "analysis/propagation/gui/PropagationWindows.h"
+#include "app/CTarqoApp.h"
+#include "app/CommandTable.h"
+#include "data/CRmData.h"
+#include "platform/FileDialogs.h"
+#include "platform/MessageReport.h"
+#include "platform/Profile.h"
+#include "platform/TextFile.h"
+#include "support/TestEnv.h"
+#include "view/CTarqoDoc.h"
+#include "view/GainScales.h"
+#include "view/gui/CTarqoView.h"
+#include "view/gui/CWindowSet.h"
+#include "view/gui/WindowSetup.h"
+
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::string ReadAll(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class CDlgTimeConstTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app.SetProfile(std::make_shared<platform::Profile>(
+            platform::Profile::AtFile(root.Root() / "Falvora.ini")));
+        app.SetCanvasSize(QSize(1024, 2400));
+        CTarqoApp::SetInstanceForTesting(&app);
+        view = std::make_unique<CTarqoView>();
+        WindowSetup setup{view->Doc(), view->Windows(), view.get()};
+        RegisterPropagationWindows(setup);
+    }
+    void TearDown() override
+    {
+        view.reset();
+        CTarqoApp::SetInstanceForTesting(nullptr);
+    }
+    CTarqoDoc& Doc() { return view->Doc(); }
+
+    // 8 x 100 pixels, 16 frames at 0.5 ms: pixel (x, y) halves every frame
+    // from 20000 at frame 3 (tau = 0.5 / ln 2); column 0 stays 0.
+    CRmData* AddData()
+    {
+        const std::string title = "tc" + std::to_string(::getpid());
+        auto d = std::make_unique<CRmData>((root.Root() / (title + ".gsd")).string());
+        d->m_extension = ".gsd";
+        auto& g = d->m_geometry;
+        g.width = g.roiWidth = 8;
+        g.height = g.roiHeight = 100;
+        g.frameCount = 16;
+        g.valueScale = 1;
+        g.averaging = 1;
+        g.samplingTime = 0.5f;
+        d->m_info.title = d->m_info.displayName = d->m_info.mappingName = title;
+        d->m_info.startFrame = 0;
+        d->m_info.endFrame = 15;
+        d->m_info.inverse = 1;
+        d->m_info.imageGain = 50;
+        d->m_info.waveGain = 100;
+        d->m_info.threshold = 20;
+        d->m_info.waveFilterTime = 1;
+        d->m_info.zoom = 1;
+        d->m_info.monitorGain = 10;
+        d->m_info.waveSize = 400;
+        EXPECT_EQ(d->AllocateFrames(8, 100, 16), 1);
+        for (int k = 3; k < 16; ++k)
+            for (int y = 0; y < 100; ++y)
+                for (int x = 1; x < 8; ++x)
+                    d->m_frames[(std::size_t(k) * 100 + y) * 8 + x] =
+                        std::int16_t(20000 >> (k - 3));
+        CRmData* raw = d.get();
+        view->AddData(std::move(d));
+        return raw;
+    }
+
+    testenv::ScopedDataRoot root;
+    CTarqoApp app;
+    msg::ScopedMessageCapture messages;
+    std::unique_ptr<CTarqoView> view;
+};
+
+TEST_F(CDlgTimeConstTest, OpensWithGainZoomAndTables)
+{
+    CRmData* d = AddData();
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_TIME_CONST));
+    auto* w = view->Windows().Find<CDlgTimeConst>();
+    ASSERT_TRUE(w && w->IsOpen());
+    EXPECT_EQ(w->windowTitle().toStdString(), "Show TimeConst Map Control(" + d->GetName() + ")");
+    // Gain 100 opens at the position of 125; the text keeps 100.
+    EXPECT_EQ(GetWaveGainForPos(w->GainPosition()), 125);
+    EXPECT_EQ(w->GainText(), "100");
+    EXPECT_EQ(w->ReferenceOffset(), 2);
+    EXPECT_EQ(w->CurrentPixel(), QPoint(4, 50));
+    const double tau = 0.5 / std::log(2.0);
+    EXPECT_NEAR(w->Tables().tau[1][8 * 7 + 3], tau, 1e-9);
+    EXPECT_EQ(w->Tables().tau[1][8 * 7], -1);
+    // Zoom 1 with 100 rows: 230 high; another zoom and back to x1: 400.
+    EXPECT_EQ(w->Zoom(), 1);
+    EXPECT_EQ(w->MapBitmap().size(), QSize(78, 230));
+    w->SetZoom(2);
+    EXPECT_EQ(w->MapBitmap().size(), QSize(116, 400));
+    w->SetZoom(1);
+    EXPECT_EQ(w->MapBitmap().size(), QSize(108, 400));
+    // The gain bar moves the gain; the tables wait for "ReCalc".
+    const int up = w->GainPosition() - 1;
+    w->OnGainScroll(up);
+    EXPECT_EQ(w->WaveGain(), GetWaveGainForPos(up));
+    EXPECT_GT(w->WaveGain(), 125);
+    EXPECT_EQ(w->GainText().toInt(), w->WaveGain());
+    EXPECT_NEAR(w->Tables().tau[1][8 * 7 + 3], tau, 1e-9);
+    // The read-out of the map window: a value, and none for -1.
+    CDlgTimeConstMap* map = w->MapWindow();
+    ASSERT_TRUE(map);
+    map->MoveTo(QPoint(10 + 3, 20 + 7));
+    EXPECT_EQ(map->ReadOut(), "(3,7)=" + text::FormatC("%.3f", tau) + "msec");
+    map->MoveTo(QPoint(10, 20 + 7));
+    EXPECT_EQ(map->ReadOut(), "");
+    // Dragging the marker tells the owner.
+    map->PressAt(QPoint(10 + 4, 20 + 50));
+    map->MoveTo(QPoint(10 + 2, 20 + 9));
+    map->Release();
+    EXPECT_EQ(w->CurrentPixel(), QPoint(2, 9));
+}
+
+TEST_F(CDlgTimeConstTest, SavesTheShownTableAndPictures)
+{
+    AddData();
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_TIME_CONST));
+    auto* w = view->Windows().Find<CDlgTimeConst>();
+    ASSERT_TRUE(w);
+    std::string status;
+    Doc().SetStatusTextHandler([&](const std::string& t) { status = t; });
+    w->SetReferenceOffset(3);
+    const auto csv = root.Root() / "m.csv";
+    w->OnSaveMap(csv.string());
+    const std::string text = ReadAll(csv);
+    // Offset 3 is shown: its table is written (each value followed by a comma).
+    const auto first = text.substr(0, text.find("\r\n"));
+    EXPECT_EQ(first, "-1.000," + text::FormatC("%.3f,", w->Tables().tau[2][1]) +
+                         text::FormatC("%.3f,", w->Tables().tau[2][2]) +
+                         "0.721,0.721,0.721,0.721,0.721,");
+    EXPECT_EQ(status, "file saved : " + csv.string());
+    const auto jpg = root.Root() / "m.jpg";
+    w->OnSaveMap(jpg.string());
+    EXPECT_EQ(ReadAll(jpg).substr(0, 2), "\xFF\xD8");
+    const auto bmp = root.Root() / "m.BMP";
+    w->OnSaveMap(bmp.string());
+    EXPECT_EQ(ReadAll(bmp).substr(0, 2), "BM");
+    status.clear();
+    w->OnSaveMap((root.Root() / "m.txt").string());
+    EXPECT_TRUE(status.empty());
+    EXPECT_FALSE(std::filesystem::exists(root.Root() / "m.txt"));
+    // The dialog's proposal and filter.
+    filedialog::ScopedFileAnswers none({std::nullopt});
+    w->OnSaveMap();
+    ASSERT_EQ(none.Requests().size(), 1u);
+    EXPECT_EQ(none.Requests()[0].defaultExtension, "bmp");
+    EXPECT_EQ(none.Requests()[0].filter,
+              "bmp Files(*.bmp)|*.bmp|jpg Files(*.jpg)|*.jpg|csv Files(*.csv)|*.csv|All "
+              "Files(*.*)|*.*||");
+}
+
+}  // namespace
