@@ -7,12 +7,15 @@
 #include "processing/ProcessingSteps.h"
 #include "processing/RemovalDialogRules.h"
 #include "processing/gui/CDlgBleach.h"
+#include "processing/gui/CDlgVibration.h"
 #include "processing/gui/CPixelRatioRemove.h"
 #include "support/GuiInput.h"
 
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+
+#include <cmath>
 #include <QPushButton>
 
 using proctest::MakeData;
@@ -180,4 +183,39 @@ TEST(PixelRatioDialog, OkWaitsForPreview_OkRemovesWithThePointAndRadiusInForce)
     // The reference pixel itself: (F + B) / R = 1 -> 0.
     EXPECT_EQ(proctest::At(*d, 3, 10, 10), 0);
     EXPECT_EQ(d->m_referencePoints[4], QPoint(20, 15));
+}
+
+TEST(VibrationDialog, OkWaitsForPreview_CancelChangesNothing_OkRemovesAndKeepsTheWave)
+{
+    processing::RegisterProcessing();
+    // Every pixel carries the same vibration: the fitted wave takes it out.
+    auto d = MakeData(40, 30, 40, [](int k, int, int) { return int(200 * std::sin(k / 3.0)); });
+    ASSERT_TRUE(d);
+    d->m_info.inverse = 1;
+    d->m_info.waveGain = 32;  // display units equal frame units
+    d->m_info.startFrame = 0;
+    d->m_info.endFrame = 39;
+    EXPECT_EQ(RemoveVibrationWithDialog(*d, [](CDlgVibration& dlg) {
+                  dlg.OnInitDialog();
+                  EXPECT_FALSE(dlg.findChild<QPushButton*>("1")->isEnabled());
+                  EXPECT_EQ(dlg.Waves()[3]->GetPoint(), QPoint(30, 20));
+                  dlg.reject();
+                  return dlg.result();
+              }),
+              0);
+    EXPECT_EQ(d->m_undoValid, 0);
+    const std::int16_t before = proctest::At(*d, 5, 3, 3);
+    const int r = RemoveVibrationWithDialog(*d, [](CDlgVibration& dlg) {
+        dlg.OnInitDialog();
+        dlg.OnPreview();
+        EXPECT_TRUE(dlg.findChild<QPushButton*>("1")->isEnabled());
+        for (int v : dlg.Preview()) EXPECT_EQ(v, 0);
+        dlg.findChild<QPushButton*>("1")->click();
+        return dlg.result();
+    });
+    ASSERT_EQ(r, 1);
+    EXPECT_NE(before, 0);
+    EXPECT_EQ(proctest::At(*d, 5, 3, 3), 0);
+    EXPECT_EQ(d->m_vibrationLength, 40);
+    EXPECT_EQ(d->m_vibrationWave[5], before);
 }
