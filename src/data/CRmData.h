@@ -374,6 +374,10 @@ public:
     // Fixed-pattern-noise removal over blocks: takes the undo copy and
     // changes no pixel (what it should compute is not settled); 1.
     std::int32_t RemoveFpn(std::int32_t blockWidth, std::int32_t blockHeight);
+    // Spatial box filter of every frame's region (kernel size 3, 5, 7 or 9,
+    // truncated; any other size changes nothing): takes the undo copy, then
+    // filters in place; records no history (CRmDataSpatial.cpp).
+    void SpatialFilter(float kernelSize);
     // ==== end of processing =================================================
 
     // ---- members, in declaration order ----

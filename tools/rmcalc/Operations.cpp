@@ -1,6 +1,7 @@
 // Every library's rmcalc operations: one registration line per folder.
 #include "Operations.h"
 
+#include "analysis/activation/ActivationOperations.h"
 #include "analysis/frequency/FrequencyOperations.h"
 #include "analysis/spatial/SpatialOperations.h"
 #include "analysis/propagation/PropagationOperations.h"
@@ -16,6 +17,7 @@ void RegisterAllOperations(processing::OperationRegistry& registry)
 {
     processing::RegisterProcessingOperations(registry);
     processing::RegisterRemovalOperations(registry);
+    RegisterActivationOperations(registry);
     viewer::RegisterViewerOperations(registry);
     thumbs::RegisterThumbnailOperations(registry);
     RegisterFrequencyOperations(registry);

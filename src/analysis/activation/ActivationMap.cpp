@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -120,8 +121,29 @@ std::uint8_t ActivationLevelColor(std::int32_t j, std::int32_t colorSteps, std::
     return palette.Entry(255 - level)[c];
 }
 
+namespace {
+
+bool ComputeActivationMapUnchecked(const CRmData& d, const ActivationSettings& s,
+                                   ActivationResult& res, int threads);
+
+}  // namespace
+
 bool ComputeActivationMap(const CRmData& d, const ActivationSettings& s, ActivationResult& res,
                           int threads)
+{
+    try {
+        return ComputeActivationMapUnchecked(d, s, res, threads);
+    } catch (const std::bad_alloc&) {
+        // The picture and the work buffers grow with the zoom squared.
+        msg::Report("Error[DLG 0510]: memory error");
+        return false;
+    }
+}
+
+namespace {
+
+bool ComputeActivationMapUnchecked(const CRmData& d, const ActivationSettings& s,
+                                   ActivationResult& res, int threads)
 {
     const RmGeometry& g = d.m_geometry;
     const RmInfoBlock& info = d.m_info;
@@ -449,3 +471,5 @@ bool ComputeActivationMap(const CRmData& d, const ActivationSettings& s, Activat
     res = std::move(r);
     return true;
 }
+
+}  // namespace

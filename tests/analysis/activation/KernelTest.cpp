@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <utility>
 #include <vector>
@@ -37,6 +38,51 @@ TEST(ContourLines, EdgeCases)
     std::vector<std::uint8_t> corner(25, 0);
     corner[1 * 5 + 1] = 1;
     EXPECT_EQ(ContourMarks(corner, 5, 5), (Marks{{1, 1}}));
+}
+
+// The kernel form of the rule: G1 = K1 * M, G2 = K2 * M, boundary when
+// G1^2 + G2^2 > 0 (in 64 bits), over random maps of both element types.
+template <typename T>
+Marks KernelMarks(const std::vector<T>& m, int W, int H)
+{
+    const int K1[3][3] = {{0, 0, 0}, {0, 0, 1}, {0, -1, 0}};
+    const int K2[3][3] = {{0, 0, 0}, {0, 1, 0}, {0, 0, -1}};
+    Marks out;
+    for (int y = 1; y <= H - 2; ++y)
+        for (int x = 1; x <= W - 2; ++x) {
+            std::int64_t g1 = 0, g2 = 0;
+            for (int a = 0; a < 3; ++a)
+                for (int b = 0; b < 3; ++b) {
+                    const std::int64_t v = m[std::size_t(y - 1 + a) * W + (x - 1 + b)];
+                    g1 += K1[a][b] * v;
+                    g2 += K2[a][b] * v;
+                }
+            // Squares of differences of int32 values fit in unsigned 64 bits.
+            const unsigned long long s1 = (unsigned long long)(g1 < 0 ? -g1 : g1);
+            const unsigned long long s2 = (unsigned long long)(g2 < 0 ? -g2 : g2);
+            if (s1 * s1 + s2 * s2 > 0)
+                out.insert({x, y});
+        }
+    return out;
+}
+
+TEST(ContourLines, RandomMapsMatchTheKernelForm)
+{
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int round = 0; round < 20; ++round) {
+        const int W = 3 + int(next() % 17), H = 3 + int(next() % 13);
+        std::vector<std::uint8_t> mask(std::size_t(W) * H);
+        std::vector<std::int32_t> levels(std::size_t(W) * H);
+        for (std::size_t i = 0; i < mask.size(); ++i) {
+            mask[i] = std::uint8_t(next() % 2);
+            // Few levels so that equal neighbours occur; extremes included.
+            const std::uint32_t r = next() % 5;
+            levels[i] = r == 4 ? std::numeric_limits<std::int32_t>::min() : std::int32_t(r) - 1;
+        }
+        EXPECT_EQ(ContourMarks(mask, W, H), KernelMarks(mask, W, H)) << round;
+        EXPECT_EQ(ContourMarks(levels, W, H), KernelMarks(levels, W, H)) << round;
+    }
 }
 
 TEST(ContourLines, StepsMarkTheUpperOrLeftSide)

@@ -10,6 +10,7 @@
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "platform/gui/WaitCursor.h"
+#include "view/CTarqoDoc.h"
 #include "view/PrivateMessages.h"
 
 #include <QButtonGroup>
@@ -636,6 +637,8 @@ void CDlgActivationMap::Status(const std::string& text)
 {
     if (m_statusText)
         m_statusText(text);
+    else
+        Doc().ShowStatusText(text);
 }
 
 void CDlgActivationMap::OnCsvExport()

@@ -42,7 +42,8 @@ public:
     ~CDlgActivationMap() override;
 
     // Hooks: the file dialogs (a Qt file dialog by default), the status bar
-    // text, and the export-folder rule (1: the display name, 0: the path).
+    // text (the document's by default), and the export-folder rule (1: the
+    // display name, 0: the path).
     void SetAskPath(AskPath ask) { m_askPath = std::move(ask); }
     void SetStatusText(std::function<void(const std::string&)> f) { m_statusText = std::move(f); }
     void SetExportToCurrentFolder(std::function<bool()> f) { m_exportToCurrent = std::move(f); }

@@ -1,0 +1,319 @@
+#include "analysis/activation/ApdSingle.h"
+
+#include "canvas/CRmWave.h"
+#include "canvas/SmoothDirectional3x3.h"
+#include "data/CRmData.h"
+#include "platform/TextFile.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool Upward(const RmInfoBlock& info) { return info.inverse != 0; }
+
+// The frame range a .. e of the record, kept within the frames.
+void Range(const RmInfoBlock& info, int T, int& a, int& e)
+{
+    a = std::clamp<int>(info.startFrame, 0, std::max(T - 1, 0));
+    e = std::clamp<int>(info.endFrame, 0, std::max(T - 1, 0));
+}
+
+void Ranges(const CRmData& d, ApdSingleTables& t, bool keepColour)
+{
+    int a = 0, e = 0;
+    Range(d.m_info, t.T, a, e);
+    const int r = std::max(0, d.m_info.spatialRadius);
+    ApdRange apd{e, 0, 0, 0}, act{e, 0, 0, 0}, rep{e, 0, 0, 0};
+    for (int y = r; y < t.H - r; ++y)
+        for (int x = r; x < t.W - r; ++x) {
+            const std::size_t i = t.Index(x, y);
+            if (t.apd[i] < 0) {
+                t.activation[i] = -1;
+                t.repol[i] = -1;
+                continue;
+            }
+            apd.dataMax = std::max(apd.dataMax, t.apd[i]);
+            apd.dataMin = std::min(apd.dataMin, t.apd[i]);
+            act.dataMax = std::max(act.dataMax, t.activation[i]);
+            act.dataMin = std::min(act.dataMin, t.activation[i]);
+            rep.dataMax = std::max(rep.dataMax, t.repol[i]);
+            rep.dataMin = std::min(rep.dataMin, t.repol[i]);
+        }
+    auto set = [&](ApdRange& out, const ApdRange& in) {
+        if (keepColour) {
+            out.colorMax = std::min(out.colorMax, in.dataMax);
+            out.colorMin = std::max(out.colorMin, in.dataMin);
+        } else {
+            out.colorMax = in.dataMax;
+            out.colorMin = in.dataMin;
+        }
+        out.dataMax = in.dataMax;
+        out.dataMin = in.dataMin;
+    };
+    set(t.apdRange, apd);
+    set(t.activationRange, act);
+    set(t.repolRange, rep);
+}
+
+}  // namespace
+
+void ApdSingleTables::Allocate(const CRmData& d)
+{
+    W = std::max<int>(0, d.m_geometry.roiWidth);
+    H = std::max<int>(0, d.m_geometry.roiHeight);
+    T = d.m_geometry.frameCount;
+    const std::size_t n = std::size_t(W) * std::size_t(H);
+    validMask.assign(n, 0);
+    for (auto* v : {&maxDvdtFrame, &halfDvdtFrame, &activation, &repol, &apd, &manualActivation,
+                    &manualRepol})
+        v->assign(n, -1);
+    apdRange = activationRange = repolRange = ApdRange{};
+}
+
+PeakAndBaseline FindPeakAndBaseline(const double* v, int T, int a, int e, bool upward,
+                                    const ApdSingleSettings& s)
+{
+    PeakAndBaseline r;
+    if (T <= 0)
+        return r;
+    a = std::clamp(a, 0, T - 1);
+    e = std::clamp(e, 0, T - 1);
+    double hi = -2147483648.0, lo = 2147483647.0;
+    int hiAt = a, loAt = a;
+    for (int k = a; k <= e; ++k) {
+        if (v[k] > hi) {
+            hi = v[k];
+            hiAt = k;
+        }
+        if (v[k] < lo) {
+            lo = v[k];
+            loAt = k;
+        }
+    }
+    r.peak = upward ? hi : lo;
+    r.peakFrame = upward ? hiAt : loAt;
+    if (!s.manualBaseline) {
+        r.rest = upward ? lo : hi;
+    } else {
+        int b0 = std::clamp(s.baselineStart, 0, T - 1), b1 = std::clamp(s.baselineEnd, 0, T - 1);
+        if (b0 > b1)
+            std::swap(b0, b1);
+        if (s.baselineMean) {
+            // The running sum is truncated after every addition.
+            std::int64_t sum = 0;
+            for (int k = b0; k <= b1; ++k)
+                sum = std::int64_t(std::trunc(double(sum) + v[k]));
+            r.rest = double(sum / (b1 - b0 + 1));
+        } else {
+            double m = upward ? 2147483647.0 : -2147483648.0;
+            for (int k = b0; k <= b1; ++k)
+                m = upward ? std::min(m, v[k]) : std::max(m, v[k]);
+            r.rest = m;
+        }
+    }
+    const double h = (r.rest + r.peak) / 2;
+    r.halfFrame = 0;
+    if (r.peakFrame >= a) {
+        for (int k = r.peakFrame; k >= a; --k) {
+            if (upward ? v[k] <= h : v[k] >= h) {
+                r.halfFrame = k;
+                break;
+            }
+        }
+    }
+    return r;
+}
+
+void BuildValidMask(const CRmData& d, ApdSingleTables& t)
+{
+    const RmGeometry& g = d.m_geometry;
+    const RmInfoBlock& info = d.m_info;
+    std::fill(t.validMask.begin(), t.validMask.end(), std::int16_t(0));
+    if (!d.m_frames || t.T <= 0)
+        return;
+    const int frame = std::clamp(info.frameCursors[0], 0, t.T - 1);
+    const std::int16_t* f = d.m_frames + std::ptrdiff_t(frame) * g.height * g.width;
+    auto raw = [&](int x, int y) { return int(f[std::ptrdiff_t(g.roiY + y) * g.width + g.roiX + x]); };
+    const std::int64_t gain = Upward(info) ? info.imageGain : -std::int64_t(info.imageGain);
+    const int ofs = int(std::trunc(float(info.imageOffset) * g.averaging * float(g.valueScale)));
+    const int base = info.displayBase;
+    const float div = g.averaging * 32.0f * float(g.valueScale);
+    const int m = (int(info.pseudoColor) + 10 * info.threshold) / 10;
+    for (int y = 0; y < t.H; ++y)
+        for (int x = 0; x < t.W; ++x) {
+            int v = raw(x, y);
+            if (x > 0 && y > 0 && x < t.W - 1 && y < t.H - 1 && info.filterMode != 1)
+                v = SmoothDirectional3x3(raw(x - 1, y - 1), raw(x, y - 1), raw(x + 1, y - 1),
+                                         raw(x - 1, y), v, raw(x + 1, y), raw(x - 1, y + 1),
+                                         raw(x, y + 1), raw(x + 1, y + 1));
+            const float q = float(gain * (std::int64_t(v) + ofs)) / div + float(base);
+            const double dq = std::isfinite(q) ? std::trunc(double(q)) : 0.0;
+            const std::int64_t disp = std::int64_t(std::clamp(dq, -2.0e9, 2.0e9));
+            const bool pass = disp >= base + m || (!info.eliminateNeg && disp <= base - m);
+            t.validMask[t.Index(x, y)] = pass ? 1 : 0;
+        }
+}
+
+void DetectDvdtFrames(const CRmData& d, ApdSingleTables& t)
+{
+    std::fill(t.maxDvdtFrame.begin(), t.maxDvdtFrame.end(), -1);
+    std::fill(t.halfDvdtFrame.begin(), t.halfDvdtFrame.end(), -1);
+    if (!d.m_frames || t.T <= 0)
+        return;
+    std::vector<double> waves;
+    CRmWave::ComputeAllPixels(d.m_frames, d.m_background, d.m_geometry, d.m_info, waves);
+    int a = 0, e = 0;
+    Range(d.m_info, t.T, a, e);
+    const bool up = Upward(d.m_info);
+    const int T = t.T;
+#pragma omp parallel
+    {
+        std::vector<double> D(std::size_t(T), 0.0);
+#pragma omp for schedule(static)
+        for (int i = 0; i < t.W * t.H; ++i) {
+            if (!t.validMask[std::size_t(i)])
+                continue;
+            const double* v = waves.data() + std::size_t(i) * std::size_t(T);
+            for (int k = a; k <= e; ++k)
+                D[std::size_t(k)] = (k == 0 || k == T - 1) ? 0.0 : (v[k + 1] - v[k - 1]) * 0.5;
+            int k0 = -1;
+            double best = up ? 0.0 : 2147483647.0;
+            for (int k = a; k <= e; ++k)
+                if (up ? D[std::size_t(k)] > best : D[std::size_t(k)] < best) {
+                    best = D[std::size_t(k)];
+                    k0 = k;
+                }
+            int half = -1;
+            if (k0 != -1 && k0 != a) {
+                half = a;
+                const double h = D[std::size_t(k0)] / 2;
+                for (int k = k0 - 1; k >= a; --k)
+                    if (up ? D[std::size_t(k)] < h : D[std::size_t(k)] > h) {
+                        half = k;
+                        break;
+                    }
+            }
+            t.maxDvdtFrame[std::size_t(i)] = k0;
+            t.halfDvdtFrame[std::size_t(i)] = half;
+        }
+    }
+}
+
+void ComputeApdMaps(const CRmData& d, const RmInfoBlock& snapshot, const ApdSingleSettings& s,
+                    ApdSingleTables& t)
+{
+    for (auto* v : {&t.activation, &t.repol, &t.apd, &t.manualActivation, &t.manualRepol})
+        std::fill(v->begin(), v->end(), -1);
+    if (d.m_frames && t.T > 0) {
+        std::vector<double> waves;
+        CRmWave::ComputeAllPixels(d.m_frames, d.m_background, d.m_geometry, d.m_info, waves);
+        int a = 0, e = 0;
+        Range(d.m_info, t.T, a, e);
+        int sa = 0, se = 0;
+        Range(snapshot, t.T, sa, se);
+        const bool up = Upward(d.m_info);
+        const int r = std::max(0, d.m_info.spatialRadius);
+        const int N = std::clamp(s.repolPercent, 1, 100);
+        if (a <= e) {
+#pragma omp parallel for schedule(static)
+            for (int y = r; y < t.H - r; ++y) {
+                for (int x = r; x < t.W - r; ++x) {
+                    const std::size_t i = t.Index(x, y);
+                    if (!t.validMask[i])
+                        continue;
+                    const double* v = waves.data() + i * std::size_t(t.T);
+                    const PeakAndBaseline pb = FindPeakAndBaseline(v, t.T, a, e, up, s);
+                    const double L = (100 - N) * (pb.peak - pb.rest) / 100 + pb.rest;
+                    int q = -1;
+                    for (int k = pb.peakFrame; k <= se; ++k)
+                        if (up ? v[k] <= L : v[k] >= L) {
+                            q = k;
+                            break;
+                        }
+                    if (q < 0)
+                        continue;
+                    t.repol[i] = q;
+                    int act = -1;
+                    switch (s.activationMode) {
+                        case kApdMaxDvdt:
+                        case kApdHalfDvdt: {
+                            const int u = s.activationMode == kApdMaxDvdt ? t.maxDvdtFrame[i]
+                                                                          : t.halfDvdtFrame[i];
+                            if (u < sa || u > se)
+                                continue;
+                            act = std::min(u, pb.peakFrame);
+                            break;
+                        }
+                        case kApdHalfAmplitude: act = pb.halfFrame; break;
+                        default: act = pb.peakFrame; break;
+                    }
+                    t.activation[i] = act;
+                    t.apd[i] = q - act >= 0 ? q - act : -1;
+                }
+            }
+        }
+    }
+    Ranges(d, t, false);
+}
+
+void ApplyManualCorrections(const CRmData& d, ApdSingleTables& t)
+{
+    for (std::size_t i = 0; i < t.apd.size(); ++i) {
+        const bool ma = t.manualActivation[i] != -1, mr = t.manualRepol[i] != -1;
+        if (ma)
+            t.activation[i] = t.manualActivation[i];
+        if (mr)
+            t.repol[i] = t.manualRepol[i];
+        if (ma || mr)
+            t.apd[i] = t.repol[i] - t.activation[i];
+    }
+    Ranges(d, t, true);
+}
+
+void AdjustApdColorRange(ApdSingleTables& t, ApdRangeEnd which, int d)
+{
+    switch (which) {
+        case ApdRangeEnd::ActivationMax:
+        case ApdRangeEnd::RepolMax: {
+            ApdRange& r = which == ApdRangeEnd::ActivationMax ? t.activationRange : t.repolRange;
+            r.colorMax = std::max(std::min(r.colorMax + d, r.dataMax), r.colorMin);
+            break;
+        }
+        case ApdRangeEnd::ActivationMin:
+        case ApdRangeEnd::RepolMin: {
+            ApdRange& r = which == ApdRangeEnd::ActivationMin ? t.activationRange : t.repolRange;
+            r.colorMin = std::min(std::max(r.colorMin + d, r.dataMin), r.colorMax);
+            break;
+        }
+        case ApdRangeEnd::ApdMax:
+            t.apdRange.colorMax = std::max(t.apdRange.colorMax + d, t.apdRange.colorMin);
+            break;
+        case ApdRangeEnd::ApdMin:
+            t.apdRange.colorMin = std::min(t.apdRange.colorMin + d, t.apdRange.colorMax);
+            break;
+    }
+}
+
+ConductionVelocity ComputeConductionVelocity(const ApdSingleTables& t, int x0, int y0, int x1,
+                                             int y1, float fovX, float fovY, float samplingTime)
+{
+    ConductionVelocity cv;
+    auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < t.W && y < t.H; };
+    const float dx = float(x1 - x0) * fovX / float(t.W);
+    const float dy = float(y1 - y0) * fovY / float(t.H);
+    const float dist = std::sqrt(dx * dx + dy * dy);
+    const int a0 = inside(x0, y0) ? t.activation[t.Index(x0, y0)] : -1;
+    const int a1 = inside(x1, y1) ? t.activation[t.Index(x1, y1)] : -1;
+    if (a0 < 0 || a1 < 0) {
+        cv.velocity = "ERR: Invalid value";
+        return cv;
+    }
+    const int dt = a1 - a0;
+    if (dt == 0)
+        cv.velocity = "ERR: divided by zero";
+    else
+        cv.velocity = text::FormatC("= %.2fmm/ms", double(dist / (float(dt) * samplingTime)));
+    cv.time = text::FormatC("time = %.2f ms", double(float(dt) * samplingTime));
+    return cv;
+}
