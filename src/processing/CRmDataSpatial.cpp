@@ -1,5 +1,5 @@
 // The spatial filter of a measurement's frames.
-#include "canvas/SpatialBoxMean.h"
+#include "kernels/SpatialBoxMean.h"
 #include "data/CRmData.h"
 
 #include <new>

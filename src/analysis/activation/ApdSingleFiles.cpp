@@ -1,7 +1,7 @@
 #include "analysis/activation/ApdSingleFiles.h"
 
 #include "analysis/activation/ApdSingle.h"
-#include "canvas/ContourLines.h"
+#include "kernels/ContourLines.h"
 #include "data/CRmData.h"
 #include "platform/TextFile.h"
 
