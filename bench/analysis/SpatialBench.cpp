@@ -18,20 +18,28 @@
 
 namespace {
 
+// The frames live in a plain buffer: the full size is beyond the default
+// memory limit of a frame store.
 struct RoiFixture {
+    std::vector<std::int16_t> frames;
     std::unique_ptr<CRmData> data;
     std::vector<QPoint> pixels;
 
     RoiFixture()
     {
-        const int side = int(benchsupport::Size(256, 32)), frames = int(benchsupport::Size(2048, 16));
+        const int side = int(benchsupport::Size(256, 32)), n = int(benchsupport::Size(2048, 16));
+        frames.resize(std::size_t(side) * side * n);
+        // The values of spatial_numpy.py.
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            frames[i] = std::int16_t((std::uint64_t(i) * 2654435761u) >> 20);
         data = std::make_unique<CRmData>("bench.gsd");
         auto& g = data->m_geometry;
+        g.width = g.roiWidth = std::int16_t(side);
+        g.height = g.roiHeight = std::int16_t(side);
+        g.frameCount = std::uint16_t(n);
         g.valueScale = 1;
         g.averaging = 1;
-        data->AllocateFrames(side, side, frames);
-        for (std::size_t i = 0; i < std::size_t(side) * side * frames; ++i)
-            data->m_frames[i] = std::int16_t((i * 2654435761u) >> 20);
+        data->m_frames = frames.data();
         // An octagon of about 5,000 pixels (smaller in the smoke run).
         const double r = side * 0.156, c = side / 2.0;
         RoiOutline roi{ROI_SHAPE_POLYGON, {}};
@@ -39,6 +47,7 @@ struct RoiFixture {
             roi.vertices.emplace_back(int(c + r * std::cos(k * M_PI / 4)), int(c + r * std::sin(k * M_PI / 4)));
         pixels = *RoiPixelSet(roi, side, side);
     }
+    ~RoiFixture() { data->m_frames = nullptr; }
 };
 
 void RoiWave(benchmark::State& state, int threads)
