@@ -5,6 +5,18 @@
 #   tests/<folder>/gui/*.cpp-> test program test_<name>_gui (offscreen)
 #   tests/<folder>/test_*.py-> one ctest entry each (pytest)
 
+# Precompiled headers keep the clean build short as the windows and tests
+# grow. With ccache, GCC needs -fpch-preprocess (and ccache the sloppiness set
+# in the top CMakeLists.txt) to cache what includes them.
+function(qv_precompile target)
+  if(QV_PRECOMPILED_HEADERS)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+    if(CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -fpch-preprocess)
+    endif()
+  endif()
+endfunction()
+
 function(qv_core_library name)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -26,6 +38,7 @@ function(qv_gui_library name)
   set_target_properties(qv_${name}_gui PROPERTIES AUTOMOC ON)
   target_include_directories(qv_${name}_gui PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(qv_${name}_gui PUBLIC ${A_DEPS} Qt6::Widgets)
+  qv_precompile(qv_${name}_gui ${CMAKE_SOURCE_DIR}/cmake/QvGuiPch.h)
 endfunction()
 
 # qv_tests(<name> DIR <tests subfolder> DEPS <libs>)
@@ -38,6 +51,7 @@ function(qv_tests name)
     add_executable(test_${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/support/TestProcessSetup.cpp)
     target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${dir})
     target_link_libraries(test_${name} PRIVATE ${A_DEPS} qv_testsupport GTest::gtest_main GTest::gmock)
+    qv_precompile(test_${name} ${CMAKE_SOURCE_DIR}/cmake/QvTestPch.h)
     set_target_properties(test_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
       PROPERTIES ENVIRONMENT "${env}")
@@ -48,6 +62,7 @@ function(qv_tests name)
     set_target_properties(test_${name}_gui PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_include_directories(test_${name}_gui PRIVATE ${CMAKE_SOURCE_DIR}/tests ${dir})
     target_link_libraries(test_${name}_gui PRIVATE ${A_DEPS} ${A_GUI_DEPS} qv_testsupport_gui GTest::gtest GTest::gmock)
+    qv_precompile(test_${name}_gui ${CMAKE_SOURCE_DIR}/cmake/QvGuiPch.h ${CMAKE_SOURCE_DIR}/cmake/QvTestPch.h)
     gtest_discover_tests(test_${name}_gui DISCOVERY_MODE PRE_TEST
       PROPERTIES ENVIRONMENT "${env}")
   endif()

@@ -14,8 +14,9 @@ TEST(PrivateMessages, TableIsInOrderOfValueWithUniqueNames)
     std::set<std::pair<std::uint32_t, std::string_view>> receivers;
     for (std::size_t i = 0; i < PRIVATE_MESSAGES.size(); ++i) {
         const PrivateMessageInfo& m = PRIVATE_MESSAGES[i];
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LE(PRIVATE_MESSAGES[i - 1].value, m.value) << m.name;
+        }
         EXPECT_TRUE(names.insert(m.name).second) << m.name;
         EXPECT_TRUE(m.name.substr(0, 3) == "WM_") << m.name;
         EXPECT_GE(m.value, 0x400u) << m.name;

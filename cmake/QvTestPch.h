@@ -1,0 +1,8 @@
+// Precompiled for every core test program.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
