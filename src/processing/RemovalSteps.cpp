@@ -290,7 +290,7 @@ std::int32_t RemoveDriftExp(CRmData& d, double A, double ratio)
     return 1;
 }
 
-std::int32_t RemoveDrift2(CRmData& d, int tau, double K, double D, int fitting, int meanBackground)
+std::string Drift2Refusal(const CRmData& d, int tau, double K, double D, int fitting, int meanBackground)
 {
     std::string refusal;
     if (tau < 1)
@@ -305,6 +305,12 @@ std::int32_t RemoveDrift2(CRmData& d, int tau, double K, double D, int fitting, 
         refusal = DriftWindowRefusal(d, std::max(d.m_baselineFrame, 1));
     if (fitting && refusal.empty() && d.m_baselineFrame < 0)
         refusal = DriftWindowRefusal(d, d.m_baselineFrame);
+    return refusal;
+}
+
+std::int32_t RemoveDrift2(CRmData& d, int tau, double K, double D, int fitting, int meanBackground)
+{
+    const std::string refusal = Drift2Refusal(d, tau, K, D, fitting, meanBackground);
     if (!refusal.empty()) {
         msg::Report(refusal);
         return 0;

@@ -63,6 +63,8 @@ std::int32_t RemoveDriftExp(CRmData& d, double rate, double ratio);
 
 // K (1 - 1/e^(k/tau))^D scaled by the pixel's window mean over K (fitting on)
 // or its background over the mean reference background (fitting off).
+// Why RemoveDrift2 refuses these settings on the measurement ("" when it runs).
+std::string Drift2Refusal(const CRmData& d, int tau, double K, double D, int fitting, int meanBackground);
 std::int32_t RemoveDrift2(CRmData& d, int tau, double K, double D, int fitting, int meanBackground);
 // "%d, %f, %f, %d, %d" (K and D as 32-bit floats); 0 without change when the
 // text does not hold five values.

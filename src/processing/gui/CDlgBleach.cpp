@@ -8,6 +8,7 @@
 #include "processing/RemovalDialogRules.h"
 #include "processing/RemovalSteps.h"
 #include "processing/gui/CCalcView.h"
+#include "processing/gui/CDlgDrift2.h"
 #include "processing/gui/CDlgVibration.h"
 #include "processing/gui/CPixelRatioRemove.h"
 #include "view/CTarqoDoc.h"
@@ -332,6 +333,7 @@ void InstallRemovalHandlers(CCalcView& page, CTarqoDoc& doc, std::function<void(
         });
     };
     bind(1354, HIST_BLEACHING_REMOVE, [](CRmData& d, std::string& t) { return RemoveBleachingWithDialog(d, t); });
+    bind(33020, HIST_DRIFT_REMOVE2, [](CRmData& d, std::string& t) { return RemoveDrift2WithDialog(d, t); });
     bind(1157, HIST_VIBRATION_REMOVE, [](CRmData& d, std::string&) { return RemoveVibrationWithDialog(d); });
     bind(1260, HIST_PIXEL_RATIO_REMOVE, [](CRmData& d, std::string& t) { return RemovePixelRatioWithDialog(d, t); });
 }

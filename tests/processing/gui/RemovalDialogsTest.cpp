@@ -6,13 +6,16 @@
 #include "platform/MessageReport.h"
 #include "processing/ProcessingSteps.h"
 #include "processing/RemovalDialogRules.h"
+#include "processing/RemovalSteps.h"
 #include "processing/gui/CDlgBleach.h"
+#include "processing/gui/CDlgDrift2.h"
 #include "processing/gui/CDlgVibration.h"
 #include "processing/gui/CPixelRatioRemove.h"
 #include "support/GuiInput.h"
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLineEdit>
 
 #include <cmath>
@@ -218,4 +221,65 @@ TEST(VibrationDialog, OkWaitsForPreview_CancelChangesNothing_OkRemovesAndKeepsTh
     EXPECT_EQ(proctest::At(*d, 5, 3, 3), 0);
     EXPECT_EQ(d->m_vibrationLength, 40);
     EXPECT_EQ(d->m_vibrationWave[5], before);
+}
+
+TEST(Drift2Dialog, EstimatesSetAndRunsWhatTheReplayRuns)
+{
+    processing::RegisterProcessing();
+    // A rise to 200 with tau about 10 frames in every pixel.
+    auto d = MakeData(40, 30, 60, [](int k, int, int) { return int(200 * (1 - std::exp(-k / 10.0))); });
+    ASSERT_TRUE(d);
+    d->m_info.inverse = 1;
+    d->m_info.startFrame = 0;
+    d->m_info.endFrame = 59;
+    auto copy = MakeData(40, 30, 60, [](int k, int, int) { return int(200 * (1 - std::exp(-k / 10.0))); });
+    copy->m_baselineFrame = 20;
+    std::string text;
+    std::string expected;
+    const int r = RemoveDrift2WithDialog(*d, text, [&](CDlgDrift2& dlg) {
+        dlg.OnInitDialog();
+        EXPECT_EQ(dlg.m_K, 199);
+        EXPECT_EQ(dlg.m_tau, 10);  // first frame at 63 % of K
+        // "Set" with no number: "1.0" and D 1.0; 2.0 puts the bar at 1.
+        dlg.findChild<QLineEdit*>("1562")->setText("x");
+        dlg.OnSet();
+        EXPECT_EQ(dlg.findChild<QLineEdit*>("1562")->text(), "1.0");
+        dlg.findChild<QLineEdit*>("1562")->setText("2.0");
+        dlg.OnSet();
+        EXPECT_EQ(dlg.m_D, 2.0);
+        dlg.findChild<QCheckBox*>("1253")->setChecked(true);
+        dlg.m_baseline = 20;
+        const QPoint moved = dlg.Waves()[4]->GetPoint();
+        dlg.OnPreview();
+        EXPECT_TRUE(dlg.m_previewDone);
+        EXPECT_EQ(dlg.Waves()[4]->GetPoint(), moved);
+        dlg.findChild<QPushButton*>("1")->click();
+        return dlg.result();
+    });
+    ASSERT_EQ(r, 1);
+    EXPECT_EQ(text, "10,199.000,2.000, 1, 0");
+    EXPECT_EQ(d->m_baselineFrame, 20);
+    ASSERT_EQ(processing::RemoveDrift2FromText(*copy, text), 1);
+    for (int k : {0, 10, 59}) EXPECT_EQ(proctest::At(*d, k, 4, 4), proctest::At(*copy, k, 4, 4)) << k;
+}
+
+TEST(Drift2Dialog, RefusedSettingsKeepTheDialogOpen)
+{
+    processing::RegisterProcessing();
+    auto d = MakeData(40, 30, 20, [](int k, int, int) { return k; });
+    ASSERT_TRUE(d);
+    msg::ScopedMessageCapture capture;
+    std::string text;
+    EXPECT_EQ(RemoveDrift2WithDialog(*d, text, [&](CDlgDrift2& dlg) {
+                  dlg.OnInitDialog();
+                  dlg.m_K = 0;  // the plateau dragged to y 450
+                  dlg.accept();
+                  EXPECT_EQ(capture.Messages(),
+                            std::vector<std::string>{"Error: Drift Remove2 needs a plateau K other than 0!"});
+                  EXPECT_NE(dlg.result(), QDialog::Accepted);
+                  dlg.reject();
+                  return dlg.result();
+              }),
+              0);
+    EXPECT_EQ(proctest::At(*d, 19, 4, 4), 19);
 }

@@ -1,0 +1,464 @@
+#include "processing/gui/CDlgDrift2.h"
+
+#include "canvas/CRmWave.h"
+#include "data/CRmData.h"
+#include "platform/MessageReport.h"
+#include "platform/TextFile.h"
+#include "platform/gui/DialogButton.h"
+#include "processing/PointPickRules.h"
+#include "processing/RemovalDialogRules.h"
+#include "processing/RemovalSteps.h"
+#include "view/GainScales.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+using processing::ScrollCode;
+
+namespace {
+
+constexpr int kPictureW = 420, kPictureH = 650;
+
+ScrollCode CodeOf(int action)
+{
+    switch (action) {
+        case QAbstractSlider::SliderSingleStepSub: return ScrollCode::LineUp;
+        case QAbstractSlider::SliderSingleStepAdd: return ScrollCode::LineDown;
+        case QAbstractSlider::SliderPageStepSub: return ScrollCode::PageUp;
+        case QAbstractSlider::SliderPageStepAdd: return ScrollCode::PageDown;
+        case QAbstractSlider::SliderMove: return ScrollCode::ThumbTrack;
+        default: return ScrollCode::Other;
+    }
+}
+
+QLabel* Text(QWidget* parent, const char* text, QRect r, const char* id = nullptr)
+{
+    auto* l = new QLabel(QString::fromLatin1(text), parent);
+    if (id)
+        l->setObjectName(id);
+    l->setGeometry(r);
+    l->setWordWrap(true);
+    return l;
+}
+
+QColor ColorOf(std::uint32_t c)
+{
+    return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
+}
+
+}  // namespace
+
+CDlgDrift2::CDlgDrift2(CRmData* data, QWidget* parent)
+    : CPointPickDialog(data, QSize(kPictureW, kPictureH), QSize(410, 300), parent)
+{
+    setObjectName("CDlgDrift2");
+    setWindowTitle("Drift Remove2");
+    const int x = kPictureW + 10;
+    Text(this, "(1). Drag a mouse to chose points.", QRect(x, 20, 200, 34));
+    Text(this, "F(t)= K*(1-1/exp(At) )", QRect(x, 160, 200, 18));
+    Text(this, "(2).Create drift line.\nDrag a max line\n&& time line", QRect(x, 180, 200, 50));
+    m_tcText = Text(this, "", QRect(x, 232, 200, 34), "1434");
+    Text(this, "Dim of F(t)", QRect(x, 270, 80, 18));
+    m_dEdit = new QLineEdit(this);
+    m_dEdit->setObjectName("1562");
+    m_dEdit->setGeometry(x + 80, 268, 50, 22);
+    QPushButton* set = dialogs::MakeButton(this, 1028, "Set", QRect(x + 135, 268, 40, 22));
+    m_dBar = new QScrollBar(Qt::Vertical, this);
+    m_dBar->setObjectName("1563");
+    m_dBar->setGeometry(x + 180, 240, 18, 120);
+    m_fitting = new QCheckBox("(3)Fitting", this);
+    m_fitting->setObjectName("1253");
+    m_fitting->setGeometry(x, 300, 120, 20);
+    Text(this, "Drag the mouse. ", QRect(x + 20, 322, 150, 18), "1252");
+    Text(this, "use the ratio of background intensity.", QRect(x + 20, 342, 150, 34), "1437");
+    Text(this, "WaveGain", QRect(x, 380, 70, 18));
+    m_gainBar = new QScrollBar(Qt::Vertical, this);
+    m_gainBar->setObjectName("1218");
+    m_gainBar->setGeometry(x + 10, 400, 18, 120);
+    m_gainEdit = new QLineEdit(this);
+    m_gainEdit->setObjectName("1291");
+    m_gainEdit->setReadOnly(true);
+    m_gainEdit->setGeometry(x, 525, 50, 22);
+    QPushButton* preview = dialogs::MakeButton(this, 1237, "Preview", QRect(x, 560, 90, 28));
+    QPushButton* ok = dialogs::MakeButton(this, 1, "Drift OK", QRect(x, 600, 90, 28));
+    QPushButton* cancel = dialogs::MakeButton(this, 2, "Cancel", QRect(x + 100, 600, 90, 28));
+    ok->setDefault(true);
+    connect(preview, &QPushButton::clicked, this, [this] { OnPreview(); });
+    connect(ok, &QPushButton::clicked, this, [this] { accept(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    connect(set, &QPushButton::clicked, this, [this] { OnSet(); });
+    connect(m_fitting, &QCheckBox::clicked, this, [this] {
+        Render();
+        update();
+    });
+    connect(m_gainBar, &QAbstractSlider::actionTriggered, this, &CDlgDrift2::OnGainScroll);
+    connect(m_dBar, &QAbstractSlider::actionTriggered, this, &CDlgDrift2::OnDScroll);
+    setFixedSize(kPictureW + 230, kPictureH);
+}
+
+CDlgDrift2::~CDlgDrift2() = default;
+
+bool CDlgDrift2::Fitting() const
+{
+    return m_fitting->isChecked();
+}
+
+void CDlgDrift2::showEvent(QShowEvent* event)
+{
+    if (!m_initialised)
+        OnInitDialog();
+    CPointPickDialog::showEvent(event);
+}
+
+bool CDlgDrift2::OnInitDialog()
+{
+    if (m_initialised)
+        return true;
+    m_initialised = true;
+    CRmData* d = Data();
+    m_waveGain = d ? d->m_info.waveGain : 50;
+    m_gainBar->setRange(0, 46);
+    m_gainBar->setValue(GetPosForWaveGain(m_waveGain));
+    m_gainEdit->setText(QString::asprintf("%3d", m_waveGain));
+    m_D = 1.0;
+    m_fitting->setChecked(false);
+    m_dBar->setRange(1, 20);
+    m_dBar->setValue(processing::Drift2DPosition(m_D));
+    m_dEdit->setText(QString::asprintf("%.2f", m_D));
+    if (!d || !d->m_frames)
+        return true;
+    const std::size_t n = std::size_t(std::max(0, d->GetFrameCount()));
+    m_average.assign(n, 0);
+    m_model.assign(n, 0);
+    m_preview.assign(n, 0);
+    Start();
+    SetDisplayWaveGain(m_waveGain);
+    if (m_points[4] == QPoint(0, 0))
+        m_points = processing::DefaultRemovalPoints(d->m_geometry.roiWidth, d->m_geometry.roiHeight);
+    for (int i = 0; i < 4; ++i) AddReferenceWave(m_points[std::size_t(i)], 3 + i, QPoint(10, 300));
+    AddReferenceWave(m_points[4], 0, QPoint(10, 500));
+    AverageReferenceWaves();
+    FitModel();
+    m_previewDone = false;
+    Render();
+    return true;
+}
+
+int CDlgDrift2::Sg() const
+{
+    return (Display().inverse ? 1 : -1) * m_waveGain;
+}
+
+void CDlgDrift2::AverageReferenceWaves()
+{
+    for (std::size_t j = 0; j < m_average.size(); ++j) {
+        double sum = 0;
+        for (std::size_t w = 0; w < 4 && w < Waves().size(); ++w) {
+            const auto& v = Waves()[w]->GetValues();
+            sum += j < v.size() ? v[j] : 0.0;
+        }
+        m_average[j] = sum / 4;
+    }
+}
+
+void CDlgDrift2::FitModel()
+{
+    const auto m = processing::FitDrift2Model(m_average, Display().inverse != 0);
+    m_K = m.K;
+    m_tau = m.tau;
+    ComputeModelLine();
+}
+
+void CDlgDrift2::ComputeModelLine()
+{
+    const double A = 1.0 / double(std::max(1, m_tau));
+    for (std::size_t k = 0; k < m_model.size(); ++k)
+        m_model[k] = std::pow(1.0 - 1.0 / std::exp(double(k) * A), m_D) * m_K;
+    // The mean background over the squares around the four reference points.
+    CRmData* d = Data();
+    long long sum = 0, count = 0;
+    const int R = d->m_info.spatialRadius;
+    const RmGeometry& g = d->m_geometry;
+    for (std::size_t w = 0; w < 4 && w < Waves().size() && d->m_background; ++w) {
+        const QPoint p = Waves()[w]->GetPoint();
+        for (int y = p.y() - R; y <= p.y() + R; ++y)
+            for (int x = p.x() - R; x <= p.x() + R; ++x) {
+                if (x < 0 || y < 0 || x >= g.roiWidth || y >= g.roiHeight)
+                    continue;
+                sum += d->m_background[std::size_t(g.roiY + y) * std::size_t(g.width) + std::size_t(g.roiX + x)];
+                ++count;
+            }
+    }
+    m_meanBackground = count ? int(sum / count) : 0;
+    ShowTimeConstant();
+}
+
+void CDlgDrift2::ShowTimeConstant()
+{
+    const double t = Data() ? double(Data()->m_geometry.samplingTime) : 1.0;
+    m_tcText->setText(QString::fromStdString(
+        text::FormatC("Tcnst=%.2fms\r\nA =%f", double(m_tau) * t, 1.0 / double(std::max(1, m_tau)))));
+}
+
+void CDlgDrift2::OnPointMoved(int index)
+{
+    if (index < 4) {
+        AverageReferenceWaves();
+        FitModel();
+    }
+}
+
+void CDlgDrift2::OnPreview()
+{
+    CRmData* d = Data();
+    if (!d || Waves().size() < 5 || m_K == 0)
+        return;
+    const auto& v = Waves()[4]->GetValues();
+    const int n = int(m_preview.size());
+    for (int i = 0; i < n; ++i) m_preview[std::size_t(i)] = i < int(v.size()) ? v[std::size_t(i)] : 0.0;
+    double amplitude = 0;
+    if (Fitting()) {
+        if (n < 11)
+            return;
+        const int V = processing::DriftWindowStart(std::max(0, m_baseline), n);
+        for (int k = 0; k < 10; ++k) amplitude += m_preview[std::size_t(V + k)];
+        amplitude /= 10;
+    } else {
+        if (m_meanBackground == 0)
+            return;
+        const QPoint p = Waves()[4]->GetPoint();
+        const RmGeometry& g = d->m_geometry;
+        const double b = d->m_background
+                             ? d->m_background[std::size_t(g.roiY + p.y()) * std::size_t(g.width) + std::size_t(g.roiX + p.x())]
+                             : 0;
+        amplitude = b * m_K / m_meanBackground;
+    }
+    for (int i = 0; i < n; ++i) m_preview[std::size_t(i)] -= m_model[std::size_t(i)] * amplitude / m_K;
+    m_previewDone = true;
+    Render();
+    update();
+}
+
+void CDlgDrift2::OnSet()
+{
+    const auto v = text::ParseDoubleC(m_dEdit->text().trimmed().toStdString());
+    if (!v) {
+        m_dEdit->setText("1.0");
+        m_D = 1.0;
+    } else {
+        m_D = *v;
+    }
+    m_dBar->setValue(processing::Drift2DPosition(m_D));
+    ComputeModelLine();
+    Render();
+    update();
+}
+
+void CDlgDrift2::OnDScroll(int action)
+{
+    int pos = processing::Drift2DPosition(m_D);
+    switch (CodeOf(action)) {
+        case ScrollCode::LineUp: if (pos > 1) --pos; break;
+        case ScrollCode::LineDown: if (pos <= 19) ++pos; break;
+        case ScrollCode::PageUp: if (pos > 11) pos -= 10; break;
+        case ScrollCode::PageDown: if (pos < 10) pos += 10; break;
+        case ScrollCode::ThumbPosition:
+        case ScrollCode::ThumbTrack: pos = std::clamp(m_dBar->sliderPosition(), 1, 20); break;
+        case ScrollCode::Other: break;
+    }
+    m_dBar->setSliderPosition(pos);
+    m_D = processing::Drift2DFromPosition(pos);
+    m_dEdit->setText(QString::asprintf("%.2f", m_D));
+    ComputeModelLine();
+    Render();
+    update();
+}
+
+int CDlgDrift2::X(int frame) const
+{
+    const CRmData* d = Data();
+    return processing::FrameAxisX(d->m_info.waveSize, frame, d->m_info.startFrame,
+                                  int(d->m_info.endFrame) - int(d->m_info.startFrame));
+}
+
+int CDlgDrift2::FrameAt(int x) const
+{
+    const CRmData* d = Data();
+    const int s = d->m_info.startFrame, N = int(d->m_info.endFrame) - s + 1, W = d->m_info.waveSize;
+    return W > 0 ? s + int((static_cast<long long>(N) * (x - 10) * 100) / (static_cast<long long>(W) * 100)) : s;
+}
+
+void CDlgDrift2::Render()
+{
+    QImage& pic = MutablePicture();
+    QPainter dc(&pic);
+    DrawBaseImage(dc);
+    CRmData* d = Data();
+    if (!d)
+        return;
+    const int s = d->m_info.startFrame, e = d->m_info.endFrame, W = d->m_info.waveSize;
+    const int y0 = d->m_info.unsignedDisplay ? 500 : 450, y1 = y0 + 100;
+    const bool inv = Display().inverse != 0;
+    dc.setPen(Qt::black);
+    dc.drawText(10, 300, "Reference Point");
+    RmInfoBlock& display = MutableDisplay();
+    for (const auto& w : Waves()) w->Draw(dc, 10, 10, display, false, false, 2);
+    dc.setPen(Qt::black);
+    dc.drawText(10, 400, "Average Vibration & Drift Line(pink)");
+    dc.drawLine(10, y0, W + 10, y0);
+    auto curve = [&](const std::vector<double>& values, int base, QPen pen) {
+        dc.setPen(pen);
+        QPoint last(10, base);
+        for (int f = s; f < e && f < int(values.size()); ++f) {
+            const QPoint next(X(f), base - processing::DisplayValue(values[std::size_t(f)], inv, m_waveGain));
+            dc.drawLine(last, next);
+            last = next;
+        }
+    };
+    const QColor magenta(255, 0, 255);
+    curve(m_average, y0, QPen(ColorOf(WAVE_COLORS[2]), 1));
+    curve(m_model, y0, QPen(magenta, 1));
+    dc.setPen(QPen(magenta, 1, Qt::DotLine));
+    const int yK = y0 - processing::DisplayValue(m_K, inv, m_waveGain);
+    dc.drawLine(10, yK, 410, yK);
+    dc.drawLine(X(m_tau), y0 + 50, X(m_tau), y0 - 100);
+    curve(m_model, y1, QPen(magenta, 1));
+    if (Waves().size() >= 5) {
+        const QPoint p = Waves()[4]->GetPoint();
+        dc.setPen(Qt::black);
+        dc.drawText(10, 500, QString::asprintf("PreView Point(%d,%d)", p.x(), p.y()));
+    }
+    if (m_previewDone) {
+        dc.setPen(Qt::black);
+        dc.drawLine(10, y1, W + 10, y1);
+        curve(m_preview, y1, QPen(ColorOf(WAVE_COLORS[1]), 1));
+    }
+    if (Fitting()) {
+        int V = m_baseline;
+        if (V > e)
+            V = e - 11;
+        dc.setPen(QPen(QColor(0, 0, 255), 1, Qt::DotLine));
+        dc.setBrush(Qt::NoBrush);
+        dc.drawRect(QRect(QPoint(X(V), 500), QPoint(std::max(X(V + 10), X(V) + 2), 600)));
+    }
+}
+
+void CDlgDrift2::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    if (Data() && !InImage(p) && event->button() == Qt::LeftButton) {
+        const int yK = 450 - processing::DisplayValue(m_K, Display().inverse != 0, m_waveGain);
+        if (p.x() >= X(m_tau) - 10 && p.x() < X(m_tau) + 10 && p.y() >= 400 && p.y() < 500) {
+            m_drag = 1;
+            return;
+        }
+        if (p.x() >= 10 && p.x() < 410 && p.y() >= yK - 10 && p.y() < yK + 10) {
+            m_drag = 2;
+            return;
+        }
+        if (Fitting() && p.x() >= X(m_baseline) - 10 && p.x() < X(m_baseline) + 10 && p.y() >= 500 && p.y() < 600) {
+            m_drag = 3;
+            return;
+        }
+    }
+    CPointPickDialog::mousePressEvent(event);
+}
+
+void CDlgDrift2::mouseMoveEvent(QMouseEvent* event)
+{
+    CRmData* d = Data();
+    if (!m_drag || !d) {
+        CPointPickDialog::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint p = event->position().toPoint();
+    const int n = d->GetFrameCount();
+    if (m_drag == 1 || m_drag == 2) {
+        if (p.x() < 10 || p.x() >= 410 || p.y() < 350 || p.y() >= 500)
+            return;
+        if (m_drag == 1) {
+            m_tau = FrameAt(p.x());
+            if (m_tau <= 0)
+                m_tau = 1;
+            else if (m_tau >= n - 1)
+                m_tau = std::max(1, n - 1);
+        } else {
+            m_K = processing::Drift2KFromY(p.y(), Display().inverse != 0, m_waveGain);
+        }
+        ComputeModelLine();
+    } else {
+        if (p.x() < 10 || p.x() >= d->m_info.waveSize + 10 || p.y() < 500 || p.y() >= 600)
+            return;
+        m_baseline = std::min(FrameAt(p.x()), int(d->m_info.endFrame) - 9);
+    }
+    Render();
+    update();
+}
+
+void CDlgDrift2::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_drag = 0;
+    CPointPickDialog::mouseReleaseEvent(event);
+}
+
+void CDlgDrift2::accept()
+{
+    // Settings the removal would refuse (as the history text rounds them)
+    // keep the dialog open.
+    if (Data()) {
+        const int saved = Data()->m_baselineFrame;
+        Data()->m_baselineFrame = m_baseline;
+        std::vector<double> v;
+        processing::ScanHistoryText(processing::Drift2Text(m_tau, m_K, m_D, Fitting() ? 1 : 0, m_meanBackground),
+                                    "%d, %f, %f, %d, %d", v);
+        const std::string refusal =
+            v.size() == 5 ? processing::Drift2Refusal(*Data(), int(v[0]), v[1], v[2], int(v[3]), int(v[4])) : "";
+        Data()->m_baselineFrame = saved;
+        if (!refusal.empty()) {
+            msg::Report(refusal);
+            return;
+        }
+    }
+    for (std::size_t i = 0; i < Waves().size() && i < m_points.size(); ++i) m_points[i] = Waves()[i]->GetPoint();
+    CPointPickDialog::accept();
+}
+
+int RemoveDrift2WithDialog(CRmData& data, std::string& text, const std::function<int(CDlgDrift2&)>& run)
+{
+    CDlgDrift2 dialog(&data);
+    dialog.m_points = data.m_referencePoints;
+    dialog.m_baseline = data.m_baselineFrame;
+    const int result = run ? run(dialog) : dialog.exec();
+    if (result != QDialog::Accepted)
+        return 0;
+    data.m_referencePoints = dialog.m_points;
+    data.m_baselineFrame = dialog.m_baseline;
+    // The history text carries K and D to three decimals: run what a replay runs.
+    text = processing::Drift2Text(dialog.m_tau, dialog.m_K, dialog.m_D, dialog.Fitting() ? 1 : 0,
+                                  dialog.m_meanBackground);
+    if (!processing::RemoveDrift2FromText(data, text))
+        return 0;
+    return 1;
+}
+
+void CDlgDrift2::OnGainScroll(int action)
+{
+    // Only the waves follow the gain; the average, K, tau and the model are
+    // wave values.
+    const int pos = processing::StepGainScroll(m_gainBar->value(), CodeOf(action), m_gainBar->sliderPosition());
+    m_gainBar->setSliderPosition(pos);
+    m_waveGain = GetWaveGainForPos(pos);
+    m_gainEdit->setText(QString::asprintf("%3d", m_waveGain));
+    SetDisplayWaveGain(m_waveGain);
+    RecomputeWaves();
+    Render();
+    update();
+}
