@@ -17,12 +17,6 @@
 namespace exporting {
 namespace {
 
-bool WriteAll(const std::string& path, const std::string& bytes)
-{
-    platform::AtomicFile f(path);
-    return f.Write(bytes.data(), bytes.size()) && f.Commit();
-}
-
 std::int16_t Background(const CRmData& d, int x, int y)
 {
     return d.m_background[std::size_t(y) * std::size_t(d.m_geometry.width) + std::size_t(x)];
@@ -96,7 +90,7 @@ bool ExportImageCsv(const CRmData& d, std::int32_t frame, const std::string& pat
         const float divisor = base * g.averaging;  // single precision, as the display does
         AppendFixed(out, v * -100.0 / double(divisor), 4);
     });
-    if (!WriteAll(path, out)) {
+    if (!WriteWholeFile(path, out)) {
         msg::Report("Error[RM 0272]: CSV File can not create! " + path);
         return false;
     }
@@ -129,7 +123,7 @@ bool ExportAnalogWaveCsv(const CRmData& d, const std::string& path)
             out += "\r\n";
         }
     }
-    if (!WriteAll(path, out)) {
+    if (!WriteWholeFile(path, out)) {
         msg::Report("Error[RM 0276]: CSV File can not create! ");
         return false;
     }
@@ -167,7 +161,7 @@ bool ExportAdcWaveCsv(const CRmData& d, const std::string& path)
             out += "\r\n";
         }
     }
-    if (!WriteAll(path, out)) {
+    if (!WriteWholeFile(path, out)) {
         msg::Report("Error[RM 0276]: CSV File can not create! ");
         return false;
     }

@@ -1,5 +1,6 @@
 #include "export/ExportText.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/TextFile.h"
 
 #include <cmath>
@@ -14,5 +15,11 @@ std::string FormatFixed(double v, int digits)
 }
 
 void AppendFixed(std::string& out, double v, int digits) { out += FormatFixed(v, digits); }
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes)
+{
+    platform::AtomicFile f(path);
+    return f.Write(bytes.data(), bytes.size()) && f.Commit();
+}
 
 }  // namespace exporting

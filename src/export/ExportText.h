@@ -20,4 +20,7 @@ inline void AppendInt(std::string& out, long long v)
 std::string FormatFixed(double v, int digits);
 void AppendFixed(std::string& out, double v, int digits);
 
+// Writes the bytes as the whole file, replacing it only once complete.
+bool WriteWholeFile(const std::string& path, const std::string& bytes);
+
 }  // namespace exporting

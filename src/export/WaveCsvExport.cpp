@@ -22,12 +22,6 @@ using wavefilters::FrameSource;
 // printf "%g" in the C locale; NaN prints "nan" whatever its sign bit.
 std::string FormatG(double v) { return std::isnan(v) ? "nan" : text::FormatC("%g", v); }
 
-bool WriteAll(const std::string& path, const std::string& bytes)
-{
-    platform::AtomicFile f(path);
-    return f.Write(bytes.data(), bytes.size()) && f.Commit();
-}
-
 struct Settings {
     FrameSource src;
     const std::int16_t* background = nullptr;
@@ -411,7 +405,7 @@ bool ExportWaveCsv(const CRmData& d, const std::string& path, std::int32_t o)
         }
         out += "\r\n";
     }
-    if (!WriteAll(path, out)) {
+    if (!WriteWholeFile(path, out)) {
         msg::Report("Error[RM 0270]: CSV File can not create! " + path);
         return false;
     }
@@ -483,7 +477,7 @@ bool ExportNormalizedWaveCsv(const CRmData& d, const std::string& path)
         }
         out += "\r\n";
     }
-    if (!WriteAll(path, out)) {
+    if (!WriteWholeFile(path, out)) {
         msg::Report("Error[RM 0271]: CSV File can not create! " + path);
         return false;
     }
