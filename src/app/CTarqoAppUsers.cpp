@@ -61,7 +61,7 @@ std::uint8_t Switch(std::string_view v)
     return text::AtoiC(v) == 1 ? 1 : 0;
 }
 
-// A folder named in a settings file: paths written on the original system
+// A folder named in a settings file: Windows paths
 // ("C:\Quorivantel\data") are mapped to this one.
 fs::path FolderFromFile(const std::string& value)
 {

@@ -61,11 +61,11 @@ RealPlans RealPlansFor(int n)
     if (it != plans.end())
         return it->second;
     AlignedDoubles real = AllocDoubles(n);
-    auto* spec = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * std::size_t(n / 2 + 1)));
+    auto* half = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * std::size_t(n / 2 + 1)));
     RealPlans p;
-    p.forward = fftw_plan_dft_r2c_1d(n, real.get(), spec, FFTW_ESTIMATE);
-    p.inverse = fftw_plan_dft_c2r_1d(n, spec, real.get(), FFTW_ESTIMATE);
-    fftw_free(spec);
+    p.forward = fftw_plan_dft_r2c_1d(n, real.get(), half, FFTW_ESTIMATE);
+    p.inverse = fftw_plan_dft_c2r_1d(n, half, real.get(), FFTW_ESTIMATE);
+    fftw_free(half);
     plans.emplace(n, p);
     return p;
 }
@@ -219,10 +219,10 @@ FftRealMaskFilter::FftRealMaskFilter(int n, const std::int16_t* mask)
 {
     m_impl->plans = RealPlansFor(n);
     m_impl->real = AllocDoubles(n);
-    auto* spec = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * std::size_t(n / 2 + 1)));
-    if (!spec)
+    auto* half = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * std::size_t(n / 2 + 1)));
+    if (!half)
         throw std::bad_alloc();
-    m_impl->spectrum.reset(spec);
+    m_impl->spectrum.reset(half);
     // 1/sqrt(n) forward and 1/sqrt(n) inverse make one factor 1/n.
     m_impl->keep.resize(std::size_t(n / 2 + 1));
     for (int k = 0; k <= n / 2; ++k)
@@ -236,14 +236,14 @@ double* FftRealMaskFilter::Input() { return m_impl->real.get(); }
 const double* FftRealMaskFilter::Run()
 {
     double* real = m_impl->real.get();
-    fftw_complex* spec = m_impl->spectrum.get();
-    fftw_execute_dft_r2c(m_impl->plans.forward, real, spec);
+    fftw_complex* half = m_impl->spectrum.get();
+    fftw_execute_dft_r2c(m_impl->plans.forward, real, half);
     const double* keep = m_impl->keep.data();
     for (int k = 0; k <= m_n / 2; ++k) {
-        spec[k][0] *= keep[k];
-        spec[k][1] *= keep[k];
+        half[k][0] *= keep[k];
+        half[k][1] *= keep[k];
     }
-    fftw_execute_dft_c2r(m_impl->plans.inverse, spec, real);
+    fftw_execute_dft_c2r(m_impl->plans.inverse, half, real);
     return real;
 }
 
@@ -257,10 +257,10 @@ FftRealSpectrum::FftRealSpectrum(int n) : m_n(n), m_impl(std::make_unique<Impl>(
 {
     m_impl->forward = RealPlansFor(n).forward;
     m_impl->real = AllocDoubles(n);
-    auto* spec = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * std::size_t(n / 2 + 1)));
-    if (!spec)
+    auto* half = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * std::size_t(n / 2 + 1)));
+    if (!half)
         throw std::bad_alloc();
-    m_impl->spectrum.reset(spec);
+    m_impl->spectrum.reset(half);
 }
 
 FftRealSpectrum::~FftRealSpectrum() = default;

@@ -19,7 +19,7 @@ struct CellRegion {
 
 class CellCounter {
 public:
-    // Takes the picture as read (the original); the working picture is a copy.
+    // Takes the picture as read (the source picture); the working picture is a copy.
     // Builds the intensity histogram of the first bytes, leaving out a
     // 5-pixel border. Clears the labelling.
     void SetPicture(std::vector<std::uint8_t> rgb, int w, int h);
@@ -29,7 +29,7 @@ public:
     const std::array<std::int32_t, 256>& IntensityHistogram() const { return m_intensity; }
     std::int32_t IntensityMax() const { return m_intensityMax; }
 
-    // The working picture from the original: first byte > threshold becomes
+    // The working picture from the source picture: first byte > threshold becomes
     // white, every other pixel black.
     void Binarize(int threshold);
     // Labels the working picture's dark pixels; regions below size 2 are
@@ -57,7 +57,7 @@ public:
     const std::array<std::int32_t, 256>& SizeHistogram() const { return m_sizeHist; }
     std::int32_t SizeMax() const { return m_sizeMax; }
 
-    // "Set": the working picture from the original (overwriteOriginal) or the
+    // "Set": the working picture from the source picture (overwriteOriginal) or the
     // labelled copy, the regions with lower <= size <= upper painted
     // (0, 0, 255); returns their count. Before any labelling: nothing
     // painted, 0.

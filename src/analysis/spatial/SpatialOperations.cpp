@@ -296,7 +296,7 @@ void RegisterSpatialOperations(processing::OperationRegistry& registry)
                   {{"picture", "", "24-bit BMP or PNG (default: the measurement's image)"},
                    {"threshold", "127", "binarising threshold"},
                    {"range", "", "lower,upper size limits (default: 0, largest)"},
-                   {"overwrite", "0", "1: paint on the original picture"},
+                   {"overwrite", "0", "1: paint on the source picture"},
                    {"labels", "", "label map, int32 per pixel", false, true}},
                   false, false, 0, CellCountOp});
 }

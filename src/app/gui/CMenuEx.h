@@ -1,7 +1,7 @@
 // Menus with the command pictures of the one CMenuBitmap table: the main
 // frame's main menu, and popups built from menu data for the context menus.
-// Qt's menus with icons draw what the original drew by hand (picture,
-// checked, selected and disabled states).
+// Qt's menus with icons draw the picture and the checked, selected and
+// disabled states.
 #pragma once
 
 #include "app/CommandTable.h"

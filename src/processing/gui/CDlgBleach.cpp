@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include "processing/gui/PickDialogParts.h"
+
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -28,27 +30,13 @@ using processing::ScrollCode;
 
 namespace {
 
+using pickdialog::CodeOf;
+using pickdialog::Text;
+using pickdialog::ColorOf;
+
 constexpr int kPictureW = 420, kPictureH = 650;
 
-ScrollCode CodeOf(int action)
-{
-    switch (action) {
-        case QAbstractSlider::SliderSingleStepSub: return ScrollCode::LineUp;
-        case QAbstractSlider::SliderSingleStepAdd: return ScrollCode::LineDown;
-        case QAbstractSlider::SliderPageStepSub: return ScrollCode::PageUp;
-        case QAbstractSlider::SliderPageStepAdd: return ScrollCode::PageDown;
-        case QAbstractSlider::SliderMove: return ScrollCode::ThumbTrack;
-        default: return ScrollCode::Other;
-    }
-}
 
-QLabel* Text(QWidget* parent, const char* text, QRect r)
-{
-    auto* l = new QLabel(QString::fromLatin1(text), parent);
-    l->setGeometry(r);
-    l->setWordWrap(true);
-    return l;
-}
 
 QLineEdit* Edit(QWidget* parent, int id, QRect r, bool readOnly)
 {
@@ -59,10 +47,6 @@ QLineEdit* Edit(QWidget* parent, int id, QRect r, bool readOnly)
     return e;
 }
 
-QColor ColorOf(std::uint32_t c)
-{
-    return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
-}
 
 }  // namespace
 

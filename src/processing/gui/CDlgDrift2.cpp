@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include "processing/gui/PickDialogParts.h"
+
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -25,34 +27,14 @@ using processing::ScrollCode;
 
 namespace {
 
+using pickdialog::CodeOf;
+using pickdialog::Text;
+using pickdialog::ColorOf;
+
 constexpr int kPictureW = 420, kPictureH = 650;
 
-ScrollCode CodeOf(int action)
-{
-    switch (action) {
-        case QAbstractSlider::SliderSingleStepSub: return ScrollCode::LineUp;
-        case QAbstractSlider::SliderSingleStepAdd: return ScrollCode::LineDown;
-        case QAbstractSlider::SliderPageStepSub: return ScrollCode::PageUp;
-        case QAbstractSlider::SliderPageStepAdd: return ScrollCode::PageDown;
-        case QAbstractSlider::SliderMove: return ScrollCode::ThumbTrack;
-        default: return ScrollCode::Other;
-    }
-}
 
-QLabel* Text(QWidget* parent, const char* text, QRect r, const char* id = nullptr)
-{
-    auto* l = new QLabel(QString::fromLatin1(text), parent);
-    if (id)
-        l->setObjectName(id);
-    l->setGeometry(r);
-    l->setWordWrap(true);
-    return l;
-}
 
-QColor ColorOf(std::uint32_t c)
-{
-    return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
-}
 
 }  // namespace
 

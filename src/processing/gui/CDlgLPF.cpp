@@ -8,6 +8,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include "processing/gui/PickDialogParts.h"
+
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,29 +21,12 @@ using processing::ScrollCode;
 
 namespace {
 
+using pickdialog::CodeOf;
+using pickdialog::Text;
+
 constexpr int kPictureW = 430, kPictureH = 720;
 
-ScrollCode CodeOf(int action)
-{
-    switch (action) {
-        case QAbstractSlider::SliderSingleStepSub: return ScrollCode::LineUp;
-        case QAbstractSlider::SliderSingleStepAdd: return ScrollCode::LineDown;
-        case QAbstractSlider::SliderPageStepSub: return ScrollCode::PageUp;
-        case QAbstractSlider::SliderPageStepAdd: return ScrollCode::PageDown;
-        case QAbstractSlider::SliderMove: return ScrollCode::ThumbTrack;
-        default: return ScrollCode::Other;
-    }
-}
 
-QLabel* Text(QWidget* parent, const char* text, QRect r, const char* id = nullptr)
-{
-    auto* l = new QLabel(QString::fromLatin1(text), parent);
-    if (id)
-        l->setObjectName(id);
-    l->setGeometry(r);
-    l->setWordWrap(true);
-    return l;
-}
 
 }  // namespace
 

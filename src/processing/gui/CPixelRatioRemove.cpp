@@ -11,6 +11,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include "processing/gui/PickDialogParts.h"
+
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -21,34 +23,14 @@ using processing::ScrollCode;
 
 namespace {
 
+using pickdialog::CodeOf;
+using pickdialog::Text;
+using pickdialog::ColorOf;
+
 constexpr int kPictureW = 420, kPictureH = 650;
 
-ScrollCode CodeOf(int action)
-{
-    switch (action) {
-        case QAbstractSlider::SliderSingleStepSub: return ScrollCode::LineUp;
-        case QAbstractSlider::SliderSingleStepAdd: return ScrollCode::LineDown;
-        case QAbstractSlider::SliderPageStepSub: return ScrollCode::PageUp;
-        case QAbstractSlider::SliderPageStepAdd: return ScrollCode::PageDown;
-        case QAbstractSlider::SliderMove: return ScrollCode::ThumbTrack;
-        default: return ScrollCode::Other;
-    }
-}
 
-QLabel* Text(QWidget* parent, const char* text, QRect r, const char* id = nullptr)
-{
-    auto* l = new QLabel(QString::fromLatin1(text), parent);
-    if (id)
-        l->setObjectName(id);
-    l->setGeometry(r);
-    l->setWordWrap(true);
-    return l;
-}
 
-QColor ColorOf(std::uint32_t c)
-{
-    return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
-}
 
 // The filter bar (0 .. 25): a line moves by 1 inside the range; page up by
 // -10 only above 10, page down by +10 only below 15; the thumb its position.
