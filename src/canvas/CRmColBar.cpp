@@ -40,7 +40,7 @@ RmColorBarRecord RmColorBarRecord::Unpack(std::span<const std::uint8_t> in)
 
 namespace {
 
-// The bar's font: cell height 14 of the suite font (the original asked for
+// The bar's font: cell height 14 of the suite font (in place of
 // "Microsoft Sans Serif").
 QFont BarFont()
 {

@@ -1,6 +1,6 @@
 // The drawing objects shared by the wave graphs, the measurement's drawing
 // and the analysis windows, and the few drawing primitives they need with
-// the pixel rules of the original device context:
+// the pixel rules of a GDI device context:
 //
 // - a line from a to b covers a and stops one pixel before b, so the joints
 //   of a polyline are painted once (this matters under raster operations);
@@ -47,7 +47,7 @@ inline QColor FromColorRef(std::uint32_t c)
 // Solid cosmetic pen of the given colour and width (0 or 1 = one pixel).
 QPen SolidPen(const QColor& color, int width = 1);
 
-// Raster operations of the original device context.
+// Raster operations of a GDI device context.
 enum class Rop { Copy, MergePenNot, MaskPen };
 void SetRop(QPainter& p, Rop rop);
 Rop GetRop(const QPainter& p);

@@ -57,7 +57,7 @@ std::array<DiscMask, 25> BuildDiscMasks()
             const int ady = dy < 0 ? -dy : dy;
             const int w = kDiscHalfWidths[std::size_t(r - 1)][std::size_t(ady)];
             int from = -w, to = w;
-            // Two rows of the original masks are one cell short on the right.
+            // Two rows of the stored masks are one cell short on the right.
             if ((r == 4 && ady == 3) || (r == 5 && ady == 4)) {
                 from = -3;
                 to = 2;

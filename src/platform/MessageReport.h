@@ -18,7 +18,7 @@ namespace msg {
 
 enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
 
-// Values as the original message boxes returned them.
+// The answer values of Windows message boxes (IDOK, IDCANCEL, ...).
 enum class Answer { Ok = 1, Cancel = 2, Retry = 4, Yes = 6, No = 7 };
 
 class Presenter {

@@ -1,4 +1,4 @@
-// The programs' profile (what the original kept in the registry): sections
+// The programs' profile (kept in the registry on Windows): sections
 // and keys as the programs name them, integers, strings and binary values,
 // stored in an INI file in the user's config folder
 // (~/.config/Quorivantel/<program>.ini, following XDG_CONFIG_HOME).

@@ -198,7 +198,7 @@ TEST(UserSettingsFile, DataFolderOfTheFile)
     EXPECT_EQ(f.app.GetUserDataFolder(), good.string());
     ASSERT_EQ(f.ReadLines({"save folder=   "}), 1);
     EXPECT_EQ(f.app.GetUserDataFolder(), good.string());
-    // A path of the original system is mapped under the data root.
+    // A Windows path is mapped under the data root.
     ASSERT_EQ(f.ReadLines({"save folder=C:\\Quorivantel\\data"}), 1);
     EXPECT_EQ(f.app.GetUserDataFolder(), (DataRoot() / "data").string());
 

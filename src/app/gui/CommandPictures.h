@@ -1,6 +1,6 @@
 // The suite's own command pictures: 16 x 15 pictures drawn by code for the
 // menus and the toolbar (transparent background), the check mark, and the
-// splash picture. The original's bitmap resources are named here by their
+// splash picture. The bitmap resources are named here by their
 // numbers so that callers keep them: 260 the check mark, 128 and 431 the
 // strips of the 61 toolbar pictures, 102 the splash picture, and the
 // numbers of the main frame's menu pictures (263, 264, ...).

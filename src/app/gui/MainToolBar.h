@@ -1,6 +1,6 @@
 // The main frame's toolbar: the default one, or the one a user chose button
-// by button (ToolbarStateFile). A toolbar that the original wrapped after
-// item 39 is two toolbars here with a toolbar break between them. The
+// by button (ToolbarStateFile). A toolbar that wraps after item 39 is two
+// toolbars with a toolbar break between them. The
 // frame's CreateDefaultToolBar and CreateUserToolBar build through this.
 #pragma once
 

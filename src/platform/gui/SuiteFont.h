@@ -1,5 +1,5 @@
-// The one font family the suite draws with wherever the original named a
-// system font, so pictures come out the same on every machine.
+// The one font family the suite draws with wherever a system font is
+// named, so pictures come out the same on every machine.
 #pragma once
 
 #include <QFont>
@@ -14,7 +14,7 @@ void InstallSuiteFont();
 // The family name ("DejaVu Sans").
 QString SuiteFontFamily();
 
-// A font of the family with the pixel height the original asked for.
+// A font of the family with the given pixel height.
 QFont SuiteFont(int pixelHeight, bool bold = false);
 
 }  // namespace platform

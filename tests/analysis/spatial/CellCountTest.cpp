@@ -89,7 +89,7 @@ TEST(CellCount, LabelsPaintAndRanges)
     c.NarrowSizeRange(200, 100, 0);
     EXPECT_EQ(c.Lower(), 0);
     EXPECT_EQ(c.Upper(), 4);
-    // "Set" counts and paints the regions in range (0, 0, 255), on the original when asked.
+    // "Set" counts and paints the regions in range (0, 0, 255), on the source picture when asked.
     EXPECT_EQ(c.PaintRange(3, 4, false), 2);
     EXPECT_EQ(c.Working()[std::size_t((4 * 10 + 3) * 3 + 2)], 255);
     EXPECT_EQ(c.Working()[std::size_t((1 * 10 + 1) * 3)], 255);  // size 2: stays blue
