@@ -131,6 +131,13 @@ public:
     std::int32_t GetStripeMode(int stripe) const;
     QPoint GetStripeEndPoint(int stripe, int index) const;
     QPoint GetStripeControlOffset(int stripe, int index) const;
+    // End point `index` (0 to 5: segment k's start 2k, its end 2k + 1) and its
+    // control offset, read and written as stored: no joint follows and the
+    // mode is not looked at (the stripe setup file carries all three
+    // segments whatever the mode). Out-of-range indexes read (0, 0) and
+    // write nothing.
+    QPoint GetStripeEnd(int stripe, int index) const;
+    void SetStripeEndRaw(int stripe, int index, QPoint end, QPoint offset);
     // Hit rectangle of a handle (0 start, 1 end, 2 control of the start, 3
     // control of the end) on the canvas: 20 x 20 around it; empty (0, 0, 0, 0)
     // for a handle that does not exist.

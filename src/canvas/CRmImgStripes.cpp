@@ -83,6 +83,21 @@ QPoint CRmImg::GetStripeControlOffset(int stripe, int index) const
     return m_stripeControls[std::size_t(stripe)][std::size_t(index)];
 }
 
+QPoint CRmImg::GetStripeEnd(int stripe, int index) const
+{
+    if (!ValidStripe(stripe) || index < 0 || index > 5)
+        return QPoint(0, 0);
+    return m_stripeEnds[std::size_t(stripe)][std::size_t(index)];
+}
+
+void CRmImg::SetStripeEndRaw(int stripe, int index, QPoint end, QPoint offset)
+{
+    if (!ValidStripe(stripe) || index < 0 || index > 5)
+        return;
+    m_stripeEnds[std::size_t(stripe)][std::size_t(index)] = end;
+    m_stripeControls[std::size_t(stripe)][std::size_t(index)] = offset;
+}
+
 QRect CRmImg::GetStripeHandleRect(int stripe, int segment, int handle) const
 {
     const QRect none(0, 0, 0, 0);

@@ -4,6 +4,7 @@
 #include "analysis/activation/ActivationOperations.h"
 #include "analysis/frequency/FrequencyOperations.h"
 #include "analysis/spatial/SpatialOperations.h"
+#include "analysis/spatial/StripeOperations.h"
 #include "analysis/propagation/PropagationOperations.h"
 #include "export/ExportOperations.h"
 #include "derive/DeriveOperations.h"
@@ -22,6 +23,7 @@ void RegisterAllOperations(processing::OperationRegistry& registry)
     thumbs::RegisterThumbnailOperations(registry);
     RegisterFrequencyOperations(registry);
     RegisterSpatialOperations(registry);
+    RegisterStripeOperations(registry);
     RegisterPropagationOperations(registry);
     RegisterTileOperations(registry);
     exporting::RegisterExportOperations(registry);

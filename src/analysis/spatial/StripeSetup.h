@@ -1,0 +1,67 @@
+// The stripe setup file: the six stripes of a measurement's main image with
+// the display settings of their six map windows, one 772-byte little-endian
+// record (layout in docs/FORMATS.md).
+#pragma once
+
+#include <QPoint>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+class CRmData;
+
+inline constexpr int kStripeCount = 6;
+
+// The display settings of one stripe map window kept in the file.
+struct StripeMapViewSettings {
+    std::int32_t waveDisplay = 0;
+    std::int32_t colorBar = 1;
+    std::int32_t frameLine = 1;
+    std::int16_t rotX = 0;
+    std::int16_t rotY = 0;
+    float distance = -10.0f;  // eye distance, negative
+    float aspect = 1.0f;      // time axis scale
+    float umPerPixel = 1.0f;
+    bool operator==(const StripeMapViewSettings&) const = default;
+};
+
+// One segment: start and end point, and the control offsets of the start
+// (first) and of the end (second).
+struct StripeSegmentRecord {
+    QPoint start, end, startOffset, endOffset;
+    bool operator==(const StripeSegmentRecord&) const = default;
+};
+
+struct StripeMapSetup {
+    static constexpr std::size_t kSize = 772;
+    std::int32_t current = 0;
+    std::array<std::int32_t, kStripeCount> kinds{1, 1, 1, 1, 1, 1};
+    std::array<std::array<StripeSegmentRecord, 3>, kStripeCount> segments{};
+    std::array<StripeMapViewSettings, kStripeCount> maps{};
+
+    void Pack(std::span<std::uint8_t> out) const;
+    // Decodes a record read from a file: nullopt when it is shorter than
+    // 772 bytes, its current stripe lies outside 0..5, a kind outside 1..3
+    // or a float is not finite.
+    static std::optional<StripeMapSetup> Unpack(std::span<const std::uint8_t> in);
+    bool operator==(const StripeMapSetup&) const = default;
+};
+
+// Writes the record (atomically); false when the file cannot be written.
+bool WriteStripeMapSetup(const std::string& path, const StripeMapSetup& setup);
+// Reads and checks a record; nullopt when the file cannot be read or is refused.
+std::optional<StripeMapSetup> ReadStripeMapSetup(const std::string& path);
+
+// The stripes of the measurement's main image (all six, all three segments)
+// with the given current stripe and map settings.
+StripeMapSetup CaptureStripeSetup(const CRmData& data, int current,
+                                  const std::array<StripeMapViewSettings, kStripeCount>& maps);
+// Gives the main image the record's kinds, points and offsets and recomputes
+// every segment's curve. Nothing without a main image.
+void ApplyStripeSetup(CRmData& data, const StripeMapSetup& setup);
+
+// "Error[DLG 0522]: File can not open! " + path.
+std::string StripeSetupErrorText(const std::string& path);
