@@ -81,5 +81,8 @@ private:
 // The operations of the processing library: one per registered processing
 // step, and "undo", "all-clear", "hst" and "erased-partially".
 void RegisterProcessingOperations(OperationRegistry& registry);
+// The reference steps with another measurement and the page's new
+// measurements (log-scale, move-ave, mbr, mbr-ave).
+void RegisterFilterOperations(OperationRegistry& registry);
 
 }  // namespace processing

@@ -14,6 +14,7 @@ void RegisterProcessing()
     RegisterTemporalSteps();
     RegisterEraseStep();
     RegisterRemovalSteps();
+    RegisterFilterSteps();
 
     InstallCanvasReplay();
 }

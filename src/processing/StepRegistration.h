@@ -8,5 +8,6 @@ namespace processing {
 void RegisterTemporalSteps();  // dF/F, inverse, temporal filters, frame interpolation
 void RegisterEraseStep();      // "Erased partially"
 void RegisterRemovalSteps();    // drift, bleaching, vibration and pixel-ratio removal
+void RegisterFilterSteps();     // spatial, median, cubic, user function, reference, two-data
 
 }  // namespace processing

@@ -18,6 +18,7 @@ void RegisterAllOperations(processing::OperationRegistry& registry)
 {
     processing::RegisterProcessingOperations(registry);
     processing::RegisterRemovalOperations(registry);
+    processing::RegisterFilterOperations(registry);
     RegisterActivationOperations(registry);
     viewer::RegisterViewerOperations(registry);
     thumbs::RegisterThumbnailOperations(registry);

@@ -255,14 +255,28 @@ void CCalcView::Build()
         {1426, &CCalcView::OnApplyAllReference}, {1432, &CCalcView::OnApplyAllHistoryFile},
     };
     for (const auto& [id, fn] : own) m_handlers[id] = [this, fn = fn] { (this->*fn)(); };
+    const std::pair<int, void (CCalcView::*)()> steps[] = {
+        {1185, &CCalcView::OnUserFunction}, {1153, &CCalcView::OnAddSub},     {1155, &CCalcView::OnDivision},
+        {1160, &CCalcView::OnDivision2},    {1158, &CCalcView::OnDivisionPercent},
+        {1054, &CCalcView::OnRefAverage},   {1055, &CCalcView::OnRefSelectedFrame},
+        {1186, &CCalcView::OnLogScale},     {1233, &CCalcView::OnMbr},      {1234, &CCalcView::OnMoveAve},
+        {1235, &CCalcView::OnMbrAve},
+    };
+    for (const auto& [id, fn] : steps) m_handlers[id] = [this, fn = fn] { (this->*fn)(); };
     m_handlers[1056] = [this] { KernelStep(HIST_SPATIAL, m_spatial); };
     m_handlers[1059] = [this] { KernelStep(HIST_MEDIAN, m_median); };
     m_handlers[1057] = [this] { KernelStep(HIST_CUBIC, m_cubic); };
 
     connect(m_deriv, &QComboBox::editTextChanged, this, [this] { m_derivChoice = -1; });
     connect(m_deriv, &QComboBox::activated, this, [this](int index) { m_derivChoice = index; });
-    connect(m_overwrite, &QRadioButton::clicked, this, [this] { m_resultMode = 0; });
-    connect(m_newCreate, &QRadioButton::clicked, this, [this] { m_resultMode = 1; });
+    connect(m_overwrite, &QRadioButton::clicked, this, [this] {
+        m_resultMode = 0;
+        UpdateTwoDataButtons();
+    });
+    connect(m_newCreate, &QRadioButton::clicked, this, [this] {
+        m_resultMode = 1;
+        UpdateTwoDataButtons();
+    });
     connect(m_refFile, &QCheckBox::clicked, this, [this](bool on) {
         m_refData->setEnabled(on);
         m_refLabel->setEnabled(on);
@@ -312,6 +326,8 @@ void CCalcView::EnableControls(bool enable)
     if (!enable) {
         m_name->clear();
         m_history->clear();
+    } else {
+        UpdateTwoDataButtons();
     }
 }
 

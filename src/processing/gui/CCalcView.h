@@ -22,9 +22,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+class CDlgCalcUserFunc;
 class CDlgLPF;
 class CRmData;
 class CTarqoDoc;
@@ -58,6 +60,10 @@ public:
         std::function<std::string()> askOpenPath;
         // Runs the filter window modally; QDialog::Accepted on OK.
         std::function<int(CDlgLPF& dialog)> runLpfDialog;
+        std::function<int(CDlgCalcUserFunc& dialog)> runUserFuncDialog;
+        // Takes a new measurement onto the canvas and makes it current (the
+        // view's AddData); without it a new measurement is not kept.
+        std::function<void(std::unique_ptr<CRmData> data)> addData;
     };
 
     // profile: section "Tarqo", key "CalcHistName" (null: not kept).
@@ -90,6 +96,21 @@ public:
     void OnApplyAllCalculation();
     void OnApplyAllReference();
     void OnApplyAllHistoryFile();
+    // Filters, two-data, reference and new-measurement steps
+    // (CCalcViewSteps.cpp).
+    void OnUserFunction();
+    void OnAddSub();
+    void OnDivision();
+    void OnDivision2();
+    void OnDivisionPercent();
+    void OnRefAverage();
+    void OnRefSelectedFrame();
+    void OnLogScale();
+    void OnMbr();
+    void OnMoveAve();
+    void OnMbrAve();
+    // The first measurement of the list whose display name is `name`.
+    CRmData* FindDataByName(const std::string& name) const;
 
     const std::vector<RmHistoryEntry>& LoadedHistory() const { return m_loadedHistory; }
     std::int32_t m_resultMode = 1;
@@ -113,6 +134,14 @@ private:
     void RemoveMark();
     void LoadHistoryFile(const std::string& path);
     QPushButton* Button(int id) const;
+    void TwoDataStep(int kind);
+    // The new-create buttons work only when their creator is installed.
+    void UpdateTwoDataButtons();
+    void NewDataButton(const char* suffix, const std::function<void(CRmData&)>& prepare,
+                       const std::function<std::int32_t(CRmData&, const CRmData&)>& create);
+    // The new measurement's name, path and mapping name from its base name.
+    std::unique_ptr<CRmData> NewData(const CRmData& c, const std::string& base, const std::string& extension);
+    void RefreshNewData(std::unique_ptr<CRmData> made, bool showHistory);
 
     CTarqoDoc& m_doc;
     platform::Profile* m_profile;

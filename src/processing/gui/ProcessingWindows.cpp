@@ -3,6 +3,8 @@
 #include "app/CTarqoApp.h"
 #include "data/CRmData.h"
 #include "processing/ProcessingSteps.h"
+#include "processing/TwoDataSteps.h"
+#include "view/AutoReference.h"
 #include "processing/gui/CCalcView.h"
 #include "processing/gui/CDlgBleach.h"
 #include "processing/gui/CDlgCalcProcess.h"
@@ -38,7 +40,17 @@ void RegisterProcessingWindows(WindowSetup& setup)
         view->RenderDirtyRects();
         view->viewport()->update();
     };
+    links.addData = [view](std::unique_ptr<CRmData> d) { view->AddData(std::move(d)); };
     page->SetLinks(std::move(links));
+    // Sarnex recordings get their reference frame subtracted on arrival.
+    view->SetAutoReferenceHandler([](CRmData& d, const view::AutoReferenceStep& step) {
+        using Kind = view::AutoReferenceStep::Kind;
+        const std::int32_t done = step.kind == Kind::SelectedFrame
+                                      ? processing::SubtractReferenceFrames(d, step.startFrame, step.frameCount)
+                                      : processing::SubtractReferenceAverage(d, step.frameCount);
+        if (done == 1)
+            d.AddHistory(step.historyType, step.param1, step.param2, step.text);
+    });
     InstallRemovalHandlers(*page, setup.doc, [view](CRmData*) { view->RefreshCurrentData(); });
     auto* scroll = new QScrollArea;
     scroll->setObjectName("CalculationPage");

@@ -1,0 +1,237 @@
+#include "processing/gui/CDlgCalcUserFunc.h"
+
+#include "canvas/CRmWave.h"
+#include "data/CRmData.h"
+#include "platform/MessageReport.h"
+#include "platform/TextFile.h"
+#include "platform/gui/DialogButton.h"
+#include "platform/NumericCast.h"
+#include "processing/PointPickRules.h"
+#include "processing/RemovalSteps.h"
+#include "processing/gui/PickDialogParts.h"
+#include "view/GainScales.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include <cmath>
+
+using pickdialog::CodeOf;
+using pickdialog::Text;
+
+namespace {
+
+constexpr int kPictureW = 420, kPictureH = 650;
+
+QString CoefficientText(double v)
+{
+    return v == std::trunc(v) ? QString::asprintf("%d", int(v)) : QString::fromStdString(text::FormatC("%.2f", v));
+}
+
+}  // namespace
+
+CDlgCalcUserFunc::CDlgCalcUserFunc(CRmData* data, QWidget* parent)
+    : CPointPickDialog(data, QSize(kPictureW, kPictureH), QSize(410, 300), parent)
+{
+    setObjectName("CDlgCalcUserFunc");
+    setWindowTitle("Calculation of User Function");
+    const int x = kPictureW + 20;
+    Text(this, "(1)  Create User Function.", QRect(x, 10, 330, 18));
+    Text(this, " F(t) = ( a*F(t-3) + b*F(t-2) + c*F(t-1) + d*F(t) + e*F(t+1) + g*F(t+2) + h*F(t+3) ) / k ",
+         QRect(x, 30, 330, 36));
+    Text(this, "param", QRect(x, 70, 60, 18));
+    static const char* const kNames[] = {"a = ", "b = ", "c = ", "d = ", "e = ", "g = ", "h = ", "k = "};
+    for (int i = 0; i < 8; ++i) {
+        const int col = i % 4, row = i / 4;
+        Text(this, kNames[i], QRect(x + col * 82, 92 + row * 28, 28, 20));
+        m_edits[std::size_t(i)] = new QLineEdit(this);
+        m_edits[std::size_t(i)]->setObjectName(QString::number(1400 + i));
+        m_edits[std::size_t(i)]->setGeometry(x + col * 82 + 28, 90 + row * 28, 50, 22);
+    }
+    QPushButton* set = dialogs::MakeButton(this, 1408, "Param Set", QRect(x, 150, 90, 26));
+    m_formula = Text(this, "F(t) =  ", QRect(x, 182, 330, 40), "1399");
+    Text(this, "Refernce Point", QRect(x, 230, 200, 18));
+    Text(this, "(2). Drag a mouse to chose points.(wave of raw data)", QRect(x, 250, 330, 18));
+    Text(this, "WaveGain", QRect(x, 276, 70, 18));
+    m_gainBar = new QScrollBar(Qt::Vertical, this);
+    m_gainBar->setObjectName("1218");
+    m_gainBar->setGeometry(x + 10, 296, 18, 160);
+    m_gainEdit = new QLineEdit(this);
+    m_gainEdit->setObjectName("1291");
+    m_gainEdit->setReadOnly(true);
+    m_gainEdit->setGeometry(x, 462, 50, 22);
+    Text(this, "(3).Push [Preview] button to confirm a result.", QRect(x + 80, 296, 250, 36));
+    QPushButton* preview = dialogs::MakeButton(this, 1237, "Preview", QRect(x + 80, 336, 90, 26));
+    Text(this, "black line:\n  original wave\nred line:\n after calc", QRect(x + 80, 370, 200, 70));
+    QPushButton* ok = dialogs::MakeButton(this, 1, "Calculation\n of User Function", QRect(x, 560, 150, 44));
+    QPushButton* cancel = dialogs::MakeButton(this, 2, "Cancel", QRect(x + 170, 560, 90, 44));
+    connect(set, &QPushButton::clicked, this, [this] { OnParamSet(); });
+    connect(preview, &QPushButton::clicked, this, [this] { OnPreview(); });
+    connect(ok, &QPushButton::clicked, this, [this] { OnOk(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    connect(m_gainBar, &QAbstractSlider::actionTriggered, this, &CDlgCalcUserFunc::OnGainScroll);
+    setFixedSize(kPictureW + 360, kPictureH);
+}
+
+CDlgCalcUserFunc::~CDlgCalcUserFunc() = default;
+
+void CDlgCalcUserFunc::showEvent(QShowEvent* event)
+{
+    if (!m_initialised)
+        OnInitDialog();
+    CPointPickDialog::showEvent(event);
+}
+
+bool CDlgCalcUserFunc::OnInitDialog()
+{
+    if (m_initialised)
+        return true;
+    m_initialised = true;
+    CRmData* d = Data();
+    if (d)
+        setWindowTitle(QString::fromStdString("Calculation of User Function(t) - " + d->m_info.title));
+    m_waveGain = d ? d->m_info.waveGain : 50;
+    m_gainBar->setRange(0, 46);
+    m_gainBar->setValue(GetPosForWaveGain(m_waveGain));
+    m_gainEdit->setText(QString::asprintf("%3d", m_waveGain));
+    for (std::size_t i = 0; i < 8; ++i) m_edits[i]->setText(CoefficientText(m_coefficients[i]));
+    ShowFormula();
+    if (!d || !d->m_frames)
+        return true;
+    Start();
+    SetDisplayWaveGain(m_waveGain);
+    if (m_points[0] == QPoint(0, 0) && m_points[1] == QPoint(0, 0)) {
+        m_points[0] = QPoint(10, 10);
+        m_points[1] = QPoint(d->m_geometry.roiWidth - 10, 10);
+    }
+    AddReferenceWave(m_points[0], 3, QPoint(10, 300));
+    AddReferenceWave(m_points[1], 4, QPoint(10, 450));
+    // The waves clamp their points into the region.
+    for (std::size_t i = 0; i < 2; ++i) m_points[i] = Waves()[i]->GetPoint();
+    m_previewDone = false;
+    Render();
+    return true;
+}
+
+QString CDlgCalcUserFunc::FormulaText() const
+{
+    return m_formula->text();
+}
+
+void CDlgCalcUserFunc::ShowFormula()
+{
+    m_formula->setText(QString::fromStdString(processing::UserFunctionFormula(m_coefficients)));
+}
+
+bool CDlgCalcUserFunc::OnParamSet()
+{
+    for (std::size_t i = 0; i < 8; ++i) {
+        std::vector<double> v;
+        const std::string t = m_edits[i]->text().toStdString();
+        if (processing::ScanHistoryText(t, "%f", v) != 1 || t.find_first_not_of(" \t", 0) == std::string::npos) {
+            msg::Report("Error[DLG 0555]: Parameter Error!");
+            return false;
+        }
+        m_coefficients[i] = v[0];
+    }
+    if (m_coefficients[7] == 0) {
+        msg::Report("Error[DLG 0556]: Parameter Error! [k]");
+        return false;
+    }
+    ShowFormula();
+    return true;
+}
+
+void CDlgCalcUserFunc::OnPreview()
+{
+    CRmData* d = Data();
+    if (!d || !d->m_frames || Waves().size() < 2)
+        return;
+    const RmGeometry& g = d->m_geometry;
+    const int n = d->GetFrameCount();
+    const std::size_t frame = std::size_t(g.width) * std::size_t(g.height);
+    for (std::size_t i = 0; i < 2; ++i) {
+        m_points[i] = Waves()[i]->GetPoint();
+        std::vector<std::int32_t> raw(std::size_t(std::max(n, 0)));
+        const std::size_t at = std::size_t(g.roiY + m_points[i].y()) * std::size_t(g.width) +
+                               std::size_t(g.roiX + m_points[i].x());
+        for (int k = 0; k < n; ++k) raw[std::size_t(k)] = d->m_frames[std::size_t(k) * frame + at];
+        m_results[i].assign(raw.size(), 0);
+        for (int t = 0; t < n; ++t)
+            m_results[i][std::size_t(t)] = TruncD(processing::UserFunctionValue(m_coefficients, raw.data(), n, t));
+    }
+    m_previewDone = true;
+    Render();
+    update();
+}
+
+void CDlgCalcUserFunc::OnOk()
+{
+    if (!OnParamSet())
+        return;
+    for (std::size_t i = 0; i < 2 && i < Waves().size(); ++i) m_points[i] = Waves()[i]->GetPoint();
+    accept();
+}
+
+void CDlgCalcUserFunc::Render()
+{
+    QImage& pic = MutablePicture();
+    QPainter dc(&pic);
+    DrawBaseImage(dc);
+    CRmData* d = Data();
+    if (!d)
+        return;
+    dc.setPen(Qt::black);
+    dc.drawText(10, 300 + 12, "Reference Point(Raw data)");
+    RmInfoBlock& display = MutableDisplay();
+    for (const auto& w : Waves()) w->Draw(dc, 10, 10, display, false, false, 2);
+    if (!m_previewDone)
+        return;
+    const int s = d->m_info.startFrame, e = d->m_info.endFrame;
+    const int box = d->m_info.waveSize;
+    const double gain = display.inverse ? double(m_waveGain) : -double(m_waveGain);
+    const double scale = double(d->m_geometry.averaging) * 32.0 * double(d->m_geometry.valueScale);
+    // A one-frame display range has no horizontal scale: nothing is drawn.
+    if (e <= s || scale == 0)
+        return;
+    dc.setPen(QPen(pickdialog::ColorOf(WAVE_COLORS[1]), 1));
+    for (std::size_t i = 0; i < 2 && i < Waves().size(); ++i) {
+        const auto& r = m_results[i];
+        if (std::size_t(e) >= r.size())
+            continue;
+        const QPoint corner = Waves()[i]->GetPosition();
+        const int y0 = corner.y() + (d->m_info.unsignedDisplay ? 100 : 50);
+        QPoint last(corner.x(), y0);
+        for (int j = s; j <= e; ++j) {
+            const QPoint next(corner.x() + ((j - s) * box * 100 / (e - s)) / 100,
+                              y0 - int(std::trunc(gain * r[std::size_t(j)] / scale)));
+            dc.drawLine(last, next);
+            last = next;
+        }
+    }
+}
+
+void CDlgCalcUserFunc::DrawLegend(QPainter& dc)
+{
+    for (int i = 0; i < 2; ++i) {
+        const QColor c = pickdialog::ColorOf(WAVE_COLORS[std::size_t(3 + i)]);
+        dc.setPen(c);
+        dc.setBrush(c);
+        dc.drawRect(kPictureW + 10, 101 + 10 * i, 8, 8);
+    }
+}
+
+void CDlgCalcUserFunc::OnGainScroll(int action)
+{
+    const int pos = processing::StepGainScroll(m_gainBar->value(), CodeOf(action), m_gainBar->sliderPosition());
+    m_gainBar->setSliderPosition(pos);
+    m_waveGain = GetWaveGainForPos(pos);
+    m_gainEdit->setText(QString::asprintf("%3d", m_waveGain));
+    SetDisplayWaveGain(m_waveGain);
+    RecomputeWaves();
+    Render();
+    update();
+}

@@ -1,0 +1,201 @@
+// Filter, reference and two-data steps: replays, refusals and edges that the
+// rmcalc oracle tests do not reach.
+#include "ProcessingTestData.h"
+#include "data/RmRecords.h"
+#include "platform/MessageReport.h"
+#include "processing/FilterSteps.h"
+#include "processing/HistoryReplay.h"
+#include "processing/ProcessingSteps.h"
+#include "processing/TwoDataSteps.h"
+#include "processing/WaveSizeFix.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace filtertest {
+using proctest::At;
+using proctest::MakeData;
+
+RmHistoryEntry Entry(std::int32_t type, float p1, float p2 = 0, std::string text = {})
+{
+    RmHistoryEntry e;
+    e.type = type;
+    e.param1 = p1;
+    e.param2 = p2;
+    e.text = std::move(text);
+    return e;
+}
+
+std::vector<std::int16_t> Frames(const CRmData& d)
+{
+    return std::vector<std::int16_t>(d.m_frames, d.m_frames + d.m_frameBytes / 2);
+}
+
+}  // namespace filtertest
+
+using namespace filtertest;
+
+TEST(FilterSteps, CanvasReplayOfOwnReferenceStepsRecomputesEachStep)
+{
+    testenv::ScopedDataRoot root;
+    processing::RegisterProcessing();
+    auto value = [](int k, int x, int y) { return (k * 37 + x * 11 - y * 5) % 91 - 40; };
+    // Two reference steps on the live data: the second sees the first's result.
+    auto live = MakeData(4, 3, 12, value);
+    live->m_state = DATA_STATE_DERIVED;
+    ASSERT_EQ(processing::RunStep(*live, Entry(HIST_REF_AVERAGE, 3, 0, " ")), processing::StepResult::Done);
+    ASSERT_EQ(processing::RunStep(*live, Entry(HIST_REF_SELECTED_FRAME, 4, 2)), processing::StepResult::Done);
+    // A canvas load: fresh frames, the stored map of the last step, the history.
+    auto loaded = MakeData(4, 3, 12, value);
+    loaded->m_state = DATA_STATE_DERIVED;
+    loaded->m_referenceMap = live->m_referenceMap;
+    loaded->m_hasReferenceMap = 1;
+    for (const auto& e : live->m_history) loaded->m_history.push_back(std::make_unique<RmHistoryEntry>(*e));
+    const processing::ReplayReport r = processing::ReplayCanvasHistory(*loaded);
+    EXPECT_EQ(r.applied, 2);
+    EXPECT_EQ(Frames(*loaded), Frames(*live));
+    EXPECT_EQ(loaded->m_history.size(), 2u);
+}
+
+TEST(FilterSteps, NamedReferenceReplayAddsTheStoredMapAndOwnFramesAreChecked)
+{
+    testenv::ScopedDataRoot root;
+    processing::RegisterProcessing();
+    auto d = MakeData(3, 2, 4, [](int k, int x, int) { return k + x; });
+    d->m_referenceMap = {5, -3, 70000, 0, 1, 2};
+    d->m_hasReferenceMap = 1;
+    d->m_history.push_back(std::make_unique<RmHistoryEntry>(Entry(HIST_REF_AVERAGE, 4, 0, "other rec")));
+    // An own-frames entry of more frames than the data has is reported and dropped.
+    d->m_history.push_back(std::make_unique<RmHistoryEntry>(Entry(HIST_REF_AVERAGE, 9, 0, " ")));
+    msg::ScopedMessageCapture capture;
+    const processing::ReplayReport r = processing::ReplayCanvasHistory(*d);
+    EXPECT_EQ(r.applied, 1);
+    EXPECT_EQ(r.refused, 1);
+    ASSERT_EQ(capture.Messages().size(), 1u);
+    EXPECT_EQ(capture.Messages()[0], "Error[RM 0274]: Reference parameter Error!");
+    EXPECT_EQ(At(*d, 2, 0, 0), 2 + 5);
+    EXPECT_EQ(At(*d, 2, 1, 0), 3 - 3);
+    EXPECT_EQ(At(*d, 2, 2, 0), std::int16_t(4 + std::int16_t(70000 & 0xffff)));
+    // A map of another size is never read.
+    d->m_referenceMap.resize(2);
+    const auto before = Frames(*d);
+    EXPECT_EQ(processing::RunStep(*d, Entry(HIST_REF_AVERAGE, 4, 0, "other rec")), processing::StepResult::Failed);
+    EXPECT_EQ(Frames(*d), before);
+}
+
+TEST(FilterSteps, RefusedEntriesChangeNothing)
+{
+    testenv::ScopedDataRoot root;
+    processing::RegisterProcessing();
+    struct Case {
+        RmHistoryEntry entry;
+        const char* message;
+    };
+    const Case cases[] = {
+        {Entry(HIST_SPATIAL, 4), "Spatial Filter"},
+        {Entry(HIST_MEDIAN, 11), "Median Filter"},
+        {Entry(HIST_CUBIC, 5), "Cubic Filter"},
+        {Entry(HIST_USER_FUNC, 0, 0, "0 0 0 1 0 0 0 0.00 "), "RM 0361"},
+        {Entry(HIST_REF_AVERAGE, 0, 0, " "), "CALC 0408"},
+        {Entry(HIST_REF_SELECTED_FRAME, -1, 2, " "), "RM 0275"},
+        {Entry(HIST_ADD, 0, 0, "/x.gsd"), "CALC 0402"},
+        {Entry(HIST_DIVISION, 1, 0, "/no/such/file.gsd"), "/no/such/file.gsd"},
+    };
+    for (const Case& c : cases) {
+        auto d = MakeData(4, 4, 6, [](int k, int x, int y) { return k * 3 + x - y; });
+        d->AddHistoryNumbers(HIST_DF_FMAX, 1, 0);  // so that a run would keep an undo copy
+        const auto before = Frames(*d);
+        msg::ScopedMessageCapture capture;
+        EXPECT_NE(processing::RunStep(*d, c.entry), processing::StepResult::Done) << c.message;
+        EXPECT_EQ(Frames(*d), before) << c.message;
+        EXPECT_FALSE(d->HasUndoCopy()) << c.message;
+        EXPECT_EQ(d->m_history.size(), 1u) << c.message;
+        ASSERT_FALSE(capture.Messages().empty()) << c.message;
+        EXPECT_NE(capture.Messages().back().find(c.message), std::string::npos) << capture.Messages().back();
+    }
+}
+
+TEST(FilterSteps, FilterEdges)
+{
+    testenv::ScopedDataRoot root;
+    // A one-pixel region: the median pixel has no neighbours and keeps its value.
+    auto one = MakeData(3, 3, 3, [](int k, int x, int y) { return 10 * k + x + y; });
+    one->m_geometry.roiX = one->m_geometry.roiY = 1;
+    one->m_geometry.roiWidth = one->m_geometry.roiHeight = 1;
+    EXPECT_EQ(processing::MedianFilter(*one, 9), 1);
+    EXPECT_EQ(At(*one, 0, 1, 1), 2);
+    // Four frames: the cubic filter has no frame to change.
+    auto four = MakeData(3, 3, 4, [](int k, int x, int y) { return k * k * 50 + x * 7 - y; });
+    const auto before = Frames(*four);
+    EXPECT_EQ(processing::CubicFilter(*four, 3), 1);
+    EXPECT_EQ(Frames(*four), before);
+    // One frame: every tap reads x(0).
+    auto single = MakeData(2, 1, 1, [](int, int x, int) { return x ? -9 : 10; });
+    EXPECT_EQ(processing::ApplyUserFunction(*single, "1 1 0 1 0 0 1 3"), 1);
+    EXPECT_EQ(At(*single, 0, 0, 0), 13);   // 4 x 10 / 3 = 13.33
+    EXPECT_EQ(At(*single, 0, 1, 0), -12);  // -36 / 3
+}
+
+TEST(FilterSteps, PlacedSecondDataNeverSamplesItsOuterRowOrColumn)
+{
+    testenv::ScopedDataRoot root;
+    auto d = MakeData(6, 5, 2, [](int, int, int) { return 100; });
+    auto s = MakeData(6, 5, 2, [](int, int x, int y) { return 10 * x + y; });
+    processing::Placement p;
+    p.dx = 0.5;  // ix = 0: region column 0 maps to the second region's column 0
+    processing::AddData(*d, 1.0f, *s, p);
+    for (int y = 0; y < 5; ++y) {
+        EXPECT_EQ(At(*d, 1, 0, y), 0) << y;  // column 0 of the second region
+        EXPECT_EQ(At(*d, 1, 5, y), 0) << y;  // and its last column
+    }
+    EXPECT_EQ(At(*d, 1, 2, 0), 0);  // its first row
+    EXPECT_EQ(At(*d, 1, 2, 4), 0);  // its last row
+    EXPECT_NE(At(*d, 1, 2, 2), 0);
+}
+
+TEST(FilterSteps, DivisionOfRelativeChangesIsClamped)
+{
+    testenv::ScopedDataRoot root;
+    auto d = MakeData(3, 1, 1, [](int, int x, int) { return x == 0 ? 30000 : (x == 1 ? -30000 : 50); });
+    auto s = MakeData(3, 1, 1, [](int, int, int) { return 1; });
+    for (int x = 0; x < 3; ++x) d->m_background[x] = s->m_background[x] = 1000;
+    processing::DividePercentByData(*d, 1.0f, *s);
+    EXPECT_EQ(At(*d, 0, 0, 0), 32000);
+    EXPECT_EQ(At(*d, 0, 1, 0), -32000);
+    EXPECT_EQ(At(*d, 0, 2, 0), 5000);
+    EXPECT_EQ(d->m_background[0], 100);
+    EXPECT_EQ(d->m_geometry.averaging, 1.0f);
+}
+
+TEST(FilterSteps, WaveSizeFixThresholdAndRatio)
+{
+    // Reopening shows trunc(100 / factor) in single precision.
+    const std::pair<int, int> shown[] = {{25, 25}, {45, 44}, {90, 89}, {91, 90}, {93, 92}, {50, 50}, {99, 99}};
+    for (const auto& [typed, back] : shown) {
+        msg::ScopedMessageCapture capture;
+        const auto f = processing::ReadSizeFixThreshold(std::to_string(typed));
+        ASSERT_TRUE(f) << typed;
+        EXPECT_EQ(processing::SizeFixThresholdText(*f), back) << typed;
+    }
+    struct Bad {
+        const char* text;
+        const char* message;
+    };
+    for (const Bad& b : {Bad{"", "DLG 0611"}, Bad{"x", "DLG 0611"}, Bad{"-1", "DLG 0611"}, Bad{"0", "DLG 0612"},
+                         Bad{"100", "DLG 0612"}, Bad{"99999999999999999999999", "DLG 0612"}}) {
+        msg::ScopedMessageCapture capture;
+        EXPECT_FALSE(processing::ReadSizeFixThreshold(b.text)) << b.text;
+        ASSERT_EQ(capture.Messages().size(), 1u) << b.text;
+        EXPECT_NE(capture.Messages()[0].find(b.message), std::string::npos) << b.text;
+    }
+    // Amplitudes are whole numbers and the ratio keeps two decimals.
+    EXPECT_FLOAT_EQ(processing::SizeFixRatio(100, 300), 0.33f);
+    EXPECT_FLOAT_EQ(processing::SizeFixRatio(100, 100), 1.0f);
+    const double wave[] = {0, 10.9, 0, -5.7, 0};
+    const auto s = processing::SmoothSizeFixWave(wave, 5, 0, 4, 0);
+    EXPECT_EQ(s.amplitude, 10 - (-5));
+}
+
+}  // namespace
