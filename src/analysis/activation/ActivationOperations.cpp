@@ -7,6 +7,7 @@
 #include "analysis/activation/ActivationGraphs.h"
 #include "analysis/activation/ActivationMap.h"
 #include "analysis/activation/ActivationStripe.h"
+#include "analysis/activation/ApdOperations.h"
 #include "canvas/ColorTableFile.h"
 #include "data/CRmData.h"
 #include "processing/CalcOperation.h"
@@ -260,4 +261,5 @@ void RegisterActivationOperations(processing::OperationRegistry& registry)
     };
     op.run = Run;
     registry.Add(std::move(op));
+    RegisterApdOperations(registry);
 }

@@ -1,0 +1,56 @@
+// The single-beat APD maps with every thread equal the maps of one thread.
+#include "ActivationFixture.h"
+
+#include "analysis/activation/ApdSingle.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <omp.h>
+
+namespace {
+
+TEST(ApdSingleParallel, AllThreadsEqualOneThread)
+{
+    testenv::ScopedDataRoot root;
+    // Noisy beats of varying onset and length, radius 1 (inner area).
+    auto d = actfix::Make(37, 23, 70, [](int k, int x, int y) {
+        const int onset = 5 + (x * 3 + y) % 20, fall = onset + 15 + (x + 2 * y) % 9;
+        int v = k < onset ? 0 : k < fall ? 300 : std::max(0, 300 - 20 * (k - fall + 1));
+        return 20 + v + ((x * 73 + y * 151 + k * 199) ^ (k * 31)) % 21 - 10;
+    });
+    d->m_info.threshold = 1;
+    d->m_info.frameCursors[0] = 40;
+    d->m_info.spatialRadius = 1;
+    d->m_info.waveFilterTime = 1;
+    for (int rule : {kApdMaxDvdt, kApdHalfAmplitude, kApdHalfDvdt}) {
+        ApdSingleSettings s;
+        s.activationMode = rule;
+        s.manualBaseline = rule == kApdHalfDvdt;
+        s.baselineMean = true;
+        s.baselineStart = 60;
+        s.baselineEnd = 66;
+        ApdSingleTables a, b;
+        const int saved = omp_get_max_threads();
+        omp_set_num_threads(1);
+        a.Allocate(*d);
+        BuildValidMask(*d, a);
+        DetectDvdtFrames(*d, a);
+        ComputeApdMaps(*d, d->m_info, s, a);
+        omp_set_num_threads(std::max(4, saved));
+        b.Allocate(*d);
+        BuildValidMask(*d, b);
+        DetectDvdtFrames(*d, b);
+        ComputeApdMaps(*d, d->m_info, s, b);
+        omp_set_num_threads(saved);
+        EXPECT_EQ(a.maxDvdtFrame, b.maxDvdtFrame);
+        EXPECT_EQ(a.halfDvdtFrame, b.halfDvdtFrame);
+        EXPECT_EQ(a.activation, b.activation);
+        EXPECT_EQ(a.repol, b.repol);
+        EXPECT_EQ(a.apd, b.apd);
+        EXPECT_EQ(a.apdRange.dataMax, b.apdRange.dataMax);
+        EXPECT_GT(a.apdRange.dataMax, 0);
+    }
+}
+
+}  // namespace
