@@ -107,8 +107,10 @@ bool ViewerPreview::Load(const std::string& path)
     if (!ok)
         return false;
 
-    // Readers that mark their data as needing no offset.
-    m_noOffset = ext == ".dml" || ext == ".dmh" || ext == ".dmm" || ext == ".frm" || ext == ".gsd";
+    // Readers that mark their data as needing no offset: always, or (Sarnex) when
+    // the frames hold differences from the background image.
+    m_noOffset = ext == ".dml" || ext == ".dmh" || ext == ".dmm" || ext == ".frm" ||
+                 ext == ".gsd" || (ext == ".rsh" && m_data->m_isDifferenceData == 1);
     RmGeometry& g = m_data->m_geometry;
     RmInfoBlock& i = m_data->m_info;
     if (ext == ".gsd") {

@@ -5,6 +5,7 @@
 #include "platform/SharedSection.h"
 #include "support/TestEnv.h"
 #include "ViewerFixtures.h"
+#include "data/CameraRecordingFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -132,4 +133,28 @@ TEST(ViewerPreview, ManualValuesCarryOverAndFailedLoadsKeepThePath)
     EXPECT_FALSE(preview.LastLoadOk());
     EXPECT_EQ(preview.FilePath(), (env.dir / "missing.dml").string());
     EXPECT_FALSE(preview.Load((env.dir / "notes.txt").string()));
+}
+
+// A Sarnex recording with difference frames needs no offset; one with
+// absolute images gets minus the mean of the start frame's central area.
+TEST(ViewerPreview, SarnexOffsetFollowsTheSampleMode)
+{
+    struct Case {
+        const char* mode;
+        int offset;
+    };
+    for (const Case c : {Case{"sample_mode=DIF", 0}, Case{"sample_mode=CDS", -500}}) {
+        SCOPED_TRACE(c.mode);
+        PreviewEnv env;
+        camfix::WriteInt16(env.dir / "r.rsm", std::vector<std::int16_t>(camfix::kFrameValues, 100));
+        camfix::WriteInt16(env.dir / "r000.rsd",
+                           std::vector<std::int16_t>(camfix::kFrameValues * 256, 500));
+        const auto rsh = camfix::WriteRsh(env.dir.Path(), "r.rsh", {c.mode}, "r.rsm", {"r000.rsd"});
+        ViewerPreview preview;
+        ASSERT_TRUE(preview.Load(rsh.string()));
+        preview.Data()->m_info.startFrame = 1;
+        preview.AutoSetGains();
+        EXPECT_EQ(preview.GetGainInfo().imageOffset, c.offset);
+        EXPECT_EQ(preview.GetGainInfo().waveOffset, c.offset);
+    }
 }

@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -51,6 +53,10 @@ CGlimsettFrame::CGlimsettFrame(QWidget* parent) : QMainWindow(parent)
         QAction* a = tools->addAction(name);
         a->setEnabled(false);
     }
+    tools->addSeparator();
+    QAction* print = tools->addAction("Print", this, &CGlimsettFrame::OnPrint);
+    print->setObjectName("print");
+    print->setShortcut(QKeySequence("Ctrl+P"));
     tools->addSeparator();
     tools->addAction(about);
 
@@ -139,6 +145,14 @@ void CGlimsettFrame::OnFileChosen(QObject* sender, const std::string& path)
 void CGlimsettFrame::OnExportList()
 {
     m_dataView->ExportListCsv();
+}
+
+void CGlimsettFrame::OnPrint()
+{
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted)
+        m_preview->Print(printer);
 }
 
 void CGlimsettFrame::OnHelp()

@@ -34,6 +34,7 @@ public:
     void OnFileChosen(QObject* sender, const std::string& path);
     void OnExportList();
     void OnHelp();
+    void OnPrint();
 
     CDirView* DirView() const { return m_dirView; }
     CDataView* DataView() const { return m_dataView; }

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPrinter>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -139,6 +140,11 @@ CGlimsettView::CGlimsettView(QWidget* parent)
 }
 
 CGlimsettView::~CGlimsettView() = default;
+
+void CGlimsettView::Print(QPrinter& printer) const
+{
+    QPainter painter(&printer);
+}
 
 void CGlimsettView::UpdateEditModes()
 {

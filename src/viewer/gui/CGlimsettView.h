@@ -11,6 +11,7 @@
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
+class QPrinter;
 class QRadioButton;
 class QScrollBar;
 class QSpinBox;
@@ -22,6 +23,8 @@ public:
     ~CGlimsettView() override;
 
     void LoadPreview(const std::string& path);
+    // The pane draws nothing on a printer: printing gives one empty page.
+    void Print(QPrinter& printer) const;
     viewer::ViewerPreview& Preview() { return *m_preview; }
     std::optional<GainInfo> GetGainInfo() const { return m_preview->GetGainInfo(); }
 

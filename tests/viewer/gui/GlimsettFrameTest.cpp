@@ -21,11 +21,15 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPrinter>
+#include <QAction>
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -192,6 +196,31 @@ TEST_F(GlimsettTest, PreviewOfADoubleClickedFile)
     EXPECT_FALSE(messages.Messages().empty());
     const QImage empty = pane.Canvas()->grab().toImage();
     EXPECT_EQ(empty.pixelColor(30 + 10, 20 + 10), QColor(192, 192, 192));
+}
+
+// The toolbar's print button (Ctrl+P) prints the pane, which draws nothing on
+// a printer: one empty page, even with a file loaded.
+TEST_F(GlimsettTest, PrintingThePreviewGivesOneEmptyPage)
+{
+    CGlimsettFrame frame;
+    QAction* print = frame.findChild<QAction*>("print");
+    ASSERT_NE(print, nullptr);
+    EXPECT_TRUE(print->isEnabled());
+    EXPECT_EQ(print->shortcut(), QKeySequence("Ctrl+P"));
+
+    viewerfx::WriteDml(data / "p.dml", 20, 0, 4, 0, "p");
+    frame.OnFileChosen(frame.DataView(), (data / "p.dml").string());
+    testenv::TempDir out;
+    const fs::path pdf = out / "page.pdf";
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    frame.PreviewView()->Print(printer);
+    std::ifstream in(pdf, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_NE(bytes.find("/Count 1"), std::string::npos);
+    EXPECT_EQ(bytes.find("/Subtype /Image"), std::string::npos);
 }
 
 TEST_F(GlimsettTest, RenameDialogRefusesEmptyAndInvalidNames)
