@@ -1,5 +1,7 @@
 #include "derive/Creators.h"
 
+#include "derive/CreatorSupport.h"
+
 #include "data/CRmData.h"
 #include "data/CheckedStore.h"
 #include "platform/MessageReport.h"
@@ -14,10 +16,8 @@
 namespace derive {
 namespace {
 
-struct MemoryTexts {
-    const char* frames;
-    const char* analog;
-};
+using namespace detail;
+
 constexpr MemoryTexts kTogetherTexts{
     "Error[RM 0366]: Create Together by Step num Memory Error!",
     "Error[RM 0367]: Create Together by Step num Memory Error for Aux-Data"};
@@ -31,35 +31,6 @@ constexpr MemoryTexts kRotateTexts{"Error[RM 0364]: Create Rotate Data Memory Er
                                    "Error[RM 0365]: Create Rotate Data Memory Error for Aux-Data"};
 constexpr MemoryTexts kSizeTexts{"Error[RM 0262]: Create AddSub Memory Error!",
                                  "Error[RM 0263]: Create AddSub Memory Error for Aux-Data"};
-
-std::size_t ImageSize(const RmGeometry& g)
-{
-    return std::size_t(std::max<std::int32_t>(0, g.width)) *
-           std::size_t(std::max<std::int32_t>(0, g.height));
-}
-
-// Allocates the frame store at the made measurement's geometry and an analog
-// buffer of channel count x `analogFrames` x samples per frame values.
-bool Allocate(CRmData& made, std::int32_t frames, std::int32_t analogFrames,
-              const MemoryTexts& texts)
-{
-    const RmGeometry& g = made.m_geometry;
-    if (frames <= 0 || made.AllocateFrames(g.width, g.height, frames) == 0) {
-        msg::Report(texts.frames);
-        return false;
-    }
-    const RmAnalogLayout& a = made.m_analogLayout;
-    try {
-        made.m_analogData.assign(std::size_t(std::max<std::int32_t>(0, a.channelCount)) *
-                                     std::size_t(std::max<std::int32_t>(0, analogFrames)) *
-                                     std::size_t(std::max<std::int32_t>(0, a.samplesPerFrame)),
-                                 0);
-    } catch (const std::bad_alloc&) {
-        msg::Report(texts.analog);
-        return false;
-    }
-    return true;
-}
 
 // Copies the analog samples of source frame `from(i)` into output frame i of
 // every channel, each side indexed by its own analog frame count; source
@@ -87,12 +58,6 @@ void CopyAnalogFrames(CRmData& made, const CRmData& source, std::int32_t outFram
     }
 }
 
-void CopyAllAnalog(CRmData& made, const CRmData& source)
-{
-    const std::size_t n = std::min(made.m_analogData.size(), source.m_analogData.size());
-    std::copy_n(source.m_analogData.begin(), n, made.m_analogData.begin());
-}
-
 // Records of a step derivation with n output frames of k source frames each.
 void SetStepRecords(CRmData& made, const CRmData& source, std::int32_t n, std::int32_t k,
                     bool scaleAveraging)
@@ -108,25 +73,6 @@ void SetStepRecords(CRmData& made, const CRmData& source, std::int32_t n, std::i
     g.origSamplingTime = float(k) * source.m_geometry.samplingTime;
     if (scaleAveraging)
         g.averaging = float(k) * source.m_geometry.averaging;
-}
-
-struct RoiBox {
-    std::int32_t x0, y0, x1, y1;  // x1, y1 exclusive, held inside the image
-};
-
-RoiBox RoiOf(const RmGeometry& g)
-{
-    RoiBox r;
-    r.x0 = std::clamp<std::int32_t>(g.roiX, 0, g.width);
-    r.y0 = std::clamp<std::int32_t>(g.roiY, 0, g.height);
-    r.x1 = std::clamp<std::int32_t>(g.roiX + g.roiWidth, r.x0, g.width);
-    r.y1 = std::clamp<std::int32_t>(g.roiY + g.roiHeight, r.y0, g.height);
-    return r;
-}
-
-bool HasStore(const CRmData& d)
-{
-    return d.m_frames && d.m_background;
 }
 
 enum class Combine { Sum, Max, Min };

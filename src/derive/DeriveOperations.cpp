@@ -6,6 +6,7 @@
 #include "derive/Creators.h"
 #include "derive/Derivation.h"
 #include "derive/PixelReplace.h"
+#include "derive/TwoData.h"
 #include "platform/TextFile.h"
 #include "processing/CalcOperation.h"
 
@@ -20,10 +21,12 @@ using processing::UsageError;
 namespace derive {
 namespace {
 
-// Runs the sequence on the current measurement; the result replaces it.
-OperationStatus Derive(OperationContext& ctx, const std::string& base, const Creator& creator)
+// Runs the sequence on a source (the current measurement unless given); the
+// result replaces the current one.
+OperationStatus Derive(OperationContext& ctx, const std::string& base, const Creator& creator,
+                       const CRmData* source = nullptr)
 {
-    auto made = RunDerivation(*ctx.data, base, {}, creator);
+    auto made = RunDerivation(source ? *source : *ctx.data, base, {}, creator);
     if (!made)
         return OperationStatus::Failed;
     ctx.results["name"] = QString::fromStdString(made->GetName());
@@ -82,6 +85,117 @@ void AddStep(processing::OperationRegistry& r, const char* name, std::int32_t mo
     }));
 }
 
+// The second measurement of a two-data operation, loaded as IN is.
+std::unique_ptr<CRmData> LoadSecond(const std::string& path)
+{
+    auto d = std::make_unique<CRmData>(path);
+    d->m_info.mappingName = OperationContext::NewMappingName(d->m_title);
+    if (d->Load(0) < 0 || !d->m_frames)
+        return nullptr;
+    return d;
+}
+
+// The merge settings of a two-data operation (X, Y, R as the merge window
+// holds them; the creators apply shift x = -X, shift y = +Y, rotation = -R).
+std::vector<ParamSpec> TwoDataParams(bool aligned, bool gain = true)
+{
+    std::vector<ParamSpec> p = {ParamSpec{"data2", "", "the second measurement", true, false}};
+    if (gain)
+        p.push_back(P("gain", "1", "gain G (a negative gain subtracts)"));
+    if (aligned) {
+        p.push_back(P("x", "0", "x shift X of the merge settings, pixels"));
+        p.push_back(P("y", "0", "y shift Y, pixels"));
+        p.push_back(P("rotation", "0", "rotation R, degrees"));
+        p.push_back(P("zoom-x", "1", "zoom x"));
+        p.push_back(P("zoom-y", "1", "zoom y"));
+    }
+    return p;
+}
+
+RmMergeParams MergeSettings(const OperationContext& ctx)
+{
+    RmMergeParams m;
+    m.xShift = ctx.params.Double("x");
+    m.yShift = ctx.params.Double("y");
+    m.rotation = ctx.params.Double("rotation");
+    m.zoomX = ctx.params.Double("zoom-x");
+    m.zoomY = ctx.params.Double("zoom-y");
+    m.gain = ctx.params.Given("gain") ? ctx.params.Double("gain") : 1.0;
+    return m;
+}
+
+enum class TwoOp { AddSub, Division, Division2, DivisionPercent, MergeFitted, Fitted };
+
+void AddTwoData(processing::OperationRegistry& r, const char* name, const char* summary,
+                TwoOp op)
+{
+    const bool aligned = op == TwoOp::AddSub || op == TwoOp::Division ||
+                         op == TwoOp::MergeFitted || op == TwoOp::Fitted;
+    r.Add(Derivation(name, summary, TwoDataParams(aligned, op != TwoOp::Fitted),
+                     [op, aligned](OperationContext& ctx) {
+        auto second = LoadSecond(ctx.params.Text("data2"));
+        if (!second)
+            return OperationStatus::Failed;
+        const CRmData& d1 = *ctx.data;
+        const CRmData& d2 = *second;
+        const float gain = op == TwoOp::Fitted ? 1.0f : ctx.params.Float("gain");
+        RmMergeParams m;
+        m.zoomX = m.zoomY = 1;
+        if (aligned)
+            m = MergeSettings(ctx);
+        const TwoDataAlignment a = TwoDataAlignment::FromMerge(m);
+        const std::string n1 = d1.GetName(), n2 = d2.GetName();
+        QJsonObject dual;
+        auto report = [&](const CRmData& made) {
+            dual["mode"] = made.m_dualMode;
+            dual["x_shift"] = made.m_dualAdjX;
+            dual["y_shift"] = made.m_dualAdjY;
+            dual["rotation"] = made.m_dualRotation;
+            dual["gain"] = made.m_dualGain;
+        };
+        auto run = [&](const std::string& base, auto creator, const CRmData* source) {
+            const OperationStatus st = Derive(
+                ctx, base,
+                [&](CRmData& made, const CRmData&) {
+                    const std::int32_t rc = creator(made);
+                    if (rc == 1)
+                        report(made);
+                    return rc;
+                },
+                source);
+            if (st == OperationStatus::Done)
+                ctx.results["dual"] = dual;
+            return st;
+        };
+        switch (op) {
+            case TwoOp::AddSub:
+                return run(n1 + (gain < 0 ? "-" : "+") + n2,
+                           [&](CRmData& m2) { return CreateAddSubData(m2, gain, d1, d2, a); },
+                           nullptr);
+            case TwoOp::Division:
+                return run(n1 + "(div)" + n2,
+                           [&](CRmData& m2) { return CreateDivisionData(m2, gain, d1, d2, a); },
+                           nullptr);
+            case TwoOp::Division2:
+                return run(n1 + "(div)" + n2,
+                           [&](CRmData& m2) { return CreateDivision2Data(m2, gain, d1, d2); },
+                           nullptr);
+            case TwoOp::DivisionPercent:
+                return run(n1 + "(div)" + n2, [&](CRmData& m2) {
+                    return CreateDivisionPercentData(m2, gain, d1, d2);
+                }, nullptr);
+            case TwoOp::MergeFitted:
+                return run(n2 + "_MergeFitting",
+                           [&](CRmData& m2) { return CreateMergeFittedData(m2, gain, d2, a); },
+                           &d2);
+            case TwoOp::Fitted:
+                return run(n2 + "_dualFitting",
+                           [&](CRmData& m2) { return CreateFittedData(m2, d2, m); }, &d2);
+        }
+        return OperationStatus::Failed;
+    }));
+}
+
 std::vector<std::string> Split(const std::string& text)
 {
     std::vector<std::string> out;
@@ -100,6 +214,18 @@ void RegisterDeriveOperations(processing::OperationRegistry& r)
     AddStep(r, "together-by-step", EXTRACT_MODE_TOGETHER);
     AddStep(r, "extract-by-step", EXTRACT_MODE_EXTRACT);
     AddStep(r, "maxmin-by-step", EXTRACT_MODE_MAXMIN);
+
+    AddTwoData(r, "add-sub-data", "data 1 plus gain x data 2 (aligned) as a new measurement",
+               TwoOp::AddSub);
+    AddTwoData(r, "division-data", "intensity ratio against the background ratio, per mille",
+               TwoOp::Division);
+    AddTwoData(r, "division2-data", "ratio frames over a ratio background", TwoOp::Division2);
+    AddTwoData(r, "division-percent-data", "ratio of percentage changes x 100",
+               TwoOp::DivisionPercent);
+    AddTwoData(r, "merge-fitted-data", "data 2 moved into data 1's place by the merge settings",
+               TwoOp::MergeFitted);
+    AddTwoData(r, "fitted-data", "data 2 moved by an alignment record (dual camera)",
+               TwoOp::Fitted);
 
     r.Add(Derivation("reverse", "mirror or turn the ROI by 180 degrees",
                      {P("choice", "0", "0 horizontal, 1 vertical, 2 rotation of 180 degrees")},

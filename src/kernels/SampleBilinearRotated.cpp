@@ -12,8 +12,8 @@ BilinearRotatedSampler::BilinearRotatedSampler(double dx, double dy, double angl
 }
 
 BilinearRotatedSampler::BilinearRotatedSampler(double dx, double dy, double angle, double scaleX,
-                                               double scaleY, const RmGeometry& g)
-    : m_dx(dx), m_dy(dy), m_scaled(true), m_scaleX(scaleX), m_scaleY(scaleY)
+                                               double scaleY, const RmGeometry& g, Cell cell)
+    : m_dx(dx), m_dy(dy), m_scaled(true), m_cell(cell), m_scaleX(scaleX), m_scaleY(scaleY)
 {
     // This value of pi, as the samplers have always used it.
     const double rad = angle * 3.141592 / 180.0;
@@ -38,9 +38,10 @@ int BilinearRotatedSampler::Sample(const std::int16_t* frame, int x, int y, bool
         u = float(double(u) / m_scaleX);
         v = float(double(v) / m_scaleY);
     }
-    // Integer parts: 0 and negative values go one below.
-    const float uf = u > 0 ? u : u - 1.0f;
-    const float vf = v > 0 ? v : v - 1.0f;
+    // Integer parts: 0 and negative values go one below, or the floor.
+    const bool floorCell = m_cell == Cell::Floor;
+    const float uf = floorCell ? std::floor(u) : u > 0 ? u : u - 1.0f;
+    const float vf = floorCell ? std::floor(v) : v > 0 ? v : v - 1.0f;
     // Far outside the ROI (or not a number): no sample.
     if (!(std::fabs(uf) < 1.0e9f) || !(std::fabs(vf) < 1.0e9f)) {
         valid = false;

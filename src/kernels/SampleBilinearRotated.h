@@ -25,11 +25,18 @@ int SampleBilinearRotatedScaled(const std::int16_t* frame, double dx, double dy,
 // functions above.
 class BilinearRotatedSampler {
 public:
+    // Where the cell of a place starts. BelowNonPositive: a place of 0 or
+    // less goes one below its integer part (the overlay, the merged waves and
+    // the in-place calculations). Floor: the largest integer not above it
+    // (the two-measurement creators), so a place on a whole pixel of the
+    // ROI's first row or column is still inside.
+    enum class Cell { BelowNonPositive, Floor };
+
     // Without scale (SampleBilinearRotated).
     BilinearRotatedSampler(double dx, double dy, double angle, const RmGeometry& geometry);
     // With scale (SampleBilinearRotatedScaled).
     BilinearRotatedSampler(double dx, double dy, double angle, double scaleX, double scaleY,
-                           const RmGeometry& geometry);
+                           const RmGeometry& geometry, Cell cell = Cell::BelowNonPositive);
 
     int Sample(const std::int16_t* frame, int x, int y, bool& valid) const;
 
@@ -37,6 +44,7 @@ private:
     double m_dx, m_dy;
     float m_cos, m_sin;
     bool m_scaled;
+    Cell m_cell = Cell::BelowNonPositive;
     double m_scaleX = 1.0, m_scaleY = 1.0;
     int m_hw, m_hh, m_roiW, m_roiH, m_roiX, m_roiY, m_width;
 };

@@ -1,0 +1,463 @@
+#include "derive/TwoData.h"
+
+#include "data/CRmData.h"
+#include "data/CheckedStore.h"
+#include "derive/CreatorSupport.h"
+#include "kernels/SampleBilinearRotated.h"
+
+#include <QPoint>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace derive {
+
+bool TwoDataAlignment::IsIdentity() const
+{
+    return shiftX == 0 && shiftY == 0 && rotation == 0 && zoomX == 1 && zoomY == 1;
+}
+
+TwoDataAlignment TwoDataAlignment::FromMerge(const RmMergeParams& p)
+{
+    return TwoDataAlignment{-p.xShift, p.yShift, -p.rotation, p.zoomX, p.zoomY};
+}
+
+namespace {
+
+using namespace detail;
+
+constexpr MemoryTexts kAddTexts{"Error[RM 0262]: Create AddSub Memory Error!",
+                                "Error[RM 0263]: Create AddSub Memory Error for Aux-Data"};
+constexpr MemoryTexts kDivisionTexts{"Error[RM 0260]: Create Division Memory Error!",
+                                     "Error[RM 0261]: Create Division Memory Error for Aux-Data"};
+constexpr MemoryTexts kFittingTexts{"Error[RM 0262]: Create Fitting Memory Error!",
+                                    "Error[RM 0263]: Create AddSub Memory Error for Aux-Data"};
+
+// Where ROI pixel (c, r) of one measurement reads a plane of another.
+class Plane {
+public:
+    Plane(const CRmData& d, std::int32_t frame)
+    {
+        const RmGeometry& g = d.m_geometry;
+        m_box = RoiOf(g);
+        m_width = g.width;
+        m_base = frame < 0 ? d.m_background : d.m_frames + std::size_t(frame) * ImageSize(g);
+    }
+    std::int16_t& At(std::int32_t c, std::int32_t r) const
+    {
+        return m_base[std::size_t(m_box.y0 + r) * std::size_t(m_width) + std::size_t(m_box.x0 + c)];
+    }
+    // The full plane (what the sampler reads).
+    const std::int16_t* Base() const { return m_base; }
+    std::int32_t W() const { return m_box.x1 - m_box.x0; }
+    std::int32_t H() const { return m_box.y1 - m_box.y0; }
+
+private:
+    RoiBox m_box{};
+    std::int32_t m_width = 0;
+    std::int16_t* m_base = nullptr;
+};
+
+// Data 2's value for ROI pixel (c, r) of data 1: its own ROI pixel at the
+// identity, else the aligned bilinear sample.
+class Partner {
+public:
+    Partner(const CRmData& d2, const TwoDataAlignment& a, bool identity)
+        : m_identity(identity), m_geometry(d2.m_geometry)
+    {
+        const RoiBox b = RoiOf(d2.m_geometry);
+        m_w = b.x1 - b.x0;
+        m_h = b.y1 - b.y0;
+        if (identity)
+            return;
+        // A shift that is not a usable number leaves every point outside.
+        if (!(std::fabs(a.shiftX) < 1.0e8) || !(std::fabs(a.shiftY) < 1.0e8)) {
+            m_never = true;
+            return;
+        }
+        const double fx = std::floor(a.shiftX), fy = std::floor(a.shiftY);
+        m_ix = std::int32_t(fx);
+        m_iy = std::int32_t(fy);
+        // The whole shift enters the place (c + shift x, r + shift y): the
+        // whole-pixel point plus the fraction in [0, 1).
+        m_sampler.emplace(-(a.shiftX - fx), -(a.shiftY - fy), a.rotation, a.zoomX, a.zoomY,
+                          m_geometry, BilinearRotatedSampler::Cell::Floor);
+    }
+
+    std::int32_t Value(const Plane& plane, std::int32_t c, std::int32_t r, bool& inside) const
+    {
+        if (m_identity) {
+            inside = c < m_w && r < m_h;
+            return inside ? plane.At(c, r) : 0;
+        }
+        if (m_never) {
+            inside = false;
+            return 0;
+        }
+        return m_sampler->Sample(plane.Base(), c + m_ix, r + m_iy, inside);
+    }
+
+    // The whole-pixel point lies inside data 2's ROI less a 1-pixel border.
+    bool InsideBorder(std::int32_t c, std::int32_t r) const
+    {
+        if (m_never)
+            return false;
+        const std::int64_t x = std::int64_t(c) + m_ix, y = std::int64_t(r) + m_iy;
+        return x >= 1 && x <= m_w - 2 && y >= 1 && y <= m_h - 2;
+    }
+
+private:
+    bool m_identity;
+    bool m_never = false;
+    const RmGeometry& m_geometry;
+    std::int32_t m_w = 0, m_h = 0, m_ix = 0, m_iy = 0;
+    std::optional<BilinearRotatedSampler> m_sampler;
+};
+
+// K = (S1 A1) / (S2 A2) in single precision; 0 when S2 A2 is 0.
+float ScaleFactor(const RmGeometry& g1, const RmGeometry& g2)
+{
+    const float den = float(g2.valueScale) * g2.averaging;
+    if (den == 0.0f || !std::isfinite(den))
+        return 0.0f;
+    return (float(g1.valueScale) * g1.averaging) / den;
+}
+
+void WriteDual(CRmData& made, std::int16_t mode, const TwoDataAlignment& a, float gain,
+               bool zooms)
+{
+    made.m_dualMode = mode;
+    made.m_dualAdjX = a.shiftX;
+    made.m_dualAdjY = a.shiftY;
+    made.m_dualRotation = a.rotation;
+    made.m_dualGain = double(gain);
+    if (zooms) {
+        made.m_dualDistortion = a.zoomX;
+        made.m_dualNonlin = a.zoomY;
+    }
+}
+
+// Common steps: the store and analog buffer, the place on the canvas.
+bool Begin(CRmData& made, const CRmData& data1, const CRmData& data2, const MemoryTexts& texts)
+{
+    if (!HasStore(data1) || !HasStore(data2) ||
+        !Allocate(made, made.m_geometry.frameCount, made.m_analogLayout.frameCount, texts))
+        return false;
+    made.SetPosition(QPoint(10, 20), false);
+    return true;
+}
+
+void Finish(CRmData& made, const CRmData& analogSource)
+{
+    CopyAllAnalog(made, analogSource);
+    made.m_sourcePath = analogSource.GetPath();
+}
+
+// Frames and background of data 1 copied into the new store.
+void CopyFramesAndBackground(CRmData& made, const CRmData& data1)
+{
+    const std::size_t back = std::min(ImageSize(made.m_geometry), ImageSize(data1.m_geometry));
+    std::copy_n(data1.m_background, back, made.m_background);
+    const std::size_t bytes = std::min(made.m_frameBytes, data1.m_frameBytes);
+    const std::size_t image = ImageSize(made.m_geometry) * 2;
+    if (image == 0)
+        return;
+    const std::int64_t n = std::int64_t(bytes / image);
+#pragma omp parallel for schedule(static)
+    for (std::int64_t k = 0; k < n; ++k)
+        std::memcpy(reinterpret_cast<char*>(made.m_frames) + std::size_t(k) * image,
+                    reinterpret_cast<const char*>(data1.m_frames) + std::size_t(k) * image, image);
+    if (const std::size_t rest = bytes - std::size_t(n) * image)
+        std::memcpy(reinterpret_cast<char*>(made.m_frames) + std::size_t(n) * image,
+                    reinterpret_cast<const char*>(data1.m_frames) + std::size_t(n) * image, rest);
+}
+
+// The ROI size that the new store and data 1 share.
+struct Extent {
+    std::int32_t w, h;
+};
+Extent CommonRoi(const CRmData& made, const CRmData& data1)
+{
+    const RoiBox a = RoiOf(made.m_geometry), b = RoiOf(data1.m_geometry);
+    return {std::min(a.x1 - a.x0, b.x1 - b.x0), std::min(a.y1 - a.y0, b.y1 - b.y0)};
+}
+
+std::int32_t FramesOf(const CRmData& d)
+{
+    const std::size_t image = ImageSize(d.m_geometry);
+    if (image == 0)
+        return 0;
+    return std::int32_t(std::min<std::size_t>(d.m_geometry.frameCount, d.m_frameBytes / 2 / image));
+}
+
+// A ratio as stored: trunc(value + 0.5) by the checked store (0 when the
+// denominator was 0).
+std::int16_t Ratio(double num, double den, double minus)
+{
+    if (den == 0.0)
+        return 0;
+    return rm::StoreInt16(num / den - minus + 0.5);
+}
+
+// Moves data 2 into the new store: every ROI pixel of the background and of
+// frames 0 .. frames - 1 (fresh store: the rest stays 0).
+void FitInto(CRmData& made, const CRmData& data2, const Partner& partner, std::int32_t frames)
+{
+    const RoiBox box = RoiOf(made.m_geometry);
+    const std::int32_t w = box.x1 - box.x0, h = box.y1 - box.y0;
+#pragma omp parallel for schedule(static)
+    for (std::int32_t k = -1; k < frames; ++k) {
+        const Plane in(data2, k), out(made, k);
+        for (std::int32_t r = 0; r < h; ++r)
+            for (std::int32_t c = 0; c < w; ++c) {
+                bool inside = false;
+                const std::int32_t v = partner.Value(in, c, r, inside);
+                out.At(c, r) = inside ? rm::Wrap16(v) : std::int16_t(0);
+            }
+    }
+}
+
+}  // namespace
+
+std::int32_t CreateAddSubData(CRmData& made, float gain, const CRmData& data1,
+                              const CRmData& data2, const TwoDataAlignment& align)
+{
+    if (!Begin(made, data1, data2, kAddTexts))
+        return 0;
+    WriteDual(made, DUAL_MODE_ADD, align, gain, true);
+    CopyFramesAndBackground(made, data1);
+    const float K = ScaleFactor(data1.m_geometry, data2.m_geometry);
+    const Partner partner(data2, align, align.IsIdentity());
+    const Extent e = CommonRoi(made, data1);
+    const std::int32_t n = std::min(FramesOf(made), FramesOf(data2));
+#pragma omp parallel for schedule(static)
+    for (std::int32_t k = 0; k < n; ++k) {
+        const Plane f1(data1, k), f2(data2, k), out(made, k);
+        for (std::int32_t r = 0; r < e.h; ++r)
+            for (std::int32_t c = 0; c < e.w; ++c) {
+                bool inside = false;
+                const std::int32_t s = partner.Value(f2, c, r, inside);
+                out.At(c, r) =
+                    inside ? rm::StoreInt16(float(f1.At(c, r)) + gain * float(s) * K)
+                           : std::int16_t(0);
+            }
+    }
+    Finish(made, data1);
+    return 1;
+}
+
+std::int32_t CreateDivisionData(CRmData& made, float gain, const CRmData& data1,
+                                const CRmData& data2, const TwoDataAlignment& align)
+{
+    if (!Begin(made, data1, data2, kDivisionTexts))
+        return 0;
+    WriteDual(made, DUAL_MODE_DIVISION, align, gain, true);
+    CopyFramesAndBackground(made, data1);
+    const bool identity = align.IsIdentity();
+    const float K = ScaleFactor(data1.m_geometry, data2.m_geometry);
+    const Partner partner(data2, align, identity);
+    const Extent e = CommonRoi(made, data1);
+    const double G = double(gain);
+    const Plane b1(data1, -1), b2(data2, -1);
+
+    // Reference ratio per ROI pixel; NaN marks a pixel without a partner.
+    std::vector<double> r0(std::size_t(e.w) * std::size_t(e.h));
+    std::vector<std::int32_t> back2(r0.size());
+#pragma omp parallel for schedule(static)
+    for (std::int32_t r = 0; r < e.h; ++r)
+        for (std::int32_t c = 0; c < e.w; ++c) {
+            const std::size_t i = std::size_t(r) * std::size_t(e.w) + std::size_t(c);
+            bool inside = false;
+            std::int32_t b = 0;
+            if (identity || partner.InsideBorder(c, r))
+                b = partner.Value(b2, c, r, inside);
+            back2[i] = b;
+            if (!inside) {
+                r0[i] = std::nan("");
+                continue;
+            }
+            const double den = G * double(b);
+            r0[i] = den == 0.0 ? 0.0
+                               : std::trunc(1000.0 * double(std::max<std::int32_t>(b1.At(c, r), 100)) /
+                                                den +
+                                            0.5);
+        }
+
+    const std::int32_t n = std::min(FramesOf(made), FramesOf(data2));
+#pragma omp parallel for schedule(static)
+    for (std::int32_t k = 1; k < n; ++k) {
+        const Plane f1(data1, k), f2(data2, k), out(made, k);
+        for (std::int32_t r = 0; r < e.h; ++r)
+            for (std::int32_t c = 0; c < e.w; ++c) {
+                const std::size_t i = std::size_t(r) * std::size_t(e.w) + std::size_t(c);
+                if (std::isnan(r0[i])) {
+                    out.At(c, r) = 0;
+                    continue;
+                }
+                const double i1 =
+                    double(std::max<std::int32_t>(std::int32_t(b1.At(c, r)) + f1.At(c, r), 100));
+                double den;
+                if (identity) {
+                    den = G * (double(float(f2.At(c, r)) * K) + double(back2[i]));
+                } else {
+                    bool inside = false;
+                    const std::int32_t f = partner.Value(f2, c, r, inside);
+                    if (!inside) {
+                        out.At(c, r) = 0;
+                        continue;
+                    }
+                    den = double(back2[i]) + G * double(f);
+                }
+                out.At(c, r) = Ratio(1000.0 * i1, den, r0[i]);
+            }
+    }
+    if (n > 0 || FramesOf(made) > 0) {
+        const Plane f0(made, 0);
+        for (std::int32_t r = 0; r < e.h; ++r)
+            for (std::int32_t c = 0; c < e.w; ++c) f0.At(c, r) = 0;
+    }
+    Finish(made, data1);
+    return 1;
+}
+
+std::int32_t CreateDivision2Data(CRmData& made, float gain, const CRmData& data1,
+                                 const CRmData& data2)
+{
+    if (!Begin(made, data1, data2, kDivisionTexts))
+        return 0;
+    WriteDual(made, DUAL_MODE_DIVISION, TwoDataAlignment{}, gain, false);
+    CopyFramesAndBackground(made, data1);
+    const float K = ScaleFactor(data1.m_geometry, data2.m_geometry);
+    const Partner partner(data2, TwoDataAlignment{}, true);
+    const Extent e = CommonRoi(made, data1);
+    const double G = double(gain);
+    const Plane b1(data1, -1), b2(data2, -1);
+    const std::int32_t n = std::min(FramesOf(made), FramesOf(data2));
+    if (n <= 0) {
+        Finish(made, data1);
+        return 1;
+    }
+    std::vector<double> r0(std::size_t(e.w) * std::size_t(e.h));
+    std::vector<std::uint8_t> has(r0.size());
+    {
+        const Plane f1(data1, 0), f2(data2, 0);
+        for (std::int32_t r = 0; r < e.h; ++r)
+            for (std::int32_t c = 0; c < e.w; ++c) {
+                const std::size_t i = std::size_t(r) * std::size_t(e.w) + std::size_t(c);
+                bool inside = false;
+                const std::int32_t f = partner.Value(f2, c, r, inside);
+                has[i] = inside;
+                if (!inside)
+                    continue;
+                const double num =
+                    1000.0 * double(std::max<std::int32_t>(std::int32_t(b1.At(c, r)) + f1.At(c, r), 100));
+                const double den = G * (double(f) + double(b2.At(c, r)));
+                r0[i] = den == 0.0 ? 0.0 : std::trunc(num / den + 0.5);
+            }
+    }
+#pragma omp parallel for schedule(static)
+    for (std::int32_t k = 1; k < n; ++k) {
+        const Plane f1(data1, k), f2(data2, k), out(made, k);
+        for (std::int32_t r = 0; r < e.h; ++r)
+            for (std::int32_t c = 0; c < e.w; ++c) {
+                const std::size_t i = std::size_t(r) * std::size_t(e.w) + std::size_t(c);
+                bool inside = false;
+                const std::int32_t f = partner.Value(f2, c, r, inside);
+                if (!has[i] || !inside) {
+                    out.At(c, r) = 0;
+                    continue;
+                }
+                const double num =
+                    1000.0 * double(std::max<std::int32_t>(std::int32_t(b1.At(c, r)) + f1.At(c, r), 100));
+                const double den = G * (double(float(f) * K) + double(b2.At(c, r)));
+                out.At(c, r) = Ratio(num, den, r0[i]);
+            }
+    }
+    const Plane back(made, -1), f0(made, 0);
+    for (std::int32_t r = 0; r < e.h; ++r)
+        for (std::int32_t c = 0; c < e.w; ++c) {
+            const std::size_t i = std::size_t(r) * std::size_t(e.w) + std::size_t(c);
+            back.At(c, r) = has[i] ? rm::StoreInt16(r0[i]) : std::int16_t(0);
+            f0.At(c, r) = 0;
+        }
+    Finish(made, data1);
+    return 1;
+}
+
+std::int32_t CreateDivisionPercentData(CRmData& made, float gain, const CRmData& data1,
+                                       const CRmData& data2)
+{
+    if (!Begin(made, data1, data2, kDivisionTexts))
+        return 0;
+    WriteDual(made, DUAL_MODE_DIVISION_PERCENT, TwoDataAlignment{}, gain, false);
+    const RmGeometry &g1 = data1.m_geometry, &g2 = data2.m_geometry;
+    const Partner partner(data2, TwoDataAlignment{}, true);
+    const Extent e = CommonRoi(made, data1);
+    const Plane b1(data1, -1), b2(data2, -1);
+    const float fmax1 = float(data1.m_info.fmax), fmax2 = float(data2.m_info.fmax);
+    const float a1 = g1.averaging, s1 = float(g1.valueScale);
+    const float a2 = g2.averaging, s2 = float(g2.valueScale);
+    // Percentage change of a sample against its reference (0 without one).
+    auto percent = [](std::int16_t f, float a, float s, float ref) {
+        return ref == 0.0f ? 0.0f : float(f) / a / s * 100.0f / ref;
+    };
+    const std::int32_t n = std::min(FramesOf(made), FramesOf(data2));
+#pragma omp parallel for schedule(static)
+    for (std::int32_t k = 0; k < n; ++k) {
+        const Plane f1(data1, k), f2(data2, k), out(made, k);
+        for (std::int32_t r = 0; r < e.h; ++r)
+            for (std::int32_t c = 0; c < e.w; ++c) {
+                bool inside = false;
+                const std::int32_t v2 = partner.Value(f2, c, r, inside);
+                const float ref1 = fmax1 != 0.0f ? fmax1 : float(b1.At(c, r));
+                const float ref2 = fmax2 != 0.0f ? fmax2 : (inside ? float(b2.At(c, r)) : 0.0f);
+                const float p1 = percent(f1.At(c, r), a1, s1, ref1);
+                const float p2 = inside ? percent(std::int16_t(v2), a2, s2, ref2) : 0.0f;
+                const float den = gain * p2;
+                float q = 0.0f;
+                if (ref2 != 0.0f && p2 != 0.0f && den != 0.0f)
+                    q = p1 / den;
+                float t = 100.0f * q + 0.5f;
+                if (std::isnan(t))
+                    t = 0.0f;
+                out.At(c, r) = std::int16_t(std::trunc(std::clamp(t, -32000.0f, 32000.0f)));
+            }
+    }
+    const Plane back(made, -1);
+    for (std::int32_t r = 0; r < e.h; ++r)
+        for (std::int32_t c = 0; c < e.w; ++c) back.At(c, r) = 100;
+    made.m_geometry.averaging = 1.0f;
+    made.m_geometry.valueScale = 1;
+    made.m_info.fmax = 0;
+    Finish(made, data1);
+    return 1;
+}
+
+std::int32_t CreateMergeFittedData(CRmData& made, float gain, const CRmData& data2,
+                                   const TwoDataAlignment& align)
+{
+    if (!Begin(made, data2, data2, kDivisionTexts))
+        return 0;
+    WriteDual(made, DUAL_MODE_NONE, align, gain, false);
+    const Partner partner(data2, align, false);
+    FitInto(made, data2, partner, std::min(FramesOf(made), FramesOf(data2)));
+    Finish(made, data2);
+    return 1;
+}
+
+std::int32_t CreateFittedData(CRmData& made, const CRmData& data2, const RmMergeParams& record)
+{
+    if (!Begin(made, data2, data2, kFittingTexts))
+        return 0;
+    const TwoDataAlignment align{-record.xShift, record.yShift, -record.rotation, record.zoomX,
+                                 record.zoomY};
+    const Partner partner(data2, align, align.IsIdentity());
+    FitInto(made, data2, partner, std::min(FramesOf(made), FramesOf(data2)));
+    Finish(made, data2);
+    return 1;
+}
+
+}  // namespace derive
