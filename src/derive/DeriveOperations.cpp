@@ -5,6 +5,7 @@
 #include "derive/BackUniformity.h"
 #include "derive/Creators.h"
 #include "derive/Derivation.h"
+#include "derive/Extraction.h"
 #include "derive/PixelReplace.h"
 #include "derive/TwoData.h"
 #include "platform/TextFile.h"
@@ -214,6 +215,90 @@ void RegisterDeriveOperations(processing::OperationRegistry& r)
     AddStep(r, "together-by-step", EXTRACT_MODE_TOGETHER);
     AddStep(r, "extract-by-step", EXTRACT_MODE_EXTRACT);
     AddStep(r, "maxmin-by-step", EXTRACT_MODE_MAXMIN);
+
+    r.Add(Derivation(
+        "threshold-by-sd", "samples inside a noise band become 0",
+        {P("mode", "1", "1 each point (mean +- k SD of start..end), 0 all point (+- union %)"),
+         P("start", "10", "first baseline frame"), P("end", "20", "last baseline frame"),
+         P("k", "2", "SD multiple, 1 to 9"),
+         P("union", "0.1", "percentage of all point (read in single precision)")},
+        [](OperationContext& ctx) {
+            const std::int32_t mode = ctx.params.Int("mode") ? 1 : 0;
+            const std::int32_t k = ctx.params.Int("k");
+            if (k < 1 || k > 9)
+                throw UsageError("k: 1 to 9");
+            const float unionValue = ctx.params.Float("union");
+            const std::int32_t s = ctx.params.Int("start"), e = ctx.params.Int("end");
+            return Derive(ctx, ThresBySdBaseName(ctx.data->GetName(), mode, k, unionValue),
+                          [&](CRmData& m, const CRmData& so) {
+                              return mode == 1 ? CreateThresholdByEachSdData(m, so, s, e, k)
+                                               : CreateThresholdByAllData(m, so, unionValue);
+                          });
+        }));
+    r.Add(Derivation("extract-by-intensity",
+                     "samples below an intensity threshold become -background",
+                     {ParamSpec{"threshold", "", "absolute-intensity threshold", true, false}},
+                     [](OperationContext& ctx) {
+                         const std::int32_t t = ctx.params.Int("threshold");
+                         if (t < 0)
+                             throw UsageError("threshold: an unsigned number");
+                         return Derive(ctx,
+                                       ctx.data->GetName() +
+                                           text::FormatC("-ExtractIntensity-%d", t),
+                                       [t](CRmData& m, const CRmData& so) {
+                                           return CreateExtractIntensityData(m, so, t);
+                                       });
+                     }));
+    r.Add(Derivation(
+        "extract-roi", "pixels outside a region become 0 (dff=1: also rescaled to Fmax)",
+        {P("shape", "1", "0 polygon, 1 rectangle, 2 circle"),
+         P("rect", "10,10,60,60", "x1,y1,x2,y2 in ROI pixels"),
+         P("circle", "50,50,20", "centre x, centre y, radius"),
+         P("polygon", "", "polygon file (one x,y line per vertex)"),
+         P("dff", "0", "1: dF/Fmax form"), P("fmax", "", "Fmax of the dF/Fmax form, 1 to 32767"),
+         P("threshold", "25", "threshold percent of the dF/Fmax form")},
+        [](OperationContext& ctx) {
+            RegionShape shape;
+            shape.kind = ctx.params.Int("shape");
+            const auto rect = ctx.params.IntList("rect", 4);
+            shape.x1 = rect[0];
+            shape.y1 = rect[1];
+            shape.x2 = rect[2];
+            shape.y2 = rect[3];
+            const auto circle = ctx.params.IntList("circle", 3);
+            shape.cx = circle[0];
+            shape.cy = circle[1];
+            shape.radius = circle[2];
+            if (shape.kind == RegionShape::Polygon) {
+                if (!ctx.params.Given("polygon"))
+                    throw UsageError("polygon: the polygon file");
+                PolygonRead read = ReadPolygonFile(ctx.params.Text("polygon"));
+                if (!read.ok)
+                    return OperationStatus::Failed;
+                shape.vertices = std::move(read.vertices);
+            }
+            const RmGeometry& g = ctx.data->m_geometry;
+            const auto region = RegionMask(shape, g.roiWidth, g.roiHeight);
+            if (!region)
+                return OperationStatus::Refused;
+            const bool dff = ctx.params.Int("dff") != 0;
+            if (!dff)
+                return Derive(ctx, ctx.data->GetName() + "-ExtractROI",
+                              [&](CRmData& m, const CRmData& so) {
+                                  return CreateExtractRoiData(m, so, *region);
+                              });
+            if (!ctx.params.Given("fmax"))
+                throw UsageError("fmax: 1 to 32767");
+            const std::int64_t fmax = ctx.params.Int("fmax");
+            const std::int32_t percent = ctx.params.Int("threshold");
+            if (!IsUsableRoiFmax(fmax) || percent < 0)
+                throw UsageError("fmax: 1 to 32767, threshold: an unsigned number");
+            return Derive(ctx, ctx.data->GetName() + "-ExtractROI2",
+                          [&](CRmData& m, const CRmData& so) {
+                              return CreateExtractRoiDffData(m, so, *region, percent,
+                                                             std::int32_t(fmax));
+                          });
+        }));
 
     AddTwoData(r, "add-sub-data", "data 1 plus gain x data 2 (aligned) as a new measurement",
                TwoOp::AddSub);

@@ -1,5 +1,7 @@
 #include "app/gui/WindowFolders.h"
 
+#include "app/gui/AcquisitionCreators.h"
+
 #include "acquisition/gui/AcquisitionWindows.h"
 #include "analysis/activation/gui/ActivationWindows.h"
 #include "analysis/frequency/gui/FrequencyWindows.h"
@@ -20,4 +22,5 @@ void RegisterWindowFolders(WindowSetup& setup)
     RegisterDeriveWindows(setup);
     RegisterExportWindows(setup);
     RegisterAcquisitionWindows(setup);
+    InstallAcquisitionWindowCreators();
 }

@@ -1,0 +1,379 @@
+#include "derive/Extraction.h"
+
+#include "data/CRmData.h"
+#include "data/CheckedStore.h"
+#include "derive/CreatorSupport.h"
+#include "kernels/RegionRasterizer.h"
+#include "platform/MessageReport.h"
+#include "platform/TextFile.h"
+#include "processing/Progress.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace derive {
+namespace {
+
+using namespace detail;
+
+constexpr MemoryTexts kFrameTexts{"Error[RM 0364]: Create ReverseData  Memory Error!",
+                                  "Error[RM 0365]: Create ReverseData  Memory Error for Aux-Data"};
+
+std::int32_t StoredFrames(const CRmData& d)
+{
+    const std::size_t image = ImageSize(d.m_geometry);
+    if (image == 0)
+        return 0;
+    return std::int32_t(std::min<std::size_t>(d.m_geometry.frameCount, d.m_frameBytes / 2 / image));
+}
+
+// The creator frame. `step(k, r, in, out, w)` writes ROI row r of frame k
+// (w pixels from the ROI's left edge) from the source's row; everything
+// outside the ROI is copied as it is. Frames run in parallel in blocks, the
+// progress follows each block.
+template <typename RowStep>
+std::int32_t RunCreatorFrame(CRmData& made, const CRmData& source, RowStep step)
+{
+    const RmGeometry& g = source.m_geometry;
+    const RmGeometry& mg = made.m_geometry;
+    const std::int32_t fa = std::min<std::int32_t>(source.m_analogLayout.frameCount, g.frameCount);
+    if (!HasStore(source) || mg.width != g.width || mg.height != g.height ||
+        mg.frameCount != g.frameCount) {
+        msg::Report(kFrameTexts.frames);
+        return 0;
+    }
+    if (!Allocate(made, mg.frameCount, fa, kFrameTexts))
+        return 0;
+    made.m_analogLayout.frameCount = std::uint16_t(std::max(0, fa));
+    const std::size_t image = ImageSize(g);
+    std::copy_n(source.m_background, image, made.m_background);
+
+    const RoiBox box = RoiOf(g);
+    const std::int32_t w = box.x1 - box.x0, h = box.y1 - box.y0;
+    const std::size_t W = std::size_t(g.width);
+    const std::int32_t frames = StoredFrames(source);
+    {
+        processing::ScopedProgress progress(std::int64_t(w) * h);
+        const std::int32_t block = std::max<std::int32_t>(1, frames / 32);
+        for (std::int32_t first = 0; first < frames; first += block) {
+            const std::int32_t last = std::min(frames, first + block);
+#pragma omp parallel for schedule(static)
+            for (std::int32_t k = first; k < last; ++k) {
+                const std::int16_t* in = source.m_frames + std::size_t(k) * image;
+                std::int16_t* out = made.m_frames + std::size_t(k) * image;
+                std::memcpy(out, in, std::size_t(box.y0) * W * 2);
+                const std::size_t below = std::size_t(box.y1) * W;
+                std::memcpy(out + below, in + below, (image - below) * 2);
+                for (std::int32_t r = 0; r < h; ++r) {
+                    const std::size_t row = std::size_t(box.y0 + r) * W;
+                    std::memcpy(out + row, in + row, std::size_t(box.x0) * 2);
+                    std::memcpy(out + row + box.x1, in + row + box.x1,
+                                (W - std::size_t(box.x1)) * 2);
+                    step(k, r, in + row + box.x0, out + row + box.x0, w);
+                }
+            }
+            progress.Set(std::int64_t(w) * h * last / frames - 1);
+        }
+    }
+
+    // Analog samples: each channel's first min(analog frames, frames) frames.
+    const RmAnalogLayout& a = source.m_analogLayout;
+    const std::size_t S = std::size_t(std::max<std::int32_t>(0, a.samplesPerFrame));
+    for (std::int32_t c = 0; c < a.channelCount; ++c) {
+        const std::size_t from = std::size_t(c) * a.frameCount * S;
+        const std::size_t to = std::size_t(c) * std::size_t(std::max(0, fa)) * S;
+        const std::size_t n = std::size_t(std::max(0, fa)) * S;
+        if (from + n <= source.m_analogData.size() && to + n <= made.m_analogData.size())
+            std::copy_n(source.m_analogData.begin() + std::ptrdiff_t(from), n,
+                        made.m_analogData.begin() + std::ptrdiff_t(to));
+    }
+    made.m_sourcePath = source.GetPath();
+    return 1;
+}
+
+// ROI value of a plane at (c, r).
+std::int16_t RoiValue(const CRmData& d, const std::int16_t* plane, std::int32_t c, std::int32_t r)
+{
+    const RoiBox b = RoiOf(d.m_geometry);
+    return plane[std::size_t(b.y0 + r) * std::size_t(d.m_geometry.width) + std::size_t(b.x0 + c)];
+}
+
+std::vector<std::int16_t> RoiBackground(const CRmData& d)
+{
+    const RoiBox b = RoiOf(d.m_geometry);
+    const std::int32_t w = b.x1 - b.x0, h = b.y1 - b.y0;
+    std::vector<std::int16_t> out(std::size_t(w) * std::size_t(h));
+    if (!d.m_background)
+        return out;
+    for (std::int32_t r = 0; r < h; ++r)
+        for (std::int32_t c = 0; c < w; ++c)
+            out[std::size_t(r) * std::size_t(w) + std::size_t(c)] = RoiValue(d, d.m_background, c, r);
+    return out;
+}
+
+}  // namespace
+
+std::int32_t CreateThresholdByEachSdData(CRmData& made, const CRmData& source,
+                                         std::int32_t start, std::int32_t end, std::int32_t k)
+{
+    // The band of each ROI pixel; frames outside the stored ones are not read.
+    const RoiBox box = RoiOf(source.m_geometry);
+    const std::int32_t w = box.x1 - box.x0, h = box.y1 - box.y0;
+    const std::int32_t frames = source.m_frames ? StoredFrames(source) : 0;
+    const std::int32_t s = std::max(0, start), e = std::min(end, frames - 1);
+    const std::int32_t n = e - s + 1;
+    std::vector<double> lo(std::size_t(w) * std::size_t(h), 0.0), hi(lo.size(), 0.0);
+    if (n > 0) {
+        const std::size_t image = ImageSize(source.m_geometry);
+        const std::size_t W = std::size_t(source.m_geometry.width);
+#pragma omp parallel for schedule(static)
+        for (std::int32_t r = 0; r < h; ++r) {
+            std::vector<double> sum(std::size_t(w), 0.0), dev(std::size_t(w), 0.0);
+            const std::int16_t* base = source.m_frames + std::size_t(box.y0 + r) * W + box.x0;
+            for (std::int32_t f = s; f <= e; ++f) {
+                const std::int16_t* row = base + std::size_t(f) * image;
+                for (std::int32_t c = 0; c < w; ++c) sum[std::size_t(c)] += row[c];
+            }
+            for (std::int32_t c = 0; c < w; ++c) sum[std::size_t(c)] /= double(n);
+            for (std::int32_t f = s; f <= e; ++f) {
+                const std::int16_t* row = base + std::size_t(f) * image;
+                for (std::int32_t c = 0; c < w; ++c) {
+                    const double d = double(row[c]) - sum[std::size_t(c)];
+                    dev[std::size_t(c)] += d * d;
+                }
+            }
+            for (std::int32_t c = 0; c < w; ++c) {
+                const double sd = std::sqrt(dev[std::size_t(c)] / double(n));
+                const std::size_t i = std::size_t(r) * std::size_t(w) + std::size_t(c);
+                lo[i] = sum[std::size_t(c)] - double(k) * sd;
+                hi[i] = sum[std::size_t(c)] + double(k) * sd;
+            }
+        }
+    }
+    const bool removes = n > 0;
+    return RunCreatorFrame(made, source,
+                           [&](std::int32_t, std::int32_t r, const std::int16_t* in,
+                               std::int16_t* out, std::int32_t width) {
+                               const std::size_t at = std::size_t(r) * std::size_t(w);
+                               for (std::int32_t c = 0; c < width; ++c) {
+                                   const double v = in[c];
+                                   out[c] = removes && lo[at + std::size_t(c)] < v &&
+                                                    v < hi[at + std::size_t(c)]
+                                                ? std::int16_t(0)
+                                                : in[c];
+                               }
+                           });
+}
+
+std::int32_t CreateThresholdByAllData(CRmData& made, const CRmData& source, double unionValue)
+{
+    const std::vector<std::int16_t> back = RoiBackground(source);
+    const RoiBox box = RoiOf(source.m_geometry);
+    const std::size_t w = std::size_t(box.x1 - box.x0);
+    const std::int16_t fmax = made.m_info.fmax;
+    const double averaging = double(made.m_geometry.averaging);
+    // 100 / base / averaging per pixel; the comparison is on s x 100 / base / averaging.
+    return RunCreatorFrame(made, source,
+                           [&](std::int32_t, std::int32_t r, const std::int16_t* in,
+                               std::int16_t* out, std::int32_t width) {
+                               for (std::int32_t c = 0; c < width; ++c) {
+                                   const double base =
+                                       fmax != 0 ? double(fmax)
+                                                 : double(back[std::size_t(r) * w + std::size_t(c)]);
+                                   const double v = double(in[c]) * 100.0 / base / averaging;
+                                   out[c] = -unionValue < v && v < unionValue ? std::int16_t(0)
+                                                                              : in[c];
+                               }
+                           });
+}
+
+std::string ThresBySdBaseName(const std::string& name, std::int32_t mode, std::int32_t k,
+                              float unionValue)
+{
+    if (mode == 1)
+        return name + text::FormatC("_ThresByEachSD%d", k);
+    const double scaled = double(unionValue) * 1000.0;
+    const std::int64_t n =
+        std::isfinite(scaled) && std::fabs(scaled) < 2.0e9 ? std::int64_t(scaled) : 0;
+    return name + text::FormatC("_ThresByAll%d", int(n));
+}
+
+std::int32_t CreateExtractIntensityData(CRmData& made, const CRmData& source,
+                                        std::int64_t threshold)
+{
+    const std::vector<std::int16_t> back = RoiBackground(source);
+    const RoiBox box = RoiOf(source.m_geometry);
+    const std::size_t w = std::size_t(box.x1 - box.x0);
+    return RunCreatorFrame(made, source,
+                           [&](std::int32_t, std::int32_t r, const std::int16_t* in,
+                               std::int16_t* out, std::int32_t width) {
+                               const std::int16_t* b = back.data() + std::size_t(r) * w;
+                               for (std::int32_t c = 0; c < width; ++c) {
+                                   const std::int32_t bu = std::uint16_t(b[c]);
+                                   out[c] = std::int64_t(bu) + in[c] < threshold
+                                                ? rm::Wrap16(-bu)
+                                                : in[c];
+                               }
+                           });
+}
+
+std::optional<std::vector<std::uint8_t>> RegionMask(const RegionShape& shape,
+                                                    std::int32_t roiWidth,
+                                                    std::int32_t roiHeight)
+{
+    const std::int32_t w = std::max(0, roiWidth), h = std::max(0, roiHeight);
+    RasterRegion region;
+    switch (shape.kind) {
+        case RegionShape::Rectangle:
+            region.SetRectangle(QPoint(shape.x1, shape.y1), QPoint(shape.x2, shape.y2));
+            break;
+        case RegionShape::Circle:
+            region.SetEllipse(QPoint(shape.cx - shape.radius, shape.cy - shape.radius),
+                              QPoint(shape.cx + shape.radius, shape.cy + shape.radius));
+            break;
+        default:
+            if (shape.vertices.size() < 3 ||
+                !region.SetPolygon(shape.vertices, QRect(0, 0, w, h))) {
+                msg::Report("Error[DLG 0602]: can not create polygon");
+                return std::nullopt;
+            }
+            break;
+    }
+    std::vector<std::uint8_t> mask(std::size_t(w) * std::size_t(h), 0);
+    const QRect b = region.Bounds().intersected(QRect(0, 0, w, h));
+    for (std::int32_t y = b.top(); y <= b.bottom(); ++y)
+        for (std::int32_t x = b.left(); x <= b.right(); ++x)
+            if (region.Contains(QPoint(x, y)))
+                mask[std::size_t(y) * std::size_t(w) + std::size_t(x)] = 1;
+    return mask;
+}
+
+namespace {
+
+bool MaskFits(const CRmData& source, const std::vector<std::uint8_t>& region)
+{
+    const RoiBox box = RoiOf(source.m_geometry);
+    return region.size() == std::size_t(box.x1 - box.x0) * std::size_t(box.y1 - box.y0);
+}
+
+}  // namespace
+
+std::int32_t CreateExtractRoiData(CRmData& made, const CRmData& source,
+                                  const std::vector<std::uint8_t>& region)
+{
+    const bool fits = MaskFits(source, region);
+    const RoiBox box = RoiOf(source.m_geometry);
+    const std::size_t w = std::size_t(box.x1 - box.x0);
+    return RunCreatorFrame(made, source,
+                           [&](std::int32_t, std::int32_t r, const std::int16_t* in,
+                               std::int16_t* out, std::int32_t width) {
+                               const std::uint8_t* m =
+                                   fits ? region.data() + std::size_t(r) * w : nullptr;
+                               for (std::int32_t c = 0; c < width; ++c)
+                                   out[c] = m && m[c] ? in[c] : std::int16_t(0);
+                           });
+}
+
+bool IsUsableRoiFmax(std::int64_t fmax)
+{
+    return fmax >= 1 && fmax <= 32767;
+}
+
+std::int32_t CreateExtractRoiDffData(CRmData& made, const CRmData& source,
+                                     const std::vector<std::uint8_t>& region,
+                                     std::int32_t thresholdPercent, std::int32_t fmax)
+{
+    const bool fits = MaskFits(source, region);
+    const std::vector<std::int16_t> back = RoiBackground(source);
+    const RoiBox box = RoiOf(source.m_geometry);
+    const std::size_t w = std::size_t(box.x1 - box.x0);
+    const double limitWide = std::trunc(double(std::int64_t(thresholdPercent) * fmax) / 100.0);
+    const std::int16_t limit = rm::StoreInt16(limitWide);
+    const float fm = float(fmax);
+    const std::int32_t rc =
+        RunCreatorFrame(made, source,
+                        [&](std::int32_t, std::int32_t r, const std::int16_t* in,
+                            std::int16_t* out, std::int32_t width) {
+                            const std::uint8_t* m =
+                                fits ? region.data() + std::size_t(r) * w : nullptr;
+                            const std::int16_t* b = back.data() + std::size_t(r) * w;
+                            for (std::int32_t c = 0; c < width; ++c) {
+                                if (!m || !m[c] || b[c] < limit) {
+                                    out[c] = 0;
+                                    continue;
+                                }
+                                const float scale = float(b[c]) / fm;
+                                out[c] = rm::StoreInt16(float(in[c]) / scale);
+                            }
+                        });
+    if (rc == 1)
+        made.m_info.fmax = std::int16_t(fmax);
+    return rc;
+}
+
+bool WritePolygonFile(const std::string& path, const std::vector<QPoint>& vertices)
+{
+    std::vector<std::string> lines;
+    lines.reserve(vertices.size());
+    for (const QPoint& p : vertices) lines.push_back(text::FormatC("%d,%d", p.x(), p.y()));
+    if (!text::WriteLines(path, lines, text::LineEnd::CrLf)) {
+        msg::Report("Error[DLG 0659]: File can not open! " + path);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// "%d,%d": leading blanks, a number, a comma, a number; the rest ignored.
+bool ParseVertex(const std::string& line, QPoint& p)
+{
+    const char* s = line.c_str();
+    auto number = [](const char*& at, long& v) {
+        while (*at == ' ' || *at == '\t') ++at;
+        char* end = nullptr;
+        errno = 0;
+        v = std::strtol(at, &end, 10);
+        if (end == at || errno == ERANGE || v < -kMaxPolygonCoordinate ||
+            v > kMaxPolygonCoordinate)
+            return false;
+        at = end;
+        return true;
+    };
+    long x = 0, y = 0;
+    if (!number(s, x) || *s != ',')
+        return false;
+    ++s;
+    if (!number(s, y))
+        return false;
+    p = QPoint(int(x), int(y));
+    return true;
+}
+
+}  // namespace
+
+PolygonRead ReadPolygonFile(const std::string& path)
+{
+    PolygonRead out;
+    const auto lines = text::ReadLines(path);
+    if (!lines) {
+        msg::Report("Error[DLG 0660]: File can not open! " + path);
+        return out;
+    }
+    out.opened = true;
+    for (const std::string& line : *lines) {
+        QPoint p;
+        if (out.vertices.size() >= kMaxPolygonVertices || !ParseVertex(line, p)) {
+            msg::Report("Error[DLG 0661]: File format Error! " + path);
+            return out;
+        }
+        out.vertices.push_back(p);
+    }
+    out.ok = true;
+    return out;
+}
+
+}  // namespace derive

@@ -1,0 +1,168 @@
+// The creator frame of the extraction creators (copies, analog frames,
+// progress, messages), the region of a shape and the polygon file.
+#include "derive/Extraction.h"
+#include "derive/Derivation.h"
+
+#include "DeriveFixture.h"
+#include "platform/MessageReport.h"
+#include "processing/Progress.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <fstream>
+
+namespace {
+
+using derivefx::At;
+using derivefx::Make;
+using derivefx::Spec;
+
+Spec Small()
+{
+    Spec s;
+    s.width = 9;
+    s.height = 7;
+    s.roiX = 2;
+    s.roiY = 1;
+    s.roiWidth = 5;
+    s.roiHeight = 4;
+    s.frames = 6;
+    s.channels = 2;
+    s.samplesPerFrame = 3;
+    s.analogFrames = 8;  // more analog frames than frames
+    s.value = [](int k, int x, int y) {
+        return std::int16_t(k < 0 ? 100 + x : (k % 2 ? 1 : -1) * (x + 10 * y));
+    };
+    return s;
+}
+
+}  // namespace
+
+TEST(ExtractionFrame, CopiesOutsideTheRoiAnalogAndReportsProgress)
+{
+    auto src = Make(Small());
+    ASSERT_TRUE(src);
+    processing::ScopedHeadlessProgress progress;
+    const std::vector<std::uint8_t> none(5 * 4, 0);
+    auto made = derive::RunDerivation(*src, "X-ExtractROI", {}, [&](CRmData& m, const CRmData& s) {
+        return derive::CreateExtractRoiData(m, s, none);
+    });
+    ASSERT_TRUE(made);
+    for (int k = 0; k < 6; ++k)
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 9; ++x) {
+                const bool roi = x >= 2 && x < 7 && y >= 1 && y < 5;
+                ASSERT_EQ(At(*made, k, x, y), roi ? 0 : At(*src, k, x, y)) << k << x << y;
+            }
+    EXPECT_EQ(At(*made, -1, 3, 2), At(*src, -1, 3, 2));
+    // The analog frames of the new measurement are the first min(8, 6).
+    EXPECT_EQ(made->m_analogLayout.frameCount, 6);
+    ASSERT_EQ(made->m_analogData.size(), 2u * 6 * 3);
+    EXPECT_EQ(made->m_analogData[6 * 3], src->m_analogData[8 * 3]);  // channel 1 starts
+    EXPECT_EQ(made->m_sourcePath, src->GetPath());
+    EXPECT_EQ(progress.Record().calculations, 1);
+    EXPECT_EQ(progress.Record().maximum, 20);
+    EXPECT_EQ(progress.Record().last, 19);
+}
+
+TEST(ExtractionFrame, AllocationFailureShowsItsMessages)
+{
+    auto src = Make(Small());
+    ASSERT_TRUE(src);
+    msg::ScopedMessageCapture capture;
+    auto made = derive::RunDerivation(*src, "X", {}, [&](CRmData& m, const CRmData& s) {
+        m.m_geometry.frameCount = 0;
+        return derive::CreateExtractIntensityData(m, s, 0);
+    });
+    EXPECT_FALSE(made);
+    ASSERT_FALSE(capture.Messages().empty());
+    EXPECT_NE(capture.Messages().back().find("Error[RM 0364]: Create ReverseData  Memory Error!"),
+              std::string::npos);
+}
+
+TEST(ExtractionFrame, EachSdWithAnEmptyRangeRemovesNothing)
+{
+    auto src = Make(Small());
+    ASSERT_TRUE(src);
+    for (auto [s, e] : {std::pair{4, 2}, std::pair{-3, -1}}) {
+        auto made = derive::RunDerivation(*src, "X", {}, [&](CRmData& m, const CRmData& so) {
+            return derive::CreateThresholdByEachSdData(m, so, s, e, 9);
+        });
+        ASSERT_TRUE(made);
+        EXPECT_EQ(std::memcmp(made->m_frames, src->m_frames, src->m_frameBytes), 0);
+    }
+}
+
+TEST(RegionShapes, RectangleCircleAndPolygonFailure)
+{
+    derive::RegionShape rect;
+    rect.kind = derive::RegionShape::Rectangle;  // (10, 10)-(60, 60)
+    auto m = derive::RegionMask(rect, 70, 70);
+    ASSERT_TRUE(m);
+    EXPECT_EQ((*m)[10 * 70 + 10], 1);
+    EXPECT_EQ((*m)[59 * 70 + 59], 1);
+    EXPECT_EQ((*m)[60 * 70 + 59], 0);
+    EXPECT_EQ((*m)[59 * 70 + 60], 0);
+    EXPECT_EQ((*m)[9 * 70 + 30], 0);
+
+    derive::RegionShape circle;
+    circle.kind = derive::RegionShape::Circle;
+    circle.cx = 10;
+    circle.cy = 10;
+    circle.radius = 5;
+    m = derive::RegionMask(circle, 30, 30);
+    ASSERT_TRUE(m);
+    EXPECT_EQ((*m)[10 * 30 + 10], 1);
+    EXPECT_EQ((*m)[5 * 30 + 5], 0);  // the corner of its box
+
+    msg::ScopedMessageCapture capture;
+    derive::RegionShape poly;
+    poly.vertices = {QPoint(1, 1), QPoint(8, 8)};
+    EXPECT_FALSE(derive::RegionMask(poly, 10, 10));
+    ASSERT_EQ(capture.Messages().size(), 1u);
+    EXPECT_NE(capture.Messages()[0].find("Error[DLG 0602]: can not create polygon"),
+              std::string::npos);
+}
+
+TEST(PolygonFile, RoundTripAndOutsideInput)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("p-Remove-Polygon.csv").toStdString();
+    const std::vector<QPoint> v = {QPoint(3, 4), QPoint(-2, 50), QPoint(60, 7), QPoint(3, 4)};
+    ASSERT_TRUE(derive::WritePolygonFile(path, v));
+    {
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(bytes, "3,4\r\n-2,50\r\n60,7\r\n3,4\r\n");
+    }
+    auto read = derive::ReadPolygonFile(path);
+    EXPECT_TRUE(read.ok);
+    EXPECT_EQ(read.vertices, v);
+
+    struct Case {
+        const char* bytes;
+        bool ok;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {"  5,6 trailing text\r\n7,8\r\n", true, 2},  // blanks before, text after
+        {"5,6\r\n\r\n7,8\r\n", false, 1},             // an empty line
+        {"5;6\r\n", false, 0},                        // no comma
+        {"5,99999999999999\r\n", false, 0},           // beyond the coordinate limit
+    };
+    msg::ScopedMessageCapture capture;
+    for (const Case& c : cases) {
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        read = derive::ReadPolygonFile(path);
+        EXPECT_EQ(read.ok, c.ok) << c.bytes;
+        EXPECT_EQ(read.vertices.size(), c.kept) << c.bytes;
+    }
+    EXPECT_NE(capture.Messages().back().find("Error[DLG 0661]: File format Error! " + path),
+              std::string::npos);
+    read = derive::ReadPolygonFile(dir.filePath("missing.csv").toStdString());
+    EXPECT_FALSE(read.opened);
+    EXPECT_NE(capture.Messages().back().find("Error[DLG 0660]: File can not open! "),
+              std::string::npos);
+}
