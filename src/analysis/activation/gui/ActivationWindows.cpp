@@ -1,7 +1,9 @@
 #include "analysis/activation/gui/ActivationWindows.h"
 
+#include "analysis/activation/gui/CDlgAPD.h"
 #include "analysis/activation/gui/CDlgActivationMap.h"
 #include "app/CommandTable.h"
+#include "platform/MessageReport.h"
 #include "view/CTarqoDoc.h"
 #include "view/gui/CWindowSet.h"
 #include "view/gui/WindowSetup.h"
@@ -26,4 +28,20 @@ void RegisterActivationWindows(WindowSetup& setup)
                 doc.Commands().Run(ID_SHOW_ACTIVATION_MAP);
         });
     }
+    // The single-beat APD window asks the dV/dt question first ("Cancel" opens nothing).
+    CDlgAPD& apd = setup.windows.Add(std::make_unique<CDlgAPD>(setup.doc, setup.parent));
+    CWindowSet& windows = setup.windows;
+    CTarqoDoc& apdDoc = setup.doc;
+    apdDoc.Commands().Add(
+        ID_SHOW_APD_SINGLE,
+        [&apd, &windows, &apdDoc] {
+            if (!apdDoc.GetCurrentData() || apd.IsOpen())
+                return;
+            const msg::Answer a = msg::Show(kApdDvdtQuestion, msg::Buttons::YesNoCancel);
+            if (a == msg::Answer::Cancel)
+                return;
+            apd.SetDvdtAnswer(a == msg::Answer::Yes);
+            windows.OpenOnCurrent(apd);
+        },
+        [&apdDoc] { return apdDoc.GetCurrentData() != nullptr; });
 }

@@ -1,0 +1,261 @@
+// The single-beat APD windows offscreen: the command with its dV/dt
+// question, the map window's read-out, drag and range steps, the histogram,
+// the manual correction, the files and closing.
+#include "ActivationFixture.h"
+
+#include "analysis/activation/gui/ActivationWindows.h"
+#include "analysis/activation/gui/CDlgAPD.h"
+#include "analysis/activation/gui/CDlgAPD_Histogram.h"
+#include "analysis/activation/gui/CDlgAPD_manual.h"
+#include "analysis/activation/gui/CDlgApdMap.h"
+#include "app/CommandTable.h"
+#include "canvas/CRmWave.h"
+#include "platform/FileDialogs.h"
+#include "platform/MessageReport.h"
+#include "platform/TextFile.h"
+#include "support/GuiInput.h"
+#include "support/TestEnv.h"
+#include "view/CTarqoDoc.h"
+#include "view/GainScales.h"
+#include "view/gui/CWindowSet.h"
+#include "view/gui/WindowSetup.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using guitest::Mouse;
+
+// Upward beats: onset 5 + x / 3, plateau to 25 + (x + y) % 6, a fall of 40
+// per frame; the last two columns never rise (mask 0).
+int Beat(int k, int x, int y)
+{
+    if (x >= 22)
+        return -500;
+    const int on = 5 + x / 3, fall = 25 + (x + y) % 6;
+    const int v = k < on ? 0 : k < fall ? 300 : std::max(0, 300 - 40 * (k - fall + 1));
+    return 20 + v;
+}
+
+class ApdWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        data = doc.AppendData(actfix::Make(24, 20, 60, Beat));
+        RmInfoBlock& i = data->m_info;
+        i.threshold = 1;
+        i.eliminateNeg = 1;
+        i.frameCursors[0] = 15;
+        i.waveSize = 400;
+        i.waveGain = 100;
+        i.waveFilterTime = 1;
+        i.zoom = 2;
+        doc.SetCurrentData(data);
+        WindowSetup setup{doc, windows, nullptr};
+        RegisterActivationWindows(setup);
+        dlg = windows.Find<CDlgAPD>();
+        ASSERT_TRUE(dlg);
+    }
+    void Open(msg::Answer answer = msg::Answer::No)
+    {
+        messages.QueueAnswer(answer);
+        ASSERT_TRUE(doc.Commands().Run(ID_SHOW_APD_SINGLE));
+        ASSERT_TRUE(dlg->IsOpen());
+    }
+    QAbstractButton* Button(int id) { return static_cast<QAbstractButton*>(dlg->Control(id)); }
+
+    testenv::ScopedDataRoot root;
+    msg::ScopedMessageCapture messages;
+    CTarqoDoc doc;
+    CWindowSet windows{doc};
+    CRmData* data = nullptr;
+    CDlgAPD* dlg = nullptr;
+};
+
+TEST_F(ApdWindowTest, CommandAsksOpensOnNoAndShowsTheMaps)
+{
+    messages.QueueAnswer(msg::Answer::Cancel);
+    ASSERT_TRUE(doc.Commands().Run(ID_SHOW_APD_SINGLE));
+    EXPECT_FALSE(dlg->IsOpen());
+    Open(msg::Answer::No);
+    EXPECT_EQ(messages.Messages().size(), 2u);
+    EXPECT_EQ(messages.Messages()[1], kApdDvdtQuestion);
+    EXPECT_EQ(dlg->windowTitle(), "Show APD Map(heart)");
+    EXPECT_EQ(dlg->Settings().activationMode, kApdMaxAmplitude);
+    EXPECT_FALSE(Button(1477)->isEnabled());
+    EXPECT_TRUE(Button(1479)->isChecked());
+    // A second command while open does nothing (asks nothing).
+    ASSERT_TRUE(doc.Commands().Run(ID_SHOW_APD_SINGLE));
+    EXPECT_EQ(messages.Messages().size(), 2u);
+    const ApdSingleTables& t = dlg->Tables();
+    // Pixel (0, 0): peak at the onset 5, repolarisation at 90 % on the fall.
+    EXPECT_EQ(t.activation[t.Index(0, 0)], 5);
+    EXPECT_EQ(t.repol[t.Index(0, 0)], 31);
+    EXPECT_EQ(t.apd[t.Index(23, 3)], -1);
+    CDlgApdMap* map = dlg->MapWindow();
+    ASSERT_TRUE(map->IsOpen());
+    EXPECT_EQ(map->Title(), "APD Map(heart) :90%");
+    // Zoom 2 horizontal: 3 * 48 + 240 wide, 400 high.
+    EXPECT_EQ(map->m_picture.size(), QSize(384, 400));
+    EXPECT_EQ(map->m_cursor[0], QPoint(2, 0));  // (W/2 - 10, H/2 - 10)
+    // (W/2 + 10, H/2 + 10) lies below the region: kept on its last row.
+    EXPECT_EQ(dlg->Wave(3)->GetPoint(), QPoint(22, 19));
+    // Wave gain 100 starts at the position of 125; one line down shows 100.
+    auto* gain = static_cast<QScrollBar*>(dlg->Control(1218));
+    EXPECT_EQ(gain->value(), GetPosForWaveGain(100, GainLookup::Strict));
+    EXPECT_EQ(static_cast<QLabel*>(dlg->Control(1284))->text(), "100");
+    dlg->OnGainScroll(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(static_cast<QLabel*>(dlg->Control(1284))->text(), "100");
+    dlg->OnGainScroll(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(static_cast<QLabel*>(dlg->Control(1284))->text(), "125");
+}
+
+TEST_F(ApdWindowTest, MapReadOutDragAndRangeSteps)
+{
+    Open();
+    Button(1494)->click();  // cursors on
+    CDlgApdMap* map = dlg->MapWindow();
+    ASSERT_TRUE(map->m_cursorOn);
+    const ApdSingleTables& t = dlg->Tables();
+    // Activation map at (10, 20), zoom 2: the pixel under the pointer.
+    EXPECT_EQ(map->ReadOut(QPoint(10 + 2 * 3 + 1, 20 + 2 * 4 + 1)),
+              QString::fromStdString(text::FormatC("(3,4)=%g msec", double(t.activation[t.Index(3, 4)]))));
+    // Last column of the activation map: no change; the APD map reads it.
+    EXPECT_FALSE(map->ReadOut(QPoint(10 + 2 * 23, 20)).has_value());
+    const QPoint apdOrigin = map->m_origin[2];
+    EXPECT_EQ(map->ReadOut(apdOrigin + QPoint(2 * 23, 2 * 5)), QString(""));  // mask 0
+    EXPECT_EQ(map->ReadOut(apdOrigin + QPoint(2 * 21, 2 * 5)),
+              QString::fromStdString(text::FormatC("(21,5)=%g msec", double(t.apd[t.Index(21, 5)]))));
+    // Drag cursor 0 from (2, 0) to (6, 7): the first wave follows.
+    Mouse(map, QEvent::MouseButtonPress, QPoint(12, 21));
+    EXPECT_EQ(map->DragIndex(), 0);
+    Mouse(map, QEvent::MouseMove, QPoint(10 + 12 + 1, 20 + 14 + 1));
+    Mouse(map, QEvent::MouseButtonRelease, QPoint(10 + 12 + 1, 20 + 14 + 1));
+    EXPECT_EQ(map->DragIndex(), -1);
+    EXPECT_EQ(dlg->Wave(0)->GetPoint(), QPoint(6, 7));
+    // Range steps: the activation max moves down by one, the APD max may
+    // rise above its data max.
+    const ApdRange before = t.activationRange;
+    map->Arrow(1490, 1)->click();
+    EXPECT_EQ(t.activationRange.colorMax, before.colorMax - 1);
+    map->Arrow(1490, 0)->click();
+    map->Arrow(1490, 0)->click();
+    EXPECT_EQ(t.activationRange.colorMax, before.dataMax);
+    const int apdMax = t.apdRange.colorMax;
+    map->Arrow(1494, 0)->click();
+    EXPECT_EQ(t.apdRange.colorMax, apdMax + 1);
+}
+
+TEST_F(ApdWindowTest, HistogramOpensOnlyWithASpread)
+{
+    Open();
+    Button(1558)->click();
+    CDlgAPD_Histogram* h = dlg->HistogramWindow();
+    ASSERT_TRUE(h->IsOpen());
+    EXPECT_TRUE(h->StatisticsText().startsWith("count= "));
+    // A colour step of the APD map hands the histogram its range.
+    dlg->MapWindow()->Arrow(1495, 0)->click();
+    const ApdRange& r = dlg->Tables().apdRange;
+    EXPECT_EQ(h->Core().RangeStart(), r.colorMin - r.dataMin);
+    Button(1558)->click();
+    EXPECT_FALSE(h->IsOpen());
+    // Without a spread of APD values the box refuses.
+    dlg->Tables().apdRange.dataMax = dlg->Tables().apdRange.dataMin;
+    Button(1558)->click();
+    EXPECT_EQ(messages.Messages().back(),
+              "Error[DLG(APD) 0633]: There is no data that corresponds to the histogram chart making.");
+    EXPECT_FALSE(Button(1558)->isChecked());
+    EXPECT_FALSE(h->IsOpen());
+}
+
+TEST_F(ApdWindowTest, ManualCorrectionSetApplyAndFile)
+{
+    Open();
+    Button(1536)->click();
+    CDlgAPD_manual* m = dlg->ManualWindow();
+    ASSERT_TRUE(m->IsOpen());
+    ApdSingleTables& t = dlg->Tables();
+    const std::size_t i = t.Index(10, 10);
+    EXPECT_TRUE(m->InfoText().startsWith("---- Current setting ----\nActivation     = "));
+    // An earlier manual activation a + 7 stays a + 7 when only the
+    // repolarisation line is moved (59 frames on a 400-pixel box).
+    t.manualActivation[i] = 7;
+    m->SetPixel(QPoint(10, 11));
+    m->SetPixel(QPoint(10, 10));
+    m->DragLine(2, m->AutoRepolX() - 30);
+    m->OnSet();
+    EXPECT_EQ(t.manualActivation[i], 7);
+    const int repol = t.manualRepol[i];
+    EXPECT_EQ(repol, 59 * (m->AutoRepolX() - 30) / 400);
+    // Apply merges both into the maps.
+    m->OnApply();
+    EXPECT_EQ(t.activation[i], 7);
+    EXPECT_EQ(t.repol[i], repol);
+    EXPECT_EQ(t.apd[i], repol - 7);
+    // The tables as a file and back.
+    const std::string path = (root.Root() / "heart-ApdMap-Modify.csv").string();
+    {
+        filedialog::ScopedFileAnswers answers({path});
+        m->OnSaveCsv();
+    }
+    const auto lines = text::ReadLines(path);
+    ASSERT_TRUE(lines);
+    EXPECT_EQ((*lines)[1], "DataSize, 24,20");
+    t.manualActivation[i] = -1;
+    {
+        filedialog::ScopedFileAnswers answers({path});
+        m->OnLoadCsv();
+    }
+    EXPECT_EQ(t.manualActivation[i], 7);
+    // "Redraw APD Map" drops every manual value.
+    Button(1232)->click();
+    EXPECT_EQ(t.manualActivation[i], -1);
+    EXPECT_EQ(t.activation[i], 8);
+}
+
+TEST_F(ApdWindowTest, SaveInCapitalsAndCloseRestoresTheZoom)
+{
+    Open();
+    // An extension in capitals still names the format.
+    const std::string path = (root.Root() / "MAP.BMP").string();
+    {
+        filedialog::ScopedFileAnswers answers({path});
+        Button(1243)->click();
+    }
+    const QImage saved(QString::fromStdString(path));
+    EXPECT_EQ(saved.size(), dlg->Picture().image.size());
+    const std::string csv = (root.Root() / "maps.csv").string();
+    ASSERT_TRUE(dlg->WriteMapsCsv(csv));
+    const auto lines = text::ReadLines(csv);
+    ASSERT_TRUE(lines);
+    EXPECT_EQ((*lines)[0], "heart");
+    EXPECT_EQ((*lines)[5], "Repolarization Time(%), 90%");
+    EXPECT_EQ(lines->size(), 6u + 3u * 21u);
+    Button(2)->click();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(dlg->IsOpen());
+    EXPECT_FALSE(dlg->MapWindow()->IsOpen());
+    EXPECT_EQ(data->GetZoom(), 2);
+}
+
+TEST_F(ApdWindowTest, DeletingTheMeasurementClosesEverything)
+{
+    Open();
+    Button(1558)->click();
+    Button(1536)->click();
+    doc.DestroyData(data);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(dlg->IsOpen());
+    EXPECT_FALSE(dlg->MapWindow()->IsOpen());
+    EXPECT_FALSE(dlg->HistogramWindow()->IsOpen());
+    EXPECT_FALSE(dlg->ManualWindow()->IsOpen());
+}
+
+}  // namespace
