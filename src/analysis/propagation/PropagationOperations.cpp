@@ -1,6 +1,8 @@
 #include "analysis/propagation/PropagationOperations.h"
 
 #include "analysis/propagation/ConductionVelocity.h"
+#include "analysis/propagation/RiseTimes.h"
+#include "analysis/propagation/SlopeMaps.h"
 #include "analysis/propagation/TimeConstants.h"
 #include "analysis/propagation/TimingMap.h"
 #include "canvas/ColorTableFile.h"
@@ -154,6 +156,132 @@ OperationStatus TimingMapOp(OperationContext& ctx)
     return OperationStatus::Done;
 }
 
+OperationStatus SlopeMapsOp(OperationContext& ctx)
+{
+    const CRmData& d = *ctx.data;
+    const RmGeometry& g = d.m_geometry;
+    const int threshold = ctx.params.Int("threshold");
+    if (threshold < 0 || threshold > 128)
+        throw UsageError("threshold: 0 to 128");
+    const int zoom = ctx.params.Int("zoom");
+    if (zoom < 1 || zoom > 4)
+        throw UsageError("zoom: 1 to 4");
+    const std::string map = ctx.params.Text("map");
+    if (map != "speed" && map != "time" && map != "rise")
+        throw UsageError("map: speed, time or rise");
+    const RmInfoBlock info = Block(ctx);
+    SlopeMaps m;
+    m.Allocate(g.roiWidth, g.roiHeight);
+    ComputeSlopeMaps(d.m_frames, d.m_background, g, info, threshold, m);
+    const SlopeRanges r = FindSlopeRanges(m, g.frameCount);
+    int valued = 0;
+    for (auto t : m.timeAtMax) valued += t != -1;
+    ctx.results["pixelsWithValue"] = valued;
+    ctx.results["speedMax"] = r.speedMax;
+    ctx.results["speedMin"] = r.speedMin;
+    ctx.results["timeMax"] = r.timeMax;
+    ctx.results["timeMin"] = r.timeMin;
+    ctx.results["riseMax"] = r.riseMax;
+    ctx.results["riseMin"] = r.riseMin;
+    if (!WriteCsv(ctx, ctx.OutputPath("csv", "-SlopeMap.csv"),
+                  SlopeCsvLines(m, d.GetName(), info.startFrame, info.endFrame, g.samplingTime,
+                                threshold),
+                  "Error: file cannnot create ! "))
+        return OperationStatus::Failed;
+    if (ctx.params.Given("picture")) {
+        MapPalette palette;
+        LoadMapColorTable(palette, MapColorRow::SharedMap, ctx.params.Text("colors"), d.m_palette);
+        SlopeRenderInput in;
+        in.background = d.m_background;
+        in.geometry = &g;
+        in.info = &d.m_info;
+        in.palette = &palette.palette;
+        in.zoom = zoom;
+        in.colour = ctx.params.Int("color") != 0;
+        in.contour = ctx.params.Int("contour") != 0;
+        DibBuffer image;
+        std::vector<std::int32_t> level;
+        if (map == "speed")
+            RenderSlopeSpeedMap(m.maxSpeed, m.W, m.H, r.speedMax, r.speedMin, in, image, level);
+        else if (map == "time")
+            RenderSlopeFrameMap(m.timeAtMax, m.W, m.H, r.timeMax, r.timeMin, in, image, level);
+        else
+            RenderSlopeFrameMap(m.riseTime, m.W, m.H, r.riseMax, r.riseMin, in, image, level);
+        const std::string path = ctx.params.Text("picture");
+        if (!image.WriteBmp(path)) {
+            msg::Report("Error[DLG(Slope) 0630]: Save image failed:\n" + path);
+            return OperationStatus::Failed;
+        }
+        ctx.filesWritten.push_back(path);
+    }
+    return OperationStatus::Done;
+}
+
+OperationStatus RiseTimesOp(OperationContext& ctx)
+{
+    const CRmData& d = *ctx.data;
+    const RmGeometry& g = d.m_geometry;
+    const int percent = ctx.params.Int("percent");
+    if (percent < 1 || percent > 100)
+        throw UsageError("percent: 1 to 100");
+    const int zoom = ctx.params.Int("zoom");
+    if (zoom < 1 || zoom > 4)
+        throw UsageError("zoom: 1 to 4");
+    const std::string map = ctx.params.Text("map");
+    if (map != "mean" && map != "sd")
+        throw UsageError("map: mean or sd");
+    const RmInfoBlock info = Block(ctx);
+    RiseTimeState st;
+    st.Allocate(g.roiWidth, g.roiHeight, g.frameCount);
+    MakeRisePixelMask(d.m_frames, g, info, st);
+    ComputeRiseTimes(d.m_frames, d.m_background, g, RiseDisplayCopy(info), percent, st);
+    if (st.validCount > 0 && st.histBins == 0)
+        AutoRiseLimits(st);
+    ctx.results["validPixels"] = st.validCount;
+    ctx.results["smallest"] = st.smallest;
+    ctx.results["largest"] = st.largest;
+    ctx.results["averageBeats"] = st.averageBeats;
+    ctx.results["meanUpper"] = st.meanUpper;
+    ctx.results["meanLower"] = st.meanLower;
+    ctx.results["sdUpper"] = st.sdUpper;
+    ctx.results["sdLower"] = st.sdLower;
+    if (!WriteCsv(ctx, ctx.OutputPath("csv", "-TRiseMap.csv"),
+                  RiseTimeCsvLines(st, d.GetName(), g.samplingTime, info.startFrame,
+                                   info.endFrame),
+                  "Error[DLG(APD2) 0644]: file open error! "))
+        return OperationStatus::Failed;
+    if (ctx.params.Given("picture")) {
+        MapPalette palette;
+        LoadMapColorTable(palette, MapColorRow::SharedMap, ctx.params.Text("colors"), d.m_palette);
+        const bool mean = map == "mean";
+        double upper = mean ? st.meanUpper : st.sdUpper;
+        double lower = mean ? st.meanLower : st.sdLower;
+        if (ctx.params.Given("upper"))
+            upper = ctx.params.Double("upper");
+        if (ctx.params.Given("lower"))
+            lower = ctx.params.Double("lower");
+        RiseRenderInput in;
+        in.background = d.m_background;
+        in.geometry = &g;
+        in.info = &d.m_info;
+        in.palette = &palette.palette;
+        in.valid = st.valid.data();
+        in.zoom = zoom;
+        in.colour = ctx.params.Int("color") != 0;
+        in.contour = ctx.params.Int("contour") != 0;
+        DibBuffer image;
+        std::vector<std::int32_t> level;
+        RenderRiseMap(mean ? st.mean : st.sd, st.W, st.H, upper, lower, in, image, level);
+        const std::string path = ctx.params.Text("picture");
+        if (!image.WriteBmp(path)) {
+            msg::Report("Error[DLG(APD) 0643]: Save image failed:\n" + path);
+            return OperationStatus::Failed;
+        }
+        ctx.filesWritten.push_back(path);
+    }
+    return OperationStatus::Done;
+}
+
 }  // namespace
 
 void RegisterPropagationOperations(processing::OperationRegistry& registry)
@@ -200,4 +328,41 @@ void RegisterPropagationOperations(processing::OperationRegistry& registry)
                   false,
                   0,
                   TimingMapOp});
+    registry.Add({"slope-maps",
+                  "largest slope, its frame and the 10-90 % rise of every ROI pixel (slope "
+                  "CSV, optional BMP picture of one map)",
+                  {{"threshold", "0", "window threshold 0 to 128"},
+                   kStart,
+                   kEnd,
+                   {"map", "speed", "picture of: speed, time or rise"},
+                   {"zoom", "1", "picture zoom 1 to 4"},
+                   {"color", "1", "1: palette colours, 0: inverted grey"},
+                   {"contour", "1", "1: contour lines"},
+                   {"colors", "", "map colour-table file (default: the measurement's table)"},
+                   {"csv", "", "slope map CSV", false, true},
+                   {"picture", "", "map picture (BMP)", false, true}},
+                  true,
+                  false,
+                  0,
+                  SlopeMapsOp});
+    registry.Add({"rise-times",
+                  "multi-beat 10-90 % rise times of every valid ROI pixel (rise-time CSV, "
+                  "optional BMP picture of the mean or SD map)",
+                  {{"percent", "50", "beat threshold, percent of the steepest upstroke"},
+                   kThreshold,
+                   kStart,
+                   kEnd,
+                   {"map", "mean", "picture of: mean or sd"},
+                   {"upper", "", "upper colour limit in frames (default: automatic)"},
+                   {"lower", "", "lower colour limit in frames (default: automatic)"},
+                   {"zoom", "1", "picture zoom 1 to 4"},
+                   {"color", "1", "1: palette colours, 0: inverted grey"},
+                   {"contour", "1", "1: contour lines"},
+                   {"colors", "", "map colour-table file (default: the measurement's table)"},
+                   {"csv", "", "rise-time CSV", false, true},
+                   {"picture", "", "map picture (BMP)", false, true}},
+                  true,
+                  false,
+                  0,
+                  RiseTimesOp});
 }

@@ -1,5 +1,5 @@
 // The rmcalc operations of propagation maps: conduction-velocity,
-// time-constants and timing-map.
+// time-constants, timing-map, slope-maps and rise-times.
 #pragma once
 
 namespace processing {

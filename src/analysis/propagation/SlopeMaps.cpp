@@ -1,0 +1,281 @@
+#include "analysis/propagation/SlopeMaps.h"
+
+#include "analysis/propagation/MapSampling.h"
+#include "analysis/propagation/TimeConstants.h"
+#include "canvas/CRmWave.h"
+#include "canvas/DibBuffer.h"
+#include "data/ColorTable.h"
+#include "data/RmRecords.h"
+#include "kernels/ContourLines.h"
+#include "platform/NumericCast.h"
+#include "platform/TextFile.h"
+
+#include <QPoint>
+
+#include <algorithm>
+#include <memory>
+
+void SlopeMaps::Allocate(int width, int height)
+{
+    W = std::max(0, width);
+    H = std::max(0, height);
+    const std::size_t n = std::size_t(W) * std::size_t(H);
+    timeAtMax.assign(n, -1);
+    maxSpeed.assign(n, 0.0f);
+    valueAfter.assign(n, 0.0f);
+    valueBefore.assign(n, 0.0f);
+    frame10.assign(n, -1);
+    frame90.assign(n, -1);
+    riseTime.assign(n, -1);
+}
+
+bool PixelSlope(const double* V, int N, int s, std::int64_t level, std::int32_t waveGain,
+                int start, int end, float dt, double* D, SlopePixel& out)
+{
+    out = SlopePixel{};
+    // The range stays inside the recording: every derivative reads V[t + 1].
+    end = std::min(end, N - 1);
+    if (start < 0)
+        start = 0;
+    int t = -1;
+    double m = 0;
+    for (int k = start; k < end; ++k) {
+        D[k] = (k == 0 || k == N - 1) ? 0.0 : s * (V[k + 1] - V[k - 1]) * 0.5;
+        if (D[k] >= m)
+            m = D[k], t = k;
+    }
+    if (t < 0 || level < 0)
+        return false;
+    bool pass = false;
+    const double d = double(level);
+    for (int k = start; k <= end && !pass; ++k) {
+        const double w = double(s) * double(waveGain) * V[k] / 32.0;
+        pass = w >= d || w <= -d;
+    }
+    if (!pass)
+        return false;
+    out.timeAtMax = t;
+    out.maxSpeed = float(D[t] / double(dt));
+    out.valueAfter = float(V[t + 1]);
+    out.valueBefore = float(V[t > 0 ? t - 1 : 0]);
+    int P = end - 1;
+    for (int k = t + 1; k <= end - 1; ++k)
+        if (D[k] <= 0) {
+            P = k;
+            break;
+        }
+    int F = start;
+    for (int k = t - 1; k >= start; --k)
+        if (D[k] <= 0) {
+            F = k;
+            break;
+        }
+    const double A = V[F], B = V[P];
+    const double level10 = A + 0.1 * (B - A);
+    const double level90 = A + 0.9 * (B - A);
+    for (int k = t + 1; k <= end - 1; ++k)
+        if (s * V[k] >= s * level90) {
+            out.frame90 = k;
+            break;
+        }
+    for (int k = t - 1; k >= start; --k)
+        if (s * V[k] <= s * level10) {
+            out.frame10 = k;
+            break;
+        }
+    if (out.frame10 >= 0 && out.frame90 >= 0)
+        out.riseTime = out.frame90 - out.frame10;
+    return true;
+}
+
+void ComputeSlopeMaps(const std::int16_t* frames, const std::int16_t* background,
+                      const RmGeometry& g, const RmInfoBlock& info, int threshold, SlopeMaps& maps)
+{
+    if (maps.W != g.roiWidth || maps.H != g.roiHeight)
+        maps.Allocate(g.roiWidth, g.roiHeight);
+    const int s = info.inverse ? 1 : -1;
+    // Without an image gain no pixel passes the threshold (no division by zero).
+    const std::int64_t level =
+        info.imageGain != 0 ? std::int64_t(info.waveGain) * threshold / info.imageGain : -1;
+    const int N = g.frameCount;
+    const int start = info.startFrame, end = info.endFrame;
+#pragma omp parallel
+    {
+        std::unique_ptr<CRmWave> wave;
+        std::vector<double> D(std::size_t(std::max(N, 1)), 0.0);
+        if (frames && N > 0)
+            wave = std::make_unique<CRmWave>(frames, background, QPoint(0, 0), N, 0, false, g);
+#pragma omp for schedule(dynamic)
+        for (int r = 0; r < maps.H; ++r) {
+            for (int c = 0; c < maps.W; ++c) {
+                const std::size_t i = maps.Index(r, c);
+                SlopePixel p;
+                if (wave) {
+                    wave->SetPoint(QPoint(c, r));
+                    wave->Compute(info);
+                    const auto& V = wave->GetValues();
+                    if (int(V.size()) >= N)
+                        PixelSlope(V.data(), N, s, level, info.waveGain, start, end,
+                                   g.samplingTime, D.data(), p);
+                }
+                maps.timeAtMax[i] = p.timeAtMax;
+                maps.frame10[i] = p.frame10;
+                maps.frame90[i] = p.frame90;
+                maps.maxSpeed[i] = p.timeAtMax >= 0 ? p.maxSpeed : 0.0f;
+                maps.riseTime[i] = p.timeAtMax >= 0 ? p.riseTime : -1;
+                if (p.timeAtMax >= 0) {
+                    maps.valueAfter[i] = p.valueAfter;
+                    maps.valueBefore[i] = p.valueBefore;
+                }
+            }
+        }
+    }
+}
+
+std::vector<std::string> SlopeCsvLines(const SlopeMaps& m, const std::string& name,
+                                       int startFrame, int endFrame, float dt, int threshold)
+{
+    std::vector<std::string> lines;
+    lines.push_back(name);
+    lines.push_back(
+        text::FormatC("start frm, %d, %.2f(msec) ", startFrame, double(float(startFrame) * dt)));
+    lines.push_back(
+        text::FormatC("end frm, %d, %.2f(msec) ", endFrame, double(float(endFrame) * dt)));
+    lines.push_back(text::FormatC("sampling time, %.2f", double(dt)));
+    lines.push_back(text::FormatC("threshold, %d", threshold));
+    const auto table = [&](const char* title, auto field) {
+        lines.push_back(title);
+        for (int r = 0; r < m.H; ++r) {
+            std::string line;
+            for (int c = 0; c < m.W; ++c) line += field(m.Index(r, c));
+            lines.push_back(std::move(line));
+        }
+    };
+    table("dF/dtMax", [&](std::size_t i) { return text::FormatC("%.3f,", double(m.maxSpeed[i])); });
+    table("(dF/dTmax) frm", [&](std::size_t i) { return text::FormatC("%d,", m.timeAtMax[i]); });
+    table("[Fluorescence at (dF/dTmax+1)frm]", [&](std::size_t i) {
+        return m.timeAtMax[i] == -1 ? std::string("##,")
+                                    : text::FormatC("%.3f,", double(m.valueAfter[i]));
+    });
+    table("[Fluorescence at (dF/dTmax-1)frm]", [&](std::size_t i) {
+        return m.timeAtMax[i] == -1 ? std::string("##,")
+                                    : text::FormatC("%.3f,", double(m.valueBefore[i]));
+    });
+    return lines;
+}
+
+SlopeRanges FindSlopeRanges(const SlopeMaps& m, int frameCount)
+{
+    SlopeRanges r;
+    r.timeMin = frameCount;
+    const std::size_t n = m.timeAtMax.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int32_t t = m.timeAtMax[i];
+        if (t >= 0) {
+            r.timeMin = std::min(r.timeMin, t);
+            r.timeMax = std::max(r.timeMax, t);
+            if (m.riseTime[i] >= 1) {
+                r.riseMin = std::min(r.riseMin, m.riseTime[i]);
+                r.riseMax = std::max(r.riseMax, m.riseTime[i]);
+            }
+        }
+        const double v = m.maxSpeed[i];
+        if (v != 0) {
+            r.speedMin = std::min(r.speedMin, v);
+            r.speedMax = std::max(r.speedMax, v);
+        }
+    }
+    return r;
+}
+
+namespace {
+
+inline void PutIndex(std::uint8_t* px, int index, const SlopeRenderInput& in)
+{
+    if (in.colour) {
+        const std::uint8_t* e = in.palette->Entry(index);
+        px[0] = e[0], px[1] = e[1], px[2] = e[2];
+    } else {
+        px[0] = px[1] = px[2] = std::uint8_t(255 - index);
+    }
+}
+
+template <typename T, typename HasValue>
+void RenderSlopeMap(const std::vector<T>& map, int W, int H, double hi, double lo,
+                    const SlopeRenderInput& in, DibBuffer& out, std::vector<std::int32_t>& level,
+                    HasValue hasValue)
+{
+    const RmGeometry& g = *in.geometry;
+    const int z = std::clamp(in.zoom, 1, 4);
+    const int w = W * z, h = H * z;
+    out.Resize(w, h);
+    level.assign(std::size_t(std::max(w, 0)) * std::size_t(std::max(h, 0)), 0);
+    if (W <= 0 || H <= 0 || map.size() < std::size_t(W) * std::size_t(H))
+        return;
+    const double step = (hi - lo) / 256.0;
+    const auto bg = [&](int r, int c) -> double {
+        return in.background ? double(in.background[std::size_t(g.roiY + r) * std::size_t(g.width) +
+                                                     std::size_t(g.roiX + c)])
+                             : 0.0;
+    };
+    const auto val = [&](int r, int c) { return double(map[std::size_t(r) * W + c]); };
+    const auto paint = [&](int x, int y, bool has, double v, std::int64_t b) {
+        std::uint8_t* px = out.Pixel(x, y);
+        if (has) {
+            const int i = MapColourIndex(v, lo, step);
+            PutIndex(px, i, in);
+            level[std::size_t(y) * std::size_t(w) + std::size_t(x)] = i / 43;
+        } else {
+            px[0] = px[1] = px[2] = std::uint8_t(TimeConstBackgroundGrey(b, *in.info, g));
+        }
+    };
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (z == 1) {
+                const int r = H - 1 - y;
+                const double v = val(r, x);
+                paint(x, y, hasValue(v), v, std::int64_t(bg(r, x)));
+                continue;
+            }
+            const CentredSample sm = SampleCentred(x, y, W, H, z);
+            double v = 0, b = 0;
+            if (sm.kind != CentredSample::None) {
+                v = sm.Mix(val);
+                b = sm.Mix(bg);
+            }
+            paint(x, y, hasValue(v) && v >= lo, v, TruncD(b));
+        }
+    }
+    if (in.contour)
+        DrawContourLines(level.data(), w, h, [&](int x, int y) {
+            std::uint8_t* px = out.Pixel(x, y);
+            px[0] = px[1] = px[2] = 0;
+        });
+}
+
+}  // namespace
+
+void RenderSlopeSpeedMap(const std::vector<float>& map, int W, int H, double hi, double lo,
+                         const SlopeRenderInput& in, DibBuffer& out,
+                         std::vector<std::int32_t>& level)
+{
+    RenderSlopeMap(map, W, H, hi, lo, in, out, level, [](double v) { return v != 0; });
+}
+
+void RenderSlopeFrameMap(const std::vector<std::int32_t>& map, int W, int H, double hi, double lo,
+                         const SlopeRenderInput& in, DibBuffer& out,
+                         std::vector<std::int32_t>& level)
+{
+    RenderSlopeMap(map, W, H, hi, lo, in, out, level, [](double v) { return v >= 0; });
+}
+
+void RenderSlopeColourBar(bool colour, const ColorTable& palette, DibBuffer& out)
+{
+    out.Resize(20, 256);
+    SlopeRenderInput in;
+    in.colour = colour;
+    in.palette = &palette;
+    for (int k = 0; k < 256; ++k)
+        for (int x = 0; x < 20; ++x) PutIndex(out.Pixel(x, k), k, in);
+}
