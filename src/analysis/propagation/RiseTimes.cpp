@@ -207,7 +207,11 @@ void ComputeRiseTimes(const std::int16_t* frames, const std::int16_t* background
     std::vector<std::int32_t> lo(n, 2147483647), hi(n, 0);
 #pragma omp parallel
     {
-        CRmWave wave(frames, background, QPoint(0, 0), N, 0, false, g);
+        // The wave is computed once at the ROI centre first, so that every
+        // SetPoint keeps the filter radius from the border whichever pixel
+        // a thread starts with.
+        CRmWave wave(frames, background, QPoint(st.W / 2, st.H / 2), N, 0, false, g);
+        wave.Compute(display);
         std::vector<double> s(std::size_t(N), 0.0);
         RiseBeats b;
 #pragma omp for schedule(dynamic)

@@ -13,7 +13,6 @@
 #include <QPoint>
 
 #include <algorithm>
-#include <memory>
 
 void SlopeMaps::Allocate(int width, int height)
 {
@@ -101,19 +100,18 @@ void ComputeSlopeMaps(const std::int16_t* frames, const std::int16_t* background
     const int start = info.startFrame, end = info.endFrame;
 #pragma omp parallel
     {
-        std::unique_ptr<CRmWave> wave;
         std::vector<double> D(std::size_t(std::max(N, 1)), 0.0);
-        if (frames && N > 0)
-            wave = std::make_unique<CRmWave>(frames, background, QPoint(0, 0), N, 0, false, g);
 #pragma omp for schedule(dynamic)
         for (int r = 0; r < maps.H; ++r) {
             for (int c = 0; c < maps.W; ++c) {
                 const std::size_t i = maps.Index(r, c);
                 SlopePixel p;
-                if (wave) {
-                    wave->SetPoint(QPoint(c, r));
-                    wave->Compute(info);
-                    const auto& V = wave->GetValues();
+                if (frames && N > 0) {
+                    // A new wave at the pixel, so nothing of the previous
+                    // pixel (its filter radius) moves the point.
+                    CRmWave wave(frames, background, QPoint(c, r), N, 0, false, g);
+                    wave.Compute(info);
+                    const auto& V = wave.GetValues();
                     if (int(V.size()) >= N)
                         PixelSlope(V.data(), N, s, level, info.waveGain, start, end,
                                    g.samplingTime, D.data(), p);

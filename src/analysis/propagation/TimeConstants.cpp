@@ -73,9 +73,14 @@ void ComputeTimeConstants(const std::int16_t* frames, const std::int16_t* backgr
 #pragma omp parallel
     {
         std::unique_ptr<CRmWave> wave;
-        if (anyValid)
-            wave = std::make_unique<CRmWave>(frames, background, QPoint(0, 0), g.frameCount, 0,
-                                             false, g);
+        if (anyValid) {
+            // Computed once at the ROI centre first, so that every SetPoint
+            // keeps the filter radius from the border whichever pixel a
+            // thread starts with.
+            wave = std::make_unique<CRmWave>(frames, background, QPoint(t.W / 2, t.H / 2),
+                                             g.frameCount, 0, false, g);
+            wave->Compute(display);
+        }
 #pragma omp for schedule(dynamic)
         for (int r = 0; r < t.H; ++r) {
             for (int c = 0; c < t.W; ++c) {

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <functional>
 
+#include <omp.h>
+
 namespace {
 
 // Beats every `period` frames from `first`: a linear rise to `top` over
@@ -286,6 +288,39 @@ TEST(RiseTimes, MapPictureSpecialPixels)
         for (int x = 0; x < 6; ++x)
             EXPECT_EQ(out.Pixel(x, y)[0],
                       SampleCentred(x, y, 3, 3, 2).kind == CentredSample::None ? 0 : 100);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RiseTimes, BorderPixelsTakeThePulledInWaveWhateverTheThreads)
+{
+    // Rise 4 + (x + y) % 5 frames per pixel; radius 1 averages 3 x 3.
+    std::vector<std::vector<double>> trains;
+    for (int r = 4; r <= 8; ++r) trains.push_back(Train(300, {r}));
+    Recording rec(5, 4, 300, [&](int k, int c, int r) {
+        return trains[std::size_t((c + r) % 5)][std::size_t(k)];
+    });
+    rec.info.spatialRadius = 1;
+    const auto run = [&](int threads) {
+        const int before = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        RiseTimeState st;
+        st.Allocate(5, 4, 300);
+        MakeRisePixelMask(rec.frames.data(), rec.g, rec.info, st);
+        ComputeRiseTimes(rec.frames.data(), rec.background.data(), rec.g,
+                         RiseDisplayCopy(rec.info), 50, st);
+        omp_set_num_threads(before);
+        return st;
+    };
+    const RiseTimeState serial = run(1), parallel = run(4);
+    EXPECT_EQ(serial.mean, parallel.mean);
+    EXPECT_EQ(serial.sd, parallel.sd);
+    ASSERT_GT(serial.mean[serial.Index(1, 1)], 0);
+    // (0, 0) is pulled in to (1, 1), (4, 3) to (3, 2).
+    EXPECT_EQ(serial.mean[serial.Index(0, 0)], serial.mean[serial.Index(1, 1)]);
+    EXPECT_EQ(serial.mean[serial.Index(3, 4)], serial.mean[serial.Index(2, 3)]);
 }
 
 }  // namespace

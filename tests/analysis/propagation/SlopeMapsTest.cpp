@@ -92,8 +92,9 @@ TEST(SlopeMaps, PixelEdgeCases)
         EXPECT_EQ(p.frame10, c.frame10);
         EXPECT_EQ(p.frame90, c.frame90);
         EXPECT_EQ(p.riseTime, c.rise);
-        if (has)
+        if (has) {
             EXPECT_FLOAT_EQ(p.valueBefore, c.before);
+        }
     }
 }
 

@@ -1,5 +1,8 @@
 #include "analysis/propagation/gui/PropagationWindows.h"
 
+#include "analysis/propagation/gui/CDlgPeekTimeVector.h"
+#include "analysis/propagation/gui/CDlgSlopeMap.h"
+#include "analysis/propagation/gui/CDlgTRiseMap.h"
 #include "analysis/propagation/gui/CDlgTimeConst.h"
 #include "analysis/propagation/gui/CDlgTimeMap.h"
 #include "app/CommandTable.h"
@@ -19,6 +22,12 @@ void RegisterPropagationWindows(WindowSetup& setup)
                                  std::make_unique<CDlgTimeMap>(setup.doc, setup.parent));
     setup.windows.AddWithCommand(ID_SHOW_TIME_CONST,
                                  std::make_unique<CDlgTimeConst>(setup.doc, setup.parent));
+    setup.windows.AddWithCommand(ID_SHOW_SLOPE_MAP,
+                                 std::make_unique<CDlgSlopeMap>(setup.doc, setup.parent));
+    setup.windows.AddWithCommand(ID_SHOW_TRISE_MAP,
+                                 std::make_unique<CDlgTRiseMap>(setup.doc, setup.parent));
+    setup.windows.AddWithCommand(ID_SHOW_CONDUCTION_VECTOR,
+                                 std::make_unique<CDlgPeekTimeVector>(setup.doc, setup.parent));
     // F4 opens the timing map as well.
     if (setup.parent) {
         auto* f4 = new QShortcut(QKeySequence(Qt::Key_F4), setup.parent);

@@ -1,0 +1,754 @@
+#include "analysis/propagation/gui/CDlgSlopeMap.h"
+
+#include "analysis/propagation/MapCursorMarker.h"
+#include "analysis/propagation/MapWindowRules.h"
+#include "app/CTarqoApp.h"
+#include "canvas/CRmWave.h"
+#include "canvas/DibBuffer.h"
+#include "data/CRmData.h"
+#include "platform/FileDialogs.h"
+#include "platform/MessageReport.h"
+#include "platform/TextFile.h"
+#include "platform/gui/SuiteFont.h"
+#include "platform/gui/WaitCursor.h"
+#include "processing/gui/PickDialogParts.h"
+#include "view/CTarqoDoc.h"
+#include "view/DataNaming.h"
+#include "view/GainScales.h"
+#include "view/PrivateMessages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QToolTip>
+
+#include <algorithm>
+
+namespace {
+
+const char* const kMapTitles[3] = {"dF/dt Max(Max Speed)", "Time (at dF/dt Max)",
+                                   "TRise Time(10%-90% )"};
+
+class PanelView : public QWidget {
+public:
+    PanelView(CDlgSlopeMap& owner, const QImage& panel)
+        : QWidget(&owner), m_owner(owner), m_panel(panel)
+    {
+        setFixedSize(430, 800);
+        setMouseTracking(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.drawImage(0, 0, m_panel);
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton)
+            m_owner.PanelPress(e->position().toPoint());
+    }
+    void mouseMoveEvent(QMouseEvent* e) override { m_owner.PanelMove(e->position().toPoint()); }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton)
+            m_owner.PanelRelease();
+    }
+
+private:
+    CDlgSlopeMap& m_owner;
+    const QImage& m_panel;
+};
+
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+}  // namespace
+
+// ---- map window ----------------------------------------------------------
+
+CDlgSlopeMapMap::CDlgSlopeMapMap(CDlgSlopeMap& owner)
+    : QWidget(&owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_owner(owner)
+{
+    setMouseTracking(true);
+}
+
+int CDlgSlopeMapMap::MapAt(QPoint p) const
+{
+    const int z = m_owner.Zoom(), W = m_owner.RoiWidth(), H = m_owner.RoiHeight();
+    for (int i = 0; i < 3; ++i) {
+        const QPoint o = m_owner.MapOrigins()[std::size_t(i)];
+        if (p.x() >= o.x() && p.y() >= o.y() && p.x() < o.x() + W * z && p.y() < o.y() + H * z)
+            return i;
+    }
+    return -1;
+}
+
+void CDlgSlopeMapMap::paintEvent(QPaintEvent*)
+{
+    const CRmData* d = m_owner.GetData();
+    if (!d)
+        return;
+    setWindowTitle(Q(text::FormatC("Slope Map(%s)", d->GetName().c_str())));
+    QPainter p(this);
+    p.drawImage(0, 0, m_owner.Picture());
+    if (m_owner.CursorOn())
+        for (int k = 0; k < 2; ++k)
+            DrawMapCursorMarker(p, k, m_cursors[std::size_t(k)], m_owner.Zoom(), m_owner.RoiWidth(),
+                                d->m_info);
+}
+
+void CDlgSlopeMapMap::PressAt(QPoint p)
+{
+    const CRmData* d = m_owner.GetData();
+    const int map = MapAt(p);
+    if (!m_owner.CursorOn() || map < 0 || !d)
+        return;
+    const QPoint o = m_owner.MapOrigins()[std::size_t(map)];
+    const int z = m_owner.Zoom(), r = d->m_info.spatialRadius;
+    for (int k = 0; k < 2; ++k) {
+        const QPoint c = m_cursors[std::size_t(k)];
+        const QRect box(QPoint(o.x() + (c.x() - r) * z - 5, o.y() + (c.y() - r) * z - 5),
+                        QPoint(o.x() + (c.x() + r) * z + 5, o.y() + (c.y() + r) * z + 5));
+        if (box.contains(p)) {
+            m_dragIndex = k;
+            return;
+        }
+    }
+}
+
+void CDlgSlopeMapMap::MoveTo(QPoint p)
+{
+    const CRmData* d = m_owner.GetData();
+    if (!d)
+        return;
+    const int z = m_owner.Zoom(), W = m_owner.RoiWidth(), H = m_owner.RoiHeight();
+    const int map = MapAt(p);
+    const float dt = d->m_geometry.samplingTime;
+    std::string tip;
+    if (map >= 0) {
+        const QPoint o = m_owner.MapOrigins()[std::size_t(map)];
+        const int col = int(double(p.x() - o.x()) / z + 0.5);
+        const int row = int(double(p.y() - o.y()) / z + 0.5);
+        // The last column and row give no read-out and move no cursor.
+        if (col < 0 || col >= W - 1 || row < 0 || row >= H - 1)
+            return;
+        const SlopeMaps& m = m_owner.Maps();
+        const std::size_t i = m.Index(row, col);
+        if (map == 0 && m.maxSpeed[i] != 0)
+            tip = text::FormatC("(%d,%d)=%g dF/msec", col, row, double(m.maxSpeed[i]));
+        else if (map == 1 && m.timeAtMax[i] != -1)
+            tip = text::FormatC("(%d,%d)=%dfrm,%gmsec", col, row, m.timeAtMax[i],
+                                double(float(m.timeAtMax[i]) * dt));
+        else if (map == 2 && m.riseTime[i] != -1)
+            tip = text::FormatC("(%d,%d)=%gmsec", col, row, double(float(m.riseTime[i]) * dt));
+    }
+    m_readOut = tip;
+    if (tip.empty())
+        QToolTip::hideText();
+    else if (isVisible())
+        QToolTip::showText(mapToGlobal(p), Q(tip), this);
+    // The rise map does not move cursors.
+    if (m_owner.CursorOn() && m_dragIndex >= 0 && (map == 0 || map == 1)) {
+        const QPoint o = m_owner.MapOrigins()[std::size_t(map)];
+        const QPoint c((p.x() - o.x()) / z, (p.y() - o.y()) / z);
+        m_cursors[std::size_t(m_dragIndex)] = c;
+        m_owner.MoveCursorFromMap(m_dragIndex, c);
+        update();
+    }
+}
+
+void CDlgSlopeMapMap::Release()
+{
+    if (m_owner.CursorOn() && m_dragIndex >= 0)
+        m_dragIndex = -1;
+}
+
+void CDlgSlopeMapMap::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton)
+        PressAt(e->position().toPoint());
+}
+
+void CDlgSlopeMapMap::mouseMoveEvent(QMouseEvent* e)
+{
+    MoveTo(e->position().toPoint());
+}
+
+void CDlgSlopeMapMap::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton)
+        Release();
+}
+
+// ---- control window ------------------------------------------------------
+
+CDlgSlopeMap::CDlgSlopeMap(CTarqoDoc& doc, QWidget* parent)
+    : CModelessWindow(doc, parent, Options{.closedMessage = WM_SLOPE_MAP_CLOSED})
+{
+    setWindowTitle("Slope Calculation");
+    m_mapWindow = std::make_unique<CDlgSlopeMapMap>(*this);
+}
+
+CDlgSlopeMap::~CDlgSlopeMap() = default;
+
+int CDlgSlopeMap::RoiWidth() const
+{
+    return m_maps.W;
+}
+
+int CDlgSlopeMap::RoiHeight() const
+{
+    return m_maps.H;
+}
+
+void CDlgSlopeMap::BuildControls()
+{
+    m_panelView = new PanelView(*this, m_panel);
+    auto* side = new QGridLayout;
+    auto* reload = new QPushButton("Canvas setting\nreload", this);
+    side->addWidget(reload, 0, 0, 1, 3);
+    auto* hint = new QLabel("** Please push when you change the setting on [control]page such as "
+                            "[start frm],[end frm],etc. ",
+                            this);
+    hint->setWordWrap(true);
+    side->addWidget(hint, 1, 0, 1, 3);
+    m_gainBar = new QScrollBar(Qt::Vertical, this);
+    m_gainBar->setRange(0, 46);
+    m_gainBar->setObjectName("1218");
+    m_gainText = new QLabel(this);
+    m_thresholdBar = new QScrollBar(Qt::Vertical, this);
+    m_thresholdBar->setRange(0, 128);
+    m_thresholdBar->setObjectName("1220");
+    m_thresholdText = new QLabel(this);
+    side->addWidget(new QLabel("Gain", this), 2, 0);
+    side->addWidget(new QLabel("threshold", this), 2, 1);
+    side->addWidget(m_gainBar, 3, 0);
+    side->addWidget(m_thresholdBar, 3, 1);
+    side->addWidget(m_gainText, 4, 0);
+    side->addWidget(m_thresholdText, 4, 1);
+    auto* recalc = new QPushButton("ReCalc && Redraw", this);
+    side->addWidget(recalc, 5, 0, 1, 3);
+    auto* group = new QGroupBox("Slope Map Option", this);
+    auto* g = new QGridLayout(group);
+    m_cursorBox = new QCheckBox("Cursor ON", group);
+    m_contourBox = new QCheckBox("Contour line", group);
+    m_colorBox = new QCheckBox("Color", group);
+    auto* load = new QPushButton("Load CSV File", group);
+    m_zoomBox = new QComboBox(group);
+    m_zoomBox->addItems({" x1", " x2", " x3", " x4"});
+    auto* save = new QPushButton("Save SlopeMap\n( bmp / csv )", group);
+    g->addWidget(m_cursorBox, 0, 0);
+    g->addWidget(m_contourBox, 1, 0);
+    g->addWidget(m_colorBox, 2, 0);
+    g->addWidget(load, 3, 0);
+    g->addWidget(new QLabel("Zoom", group), 4, 0);
+    g->addWidget(m_zoomBox, 4, 1);
+    g->addWidget(save, 5, 0, 1, 2);
+    side->addWidget(group, 6, 0, 1, 3);
+    auto* close = new QPushButton("Close", this);
+    side->addWidget(close, 7, 0, 1, 3);
+    side->setRowStretch(8, 1);
+    auto* top = new QHBoxLayout(this);
+    top->addWidget(m_panelView, 0, Qt::AlignTop);
+    top->addLayout(side);
+    // Scroll actions follow the window's own step rules.
+    for (QScrollBar* bar : {m_gainBar, m_thresholdBar}) {
+        bar->setSingleStep(0);
+        bar->setPageStep(0);
+        bar->setTracking(false);
+    }
+    connect(m_gainBar, &QScrollBar::actionTriggered, this, [this](int a) {
+        OnGainAction(a, m_gainBar->sliderPosition());
+    });
+    connect(m_thresholdBar, &QScrollBar::actionTriggered, this, [this](int a) {
+        OnThresholdAction(a, m_thresholdBar->sliderPosition());
+    });
+    connect(reload, &QPushButton::clicked, this, [this] { OnReload(); });
+    connect(recalc, &QPushButton::clicked, this, [this] { OnRecalc(); });
+    connect(m_cursorBox, &QCheckBox::toggled, this, [this](bool on) { SetCursorOn(on); });
+    connect(m_contourBox, &QCheckBox::toggled, this, [this](bool on) { SetContour(on); });
+    connect(m_colorBox, &QCheckBox::toggled, this, [this](bool on) { SetColor(on); });
+    connect(load, &QPushButton::clicked, this, [this] { OnLoadColorFile(); });
+    connect(m_zoomBox, &QComboBox::currentIndexChanged, this, [this](int i) { SetZoom(i + 1); });
+    connect(save, &QPushButton::clicked, this, [this] { OnSave(); });
+    connect(close, &QPushButton::clicked, this, [this] { OnCloseButton(); });
+}
+
+void CDlgSlopeMap::TakeSettings()
+{
+    m_settings = GetData()->m_info;
+    m_settings.zero = 0;
+    m_settings.xScale = 0;
+    m_settings.yScale = 0;
+    m_settings.frameLine = 0;
+    m_settings.pointerLine = 0;
+    m_settings.thresholdLine = 1;
+    m_settings.divFlags = 0;
+}
+
+void CDlgSlopeMap::OnInitDialog()
+{
+    CRmData* d = GetData();
+    if (!layout())
+        BuildControls();
+    setWindowTitle(Q(text::FormatC("Show Slope Map Control(%s)", d->GetName().c_str())));
+    m_waveGain = d->m_info.waveGain;
+    m_waveGainPos = GetPosForWaveGain(m_waveGain);
+    m_thresholdPos = std::clamp(128 - d->m_info.threshold, 0, 128);
+    m_zoom = std::clamp(d->GetZoom(), 1, 4);
+    m_previousZoom = m_zoom;
+    {
+        const QSignalBlocker b1(m_cursorBox), b2(m_contourBox), b3(m_colorBox), b4(m_zoomBox),
+            b5(m_gainBar), b6(m_thresholdBar);
+        m_gainBar->setValue(m_waveGainPos);
+        m_gainText->setText(Q(text::FormatC("%3d", m_waveGain)));
+        m_thresholdBar->setValue(m_thresholdPos);
+        m_thresholdText->setText(Q(text::FormatC("%d", 128 - m_thresholdPos)));
+        m_cursorBox->setChecked(m_cursorOn);
+        m_contourBox->setChecked(m_contourOn);
+        m_colorBox->setChecked(m_colorOn);
+        m_zoomBox->setCurrentIndex(m_zoom - 1);
+    }
+    d->FitZoomToWindow(420, 300);
+    TakeSettings();
+    m_settings.threshold = 128 - m_thresholdPos;
+    const int W = d->m_geometry.roiWidth, H = d->m_geometry.roiHeight;
+    m_maps.Allocate(W, H);
+    m_panel = QImage(430, 800, QImage::Format_RGB32);
+    // Cursors 10 pixels up-left and down-right of the centre, unless the
+    // measurement has optical waves.
+    m_cursors[0] = QPoint(std::clamp(W / 2 - 10, 0, std::max(W - 1, 0)),
+                          std::clamp(H / 2 - 10, 0, std::max(H - 1, 0)));
+    m_cursors[1] = QPoint(std::clamp(W / 2 + 10, 0, std::max(W - 1, 0)),
+                          std::clamp(H / 2 + 10, 0, std::max(H - 1, 0)));
+    std::size_t k = 0;
+    for (const auto& w : d->m_waves)
+        if (w && !w->IsAnalog() && k < 2)
+            m_cursors[k++] = w->GetPoint();
+    for (int i = 0; i < 2; ++i) {
+        m_waves[std::size_t(i)] = std::make_unique<CRmWave>(
+            d->m_frames, d->m_background, m_cursors[std::size_t(i)], d->GetFrameCount(),
+            WAVE_COLORS[std::size_t(i)], false, d->m_geometry);
+        m_waves[std::size_t(i)]->BindInfo(m_settings);
+        m_waves[std::size_t(i)]->SetPosition(QPoint(20, 400 + 120 * i), false);
+    }
+    ComputeWaves();
+    MakePicture(false);
+    LoadMapColorTable(m_palette, MapColorRow::SharedMap, TheApp().GetApdMapColorFile(),
+                      d->m_palette);
+    m_dragging = false;
+    m_dragIndex = -1;
+    {
+        dialogs::WaitCursor wait;
+        ComputeSlopeMaps(d->m_frames, d->m_background, d->m_geometry, d->m_info,
+                         m_settings.threshold, m_maps);
+    }
+    DrawWavePanel();
+    DrawMaps();
+    ShowMapWindow();
+}
+
+void CDlgSlopeMap::MakePicture(bool afterZoomChange)
+{
+    const int W = m_maps.W, H = m_maps.H, z = m_zoom;
+    const int height = (afterZoomChange && H * z < 270) ? 400 : H * z + 130;
+    m_picture = QImage(3 * W * z + 240, height, QImage::Format_RGB32);
+    m_picture.fill(Qt::white);
+    m_origins = {QPoint(10, 20), QPoint(W * z + 80, 20), QPoint(2 * W * z + 150, 20)};
+}
+
+void CDlgSlopeMap::ComputeWaves()
+{
+    for (auto& w : m_waves)
+        if (w)
+            w->Compute(m_settings);
+}
+
+void CDlgSlopeMap::DrawWavePanel()
+{
+    CRmData* d = GetData();
+    if (!d || m_panel.isNull())
+        return;
+    m_panel.fill(Qt::white);
+    QPainter p(&m_panel);
+    p.setFont(platform::SuiteFont(16));
+    d->DrawImageAt(p, QPoint(10, 10), 0);
+    const int start = d->m_info.startFrame, end = d->m_info.endFrame;
+    const int box = d->m_info.waveSize;
+    const int s = d->m_info.inverse ? 1 : -1;
+    const float dt = d->m_geometry.samplingTime;
+    for (int k = 0; k < 2; ++k) {
+        CRmWave& wave = *m_waves[std::size_t(k)];
+        const int y = 400 + 120 * k;
+        wave.Draw(p, 10, 10, m_settings, k == 0, false, WAVE_DRAW_NORMAL);
+        p.setPen(Qt::black);
+        p.drawLine(20, y, 20, y + 100);
+        for (int j = 0; j <= 4; ++j) p.drawLine(15, y + 25 * j, 25, y + 25 * j);
+        const QPoint c = wave.GetPoint();
+        p.drawText(20, y, Q(text::FormatC("(%3d,%3d)", c.x(), c.y())));
+        if (c.x() < 0 || c.y() < 0 || c.x() >= m_maps.W || c.y() >= m_maps.H)
+            continue;
+        const std::size_t i = m_maps.Index(c.y(), c.x());
+        const int t = m_maps.timeAtMax[i];
+        // A range of one frame draws the marks at the axis.
+        const auto X = [&](int f) { return end == start ? 20 : 20 + (f - start) * box / (end - start); };
+        if (t != -1) {
+            const auto mark = [&](int f, QColor colour) {
+                p.setPen(QPen(colour, 1, Qt::DotLine));
+                p.drawLine(X(f), y, X(f), y + 100);
+            };
+            mark(t, QColor(255, 0, 0));
+            mark(m_maps.frame10[i], QColor(0, 127, 0));
+            mark(m_maps.frame90[i], QColor(0, 127, 0));
+        }
+        if (m_maps.maxSpeed[i] != 0 && t >= 0) {
+            const auto& V = wave.GetValues();
+            const auto at = [&](int f) {
+                return f >= 0 && std::size_t(f) < V.size() ? V[std::size_t(f)] : 0.0;
+            };
+            p.setPen(Qt::black);
+            const auto right = [&](int baseline, const std::string& text) {
+                const QString q = Q(text);
+                p.drawText(box + 20 - p.fontMetrics().horizontalAdvance(q), baseline, q);
+            };
+            right(y + 100, text::FormatC("Max Speed: %.3f=((%.2f)-(%.2f))/%g msec",
+                                         double(m_maps.maxSpeed[i]), s * at(t + 1), s * at(t - 1),
+                                         double(2 * dt)));
+            right(y + 120, text::FormatC("TRise Time(10%%-90%%): %.3f=(%d-%d)*%g msec",
+                                         double(float(m_maps.frame90[i] - m_maps.frame10[i]) * dt),
+                                         m_maps.frame90[i], m_maps.frame10[i], double(dt)));
+        }
+    }
+    if (m_panelView)
+        m_panelView->update();
+}
+
+void CDlgSlopeMap::DrawMaps()
+{
+    const CRmData* d = GetData();
+    if (!d || m_picture.isNull())
+        return;
+    const int W = m_maps.W, H = m_maps.H, z = m_zoom;
+    const SlopeRanges r = FindSlopeRanges(m_maps, d->GetFrameCount());
+    SlopeRenderInput in;
+    in.background = d->m_background;
+    in.geometry = &d->m_geometry;
+    in.info = &d->m_info;
+    in.palette = &m_palette.palette;
+    in.zoom = z;
+    in.colour = m_colorOn;
+    in.contour = m_contourOn;
+    DibBuffer images[3], bar;
+    std::vector<std::int32_t> level;
+    RenderSlopeSpeedMap(m_maps.maxSpeed, W, H, r.speedMax, r.speedMin, in, images[0], level);
+    RenderSlopeFrameMap(m_maps.timeAtMax, W, H, r.timeMax, r.timeMin, in, images[1], level);
+    RenderSlopeFrameMap(m_maps.riseTime, W, H, r.riseMax, r.riseMin, in, images[2], level);
+    RenderSlopeColourBar(m_colorOn, m_palette.palette, bar);
+    const float dt = d->m_geometry.samplingTime;
+    const double his[3] = {r.speedMax, double(float(r.timeMax) * dt), double(float(r.riseMax) * dt)};
+    const double los[3] = {r.speedMin, double(float(r.timeMin) * dt), double(float(r.riseMin) * dt)};
+    m_picture.fill(Qt::white);
+    QPainter p(&m_picture);
+    const QImage barImage = bar.ToQImage();
+    for (int i = 0; i < 3; ++i) {
+        const int x = m_origins[std::size_t(i)].x();
+        p.setFont(QFont());
+        p.setPen(Qt::black);
+        p.drawText(QRect(i == 0 ? x : x + 10, 0, 400, 20), Qt::AlignLeft | Qt::AlignTop,
+                   kMapTitles[i]);
+        p.drawImage(x, 20, images[i].ToQImage());
+        const int bx = x + W * z + 10;
+        p.drawImage(QRect(bx, 20, 10, 256), barImage);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRect(bx, 20, 10, 256));
+        p.setFont(platform::SuiteFont(16));
+        const auto label = [&](int y, const std::string& s) {
+            p.drawText(QRect(x + W * z + 20, y, 200, 20), Qt::AlignLeft | Qt::AlignTop, Q(s));
+        };
+        label(20, text::FormatC("%.2f", his[i]));
+        label(270, text::FormatC("%.2f", los[i]));
+        label(285, i == 0 ? "dF/msec" : "msec");
+        if (m_contourOn)
+            for (int y : {233, 190, 147, 104, 61}) p.drawLine(x + W * z + 5, y, x + W * z + 20, y);
+    }
+}
+
+void CDlgSlopeMap::ShowMapWindow()
+{
+    if (!m_mapWindow)
+        return;
+    if (!m_mapWindow->isVisible()) {
+        for (int k = 0; k < 2; ++k) m_mapWindow->SetCursor(k, m_cursors[std::size_t(k)]);
+        const QRect g = frameGeometry();
+        const QScreen* screen = this->screen();
+        const int screenWidth = screen ? screen->geometry().width() : 1024;
+        m_mapWindow->move(std::min(screenWidth - 100, g.right() - 200), g.top() + 100);
+        m_mapWindow->setFixedSize(m_picture.size());
+        m_mapWindow->show();
+    }
+    m_mapWindow->setFixedSize(m_picture.size());
+    m_mapWindow->update();
+}
+
+void CDlgSlopeMap::OnRecalc()
+{
+    CRmData* d = GetData();
+    if (!d)
+        return;
+    {
+        dialogs::WaitCursor wait;
+        ComputeSlopeMaps(d->m_frames, d->m_background, d->m_geometry, d->m_info,
+                         m_settings.threshold, m_maps);
+    }
+    DrawWavePanel();
+    DrawMaps();
+    ShowMapWindow();
+}
+
+void CDlgSlopeMap::OnReload()
+{
+    CRmData* d = GetData();
+    if (!d)
+        return;
+    d->FitZoomToWindow(420, 300);
+    TakeSettings();
+    // The maps use the measurement's own gain; the bars keep what they show.
+    {
+        dialogs::WaitCursor wait;
+        ComputeSlopeMaps(d->m_frames, d->m_background, d->m_geometry, d->m_info,
+                         m_settings.threshold, m_maps);
+    }
+    ComputeWaves();
+    DrawWavePanel();
+    DrawMaps();
+    ShowMapWindow();
+}
+
+void CDlgSlopeMap::OnGainAction(int action, int thumb)
+{
+    m_waveGainPos = processing::StepGainScroll(m_waveGainPos, pickdialog::CodeOf(action), thumb);
+    m_waveGain = GetWaveGainForPos(m_waveGainPos);
+    if (m_gainBar) {
+        const QSignalBlocker b(m_gainBar);
+        m_gainBar->setSliderPosition(m_waveGainPos);
+        m_gainBar->setValue(m_waveGainPos);
+        m_gainText->setText(Q(text::FormatC("%3d", m_waveGain)));
+    }
+    m_settings.waveGain = m_waveGain;
+    ComputeWaves();
+    DrawWavePanel();
+}
+
+void CDlgSlopeMap::OnThresholdAction(int action, int thumb)
+{
+    m_thresholdPos = StepSlopeThresholdScroll(m_thresholdPos, pickdialog::CodeOf(action), thumb);
+    if (m_thresholdBar) {
+        const QSignalBlocker b(m_thresholdBar);
+        m_thresholdBar->setSliderPosition(m_thresholdPos);
+        m_thresholdBar->setValue(m_thresholdPos);
+        m_thresholdText->setText(Q(text::FormatC("%d", 128 - m_thresholdPos)));
+    }
+    m_settings.threshold = 128 - m_thresholdPos;
+    ComputeWaves();
+    DrawWavePanel();
+}
+
+void CDlgSlopeMap::SetContour(bool on)
+{
+    m_contourOn = on;
+    if (m_mapWindow && m_mapWindow->isVisible()) {
+        DrawMaps();
+        m_mapWindow->update();
+    }
+}
+
+void CDlgSlopeMap::SetColor(bool on)
+{
+    m_colorOn = on;
+    if (m_mapWindow && m_mapWindow->isVisible()) {
+        DrawMaps();
+        m_mapWindow->update();
+    }
+}
+
+void CDlgSlopeMap::SetCursorOn(bool on)
+{
+    m_cursorOn = on;
+    if (m_mapWindow)
+        m_mapWindow->update();
+}
+
+void CDlgSlopeMap::SetZoom(int zoom)
+{
+    zoom = std::clamp(zoom, 1, 4);
+    if (m_zoomBox && m_zoomBox->currentIndex() != zoom - 1) {
+        const QSignalBlocker b(m_zoomBox);
+        m_zoomBox->setCurrentIndex(zoom - 1);
+    }
+    m_zoom = zoom;
+    if (zoom == m_previousZoom || !GetData())
+        return;
+    m_previousZoom = zoom;
+    MakePicture(true);
+    DrawMaps();
+    ShowMapWindow();
+}
+
+void CDlgSlopeMap::OnLoadColorFile(std::optional<std::string> path)
+{
+    if (!path)
+        path = filedialog::AskOpenFileName(
+            "csv",
+            "CSV\xEF\xBE\x8C\xEF\xBD\xA7\xEF\xBD\xB2\xEF\xBE\x99 (*.csv)|*.csv|"
+            "\xE5\x85\xA8\xEF\xBE\x8C\xEF\xBD\xA7\xEF\xBD\xB2\xEF\xBE\x99 (*.*)|*.*|");
+    if (!path || !ReadColorTableFile(m_palette, *path))
+        return;
+    TheApp().SetApdMapColorFile(*path);
+    if (m_mapWindow && m_mapWindow->isVisible()) {
+        DrawMaps();
+        m_mapWindow->update();
+    }
+}
+
+void CDlgSlopeMap::OnSave(std::optional<std::string> path)
+{
+    const CRmData* d = GetData();
+    if (!d)
+        return;
+    if (!path)
+        path = filedialog::AskSaveFileName(
+            "bmp",
+            view::ExportBaseName(d->GetName(), d->GetPath(),
+                                 TheApp().m_exportToCurrentFolder != 0) +
+                "-SlopeMap",
+            "bmp Files(*.bmp)|*.bmp|jpg Files(*.jpg)|*.jpg|csv Files(*.csv)|*.csv|All "
+            "Files(*.*)|*.*||");
+    if (!path)
+        return;
+    bool saved = false;
+    switch (MapFileKindOf(*path)) {
+        case MapFileKind::Bmp:
+        case MapFileKind::Jpg: saved = SaveImage(*path); break;
+        case MapFileKind::Csv: saved = WriteSlopeCsv(*path); break;
+        case MapFileKind::Other: break;
+    }
+    if (saved)
+        Doc().ShowStatusText("file saved : " + *path);
+}
+
+bool CDlgSlopeMap::SaveImage(const std::string& path)
+{
+    QImage image = m_picture.convertToFormat(QImage::Format_RGB888);
+    if (m_cursorOn && GetData() && m_mapWindow) {
+        QPainter p(&image);
+        for (int k = 0; k < 2; ++k)
+            DrawMapCursorMarker(p, k, m_mapWindow->Cursor(k), m_zoom, m_maps.W, GetData()->m_info);
+    }
+    const bool jpg = MapFileKindOf(path) == MapFileKind::Jpg;
+    if (!image.save(Q(path), jpg ? "JPG" : "BMP")) {
+        msg::Report(text::FormatC("Error[DLG(Slope) 0630]: Save image failed:\n%x - %s",
+                                  0x80004005u, "Unspecified error"));
+        return false;
+    }
+    return true;
+}
+
+bool CDlgSlopeMap::WriteSlopeCsv(const std::string& path)
+{
+    const CRmData* d = GetData();
+    if (!d)
+        return false;
+    if (!text::WriteLines(path,
+                          SlopeCsvLines(m_maps, d->GetName(), d->m_info.startFrame,
+                                        d->m_info.endFrame, d->m_geometry.samplingTime,
+                                        m_settings.threshold),
+                          text::LineEnd::CrLf)) {
+        msg::Report("Error: file cannnot create ! " + path);
+        return false;
+    }
+    return true;
+}
+
+void CDlgSlopeMap::PanelPress(QPoint p)
+{
+    CRmData* d = GetData();
+    if (!d)
+        return;
+    const QRect image(QPoint(10, 10), d->GetImageRect().size());
+    if (!image.contains(p))
+        return;
+    for (int k = 0; k < 2; ++k)
+        if (m_waves[std::size_t(k)] && m_waves[std::size_t(k)]->GetMarkerRect().contains(p)) {
+            m_dragging = true;
+            m_dragIndex = k;
+            return;
+        }
+}
+
+void CDlgSlopeMap::PanelMove(QPoint p)
+{
+    CRmData* d = GetData();
+    if (!d || !m_dragging || m_dragIndex < 0)
+        return;
+    const QRect image(QPoint(10, 10), d->GetImageRect().size());
+    if (!image.contains(p))
+        return;
+    const int zoom = d->GetZoom();
+    const QPoint c = zoom > 0 ? QPoint((p.x() - 10) / zoom, (p.y() - 10) / zoom)
+                              : QPoint((p.x() - 10) * -zoom, (p.y() - 10) * -zoom);
+    CRmWave& wave = *m_waves[std::size_t(m_dragIndex)];
+    wave.SetPoint(c);
+    wave.Compute(m_settings);
+    m_cursors[std::size_t(m_dragIndex)] = wave.GetPoint();
+    DrawWavePanel();
+    if (m_mapWindow && m_mapWindow->isVisible()) {
+        m_mapWindow->SetCursor(m_dragIndex, wave.GetPoint());
+        m_mapWindow->update();
+    }
+}
+
+void CDlgSlopeMap::PanelRelease()
+{
+    m_dragging = false;
+    m_dragIndex = -1;
+}
+
+void CDlgSlopeMap::MoveCursorFromMap(int k, QPoint pixel)
+{
+    if (k < 0 || k > 1 || !m_waves[std::size_t(k)])
+        return;
+    CRmWave& wave = *m_waves[std::size_t(k)];
+    wave.SetPoint(pixel);
+    wave.Compute(m_settings);
+    m_cursors[std::size_t(k)] = wave.GetPoint();
+    DrawWavePanel();
+}
+
+void CDlgSlopeMap::OnClose()
+{
+    if (m_mapWindow)
+        m_mapWindow->hide();
+    if (CRmData* d = GetData())
+        d->RestoreZoom();
+    m_maps = SlopeMaps();
+    for (auto& w : m_waves) w.reset();
+    m_panel = QImage();
+    m_picture = QImage();
+}
+
+void CDlgSlopeMap::OnDestroyWindow()
+{
+    if (m_mapWindow)
+        m_mapWindow->hide();
+}

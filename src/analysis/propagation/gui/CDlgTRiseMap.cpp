@@ -1,0 +1,905 @@
+#include "analysis/propagation/gui/CDlgTRiseMap.h"
+
+#include "analysis/propagation/MapWindowRules.h"
+#include "app/CTarqoApp.h"
+#include "canvas/CRmWave.h"
+#include "canvas/DibBuffer.h"
+#include "data/CRmData.h"
+#include "platform/FileDialogs.h"
+#include "platform/MessageReport.h"
+#include "platform/NumericCast.h"
+#include "platform/TextFile.h"
+#include "platform/gui/SuiteFont.h"
+#include "platform/gui/WaitCursor.h"
+#include "processing/gui/PickDialogParts.h"
+#include "view/CTarqoDoc.h"
+#include "view/DataNaming.h"
+#include "view/GainScales.h"
+#include "view/PrivateMessages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+class PanelView : public QWidget {
+public:
+    PanelView(CDlgTRiseMap& owner, const QImage& panel)
+        : QWidget(&owner), m_owner(owner), m_panel(panel)
+    {
+        setFixedSize(430, 820);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.drawImage(0, 0, m_panel);
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton)
+            m_owner.PanelPress(e->position().toPoint());
+    }
+    void mouseMoveEvent(QMouseEvent* e) override { m_owner.PanelMove(e->position().toPoint()); }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton)
+            m_owner.PanelRelease();
+    }
+
+private:
+    CDlgTRiseMap& m_owner;
+    const QImage& m_panel;
+};
+
+// Index of a limit edit id (1725 mean lower, 1726 mean upper, 1727 SD upper,
+// 1728 SD lower) in the window's array.
+std::size_t EditIndex(int id)
+{
+    return std::size_t(std::clamp(id - 1725, 0, 3));
+}
+
+}  // namespace
+
+CDlgTRiseMap::CDlgTRiseMap(CTarqoDoc& doc, QWidget* parent)
+    : CModelessWindow(doc, parent, Options{.closedMessage = WM_TRISE_MAP_CLOSED})
+{
+    setWindowTitle("TRise Map Control");
+    m_mapWindow = std::make_unique<CDlgAPD2Map>(doc, this);
+}
+
+CDlgTRiseMap::~CDlgTRiseMap() = default;
+
+QLineEdit* CDlgTRiseMap::LimitEdit(int id) const
+{
+    return m_limitEdits[EditIndex(id)];
+}
+
+int CDlgTRiseMap::ThresholdPosition() const
+{
+    return m_thresholdBar ? m_thresholdBar->value() : 101 - m_percent;
+}
+
+void CDlgTRiseMap::BuildControls()
+{
+    m_panelView = new PanelView(*this, m_panel);
+    auto* side = new QGridLayout;
+    int row = 0;
+    auto* reload = new QPushButton("Canvas setting\nreload", this);
+    side->addWidget(reload, row++, 0, 1, 3);
+    auto* hint = new QLabel("** Please push when you change the setting on [control]page such as "
+                            "[start frm],[end frm],etc. ",
+                            this);
+    hint->setWordWrap(true);
+    side->addWidget(hint, row++, 0, 1, 3);
+    side->addWidget(new QLabel("(0). Select wave gain && start for raw wave.", this), row++, 0, 1,
+                    3);
+    side->addWidget(new QLabel("(1). Select wave gain && threshold \n       for deriv wave.", this),
+                    row++, 0, 1, 3);
+    const auto bar = [&](int lo, int hi, const char* id) {
+        auto* b = new QScrollBar(Qt::Vertical, this);
+        b->setRange(lo, hi);
+        b->setObjectName(id);
+        b->setSingleStep(0);
+        b->setPageStep(0);
+        b->setTracking(false);
+        return b;
+    };
+    m_rawGainBar = bar(0, 46, "1218");
+    m_derivGainBar = bar(0, 46, "1561");
+    m_thresholdBar = bar(1, 100, "1220");
+    m_rawGainText = new QLabel(this);
+    m_derivGainText = new QLabel(this);
+    m_thresholdText = new QLabel(this);
+    side->addWidget(new QLabel("Gain", this), row, 0);
+    side->addWidget(new QLabel("Gain", this), row, 1);
+    side->addWidget(new QLabel("threshold", this), row++, 2);
+    side->addWidget(m_rawGainBar, row, 0);
+    side->addWidget(m_derivGainBar, row, 1);
+    side->addWidget(m_thresholdBar, row++, 2);
+    side->addWidget(m_rawGainText, row, 0);
+    side->addWidget(m_derivGainText, row, 1);
+    side->addWidget(m_thresholdText, row++, 2);
+    auto* lo = new QLineEdit("10", this);
+    auto* hi = new QLineEdit("90", this);
+    lo->setReadOnly(true);
+    hi->setReadOnly(true);
+    side->addWidget(new QLabel("(3). TRise Time", this), row++, 0, 1, 3);
+    auto* pct = new QHBoxLayout;
+    pct->addWidget(lo);
+    pct->addWidget(new QLabel("% --", this));
+    pct->addWidget(hi);
+    pct->addWidget(new QLabel("%", this));
+    side->addLayout(pct, row++, 0, 1, 3);
+    side->addWidget(new QLabel("(4). overlapping for raw wave", this), row++, 0, 1, 3);
+    m_fixTimeBox = new QCheckBox("Fix time", this);
+    m_spanEdit = new QLineEdit(this);
+    m_setButton = new QPushButton("Set", this);
+    side->addWidget(m_fixTimeBox, row, 0);
+    side->addWidget(m_spanEdit, row, 1);
+    side->addWidget(m_setButton, row++, 2);
+    side->addWidget(new QLabel("msec", this), row++, 1);
+    auto* recalc = new QPushButton("(5). ReCalc && Redraw TRise Map", this);
+    side->addWidget(recalc, row++, 0, 1, 3);
+    auto* group = new QGroupBox("TRise Map Option", this);
+    auto* g = new QGridLayout(group);
+    m_cursorBox = new QCheckBox("Cursor ON", group);
+    m_contourBox = new QCheckBox("Contour line", group);
+    m_colorBox = new QCheckBox("Color", group);
+    auto* load = new QPushButton("Load CSV File", group);
+    m_zoomBox = new QComboBox(group);
+    m_zoomBox->addItems({" x1", " x2", " x3", " x4"});
+    m_autoBox = new QCheckBox("auto Max&&Min", group);
+    g->addWidget(m_cursorBox, 0, 0);
+    g->addWidget(m_contourBox, 1, 0);
+    g->addWidget(m_colorBox, 2, 0);
+    g->addWidget(load, 3, 0);
+    g->addWidget(new QLabel("Zoom", group), 4, 0);
+    g->addWidget(m_zoomBox, 4, 1);
+    g->addWidget(m_autoBox, 5, 0, 1, 2);
+    auto* mean = new QGroupBox("Mean", group);
+    auto* sd = new QGroupBox("Standard Deviation", group);
+    auto* mg = new QGridLayout(mean);
+    auto* sg = new QGridLayout(sd);
+    for (int k = 0; k < 4; ++k) {
+        m_limitEdits[std::size_t(k)] = new QLineEdit(group);
+        m_limitEdits[std::size_t(k)]->setObjectName(QString::number(1725 + k));
+    }
+    mg->addWidget(new QLabel("Max", mean), 0, 0);
+    mg->addWidget(LimitEdit(1726), 0, 1);
+    mg->addWidget(new QLabel("Min", mean), 1, 0);
+    mg->addWidget(LimitEdit(1725), 1, 1);
+    sg->addWidget(new QLabel("Max", sd), 0, 0);
+    sg->addWidget(LimitEdit(1727), 0, 1);
+    sg->addWidget(new QLabel("Min", sd), 1, 0);
+    sg->addWidget(LimitEdit(1728), 1, 1);
+    g->addWidget(mean, 6, 0);
+    g->addWidget(sd, 6, 1);
+    side->addWidget(group, row++, 0, 1, 3);
+    auto* saveMap = new QPushButton("Save TRise Map", this);
+    auto* saveWindow = new QPushButton("Save this window", this);
+    auto* close = new QPushButton("Close", this);
+    side->addWidget(saveMap, row++, 0, 1, 3);
+    side->addWidget(saveWindow, row++, 0, 1, 3);
+    side->addWidget(close, row++, 0, 1, 3);
+    side->setRowStretch(row, 1);
+    auto* top = new QHBoxLayout(this);
+    top->addWidget(m_panelView, 0, Qt::AlignTop);
+    top->addLayout(side);
+    connect(m_rawGainBar, &QScrollBar::actionTriggered, this,
+            [this](int a) { OnRawGainAction(a, m_rawGainBar->sliderPosition()); });
+    connect(m_derivGainBar, &QScrollBar::actionTriggered, this,
+            [this](int a) { OnDerivGainAction(a, m_derivGainBar->sliderPosition()); });
+    connect(m_thresholdBar, &QScrollBar::actionTriggered, this,
+            [this](int a) { OnThresholdAction(a, m_thresholdBar->sliderPosition()); });
+    connect(reload, &QPushButton::clicked, this, [this] { OnReload(); });
+    connect(recalc, &QPushButton::clicked, this, [this] { OnRecalc(); });
+    connect(m_fixTimeBox, &QCheckBox::toggled, this, [this](bool on) { SetFixTime(on); });
+    connect(m_setButton, &QPushButton::clicked, this,
+            [this] { OnSetSpan(m_spanEdit->text().toStdString()); });
+    connect(m_cursorBox, &QCheckBox::toggled, this, [this](bool on) { SetCursorOn(on); });
+    connect(m_contourBox, &QCheckBox::toggled, this, [this](bool on) { SetContour(on); });
+    connect(m_colorBox, &QCheckBox::toggled, this, [this](bool on) { SetColor(on); });
+    connect(m_autoBox, &QCheckBox::toggled, this, [this](bool on) { SetAutoLimits(on); });
+    connect(load, &QPushButton::clicked, this, [this] { OnLoadColorFile(); });
+    connect(m_zoomBox, &QComboBox::currentIndexChanged, this, [this](int i) { SetZoom(i + 1); });
+    connect(saveMap, &QPushButton::clicked, this, [this] { OnSaveMap(); });
+    connect(saveWindow, &QPushButton::clicked, this, [this] { OnSaveWindow(); });
+    connect(close, &QPushButton::clicked, this, [this] { OnCloseButton(); });
+}
+
+void CDlgTRiseMap::OnInitDialog()
+{
+    CRmData* d = GetData();
+    if (!layout())
+        BuildControls();
+    setWindowTitle(Q(text::FormatC("Show TRise Map Control(%s)", d->GetName().c_str())));
+    m_rawGain = d->m_info.waveGain;
+    m_rawGainPos = GetPosForWaveGain(m_rawGain, GainLookup::Strict);
+    m_derivGain = 10 * d->m_info.waveGain;
+    m_derivGainPos = GetPosForWaveGain(m_derivGain, GainLookup::Strict);
+    m_fixTime = false;
+    m_autoLimits = true;
+    m_zoom = std::clamp(d->GetZoom(), 1, 4);
+    {
+        const QSignalBlocker b1(m_rawGainBar), b2(m_derivGainBar), b3(m_thresholdBar),
+            b4(m_fixTimeBox), b5(m_cursorBox), b6(m_contourBox), b7(m_colorBox), b8(m_zoomBox),
+            b9(m_autoBox);
+        m_rawGainBar->setValue(m_rawGainPos);
+        m_rawGainText->setText(Q(text::FormatC("%3d", m_rawGain)));
+        m_derivGainBar->setValue(m_derivGainPos);
+        m_derivGainText->setText(Q(text::FormatC("%3d", m_derivGain)));
+        m_thresholdBar->setValue(101 - m_percent);
+        m_thresholdText->setText(Q(text::FormatC("%3d", m_percent)));
+        m_fixTimeBox->setChecked(false);
+        m_spanEdit->setEnabled(false);
+        m_setButton->setEnabled(false);
+        m_cursorBox->setChecked(m_cursorOn);
+        m_contourBox->setChecked(m_contourOn);
+        m_colorBox->setChecked(m_colorOn);
+        m_zoomBox->setCurrentIndex(m_zoom - 1);
+        m_autoBox->setChecked(true);
+        for (QLineEdit* e : m_limitEdits) e->setEnabled(false);
+    }
+    d->FitZoomToWindow(420, 300);
+    m_display = RiseDisplayCopy(d->m_info);
+    const int W = d->m_geometry.roiWidth, H = d->m_geometry.roiHeight;
+    m_pixel = QPoint(W / 2, H / 2);
+    for (const auto& w : d->m_waves)
+        if (w && !w->IsAnalog()) {
+            m_pixel = w->GetPoint();
+            break;
+        }
+    m_wave = std::make_unique<CRmWave>(d->m_frames, d->m_background, m_pixel, d->GetFrameCount(),
+                                       WAVE_COLORS[1], false, d->m_geometry);
+    m_wave->BindInfo(m_display);
+    m_wave->SetPosition(QPoint(20, 300), false);
+    m_wave->Compute(m_display);
+    m_panel = QImage(430, 820, QImage::Format_RGB32);
+    m_state.Allocate(W, H, d->GetFrameCount());
+    MakePicture();
+    LoadMapColorTable(m_palette, MapColorRow::SharedMap, TheApp().GetApdMapColorFile(),
+                      d->m_palette);
+    {
+        dialogs::WaitCursor wait;
+        Compute(true);
+        DrawWavePanel();
+        UpdateColorRanges(true);
+        DrawMaps();
+    }
+    ShowMapWindow();
+    m_dragging = false;
+}
+
+void CDlgTRiseMap::MakePicture()
+{
+    const int W = m_state.W, H = m_state.H, m = m_zoom;
+    m_picture = QImage(2 * m * W + 170, std::max(m * H + 130, 400), QImage::Format_RGB32);
+    m_picture.fill(Qt::white);
+}
+
+void CDlgTRiseMap::Compute(bool withMask)
+{
+    CRmData* d = GetData();
+    if (!d)
+        return;
+    // A reload after the ROI changed sizes the arrays and the picture anew.
+    if (m_state.W != d->m_geometry.roiWidth || m_state.H != d->m_geometry.roiHeight ||
+        m_state.N != d->GetFrameCount()) {
+        m_state.Allocate(d->m_geometry.roiWidth, d->m_geometry.roiHeight, d->GetFrameCount());
+        MakePicture();
+        withMask = true;
+    }
+    if (withMask)
+        MakeRisePixelMask(d->m_frames, d->m_geometry, d->m_info, m_state);
+    ComputeRiseTimes(d->m_frames, d->m_background, d->m_geometry, m_display, m_percent, m_state);
+}
+
+void CDlgTRiseMap::DrawWavePanel()
+{
+    CRmData* d = GetData();
+    if (!d || m_panel.isNull() || !m_wave)
+        return;
+    m_panel.fill(Qt::white);
+    QPainter p(&m_panel);
+    p.setFont(platform::SuiteFont(16));
+    d->DrawImageAt(p, QPoint(10, 10), 0);
+    m_wave->SetPoint(m_pixel);
+    m_wave->Compute(m_display);
+    m_wave->Draw(p, 10, 10, m_display, true, false, WAVE_DRAW_NORMAL);
+    p.setPen(Qt::black);
+    p.drawLine(20, 300, 20, 400);
+    for (int y = 300; y <= 400; y += 25) p.drawLine(15, y, 25, y);
+    p.drawText(20, 300, Q(text::FormatC("raw wave(%3d,%3d)", m_pixel.x(), m_pixel.y())));
+    if (m_pixel.x() < 0 || m_pixel.y() < 0 || m_pixel.x() >= m_state.W ||
+        m_pixel.y() >= m_state.H)
+        return;
+    const std::size_t i = m_state.Index(m_pixel.y(), m_pixel.x());
+    if (!m_state.valid[i])
+        return;
+    const int B = m_display.waveSize;
+    const int start = m_display.startFrame;
+    const int N = m_state.N;
+    const int end = std::min<int>(m_display.endFrame, N - 1);
+    const float dt = d->m_geometry.samplingTime;
+    const std::vector<double>& w = m_wave->GetValues();
+    if (int(w.size()) < N || N <= 0)
+        return;
+    // The current pixel's smoothed derivative, made again from its wave.
+    std::vector<double> s(std::size_t(N), 0.0);
+    RiseSmoothedDerivative(w.data(), N, m_display.inverse != 0, s.data());
+    const int y0 = d->m_info.unsignedDisplay ? 520 : 470;
+    const int g = m_derivGain;
+    const auto X = [&](int k) { return end == start ? 20 : (k - start) * B / (end - start) + 20; };
+    p.setPen(QPen(QColor(0, 0, 255), 1));
+    QPolygon curve;
+    for (int k = start; k <= end; ++k) curve << QPoint(X(k), y0 - TruncD(-g * s[std::size_t(k)] / 32));
+    p.drawPolyline(curve);
+    p.setPen(Qt::black);
+    p.drawLine(20, y0 - 50, 20, y0 + 50);
+    for (int j = -2; j <= 2; ++j) p.drawLine(15, y0 + 25 * j, 25, y0 + 25 * j);
+    p.drawLine(20, y0, B + 20, y0);
+    for (int k = 1; k <= 9; ++k) p.drawLine(k * B / 10 + 20, y0 - 5, k * B / 10 + 20, y0 + 5);
+    p.drawText(20, y0 - 50, "derive wave");
+    const QPen dotted(QColor(0, 127, 0), 1, Qt::DotLine);
+    p.setPen(dotted);
+    const int yT = y0 - TruncD((m_percent * m_state.derivMin[i] / 100) * (-g) / 32);
+    p.drawLine(20, yT, B + 20, yT);
+    const auto& beats = m_state.beats[i];
+    for (int b : beats) p.drawLine(X(b), y0 - 50, X(b), y0 + 50);
+    // Overlay of the beats, aligned at their 10 % frames.
+    p.setPen(Qt::black);
+    p.drawText(20, 540, "overlapping for raw wave");
+    const int span = m_fixTime && m_fixedSpan > 0 ? m_fixedSpan : m_state.cycle[i];
+    const int lead = TruncD(span * 0.3);
+    const int v = m_display.inverse ? m_display.waveGain : -m_display.waveGain;
+    static const std::uint32_t kColours[7] = {0x000000, 0x0000FF, 0xFF0000, 0x008000,
+                                              0x0080FF, 0x808080, 0x3C3C80};
+    if (span > 0) {
+        for (std::size_t m = 0; m + 1 < beats.size(); ++m) {
+            const int f10 = m_state.frame10[i][m], f90 = m_state.frame90[i][m];
+            if (f10 < 0 || f90 < 0)
+                continue;
+            const int first = f10 - lead;
+            if (first < 0 || first + span >= end)
+                continue;
+            const QColor c = pickdialog::ColorOf(kColours[m % 7]);
+            p.setPen(QPen(c, 1));
+            QPolygon o;
+            o << QPoint(20, 590 - TruncD(w[std::size_t(first)] * v / 32));
+            for (int k = first + 1; k <= first + span - 1; ++k)
+                o << QPoint((k - first) * B / span + 20, 590 - TruncD(w[std::size_t(k)] * v / 32));
+            p.drawPolyline(o);
+            p.setPen(QPen(c, 1, Qt::DotLine));
+            for (int f : {f10, f90})
+                p.drawLine((f - first) * B / span + 20, 540, (f - first) * B / span + 20, 640);
+        }
+        p.setPen(dotted);
+        p.drawLine(lead * B / span + 20, 540, lead * B / span + 20, 640);
+    }
+    p.setPen(Qt::black);
+    p.drawLine(20, 540, 20, 640);
+    for (int y = 540; y <= 640; y += 25) p.drawLine(15, y, 25, y);
+    p.drawLine(20, 590, B + 20, 590);
+    const QString spanText = Q(text::FormatC("%.2f(msec)", double(float(span) * dt)));
+    p.drawText(B + 20 - p.fontMetrics().horizontalAdvance(spanText), 610, spanText);
+    // Histogram of the pixel's rise times.
+    if (m_state.mean[i] == -1.0) {
+        p.drawText(20, 660, "histogram for TRise");
+        return;
+    }
+    p.drawText(20, 660, Q(text::FormatC("[histogram for TRise]%d, Mean=%.2f(msec), Std=%.2f",
+                                        m_state.count[i], m_state.mean[i] * double(dt),
+                                        m_state.sd[i] * double(dt))));
+    const std::int32_t* hist = m_state.HistogramOf(i);
+    if (!hist || m_state.averageBeats <= 0)
+        return;
+    const int lo = m_state.smallest, hi = m_state.largest, R = hi - lo;
+    const int step = R < 250 ? 250 / (R + 1) : 1;
+    const int bin = R < 250 ? 1 : (R + 1) / 250;
+    const int F = step * (R + 1) / bin;
+    p.setBrush(Qt::white);
+    p.drawRect(QRect(QPoint(70, 680), QPoint(F + 70, 780)));
+    p.setBrush(QColor(0, 0, 255));
+    for (int value = lo; value <= hi; value += bin) {
+        int c = 0;
+        for (int k = value; k < value + bin && k <= hi; ++k) c = std::max(c, hist[k - lo]);
+        if (c <= 0)
+            continue;
+        const int pct = c * 100 / m_state.averageBeats;
+        const int x1 = step * (value - lo) / bin + 70, x2 = step * (value - lo + bin) / bin + 70;
+        const int top = pct < 1 ? 779 : (bin * pct >= 100 ? 680 : 780 - pct);
+        p.drawRect(QRect(QPoint(x1, top), QPoint(x2, 780)));
+    }
+    p.setBrush(Qt::NoBrush);
+    const auto label = [&](int x, int y, int flags, const std::string& t) {
+        p.drawText(QRect(x - 200, y, 400, 20), flags, Q(t));
+    };
+    p.drawText(QRect(70, 780, 200, 20), Qt::AlignLeft | Qt::AlignTop,
+               Q(text::FormatC("%.2f", double(float(lo) * dt))));
+    p.drawText(QRect(F + 70 - 200, 780, 200, 20), Qt::AlignRight | Qt::AlignTop,
+               Q(text::FormatC("%.2f", double(float(hi) * dt))));
+    label(F / 2 + 70, 780, Qt::AlignHCenter | Qt::AlignTop,
+          text::FormatC("%.2f", double(float((lo + hi) / 2) * dt)));
+    label(F / 2 + 70, 800, Qt::AlignHCenter | Qt::AlignTop, "TRise(msec)");
+    p.drawText(QRect(70 - 200, 680, 200, 20), Qt::AlignRight | Qt::AlignTop,
+               Q(text::FormatC("%d", m_state.averageBeats)));
+    p.drawText(QRect(70 - 200, 730, 200, 20), Qt::AlignRight | Qt::AlignTop, "(num)");
+}
+
+void CDlgTRiseMap::DrawMaps()
+{
+    const CRmData* d = GetData();
+    if (!d || m_picture.isNull())
+        return;
+    const int W = m_state.W, H = m_state.H, m = m_zoom;
+    RiseRenderInput in;
+    in.background = d->m_background;
+    in.geometry = &d->m_geometry;
+    in.info = &d->m_info;
+    in.palette = &m_palette.palette;
+    in.valid = m_state.valid.data();
+    in.zoom = m;
+    in.colour = m_colorOn;
+    in.contour = m_contourOn;
+    DibBuffer mean, sd, bar;
+    std::vector<std::int32_t> level;
+    RenderRiseMap(m_state.mean, W, H, m_state.meanUpper, m_state.meanLower, in, mean, level);
+    RenderRiseMap(m_state.sd, W, H, m_state.sdUpper, m_state.sdLower, in, sd, level);
+    bar.Resize(20, 256);
+    for (int k = 0; k < 256; ++k)
+        for (int x = 0; x < 20; ++x) {
+            std::uint8_t* px = bar.Pixel(x, k);
+            if (m_colorOn) {
+                const std::uint8_t* e = m_palette.palette.Entry(k);
+                px[0] = e[0], px[1] = e[1], px[2] = e[2];
+            } else {
+                px[0] = px[1] = px[2] = std::uint8_t(255 - k);
+            }
+        }
+    const double dt = d->m_geometry.samplingTime;
+    m_picture.fill(Qt::white);
+    QPainter p(&m_picture);
+    p.setPen(Qt::black);
+    const QImage barImage = bar.ToQImage();
+    const auto text = [&](int x, int y, const std::string& t) {
+        p.drawText(QRect(x, y, 300, 20), Qt::AlignLeft | Qt::AlignTop, Q(t));
+    };
+    p.setFont(QFont());
+    text(20, 0, "TRise Map(Mean)");
+    text(m * W + 80, 0, "TRise Map(Standard Deviation)");
+    p.drawImage(10, 20, mean.ToQImage());
+    p.drawImage(m * W + 80, 20, sd.ToQImage());
+    p.setBrush(Qt::NoBrush);
+    p.drawImage(QRect(m * W + 20, 20, 10, 256), barImage);
+    p.drawRect(QRect(QPoint(m * W + 20, 20), QPoint(m * W + 30, 276)));
+    p.drawImage(QRect(2 * m * W + 90, 20, 10, 256), barImage);
+    p.drawRect(QRect(QPoint(2 * m * W + 90, 20), QPoint(2 * m * W + 100, 276)));
+    p.setFont(platform::SuiteFont(16));
+    text(m * W + 30, 20, text::FormatC("%.2f", m_state.meanUpper * dt));
+    text(m * W + 30, 270, text::FormatC("%.2f", m_state.meanLower * dt));
+    text(m * W + 30, 285, "msec");
+    text(2 * m * W + 100, 20, text::FormatC("%.2f", m_state.sdUpper * dt));
+    text(2 * m * W + 100, 270, text::FormatC("%.2f", m_state.sdLower * dt));
+    if (m_contourOn)
+        for (int y : {233, 190, 147, 104, 61}) {
+            p.drawLine(m * W + 15, y, m * W + 30, y);
+            p.drawLine(2 * m * W + 85, y, 2 * m * W + 100, y);
+        }
+}
+
+void CDlgTRiseMap::ShowMapWindow()
+{
+    CRmData* d = GetData();
+    if (!m_mapWindow || !d)
+        return;
+    CDlgAPD2Map& mw = *m_mapWindow;
+    const int W = m_state.W, m = m_zoom;
+    mw.SetOwner(this);
+    mw.m_picture = m_picture;
+    mw.m_cursorOn = m_cursorOn;
+    mw.m_zoom = m;
+    mw.m_cursor = m_pixel;
+    mw.m_origin1 = QPoint(10, 20);
+    mw.m_origin2 = QPoint(m * W + 80, 20);
+    mw.m_valid = m_state.valid.data();
+    mw.m_values1 = m_state.mean.data();
+    mw.m_values2 = m_state.sd.data();
+    mw.m_bar1 = QPoint(m * W + 30, 40);
+    mw.m_bar2 = QPoint(2 * m * W + 100, 40);
+    if (mw.IsOpen()) {
+        mw.PlaceRangeSpinners();
+    } else {
+        mw.SetData(d);
+        mw.Create();
+    }
+    const QRect g = frameGeometry();
+    const QScreen* screen = this->screen();
+    const int screenWidth = screen ? screen->geometry().width() : 1024;
+    mw.move(std::min(g.right() - 200, screenWidth - 100), g.top() + 100);
+    mw.setFixedSize(m_picture.size());
+    mw.show();
+    mw.raise();
+}
+
+void CDlgTRiseMap::UpdateColorRanges(bool automatic)
+{
+    if (automatic) {
+        AutoRiseLimits(m_state);
+        ShowLimit(1726, m_state.meanUpper);
+        ShowLimit(1725, m_state.meanLower);
+        ShowLimit(1727, m_state.sdUpper);
+        ShowLimit(1728, m_state.sdLower);
+        return;
+    }
+    // Text that is not a number reads as 0.
+    const auto read = [&](int id) { return std::atof(LimitEdit(id)->text().toStdString().c_str()); };
+    m_state.meanUpper = read(1726);
+    m_state.meanLower = read(1725);
+    m_state.sdUpper = read(1727);
+    m_state.sdLower = read(1728);
+}
+
+void CDlgTRiseMap::ShowLimit(int id, double value)
+{
+    if (QLineEdit* e = LimitEdit(id))
+        e->setText(Q(text::FormatC("%.2f", value)));
+}
+
+void CDlgTRiseMap::AdjustLimit(int id, double& limit, int delta)
+{
+    UpdateColorRanges(false);
+    limit += delta;
+    ShowLimit(id, limit);
+    DrawMaps();
+    if (m_mapWindow) {
+        m_mapWindow->m_picture = m_picture;
+        m_mapWindow->PlaceRangeSpinners();
+    }
+}
+
+void CDlgTRiseMap::AdjustMeanMax(int delta) { AdjustLimit(1726, m_state.meanUpper, delta); }
+void CDlgTRiseMap::AdjustMeanMin(int delta) { AdjustLimit(1725, m_state.meanLower, delta); }
+void CDlgTRiseMap::AdjustSdMax(int delta) { AdjustLimit(1727, m_state.sdUpper, delta); }
+void CDlgTRiseMap::AdjustSdMin(int delta) { AdjustLimit(1728, m_state.sdLower, delta); }
+
+void CDlgTRiseMap::ShowWaveAtCursor(int)
+{
+    if (!m_mapWindow)
+        return;
+    const QPoint c = m_mapWindow->m_cursor;
+    m_pixel = QPoint(std::clamp(c.x(), 0, std::max(m_state.W - 1, 0)),
+                     std::clamp(c.y(), 0, std::max(m_state.H - 1, 0)));
+    DrawWavePanel();
+    if (m_panelView)
+        m_panelView->update();
+}
+
+void CDlgTRiseMap::OnReload()
+{
+    CRmData* d = GetData();
+    if (!d)
+        return;
+    d->FitZoomToWindow(420, 300);
+    m_display = RiseDisplayCopy(d->m_info);
+    dialogs::WaitCursor wait;
+    Compute(true);
+    DrawWavePanel();
+    if (m_panelView)
+        m_panelView->update();
+}
+
+void CDlgTRiseMap::OnRecalc()
+{
+    if (!GetData())
+        return;
+    {
+        dialogs::WaitCursor wait;
+        Compute(false);
+        DrawWavePanel();
+        UpdateColorRanges(m_autoLimits);
+        DrawMaps();
+    }
+    if (m_mapWindow && m_mapWindow->IsOpen()) {
+        m_mapWindow->m_picture = m_picture;
+        m_mapWindow->PlaceRangeSpinners();
+        m_mapWindow->setFixedSize(m_picture.size());
+        m_mapWindow->show();
+    }
+    if (m_panelView)
+        m_panelView->update();
+}
+
+void CDlgTRiseMap::OnRawGainAction(int action, int thumb)
+{
+    m_rawGainPos = processing::StepGainScroll(m_rawGainPos, pickdialog::CodeOf(action), thumb);
+    m_rawGain = GetWaveGainForPos(m_rawGainPos);
+    if (m_rawGainBar) {
+        const QSignalBlocker b(m_rawGainBar);
+        m_rawGainBar->setSliderPosition(m_rawGainPos);
+        m_rawGainText->setText(Q(text::FormatC("%3d", m_rawGain)));
+    }
+    m_display.waveGain = m_rawGain;
+    DrawWavePanel();
+    if (m_panelView)
+        m_panelView->update();
+}
+
+void CDlgTRiseMap::OnDerivGainAction(int action, int thumb)
+{
+    m_derivGainPos = processing::StepGainScroll(m_derivGainPos, pickdialog::CodeOf(action), thumb);
+    m_derivGain = GetWaveGainForPos(m_derivGainPos);
+    if (m_derivGainBar) {
+        const QSignalBlocker b(m_derivGainBar);
+        m_derivGainBar->setSliderPosition(m_derivGainPos);
+        m_derivGainText->setText(Q(text::FormatC("%3d", m_derivGain)));
+    }
+    DrawWavePanel();
+    if (m_panelView)
+        m_panelView->update();
+}
+
+void CDlgTRiseMap::OnThresholdAction(int action, int thumb)
+{
+    m_percent = StepRisePercentScroll(m_percent, pickdialog::CodeOf(action), thumb);
+    if (m_thresholdBar) {
+        const QSignalBlocker b(m_thresholdBar);
+        m_thresholdBar->setSliderPosition(101 - m_percent);
+        m_thresholdBar->setValue(101 - m_percent);
+        m_thresholdText->setText(Q(text::FormatC("%3d", m_percent)));
+    }
+    DrawWavePanel();
+    if (m_panelView)
+        m_panelView->update();
+}
+
+void CDlgTRiseMap::SetFixTime(bool on)
+{
+    m_fixTime = on;
+    if (m_spanEdit) {
+        m_spanEdit->setEnabled(on);
+        m_setButton->setEnabled(on);
+    }
+    // The span starts at the current pixel's cycle length.
+    if (on && m_fixedSpan <= 0 && m_pixel.x() >= 0 && m_pixel.y() >= 0 &&
+        m_pixel.x() < m_state.W && m_pixel.y() < m_state.H)
+        m_fixedSpan = m_state.cycle[m_state.Index(m_pixel.y(), m_pixel.x())];
+}
+
+bool CDlgTRiseMap::OnSetSpan(const std::string& text)
+{
+    const CRmData* d = GetData();
+    if (!d)
+        return false;
+    char* endp = nullptr;
+    const double ms = std::strtod(text.c_str(), &endp);
+    if (endp == text.c_str())
+        return false;
+    const double frames = ms / double(d->m_geometry.samplingTime);
+    // Spans below one frame are refused: the overlay divides by the span.
+    if (!(frames >= 1.0) || frames > 2147483647.0)
+        return false;
+    m_fixedSpan = TruncD(frames);
+    DrawWavePanel();
+    if (m_panelView)
+        m_panelView->update();
+    return true;
+}
+
+void CDlgTRiseMap::SetColor(bool on)
+{
+    m_colorOn = on;
+    if (m_mapWindow && m_mapWindow->IsOpen()) {
+        DrawMaps();
+        m_mapWindow->m_picture = m_picture;
+        m_mapWindow->PlaceRangeSpinners();
+    }
+}
+
+void CDlgTRiseMap::SetContour(bool on)
+{
+    m_contourOn = on;
+    if (m_mapWindow && m_mapWindow->IsOpen()) {
+        DrawMaps();
+        m_mapWindow->m_picture = m_picture;
+        m_mapWindow->PlaceRangeSpinners();
+    }
+}
+
+void CDlgTRiseMap::SetCursorOn(bool on)
+{
+    m_cursorOn = on;
+    if (m_mapWindow && m_mapWindow->IsOpen()) {
+        m_mapWindow->m_cursorOn = on;
+        m_mapWindow->PlaceRangeSpinners();
+    }
+}
+
+void CDlgTRiseMap::SetAutoLimits(bool on)
+{
+    m_autoLimits = on;
+    for (QLineEdit* e : m_limitEdits)
+        if (e)
+            e->setEnabled(!on);
+}
+
+void CDlgTRiseMap::SetZoom(int zoom)
+{
+    zoom = std::clamp(zoom, 1, 4);
+    if (m_zoomBox && m_zoomBox->currentIndex() != zoom - 1) {
+        const QSignalBlocker b(m_zoomBox);
+        m_zoomBox->setCurrentIndex(zoom - 1);
+    }
+    if (zoom == m_zoom || !GetData())
+        return;
+    m_zoom = zoom;
+    MakePicture();
+    DrawMaps();
+    ShowMapWindow();
+}
+
+void CDlgTRiseMap::OnLoadColorFile(std::optional<std::string> path)
+{
+    if (!path)
+        path = filedialog::AskOpenFileName(
+            "csv",
+            "CSV\xEF\xBE\x8C\xEF\xBD\xA7\xEF\xBD\xB2\xEF\xBE\x99 (*.csv)|*.csv|"
+            "\xE5\x85\xA8\xEF\xBE\x8C\xEF\xBD\xA7\xEF\xBD\xB2\xEF\xBE\x99 (*.*)|*.*|");
+    if (!path || !ReadColorTableFile(m_palette, *path))
+        return;
+    TheApp().SetApdMapColorFile(*path);
+    if (m_mapWindow && m_mapWindow->IsOpen()) {
+        DrawMaps();
+        m_mapWindow->m_picture = m_picture;
+        m_mapWindow->PlaceRangeSpinners();
+    }
+}
+
+void CDlgTRiseMap::OnSaveMap(std::optional<std::string> path)
+{
+    const CRmData* d = GetData();
+    if (!d)
+        return;
+    if (!path)
+        path = filedialog::AskSaveFileName(
+            "bmp",
+            view::ExportBaseName(d->GetName(), d->GetPath(),
+                                 TheApp().m_exportToCurrentFolder != 0) +
+                "-TRiseMap",
+            "bmp Files(*.bmp)|*.bmp|jpg Files(*.jpg)|*.jpg|csv Files(*.csv)|*.csv|All "
+            "Files(*.*)|*.*||");
+    if (!path)
+        return;
+    bool saved = false;
+    switch (MapFileKindOf(*path)) {
+        case MapFileKind::Bmp:
+        case MapFileKind::Jpg: saved = SaveMapImage(*path); break;
+        case MapFileKind::Csv: saved = WriteRiseTimeCsv(*path); break;
+        case MapFileKind::Other: break;
+    }
+    if (saved)
+        Doc().ShowStatusText("file saved : " + *path);
+}
+
+bool CDlgTRiseMap::WriteRiseTimeCsv(const std::string& path)
+{
+    const CRmData* d = GetData();
+    if (!d)
+        return false;
+    if (!text::WriteLines(path,
+                          RiseTimeCsvLines(m_state, d->GetName(), d->m_geometry.samplingTime,
+                                           d->m_info.startFrame, d->m_info.endFrame),
+                          text::LineEnd::CrLf)) {
+        msg::Report("Error[DLG(APD2) 0644]: file open error! " + path);
+        return false;
+    }
+    return true;
+}
+
+bool CDlgTRiseMap::SaveMapImage(const std::string& path)
+{
+    const QImage image = m_picture.convertToFormat(QImage::Format_RGB888);
+    const bool jpg = MapFileKindOf(path) == MapFileKind::Jpg;
+    if (image.isNull() || !image.save(Q(path), jpg ? "JPG" : "BMP")) {
+        msg::Report(text::FormatC("Error[DLG(APD) 0643]: Save image failed:\n%x - %s", 0x80004005u,
+                                  "Unspecified error"));
+        return false;
+    }
+    return true;
+}
+
+void CDlgTRiseMap::OnSaveWindow(std::optional<std::string> path)
+{
+    const CRmData* d = GetData();
+    if (!d)
+        return;
+    if (!path)
+        path = filedialog::AskSaveFileName(
+            "bmp",
+            view::ExportBaseName(d->GetName(), d->GetPath(),
+                                 TheApp().m_exportToCurrentFolder != 0) +
+                "-TRiseWaveDlg",
+            "bmp Files(*.bmp)|*.bmp|jpg Files(*.jpg)|*.jpg|All Files(*.*)|*.*||");
+    if (!path)
+        return;
+    // On X11 the frame rectangle as the screen shows it; elsewhere (Wayland,
+    // offscreen) the window's own rendering.
+    QImage image;
+    const bool x11 = QGuiApplication::platformName() == "xcb";
+    if (x11 && screen() && isVisible()) {
+        const QRect r = frameGeometry();
+        image = screen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+    }
+    if (image.isNull())
+        image = grab().toImage();
+    image = image.convertToFormat(QImage::Format_RGB888);
+    const bool jpg = MapFileKindOf(*path) == MapFileKind::Jpg;
+    if (image.isNull() || !image.save(Q(*path), jpg ? "JPG" : nullptr)) {
+        msg::Report(text::FormatC("Error[DLG(TRise) 0643]: Save image failed:\n%x - %s",
+                                  0x80004005u, "Unspecified error"));
+        return;
+    }
+    Doc().ShowStatusText("file saved : " + *path);
+}
+
+void CDlgTRiseMap::PanelPress(QPoint p)
+{
+    if (m_wave && m_wave->GetMarkerRect().contains(p))
+        m_dragging = true;
+}
+
+void CDlgTRiseMap::PanelMove(QPoint p)
+{
+    CRmData* d = GetData();
+    if (!d || !m_dragging)
+        return;
+    const QRect image(QPoint(10, 10), d->GetImageRect().size());
+    if (!image.contains(p))
+        return;
+    const int z = d->GetZoom();
+    m_pixel = z > 0 ? QPoint((p.x() - 10) / z, (p.y() - 10) / z)
+                    : QPoint((p.x() - 10) * -z, (p.y() - 10) * -z);
+    DrawWavePanel();
+    if (m_panelView)
+        m_panelView->update();
+    if (m_mapWindow && m_mapWindow->IsOpen()) {
+        m_mapWindow->m_cursor = m_pixel;
+        m_mapWindow->PlaceRangeSpinners();
+    }
+}
+
+void CDlgTRiseMap::OnClose()
+{
+    if (CRmData* d = GetData())
+        d->RestoreZoom();
+}
+
+void CDlgTRiseMap::OnDestroyWindow()
+{
+    if (m_mapWindow && m_mapWindow->IsOpen())
+        m_mapWindow->DestroyWindow();
+    m_picture = QImage();
+    m_panel = QImage();
+    m_wave.reset();
+    m_state = RiseTimeState();
+}

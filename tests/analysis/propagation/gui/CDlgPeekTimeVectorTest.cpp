@@ -1,0 +1,186 @@
+// The conduction velocity window and its control panel: zoom by ROI width
+// and by the zoom box, the panel's bars, the grid snap of a click, arrow
+// colours at the tips, the read-outs and the exports.
+#include "analysis/propagation/gui/CDlgPeekTimeVector.h"
+
+#include "analysis/propagation/gui/PropagationWindows.h"
+#include "app/CTarqoApp.h"
+#include "app/CommandTable.h"
+#include "data/CRmData.h"
+#include "platform/MessageReport.h"
+#include "platform/Profile.h"
+#include "support/GuiWait.h"
+#include "support/TestEnv.h"
+#include "view/CTarqoDoc.h"
+#include "view/gui/CTarqoView.h"
+#include "view/gui/CWindowSet.h"
+#include "view/gui/WindowSetup.h"
+
+#include <QAbstractSlider>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::string ReadAll(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class CDlgPeekTimeVectorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app.SetProfile(std::make_shared<platform::Profile>(
+            platform::Profile::AtFile(root.Root() / "Falvora.ini")));
+        app.SetCanvasSize(QSize(1024, 2400));
+        CTarqoApp::SetInstanceForTesting(&app);
+        view = std::make_unique<CTarqoView>();
+        WindowSetup setup{view->Doc(), view->Windows(), view.get()};
+        RegisterPropagationWindows(setup);
+    }
+    void TearDown() override
+    {
+        view.reset();
+        CTarqoApp::SetInstanceForTesting(nullptr);
+    }
+    CTarqoDoc& Doc() { return view->Doc(); }
+
+    // W x H pixels, 20 frames: a wave moving right, 800 at frame 2 + x.
+    CRmData* AddData(int W, int H)
+    {
+        const std::string title = "cv" + std::to_string(::getpid()) + "_" + std::to_string(W);
+        auto d = std::make_unique<CRmData>((root.Root() / (title + ".gsd")).string());
+        d->m_extension = ".gsd";
+        auto& g = d->m_geometry;
+        g.width = g.roiWidth = std::int16_t(W);
+        g.height = g.roiHeight = std::int16_t(H);
+        g.frameCount = 20;
+        g.valueScale = 1;
+        g.averaging = 1;
+        g.samplingTime = 0.5f;
+        d->m_info.title = d->m_info.displayName = d->m_info.mappingName = title;
+        d->m_info.startFrame = 0;
+        d->m_info.endFrame = 19;
+        d->m_info.inverse = 1;
+        d->m_info.imageGain = 50;
+        d->m_info.threshold = 20;
+        d->m_info.monitorGain = 10;
+        EXPECT_EQ(d->AllocateFrames(W, H, 20), 1);
+        for (int k = 0; k < 20; ++k)
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    d->m_frames[(std::size_t(k) * H + y) * W + x] =
+                        std::int16_t(k == 2 + x % 16 ? 800 : 0);
+        d->m_background[0] = 0;
+        CRmData* raw = d.get();
+        view->AddData(std::move(d));
+        return raw;
+    }
+    CDlgPeekTimeVector* Open()
+    {
+        EXPECT_TRUE(Doc().Commands().Run(ID_SHOW_CONDUCTION_VECTOR));
+        return view->Windows().Find<CDlgPeekTimeVector>();
+    }
+
+    testenv::ScopedDataRoot root;
+    CTarqoApp app;
+    msg::ScopedMessageCapture messages;
+    std::unique_ptr<CTarqoView> view;
+};
+
+TEST_F(CDlgPeekTimeVectorTest, ZoomFollowsTheRoiWidthAndTheZoomBox)
+{
+    AddData(400, 3);
+    CDlgPeekTimeVector* w = Open();
+    ASSERT_TRUE(w && w->IsOpen());
+    EXPECT_EQ(w->Zoom(), 1);
+    EXPECT_EQ(w->ControlPanel()->ZoomEntry(), 0);
+    w->ControlPanel()->CloseWindow();
+    ASSERT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
+    CRmData* d = AddData(399, 3);
+    w = Open();
+    ASSERT_TRUE(w && w->IsOpen());
+    EXPECT_EQ(w->windowTitle().toStdString(), "Conduction Velocity Vector (" + d->GetName() + ")");
+    EXPECT_EQ(w->Zoom(), 3);
+    EXPECT_EQ(w->ControlPanel()->ZoomEntry(), 1);  // " x2"
+    EXPECT_EQ(w->size(), QSize(3 * 399, 3 * 3 + 80));
+    w->ControlPanel()->SelectZoomEntry(5);  // " x9"
+    EXPECT_EQ(w->Zoom(), 11);
+    EXPECT_EQ(w->DisplaySize(), QSize(11 * 399, 33));
+    EXPECT_EQ(w->Picture().size(), QSize(11 * 399, 33));
+}
+
+TEST_F(CDlgPeekTimeVectorTest, PanelBarsSnapColoursReadOutsAndExports)
+{
+    CRmData* d = AddData(30, 8);
+    CDlgPeekTimeVector* w = Open();
+    ASSERT_TRUE(w);
+    CDlgPeekTimeVectorCtrl* panel = w->ControlPanel();
+    EXPECT_EQ(panel->Value(0), 10);
+    EXPECT_EQ(panel->BarText(0), " 10");
+    EXPECT_EQ(panel->Value(1), 2);
+    EXPECT_EQ(panel->Value(2), 20);
+    EXPECT_EQ(panel->Value(3), 100);
+    // A rightward wave: angle 0, blue arrows; the tip of (2, 2) at (2 + 10) x 3.
+    const QImage& pic = w->Picture();
+    EXPECT_EQ(pic.pixelColor(36, 6), QColor(0, 0, 255));
+    panel->SetBlackLine(true);
+    EXPECT_TRUE(w->BlackLine());
+    EXPECT_EQ(w->Picture().pixelColor(36, 6), QColor(0, 0, 0));
+    panel->SetBlackLine(false);
+    // The read-out of an inner pixel under the mouse.
+    w->MoveAt(QPoint(15, 12));
+    EXPECT_EQ(w->ReadOutText(), "px= (  5,  4), speed= 2.4(pix / frm), angle= 0.0, Peak= 7frm  ");
+    w->MoveAt(QPoint(0, 12));  // a border pixel keeps the text
+    EXPECT_EQ(w->ReadOutText(), "px= (  5,  4), speed= 2.4(pix / frm), angle= 0.0, Peak= 7frm  ");
+    // Spacing 4: a click on column 5 snaps to 4; the selection turns magenta.
+    panel->OnScroll(1, QAbstractSlider::SliderMove, 21 - 4);
+    EXPECT_EQ(w->Spacing(), 4);
+    EXPECT_EQ(panel->BarText(1), "  4");
+    w->ClickAt(QPoint(15, 12));
+    EXPECT_EQ(w->Selected(), QPoint(4, 4));
+    EXPECT_EQ(w->SelectionText(),
+              "px= (  4,  4), speed= 2.4(pix / frm), angle= 0.0, Peak= 6frm     ");
+    EXPECT_EQ(w->Picture().pixelColor((4 + 10) * 3 - 1, 4 * 3 - 2), QColor(255, 0, 255));
+    // Space bar page steps: down (spacing - 10) only from 12, up only up to 9.
+    panel->OnScroll(1, QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(w->Spacing(), 4);
+    panel->OnScroll(1, QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(w->Spacing(), 14);
+    panel->OnScroll(1, QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(w->Spacing(), 14);
+    panel->OnScroll(1, QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(w->Spacing(), 4);
+    // Lines stop at the ends: the limit at 100, the threshold at 0.
+    panel->OnScroll(3, QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(w->Limit(), 100);
+    panel->OnScroll(2, QAbstractSlider::SliderMove, 127);
+    panel->OnScroll(2, QAbstractSlider::SliderSingleStepAdd);
+    panel->OnScroll(2, QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(w->Threshold(), 0);
+    EXPECT_EQ(panel->BarText(2), "  0");
+    // Exports: CSV as the table writer gives it, a ".jpg" name writes JPEG.
+    const auto dir = root.Root();
+    panel->OnScroll(2, QAbstractSlider::SliderMove, 128 - 20);
+    w->OnExportCsv((dir / "v.csv").string());
+    std::string want;
+    for (const auto& line : ConductionVelocityCsvLines(w->Tables(), 0.5f)) want += line + "\r\n";
+    EXPECT_EQ(ReadAll(dir / "v.csv"), want);
+    w->OnExportBmp((dir / "v.jpg").string());
+    EXPECT_EQ(ReadAll(dir / "v.jpg").substr(0, 2), "\xFF\xD8");
+    w->OnExportBmp((dir / "v.bmp").string());
+    EXPECT_EQ(ReadAll(dir / "v.bmp").substr(0, 2), "BM");
+    w->OnExportCsv((dir / "no" / "v.csv").string());
+    ASSERT_FALSE(messages.Messages().empty());
+    EXPECT_EQ(messages.Messages().back(),
+              "Error[DLG 580]: File can not create!\n " + (dir / "no" / "v.csv").string());
+    (void)d;
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// The slope-map windows: opening by command, cursors, picture sizes, the
+// threshold bar's page steps, map read-out and cursor drag, the saves and
+// closing.
+#include "analysis/propagation/gui/CDlgSlopeMap.h"
+
+#include "analysis/propagation/gui/PropagationWindows.h"
+#include "app/CTarqoApp.h"
+#include "app/CommandTable.h"
+#include "canvas/CRmWave.h"
+#include "data/CRmData.h"
+#include "platform/MessageReport.h"
+#include "platform/Profile.h"
+#include "platform/TextFile.h"
+#include "support/GuiWait.h"
+#include "support/TestEnv.h"
+#include "view/CTarqoDoc.h"
+#include "view/gui/CTarqoView.h"
+#include "view/gui/CWindowSet.h"
+#include "view/gui/WindowSetup.h"
+
+#include <QAbstractSlider>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::string ReadAll(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class CDlgSlopeMapTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app.SetProfile(std::make_shared<platform::Profile>(
+            platform::Profile::AtFile(root.Root() / "Falvora.ini")));
+        app.SetCanvasSize(QSize(1024, 2400));
+        CTarqoApp::SetInstanceForTesting(&app);
+        view = std::make_unique<CTarqoView>();
+        WindowSetup setup{view->Doc(), view->Windows(), view.get()};
+        RegisterPropagationWindows(setup);
+    }
+    void TearDown() override
+    {
+        view.reset();
+        CTarqoApp::SetInstanceForTesting(nullptr);
+    }
+    CTarqoDoc& Doc() { return view->Doc(); }
+
+    // 30 x 24 pixels, 60 frames at 0.5 ms: every pixel but column 0 rises by
+    // 100 per frame from frame 20 + x / 10 to 1000; column 0 stays 0.
+    CRmData* AddData()
+    {
+        const std::string title = "sl" + std::to_string(::getpid());
+        auto d = std::make_unique<CRmData>((root.Root() / (title + ".gsd")).string());
+        d->m_extension = ".gsd";
+        auto& g = d->m_geometry;
+        g.width = g.roiWidth = 30;
+        g.height = g.roiHeight = 24;
+        g.frameCount = 60;
+        g.valueScale = 1;
+        g.averaging = 1;
+        g.samplingTime = 0.5f;
+        d->m_info.title = d->m_info.displayName = d->m_info.mappingName = title;
+        d->m_info.startFrame = 0;
+        d->m_info.endFrame = 59;
+        d->m_info.inverse = 1;
+        d->m_info.imageGain = 50;
+        d->m_info.waveGain = 50;
+        d->m_info.threshold = 20;
+        d->m_info.waveFilterTime = 1;
+        d->m_info.zoom = 1;
+        d->m_info.monitorGain = 10;
+        d->m_info.waveSize = 400;
+        EXPECT_EQ(d->AllocateFrames(30, 24, 60), 1);
+        for (int k = 0; k < 60; ++k)
+            for (int y = 0; y < 24; ++y)
+                for (int x = 1; x < 30; ++x)
+                    d->m_frames[(std::size_t(k) * 24 + y) * 30 + x] =
+                        std::int16_t(std::clamp((k - 20 - x / 10) * 100, 0, 1000));
+        CRmData* raw = d.get();
+        view->AddData(std::move(d));
+        return raw;
+    }
+
+    testenv::ScopedDataRoot root;
+    CTarqoApp app;
+    msg::ScopedMessageCapture messages;
+    std::unique_ptr<CTarqoView> view;
+};
+
+TEST_F(CDlgSlopeMapTest, OpensWithCursorsMapsAndPictureSizes)
+{
+    CRmData* d = AddData();
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_SLOPE_MAP));
+    auto* w = view->Windows().Find<CDlgSlopeMap>();
+    ASSERT_TRUE(w && w->IsOpen());
+    EXPECT_EQ(w->windowTitle().toStdString(), "Show Slope Map Control(" + d->GetName() + ")");
+    // Without optical waves the cursors sit 10 pixels from the centre.
+    EXPECT_EQ(w->CursorPoint(0), QPoint(5, 2));
+    EXPECT_EQ(w->CursorPoint(1), QPoint(25, 22));
+    EXPECT_EQ(w->MapWindow()->Cursor(1), QPoint(25, 22));
+    // The ramp of column 5: maximum at frame 29, rise 21 .. 30.
+    const SlopeMaps& m = w->Maps();
+    const std::size_t i = m.Index(3, 5);
+    EXPECT_EQ(m.timeAtMax[i], 29);
+    EXPECT_FLOAT_EQ(m.maxSpeed[i], 200.0f);
+    EXPECT_EQ(m.riseTime[i], 9);
+    EXPECT_EQ(m.timeAtMax[m.Index(3, 0)], -1);
+    // (3 W z + 240) x (H z + 130) at opening; 400 high after a zoom change
+    // while H z stays below 270.
+    EXPECT_EQ(w->Zoom(), 1);
+    EXPECT_EQ(w->Picture().size(), QSize(3 * 30 + 240, 24 + 130));
+    w->SetZoom(2);
+    EXPECT_EQ(w->Picture().size(), QSize(3 * 60 + 240, 400));
+    EXPECT_EQ(w->MapOrigins()[2], QPoint(2 * 60 + 150, 20));
+    EXPECT_EQ(m.timeAtMax[i], 29);  // the maps stay
+    // Threshold bar: page steps stop short of the ends.
+    const int start = w->ThresholdPosition();
+    EXPECT_EQ(start, 108);
+    w->OnThresholdAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(w->ThresholdPosition(), 118);
+    w->OnThresholdAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(w->ThresholdPosition(), 118);
+    w->OnThresholdAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(w->Threshold(), 9);
+    EXPECT_EQ(w->Settings().threshold, 9);
+    w->OnThresholdAction(QAbstractSlider::SliderMove, 5);
+    w->OnThresholdAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(w->ThresholdPosition(), 5);
+    // Closing gives the measurement its zoom back.
+    w->OnCloseButton();
+    EXPECT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
+    EXPECT_EQ(d->GetZoom(), 1);
+}
+
+TEST_F(CDlgSlopeMapTest, MapReadOutAndCursorDrag)
+{
+    AddData();
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_SLOPE_MAP));
+    auto* w = view->Windows().Find<CDlgSlopeMap>();
+    ASSERT_TRUE(w);
+    CDlgSlopeMapMap* map = w->MapWindow();
+    const auto o = w->MapOrigins();
+    map->MoveTo(o[0] + QPoint(5, 3));
+    EXPECT_EQ(map->ReadOut(), "(5,3)=200 dF/msec");
+    map->MoveTo(o[1] + QPoint(12, 3));
+    EXPECT_EQ(map->ReadOut(), "(12,3)=30frm,15msec");
+    map->MoveTo(o[2] + QPoint(12, 3));
+    EXPECT_EQ(map->ReadOut(), "(12,3)=4.5msec");
+    map->MoveTo(o[0] + QPoint(0, 3));
+    EXPECT_EQ(map->ReadOut(), "");
+    // The last column gives no read-out (the tip keeps its text).
+    map->MoveTo(o[0] + QPoint(5, 3));
+    map->MoveTo(o[0] + QPoint(29, 3));
+    EXPECT_EQ(map->ReadOut(), "(5,3)=200 dF/msec");
+    // Drag cursor 0: the rise map does not move it; the time map does.
+    map->PressAt(o[0] + QPoint(5, 2));
+    ASSERT_EQ(map->DragIndex(), 0);
+    map->MoveTo(o[2] + QPoint(9, 9));
+    EXPECT_EQ(w->CursorPoint(0), QPoint(5, 2));
+    map->MoveTo(o[1] + QPoint(9, 9));
+    map->Release();
+    EXPECT_EQ(map->Cursor(0), QPoint(9, 9));
+    EXPECT_EQ(w->CursorPoint(0), QPoint(9, 9));
+    EXPECT_EQ(w->Wave(0)->GetPoint(), QPoint(9, 9));
+    // With the cursor off nothing is dragged.
+    w->SetCursorOn(false);
+    map->PressAt(o[0] + QPoint(9, 9));
+    EXPECT_EQ(map->DragIndex(), -1);
+}
+
+TEST_F(CDlgSlopeMapTest, SavesByExtension)
+{
+    CRmData* d = AddData();
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_SLOPE_MAP));
+    auto* w = view->Windows().Find<CDlgSlopeMap>();
+    ASSERT_TRUE(w);
+    const auto dir = root.Root();
+    w->OnSave((dir / "a.csv").string());
+    std::string want;
+    for (const auto& line : SlopeCsvLines(w->Maps(), d->GetName(), 0, 59, 0.5f, 20))
+        want += line + "\r\n";
+    EXPECT_EQ(ReadAll(dir / "a.csv"), want);
+    // Extensions compare without regard to case.
+    w->OnSave((dir / "b.BMP").string());
+    const std::string bmp = ReadAll(dir / "b.BMP");
+    ASSERT_GT(bmp.size(), 54u);
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    w->OnSave((dir / "c.jpg").string());
+    EXPECT_EQ(ReadAll(dir / "c.jpg").substr(0, 2), "\xFF\xD8");
+    w->OnSave((dir / "d.txt").string());
+    EXPECT_FALSE(std::filesystem::exists(dir / "d.txt"));
+    w->OnSave((dir / "missing" / "e.csv").string());
+    ASSERT_FALSE(messages.Messages().empty());
+    EXPECT_EQ(messages.Messages().back(),
+              "Error: file cannnot create ! " + (dir / "missing" / "e.csv").string());
+}
+
+}  // namespace

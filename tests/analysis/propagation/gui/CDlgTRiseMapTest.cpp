@@ -1,0 +1,227 @@
+// The rise-time window: opening by command, the computed maps, the beat
+// threshold bar's steps, the overlay span, limit steps from the map window,
+// zoom, cursor drag in the map window and the saves.
+#include "analysis/propagation/gui/CDlgTRiseMap.h"
+
+#include "analysis/propagation/gui/PropagationWindows.h"
+#include "app/CTarqoApp.h"
+#include "app/CommandTable.h"
+#include "data/CRmData.h"
+#include "platform/MessageReport.h"
+#include "platform/Profile.h"
+#include "platform/TextFile.h"
+#include "support/GuiWait.h"
+#include "support/TestEnv.h"
+#include "view/CTarqoDoc.h"
+#include "view/gui/CTarqoView.h"
+#include "view/gui/CWindowSet.h"
+#include "view/gui/WindowSetup.h"
+
+#include <QAbstractSlider>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::string ReadAll(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Beats every 50 frames from frame 20: a rise of `rise` frames to 1000,
+// 10 frames at the top, a fall to 0 over 20 frames.
+double Train(int k, int rise)
+{
+    for (int b = 20; b < 300; b += 50) {
+        if (k < b)
+            break;
+        const int t = k - b;
+        if (t <= rise)
+            return 1000.0 * t / rise;
+        if (t <= rise + 10)
+            return 1000.0;
+        if (t <= rise + 30)
+            return 1000.0 * (1 - (t - rise - 10) / 20.0);
+    }
+    return 0.0;
+}
+
+class CDlgTRiseMapTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app.SetProfile(std::make_shared<platform::Profile>(
+            platform::Profile::AtFile(root.Root() / "Falvora.ini")));
+        app.SetCanvasSize(QSize(1024, 2400));
+        CTarqoApp::SetInstanceForTesting(&app);
+        view = std::make_unique<CTarqoView>();
+        WindowSetup setup{view->Doc(), view->Windows(), view.get()};
+        RegisterPropagationWindows(setup);
+    }
+    void TearDown() override
+    {
+        view.reset();
+        CTarqoApp::SetInstanceForTesting(nullptr);
+    }
+    CTarqoDoc& Doc() { return view->Doc(); }
+
+    // 12 x 10 pixels, 300 frames at 0.5 ms: columns 0 .. 5 rise over 8
+    // frames (rise time 7), columns 6 .. 11 over 6 (rise time 5); row 9 is flat.
+    CRmData* AddData()
+    {
+        const std::string title = "tr" + std::to_string(::getpid());
+        auto d = std::make_unique<CRmData>((root.Root() / (title + ".gsd")).string());
+        d->m_extension = ".gsd";
+        auto& g = d->m_geometry;
+        g.width = g.roiWidth = 12;
+        g.height = g.roiHeight = 10;
+        g.frameCount = 300;
+        g.valueScale = 1;
+        g.averaging = 1;
+        g.samplingTime = 0.5f;
+        d->m_info.title = d->m_info.displayName = d->m_info.mappingName = title;
+        d->m_info.startFrame = 0;
+        d->m_info.endFrame = 299;
+        d->m_info.inverse = 1;
+        d->m_info.imageGain = 32;
+        d->m_info.waveGain = 50;
+        d->m_info.threshold = 10;
+        d->m_info.filterMode = 1;
+        d->m_info.waveFilterTime = 1;
+        d->m_info.zoom = 1;
+        d->m_info.monitorGain = 10;
+        d->m_info.waveSize = 400;
+        d->m_info.frameCursors[0] = 30;
+        EXPECT_EQ(d->AllocateFrames(12, 10, 300), 1);
+        for (int k = 0; k < 300; ++k)
+            for (int y = 0; y < 9; ++y)
+                for (int x = 0; x < 12; ++x)
+                    d->m_frames[(std::size_t(k) * 10 + y) * 12 + x] =
+                        std::int16_t(std::lround(Train(k, x < 6 ? 8 : 6)));
+        CRmData* raw = d.get();
+        view->AddData(std::move(d));
+        return raw;
+    }
+
+    testenv::ScopedDataRoot root;
+    CTarqoApp app;
+    msg::ScopedMessageCapture messages;
+    std::unique_ptr<CTarqoView> view;
+};
+
+TEST_F(CDlgTRiseMapTest, OpensComputesAndStepsTheThreshold)
+{
+    CRmData* d = AddData();
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_TRISE_MAP));
+    auto* w = view->Windows().Find<CDlgTRiseMap>();
+    ASSERT_TRUE(w && w->IsOpen());
+    EXPECT_EQ(w->windowTitle().toStdString(), "Show TRise Map Control(" + d->GetName() + ")");
+    EXPECT_EQ(w->CurrentPixel(), QPoint(6, 5));
+    const RiseTimeState& st = w->State();
+    EXPECT_EQ(st.validCount, 12 * 9);
+    EXPECT_DOUBLE_EQ(st.mean[st.Index(2, 1)], 7.0);
+    EXPECT_DOUBLE_EQ(st.mean[st.Index(2, 8)], 5.0);
+    EXPECT_EQ(st.mean[st.Index(9, 3)], -1.0);
+    EXPECT_DOUBLE_EQ(st.meanUpper, 7.0);
+    EXPECT_DOUBLE_EQ(st.meanLower, 5.0);
+    EXPECT_EQ(w->LimitEdit(1726)->text(), "7.00");
+    EXPECT_EQ(w->LimitEdit(1725)->text(), "5.00");
+    EXPECT_FALSE(w->LimitEdit(1726)->isEnabled());
+    // The picture: 2 m W + 170 wide, at least 400 high; the map window shows it.
+    EXPECT_EQ(w->Picture().size(), QSize(2 * 12 + 170, 400));
+    ASSERT_TRUE(w->MapWindow() && w->MapWindow()->IsOpen());
+    EXPECT_EQ(w->MapWindow()->Title().toStdString(), "TRise Map(" + d->GetName() + ")");
+    w->SetZoom(3);
+    EXPECT_EQ(w->Picture().size(), QSize(2 * 36 + 170, 400));
+    EXPECT_EQ(w->MapWindow()->m_origin2, QPoint(36 + 80, 20));
+    // Threshold percentage: page steps stop short of the ends, lines reach them.
+    EXPECT_EQ(w->Percent(), 50);
+    EXPECT_EQ(w->ThresholdPosition(), 51);
+    w->OnThresholdAction(QAbstractSlider::SliderMove, 101 - 85);
+    w->OnThresholdAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(w->Percent(), 95);
+    w->OnThresholdAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(w->Percent(), 95);
+    for (int k = 0; k < 10; ++k) w->OnThresholdAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(w->Percent(), 100);
+    w->OnThresholdAction(QAbstractSlider::SliderMove, 101 - 11);
+    w->OnThresholdAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(w->Percent(), 11);
+    w->OnThresholdAction(QAbstractSlider::SliderMove, 101 - 12);
+    w->OnThresholdAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(w->Percent(), 2);
+    EXPECT_EQ(w->ThresholdPosition(), 99);
+    // The overlay span: text that is no number and spans below one frame are refused.
+    w->SetFixTime(true);
+    EXPECT_EQ(w->FixedSpan(), 50);  // starts at the pixel's cycle length
+    EXPECT_FALSE(w->OnSetSpan("abc"));
+    EXPECT_FALSE(w->OnSetSpan("0.2"));
+    EXPECT_TRUE(w->OnSetSpan("10"));
+    EXPECT_EQ(w->FixedSpan(), 20);
+    w->OnCloseButton();
+    EXPECT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
+    EXPECT_FALSE(w->MapWindow()->IsOpen());
+}
+
+TEST_F(CDlgTRiseMapTest, LimitStepsRedrawAndCursorMovesThePanel)
+{
+    AddData();
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_TRISE_MAP));
+    auto* w = view->Windows().Find<CDlgTRiseMap>();
+    ASSERT_TRUE(w);
+    CDlgAPD2Map* map = w->MapWindow();
+    const QImage before = w->Picture();
+    // Mean upper +1 from the map window's up-down control: edit and picture follow.
+    map->Arrow(1721, 0)->click();
+    EXPECT_DOUBLE_EQ(w->State().meanUpper, 8.0);
+    EXPECT_EQ(w->LimitEdit(1726)->text(), "8.00");
+    EXPECT_NE(w->Picture(), before);
+    EXPECT_EQ(map->m_picture, w->Picture());
+    // "ReCalc" with automatic limits takes them back.
+    w->OnRecalc();
+    EXPECT_DOUBLE_EQ(w->State().meanUpper, 7.0);
+    // Manual limits are read from the edits; a text that is no number reads 0.
+    w->SetAutoLimits(false);
+    EXPECT_TRUE(w->LimitEdit(1726)->isEnabled());
+    w->LimitEdit(1726)->setText("x");
+    w->OnRecalc();
+    EXPECT_EQ(w->State().meanUpper, 0.0);
+    // The map window's cursor moves the panel's pixel.
+    map->m_cursor = QPoint(2, 3);
+    w->ShowWaveAtCursor(0);
+    EXPECT_EQ(w->CurrentPixel(), QPoint(2, 3));
+}
+
+TEST_F(CDlgTRiseMapTest, SavesTheTableThePictureAndTheWindow)
+{
+    CRmData* d = AddData();
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_TRISE_MAP));
+    auto* w = view->Windows().Find<CDlgTRiseMap>();
+    ASSERT_TRUE(w);
+    const auto dir = root.Root();
+    w->OnSaveMap((dir / "a.CSV").string());
+    std::string want;
+    for (const auto& line : RiseTimeCsvLines(w->State(), d->GetName(), 0.5f, 0, 299))
+        want += line + "\r\n";
+    EXPECT_EQ(ReadAll(dir / "a.CSV"), want);
+    EXPECT_NE(want.find("\r\n-1,-1,-1,"), std::string::npos);  // the flat row
+    w->OnSaveMap((dir / "b.bmp").string());
+    EXPECT_EQ(ReadAll(dir / "b.bmp").substr(0, 2), "BM");
+    w->OnSaveMap((dir / "c.png").string());
+    EXPECT_FALSE(std::filesystem::exists(dir / "c.png"));
+    w->OnSaveWindow((dir / "win.bmp").string());
+    EXPECT_EQ(ReadAll(dir / "win.bmp").substr(0, 2), "BM");
+    w->OnSaveMap((dir / "none" / "x.csv").string());
+    ASSERT_FALSE(messages.Messages().empty());
+    EXPECT_EQ(messages.Messages().back(),
+              "Error[DLG(APD2) 0644]: file open error! " + (dir / "none" / "x.csv").string());
+}
+
+}  // namespace
