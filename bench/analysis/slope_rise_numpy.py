@@ -53,8 +53,9 @@ def first_true(mask, axis=0, none=-1):
     return np.where(mask.any(axis=axis), idx, none)
 
 
-def slope_block(V, s=1, G=50, d=20, start=0, end=N - 1):
+def slope_block(V, s=1, G=50, d=20, start=0, end=None):
     n = V.shape[0]
+    end = n - 1 if end is None else end
     k = np.arange(n)[:, None]
     D = np.zeros_like(V)
     D[1:-1] = s * (V[2:] - V[:-2]) * 0.5
@@ -92,8 +93,9 @@ def slope_maps(frames, r, rows=16):
     return out
 
 
-def rise_block(w, percent=50, start=0, end=N - 1, invert=True):
+def rise_block(w, percent=50, start=0, end=None, invert=True):
     n, p = w.shape
+    end = n - 1 if end is None else end
     d = -1.0 if invert else 1.0
     e = np.empty_like(w)
     e[1:-1] = (d * w[2:] - d * w[:-2]) * 0.5

@@ -399,3 +399,28 @@ std::vector<std::string> RiseTimeCsvLines(const RiseTimeState& st, const std::st
     table("TRise Standard Deviation(msec)", st.sd, double(dt));
     return lines;
 }
+
+RiseHistogramLayout RiseHistogramBars(const std::int32_t* counts, int smallest, int largest,
+                                      int averageBeats)
+{
+    RiseHistogramLayout l;
+    const int R = largest - smallest;
+    if (!counts || R < 0 || averageBeats <= 0)
+        return l;
+    l.step = R < 250 ? 250 / (R + 1) : 1;
+    l.bin = R < 250 ? 1 : (R + 1) / 250;
+    l.width = l.step * (R + 1) / l.bin;
+    for (int v = smallest; v <= largest; v += l.bin) {
+        int c = 0;
+        for (int k = v; k < v + l.bin && k <= largest; ++k) c = std::max(c, counts[k - smallest]);
+        if (c <= 0)
+            continue;
+        const int p = c * 100 / averageBeats;
+        RiseHistogramBar b;
+        b.x1 = l.step * (v - smallest) / l.bin + 70;
+        b.x2 = l.step * (v - smallest + l.bin) / l.bin + 70;
+        b.top = p < 1 ? 779 : (l.bin * p >= 100 ? 680 : 780 - p);
+        l.bars.push_back(b);
+    }
+    return l;
+}

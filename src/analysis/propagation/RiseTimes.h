@@ -100,3 +100,20 @@ void RenderRiseMap(const std::vector<double>& values, int W, int H, double upper
 // The lines of the rise-time CSV (without line ends).
 std::vector<std::string> RiseTimeCsvLines(const RiseTimeState& state, const std::string& name,
                                           float samplingTimeMs, int startFrame, int endFrame);
+
+// The histogram of a pixel's rise times as the panel draws it: R = largest -
+// smallest; below 250, step = 250 / (R + 1) pixels per value and one value
+// per bar, else step 1 and (R + 1) / 250 values per bar (the largest count of
+// them); frame width F = step x (R + 1) / bin. A bar of count c > 0 runs from
+// x = step x (v - smallest) / bin + 70 to step x (v - smallest + bin) / bin +
+// 70, up from 780 to 779 when p = c x 100 / averageBeats is below 1, to 680
+// when bin x p >= 100, else to 780 - p.
+struct RiseHistogramBar {
+    int x1 = 0, x2 = 0, top = 0;
+};
+struct RiseHistogramLayout {
+    int step = 0, bin = 1, width = 0;
+    std::vector<RiseHistogramBar> bars;
+};
+RiseHistogramLayout RiseHistogramBars(const std::int32_t* counts, int smallest, int largest,
+                                      int averageBeats);

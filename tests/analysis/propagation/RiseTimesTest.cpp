@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <array>
 #include <functional>
 
 #include <omp.h>
@@ -321,6 +322,41 @@ TEST(RiseTimes, BorderPixelsTakeThePulledInWaveWhateverTheThreads)
     // (0, 0) is pulled in to (1, 1), (4, 3) to (3, 2).
     EXPECT_EQ(serial.mean[serial.Index(0, 0)], serial.mean[serial.Index(1, 1)]);
     EXPECT_EQ(serial.mean[serial.Index(3, 4)], serial.mean[serial.Index(2, 3)]);
+}
+
+TEST(RiseTimes, HistogramBarsBelowAndAbove250)
+{
+    // R = 4: 50 pixels per value, one value per bar.
+    const std::vector<std::int32_t> few = {3, 0, 0, 0, 3};
+    RiseHistogramLayout l = RiseHistogramBars(few.data(), 3, 7, 6);
+    EXPECT_EQ(l.step, 50);
+    EXPECT_EQ(l.bin, 1);
+    EXPECT_EQ(l.width, 250);
+    ASSERT_EQ(l.bars.size(), 2u);
+    EXPECT_EQ((std::array<int, 3>{l.bars[0].x1, l.bars[0].x2, l.bars[0].top}),
+              (std::array<int, 3>{70, 120, 730}));
+    EXPECT_EQ((std::array<int, 3>{l.bars[1].x1, l.bars[1].x2, l.bars[1].top}),
+              (std::array<int, 3>{270, 320, 730}));
+    // R = 499: one pixel per bar of two values, the larger count of the pair.
+    std::vector<std::int32_t> many(500, 0);
+    many[0] = 1, many[1] = 5, many[499] = 1, many[250] = 0;
+    many[300] = 1;
+    l = RiseHistogramBars(many.data(), 1, 500, 10);
+    EXPECT_EQ(l.step, 1);
+    EXPECT_EQ(l.bin, 2);
+    EXPECT_EQ(l.width, 250);
+    ASSERT_EQ(l.bars.size(), 3u);
+    EXPECT_EQ((std::array<int, 3>{l.bars[0].x1, l.bars[0].x2, l.bars[0].top}),
+              (std::array<int, 3>{70, 71, 680}));  // 2 x 50 >= 100: full height
+    EXPECT_EQ((std::array<int, 3>{l.bars[1].x1, l.bars[1].x2, l.bars[1].top}),
+              (std::array<int, 3>{220, 221, 770}));
+    EXPECT_EQ((std::array<int, 3>{l.bars[2].x1, l.bars[2].x2, l.bars[2].top}),
+              (std::array<int, 3>{319, 320, 770}));
+    // A count below 1 % of the beats: one pixel high.
+    const std::vector<std::int32_t> one = {1};
+    l = RiseHistogramBars(one.data(), 5, 5, 200);
+    ASSERT_EQ(l.bars.size(), 1u);
+    EXPECT_EQ(l.bars[0].top, 779);
 }
 
 }  // namespace

@@ -414,23 +414,14 @@ void CDlgTRiseMap::DrawWavePanel()
     const std::int32_t* hist = m_state.HistogramOf(i);
     if (!hist || m_state.averageBeats <= 0)
         return;
-    const int lo = m_state.smallest, hi = m_state.largest, R = hi - lo;
-    const int step = R < 250 ? 250 / (R + 1) : 1;
-    const int bin = R < 250 ? 1 : (R + 1) / 250;
-    const int F = step * (R + 1) / bin;
+    const int lo = m_state.smallest, hi = m_state.largest;
+    const RiseHistogramLayout layout = RiseHistogramBars(hist, lo, hi, m_state.averageBeats);
+    const int F = layout.width;
     p.setBrush(Qt::white);
     p.drawRect(QRect(QPoint(70, 680), QPoint(F + 70, 780)));
     p.setBrush(QColor(0, 0, 255));
-    for (int value = lo; value <= hi; value += bin) {
-        int c = 0;
-        for (int k = value; k < value + bin && k <= hi; ++k) c = std::max(c, hist[k - lo]);
-        if (c <= 0)
-            continue;
-        const int pct = c * 100 / m_state.averageBeats;
-        const int x1 = step * (value - lo) / bin + 70, x2 = step * (value - lo + bin) / bin + 70;
-        const int top = pct < 1 ? 779 : (bin * pct >= 100 ? 680 : 780 - pct);
-        p.drawRect(QRect(QPoint(x1, top), QPoint(x2, 780)));
-    }
+    for (const RiseHistogramBar& b : layout.bars)
+        p.drawRect(QRect(QPoint(b.x1, b.top), QPoint(b.x2, 780)));
     p.setBrush(Qt::NoBrush);
     const auto label = [&](int x, int y, int flags, const std::string& t) {
         p.drawText(QRect(x - 200, y, 400, 20), flags, Q(t));

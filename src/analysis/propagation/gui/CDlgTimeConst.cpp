@@ -114,7 +114,8 @@ namespace {
 
 class PanelView : public QWidget {
 public:
-    PanelView(const QImage& panel, QWidget* parent) : QWidget(parent), m_panel(panel)
+    PanelView(CDlgTimeConst& owner, const QImage& panel)
+        : QWidget(&owner), m_owner(owner), m_panel(panel)
     {
         setFixedSize(430, 820);
     }
@@ -125,8 +126,20 @@ protected:
         QPainter p(this);
         p.drawImage(0, 0, m_panel);
     }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton)
+            m_owner.PanelPress(e->position().toPoint());
+    }
+    void mouseMoveEvent(QMouseEvent* e) override { m_owner.PanelMove(e->position().toPoint()); }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton)
+            m_owner.PanelRelease();
+    }
 
 private:
+    CDlgTimeConst& m_owner;
     const QImage& m_panel;
 };
 
@@ -187,7 +200,7 @@ void CDlgTimeConst::OnInitDialog()
 {
     CRmData* d = GetData();
     if (!layout()) {
-        m_panelView = new PanelView(m_panel, this);
+        m_panelView = new PanelView(*this, m_panel);
         auto* side = new QGridLayout;
         auto* reload = new QPushButton("Canvas setting\nreload", this);
         side->addWidget(reload, 0, 0, 1, 2);
@@ -249,7 +262,6 @@ void CDlgTimeConst::OnInitDialog()
     }
     setWindowTitle(QString::fromStdString(
         text::FormatC("Show TimeConst Map Control(%s)", d->GetName().c_str())));
-    TakeDisplayCopy();
     {
         const QSignalBlocker b1(m_gain), b2(m_reference), b3(m_cursorBox), b4(m_colorBox),
             b5(m_zoomBox);
@@ -263,6 +275,9 @@ void CDlgTimeConst::OnInitDialog()
         m_zoomBox->setCurrentIndex(m_zoom - 1);
     }
     m_prevZoom = m_zoom;
+    // The image fits the panel while the window is open.
+    d->FitZoomToWindow(420, 300);
+    TakeDisplayCopy();
     const int W = d->m_geometry.roiWidth, H = d->m_geometry.roiHeight;
     m_pixel = QPoint(W / 2, H / 2);
     for (const auto& w : d->m_waves)
@@ -270,6 +285,12 @@ void CDlgTimeConst::OnInitDialog()
             m_pixel = w->GetPoint();
             break;
         }
+    m_wave = std::make_unique<CRmWave>(d->m_frames, d->m_background, m_pixel, d->GetFrameCount(),
+                                       WAVE_COLORS[1], false, d->m_geometry);
+    m_wave->BindInfo(m_display);
+    m_wave->SetPosition(QPoint(20, 300), false);
+    m_wave->Compute(m_display);
+    m_dragging = false;
     m_panel = QImage(430, 820, QImage::Format_RGB32);
     m_tables.Allocate(W, H);
     OnRecalc();
@@ -298,6 +319,7 @@ void CDlgTimeConst::OnReloadSettings()
 {
     if (!GetData())
         return;
+    GetData()->FitZoomToWindow(420, 300);
     const int gain = m_display.waveGain;
     TakeDisplayCopy();
     m_display.waveGain = gain;  // the gain bar keeps its place
@@ -306,11 +328,17 @@ void CDlgTimeConst::OnReloadSettings()
 
 void CDlgTimeConst::DrawWavePanel()
 {
-    const CRmData* d = GetData();
+    CRmData* d = GetData();
     if (!d || m_panel.isNull())
         return;
     m_panel.fill(Qt::white);
     QPainter p(&m_panel);
+    d->DrawImageAt(p, QPoint(10, 10), 0);
+    if (m_wave) {
+        m_wave->SetPoint(m_pixel);
+        m_wave->Compute(m_display);
+        m_wave->Draw(p, 10, 10, m_display, true, false, WAVE_DRAW_NORMAL);
+    }
     p.setPen(Qt::black);
     p.drawLine(20, 300, 20, 400);
     for (int y = 300; y <= 400; y += 25) p.drawLine(15, y, 25, y);
@@ -436,6 +464,30 @@ void CDlgTimeConst::MoveCursorFromMap(QPoint pixel)
     DrawWavePanel();
 }
 
+void CDlgTimeConst::PanelPress(QPoint p)
+{
+    if (m_wave && m_wave->GetMarkerRect().contains(p))
+        m_dragging = true;
+}
+
+void CDlgTimeConst::PanelMove(QPoint p)
+{
+    CRmData* d = GetData();
+    if (!d || !m_dragging)
+        return;
+    const QRect image(QPoint(10, 10), d->GetImageRect().size());
+    if (!image.contains(p))
+        return;
+    const int z = d->GetZoom();
+    m_pixel = z > 0 ? QPoint((p.x() - 10) / z, (p.y() - 10) / z)
+                    : QPoint((p.x() - 10) * -z, (p.y() - 10) * -z);
+    DrawWavePanel();
+    if (m_mapWindow && m_mapWindow->isVisible()) {
+        m_mapWindow->SetCursor(m_pixel);
+        m_mapWindow->update();
+    }
+}
+
 void CDlgTimeConst::OnLoadColorFile(std::optional<std::string> path)
 {
     if (!path)
@@ -504,6 +556,7 @@ bool CDlgTimeConst::SaveMapImage(const std::string& path)
 
 void CDlgTimeConst::OnClose()
 {
+    m_wave.reset();
     m_panel = QImage();
     m_map = QImage();
     m_tables = TimeConstTables();

@@ -17,6 +17,7 @@
 #include <string>
 
 class CDlgTimeConst;
+class CRmWave;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -69,6 +70,12 @@ public:
     void OnSaveMap(std::optional<std::string> path = std::nullopt);
     bool SaveMapImage(const std::string& path);
     void MoveCursorFromMap(QPoint pixel);
+    // The pixel drag on the panel's image (panel coordinates).
+    void PanelPress(QPoint p);
+    void PanelMove(QPoint p);
+    void PanelRelease() { m_dragging = false; }
+    const QImage& Panel() const { return m_panel; }
+    const CRmWave* PixelWave() const { return m_wave.get(); }
 
     const TimeConstTables& Tables() const { return m_tables; }
     int ReferenceOffset() const { return m_offset; }
@@ -107,6 +114,8 @@ private:
     bool m_color = true;
     bool m_cursorOn = true;
     QPoint m_pixel;
+    std::unique_ptr<CRmWave> m_wave;
+    bool m_dragging = false;
     QSize m_mapSize;
     QImage m_map;
     QImage m_panel;

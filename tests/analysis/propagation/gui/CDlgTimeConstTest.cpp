@@ -5,6 +5,7 @@
 #include "analysis/propagation/gui/PropagationWindows.h"
 #include "app/CTarqoApp.h"
 #include "app/CommandTable.h"
+#include "canvas/CRmWave.h"
 #include "data/CRmData.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
@@ -174,6 +175,36 @@ TEST_F(CDlgTimeConstTest, SavesTheShownTableAndPictures)
     EXPECT_EQ(none.Requests()[0].filter,
               "bmp Files(*.bmp)|*.bmp|jpg Files(*.jpg)|*.jpg|csv Files(*.csv)|*.csv|All "
               "Files(*.*)|*.*||");
+}
+
+TEST_F(CDlgTimeConstTest, PanelShowsTheImageAndDragsThePixelWave)
+{
+    CRmData* d = AddData();
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_TIME_CONST));
+    auto* w = view->Windows().Find<CDlgTimeConst>();
+    ASSERT_TRUE(w && w->IsOpen());
+    ASSERT_TRUE(w->PixelWave());
+    EXPECT_EQ(w->PixelWave()->GetPoint(), QPoint(4, 50));
+    // The measurement's image at (10, 10) and the wave's box below it.
+    const QRect image(QPoint(10, 10), d->GetImageRect().size());
+    ASSERT_FALSE(image.isEmpty());
+    int painted = 0;
+    for (int y = image.top(); y <= image.bottom(); ++y)
+        for (int x = image.left(); x <= image.right(); ++x)
+            painted += w->Panel().pixel(x, y) != qRgb(255, 255, 255);
+    EXPECT_GT(painted, 0);
+    // Dragging the wave's marker over the image moves the pixel and the map cursor.
+    const QPoint marker = w->PixelWave()->GetMarkerRect().center();
+    w->PanelPress(marker);
+    const int z = d->GetZoom();
+    ASSERT_GT(z, 0);
+    w->PanelMove(QPoint(10 + 2 * z, 10 + 9 * z));
+    w->PanelRelease();
+    EXPECT_EQ(w->CurrentPixel(), QPoint(2, 9));
+    EXPECT_EQ(w->PixelWave()->GetPoint(), QPoint(2, 9));
+    // A move without a drag changes nothing.
+    w->PanelMove(QPoint(10 + 3 * z, 10 + 3 * z));
+    EXPECT_EQ(w->CurrentPixel(), QPoint(2, 9));
 }
 
 }  // namespace
