@@ -231,6 +231,9 @@ public:
     std::int32_t GetFrmHeaderText(std::vector<std::string>& lines);
     std::int32_t GetAviHeaderText(std::vector<std::string>& lines);
     void ReadSeModeFromGsh();
+    // The 3D base of a loaded or received measurement: 0 (and the switch
+    // exactly 1) when the info block's unsigned-display switch is set, else 128.
+    void SettleDisplayBase();
     static std::int32_t ParseNumberList(const std::string& text, float values[4]);
 
     // ---- stimulus channel (CRmDataPulse.cpp) ----

@@ -175,6 +175,16 @@ bool RoiInsideFrame(const RmGeometry& g, std::int32_t roiWidth)
 
 // ---- load ------------------------------------------------------------------
 
+void CRmData::SettleDisplayBase()
+{
+    if (m_info.unsignedDisplay != 0) {
+        m_info.displayBase = 0;
+        m_info.unsignedDisplay = 1;
+    } else {
+        m_info.displayBase = 128;
+    }
+}
+
 std::int32_t CRmData::Load(std::int32_t cameraIndex)
 {
     m_extension = DataFileExtension(m_path);
@@ -212,12 +222,7 @@ std::int32_t CRmData::Load(std::int32_t cameraIndex)
     m_state = DATA_STATE_FILE;
     m_baselineFrame = std::int32_t(m_info.endFrame) - 11;
     ReadSeModeFromGsh();
-    if (m_info.unsignedDisplay != 0) {
-        m_info.displayBase = 0;
-        m_info.unsignedDisplay = 1;
-    } else {
-        m_info.displayBase = 128;
-    }
+    SettleDisplayBase();
     if (m_info.fmax == 1) {
         std::int32_t mx = -32768;
         const RmGeometry& g = m_geometry;

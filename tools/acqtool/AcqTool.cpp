@@ -3,6 +3,7 @@
 // acqtool monitor [--raw-out DIR] [bmp=PATH] [NAME=VALUE ...]
 // acqtool setup IN OUT
 // acqtool daq [NAME=VALUE ...]
+// acqtool receive --sarnex|--hx02|--hx05 [--count N] [--raw-out DIR]
 // acqtool sequence --expand|--test|--run [--raw-out DIR] [nodisplay=1] FILE
 //
 // Runs the HX02 camera layer on the simulated camera and prints one JSON
@@ -27,6 +28,13 @@
 //   sequence   a ".sqn" file: --expand prints the command list, --test tests it
 //              against a fresh page ("ok", the messages), --run runs it headless
 //              on the simulated camera ("data", "status" "AutoExec End!").
+//   receive    runs one recording receiver in the runtime folder
+//              ($XDG_RUNTIME_DIR/quorivantel): prints {"stream", "event"} (the
+//              socket paths) on a line of its own at once, then takes recordings
+//              until N measurements (default 1) have arrived or the receiver has
+//              ended, and prints "data" (title, path, mappingName, extension,
+//              geometry, analog layout, difference and FPN switches, header
+//              bytes), "messages" and "running". --raw-out DIR as for record.
 //   daq        the cardiac DAQ check: s1..s4 (ms), n, pause, select (0..5), offset
 //              (ms), sampling (0.01 ms), shutter (ms), frames or total; prints the
 //              delay in frames and ms and the result text.
@@ -46,12 +54,14 @@
 #include "acquisition/AcqSequence.h"
 #include "acquisition/AcqSettingsFiles.h"
 #include "acquisition/Hx02Camera.h"
+#include "acquisition/PipeReceiver.h"
 #include "acquisition/SimHx02Camera.h"
 #include "acquisition/UsbTransport.h"
 #include "data/CRmData.h"
 #include "data/DataSettings.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
+#include "view/DataNaming.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -66,7 +76,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,6 +95,7 @@ int Usage()
                  "       acqtool monitor [--raw-out DIR] [bmp=PATH] [NAME=VALUE ...]\n"
                  "       acqtool setup IN OUT\n"
                  "       acqtool daq [NAME=VALUE ...]\n"
+                 "       acqtool receive --sarnex|--hx02|--hx05 [--count N] [--raw-out DIR]\n"
                  "       acqtool sequence --expand|--test|--run [--raw-out DIR] [nodisplay=1] FILE\n";
     return 2;
 }
@@ -708,6 +722,91 @@ int Daq(const Args& a)
     return 0;
 }
 
+int Receive(const std::string& kindFlag, long count, const std::string& rawOut)
+{
+    acq::ReceiverKind kind;
+    if (kindFlag == "--sarnex")
+        kind = acq::ReceiverKind::Sarnex;
+    else if (kindFlag == "--hx02")
+        kind = acq::ReceiverKind::Hx02;
+    else if (kindFlag == "--hx05")
+        kind = acq::ReceiverKind::Hx05;
+    else
+        return Usage();
+    msg::ScopedMessageCapture capture;
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<std::unique_ptr<CRmData>> received;
+    acq::PipeReceiverHooks hooks;
+    hooks.uniqueName = [&](const std::string& path) {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<std::string> paths, names;
+        for (const auto& d : received) {
+            paths.push_back(d->GetPath());
+            names.push_back(d->m_info.mappingName);
+        }
+        return view::MakeUniqueDataName(path, paths, names);
+    };
+    hooks.handOver = [&](std::unique_ptr<CRmData> a, std::unique_ptr<CRmData> b) {
+        std::lock_guard<std::mutex> lock(mutex);
+        received.push_back(std::move(a));
+        if (b)
+            received.push_back(std::move(b));
+        arrived.notify_all();
+    };
+    acq::PipeReceiver receiver(kind, hooks);
+    if (!receiver.Start()) {
+        QJsonObject o;
+        o["messages"] = Messages(capture);
+        Print(o);
+        return 1;
+    }
+    QJsonObject paths;
+    paths["stream"] = QString::fromStdString(receiver.StreamPath().string());
+    paths["event"] = QString::fromStdString(receiver.EventPath().string());
+    Print(paths);
+    std::cout.flush();
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (long(received.size()) < count && receiver.Running())
+            arrived.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    const bool running = receiver.Running();
+    receiver.StopAndJoin();
+
+    QJsonObject o;
+    QJsonArray data;
+    for (const auto& d : received) {
+        QJsonObject m;
+        m["title"] = QString::fromStdString(d->m_title);
+        m["path"] = QString::fromStdString(d->GetPath());
+        m["mappingName"] = QString::fromStdString(d->m_info.mappingName);
+        m["infoTitle"] = QString::fromStdString(d->m_info.title);
+        m["extension"] = QString::fromStdString(d->m_extension);
+        m["geometry"] = Geometry(d->m_geometry);
+        m["channelCount"] = d->m_analogLayout.channelCount;
+        m["samplesPerFrame"] = d->m_analogLayout.samplesPerFrame;
+        m["endFrame"] = d->m_info.endFrame;
+        m["displayBase"] = d->m_info.displayBase;
+        m["difference"] = d->m_isDifferenceData;
+        m["fpn"] = d->m_isFpnMode;
+        data.append(m);
+        if (!rawOut.empty()) {
+            const std::filesystem::path dir = std::filesystem::path(rawOut) / d->m_info.mappingName;
+            std::filesystem::create_directories(dir);
+            const std::size_t image = std::size_t(d->m_geometry.width) * std::size_t(d->m_geometry.height);
+            WriteRaw(dir / "background.raw", d->m_background, image);
+            WriteRaw(dir / "frames.raw", d->m_frames, image * d->m_geometry.frameCount);
+            WriteRaw(dir / "analog.raw", d->m_analogData.data(), d->m_analogData.size());
+        }
+    }
+    o["data"] = data;
+    o["messages"] = Messages(capture);
+    o["running"] = running;
+    Print(o);
+    return long(received.size()) >= count ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -731,10 +830,16 @@ int main(int argc, char** argv)
             return Usage();
         op = argv[2];
         i = 3;
+    } else if (cmd == "receive") {
+        if (argc < 3)
+            return Usage();
+        op = argv[2];
+        i = 3;
     } else if (cmd != "record" && cmd != "monitor" && cmd != "daq") {
         return Usage();
     }
     std::string file;
+    long count = 1;
     if (cmd == "setup")
         i = argc;
     for (; i < argc; ++i) {
@@ -743,6 +848,13 @@ int main(int argc, char** argv)
             if (i + 1 >= argc)
                 return Usage();
             rawOut = argv[++i];
+        } else if (a == "--count" && cmd == "receive") {
+            if (i + 1 >= argc)
+                return Usage();
+            char* end = nullptr;
+            count = std::strtol(argv[++i], &end, 10);
+            if (!end || *end || count < 0)
+                return Usage();
         } else if (const auto eq = a.find('='); eq != std::string::npos && eq > 0) {
             args.p[a.substr(0, eq)] = a.substr(eq + 1);
         } else if (cmd == "sequence" && file.empty()) {
@@ -761,6 +873,8 @@ int main(int argc, char** argv)
         return Words(op, args);
     if (cmd == "record")
         return Record(args, rawOut);
+    if (cmd == "receive")
+        return Receive(op, count, rawOut);
     if (cmd == "setup")
         return Setup(argv[2], argv[3]);
     if (cmd == "daq")

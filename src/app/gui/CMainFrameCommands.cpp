@@ -8,6 +8,7 @@
 #include "app/gui/CDlgUserSelect.h"
 #include "app/gui/CommandActions.h"
 #include "app/gui/MainToolBar.h"
+#include "app/gui/PipeReceivers.h"
 #include "data/CRmData.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
@@ -47,6 +48,7 @@ void CMainFrame::InitCommands()
     for (const CommandId help : {ID_HELP_FINDER, ID_HELP, ID_CONTEXT_HELP, ID_DEFAULT_HELP})
         c.Add(help, [this] { OnHelp(); });
     c.Add(ID_APP_EXIT, [this] { close(); });
+    BindPipeReceivers(*this);
     const auto userListOk = [&app] { return app.m_userListOk != 0; };
     c.Add(
         ID_USER_SELECT, [this] { OnUserSelect(); }, userListOk);
@@ -78,17 +80,6 @@ CMainFrame::CommandState CMainFrame::QueryCommand(CommandId id) const
 {
     const CommandRegistry::State s = m_commands.Query(id);
     CommandState state{s.handled, s.handled && s.enabled, s.checked};
-    if (m_commands.Has(id))
-        return state;
-    // The check marks of the pipe receivers belong to the application, the
-    // commands to the acquisition.
-    const CTarqoApp& app = TheApp();
-    if (id == ID_ACCEPT_SARNEX_DATA)
-        state.checked = app.m_sarnexReceiverOn != 0;
-    else if (id == ID_ACCEPT_HX02_DATA)
-        state.checked = app.m_hx02ReceiverOn != 0;
-    else if (id == ID_ACCEPT_HX05_DATA)
-        state.checked = app.m_hx05ReceiverOn != 0;
     return state;
 }
 
