@@ -2,6 +2,7 @@
 
 #include "acquisition/AcqPageModel.h"
 #include "acquisition/Hx02Camera.h"
+#include "acquisition/gui/CDlgAcquisHistgram.h"
 #include "acquisition/gui/CDlgDualProc.h"
 #include "app/CTarqoApp.h"
 #include "data/CRmData.h"
@@ -27,6 +28,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -118,6 +120,8 @@ public:
     {
         if (m_w.m_engine->continuousAutoGain)
             m_w.OnAutoGain();
+        else
+            m_w.RefreshHistogramWindow();
     }
     void AddData(std::unique_ptr<CRmData> data) override
     {
@@ -226,6 +230,7 @@ CDlgAcquis::CDlgAcquis(CTarqoDoc& doc, QWidget* parent, Hx02Camera& camera)
     m_host = std::make_unique<Host>(*this);
     m_engine = std::make_unique<AcqEngine>(camera, *m_host);
     m_dual = std::make_unique<CDlgDualProc>(doc, this);
+    m_histogram = std::make_unique<CDlgAcquisHistgram>(doc, this);
     m_dual->onChanged = [this](const DualParams& p) {
         const std::int16_t mode = m_engine->dual.mode;
         m_engine->dual = p;
@@ -304,7 +309,7 @@ void CDlgAcquis::BuildControls()
             SaveImage(p);
     });
     connect(large, &QPushButton::clicked, this, [this] { OnLarge(); });
-    (void)bright;
+    connect(bright, &QPushButton::clicked, this, [this] { OnBrightGain(); });
     (void)ntsc;
 
     auto* left = new QVBoxLayout;
@@ -498,6 +503,8 @@ void CDlgAcquis::OnClose()
     pr.WriteInt("Tarqo", "AqsGain2", gain[1]);
     if (m_dual->IsOpen())
         m_dual->DestroyWindow();
+    if (m_histogram->IsOpen())
+        m_histogram->DestroyWindow();
     m_engine->image.bitmap.Fill(0xFF);
 }
 
@@ -506,6 +513,8 @@ void CDlgAcquis::OnDestroyWindow()
     m_timer->stop();
     if (m_dual->IsOpen())
         m_dual->DestroyWindow();
+    if (m_histogram->IsOpen())
+        m_histogram->DestroyWindow();
 }
 
 void CDlgAcquis::EnableByChannel()
@@ -551,14 +560,67 @@ void CDlgAcquis::OnAutoGain()
     if (ch == 2)
         return;
     const AutoGainResult r = ComputeAutoGain(m_engine->image.histogram.data());
-    m_engine->image.offset[ch] = r.displayOffset;
-    m_dispOffsetText[ch]->setText(QString::number(r.displayOffset));
-    gain[ch] = r.gain;
-    m_engine->image.gain[ch] = r.gain;
+    SetDisplayGain(ch, r.gain, r.displayOffset);
+    RefreshHistogramWindow();
+}
+
+void CDlgAcquis::SetDisplayGain(int camera, int tenths, int displayOffset)
+{
+    m_engine->image.offset[camera] = displayOffset;
+    m_dispOffsetText[camera]->setText(QString::number(displayOffset));
+    gain[camera] = tenths;
+    m_engine->image.gain[camera] = tenths;
     m_filling = true;
-    m_gainBar[ch]->setValue(GetPosForGain(r.gain));
+    m_gainBar[camera]->setValue(GetPosForGain(tenths));
     m_filling = false;
-    m_gainText[ch]->setText(QString::fromStdString(text::FormatC("%.1f", r.gain / 10.0)));
+    m_gainText[camera]->setText(QString::fromStdString(text::FormatC("%.1f", tenths / 10.0)));
+}
+
+void CDlgAcquis::HandHistogram()
+{
+    const int ch = m_engine->setup.channel();
+    AcqHistogramModel& m = m_histogram->model;
+    std::copy_n(m_engine->image.histogram.begin(), m.histogram.size(), m.histogram.begin());
+    m.camera = ch;
+    m.gain = std::max(gain[ch], 1);
+    m.displayOffset = m_engine->image.offset[ch];
+}
+
+void CDlgAcquis::OnBrightGain()
+{
+    if (m_engine->setup.channel() == 2)
+        return;
+    HandHistogram();
+    if (m_histogram->IsOpen()) {
+        m_histogram->Redraw();
+    } else {
+        m_histogram->SetOwner(HubId());
+        m_histogram->Create();
+    }
+}
+
+void CDlgAcquis::RefreshHistogramWindow()
+{
+    if (!m_histogram->IsOpen() || m_engine->setup.channel() == 2)
+        return;
+    HandHistogram();
+    m_histogram->Redraw();
+}
+
+std::intptr_t CDlgAcquis::OnPrivateMessage(const view::PrivateMessage& message)
+{
+    switch (message.message) {
+    case WM_ACQ_HISTOGRAM_APPLY:
+        SetDisplayGain(m_histogram->model.camera != 0 ? 1 : 0, int(message.wParam),
+                       int(message.lParam));
+        return 0;
+    case WM_ACQ_HISTOGRAM_CLOSED:
+        m_histogram->DestroyWindow();
+        activateWindow();
+        return 0;
+    default:
+        return CModelessWindow::OnPrivateMessage(message);
+    }
 }
 
 void CDlgAcquis::OnChannel(int channel)
@@ -682,6 +744,7 @@ bool CDlgAcquis::HandleKey(QEvent* event)
         activateWindow();
         return true;
     case Qt::Key_F3:
+        OnBrightGain();
         return true;
     case Qt::Key_F4:
         OnAutoGain();

@@ -18,6 +18,7 @@
 #include <vector>
 
 class Hx02Camera;
+class CDlgAcquisHistgram;
 class CDlgDualProc;
 class AcqPageModel;
 class QCheckBox;
@@ -61,6 +62,12 @@ public:
     void OnAbort() { m_engine->OnAbort(); }
     void OnPause() { m_engine->OnPause(); }
     void OnAutoGain();
+    // "Bright/Gain(F3)": the histogram window of the shown camera (not for Dual).
+    void OnBrightGain();
+    void RefreshHistogramWindow();
+    // A camera's display gain (tenths) and display offset, with bar and texts.
+    void SetDisplayGain(int camera, int tenths, int displayOffset);
+    std::intptr_t OnPrivateMessage(const view::PrivateMessage& message) override;
     void OnChannel(int channel);
     void SetChannel(int channel);
     void OnX2Gain(bool on);
@@ -89,6 +96,7 @@ public:
     AcqImageGeometry Geometry() const;
     QWidget* ImageBox() const { return m_box; }
     CDlgDualProc* DualWindow() const { return m_dual.get(); }
+    CDlgAcquisHistgram* HistogramWindow() const { return m_histogram.get(); }
     QTimer* Timer() const { return m_timer; }
 
 protected:
@@ -107,11 +115,13 @@ private:
     void ShowGainTexts();
     void PaintImage(QWidget* box);
     bool HandleKey(QEvent* event);
+    void HandHistogram();
 
     Hx02Camera& m_camera;
     std::unique_ptr<Host> m_host;
     std::unique_ptr<AcqEngine> m_engine;
     std::unique_ptr<CDlgDualProc> m_dual;
+    std::unique_ptr<CDlgAcquisHistgram> m_histogram;
     QTimer* m_timer = nullptr;
     QWidget* m_box = nullptr;
     QLabel *m_status = nullptr, *m_saturation = nullptr, *m_sizeText = nullptr;

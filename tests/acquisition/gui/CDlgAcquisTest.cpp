@@ -3,6 +3,8 @@
 // and the Auto Gain, and the profile keys written on close.
 #include "acquisition/gui/CDlgAcquis.h"
 
+#include "acquisition/gui/CDlgAcquisHistgram.h"
+
 #include "acquisition/Hx02Camera.h"
 #include "acquisition/SimHx02Camera.h"
 #include "acquisition/UsbTransport.h"
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -124,4 +127,42 @@ TEST_F(AcquisWindowTest, AutoGainAndProfileKeysOnClose)
     ASSERT_TRUE(dlg->Create());
     EXPECT_EQ(dlg->gain[1], 250);
     EXPECT_EQ(dlg->roi.cx, 48);
+}
+
+TEST_F(AcquisWindowTest, BrightGainWindowShowsTheHistogramAndAppliesToItsCamera)
+{
+    ASSERT_TRUE(dlg->Create());
+    dlg->SetChannel(1);
+    dlg->Engine().image.histogram.fill(0);
+    dlg->Engine().image.histogram[30] = 8;
+    dlg->Engine().image.offset[1] = -640;
+    dlg->SetGain(1, 20);
+    PressKey(dlg.get(), Qt::Key_F3);
+    CDlgAcquisHistgram& h = *dlg->HistogramWindow();
+    ASSERT_TRUE(h.IsOpen());
+    EXPECT_EQ(h.model.camera, 1);
+    EXPECT_EQ(h.model.displayOffset, -640);
+    EXPECT_EQ(h.GainEdit()->text(), "2.0");
+    // The one full bar of bin 30 at x = 80; the ramp of 128 steps from x = 60.
+    const QImage pic = h.Picture();
+    EXPECT_EQ(pic.pixel(50 + 30, 10), qRgb(0, 0, 0));
+    EXPECT_EQ(pic.pixel(50 + 29, 100), qRgb(255, 255, 255));
+    EXPECT_EQ(qRed(pic.pixel(60 + 64, 275)), 64 * 255 / 128);
+    EXPECT_EQ(pic.pixel(60 + 130, 275), qRgb(255, 255, 255));
+
+    // Typed values, then "Apply to Monitor": camera 2 takes them.
+    h.GainEdit()->setText("4");
+    h.OffsetEdit()->setText("-1280");
+    h.OnSetValue();
+    h.OnApply();
+    ASSERT_TRUE(guitest::WaitFor([&] { return dlg->gain[1] == 40; }, 3000));
+    EXPECT_EQ(dlg->Engine().image.offset[1], -1280);
+    EXPECT_EQ(dlg->gain[0], 10);
+
+    // Dual shows no histogram window; closing it tells the acquisition window.
+    h.close();
+    ASSERT_TRUE(guitest::WaitFor([&] { return !h.IsOpen(); }, 3000));
+    dlg->SetChannel(2);
+    dlg->OnBrightGain();
+    EXPECT_FALSE(h.IsOpen());
 }
