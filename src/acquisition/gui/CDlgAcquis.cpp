@@ -4,6 +4,8 @@
 #include "acquisition/Hx02Camera.h"
 #include "acquisition/gui/CDlgAcquisHistgram.h"
 #include "acquisition/gui/CDlgDualProc.h"
+#include "acquisition/gui/CDlgROI_Monitor.h"
+#include "acquisition/AcqRoiMonitor.h"
 #include "app/CTarqoApp.h"
 #include "data/CRmData.h"
 #include "platform/Profile.h"
@@ -25,6 +27,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -122,6 +126,8 @@ public:
             m_w.OnAutoGain();
         else
             m_w.RefreshHistogramWindow();
+        if (m_w.m_roiMonitor->IsOpen())
+            m_w.m_roiMonitor->SetStatistics(m_w.FormatRoiStatistics());
     }
     void AddData(std::unique_ptr<CRmData> data) override
     {
@@ -231,6 +237,7 @@ CDlgAcquis::CDlgAcquis(CTarqoDoc& doc, QWidget* parent, Hx02Camera& camera)
     m_engine = std::make_unique<AcqEngine>(camera, *m_host);
     m_dual = std::make_unique<CDlgDualProc>(doc, this);
     m_histogram = std::make_unique<CDlgAcquisHistgram>(doc, this);
+    m_roiMonitor = std::make_unique<CDlgROI_Monitor>(doc, this);
     m_dual->onChanged = [this](const DualParams& p) {
         const std::int16_t mode = m_engine->dual.mode;
         m_engine->dual = p;
@@ -377,6 +384,8 @@ void CDlgAcquis::BuildControls()
     m_readOnly = check(1359, "save with  read only mode ");
     m_lastDisp = check(1700, "display only last data");
     m_resizeHr = check(1552, "auto resize of HR camera");
+    m_roiBox = check(1211, "ROI Monitor");
+    connect(m_roiBox, &QCheckBox::toggled, this, [this](bool on) { if (!m_filling) OnRoiMonitor(on); });
     connect(m_vertical, &QCheckBox::toggled, this, [this](bool on) { if (!m_filling) OnVertical(on); });
     connect(m_x2Gain, &QCheckBox::toggled, this, [this](bool on) { if (!m_filling) OnX2Gain(on); });
     connect(m_preview, &QCheckBox::toggled, this, [this](bool on) { m_engine->showPreview = on; });
@@ -398,7 +407,7 @@ void CDlgAcquis::BuildControls()
     options->addWidget(new QLabel("Monitor Speed", this));
     options->addWidget(m_speed);
     for (QCheckBox* c : {m_vertical, m_preview, m_dualBox, m_edge, m_autoGainBox, m_autoSave, m_readOnly,
-                         m_lastDisp, m_resizeHr})
+                         m_lastDisp, m_resizeHr, m_roiBox})
         options->addWidget(c);
     options->addStretch();
 
@@ -505,6 +514,8 @@ void CDlgAcquis::OnClose()
         m_dual->DestroyWindow();
     if (m_histogram->IsOpen())
         m_histogram->DestroyWindow();
+    if (m_roiMonitor->IsOpen())
+        m_roiMonitor->DestroyWindow();
     m_engine->image.bitmap.Fill(0xFF);
 }
 
@@ -515,6 +526,8 @@ void CDlgAcquis::OnDestroyWindow()
         m_dual->DestroyWindow();
     if (m_histogram->IsOpen())
         m_histogram->DestroyWindow();
+    if (m_roiMonitor->IsOpen())
+        m_roiMonitor->DestroyWindow();
 }
 
 void CDlgAcquis::EnableByChannel()
@@ -607,6 +620,74 @@ void CDlgAcquis::RefreshHistogramWindow()
     m_histogram->Redraw();
 }
 
+void CDlgAcquis::OnRoiMonitor(bool on)
+{
+    if (on && !m_roiMonitor->IsOpen()) {
+        m_roiMonitor->roi = roi;
+        m_roiMonitor->imageW = m_engine->setup.width();
+        m_roiMonitor->imageH = m_engine->setup.height();
+        m_roiMonitor->SetOwner(HubId());
+        if (m_roiMonitor->Create()) {
+            m_roiMonitor->move(frameGeometry().right(), frameGeometry().top());
+            m_roiMonitor->raise();
+            m_roiMonitor->SetStatistics(FormatRoiStatistics());
+        }
+    } else if (!on && m_roiMonitor->IsOpen()) {
+        m_roiMonitor->DestroyWindow();
+    }
+    m_filling = true;
+    m_roiBox->setChecked(m_roiMonitor->IsOpen());
+    m_filling = false;
+    m_box->update();
+}
+
+void CDlgAcquis::PaintRoi(QPainter& p) const
+{
+    const AcqImageGeometry g = Geometry();
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(0, 255, 0), 2));
+    std::vector<QPoint> handles;
+    int ax, ay, bx, by;
+    if (roi.kind == 1) {
+        g.PixelToClient(roi.cx - roi.radius, roi.cy - roi.radius, ax, ay);
+        g.PixelToClient(roi.cx + roi.radius, roi.cy + roi.radius, bx, by);
+        p.drawEllipse(QRect(QPoint(ax, ay), QPoint(bx, by)).normalized());
+        int cx, cy;
+        g.PixelToClient(roi.cx, roi.cy, cx, cy);
+        handles.push_back({cx, cy});
+    } else {
+        g.PixelToClient(roi.x1, roi.y1, ax, ay);
+        g.PixelToClient(roi.x2, roi.y2, bx, by);
+        p.drawRect(QRect(QPoint(ax, ay), QPoint(bx, by)).normalized());
+        handles.push_back({ax, ay});
+        handles.push_back({bx, by});
+    }
+    p.setPen(QPen(QColor(0, 255, 0), 1));
+    for (const QPoint& h : handles) p.drawRect(h.x() - 4, h.y() - 4, 8, 8);
+}
+
+bool CDlgAcquis::OnImageMouse(QEvent* event)
+{
+    if (!m_roiMonitor->IsOpen())
+        return false;
+    auto* m = static_cast<QMouseEvent*>(event);
+    const QPoint at = m->position().toPoint();
+    const AcqImageGeometry g = Geometry();
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (m->button() == Qt::LeftButton)
+            m_roiHandle = PickRoiHandle(roi, g, at.x(), at.y());
+    } else if (event->type() == QEvent::MouseMove) {
+        if (m_roiHandle != 0 && DragRoiHandle(roi, g, m_roiHandle, at.x(), at.y())) {
+            m_box->update();
+            m_roiMonitor->roi = roi;
+            m_roiMonitor->ShowRegion();
+        }
+    } else {
+        m_roiHandle = 0;
+    }
+    return true;
+}
+
 std::intptr_t CDlgAcquis::OnPrivateMessage(const view::PrivateMessage& message)
 {
     switch (message.message) {
@@ -617,6 +698,27 @@ std::intptr_t CDlgAcquis::OnPrivateMessage(const view::PrivateMessage& message)
     case WM_ACQ_HISTOGRAM_CLOSED:
         m_histogram->DestroyWindow();
         activateWindow();
+        return 0;
+    case WM_ROI_MONITOR_CHANGED:
+        if (m_roiMonitor->IsOpen()) {
+            const AcqRoi& r = m_roiMonitor->roi;
+            roi.kind = r.kind;
+            roi.x1 = r.x1;
+            roi.y1 = r.y1;
+            roi.x2 = r.x2;
+            roi.y2 = r.y2;
+            roi.cx = r.cx;
+            roi.cy = r.cy;
+            roi.radius = r.radius;
+            m_box->update();
+        }
+        return 0;
+    case WM_ROI_MONITOR_CLOSED:
+        m_roiMonitor->DestroyWindow();
+        m_filling = true;
+        m_roiBox->setChecked(false);
+        m_filling = false;
+        m_box->update();
         return 0;
     default:
         return CModelessWindow::OnPrivateMessage(message);
@@ -727,6 +829,8 @@ void CDlgAcquis::PaintImage(QWidget* box)
         return;
     }
     p.drawImage(QRect(0, 0, g.DisplayedW(), g.DisplayedH()), m_engine->image.bitmap.ToQImage());
+    if (m_roiMonitor->IsOpen())
+        PaintRoi(p);
     if (m_engine->monitoring)
         m_saturation->setText(QString::fromStdString(
             text::FormatC("Saturation ave:%3d %% max:%3d %%", m_engine->image.satAverage / 163,
@@ -771,6 +875,10 @@ bool CDlgAcquis::eventFilter(QObject* watched, QEvent* event)
         PaintImage(m_box);
         return true;
     }
+    if (watched == m_box && (event->type() == QEvent::MouseButtonPress ||
+                             event->type() == QEvent::MouseMove ||
+                             event->type() == QEvent::MouseButtonRelease))
+        return OnImageMouse(event);
     return CModelessWindow::eventFilter(watched, event);
 }
 

@@ -20,6 +20,8 @@
 class Hx02Camera;
 class CDlgAcquisHistgram;
 class CDlgDualProc;
+class CDlgROI_Monitor;
+class QPainter;
 class AcqPageModel;
 class QCheckBox;
 class QKeyEvent;
@@ -67,6 +69,8 @@ public:
     void RefreshHistogramWindow();
     // A camera's display gain (tenths) and display offset, with bar and texts.
     void SetDisplayGain(int camera, int tenths, int displayOffset);
+    // Check box "ROI Monitor": opens or closes the ROI monitor window.
+    void OnRoiMonitor(bool on);
     std::intptr_t OnPrivateMessage(const view::PrivateMessage& message) override;
     void OnChannel(int channel);
     void SetChannel(int channel);
@@ -97,6 +101,7 @@ public:
     QWidget* ImageBox() const { return m_box; }
     CDlgDualProc* DualWindow() const { return m_dual.get(); }
     CDlgAcquisHistgram* HistogramWindow() const { return m_histogram.get(); }
+    CDlgROI_Monitor* RoiMonitorWindow() const { return m_roiMonitor.get(); }
     QTimer* Timer() const { return m_timer; }
 
 protected:
@@ -116,12 +121,17 @@ private:
     void PaintImage(QWidget* box);
     bool HandleKey(QEvent* event);
     void HandHistogram();
+    void PaintRoi(QPainter& p) const;
+    bool OnImageMouse(QEvent* event);
 
     Hx02Camera& m_camera;
     std::unique_ptr<Host> m_host;
     std::unique_ptr<AcqEngine> m_engine;
     std::unique_ptr<CDlgDualProc> m_dual;
     std::unique_ptr<CDlgAcquisHistgram> m_histogram;
+    std::unique_ptr<CDlgROI_Monitor> m_roiMonitor;
+    QCheckBox* m_roiBox = nullptr;
+    int m_roiHandle = 0;  // 1, 2 corners, 3 centre while dragged
     QTimer* m_timer = nullptr;
     QWidget* m_box = nullptr;
     QLabel *m_status = nullptr, *m_saturation = nullptr, *m_sizeText = nullptr;

@@ -4,6 +4,7 @@
 #include "acquisition/gui/CDlgAcquis.h"
 
 #include "acquisition/gui/CDlgAcquisHistgram.h"
+#include "acquisition/gui/CDlgROI_Monitor.h"
 
 #include "acquisition/Hx02Camera.h"
 #include "acquisition/SimHx02Camera.h"
@@ -20,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -165,4 +167,57 @@ TEST_F(AcquisWindowTest, BrightGainWindowShowsTheHistogramAndAppliesToItsCamera)
     dlg->SetChannel(2);
     dlg->OnBrightGain();
     EXPECT_FALSE(h.IsOpen());
+}
+
+TEST_F(AcquisWindowTest, RoiMonitorWindowAndTheRegionDraggedOnTheImage)
+{
+    ASSERT_TRUE(dlg->Create());  // 96 x 64 in a 384 x 256 box: the circle (48, 32) r 16
+    dlg->OnRoiMonitor(true);
+    CDlgROI_Monitor& m = *dlg->RoiMonitorWindow();
+    ASSERT_TRUE(m.IsOpen());
+    EXPECT_EQ(m.Edit(4)->text(), "48");
+    EXPECT_FALSE(m.Edit(0)->isEnabled());
+    EXPECT_EQ(m.Statistics()->text().left(7), " min = ");
+
+    // A typed circle that leaves the image is refused; a good one reaches the window.
+    m.Edit(4)->setText("20");
+    m.Edit(6)->setText("25");
+    m.OnSetCircle();
+    EXPECT_EQ(m.CircleError()->text(), "Error:Raduis(0-25)");
+    EXPECT_EQ(dlg->roi.cx, 48);
+    m.Edit(6)->setText("10");
+    m.OnSetCircle();
+    EXPECT_EQ(m.CircleError()->text(), " ");
+    EXPECT_EQ(dlg->roi.cx, 20);
+    EXPECT_EQ(dlg->roi.radius, 10);
+
+    // Rectangle kind; its first corner dragged on the image shows in the window.
+    m.OnKind(0);
+    EXPECT_EQ(dlg->roi.kind, 0);
+    m.Edit(0)->setText("10");
+    m.Edit(1)->setText("20");
+    m.Edit(2)->setText("5");
+    m.Edit(3)->setText("8");
+    m.OnSetRectangle();
+    EXPECT_EQ((std::array{dlg->roi.x1, dlg->roi.y1, dlg->roi.x2, dlg->roi.y2}), (std::array{5, 8, 10, 20}));
+    auto mouse = [&](QEvent::Type type, QPoint at) {
+        QMouseEvent e(type, QPointF(at), QPointF(dlg->ImageBox()->mapToGlobal(at)),
+                      Qt::LeftButton, type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(dlg->ImageBox(), &e);
+    };
+    mouse(QEvent::MouseButtonPress, {5 * 4, 8 * 4});
+    mouse(QEvent::MouseMove, {2 * 4, 3 * 4});
+    mouse(QEvent::MouseButtonRelease, {2 * 4, 3 * 4});
+    EXPECT_EQ(dlg->roi.x1, 2);
+    EXPECT_EQ(m.Edit(0)->text(), "2");
+    EXPECT_EQ(m.Edit(1)->text(), "3");
+
+    // Closing the monitor clears the check box.
+    m.close();
+    EXPECT_FALSE(m.IsOpen());
+    dlg->OnRoiMonitor(true);
+    EXPECT_TRUE(m.IsOpen());
+    dlg->OnRoiMonitor(false);
+    EXPECT_FALSE(m.IsOpen());
 }
