@@ -103,6 +103,15 @@ int AcqEngine::CheckSamplingTime(const AqsSetup& s)
     return 1;
 }
 
+void AcqEngine::StartNtscOutput()
+{
+    const bool type1 = (setup.cameraType() & 0xFF) == 1;
+    m_cam.WriteSensorRegister(0, type1 ? 0x5001 : 0x5002);
+    m_cam.WriteSensorTiming(255, type1 ? 508 : 254, 0, 167, 0, 0);
+    m_cam.WriteCommandWord(std::uint16_t(0x7700 + 16 * setup.channel()));
+    m_cam.WriteCommandWord(0x2702);
+}
+
 void AcqEngine::StopNtscOutput()
 {
     m_cam.WriteSensorRegister(0, 0x5000);

@@ -125,6 +125,9 @@ public:
     void OnAbort();
     void OnPause();
     void OnTimer();
+    // The camera's video output: the sensor and readout for it, then the
+    // channel and the output switched on; and off again.
+    void StartNtscOutput();
     void StopNtscOutput();
     // 1, or 0 after "Error[AQS 0029]..." or "Error[AQS 0001]...".
     int CheckSamplingTime(const AqsSetup& s);

@@ -317,7 +317,7 @@ void CDlgAcquis::BuildControls()
     });
     connect(large, &QPushButton::clicked, this, [this] { OnLarge(); });
     connect(bright, &QPushButton::clicked, this, [this] { OnBrightGain(); });
-    (void)ntsc;
+    connect(ntsc, &QPushButton::clicked, this, [this] { OnNtscMonitor(); });
 
     auto* left = new QVBoxLayout;
     for (QPushButton* b : {start, monitor, abort, pause, bright, autoGain, ntsc, imageSave, large}) left->addWidget(b);
@@ -575,6 +575,25 @@ void CDlgAcquis::OnAutoGain()
     const AutoGainResult r = ComputeAutoGain(m_engine->image.histogram.data());
     SetDisplayGain(ch, r.gain, r.displayOffset);
     RefreshHistogramWindow();
+}
+
+void CDlgAcquis::OnNtscMonitor()
+{
+    if ((m_engine->setup.cameraType() & 0xFF) == 2)
+        return;
+    if (!m_engine->ntscOutput) {
+        m_host->EnableControl(ACQ_NTSC, false);
+        m_engine->ntscOutput = 1;
+        m_host->GetAqsSetup(m_engine->setup);
+        m_host->GetAqsPulseInfo(m_engine->pulses);
+        m_engine->StartNtscOutput();
+    } else {
+        m_host->SetControlText(ACQ_NTSC, "NTSC Monitor");
+        for (const int id : {int(ACQ_START), int(ACQ_MONITOR), int(ACQ_IMAGE_SAVE)})
+            m_host->EnableControl(id, true);
+        m_engine->ntscOutput = 0;
+        m_engine->StopNtscOutput();
+    }
 }
 
 void CDlgAcquis::SetDisplayGain(int camera, int tenths, int displayOffset)

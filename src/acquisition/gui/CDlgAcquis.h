@@ -64,6 +64,8 @@ public:
     void OnAbort() { m_engine->OnAbort(); }
     void OnPause() { m_engine->OnPause(); }
     void OnAutoGain();
+    // "NTSC Monitor": starts the camera's video output (not for camera type 2).
+    void OnNtscMonitor();
     // "Bright/Gain(F3)": the histogram window of the shown camera (not for Dual).
     void OnBrightGain();
     void RefreshHistogramWindow();

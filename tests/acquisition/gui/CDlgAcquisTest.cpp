@@ -27,6 +27,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace {
 
 void PressKey(QWidget* w, int key)
@@ -220,4 +222,21 @@ TEST_F(AcquisWindowTest, RoiMonitorWindowAndTheRegionDraggedOnTheImage)
     EXPECT_TRUE(m.IsOpen());
     dlg->OnRoiMonitor(false);
     EXPECT_FALSE(m.IsOpen());
+}
+
+TEST_F(AcquisWindowTest, NtscMonitorSwitchesTheCamerasVideoOutputOn)
+{
+    ASSERT_TRUE(dlg->Create());
+    setup.setChannel(1);
+    const std::size_t before = sim->Words().size();
+    dlg->OnNtscMonitor();
+    EXPECT_EQ(dlg->Engine().ntscOutput, 1);
+    const std::vector<std::uint16_t> sent(sim->Words().begin() + long(before), sim->Words().end());
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[sent.size() - 2], 0x7700 + 16);
+    EXPECT_EQ(sent.back(), 0x2702);
+    // Monitoring turns the output off again.
+    dlg->OnMonitor();
+    EXPECT_EQ(dlg->Engine().ntscOutput, 0);
+    EXPECT_EQ(std::count(sim->Words().begin(), sim->Words().end(), std::uint16_t(0x2700)), 1);
 }
