@@ -10,9 +10,12 @@
 #include "app/gui/CommandActions.h"
 #include "app/gui/CommandPictures.h"
 #include "app/gui/MainToolBar.h"
+#include "app/gui/SidePanelLinks.h"
 #include "app/gui/WindowFolders.h"
 #include "data/ReaderRegistry.h"
 #include "platform/TextFile.h"
+#include "view/gui/CInfoSheet.h"
+#include "view/gui/CMemListView.h"
 #include "view/gui/CTarqoView.h"
 #include "data/CRmData.h"
 #include "derive/Derivation.h"
@@ -81,6 +84,8 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     m_commands.SetFallback(&m_view->Doc().Commands());
     WindowSetup windows{m_view->Doc(), m_view->Windows(), m_view};
     RegisterWindowFolders(windows);
+    ConnectSidePanels(*this, *static_cast<CMemListView*>(m_memList),
+                      *static_cast<CInfoSheet*>(m_infoView));
     // New measurements of the derivations and imports join the canvas.
     derive::SetAddDataHook([this](std::unique_ptr<CRmData> d) { m_view->AddData(std::move(d)); });
     filedialog::InstallQtFileDialogs(this);
@@ -135,12 +140,10 @@ void CMainFrame::CreateClient()
     m_inner->setObjectName("InnerSplitter");
     m_inner->setChildrenCollapsible(false);
 
-    m_memList = new QWidget(m_inner);
-    m_memList->setObjectName("CMemListView");
-    m_infoView = new QTabWidget(m_inner);
-    m_infoView->setObjectName("CInfoView");
     m_view = new CTarqoView(m_outer);
     m_view->setObjectName("CTarqoView");
+    m_memList = new CMemListView(*m_view, m_inner);
+    m_infoView = new CInfoSheet(*m_view, m_inner);
 
     for (QWidget* w : {static_cast<QWidget*>(m_memList), static_cast<QWidget*>(m_infoView),
                        static_cast<QWidget*>(m_view)})

@@ -8,28 +8,33 @@
 #include "processing/gui/CCalcView.h"
 #include "processing/gui/CDlgBleach.h"
 #include "processing/gui/CDlgCalcProcess.h"
+#include "view/gui/CControlView.h"
+#include "view/gui/CInfoSheet.h"
+#include "view/gui/CMemListView.h"
 #include "view/gui/CTarqoView.h"
 #include "view/gui/CWindowSet.h"
 #include "view/gui/WindowSetup.h"
 
 #include <QScrollArea>
-#include <QTabWidget>
 
 void RegisterProcessingWindows(WindowSetup& setup)
 {
     processing::RegisterProcessing();
     InstallCalcProcessWindow();
 
-    // The Calculation page goes into the information panel's tabs until the
-    // side-panel sheet hosts it.
+    // The Calculation page is the third page of the side-panel sheet.
     auto* view = qobject_cast<CTarqoView*>(setup.parent);
-    QWidget* frame = setup.parent ? setup.parent->window() : nullptr;
-    auto* tabs = frame ? frame->findChild<QTabWidget*>("CInfoView") : nullptr;
-    if (!view || !tabs)
+    CInfoSheet* sheet = CInfoSheet::Find(setup.parent);
+    if (!view || !sheet)
         return;
+    QWidget* frame = setup.parent->window();
+    auto* memList = frame->findChild<CMemListView*>();
     auto* page = new CCalcView(setup.doc, &CTarqoApp::Instance().GetProfile());
     CCalcView::Links links;
-    links.afterStep = [view](CRmData*) { view->RefreshCurrentData(); };
+    links.afterStep = [view, sheet](CRmData*) {
+        sheet->Control().ShowCurrentData();
+        view->RefreshCurrentData();
+    };
     links.refreshCurrentData = [view](CRmData*) { view->RefreshCurrentData(); };
     links.refreshCanvas = [view] { view->RefreshCanvas(); };
     links.markChanged = [view](CRmData* before, CRmData* after) {
@@ -41,7 +46,12 @@ void RegisterProcessingWindows(WindowSetup& setup)
         view->viewport()->update();
     };
     links.addData = [view](std::unique_ptr<CRmData> d) { view->AddData(std::move(d)); };
+    if (memList)
+        links.storeCheckStates = [memList] { memList->StoreCheckStates(); };
     page->SetLinks(std::move(links));
+    if (memList)
+        QObject::connect(memList, &CMemListView::currentDataSelected, page,
+                         [page] { page->RefreshForSelection(); });
     // Sarnex recordings get their reference frame subtracted on arrival.
     view->SetAutoReferenceHandler([](CRmData& d, const view::AutoReferenceStep& step) {
         using Kind = view::AutoReferenceStep::Kind;
@@ -55,5 +65,5 @@ void RegisterProcessingWindows(WindowSetup& setup)
     auto* scroll = new QScrollArea;
     scroll->setObjectName("CalculationPage");
     scroll->setWidget(page);
-    tabs->addTab(scroll, "Calculation");
+    sheet->SetPage(CInfoSheet::CalculationPage, scroll);
 }

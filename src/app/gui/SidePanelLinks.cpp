@@ -1,0 +1,46 @@
+#include "app/gui/SidePanelLinks.h"
+
+#include "acquisition/AcqSettingsFiles.h"
+#include "acquisition/gui/CAcquisView.h"
+#include "app/CTarqoApp.h"
+#include "app/CommandTable.h"
+#include "app/gui/CMainFrame.h"
+#include "export/gui/ExportCommands.h"
+#include "view/gui/CControlView.h"
+#include "view/gui/CDlgTabParam.h"
+#include "view/gui/CInfoSheet.h"
+#include "view/gui/CMemListView.h"
+#include "view/gui/CTarqoView.h"
+
+void ConnectSidePanels(CMainFrame& frame, CMemListView& memList, CInfoSheet& sheet)
+{
+    CTarqoView& view = *frame.View();
+    CTarqoApp& app = CTarqoApp::Instance();
+
+    // The Acquisition page, only with the camera online.
+    CAcquisView* acquisition = CreateAcquisitionPage(nullptr);
+    if (acquisition)
+        sheet.SetPage(CInfoSheet::AcquisitionPage, acquisition);
+    memList.GetLinks().logDataSaved = [acquisition] {
+        if (acquisition)
+            acquisition->Log().Write("save_data");
+    };
+
+    CControlView& control = sheet.Control();
+    CControlView::Links links = control.GetLinks();
+    links.movieExport = [&frame, &view] { RunMovieExport(view.Doc(), &frame); };
+    links.partialSave = [&frame, &view] { SaveFrameRangeAsData(view.Doc(), &frame); };
+    links.saveUserSetup = [&frame] { frame.OnCommand(ID_USER_SETUP_SAVE); };
+    links.storeCheckStates = [&memList] { memList.StoreCheckStates(); };
+    links.refreshList = [&memList] { memList.RefreshList(); };
+    control.SetLinks(std::move(links));
+
+    // The tab parameter applies from the next sheet made (new or opened canvas).
+    view.Doc().Commands().Add(ID_TAB_PARAMETER, [&frame, &app] {
+        CDlgTabParam dlg(&frame);
+        if (dlg.exec() == QDialog::Accepted)
+            app.GetProfile().WriteString("Tarqo", "TabPrm", dlg.m_valueText);
+    });
+    sheet.ApplyTabScale(app.GetProfile());
+    sheet.ShowPage(CInfoSheet::ControlPage);
+}

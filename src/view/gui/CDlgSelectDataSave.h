@@ -1,0 +1,23 @@
+// "Select Save Data": the choice of saving the original and/or the processed
+// frames of new, processed data, each with its own path and "Refer" button.
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QLineEdit;
+namespace view::panels {
+struct SelectDataSaveAnswer;
+}
+
+class CDlgSelectDataSave : public QDialog {
+    Q_OBJECT
+public:
+    CDlgSelectDataSave(QWidget* parent, const view::panels::SelectDataSaveAnswer& proposal);
+    void Read(view::panels::SelectDataSaveAnswer& answer) const;
+    // Modal; true on OK with the answer filled.
+    static bool Run(QWidget* parent, view::panels::SelectDataSaveAnswer& answer);
+
+    QCheckBox *originalBox = nullptr, *processedBox = nullptr;
+    QLineEdit *originalEdit = nullptr, *processedEdit = nullptr;
+};

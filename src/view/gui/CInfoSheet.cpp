@@ -1,0 +1,82 @@
+#include "view/gui/CInfoSheet.h"
+
+#include "platform/Profile.h"
+#include "view/TabFontScale.h"
+#include "view/gui/CControlView.h"
+#include "view/gui/CTarqoView.h"
+
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QScrollArea>
+
+CInfoSheet::CInfoSheet(CTarqoView& view, QWidget* parent) : QTabWidget(parent), m_view(view)
+{
+    setObjectName("CInfoView");
+    m_control = new CControlView(view);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName("ControlPage");
+    scroll->setWidget(m_control);
+    scroll->setWidgetResizable(true);
+    m_pages[ControlPage] = scroll;
+    Rebuild();
+    connect(&view, &CTarqoView::dataSettingsToShow, m_control, [this](CRmData* data) {
+        if (data)
+            m_control->ShowCurrentData();
+        else
+            m_control->ShowEmptyPage();
+    });
+    connect(&view, &CTarqoView::dataListChanged, m_control, [this] { m_control->ShowCurrentData(); });
+}
+
+CInfoSheet::~CInfoSheet() = default;
+
+void CInfoSheet::SetPage(Page page, QWidget* widget)
+{
+    if (page == ControlPage || !widget)
+        return;
+    if (m_pages[page]) {
+        const int at = indexOf(m_pages[page]);
+        if (at >= 0)
+            removeTab(at);
+        m_pages[page]->deleteLater();
+    }
+    m_pages[page] = widget;
+    Rebuild();
+}
+
+void CInfoSheet::Rebuild()
+{
+    QWidget* current = currentWidget();
+    // The tabs in their fixed order, each page that exists.
+    while (count() > 0) removeTab(0);
+    for (int i = 0; i < 4; ++i)
+        if (m_pages[i])
+            addTab(m_pages[i], kTitles[i]);
+    if (current && indexOf(current) >= 0)
+        setCurrentWidget(current);
+}
+
+void CInfoSheet::ShowPage(int page)
+{
+    if (page >= 0 && page < 4 && m_pages[page])
+        setCurrentWidget(m_pages[page]);
+}
+
+double CInfoSheet::ApplyTabScale(platform::Profile& profile)
+{
+    const double charWidth = QFontMetricsF(font()).averageCharWidth();
+    const std::string tabPrm = profile.GetString("Tarqo", "TabPrm", "0");
+    const int engMode = profile.GetInt("Tarqo", "EngMode", 9);
+    const double d = view::TabDivisor(tabPrm, engMode, charWidth);
+    const int width = view::ScaleHorizontal(kBasePageWidth, charWidth, d);
+    for (QWidget* page : m_pages)
+        if (page)
+            page->setMinimumWidth(width);
+    return d > 0 ? charWidth / d : 1.0;
+}
+
+CInfoSheet* CInfoSheet::Find(QWidget* anyWidget)
+{
+    QWidget* top = anyWidget ? anyWidget->window() : nullptr;
+    return top ? top->findChild<CInfoSheet*>() : nullptr;
+}
