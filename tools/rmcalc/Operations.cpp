@@ -1,5 +1,6 @@
 // Every library's rmcalc operations: one registration line per folder.
 #include "Operations.h"
+#include "PanelOperations.h"
 
 #include "analysis/activation/ActivationOperations.h"
 #include "analysis/frequency/FrequencyOperations.h"
@@ -29,4 +30,5 @@ void RegisterAllOperations(processing::OperationRegistry& registry)
     RegisterTileOperations(registry);
     exporting::RegisterExportOperations(registry);
     derive::RegisterDeriveOperations(registry);
+    RegisterPanelOperations(registry);
 }

@@ -8,6 +8,8 @@
 #include "platform/TextFile.h"
 #include "view/GainScales.h"
 #include "view/PanelOperations.h"
+#include "view/gui/CDlgControlOption.h"
+#include "view/gui/CDlgHistgramBack.h"
 #include "view/gui/CTarqoView.h"
 
 #include <QApplication>
@@ -62,6 +64,29 @@ CControlView::CControlView(CTarqoView& view, QWidget* parent) : QWidget(parent),
 {
     setObjectName("CControlView");
     view::control::MakeNeutralRecord(m_neutral, m_neutralGeometry);
+    m_links.openBackgroundLevel = [this] { OpenBackgroundLevelCorrection(); };
+    // A window of its own: the page's enabling and keys do not reach it.
+    m_option = std::make_unique<CDlgControlOption>(nullptr);
+    m_option->changed = [this] { OnOptionChanged(); };
+    m_option->applyAll = [this] { OnApplyDisplayAll(); };
+    m_option->closed = [this] { m_option->hide(); };
+    m_links.showOption = [this] {
+        if (m_option->isVisible()) {
+            m_option->raise();
+            return;
+        }
+        m_option->EnableControls(true);
+        m_option->ShowOptions(m_record, m_geometry);
+        m_option->show();
+    };
+    m_links.refreshOption = [this](RmInfoBlock& r, RmGeometry& g) {
+        if (m_option->isVisible())
+            m_option->ShowOptions(&r, &g);
+    };
+    m_links.enableOption = [this](bool enable) {
+        if (m_option->isVisible())
+            m_option->EnableControls(enable);
+    };
     BuildMain();
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
@@ -304,6 +329,15 @@ void CControlView::BuildMain()
 
 void CControlView::SetLinks(Links links)
 {
+    // The page's own windows stay unless a link replaces them.
+    if (!links.openBackgroundLevel)
+        links.openBackgroundLevel = m_links.openBackgroundLevel;
+    if (!links.showOption)
+        links.showOption = m_links.showOption;
+    if (!links.refreshOption)
+        links.refreshOption = m_links.refreshOption;
+    if (!links.enableOption)
+        links.enableOption = m_links.enableOption;
     m_links = std::move(links);
     UpdateLinkedButtons();
 }
@@ -741,6 +775,21 @@ void CControlView::OnOptionChanged()
     c->UpdateImages();  // the colour bar follows the record with the images
     RedrawCanvas();
     ShowDataSettings(m_record, m_geometry);
+}
+
+void CControlView::OpenBackgroundLevelCorrection(const std::function<int(CDlgHistgramBack&)>& run)
+{
+    CRmData* c = Current();
+    if (!c)
+        return;
+    CDlgHistgramBack dlg(*c, window());
+    const int answer = run ? run(dlg) : dlg.exec();
+    if (answer != QDialog::Accepted)
+        return;
+    c->m_info.monitorGain = dlg.ResultGain();
+    c->m_info.monitorOffset = dlg.ResultOffset();
+    ShowDataSettings(&c->m_info, &c->m_geometry);
+    RedrawData();
 }
 
 // ---- keys and the context menu -------------------------------------------------------------

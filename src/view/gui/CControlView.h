@@ -22,7 +22,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
+class CDlgControlOption;
+class CDlgHistgramBack;
 class CRmData;
 class CTarqoView;
 class QButtonGroup;
@@ -115,6 +118,12 @@ public:
     void OnFrameStep(int item);
     // The option window changed the shown record.
     void OnOptionChanged();
+    // "Set" beside the monitor gain: the background level correction, modal
+    // (`run` shows it; tests answer it); OK stores its gain and offset.
+    void OpenBackgroundLevelCorrection(const std::function<int(CDlgHistgramBack&)>& run = {});
+
+    // The display option window (made with the page, shown by "show Option").
+    CDlgControlOption& OptionWindow() { return *m_option; }
 
     bool IsBound() const { return m_record != nullptr && m_record != &m_neutral; }
     RmInfoBlock* ShownRecord() const { return m_record; }
@@ -177,6 +186,7 @@ private:
 
     CTarqoView& m_view;
     Links m_links;
+    std::unique_ptr<CDlgControlOption> m_option;
     RmInfoBlock* m_record = nullptr;
     RmGeometry* m_geometry = nullptr;
     RmInfoBlock m_neutral;
