@@ -119,6 +119,7 @@ inline constexpr CommandId ID_SHOW_SLOPE_MAP = 33058;
 inline constexpr CommandId ID_TAB_PARAMETER = 33067;
 inline constexpr CommandId ID_PLOQ = 33068;
 inline constexpr CommandId ID_STIM_WAVE_HX02 = 33070;
+inline constexpr CommandId ID_ADC_WAVE_DISPLAY = 33055;
 inline constexpr CommandId ID_ACCEPT_HX02_DATA = 33073;
 inline constexpr CommandId ID_SHOW_PHASE_MAP = 33077;
 inline constexpr CommandId ID_ACCEPT_HX05_DATA = 33079;

@@ -11,6 +11,7 @@
 #include "view/gui/CInfoSheet.h"
 #include "view/gui/CMemListView.h"
 #include "view/gui/CTarqoView.h"
+#include "view/gui/ChannelWaveWindows.h"
 
 void ConnectSidePanels(CMainFrame& frame, CMemListView& memList, CInfoSheet& sheet)
 {
@@ -41,6 +42,7 @@ void ConnectSidePanels(CMainFrame& frame, CMemListView& memList, CInfoSheet& she
         if (dlg.exec() == QDialog::Accepted)
             app.GetProfile().WriteString("Tarqo", "TabPrm", dlg.m_valueText);
     });
+    RegisterChannelWaveCommands(view);
     sheet.ApplyTabScale(app.GetProfile());
     sheet.ShowPage(CInfoSheet::ControlPage);
 }

@@ -8,7 +8,9 @@
 #include "platform/TextFile.h"
 #include "view/GainScales.h"
 #include "view/PanelOperations.h"
+#include "view/ChannelWaves.h"
 #include "view/gui/CDlgControlOption.h"
+#include "view/gui/ChannelWaveWindows.h"
 #include "view/gui/CDlgHistgramBack.h"
 #include "view/gui/CTarqoView.h"
 
@@ -86,6 +88,40 @@ CControlView::CControlView(CTarqoView& view, QWidget* parent) : QWidget(parent),
     m_links.enableOption = [this](bool enable) {
         if (m_option->isVisible())
             m_option->EnableControls(enable);
+    };
+    m_analogDetailWindow = std::make_unique<CDlgAnaDetail>(nullptr);
+    m_analogDetailWindow->changed = [this] {
+        m_view.RecomputeWavesAndRender();
+        ShowCurrentData();
+    };
+    m_analogDetailWindow->closed = [this] {
+        m_analogDetailWindow->hide();
+        m_view.RecomputeWavesAndRender();
+        ShowCurrentData();
+    };
+    m_analogDetailWindow->applyAll = [this] {
+        if (m_links.storeCheckStates)
+            m_links.storeCheckStates();
+        if (!view::channels::ApplyAnalogToChecked(m_view.Doc()))
+            return;
+        m_view.RenderCanvas();
+        m_view.Repaint();
+        m_view.m_modified = 1;
+    };
+    m_removal = m_view.Doc().OnDataRemoval([this](CRmData* data, view::DataId) {
+        if (m_analogDetailWindow && m_analogDetailWindow->Data() == data) {
+            m_analogDetailWindow->SetData(nullptr);
+            m_analogDetailWindow->hide();
+        }
+        if (m_record == (data ? &data->m_info : nullptr))
+            ShowEmptyPage();
+    });
+    m_links.openAnalogDetail = [this] {
+        if (m_analogDetailWindow->isVisible())
+            return;
+        m_analogDetailWindow->SetData(Current());
+        m_analogDetailWindow->ShowAnalogSettings();
+        m_analogDetailWindow->show();
     };
     BuildMain();
     for (QWidget* child : findChildren<QWidget*>())
@@ -334,6 +370,8 @@ void CControlView::SetLinks(Links links)
         links.openBackgroundLevel = m_links.openBackgroundLevel;
     if (!links.showOption)
         links.showOption = m_links.showOption;
+    if (!links.openAnalogDetail)
+        links.openAnalogDetail = m_links.openAnalogDetail;
     if (!links.refreshOption)
         links.refreshOption = m_links.refreshOption;
     if (!links.enableOption)

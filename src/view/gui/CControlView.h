@@ -17,6 +17,7 @@
 #pragma once
 
 #include "data/RmRecords.h"
+#include "view/DataRegistry.h"
 #include "view/ControlPageRules.h"
 
 #include <QWidget>
@@ -24,6 +25,7 @@
 #include <functional>
 #include <memory>
 
+class CDlgAnaDetail;
 class CDlgControlOption;
 class CDlgHistgramBack;
 class CRmData;
@@ -124,6 +126,8 @@ public:
 
     // The display option window (made with the page, shown by "show Option").
     CDlgControlOption& OptionWindow() { return *m_option; }
+    // The analog detail window ("Set" beside "analog detail").
+    CDlgAnaDetail& AnalogDetailWindow() { return *m_analogDetailWindow; }
 
     bool IsBound() const { return m_record != nullptr && m_record != &m_neutral; }
     RmInfoBlock* ShownRecord() const { return m_record; }
@@ -187,6 +191,9 @@ private:
     CTarqoView& m_view;
     Links m_links;
     std::unique_ptr<CDlgControlOption> m_option;
+    std::unique_ptr<CDlgAnaDetail> m_analogDetailWindow;
+    // The analog detail window lets go of a measurement that goes away.
+    view::DataRegistry::Subscription m_removal;
     RmInfoBlock* m_record = nullptr;
     RmGeometry* m_geometry = nullptr;
     RmInfoBlock m_neutral;

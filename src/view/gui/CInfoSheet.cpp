@@ -2,7 +2,9 @@
 
 #include "platform/Profile.h"
 #include "view/TabFontScale.h"
+#include "app/CTarqoApp.h"
 #include "view/gui/CControlView.h"
+#include "view/gui/CDataLstView.h"
 #include "view/gui/CTarqoView.h"
 
 #include <QFontMetricsF>
@@ -18,6 +20,8 @@ CInfoSheet::CInfoSheet(CTarqoView& view, QWidget* parent) : QTabWidget(parent), 
     scroll->setWidget(m_control);
     scroll->setWidgetResizable(true);
     m_pages[ControlPage] = scroll;
+    m_fileList = new CDataLstView(view, CTarqoApp::Instance().GetProfile());
+    m_pages[FileListPage] = m_fileList;
     Rebuild();
     connect(&view, &CTarqoView::dataSettingsToShow, m_control, [this](CRmData* data) {
         if (data)
@@ -34,6 +38,8 @@ void CInfoSheet::SetPage(Page page, QWidget* widget)
 {
     if (page == ControlPage || !widget)
         return;
+    if (page == FileListPage)
+        m_fileList = nullptr;
     if (m_pages[page]) {
         const int at = indexOf(m_pages[page]);
         if (at >= 0)

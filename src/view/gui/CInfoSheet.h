@@ -15,6 +15,7 @@
 #include <array>
 
 class CControlView;
+class CDataLstView;
 class CTarqoView;
 namespace platform {
 class Profile;
@@ -34,6 +35,8 @@ public:
     void SetPage(Page page, QWidget* widget);
     QWidget* GetPage(Page page) const { return m_pages[page]; }
     CControlView& Control() const { return *m_control; }
+    // The File List page (null once another page took its place).
+    CDataLstView* FileList() const { return m_fileList; }
     // Makes page n current (0 File List, 1 Control, 2 Calculation, 3 Acquisition).
     void ShowPage(int page);
 
@@ -51,5 +54,6 @@ private:
 
     CTarqoView& m_view;
     CControlView* m_control = nullptr;
+    CDataLstView* m_fileList = nullptr;
     std::array<QWidget*, 4> m_pages{};
 };

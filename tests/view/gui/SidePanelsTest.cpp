@@ -72,8 +72,7 @@ TEST_F(SidePanels, EmptyCanvasDisablesTheListAndThePage)
     EXPECT_FALSE(control->vbars[0]->isEnabled());
     // The tabs in their order; the Calculation page is handed in later and
     // lands in its place.
-    EXPECT_EQ(sheet->count(), 1);
-    sheet->SetPage(CInfoSheet::FileListPage, new QWidget);
+    EXPECT_EQ(sheet->count(), 2);
     sheet->SetPage(CInfoSheet::CalculationPage, new QWidget);
     ASSERT_EQ(sheet->count(), 3);
     EXPECT_EQ(sheet->tabText(0), "File List");
