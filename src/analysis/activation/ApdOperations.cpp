@@ -1,4 +1,5 @@
-// The rmcalc operation "apd-single": the single-beat APD maps of IN as the
+// The rmcalc operations "apd-multi" (the multi-beat maps and one point's
+// files) and "apd-single": the single-beat APD maps of IN as the
 // single-beat APD window computes them (mask, optional dV/dt detection, one
 // of four activation rules, the baseline, optional manual corrections), with
 // the maps CSV, the picture, the full-range histogram CSV and the manual
@@ -7,9 +8,12 @@
 
 #include "analysis/activation/ApdHistogram.h"
 #include "analysis/activation/ApdManual.h"
+#include "analysis/activation/ApdMulti.h"
+#include "analysis/activation/ApdRoiPoints.h"
 #include "analysis/activation/ApdSingle.h"
 #include "analysis/activation/ApdSingleFiles.h"
 #include "analysis/activation/ApdSinglePicture.h"
+#include "canvas/CRmWave.h"
 #include "canvas/ColorTableFile.h"
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
@@ -19,6 +23,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <optional>
 #include <cctype>
 
 namespace {
@@ -190,6 +195,127 @@ OperationStatus ApdSingleOp(OperationContext& c)
     return OperationStatus::Done;
 }
 
+
+OperationStatus ApdMultiOp(OperationContext& c)
+{
+    CRmData& d = *c.data;
+    const processing::ParamValues& p = c.params;
+    ApdMultiSettings s;
+    s.derivThresholdPercent = p.Int("threshold");
+    s.repolPercent = p.Int("percent");
+    if (s.derivThresholdPercent < 1 || s.derivThresholdPercent > 100 || s.repolPercent < 1 ||
+        s.repolPercent > 100)
+        throw UsageError("threshold and percent must be 1 .. 100");
+    const std::string base = Lower(p.Text("baseline"));
+    if (base != "auto" && base != "min" && base != "mean")
+        throw UsageError("baseline must be auto, min or mean");
+    s.manualBaseline = base != "auto";
+    s.baselineMean = base == "mean";
+    s.baselineStartFraction = p.Double("bfrom");
+    s.baselineEndFraction = p.Double("bto");
+    if (!(s.baselineStartFraction >= 0 && s.baselineStartFraction <= 1 && s.baselineEndFraction >= 0 &&
+          s.baselineEndFraction <= 1))
+        throw UsageError("bfrom and bto are fractions 0 .. 1 of the beat window");
+    if (p.Given("fix")) {
+        s.fixTime = true;
+        s.fixTimeFrames = p.Int("fix");
+        if (s.fixTimeFrames < 1)
+            throw UsageError("fix must be a frame count above 0");
+    }
+    // The window's record copy: the overlay switches off, the start frame as given.
+    RmInfoBlock info = d.m_info;
+    if (p.Given("start")) {
+        const int a = p.Int("start");
+        if (a < 0 || a >= d.m_geometry.frameCount)
+            throw UsageError("start must be a frame of IN");
+        info.startFrame = std::uint16_t(a);
+    }
+    ApdMultiTables t;
+    if (!t.Allocate(d))
+        return OperationStatus::Failed;
+    std::optional<ApdRoiRegion> roi;
+    if (p.Given("roi")) {
+        const auto lines = text::ReadLines(p.Text("roi"));
+        if (!lines) {
+            msg::Report("Error[DLG 0605]: File can not open! " + p.Text("roi"));
+            return OperationStatus::Refused;
+        }
+        roi = ReadApdRoiPoints(*lines, t.W, t.H);
+        if (!roi)
+            return OperationStatus::Refused;
+        s.roiMode = true;
+    }
+    BuildMultiValidMask(d, t);
+    if (!ComputeMultiApdMaps(d, info, s, t))
+        return OperationStatus::Failed;
+    std::vector<double> roiValues;
+    if (roi) {
+        CRmWave wave(d.m_frames, d.m_background, QPoint(0, 0), d.m_geometry.frameCount, 0x0000FF, false,
+                     d.m_geometry);
+        wave.SetRegion(roi->shape == 0 ? roi->pixels : roi->vertices, roi->shape);
+        wave.Compute(info);
+        roiValues = wave.GetValues();
+        ComputeRoiApd(roiValues, info, s, t);
+        c.results["roi_cycle_length"] = t.perSlot[t.RoiSlot()].cycleLength;
+        c.results["roi_count"] = t.perSlot[t.RoiSlot()].count;
+        c.results["roi_mean"] = t.perSlot[t.RoiSlot()].mean;
+    }
+    const QPoint pt = Point(p, "point", QPoint(t.W / 2, t.H / 2));
+    if (pt.x() < 0 || pt.y() < 0 || pt.x() >= t.W || pt.y() >= t.H)
+        throw UsageError("point must lie in the region");
+    c.results["valid_pixels"] = t.validCount;
+    c.results["apd_min"] = t.apdMin;
+    c.results["apd_max"] = t.apdMax;
+    c.results["mean_beat_count"] = t.meanBeatCount;
+    QJsonObject ranges;
+    ranges["mean_max"] = t.meanRangeMax;
+    ranges["mean_min"] = t.meanRangeMin;
+    ranges["sd_max"] = t.sdRangeMax;
+    ranges["sd_min"] = t.sdRangeMin;
+    c.results["ranges"] = ranges;
+    const ApdMultiSlot& slot = roi ? t.perSlot[t.RoiSlot()] : t.perSlot[t.Index(pt.x(), pt.y())];
+    c.results["point_cycle_length"] = slot.cycleLength;
+    c.results["point_beats"] = int(slot.beats.size());
+    const std::string suffix = text::FormatC("-ApdMapMulti-%d%%", s.repolPercent);
+    if (!text::WriteLines(c.OutputPath("csv", suffix + ".csv"), ApdMultiMapCsvLines(d, t, s), text::LineEnd::CrLf)) {
+        msg::Report("Error[DLG(APD2) 0644]: file open error! " + c.OutputPath("csv", suffix + ".csv"));
+        return OperationStatus::Failed;
+    }
+    c.filesWritten.push_back(c.OutputPath("csv", suffix + ".csv"));
+    if (p.Given("values")) {
+        if (!roi && !t.validMask[t.Index(pt.x(), pt.y())]) {
+            msg::Report("ERROR: no APD data!");
+        } else {
+            const std::string path = p.Text("values");
+            if (!WriteCsv(c, path,
+                          ApdValuesCsvLines(d.GetName(), slot, bool(roi), pt.x(), pt.y(), s.repolPercent,
+                                            d.m_geometry.samplingTime),
+                          "0644"))
+                return OperationStatus::Failed;
+        }
+    }
+    if (p.Given("overlap")) {
+        CRmWave wave(d.m_frames, d.m_background, pt, d.m_geometry.frameCount, 0, false, d.m_geometry);
+        wave.Compute(info);
+        const std::vector<double>& shown = roi ? roiValues : wave.GetValues();
+        std::string first;
+        if (d.m_info.fmax != 0) {
+            first = text::FormatC("Back, %d", int(d.m_info.fmax));
+        } else {
+            const RmGeometry& g = d.m_geometry;
+            const int bg = d.m_background ? int(std::uint16_t(
+                                                d.m_background[std::size_t(g.roiY + pt.y()) * g.width + g.roiX + pt.x()]))
+                                          : 0;
+            const double f = wave.GetBackgroundValue();
+            first = f != 0 ? text::FormatC("Back, %d, Back-Filterd, %g", bg, f) : text::FormatC("Back, %d", bg);
+        }
+        if (!WriteCsv(c, p.Text("overlap"),
+                      ApdOverlapCsvLines(first, slot, shown, d.m_info.endFrame), "0644"))
+            return OperationStatus::Failed;
+    }
+    return OperationStatus::Done;
+}
+
 }  // namespace
 
 void RegisterApdOperations(processing::OperationRegistry& registry)
@@ -221,4 +347,24 @@ void RegisterApdOperations(processing::OperationRegistry& registry)
     };
     op.run = ApdSingleOp;
     registry.Add(std::move(op));
+
+    processing::Operation multi;
+    multi.name = "apd-multi";
+    multi.summary = "multi-beat APD maps of IN: mean and SD map CSV, one point's APD values and overlapping beats";
+    multi.params = {
+        {"threshold", "50", "beat threshold, percent of the most negative smoothed derivative"},
+        {"percent", "90", "repolarisation level N, 1 .. 100"},
+        {"baseline", "mean", "auto | min | mean"},
+        {"bfrom", "0.1", "start of the baseline window, fraction of the beat window"},
+        {"bto", "0.2", "end of the baseline window, fraction of the beat window"},
+        {"fix", "", "fixed length in frames in place of the cycle length for the baseline window"},
+        {"start", "", "start frame (default the measurement's)"},
+        {"roi", "", "a -ROI-pt.csv region point file: the region's APD for values and overlap"},
+        {"point", "", "x,y of the point of values and overlap (default the region centre)"},
+        {"csv", "", "mean and SD map CSV (-ApdMapMulti-N%.csv)", false, true},
+        {"values", "", "APD of every beat of the point", false, true},
+        {"overlap", "", "the point's beats laid over each other", false, true},
+    };
+    multi.run = ApdMultiOp;
+    registry.Add(std::move(multi));
 }

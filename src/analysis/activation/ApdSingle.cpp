@@ -125,14 +125,17 @@ PeakAndBaseline FindPeakAndBaseline(const double* v, int T, int a, int e, bool u
     return r;
 }
 
-void BuildValidMask(const CRmData& d, ApdSingleTables& t)
+void BuildValidMask(const CRmData& d, ApdSingleTables& t) { ApdThresholdMask(d, t.W, t.H, true, t.validMask); }
+
+void ApdThresholdMask(const CRmData& d, int W, int H, bool negativeSide, std::vector<std::int16_t>& mask)
 {
     const RmGeometry& g = d.m_geometry;
     const RmInfoBlock& info = d.m_info;
-    std::fill(t.validMask.begin(), t.validMask.end(), std::int16_t(0));
-    if (!d.m_frames || t.T <= 0)
+    mask.assign(std::size_t(std::max(W, 0)) * std::size_t(std::max(H, 0)), 0);
+    const int T = g.frameCount;
+    if (!d.m_frames || T <= 0 || W > g.roiWidth || H > g.roiHeight)
         return;
-    const int frame = std::clamp(info.frameCursors[0], 0, t.T - 1);
+    const int frame = std::clamp(info.frameCursors[0], 0, T - 1);
     const std::int16_t* f = d.m_frames + std::ptrdiff_t(frame) * g.height * g.width;
     auto raw = [&](int x, int y) { return int(f[std::ptrdiff_t(g.roiY + y) * g.width + g.roiX + x]); };
     const std::int64_t gain = Upward(info) ? info.imageGain : -std::int64_t(info.imageGain);
@@ -140,18 +143,18 @@ void BuildValidMask(const CRmData& d, ApdSingleTables& t)
     const int base = info.displayBase;
     const float div = g.averaging * 32.0f * float(g.valueScale);
     const int m = (int(info.pseudoColor) + 10 * info.threshold) / 10;
-    for (int y = 0; y < t.H; ++y)
-        for (int x = 0; x < t.W; ++x) {
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
             int v = raw(x, y);
-            if (x > 0 && y > 0 && x < t.W - 1 && y < t.H - 1 && info.filterMode != 1)
+            if (x > 0 && y > 0 && x < W - 1 && y < H - 1 && info.filterMode != 1)
                 v = SmoothDirectional3x3(raw(x - 1, y - 1), raw(x, y - 1), raw(x + 1, y - 1),
                                          raw(x - 1, y), v, raw(x + 1, y), raw(x - 1, y + 1),
                                          raw(x, y + 1), raw(x + 1, y + 1));
             const float q = float(gain * (std::int64_t(v) + ofs)) / div + float(base);
             const double dq = std::isfinite(q) ? std::trunc(double(q)) : 0.0;
             const std::int64_t disp = std::int64_t(std::clamp(dq, -2.0e9, 2.0e9));
-            const bool pass = disp >= base + m || (!info.eliminateNeg && disp <= base - m);
-            t.validMask[t.Index(x, y)] = pass ? 1 : 0;
+            const bool pass = disp >= base + m || (negativeSide && !info.eliminateNeg && disp <= base - m);
+            mask[std::size_t(y) * W + x] = pass ? 1 : 0;
         }
 }
 

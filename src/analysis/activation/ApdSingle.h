@@ -60,6 +60,10 @@ struct PeakAndBaseline {
 PeakAndBaseline FindPeakAndBaseline(const double* v, int T, int a, int e, bool upward,
                                     const ApdSingleSettings& s);
 
+// The display-threshold rule at the first frame cursor over the W x H
+// region: 1 where the display value is at least base + level, or (with
+// negativeSide, while the remove-negative switch is clear) at most base - level.
+void ApdThresholdMask(const CRmData& data, int W, int H, bool negativeSide, std::vector<std::int16_t>& mask);
 // Step A: the display-threshold rule at the first frame cursor.
 void BuildValidMask(const CRmData& data, ApdSingleTables& t);
 // Step C over every region pixel.
