@@ -1,11 +1,14 @@
 #include "analysis/spatial/gui/SpatialWindows.h"
 
+#include "analysis/spatial/gui/CDlg3DGL.h"
 #include "analysis/spatial/gui/CDlgLabelingTest.h"
+#include "analysis/spatial/gui/CDlgStripeMain.h"
 #include "analysis/spatial/gui/CDlgStatistic.h"
 #include "data/CRmData.h"
 #include "view/CTarqoDoc.h"
 #include "view/PrivateMessages.h"
 #include "app/CommandTable.h"
+#include "view/gui/CTarqoView.h"
 #include "view/gui/CWindowSet.h"
 #include "view/gui/WindowSetup.h"
 
@@ -27,4 +30,12 @@ void RegisterSpatialWindows(WindowSetup& setup)
     });
     setup.windows.AddWithCommand(ID_SHOW_CELL_COUNT,
                                  std::make_unique<CDlgLabelingTest>(setup.doc, setup.parent));
+    auto& relief = setup.windows.AddWithCommand(
+        ID_SHOW_3D_WINDOW, std::make_unique<CDlg3DGL>(setup.doc, setup.parent));
+    setup.windows.AddWithCommand(ID_SHOW_STRIPE_WINDOW,
+                                 std::make_unique<CDlgStripeMain>(setup.doc, setup.parent));
+    // The 3D view follows every redraw of the canvas.
+    if (auto* view = qobject_cast<CTarqoView*>(setup.parent))
+        QObject::connect(view, &CTarqoView::currentDataRefreshed, &relief,
+                         [view, &relief] { relief.RefreshFromView(view->GetCurrentData()); });
 }

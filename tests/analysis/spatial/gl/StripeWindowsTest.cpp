@@ -1,0 +1,257 @@
+// The 3D view and the stripe windows: the relief following the canvas, its
+// spins, "Set" and exports (BMP, AVI frame count), a face-on relief read back
+// from OpenGL; the stripe editor's kinds, "Set", sizing and setup file; the
+// map window's samples, frame bars, velocity, markers and files; the profile
+// window; and the lifetime of all of them.
+#include "analysis/spatial/StripeMap.h"
+#include "analysis/spatial/StripeSetup.h"
+#include "analysis/spatial/Surface3D.h"
+#include "analysis/spatial/gui/CDlg3DGL.h"
+#include "analysis/spatial/gui/CDlgStripeMain.h"
+#include "analysis/spatial/gui/CDlgStripeMapGL.h"
+#include "analysis/spatial/gui/CDlgStripeWave.h"
+#include "analysis/spatial/gui/ReliefView.h"
+
+#include "SpatialWindowTestData.h"
+
+#include "app/CommandTable.h"
+#include "view/DataNaming.h"
+#include "data/AviSource.h"
+#include "data/ColorTable.h"
+#include "platform/FileDialogs.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+
+using spatialtest::WindowFixture;
+
+class StripeWindowsTest : public WindowFixture {
+protected:
+    // The compressor choice: OK or Cancel as soon as it shows.
+    static void AnswerChoice(bool ok)
+    {
+        QTimer::singleShot(0, [ok] {
+            if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                ok ? dlg->accept() : dlg->reject();
+        });
+    }
+};
+
+TEST_F(StripeWindowsTest, ReliefFollowsTheCanvasAndExports)
+{
+    // Left half raised (level 228), right half flat on a grey 100 background.
+    CRmData* d = AddData("relief", 40, 30, 100,
+                         [](int k, int x, int) { return x < 20 ? -64 - (k == 5 ? 32 : 0) : 0; },
+                         [](int, int) { return 640; });
+    d->m_info.displayBase = 128;
+    d->m_info.threshold = 20;
+    d->m_info.imageGain = 50;
+    d->m_info.monitorGain = 100;
+    d->m_info.filterMode = 1;
+    d->m_info.frameCursors[0] = 1;
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_3D_WINDOW));
+    auto* w = spatialtest::OpenWindow<CDlg3DGL>();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle().toStdString(), "3D Show( " + d->GetName() + " )");
+    EXPECT_EQ(w->Levels()[3], 228);
+    EXPECT_EQ(w->Levels()[25], 128);
+    EXPECT_EQ(w->Grey()[0], 100);
+
+    // A later frame of the same measurement: only the relief follows.
+    d->m_info.frameCursors[0] = 5;
+    w->RefreshFromView(d);
+    EXPECT_EQ(w->Levels()[3], 128 + 150);
+
+    // Spins stop at their limits; "Set" holds the point inside the ROI.
+    for (int i = 0; i < 30; ++i) w->OnRotate(-1, 1);
+    EXPECT_EQ(w->RotY(), 85);
+    EXPECT_EQ(w->RotX(), -80);
+    for (int i = 0; i < 10; ++i) w->OnZoom(1);
+    EXPECT_FLOAT_EQ(w->Distance(), -1.0f);
+    w->findChild<QLineEdit*>("1169")->setText("999");
+    w->findChild<QLineEdit*>("1005")->setText("7");
+    w->OnSetWavePoint();
+    EXPECT_EQ(w->WavePoint(), QPoint(39, 7));
+
+    // Another measurement sets the window up again and keeps the angles.
+    CRmData* d2 = AddData("other", 24, 16, 4, [](int, int, int) { return 0; });
+    w->RefreshFromView(d2);
+    EXPECT_EQ(w->windowTitle().toStdString(), "3D Show( " + d2->GetName() + " )");
+    EXPECT_EQ(w->RotY(), 85);
+    EXPECT_EQ(w->Levels().size(), std::size_t(24 * 16));
+    w->RefreshFromView(d);
+
+    // Face-on, the raised half shows its colour and the flat half its grey.
+    for (int i = 0; i < 30 && w->RotY() != 0; ++i) w->OnRotate(w->RotY() > 0 ? 1 : -1, 0);
+    for (int i = 0; i < 30 && w->RotX() != 0; ++i) w->OnRotate(0, w->RotX() > 0 ? 1 : -1);
+    for (int i = 0; i < 5; ++i) w->OnZoom(-1);
+    d->m_info.frameCursors[0] = 1;
+    w->RefreshFromView(d);
+    ASSERT_TRUE(guitest::WaitFor([&] { return w->View()->isVisible(); }));
+    const QImage shot = w->View()->Capture();
+    if (!w->View()->HasContext())
+        GTEST_SKIP() << "no OpenGL context here";
+    const ColorTable& table = TheApp().GetColorTable();
+    const QColor raised = shot.pixelColor(240 - 20, 240);
+    EXPECT_EQ(raised, QColor(table.Red(228), table.Entry(228)[1], table.Entry(228)[0]));
+    EXPECT_EQ(shot.pixelColor(240 + 20, 240), QColor(100, 100, 100));
+    EXPECT_EQ(shot.pixelColor(5, 5), QColor(255, 255, 255));
+
+    // BMP with the chart: 480 x 680.
+    const std::string bmp = (root.Root() / "r-3D.bmp").string();
+    {
+        filedialog::ScopedFileAnswers files({bmp});
+        w->OnBmpExport();
+        ASSERT_EQ(files.Requests().size(), 1u);
+        EXPECT_EQ(files.Requests()[0].initialName,
+                  view::PathWithoutExtension(d->GetPath()) + "-3D.bmp");
+    }
+    EXPECT_EQ(QImage(QString::fromStdString(bmp)).size(), QSize(480, 680));
+
+    // AVI of 0 .. 99 in steps of 2: 50 frames; Cancel of the choice writes nothing.
+    d->m_info.startFrame = 0;
+    d->m_info.endFrame = 99;
+    d->m_info.movieStep = 2;
+    const std::string avi = (root.Root() / "r-3D.avi").string();
+    {
+        filedialog::ScopedFileAnswers files({avi, avi});
+        AnswerChoice(false);
+        w->OnAviExport();
+        EXPECT_FALSE(std::filesystem::exists(avi));
+        AnswerChoice(true);
+        w->OnAviExport();
+    }
+    const auto headers = avisource::ReadAviStreamHeaders(avi);
+    ASSERT_FALSE(headers.empty());
+    EXPECT_EQ(headers[0].length, 50u);
+    EXPECT_EQ(d->m_info.frameCursors[0], 1);  // put back
+
+    // Deleting the measurement closes the window.
+    Doc().DestroyData(d);
+    EXPECT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
+}
+
+TEST_F(StripeWindowsTest, EditorMapProfileAndSetupFile)
+{
+    CRmData* d = AddData("stripe", 100, 80, 40,
+                         [](int k, int x, int y) { return (k * 7 + x * 3 + y) % 50 - 25; },
+                         [](int x, int y) { return 500 + x + y; });
+    d->m_info.zoom = 1;
+    d->m_info.startFrame = 2;
+    d->m_info.endFrame = 12;
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_STRIPE_WINDOW));
+    auto* ed = spatialtest::OpenWindow<CDlgStripeMain>();
+    ASSERT_TRUE(ed);
+    EXPECT_EQ(ed->windowTitle().toStdString(), "Show Stripe Main(" + d->GetName() + ")");
+    ed->SetZoom(3);
+    EXPECT_EQ(ed->size(), QSize(500, 500));
+    ed->SetZoom(1);
+
+    // "Set" on a line; a field that is not a number changes nothing.
+    const std::array<const char*, 4> line = {"10", "20", "40", "20"};
+    for (int i = 0; i < 4; ++i) ed->Field(i)->setText(line[std::size_t(i)]);
+    ed->OnSet();
+    EXPECT_EQ(d->GetStripeEndPoint(0, 1), QPoint(40, 20));
+    EXPECT_EQ(ed->LengthText(), "30");
+    ed->Field(2)->setText("abc");
+    ed->OnSet();
+    EXPECT_EQ(d->GetStripeEndPoint(0, 1), QPoint(40, 20));
+    // Three curves: the end fields show the first joint.
+    ed->SelectStripe(1);
+    ed->SetKind(2);
+    EXPECT_EQ(d->GetStripeShape(1), 2);
+    EXPECT_EQ(ed->Field(2)->text().toInt(), d->GetStripeEndPoint(1, 1).x());
+    EXPECT_NE(ed->Field(2)->text().toInt(), d->GetStripeCurvePoint(1, 2, 21).x());
+    EXPECT_EQ(ed->LengthText(), "------------");
+
+    // The map window of stripe 1 (the line).
+    ed->SelectStripe(0);
+    ed->OnMapDraw();
+    CDlgStripeMapGL* map = ed->Map(0);
+    ASSERT_TRUE(map && map->IsOpen());
+    EXPECT_EQ(map->windowTitle().toStdString(), "Stripe Map: 1 (" + d->GetName() + ")");
+    EXPECT_EQ(map->Samples().length, 30);
+    EXPECT_EQ(map->Samples().rows, 10);
+    map->OnFrameAction(true, QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(map->StartFrame(), 3);
+    EXPECT_EQ(map->Samples().rows, 9);
+    map->OnFrameAction(false, QAbstractSlider::SliderPageStepSub);  // 12 -> 2 drags S along
+    EXPECT_EQ(map->EndFrame(), 2);
+    EXPECT_EQ(map->StartFrame(), 2);
+    map->OnFrameAction(false, QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(map->EndFrame(), 12);
+
+    // Markers go to the editor; the velocity of two picks in one column is an error.
+    map->SetMarker(1, true);
+    EXPECT_EQ(ed->Marker(0, 1), QPoint(25, 20));
+    map->grab();
+    map->PickAt(false, QPoint(240, 300));
+    map->PickAt(true, QPoint(240, 380));
+    EXPECT_TRUE(map->VelocityText().startsWith("Error\r\n(")) << map->VelocityText().toStdString();
+
+    // CSV (frames S .. E) and BMP (image height + 710).
+    const std::string mcsv = (root.Root() / "m.csv").string();
+    {
+        filedialog::ScopedFileAnswers files({mcsv});
+        map->OnCsvExport();
+    }
+    std::ifstream csv(mcsv, std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(csv)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 4 + 11);
+    EXPECT_EQ(all.rfind("(100 x 80), samplingTime=1.00 ms, Length=30.00 um\r\n", 0), 0u);
+    const std::string mbmp = (root.Root() / "m.bmp").string();
+    {
+        filedialog::ScopedFileAnswers files({mbmp});
+        map->OnBmpExport();
+    }
+    EXPECT_EQ(QImage(QString::fromStdString(mbmp)).size(),
+              QSize(480, d->GetImageRect().height() + 710));
+
+    // The profile window along the line; the other measurement is smaller.
+    AddData("small", 20, 20, 4, [](int, int, int) { return 0; });
+    map->ShowProfile(true);
+    CDlgStripeWave* prof = map->Profile();
+    ASSERT_TRUE(prof && prof->IsOpen());
+    EXPECT_EQ(prof->Pixels().size(), 31u);
+    prof->OnFwhmCheck(true);
+    EXPECT_FALSE(prof->FwhmText().isEmpty());
+    messages.Clear();
+    prof->OnSelectSecondData(1);
+    EXPECT_EQ(messages.Messages(), std::vector<std::string>{"Error[DLG 0577]: Please Select same size data!"});
+    EXPECT_FALSE(prof->Second());
+    const std::string pcsv = (root.Root() / "p.csv").string();
+    {
+        filedialog::ScopedFileAnswers files({pcsv});
+        prof->OnCsvExport();
+    }
+    EXPECT_TRUE(std::filesystem::exists(pcsv));
+
+    // Setup file: save, change, load back; a short file is refused.
+    map->OnRotate(2, -1);
+    const std::string set = (root.Root() / "s-StripeMap.set").string();
+    ASSERT_TRUE(ed->SaveSetup(set));
+    EXPECT_EQ(std::filesystem::file_size(set), 772u);
+    ed->SetKind(3);
+    map->OnRotate(-4, 0);
+    map->SetDisplay(2);
+    ASSERT_TRUE(ed->LoadSetup(set));
+    EXPECT_EQ(d->GetStripeShape(0), 1);
+    EXPECT_EQ(d->GetStripeShape(1), 2);
+    EXPECT_EQ(d->GetStripeEndPoint(0, 1), QPoint(40, 20));
+    EXPECT_EQ(map->Settings().rotY, -10);
+    EXPECT_EQ(map->Settings().rotX, 5);
+    std::filesystem::resize_file(set, 700);
+    messages.Clear();
+    EXPECT_FALSE(ed->LoadSetup(set));
+    EXPECT_EQ(messages.Messages(), std::vector<std::string>{"Error[DLG 0522]: File can not open! " + set});
+
+    // Closing the editor takes the maps and the profile with it.
+    ed->OnCloseButton();
+    EXPECT_TRUE(guitest::WaitFor([&] { return !ed->IsOpen(); }));
+    EXPECT_EQ(ed->Map(0), nullptr);
+}
