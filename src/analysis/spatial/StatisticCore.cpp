@@ -114,6 +114,32 @@ float StatisticValueToPercent(int pixels, int gain, int f0)
 
 int StatisticValueToRaw(int pixels, int gain) { return gain == 0 ? 0 : pixels * 32 / gain; }
 
+float StatisticPixelsToMs(int pixels, int s, int e, int W, float samplingTime)
+{
+    if (W == 0)
+        return 0.0f;
+    return float(e - s + 1) * float(pixels) / float(W) * samplingTime;
+}
+
+std::string StatisticReadoutText(int mode, int height, int gain, int f0)
+{
+    return mode == 1 ? text::FormatC("%.3f%%", double(StatisticValueToPercent(height, gain, f0)))
+                     : text::FormatC("%d", StatisticValueToRaw(height, gain));
+}
+
+std::string StatisticMeasureValueText(int mode, int pixels, int gain, int f0, bool english)
+{
+    const std::string mark = english ? "(d)" : "\xce\x94";
+    return mark + StatisticReadoutText(mode, pixels, gain, f0);
+}
+
+std::string StatisticMeasureTimeText(int pixels, int s, int e, int W, float samplingTime,
+                                     bool english)
+{
+    const std::string mark = english ? "(d)" : "\xce\x94";
+    return mark + text::FormatC("%.2fms", double(StatisticPixelsToMs(pixels, s, e, W, samplingTime)));
+}
+
 namespace {
 // Pads a group of cells with "," until it holds six commas.
 void PadGroup(std::string& line, std::size_t groupStart)

@@ -47,6 +47,17 @@ int StatisticEndLineFromX(int x, int s, int e, int W, int startLine);
 // background) and raw units at gain g.
 float StatisticValueToPercent(int pixels, int gain, int f0);
 int StatisticValueToRaw(int pixels, int gain);
+// Chart pixels to milliseconds: (e - s + 1) x pixels / W x sampling time,
+// in single precision (0 for a chart of no width).
+float StatisticPixelsToMs(int pixels, int s, int e, int W, float samplingTime);
+// The click read-out `height` pixels above the zero line: "%.3f%%" of the
+// value in percent (mode 1) or "%d" of the raw value (mode 2).
+std::string StatisticReadoutText(int mode, int height, int gain, int f0);
+// The measuring tool's labels: the value of a vertical span and the time of
+// a horizontal one, "(d)..." in English, with a capital delta otherwise.
+std::string StatisticMeasureValueText(int mode, int pixels, int gain, int f0, bool english);
+std::string StatisticMeasureTimeText(int pixels, int s, int e, int W, float samplingTime,
+                                     bool english);
 
 // Export options (all on by default).
 struct StatisticCsvOptions {

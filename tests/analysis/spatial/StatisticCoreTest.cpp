@@ -140,3 +140,23 @@ TEST(StatisticCsv, FullGroupsInDfModeAndMissingValues)
     lines = StatisticCsvLines(in);
     EXPECT_EQ(lines[6].substr(0, 14), "0.00,,,,,,0.00");
 }
+
+TEST(StatisticReadout, ClickAndMeasuringTexts)
+{
+    struct Case {
+        const char* what;
+        std::string got, expected;
+    };
+    const std::vector<Case> cases = {
+        {"percent of F0", StatisticReadoutText(1, 25, 100, 1000), "0.800%"},
+        {"raw, truncated", StatisticReadoutText(2, 25, 100, 1000), "8"},
+        {"below the zero line", StatisticReadoutText(2, -25, 100, 1000), "-8"},
+        {"no background", StatisticReadoutText(1, 25, 100, 0), "0.000%"},
+        {"value span, English", StatisticMeasureValueText(2, 50, 100, 1000, true), "(d)16"},
+        {"value span, delta", StatisticMeasureValueText(1, 50, 100, 1000, false), "\xce\x94" "1.600%"},
+        {"time span", StatisticMeasureTimeText(100, 0, 99, 400, 0.5f, true), "(d)12.50ms"},
+        {"time span, delta", StatisticMeasureTimeText(40, 10, 49, 400, 1.0f, false), "\xce\x94" "4.00ms"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
+    EXPECT_FLOAT_EQ(StatisticPixelsToMs(7, 0, 0, 0, 1.0f), 0.0f);
+}

@@ -251,8 +251,74 @@ void CDlgStatistic::RenderBitmap()
         return;
     QPainter p(&m_chart);
     DrawWaves(p);
+    DrawReadout(p);
     p.end();
     update();
+}
+
+QRect CDlgStatistic::SelectedColumn() const
+{
+    const int x0 = m_selected <= 4 ? 20 : 450;
+    return QRect(QPoint(x0, 100), QPoint(x0 + m_width, 770));
+}
+
+int CDlgStatistic::ZeroLine(int wave) const
+{
+    const CRmData* d = GetData();
+    return 350 + 100 * (wave % 4) + (d && d->m_info.unsignedDisplay != 0 ? 50 : 0);
+}
+
+void CDlgStatistic::DrawReadout(QPainter& p)
+{
+    CRmData* d = GetData();
+    m_readoutText.clear();
+    m_measureValueText.clear();
+    m_measureTimeText.clear();
+    if (!d)
+        return;
+    const int wave = m_selected - 1;
+    const QFontMetrics fm = p.fontMetrics();
+    // Red text on white, its bottom (or top) at y.
+    auto label = [&](const std::string& t, int x, int y, bool top, bool centred) {
+        const QString q = QString::fromUtf8(t.c_str());
+        const int w = fm.horizontalAdvance(q);
+        const QRect r(centred ? x - w / 2 : x, top ? y : y - fm.height(), w, fm.height());
+        p.fillRect(r, Qt::white);
+        p.setPen(Qt::red);
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, q);
+    };
+    if (m_readout) {
+        m_readoutText = StatisticReadoutText(m_mode, m_readoutHeight, m_gain, F0(wave));
+        const QPoint c = *m_readout;
+        label(m_readoutText, c.x(), c.y(), false, false);
+        p.setPen(QPen(Qt::red, 2));
+        p.drawLine(c.x() - 4, c.y(), c.x() + 4, c.y());
+        p.drawLine(c.x(), c.y() - 4, c.x(), c.y() + 4);
+    }
+    if (!m_measuring)
+        return;
+    const bool english = EnglishTexts();
+    const int x1 = m_measureStart.x(), y1 = m_measureStart.y();
+    const int x2 = m_measureEnd.x(), y2 = m_measureEnd.y();
+    p.setPen(QPen(Qt::red, 1));
+    if (std::abs(y1 - y2) > 5) {
+        p.drawLine(x1, y1, x1, y2);
+        p.drawLine(x1 - 4, y1, x1 + 4, y1);
+        p.drawLine(x1 - 4, y2, x1 + 4, y2);
+        m_measureValueText =
+            StatisticMeasureValueText(m_mode, std::abs(y1 - y2), m_gain, F0(wave), english);
+        label(m_measureValueText, x1 + 1, (y1 + y2) / 2 + 2, false, false);
+        p.setPen(QPen(Qt::red, 1));
+    }
+    if (std::abs(x1 - x2) > 5) {
+        p.drawLine(x1, y2, x2, y2);
+        p.drawLine(x1, y2 - 4, x1, y2 + 4);
+        p.drawLine(x2, y2 - 4, x2, y2 + 4);
+        m_measureTimeText = StatisticMeasureTimeText(std::abs(x1 - x2), d->m_info.startFrame,
+                                                     d->m_info.endFrame, m_width,
+                                                     d->m_geometry.samplingTime, english);
+        label(m_measureTimeText, (x1 + x2) / 2 + 1, y1 < y2 ? y2 + 1 : y2, y1 < y2, true);
+    }
 }
 
 void CDlgStatistic::DrawWaves(QPainter& p)
@@ -390,6 +456,7 @@ void CDlgStatistic::mousePressEvent(QMouseEvent* event)
     if (!d || m_waves.empty())
         return;
     const QPoint pt = event->position().toPoint();
+    m_readout.reset();
     const QRect img = d->GetImageRect().translated(10 - d->GetImageRect().left(), 10 - d->GetImageRect().top());
     if (img.contains(pt)) {
         for (int i = kStatisticWaves - 1; i >= 0; --i) {
@@ -408,6 +475,15 @@ void CDlgStatistic::mousePressEvent(QMouseEvent* event)
         m_dragEnd = true;
         return;
     }
+    if (SelectedColumn().contains(pt)) {
+        // The value under the click, then the measuring tool from there.
+        m_readout = pt;
+        m_readoutHeight = ZeroLine(m_selected - 1) - pt.y();
+        m_measuring = true;
+        m_measureStart = m_measureEnd = pt;
+        RenderBitmap();
+        return;
+    }
     CModelessWindow::mousePressEvent(event);
 }
 
@@ -418,6 +494,14 @@ void CDlgStatistic::mouseMoveEvent(QMouseEvent* event)
         return;
     const QPoint pt = event->position().toPoint();
     const int s = d->m_info.startFrame, e = d->m_info.endFrame;
+    m_readout.reset();
+    if (m_measuring) {
+        if (SelectedColumn().contains(pt)) {
+            m_measureEnd = pt;
+            RenderBitmap();
+        }
+        return;
+    }
     if (m_dragWave >= 0) {
         const QRect r = d->GetImageRect();
         if (!QRect(10, 10, r.width(), r.height()).contains(pt))
@@ -446,6 +530,7 @@ void CDlgStatistic::mouseReleaseEvent(QMouseEvent*)
 {
     m_dragWave = -1;
     m_dragStart = m_dragEnd = false;
+    m_measuring = false;
 }
 
 bool CDlgStatistic::WriteBmp(const std::string& path)

@@ -49,6 +49,11 @@ public:
     void SelectWave(int wave);
     void OnBmpExport();
     void OnCsvExport();
+    // The click read-out ("" when none) and the measuring tool's labels of
+    // the last drawing ("" where a span is too short).
+    const std::string& ReadoutText() const { return m_readoutText; }
+    const std::string& MeasureValueText() const { return m_measureValueText; }
+    const std::string& MeasureTimeText() const { return m_measureTimeText; }
     // Writes the chart as a 24-bit BMP; false after its message.
     bool WriteBmp(const std::string& path);
 
@@ -67,6 +72,9 @@ private:
     void ComputeCenterAndSigma();
     void RenderBitmap();
     void DrawWaves(QPainter& p);
+    void DrawReadout(QPainter& p);
+    QRect SelectedColumn() const;
+    int ZeroLine(int wave) const;
     void ReleaseBuffers();
     int F0(int wave) const;
     int XOfFrame(int x0, int j) const;
@@ -78,6 +86,11 @@ private:
     int m_fmax = 0;
     int m_dragWave = -1;
     bool m_dragStart = false, m_dragEnd = false;
+    std::optional<QPoint> m_readout;
+    int m_readoutHeight = 0;
+    bool m_measuring = false;
+    QPoint m_measureStart, m_measureEnd;
+    std::string m_readoutText, m_measureValueText, m_measureTimeText;
     RmInfoBlock m_block;
     std::vector<std::unique_ptr<CRmWave>> m_waves;
     std::array<std::vector<double>, kStatisticWaves> m_centre;

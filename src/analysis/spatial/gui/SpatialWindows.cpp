@@ -2,7 +2,10 @@
 
 #include "analysis/spatial/gui/CDlg3DGL.h"
 #include "analysis/spatial/gui/CDlgLabelingTest.h"
+#include "analysis/spatial/gui/CDlgPLOQ.h"
 #include "analysis/spatial/gui/CDlgStripeMain.h"
+#include "analysis/spatial/gui/CDlgWaveOfROI.h"
+#include "canvas/CRmWave.h"
 #include "analysis/spatial/gui/CDlgStatistic.h"
 #include "data/CRmData.h"
 #include "view/CTarqoDoc.h"
@@ -34,6 +37,37 @@ void RegisterSpatialWindows(WindowSetup& setup)
         ID_SHOW_3D_WINDOW, std::make_unique<CDlg3DGL>(setup.doc, setup.parent));
     setup.windows.AddWithCommand(ID_SHOW_STRIPE_WINDOW,
                                  std::make_unique<CDlgStripeMain>(setup.doc, setup.parent));
+    // The two-data window exists, but its "PLOQ" menu item stays disabled
+    // and does nothing.
+    setup.windows.Add(std::make_unique<CDlgPLOQ>(setup.doc, setup.parent));
+    setup.doc.Commands().Add(ID_PLOQ, [] {}, [] { return false; });
+    auto& regions = setup.windows.AddWithCommand(
+        ID_SHOW_ROI_WAVE_WINDOW, std::make_unique<CDlgWaveOfROI>(setup.doc, setup.parent));
+    // "Apply Canvas": every region with pixels becomes a region wave of the
+    // current measurement (a line with its pixels, an area with its vertices).
+    auto* canvas = qobject_cast<CTarqoView*>(setup.parent);
+    CTarqoDoc& doc = setup.doc;
+    setup.doc.SetMessageHandler(WM_WAVE_OF_ROI_APPLY, [&doc, &regions, canvas](const view::PrivateMessage&) {
+        CRmData* d = doc.GetCurrentData();
+        if (!d)
+            return std::intptr_t(0);
+        for (int k = 0; k < kRoiCount; ++k) {
+            const RoiData& r = regions.Data(k);
+            if (r.pixels.empty())
+                continue;
+            const RoiOutline& o = regions.Region(k);
+            if (o.kind == ROI_SHAPE_LINE)
+                d->AddRegionWave(r.pixels, 0);
+            else
+                d->AddRegionWave(o.vertices, o.kind);
+        }
+        if (canvas) {
+            canvas->RenderCanvas();
+            canvas->Repaint();
+            canvas->m_modified = 1;
+        }
+        return std::intptr_t(0);
+    });
     // The 3D view follows every redraw of the canvas.
     if (auto* view = qobject_cast<CTarqoView*>(setup.parent))
         QObject::connect(view, &CTarqoView::currentDataRefreshed, &relief,

@@ -4,6 +4,7 @@
 #include "analysis/spatial/gui/CDlgStatistic.h"
 
 #include "SpatialWindowTestData.h"
+#include "support/GuiInput.h"
 
 #include "app/CommandTable.h"
 #include "platform/FileDialogs.h"
@@ -71,4 +72,39 @@ TEST_F(CDlgStatisticTest, OpensComputesExportsAndHandsPointsBack)
     EXPECT_TRUE(guitest::WaitFor([&] { return guard.isNull() || !guard->IsOpen(); }));
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(d->m_referencePoints[std::size_t(i)], defaults[std::size_t(i)]);
+}
+
+TEST_F(CDlgStatisticTest, ClickReadsAValueAndDragMeasures)
+{
+    AddData("measure", 64, 48, 40, [](int k, int x, int) { return (k * 5 + x) % 17 - 8; },
+            [](int, int) { return 1000; });
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_STATISTIC));
+    auto* w = spatialtest::OpenWindow<CDlgStatistic>();
+    ASSERT_TRUE(w);
+    w->SetMode(2);
+    w->SelectWave(1);
+    // 20 pixels above wave 1's zero line (y 350), inside its column.
+    guitest::Mouse(w, QEvent::MouseButtonPress, QPoint(100, 330));
+    EXPECT_EQ(w->ReadoutText(), StatisticReadoutText(2, 20, w->Gain(), 1000));
+    EXPECT_TRUE(w->MeasureValueText().empty());
+    // Dragging measures from the click; the read-out goes.
+    guitest::Mouse(w, QEvent::MouseMove, QPoint(160, 300));
+    EXPECT_TRUE(w->ReadoutText().empty());
+    EXPECT_EQ(w->MeasureValueText(), StatisticMeasureValueText(2, 30, w->Gain(), 1000, true));
+    CRmData* d = w->GetData();
+    EXPECT_EQ(w->MeasureTimeText(),
+              StatisticMeasureTimeText(60, d->m_info.startFrame, d->m_info.endFrame, 400,
+                                       d->m_geometry.samplingTime, true));
+    // Short spans draw nothing; outside the column the end stays.
+    guitest::Mouse(w, QEvent::MouseMove, QPoint(103, 332));
+    EXPECT_TRUE(w->MeasureValueText().empty());
+    EXPECT_TRUE(w->MeasureTimeText().empty());
+    guitest::Mouse(w, QEvent::MouseMove, QPoint(800, 300));
+    EXPECT_TRUE(w->MeasureTimeText().empty());
+    guitest::Mouse(w, QEvent::MouseButtonRelease, QPoint(800, 300));
+    // A click outside the selected column reads nothing.
+    w->SelectWave(5);
+    guitest::Mouse(w, QEvent::MouseButtonPress, QPoint(100, 330));
+    guitest::Mouse(w, QEvent::MouseButtonRelease, QPoint(100, 330));
+    EXPECT_TRUE(w->ReadoutText().empty());
 }

@@ -1,0 +1,137 @@
+// The region wave window: drawing lines, polygons and rectangles with the
+// mouse, pixel sets and waves as the core gives them, Delete while drawing,
+// copy and paste offsets, the outline file round trip and its refusals,
+// "Apply Canvas", the Tcnst bar, the comparison text and the three files.
+#include "analysis/spatial/gui/CDlgWaveOfROI.h"
+
+#include "SpatialWindowTestData.h"
+#include "support/GuiInput.h"
+
+#include "app/CommandTable.h"
+#include "canvas/CRmWave.h"
+#include "platform/FileDialogs.h"
+#include "platform/TextFile.h"
+
+#include <QAbstractSlider>
+#include <QKeyEvent>
+
+#include <filesystem>
+
+using spatialtest::WindowFixture;
+
+class CDlgWaveOfROITest : public WindowFixture {
+protected:
+    // A press (and release) at ROI pixel p.
+    static void Click(CDlgWaveOfROI* w, QPoint p)
+    {
+        guitest::Mouse(w, QEvent::MouseButtonPress, w->ScreenOf(p));
+        guitest::Mouse(w, QEvent::MouseButtonRelease, w->ScreenOf(p));
+    }
+};
+
+TEST_F(CDlgWaveOfROITest, RegionsWavesFilesAndCanvas)
+{
+    CRmData* d = AddData("roi", 40, 30, 20, [](int k, int x, int y) { return k * (x + y) % 31 - 15; },
+                         [](int x, int y) { return 800 + x - y; });
+    d->m_info.zoom = 2;
+    d->m_info.waveSize = 400;
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_ROI_WAVE_WINDOW));
+    auto* w = spatialtest::OpenWindow<CDlgWaveOfROI>();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle().toStdString(), "Wave Of ROI/Line ( " + d->GetName() + " )");
+    EXPECT_EQ(w->Region(0).kind, ROI_SHAPE_LINE);
+    EXPECT_EQ(w->Region(2).kind, ROI_SHAPE_RECTANGLE);
+
+    // Region 1: a line of three presses; Delete takes the last one back.
+    Click(w, {2, 3});
+    Click(w, {12, 8});
+    Click(w, {20, 20});
+    ASSERT_EQ(w->Region(0).vertices.size(), 3u);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(w, &del);
+    EXPECT_EQ(w->Region(0).vertices, (std::vector<QPoint>{{2, 3}, {12, 8}}));
+    w->OnShowWaves();
+    EXPECT_FALSE(w->OutlineInProgress());
+    EXPECT_EQ(w->Data(0).pixels, *RoiPixelSet(w->Region(0), 40, 30));
+    EXPECT_EQ(w->Data(0).pixels.size(), 11u);
+
+    // Region 3: a rectangle dragged from (5, 5) to (9, 8): 4 x 3 pixels.
+    w->SelectRegion(2);
+    guitest::Mouse(w, QEvent::MouseButtonPress, w->ScreenOf({5, 5}));
+    guitest::Mouse(w, QEvent::MouseMove, w->ScreenOf({9, 8}));
+    guitest::Mouse(w, QEvent::MouseButtonRelease, w->ScreenOf({9, 8}));
+    EXPECT_EQ(w->Region(2).vertices, (std::vector<QPoint>{{5, 5}, {5, 8}, {9, 8}, {9, 5}}));
+    w->OnShowWaves();
+    EXPECT_EQ(w->Data(2).pixels.size(), 12u);
+
+    // Region 2: a polygon closes only near its first vertex.
+    w->SelectRegion(1);
+    Click(w, {20, 5});
+    Click(w, {30, 5});
+    Click(w, {30, 15});
+    EXPECT_TRUE(w->OutlineInProgress());
+    Click(w, {22, 7});
+    EXPECT_FALSE(w->OutlineInProgress());
+    EXPECT_EQ(w->Region(1).vertices.back(), QPoint(20, 5));
+
+    // Copy and paste: 5, then 10 pixels right and down.
+    w->SelectRegion(2);
+    w->OnCopy();
+    w->SelectRegion(6);
+    w->OnPaste();
+    EXPECT_EQ(w->Region(6).vertices.front(), QPoint(10, 10));
+    w->SelectRegion(10);
+    w->OnPaste();
+    EXPECT_EQ(w->Region(10).vertices.front(), QPoint(15, 15));
+
+    // The outline file goes and comes back; a bad header is refused.
+    const std::string pts = (root.Root() / "r-ROI_pt.csv").string();
+    ASSERT_TRUE(w->SavePoints(pts));
+    w->SelectRegion(0);
+    w->OnClear();
+    EXPECT_TRUE(w->Data(0).pixels.empty());
+    ASSERT_TRUE(w->LoadPoints(pts));
+    EXPECT_EQ(w->Region(0).vertices, (std::vector<QPoint>{{2, 3}, {12, 8}}));
+    EXPECT_EQ(w->Data(0).pixels.size(), 11u);
+    EXPECT_EQ(w->Data(6).pixels.size(), 12u);
+    EXPECT_TRUE(w->WavesShown());
+    const std::string bad = (root.Root() / "bad.csv").string();
+    ASSERT_TRUE(text::WriteLines(bad, {"1, 7, 2", "1,1", "2,2"}, text::LineEnd::CrLf));
+    messages.Clear();
+    w->LoadPoints(bad);
+    EXPECT_EQ(messages.Messages(), std::vector<std::string>{"Error[DLG 0606]: File can not normal! "});
+
+    // Tcnst and the comparison of region 1 with the selected region.
+    w->OnTcnstAction(QAbstractSlider::SliderSingleStepSub);
+    w->SelectRegion(2);
+    w->OnCorrelation();
+    ASSERT_TRUE(w->ComparisonOn());
+    EXPECT_TRUE(w->ResultText().startsWith("Range = ")) << w->ResultText().toStdString();
+    EXPECT_TRUE(w->ResultText().contains("correlation coefficient(No1:No3)= "));
+
+    // Files: the two wave files and the picture.
+    const std::string avg = (root.Root() / "a-wave.csv").string();
+    const std::string each = (root.Root() / "a-waveEach.csv").string();
+    const std::string bmp = (root.Root() / "a-ROI.bmp").string();
+    {
+        filedialog::ScopedFileAnswers files({avg, each, bmp});
+        w->OnSaveWaveCsv();
+        w->OnSaveEachCsv();
+        w->OnSaveBmp();
+        ASSERT_EQ(files.Requests().size(), 3u);
+        EXPECT_EQ(files.Requests()[2].initialName, d->GetName() + "-ROI.bmp");
+    }
+    EXPECT_TRUE(std::filesystem::exists(avg));
+    EXPECT_TRUE(std::filesystem::exists(each));
+    EXPECT_EQ(QImage(QString::fromStdString(bmp)).size(), QSize(440, 810));
+
+    // "Apply Canvas": one region wave per region with pixels.
+    const std::size_t before = d->m_waves.size();
+    int used = 0;
+    for (int k = 0; k < kRoiCount; ++k) used += w->Data(k).pixels.empty() ? 0 : 1;
+    w->OnApplyCanvas();
+    EXPECT_EQ(d->m_waves.size(), before + std::size_t(used));
+
+    w->OnCloseButton();
+    EXPECT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
+}
