@@ -85,13 +85,6 @@ CDlg3DGL::CDlg3DGL(CTarqoDoc& doc, QWidget* parent) : CModelessWindow(doc, paren
 {
     setWindowTitle("3D Show");
     m_colorBarImage = ReliefColorBar();
-    m_view = new ReliefView(this, QSize(480, 480));
-    m_view->setObjectName("1657");
-    m_view->move(10, 10);
-    m_view->overlay = [this](QPainter& p) {
-        if (m_colorBar)
-            p.drawImage(460, 112, m_colorBarImage);
-    };
     const int X = 500;
     Label(this, "Y-axis rot", QRect(X, 10, 70, 20));
     connect(dialogs::MakeButton(this, 1024, "<", QRect(X + 70, 10, 24, 22)), &QPushButton::clicked,
@@ -116,7 +109,8 @@ CDlg3DGL::CDlg3DGL(CTarqoDoc& doc, QWidget* parent) : CModelessWindow(doc, paren
     m_barCheck->setGeometry(X, 90, 120, 36);
     connect(m_barCheck, &QCheckBox::toggled, this, [this](bool on) {
         m_colorBar = on;
-        m_view->update();
+        if (m_view)
+            m_view->update();
     });
     m_cursorCheck = new QCheckBox("Cursor ON", this);
     m_cursorCheck->setObjectName("1494");
@@ -179,6 +173,18 @@ QPoint CDlg3DGL::WavePoint() const
 
 void CDlg3DGL::OnInitDialog()
 {
+    // The drawing area is made with the first opening: an OpenGL widget
+    // turns its whole window into an OpenGL surface.
+    if (!m_view) {
+        m_view = new ReliefView(this, QSize(480, 480));
+        m_view->setObjectName("1657");
+        m_view->move(10, 10);
+        m_view->overlay = [this](QPainter& p) {
+            if (m_colorBar)
+                p.drawImage(460, 112, m_colorBarImage);
+        };
+        m_view->show();
+    }
     m_setUpFor = nullptr;
     SetUp();
 }
@@ -239,7 +245,8 @@ void CDlg3DGL::ShowAngles()
     m_rotYText->setText(QString::number(m_rotY));
     m_rotXText->setText(QString::number(m_rotX));
     m_distanceText->setText(QString::fromStdString(text::FormatC("%.1f", double(-m_distance))));
-    m_view->SetView(m_distance, m_rotX, m_rotY);
+    if (m_view)
+        m_view->SetView(m_distance, m_rotX, m_rotY);
 }
 
 void CDlg3DGL::RefreshFromView(CRmData* data)
@@ -260,7 +267,7 @@ void CDlg3DGL::RefreshFromView(CRmData* data)
 void CDlg3DGL::BuildSurface()
 {
     CRmData* d = GetData();
-    if (!d)
+    if (!d || !m_view)
         return;
     ComputeSurfaceLevels(d->m_frames, d->m_geometry, d->m_info, d->m_info.frameCursors[0], m_levels);
     SurfaceArrays a;
@@ -401,8 +408,8 @@ QImage CDlg3DGL::ComposePicture(bool chart, int frame)
     QImage pic(480, chart ? 680 : 480, QImage::Format_RGB888);
     pic.fill(Qt::white);
     QPainter p(&pic);
-    const QImage relief = m_view->Capture();
-    p.drawImage(QRect(0, 0, 480, 480), relief);
+    if (m_view)
+        p.drawImage(QRect(0, 0, 480, 480), m_view->Capture());
     if (m_colorBar)
         p.drawImage(460, 112, m_colorBarImage);
     if (chart && m_wave)

@@ -75,13 +75,6 @@ CDlgStripeMapGL::CDlgStripeMapGL(CTarqoDoc& doc, QWidget* parent)
         const QSignalBlocker b(m_profileCheck);
         m_profileCheck->setChecked(m_profileCheck->isChecked());
     };
-    m_view = new ReliefView(this, QSize(480, 680));
-    m_view->setObjectName("1657");
-    m_view->move(10, 10);
-    m_view->overlay = [this](QPainter& p) { PaintOverlay(p, true); };
-    m_view->onPress = [this](QMouseEvent* e) { AreaPress(e->position().toPoint(), e->button()); };
-    m_view->onMove = [this](QMouseEvent* e) { AreaMove(e->position().toPoint()); };
-    m_view->onRelease = [this](QMouseEvent*) { AreaRelease(); };
 
     const int X = 500;
     m_display = new QButtonGroup(this);
@@ -242,12 +235,25 @@ void CDlgStripeMapGL::UpdateControls()
     m_rotXText->setText(QString::number(m_rotX));
     m_distanceText->setText(QString::fromStdString(text::FormatC("%.1f", double(-m_distance))));
     m_aspectText->setText(QString::fromStdString(text::FormatC("%.1f", double(m_aspect))));
-    m_view->SetView(m_distance, m_rotX, m_rotY);
-    m_view->setVisible(!m_waveDisplay);
+    if (m_view) {
+        m_view->SetView(m_distance, m_rotX, m_rotY);
+        m_view->setVisible(!m_waveDisplay);
+    }
 }
 
 void CDlgStripeMapGL::OnInitDialog()
 {
+    // The drawing area is made with the first opening: an OpenGL widget
+    // turns its whole window into an OpenGL surface.
+    if (!m_view) {
+        m_view = new ReliefView(this, QSize(480, 680));
+        m_view->setObjectName("1657");
+        m_view->move(10, 10);
+        m_view->overlay = [this](QPainter& p) { PaintOverlay(p, true); };
+        m_view->onPress = [this](QMouseEvent* e) { AreaPress(e->position().toPoint(), e->button()); };
+        m_view->onMove = [this](QMouseEvent* e) { AreaMove(e->position().toPoint()); };
+        m_view->onRelease = [this](QMouseEvent*) { AreaRelease(); };
+    }
     CRmData* d = GetData();
     setWindowTitle(QString::fromStdString(
         text::FormatC("Stripe Map: %d (%s)", m_stripe + 1, d->GetName().c_str())));
@@ -308,7 +314,7 @@ void CDlgStripeMapGL::Sample()
 void CDlgStripeMapGL::BuildMesh()
 {
     CRmData* d = GetData();
-    if (!d)
+    if (!d || !m_view)
         return;
     SurfaceArrays a;
     BuildStripeMeshArrays(m_samples, d->m_info, TheApp().GetColorTable(), m_aspect, m_2d != 0, a);
@@ -342,7 +348,8 @@ void CDlgStripeMapGL::Redraw()
 
 void CDlgStripeMapGL::RepaintArea()
 {
-    m_view->update();
+    if (m_view)
+        m_view->update();
     update(QRect(10, 10, 480, 680));
 }
 
@@ -418,7 +425,8 @@ void CDlgStripeMapGL::SetDisplay(int mode)
         DrawWavesBitmap();
     else
         BuildMesh();
-    m_view->setVisible(!m_waveDisplay);
+    if (m_view)
+        m_view->setVisible(!m_waveDisplay);
     RepaintArea();
 }
 
@@ -471,6 +479,8 @@ void CDlgStripeMapGL::OnClear()
 
 void CDlgStripeMapGL::ComputeFaceOn()
 {
+    if (!m_view)
+        return;
     const int N = m_samples.rows, L = m_path.length;
     const double a = m_aspect;
     const auto c0 = m_view->ToPixel({-N / 2.0 * a / 100.0, L / 2.0 / 100.0, 0.0});
@@ -560,7 +570,8 @@ void CDlgStripeMapGL::PaintOverlay(QPainter& p, bool withPicks)
 void CDlgStripeMapGL::PickAt(bool second, QPoint areaPixel)
 {
     (second ? m_p2 : m_p1) = areaPixel;
-    m_view->Pick(areaPixel);
+    if (m_view)
+        m_view->Pick(areaPixel);
     m_pFlags |= second ? 2 : 1;
     RepaintArea();
     ComputeVelocity();
@@ -706,7 +717,7 @@ QImage CDlgStripeMapGL::ComposePicture()
     QPainter p(&pic);
     if (m_waveDisplay) {
         DrawWaves(p);
-    } else {
+    } else if (m_view) {
         // The drawing area with its overlays, as painted.
         p.drawImage(0, 0, m_view->Capture());
     }

@@ -37,10 +37,9 @@ void RegisterSpatialWindows(WindowSetup& setup)
         ID_SHOW_3D_WINDOW, std::make_unique<CDlg3DGL>(setup.doc, setup.parent));
     setup.windows.AddWithCommand(ID_SHOW_STRIPE_WINDOW,
                                  std::make_unique<CDlgStripeMain>(setup.doc, setup.parent));
-    // The two-data window exists, but its "PLOQ" menu item stays disabled
-    // and does nothing.
+    // The two-data window exists, but nothing binds its "PLOQ" menu item,
+    // which therefore stays disabled.
     setup.windows.Add(std::make_unique<CDlgPLOQ>(setup.doc, setup.parent));
-    setup.doc.Commands().Add(ID_PLOQ, [] {}, [] { return false; });
     auto& regions = setup.windows.AddWithCommand(
         ID_SHOW_ROI_WAVE_WINDOW, std::make_unique<CDlgWaveOfROI>(setup.doc, setup.parent));
     // "Apply Canvas": every region with pixels becomes a region wave of the
