@@ -1,0 +1,203 @@
+// The extraction windows: "Threshold by SD( standard deviation )"
+// (CDlgThresBySD), "Extract by Intensity" (CDlgExtractByIntensity) and
+// "Remove by ROI" (CDlgRemoveROI). Each shows its measurement's image and the
+// waves of two reference pixels (dragged by their markers, wave gain by the
+// scroll bar) on a 450 x 650 chart, and asks the canvas (a sent create
+// message) to derive a filtered measurement with the creators of
+// derive/Extraction.h. They never change their measurement; each closes when
+// its measurement goes.
+#pragma once
+
+#include "data/RmRecords.h"
+#include "derive/Extraction.h"
+#include "view/gui/CModelessWindow.h"
+
+#include <QImage>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class CRmWave;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+
+class CExtractWindowBase : public CModelessWindow {
+    Q_OBJECT
+public:
+    QPoint ReferencePoint(int i) const { return m_points[std::size_t(i)]; }
+    std::int32_t WaveGain() const { return m_waveGain; }
+    const QImage& Chart() const { return m_chart; }
+    void OnGainScroll(int position);
+
+protected:
+    CExtractWindowBase(CTarqoDoc& doc, QWidget* parent, std::uint32_t closedMessage,
+                       int legendTop);
+    ~CExtractWindowBase() override;
+
+    // The settings copy, reference points and waves of an opening.
+    void SetupReference(bool startAtZero);
+    void ReleaseReference();
+    virtual void RenderChart() = 0;
+    virtual void AfterPointDrag() {}
+    // The zoom by which image points turn into ROI points.
+    virtual std::int32_t ImageZoom() const;
+    virtual QRect ImageRect() const;
+    void DrawWaves(QPainter& p);
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    virtual void PaintOver(QPainter&) {}
+    virtual bool Press(QPoint) { return false; }
+    virtual void Move(QPoint) {}
+    virtual void Release() {}
+
+    RmInfoBlock m_settings;
+    QImage m_chart;
+    std::array<std::unique_ptr<CRmWave>, 2> m_waves;
+    std::array<QPoint, 2> m_points{};
+    std::int32_t m_dragWave = -1;
+    std::int32_t m_waveGain = 0;
+    int m_legendTop = 72;
+    QScrollBar* m_gainBar = nullptr;
+    QLineEdit* m_gainText = nullptr;
+};
+
+class CDlgThresBySD : public CExtractWindowBase {
+    Q_OBJECT
+public:
+    CDlgThresBySD(CTarqoDoc& doc, QWidget* parent);
+
+    std::int32_t m_startFrame = 10, m_endFrame = 20;
+    std::int32_t m_firstFrame = 0, m_lastFrame = 0;
+    std::int32_t m_mode = 1;  // 1 each point, 0 all point
+    std::int32_t m_k = 2;
+    double m_unionValue = 0.1;
+    std::array<double, 2> m_meanPercent{}, m_sdPercent{};
+
+    void ComputeBaseStatistics();
+    void OnSetFrames();
+    void OnSetUnion();
+    void OnMode(std::int32_t mode);
+    void OnK(int selection);
+    // "Create new data": sends the create message, then stores the settings.
+    void OnCreate();
+
+protected:
+    void OnInitDialog() override;
+    void OnClose() override;
+    void RenderChart() override;
+    void AfterPointDrag() override;
+    void PaintOver(QPainter& p) override;
+    bool Press(QPoint p) override;
+    void Move(QPoint p) override;
+    void Release() override;
+
+private:
+    void ShowFrames();
+    void EnableModeControls();
+    bool m_rangeDrag = false;
+    int m_bandLeft = 0;
+    QLineEdit* m_start = nullptr;
+    QLineEdit* m_end = nullptr;
+    QRadioButton* m_all = nullptr;
+    QRadioButton* m_each = nullptr;
+    QLineEdit* m_union = nullptr;
+    QPushButton* m_unionSet = nullptr;
+    QComboBox* m_kBox = nullptr;
+};
+
+class CDlgExtractByIntensity : public CExtractWindowBase {
+    Q_OBJECT
+public:
+    CDlgExtractByIntensity(CTarqoDoc& doc, QWidget* parent);
+
+    std::int64_t m_threshold = 0;
+    // The preview frame after thresholding (ROI row by row).
+    const std::vector<std::int16_t>& PreviewBuffer() const { return m_preview; }
+    void ComputePreview();
+    void OnSet();
+    // Digit bar of place value 1, 10, 100 or 1000: +1, -1 or a thumb position.
+    void OnDigit(std::int32_t place, std::int32_t action, std::int32_t position = 0);
+    void OnCreate();
+
+protected:
+    void OnInitDialog() override;
+    void OnClose() override;
+    void RenderChart() override;
+
+private:
+    std::vector<std::int16_t> m_preview;
+    bool m_previewed = false;
+    QLineEdit* m_thresholdEdit = nullptr;
+    std::array<QScrollBar*, 4> m_digits{};
+};
+
+class CDlgRemoveROI : public CExtractWindowBase {
+    Q_OBJECT
+public:
+    CDlgRemoveROI(CTarqoDoc& doc, QWidget* parent);
+
+    derive::RegionShape m_shape;
+    bool m_polygonOpen = false;
+    std::int32_t m_zoom = 1;
+    std::int32_t m_handleDrag = 0;
+
+    void OnShape(std::int32_t shape);
+    void OnSetRectangle();
+    void OnSetCircle();
+    void OnClear();
+    void OnZoom(int selection);
+    void OnSavePolygon();
+    void OnLoadPolygon();
+    void UpdateFmaxFromRegion();
+    // Both create buttons: false while a polygon is being drawn.
+    void OnCreate();
+    void OnCreateDff();
+    // A press on the image (window point), as the mouse gives it.
+    void ClickImage(QPoint p);
+    QString ErrorText(bool circle) const;
+    QString FmaxText() const;
+
+protected:
+    void OnInitDialog() override;
+    void OnDestroyWindow() override;
+    void RenderChart() override;
+    std::int32_t ImageZoom() const override { return m_zoom; }
+    QRect ImageRect() const override;
+    void PaintOver(QPainter& p) override;
+    bool Press(QPoint p) override;
+    void Move(QPoint p) override;
+    void Release() override;
+
+private:
+    void EnableShapeControls();
+    void EnableCreate(bool on);
+    void ShowShapes();
+    std::array<QLineEdit*, 4> m_rect{};
+    std::array<QLineEdit*, 3> m_circle{};
+    QLabel* m_rectError = nullptr;
+    QLabel* m_circleError = nullptr;
+    QLineEdit* m_fmax = nullptr;
+    QLineEdit* m_percent = nullptr;
+    std::array<QRadioButton*, 3> m_shapes{};
+    QPushButton* m_create = nullptr;
+    QPushButton* m_createDff = nullptr;
+    QPushButton* m_save = nullptr;
+    QComboBox* m_zoomBox = nullptr;
+};
+
+namespace derive {
+
+// The canvas side of the three windows' create messages.
+void OnThresBySdCreate(CTarqoDoc& doc, CDlgThresBySD& w);
+void OnExtractByIntensityCreate(CTarqoDoc& doc, CDlgExtractByIntensity& w);
+void OnExtractRoiCreate(CTarqoDoc& doc, CDlgRemoveROI& w, bool dff, std::int32_t fmax,
+                        std::int32_t percent);
+
+}  // namespace derive

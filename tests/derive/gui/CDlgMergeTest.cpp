@@ -1,0 +1,166 @@
+// The merge window offscreen: nothing posted before data 2, the size check,
+// the live merge, Add with a negative gain and its counter, the errors
+// without data 2, and the merge ending when data 2 is deleted.
+#include "derive/gui/CDlgMerge.h"
+
+#include "../DeriveFixture.h"
+#include "app/CTarqoApp.h"
+#include "data/CRmData.h"
+#include "derive/Derivation.h"
+#include "platform/MessageReport.h"
+#include "platform/Profile.h"
+#include "support/TestEnv.h"
+#include "view/CTarqoDoc.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using derivefx::At;
+using derivefx::Make;
+using derivefx::Spec;
+
+Spec Named(const char* name, int w, int base)
+{
+    Spec s;
+    s.name = name;
+    s.path = std::string("/tmp/derive/") + name + ".gsd";
+    s.width = w;
+    s.frames = 3;
+    s.value = [base](int k, int x, int y) {
+        return std::int16_t(k < 0 ? 1000 : base + x + 10 * y + 100 * k);
+    };
+    return s;
+}
+
+class MergeWindow : public ::testing::Test {
+protected:
+    MergeWindow()
+    {
+        app.SetProfile(
+            std::make_shared<platform::Profile>(platform::Profile::AtFile(dir / "falvora.ini")));
+        CTarqoApp::SetInstanceForTesting(&app);
+        derive::SetAddDataHook([this](std::unique_ptr<CRmData> d) {
+            added.push_back(d.get());
+            doc.AppendData(std::move(d));
+        });
+        derive::InstallMergeWindowLinks(doc);
+        derive::InstallMergeHandlers(doc, [this](CRmData* d) { redrawn.push_back(d); });
+        a = doc.AppendData(Make(Named("A", 10, 0)));
+        b = doc.AppendData(Make(Named("B", 10, 7)));
+        c = doc.AppendData(Make(Named("C", 12, 7)));
+        doc.SetCurrentData(a);
+    }
+    ~MergeWindow() override
+    {
+        doc.DeleteAllObjects();
+        derive::SetAddDataHook(nullptr);
+        CTarqoApp::SetInstanceForTesting(nullptr);
+    }
+    CDlgMerge* Open()
+    {
+        derive::OnShowMergeWindow(doc, nullptr);
+        return a->m_mergeWindow.get();
+    }
+    void Choose(CDlgMerge* w, const char* name)
+    {
+        auto* list = w->findChild<QComboBox*>("1171");
+        list->setCurrentIndex(list->findText(name));
+        w->OnDataChange();
+    }
+    static void Pump() { QCoreApplication::processEvents(); }
+
+    testenv::ScopedDataRoot root;
+    testenv::TempDir dir;
+    CTarqoApp app;
+    CTarqoDoc doc;
+    CRmData *a = nullptr, *b = nullptr, *c = nullptr;
+    std::vector<CRmData*> added, redrawn;
+    msg::ScopedMessageCapture messages;
+};
+
+}  // namespace
+
+TEST_F(MergeWindow, ChoosingDataTwoMergesLiveAndSizeIsChecked)
+{
+    CDlgMerge* w = Open();
+    ASSERT_TRUE(w && w->IsOpen());
+    EXPECT_EQ(w->windowTitle(), "Data Merge:A");
+    auto* gain = w->findChild<QLineEdit*>("1168");
+    EXPECT_EQ(gain->text(), "1.00");
+    // Controls changed before any data 2 is chosen post nothing.
+    w->OnSpin(1512, true);
+    Pump();
+    EXPECT_EQ(a->m_info.mergeOn, 0);
+
+    Choose(w, "C");
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0], "Error[DLG 0577]: Please Select same size data!");
+    EXPECT_EQ(w->Data2(), nullptr);
+
+    Choose(w, "B");
+    Pump();
+    EXPECT_EQ(a->m_info.mergeOn, 1);
+    EXPECT_EQ(a->m_info.mergePartner, b);
+    EXPECT_DOUBLE_EQ(a->m_info.mergeParams.rotation, 1.0);  // the spin's step
+    // Zoom x's spin also sets zoom y; zoom y's spin only zoom y.
+    w->OnSpin(1513, true);
+    w->OnSpin(1514, false);
+    Pump();
+    EXPECT_DOUBLE_EQ(a->m_info.mergeParams.zoomX, 1.01);
+    EXPECT_DOUBLE_EQ(a->m_info.mergeParams.zoomY, 1.0);
+    // The spin stops at 180; a typed value beyond is used.
+    auto* rotation = w->findChild<QLineEdit*>("1006");
+    rotation->setText("180.00");
+    w->OnSpin(1512, true);
+    EXPECT_EQ(rotation->text(), "180.00");
+}
+
+TEST_F(MergeWindow, AddWithNegativeGainEndsTheMergeAndCounts)
+{
+    for (int round = 0; round < 2; ++round) {
+        CDlgMerge* w = Open();
+        ASSERT_TRUE(w);
+        Choose(w, "B");
+        auto* gain = w->findChild<QLineEdit*>("1168");
+        gain->setText("-1");
+        emit gain->textEdited("-1");  // typed
+        w->ApplyOperation(false);
+        Pump();
+        EXPECT_EQ(a->m_mergeWindow.get(), nullptr);  // the merge ended
+        EXPECT_EQ(a->m_info.mergeOn, 0);
+        EXPECT_EQ(a->m_info.mergePartner, nullptr);
+    }
+    ASSERT_EQ(added.size(), 2u);
+    EXPECT_EQ(added[0]->GetName(), "A-B");
+    EXPECT_EQ(added[1]->GetName(), "A-B(1)");
+    EXPECT_EQ(added[0]->m_info.mergeOn, 0);
+    EXPECT_EQ(At(*added[0], 1, 3, 2), std::int16_t(At(*a, 1, 3, 2) - At(*b, 1, 3, 2)));
+    // Reopening shows the last applied gain.
+    CDlgMerge* w = Open();
+    EXPECT_EQ(w->findChild<QLineEdit*>("1168")->text(), "-1.00");
+}
+
+TEST_F(MergeWindow, WithoutDataTwoAndWhenDataTwoGoes)
+{
+    CDlgMerge* w = Open();
+    w->ApplyOperation(true);
+    w->OnFitting();
+    ASSERT_EQ(messages.Messages().size(), 2u);
+    EXPECT_EQ(messages.Messages()[0], "Error[DLG 0575]: Please Select Data2!");
+    EXPECT_TRUE(added.empty());
+
+    Choose(w, "B");
+    Pump();
+    ASSERT_EQ(a->m_info.mergePartner, b);
+    doc.DestroyData(b);
+    Pump();
+    EXPECT_EQ(a->m_mergeWindow.get(), nullptr);
+    EXPECT_EQ(a->m_info.mergePartner, nullptr);
+    EXPECT_EQ(a->m_info.mergeOn, 0);
+}
