@@ -9,6 +9,7 @@
 #include "analysis/activation/ApdHistogram.h"
 #include "analysis/activation/ApdManual.h"
 #include "analysis/activation/ApdMulti.h"
+#include "analysis/activation/ApdMultiPicture.h"
 #include "analysis/activation/ApdRoiPoints.h"
 #include "analysis/activation/ApdSingle.h"
 #include "analysis/activation/ApdSingleFiles.h"
@@ -282,6 +283,23 @@ OperationStatus ApdMultiOp(OperationContext& c)
         return OperationStatus::Failed;
     }
     c.filesWritten.push_back(c.OutputPath("csv", suffix + ".csv"));
+    {
+        const int zoom = p.Int("zoom");
+        if (zoom < 1 || zoom > 4)
+            throw UsageError("zoom must be 1 .. 4");
+        MapPalette palette;
+        LoadMapColorTable(palette, MapColorRow::SharedMap, "", d.m_palette);
+        const ApdMultiPicture pic =
+            ComposeApdMultiPicture(d, t, palette.palette, zoom, Flag(p, "colour") ? 1 : 0, Flag(p, "contour"));
+        const std::string picture = c.OutputPath("picture", suffix + ".bmp");
+        if (!SaveApdPicture(pic.image, picture)) {
+            msg::Report("Error[DLG(APD) 0643]: Save image failed:\n0 - " + picture);
+            return OperationStatus::Failed;
+        }
+        c.filesWritten.push_back(picture);
+        c.results["picture_width"] = pic.image.width();
+        c.results["picture_height"] = pic.image.height();
+    }
     if (p.Given("values")) {
         if (!roi && !t.validMask[t.Index(pt.x(), pt.y())]) {
             msg::Report("ERROR: no APD data!");
@@ -361,7 +379,11 @@ void RegisterApdOperations(processing::OperationRegistry& registry)
         {"start", "", "start frame (default the measurement's)"},
         {"roi", "", "a -ROI-pt.csv region point file: the region's APD for values and overlap"},
         {"point", "", "x,y of the point of values and overlap (default the region centre)"},
+        {"zoom", "1", "picture zoom 1 .. 4"},
+        {"colour", "1", "1 palette, 0 grey"},
+        {"contour", "1", "1: contour lines"},
         {"csv", "", "mean and SD map CSV (-ApdMapMulti-N%.csv)", false, true},
+        {"picture", "", "mean and SD map picture, BMP or JPEG by extension (-ApdMapMulti-N%.bmp)", false, true},
         {"values", "", "APD of every beat of the point", false, true},
         {"overlap", "", "the point's beats laid over each other", false, true},
     };

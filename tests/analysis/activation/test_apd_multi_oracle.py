@@ -168,3 +168,26 @@ def test_region_of_interest_over_a_line(data):
     assert vl[5:5 + len(apds)] == [f"{i + 1}, {np.float32(a) * np.float32(DT):.2f}" for i, a in enumerate(apds)]
     res = js["steps"][0]["results"] if "steps" in js else js["results"]
     assert res["roi_cycle_length"] == CL
+
+
+def test_picture_size_and_mean_map(data):
+    folder, path = data
+    pic = folder / "multi.bmp"
+    code, js, text, err = rmcalc(folder, path, "-", "apd-multi", "baseline=min", "zoom=1", "colour=0",
+                                 "contour=0", f"picture={pic}", f"csv={folder / 'm4.csv'}")
+    assert code == 0, text + err
+    from PIL import Image
+    img = np.asarray(Image.open(pic).convert("L")).astype(int)
+    assert img.shape == (400, 2 * W + 170)
+    res = js["steps"][0]["results"] if "steps" in js else js["results"]
+    hi, lo = res["ranges"]["mean_max"], res["ranges"]["mean_min"]
+    frames = frames_fixture()
+    for y in range(H):
+        for x in range(W - 2):
+            w = frames[:, ROI[1] + y, ROI[0] + x].astype(float)
+            m = oracle.slot(w, True, 3, T - 5, baseline="min")[3]
+            if m < 0:
+                continue
+            u = int(np.clip(np.trunc((m - lo) / ((hi - lo) * 0.00390625)), 0, 255))
+            assert img[20 + y, 10 + x] == 255 - u, (x, y)
+    assert (img[20:20 + H, 9] == 255).all()
