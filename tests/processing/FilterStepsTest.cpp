@@ -169,6 +169,22 @@ TEST(FilterSteps, DivisionOfRelativeChangesIsClamped)
     EXPECT_EQ(d->m_geometry.averaging, 1.0f);
 }
 
+TEST(FilterSteps, UserFunctionFormulaTexts)
+{
+    struct Case {
+        processing::UserCoefficients c;
+        const char* formula;
+    };
+    const Case cases[] = {
+        {{1, 1, 1, 1, 1, 1, 1, 7}, " F(t) =  ( F(t-3) +F(t-2) +F(t-1) +F(t) +F(t+1) +F(t+2) +F(t+3) ) / 7"},
+        {{0, 0, -1, 0, 0, 0, 0, 1}, " F(t) =  -F(t-1)"},
+        {{0, 2, 0, 0.5, 0, 0, -3, 2.5}, " F(t) =  ( 2*F(t-2) +0.50*F(t) -3*F(t+3) ) / 2.50"},
+        {{0, 0, 0, 1, 0, 0, 0, 1}, " F(t) = F(t)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(processing::UserFunctionFormula(c.c), c.formula);
+    EXPECT_EQ(processing::UserFunctionText({1, 1, 1, 1, 1, 1, 1, 7}), "1.00 1.00 1.00 1.00 1.00 1.00 1.00 7.00 ");
+}
+
 TEST(FilterSteps, WaveSizeFixThresholdAndRatio)
 {
     // Reopening shows trunc(100 / factor) in single precision.

@@ -119,7 +119,7 @@ void CCalcView::UpdateTwoDataButtons()
         QPushButton* b = Button(ids[i]);
         if (!b || !Current())
             continue;
-        const bool newCreate = i == 3 || m_newCreate->isChecked();
+        const bool newCreate = m_newCreate->isChecked();
         b->setEnabled(!newCreate || processing::FindTwoDataCreator(kTwoData[i].kind) != nullptr);
     }
 }

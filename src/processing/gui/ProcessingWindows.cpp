@@ -8,6 +8,7 @@
 #include "processing/gui/CCalcView.h"
 #include "processing/gui/CDlgBleach.h"
 #include "processing/gui/CDlgCalcProcess.h"
+#include "processing/gui/CDlgDrift.h"
 #include "view/gui/CControlView.h"
 #include "view/gui/CInfoSheet.h"
 #include "view/gui/CMemListView.h"
@@ -62,6 +63,7 @@ void RegisterProcessingWindows(WindowSetup& setup)
             d.AddHistory(step.historyType, step.param1, step.param2, step.text);
     });
     InstallRemovalHandlers(*page, setup.doc, [view](CRmData*) { view->RefreshCurrentData(); });
+    InstallDriftRemoveHandler(*page, setup.doc, [view](CRmData*) { view->RefreshCurrentData(); });
     auto* scroll = new QScrollArea;
     scroll->setObjectName("CalculationPage");
     scroll->setWidget(page);

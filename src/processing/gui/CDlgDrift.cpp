@@ -1,0 +1,537 @@
+#include "processing/gui/CDlgDrift.h"
+
+#include "canvas/CRmWave.h"
+#include "data/CRmData.h"
+#include "data/RmRecords.h"
+#include "platform/MessageReport.h"
+#include "platform/TextFile.h"
+#include "platform/gui/DialogButton.h"
+#include "processing/DriftDialogRules.h"
+#include "processing/PointPickRules.h"
+#include "processing/RemovalDialogRules.h"
+#include "processing/RemovalSteps.h"
+#include "processing/gui/CCalcView.h"
+#include "processing/gui/PickDialogParts.h"
+#include "view/CTarqoDoc.h"
+#include "view/GainScales.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+using pickdialog::CodeOf;
+using pickdialog::ColorOf;
+using pickdialog::Text;
+
+namespace {
+
+constexpr int kPictureW = 420, kPictureH = 650;
+const char* const kNoBackground = "Error: the mean reference background is 0; the background ratio cannot be used!";
+const char* const kShortExp = "Error: the exponential drift estimate needs at least 6 frames!";
+
+}  // namespace
+
+CDlgDrift::CDlgDrift(CRmData* data, QWidget* parent)
+    : CPointPickDialog(data, QSize(kPictureW, kPictureH), QSize(410, 300), parent)
+{
+    setObjectName("CDlgDrift");
+    setWindowTitle("Drift Remove");
+    const int x = kPictureW + 30;
+    Text(this, "(1). Drag a mouse to chose points.", QRect(x, 20, 200, 34));
+    Text(this, "(2).Select dimension of drift line.", QRect(x, 160, 200, 34));
+    m_dimLabel = Text(this, "Dim", QRect(x, 198, 30, 20), "1433");
+    m_degreeBox = new QComboBox(this);
+    m_degreeBox->setObjectName("1147");
+    m_degreeBox->setGeometry(x + 35, 196, 60, 24);
+    for (int i = 1; i <= 6; ++i) m_degreeBox->addItem(QString::asprintf(" %d", i));
+    m_expBox = new QCheckBox("1-1/exp(At)", this);
+    m_expBox->setObjectName("1418");
+    m_expBox->setGeometry(x, 226, 140, 20);
+    m_tcText = Text(this, "", QRect(x, 248, 200, 34), "1434");
+    m_fitting = new QCheckBox("(3)Fitting", this);
+    m_fitting->setObjectName("1253");
+    m_fitting->setGeometry(x, 290, 120, 20);
+    m_dragNote = Text(this, "Drag the mouse. ", QRect(x + 20, 312, 150, 18), "1252");
+    m_ratioNote = Text(this, "use the ratio of background intensity.", QRect(x + 20, 332, 170, 34), "1437");
+    auto* scaling = new QCheckBox("Scaling", this);
+    scaling->setObjectName("1419");
+    scaling->hide();
+    Text(this, "WaveGain", QRect(x, 372, 70, 18));
+    m_gainBar = new QScrollBar(Qt::Vertical, this);
+    m_gainBar->setObjectName("1218");
+    m_gainBar->setGeometry(x + 10, 392, 18, 110);
+    m_gainEdit = new QLineEdit(this);
+    m_gainEdit->setObjectName("1291");
+    m_gainEdit->setReadOnly(true);
+    m_gainEdit->setGeometry(x, 506, 50, 22);
+    Text(this, "(4).Push [Preview] button to confirm a result.", QRect(x + 60, 392, 150, 50));
+    Text(this, "black line:\n  original wave\nred line:\n after removal", QRect(x + 60, 446, 150, 70));
+    m_backText = Text(this, " ", QRect(x, 532, 210, 20), "1417");
+    QPushButton* preview = dialogs::MakeButton(this, 1237, "Preview", QRect(x, 560, 90, 28));
+    m_ok = dialogs::MakeButton(this, 1, "Drift OK", QRect(x, 600, 90, 28));
+    QPushButton* cancel = dialogs::MakeButton(this, 2, "Cancel", QRect(x + 100, 600, 90, 28));
+    m_ok->setDefault(true);
+    connect(preview, &QPushButton::clicked, this, [this] { OnPreview(); });
+    connect(m_ok, &QPushButton::clicked, this, [this] { accept(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    connect(m_degreeBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!m_initialised || index < 0)
+            return;
+        m_degree = index + 1;
+        FitLine();
+        Render();
+        update();
+    });
+    connect(m_expBox, &QCheckBox::clicked, this, [this] { OnModeChanged(); });
+    connect(m_fitting, &QCheckBox::clicked, this, [this] {
+        m_dragNote->setEnabled(Fitting());
+        UpdateRatioNote();
+        Render();
+        update();
+    });
+    connect(m_gainBar, &QAbstractSlider::actionTriggered, this, &CDlgDrift::OnGainScroll);
+    setFixedSize(kPictureW + 250, kPictureH);
+}
+
+CDlgDrift::~CDlgDrift() = default;
+
+bool CDlgDrift::Fitting() const
+{
+    return m_fitting->isChecked();
+}
+
+int CDlgDrift::Sign() const
+{
+    return Display().inverse ? 1 : -1;
+}
+
+void CDlgDrift::showEvent(QShowEvent* event)
+{
+    if (!m_initialised)
+        OnInitDialog();
+    CPointPickDialog::showEvent(event);
+}
+
+bool CDlgDrift::OnInitDialog()
+{
+    if (m_initialised)
+        return true;
+    CRmData* d = Data();
+    m_degreeBox->setCurrentIndex(std::clamp(m_degree, 1, 6) - 1);
+    m_initialised = true;
+    m_ok->setEnabled(false);
+    m_expBox->setChecked(m_exponential != 0);
+    m_degreeBox->setEnabled(!m_exponential);
+    m_dimLabel->setEnabled(!m_exponential);
+    m_tcText->setEnabled(m_exponential != 0);
+    m_fitting->setChecked(false);
+    m_dragNote->setEnabled(false);
+    m_waveGain = d ? d->m_info.waveGain : 50;
+    m_gainBar->setRange(0, 46);
+    m_gainBar->setValue(GetPosForWaveGain(m_waveGain));
+    m_gainEdit->setText(QString::asprintf("%3d", m_waveGain));
+    UpdateRatioNote();
+    m_drag = 0;
+    if (!d || !d->m_frames)
+        return true;
+    Start();
+    SetDisplayWaveGain(m_waveGain);
+    if (m_points[4] == QPoint(0, 0))
+        m_points = processing::DefaultRemovalPoints(d->m_geometry.roiWidth, d->m_geometry.roiHeight);
+    for (int i = 0; i < 4; ++i) AddReferenceWave(m_points[std::size_t(i)], 3 + i, QPoint(10, 300));
+    AverageReferenceWaves();
+    FitLine();
+    AddReferenceWave(m_points[4], 0, QPoint(10, 500));
+    m_previewDone = false;
+    Render();
+    return true;
+}
+
+void CDlgDrift::AverageReferenceWaves()
+{
+    std::vector<const std::vector<double>*> waves;
+    for (std::size_t i = 0; i < 4 && i < Waves().size(); ++i) waves.push_back(&Waves()[i]->GetValues());
+    m_average = processing::DriftAverage(waves, Data() ? Data()->GetFrameCount() : 0, Display().inverse != 0,
+                                         m_waveGain);
+}
+
+void CDlgDrift::FitLine()
+{
+    if (m_line.size() != m_average.size())
+        m_line.assign(m_average.size(), 0);
+    if (m_exponential)
+        FitExponential();
+    else
+        processing::FitDriftPolynomialLine(m_degree, m_average, m_line, &m_coefficients);
+}
+
+void CDlgDrift::FitExponential()
+{
+    CRmData* d = Data();
+    if (!d || m_average.size() < 6)
+        return;
+    const processing::DriftExpEstimate e = processing::EstimateDriftExp(m_average);
+    m_amplitude = e.amplitude;
+    m_tau = e.tau;
+    m_rate = e.rate;
+    m_line = processing::DriftExpLine(int(m_average.size()), m_amplitude, m_rate);
+    ShowTimeConstant();
+    m_rawAmplitude = processing::DisplayToRaw(*d, m_amplitude, Sign(), m_waveGain);
+    std::vector<QPoint> points;
+    for (std::size_t i = 0; i < 4 && i < Waves().size(); ++i) points.push_back(Waves()[i]->GetPoint());
+    m_meanBackground = processing::MeanReferenceBackground(*d, points, d->m_info.spatialRadius);
+}
+
+void CDlgDrift::ShowTimeConstant()
+{
+    const double t = Data() ? double(Data()->m_geometry.samplingTime) : 1.0;
+    m_tcText->setText(QString::fromStdString(text::FormatC("Tcnst=%.2fms\r\nA =%f", double(m_tau) * t, m_rate)));
+}
+
+void CDlgDrift::UpdateRatioNote()
+{
+    m_ratioNote->setEnabled(m_exponential && !Fitting());
+}
+
+void CDlgDrift::OnModeChanged()
+{
+    m_exponential = m_expBox->isChecked() ? 1 : 0;
+    m_dimLabel->setEnabled(!m_exponential);
+    m_degreeBox->setEnabled(!m_exponential);
+    m_tcText->setEnabled(m_exponential != 0);
+    UpdateRatioNote();
+    FitLine();
+    Render();
+    update();
+}
+
+void CDlgDrift::OnPointMoved(int)
+{
+    // A hand-set time constant gives way to the estimate.
+    AverageReferenceWaves();
+    FitLine();
+}
+
+void CDlgDrift::OnGainScroll(int action)
+{
+    const int pos = processing::StepGainScroll(m_gainBar->value(), CodeOf(action), m_gainBar->sliderPosition());
+    m_gainBar->setSliderPosition(pos);
+    m_waveGain = GetWaveGainForPos(pos);
+    m_gainEdit->setText(QString::asprintf("%3d", m_waveGain));
+    SetDisplayWaveGain(m_waveGain);
+    RecomputeWaves();
+    AverageReferenceWaves();
+    FitLine();
+    Render();
+    update();
+}
+
+void CDlgDrift::OnPreview()
+{
+    CRmData* d = Data();
+    if (!d || Waves().size() < 5)
+        return;
+    const int n = d->GetFrameCount();
+    if (Fitting() && n < 11) {
+        msg::Report(processing::DriftWindowRefusal(*d, 1));
+        return;
+    }
+    if (m_exponential && n < 6) {
+        msg::Report(kShortExp);
+        return;
+    }
+    if (m_exponential && !Fitting() && m_meanBackground == 0) {
+        msg::Report(kNoBackground);
+        return;
+    }
+    processing::DriftPreviewInput in;
+    const auto& v = Waves()[4]->GetValues();
+    in.values.resize(std::size_t(n));
+    for (int i = 0; i < n; ++i)
+        in.values[std::size_t(i)] =
+            processing::DisplayValue(i < int(v.size()) ? v[std::size_t(i)] : 0.0, Display().inverse != 0, m_waveGain);
+    in.line = m_line;
+    in.exponential = m_exponential != 0;
+    in.fitting = Fitting();
+    in.degree = m_degree;
+    in.window = m_baseline;
+    in.rate = m_rate;
+    in.amplitude = m_amplitude;
+    const QPoint p = Waves()[4]->GetPoint();
+    const RmGeometry& g = d->m_geometry;
+    in.background = d->m_background
+                        ? d->m_background[std::size_t(g.roiY + p.y()) * std::size_t(g.width) + std::size_t(g.roiX + p.x())]
+                        : 0;
+    in.meanBackground = m_meanBackground;
+    const processing::DriftPreviewResult r = processing::DriftPreview(in);
+    m_preview = r.values;
+    m_scaled = r.scaled;
+    m_previewAmplitude = r.amplitude;
+    m_previewBackground = in.background;
+    m_previewDone = true;
+    Render();
+    update();
+    m_backText->setText(m_exponential && !Fitting()
+                            ? QString::asprintf("ref_pt_back = %d, prev_pt_back = %d", m_meanBackground,
+                                                m_previewBackground)
+                            : QString(" "));
+    m_ok->setEnabled(true);
+}
+
+void CDlgDrift::accept()
+{
+    CRmData* d = Data();
+    if (!m_ok->isEnabled())
+        return;
+    if (d) {
+        // Settings the removal would refuse keep the dialog open.
+        std::string refusal;
+        if (m_exponential && d->GetFrameCount() < 6)
+            refusal = kShortExp;
+        else if (Fitting())
+            refusal = processing::DriftWindowRefusal(*d, m_baseline == 0 ? 1 : m_baseline);
+        else if (m_exponential && m_meanBackground == 0)
+            refusal = kNoBackground;
+        if (!refusal.empty()) {
+            msg::Report(refusal);
+            return;
+        }
+    }
+    for (std::size_t i = 0; i < Waves().size() && i < m_points.size(); ++i) m_points[i] = Waves()[i]->GetPoint();
+    if (!Fitting())
+        m_baseline = 0;
+    CPointPickDialog::accept();
+}
+
+int CDlgDrift::X(int frame) const
+{
+    const CRmData* d = Data();
+    return processing::FrameAxisX(d->m_info.waveSize, frame, d->m_info.startFrame,
+                                  int(d->m_info.endFrame) - int(d->m_info.startFrame));
+}
+
+int CDlgDrift::MouseX(int frame) const
+{
+    const CRmData* d = Data();
+    return processing::FrameAxisX(d->m_info.waveSize, frame, d->m_info.startFrame,
+                                  int(d->m_info.endFrame) - int(d->m_info.startFrame) + 1);
+}
+
+int CDlgDrift::FrameAt(int x) const
+{
+    const CRmData* d = Data();
+    const int s = d->m_info.startFrame, N = int(d->m_info.endFrame) - s + 1, W = d->m_info.waveSize;
+    return W > 0 ? s + int((static_cast<long long>(N) * (x - 10) * 100) / (static_cast<long long>(W) * 100)) : s;
+}
+
+void CDlgDrift::Render()
+{
+    QImage& pic = MutablePicture();
+    QPainter dc(&pic);
+    DrawBaseImage(dc);
+    CRmData* d = Data();
+    if (!d)
+        return;
+    const int s = d->m_info.startFrame, e = d->m_info.endFrame, W = d->m_info.waveSize;
+    const int y0 = d->m_info.unsignedDisplay ? 500 : 450, y1 = y0 + 100;
+    dc.setPen(Qt::black);
+    dc.drawText(10, 300, "Reference Point");
+    RmInfoBlock& display = MutableDisplay();
+    for (const auto& w : Waves()) w->Draw(dc, 10, 10, display, false, false, 2);
+    dc.setPen(Qt::black);
+    dc.drawText(10, 400, "Average Vibration & Drift Line(pink)");
+    dc.drawLine(10, y0, W + 10, y0);
+    // A one-frame display range (e = s) has no graph (FrameAxisX guards the axis).
+    auto curve = [&](const std::vector<std::int32_t>& values, int base, QPen pen) {
+        dc.setPen(pen);
+        QPoint last(10, base);
+        for (int f = s; f < e && f < int(values.size()); ++f) {
+            const QPoint next(X(f), base - values[std::size_t(f)]);
+            dc.drawLine(last, next);
+            last = next;
+        }
+    };
+    const QColor magenta(255, 0, 255);
+    curve(m_average, y0, QPen(ColorOf(WAVE_COLORS[2]), 1));
+    curve(m_line, y0, QPen(magenta, 1));
+    if (m_exponential) {
+        dc.setPen(QPen(magenta, 1, Qt::DotLine));
+        dc.drawLine(10, y0 - m_amplitude, 410, y0 - m_amplitude);
+        const int y63 = y0 - int(std::trunc(0.63 * m_amplitude));
+        dc.drawLine(10, y63, 410, y63);
+        dc.drawLine(X(m_tau), y0 + 50, X(m_tau), y0 - 100);
+    }
+    curve(m_line, y1, QPen(magenta, 1));
+    if (Waves().size() >= 5) {
+        const QPoint p = Waves()[4]->GetPoint();
+        dc.setPen(Qt::black);
+        dc.drawText(10, 500, QString::asprintf("PreView Point(%d,%d)", p.x(), p.y()));
+    }
+    if (m_previewDone) {
+        dc.setPen(Qt::black);
+        dc.drawLine(10, y1, W + 10, y1);
+        curve(m_preview, y1, QPen(ColorOf(WAVE_COLORS[1]), 1));
+        if (!m_exponential && Fitting()) {
+            dc.setPen(Qt::black);
+            dc.drawLine(10, 550, W + 10, 550);
+            curve(m_scaled, 550, QPen(magenta, 1, Qt::DotLine));
+        } else if (m_exponential) {
+            dc.setPen(Qt::black);
+            dc.drawLine(10, 550, W + 10, 550);
+            std::vector<std::int32_t> c(m_preview.size());
+            for (std::size_t f = 0; f < c.size(); ++f)
+                c[f] = std::int32_t(std::trunc((1.0 - 1.0 / std::exp(double(f) * m_rate)) * m_previewAmplitude));
+            curve(c, 550, QPen(magenta, 1, Qt::DotLine));
+        }
+    }
+    if (Fitting()) {
+        int V = m_baseline;
+        if (V > e)
+            V = e - 11;
+        dc.setPen(QPen(QColor(0, 0, 255), 1, Qt::DotLine));
+        dc.setBrush(Qt::NoBrush);
+        dc.drawRect(QRect(QPoint(X(V), 500), QPoint(std::max(X(V + 10), X(V) + 2), 600)));
+    }
+}
+
+void CDlgDrift::DrawLegend(QPainter& dc)
+{
+    for (int i = 0; i < 4; ++i) {
+        const QColor c = ColorOf(WAVE_COLORS[std::size_t(3 + i)]);
+        dc.setPen(c);
+        dc.setBrush(c);
+        dc.drawRect(kPictureW + 20, 76 + 10 * i, 8, 8);
+    }
+    dc.setPen(QPen(Qt::black, 2));
+    dc.setBrush(Qt::black);
+    dc.drawRect(kPictureW + 20, 140, 8, 8);
+}
+
+void CDlgDrift::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    if (Data() && !InImage(p) && event->button() == Qt::LeftButton) {
+        const int xv = MouseX(m_baseline);
+        if (Fitting() && p.x() >= xv - 10 && p.x() < xv + 10 && p.y() >= 500 && p.y() < 600) {
+            m_drag = 1;
+            return;
+        }
+        const int xt = MouseX(m_tau);
+        if (m_exponential && p.x() >= xt - 10 && p.x() < xt + 10 && p.y() >= 350 && p.y() < 500) {
+            m_drag = 2;
+            return;
+        }
+    }
+    CPointPickDialog::mousePressEvent(event);
+}
+
+void CDlgDrift::mouseMoveEvent(QMouseEvent* event)
+{
+    CRmData* d = Data();
+    if (!m_drag || !d) {
+        CPointPickDialog::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint p = event->position().toPoint();
+    const int n = d->GetFrameCount();
+    if (m_drag == 1) {
+        if (p.x() < 10 || p.x() >= d->m_info.waveSize + 10 || p.y() < 500 || p.y() >= 600)
+            return;
+        m_baseline = std::min(FrameAt(p.x()), int(d->m_info.endFrame) - 9);
+    } else {
+        if (p.x() < 10 || p.x() >= 410 || p.y() < 350 || p.y() >= 500)
+            return;
+        m_tau = FrameAt(p.x());
+        if (m_tau < 1)
+            m_tau = 1;
+        else if (m_tau >= n - 1)
+            m_tau = std::max(1, n - 1);
+        m_rate = 1.0 / double(m_tau);
+        m_line = processing::DriftExpLine(n, m_amplitude, m_rate);
+        ShowTimeConstant();
+    }
+    Render();
+    update();
+}
+
+void CDlgDrift::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_drag = 0;
+    CPointPickDialog::mouseReleaseEvent(event);
+}
+
+int RemoveDriftWithDialog(CRmData& data, double& p1, double& p2, const std::function<int(CDlgDrift&)>& run)
+{
+    CDlgDrift dialog(&data);
+    dialog.m_points = data.m_referencePoints;
+    dialog.m_baseline = data.m_baselineFrame;
+    dialog.m_exponential = data.m_driftMethod != 0 ? 1 : 0;
+    const int result = run ? run(dialog) : dialog.exec();
+    if (result != QDialog::Accepted)
+        return -1;
+    data.m_referencePoints = dialog.m_points;
+    data.m_baselineFrame = dialog.m_baseline;
+    data.m_driftMethod = dialog.m_exponential;
+    if (dialog.m_exponential) {
+        // The entry keeps A and the ratio as 32-bit floats: the run uses
+        // what a replay of the entry uses.
+        const float A = float(dialog.m_rate);
+        const float ratio =
+            dialog.m_meanBackground != 0 ? float(double(dialog.m_rawAmplitude) / double(dialog.m_meanBackground)) : 0.0f;
+        if (processing::RemoveDriftExp(data, A, ratio) != 1)
+            return -1;
+        p1 = A;
+        p2 = ratio;
+        return 0;
+    }
+    std::array<double, 10> coefficients = dialog.m_coefficients;
+    if (dialog.WaveGain() != data.m_info.waveGain) {
+        // The line was fitted in the dialog's display units; the removal and
+        // its replay convert with the measurement's gain: fit it there.
+        std::vector<const std::vector<double>*> waves;
+        for (std::size_t i = 0; i < 4 && i < dialog.Waves().size(); ++i) waves.push_back(&dialog.Waves()[i]->GetValues());
+        const auto average =
+            processing::DriftAverage(waves, data.GetFrameCount(), data.m_info.inverse != 0, data.m_info.waveGain);
+        std::vector<std::int32_t> line;
+        if (!processing::FitDriftPolynomialLine(dialog.m_degree, average, line, &coefficients))
+            return -1;
+    }
+    const auto savedCoefficients = data.m_driftCoefficients;
+    data.m_driftCoefficients = coefficients;
+    if (processing::RemoveDriftStored(data, dialog.m_degree) != 1) {
+        data.m_driftCoefficients = savedCoefficients;
+        return -1;
+    }
+    p1 = 1.0;
+    return dialog.m_degree;
+}
+
+void InstallDriftRemoveHandler(CCalcView& page, CTarqoDoc& doc, std::function<void(CRmData*)> afterStep,
+                               std::function<int(CDlgDrift&)> run)
+{
+    page.SetButtonHandler(1146, [&page, &doc, afterStep, run] {
+        CRmData* c = doc.GetCurrentData();
+        if (!c)
+            return;
+        double p1 = 0, p2 = 0;
+        const int r = RemoveDriftWithDialog(*c, p1, p2, run);
+        if (r < 0)
+            return;
+        if (r == 0)
+            c->AddHistory(HIST_DRIFT_REMOVE_EXP, float(p1), float(p2), std::string());
+        else
+            c->AddHistory(HIST_DRIFT_REMOVE, float(r), 0, std::string());
+        doc.SetCurrentData(c);
+        if (afterStep)
+            afterStep(c);
+        page.ShowHistory(c);
+    });
+}
