@@ -91,7 +91,7 @@ std::vector<double> SizeFixBaseWave(const CRmData& d, int x, int y, const RmInfo
     return wave.GetValues();
 }
 
-std::int32_t ApplyWaveSizeFix(CRmData& d, std::int32_t base, float factor, int h, const std::function<void(int)>& rowDone)
+std::int32_t ApplyWaveSizeFix(CRmData& d, std::int32_t base, float factor, int h, const std::function<bool(int)>& rowDone)
 {
     if (!d.m_frames)
         return 0;
@@ -122,8 +122,8 @@ std::int32_t ApplyWaveSizeFix(CRmData& d, std::int32_t base, float factor, int h
             }
             ++scaled;
         }
-        if (rowDone)
-            rowDone(y);
+        if (rowDone && !rowDone(y))
+            break;
     }
     return scaled;
 }

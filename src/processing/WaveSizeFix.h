@@ -44,8 +44,10 @@ std::vector<double> SizeFixBaseWave(const CRmData& d, int x, int y, const RmInfo
 // Scales every region pixel whose ratio is below the size factor (each
 // pixel's compare wave computed once from the frames as they were, with the
 // measurement's own display record). `rowDone` (optional) is called after
-// each region row with the row index. The number of pixels scaled.
+// each region row with the row index; false stops the fix there (the rows
+// done stay scaled, the measurement is not touched again). The number of
+// pixels scaled.
 std::int32_t ApplyWaveSizeFix(CRmData& d, std::int32_t baseAmplitude, float sizeFactor, int halfWidth,
-                              const std::function<void(int)>& rowDone = {});
+                              const std::function<bool(int)>& rowDone = {});
 
 }  // namespace processing

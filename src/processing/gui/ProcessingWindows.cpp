@@ -9,6 +9,7 @@
 #include "processing/gui/CDlgBleach.h"
 #include "processing/gui/CDlgCalcProcess.h"
 #include "processing/gui/CDlgDrift.h"
+#include "processing/gui/CDlgWaveSizeFix.h"
 #include "view/gui/CControlView.h"
 #include "view/gui/CInfoSheet.h"
 #include "view/gui/CMemListView.h"
@@ -22,10 +23,14 @@ void RegisterProcessingWindows(WindowSetup& setup)
 {
     processing::RegisterProcessing();
     InstallCalcProcessWindow();
+    auto& sizeFix = setup.windows.AddWithCommand(ID_SHOW_WAVE_SIZE_FIX,
+                                                 std::make_unique<CDlgWaveSizeFix>(setup.doc, setup.parent));
 
     // The Calculation page is the third page of the side-panel sheet.
     auto* view = qobject_cast<CTarqoView*>(setup.parent);
     CInfoSheet* sheet = CInfoSheet::Find(setup.parent);
+    if (view)
+        sizeFix.m_afterFix = [view](CRmData*) { view->RefreshCurrentData(); };
     if (!view || !sheet)
         return;
     QWidget* frame = setup.parent->window();
