@@ -31,6 +31,25 @@ int HalfWidth(float kernelSize)
 const char* const kUserFuncParam = "Error[RM 0361]: User Func(time) Calculation prameter Error! ";
 const char* const kUserFuncMemory = "Error[RM 0362]: User Func(time) memory Error! ";
 
+// The fifth smallest of eight values (index 4 of the sorted eight).
+inline std::int16_t Median8(std::int16_t a0, std::int16_t a1, std::int16_t a2, std::int16_t a3, std::int16_t a4,
+                            std::int16_t a5, std::int16_t a6, std::int16_t a7)
+{
+    std::int16_t v[8] = {a0, a1, a2, a3, a4, a5, a6, a7};
+    auto cs = [&v](int i, int j) {
+        const std::int16_t lo = std::min(v[i], v[j]), hi = std::max(v[i], v[j]);
+        v[i] = lo;
+        v[j] = hi;
+    };
+    cs(0, 2), cs(1, 3), cs(4, 6), cs(5, 7);
+    cs(0, 4), cs(1, 5), cs(2, 6), cs(3, 7);
+    cs(0, 1), cs(2, 3), cs(4, 5), cs(6, 7);
+    cs(2, 4), cs(3, 5);
+    cs(1, 4), cs(3, 6);
+    cs(1, 2), cs(3, 4), cs(5, 6);
+    return v[4];
+}
+
 }  // namespace
 
 std::string KernelSizeRefusal(std::int32_t type, float kernelSize)
@@ -69,7 +88,17 @@ std::int32_t MedianFilter(CRmData& d, float kernelSize)
         for (int y = 0; y < h; ++y) {
             std::int16_t* out = g.Row(k, y);
             const int y0 = std::max(0, y - r), y1 = std::min(h - 1, y + r);
+            // Inside the region a 3 x 3 window has all 8 neighbours: a
+            // sorting network gives the fifth smallest without branches.
+            const bool inner = r == 1 && y > 0 && y < h - 1;
             for (int x = 0; x < w; ++x) {
+                if (inner && x > 0 && x < w - 1) {
+                    const std::int16_t* up = m + std::size_t(y - 1) * w + x;
+                    const std::int16_t* mid = up + w;
+                    const std::int16_t* down = mid + w;
+                    out[x] = Median8(up[-1], up[0], up[1], mid[-1], mid[1], down[-1], down[0], down[1]);
+                    continue;
+                }
                 const int x0 = std::max(0, x - r), x1 = std::min(w - 1, x + r);
                 int c = 0;
                 for (int yy = y0; yy <= y1; ++yy) {
