@@ -290,6 +290,8 @@ void AcqEngine::OnAbort()
     m_host.EnableControl(ACQ_ABORT, false);
     m_host.SetStatus("Aborted / Stoped");
     timerState = 3;
+    // The preview lets go of its measurement before the measurements go.
+    m_host.CloseSpecialPreview();
     for (Slot& s : dataSlots)
         if (s.owned) {
             s.owned.reset();
@@ -469,14 +471,22 @@ void AcqEngine::PollPage()
                     AverageFirstFrames(*d, 8);
     }
     if (showPreview && !showPreview2) {
-        if (CRmData* d = SlotData(2 * l))
-            for (int f = 0; f < frames - 1 && f < 250; f += 5) {
-                m_host.ProcessEvents();
-                ShowRecordedFrame(*d, f, averageIndex + 1);
-                m_host.InvalidateImage();
-                m_host.SetStatus(FormatC("frame= %5d", f));
-            }
+        for (int f = 0; f < frames - 1 && f < 250; f += 5) {
+            m_host.ProcessEvents();
+            // An Abort dispatched above deleted the measurements.
+            CRmData* d = timerState == 19 ? SlotData(2 * l) : nullptr;
+            if (!d)
+                break;
+            ShowRecordedFrame(*d, f, averageIndex + 1);
+            m_host.InvalidateImage();
+            m_host.SetStatus(FormatC("frame= %5d", f));
+        }
     }
+    if (showPreview2 && timerState == 19)
+        if (CRmData* d = SlotData(2 * l))
+            m_host.UpdateSpecialPreview(*d, pageSlot, averageIndex);
+    if (timerState != 19)
+        return;  // aborted while the preview dispatched messages
     ++pageIndex;
     if (mode == 2 || mode == 3) {
         if (pageIndex < setup.pageCount()) {
@@ -497,6 +507,13 @@ void AcqEngine::PollPage()
 
 void AcqEngine::OnTimer()
 {
+    if (m_inTick)
+        return;
+    m_inTick = true;
+    struct TickEnd {
+        bool& flag;
+        ~TickEnd() { flag = false; }
+    } tickEnd{m_inTick};
     if (timerState == 0 && previousTimerState != 0)
         m_host.EnableControl(ACQ_NTSC, (setup.cameraType() & 0xFF) != 2);
     previousTimerState = timerState;
@@ -552,6 +569,7 @@ void AcqEngine::OnTimer()
         EndOfRecording();
     if (timerState == 3) {
         m_host.SetStatus("Aborted / Stoped");
+        m_host.CloseSpecialPreview();
         m_cam.StopRecording();
         timerState = 0;
         sequenceRunning = 0;
@@ -593,6 +611,9 @@ void AcqEngine::EndOfRecording()
 {
     const std::string date = DateText();
     timerState = 0;
+    // The measurements are about to be replaced or handed over: the preview
+    // closes first, so that it never shows one that went.
+    m_host.CloseSpecialPreview();
     const bool show = !(sequenceRunning && m_host.SequenceHidesData());
     if (displayOnlyLast && autoSave)
         m_host.RemoveSavedData();

@@ -59,6 +59,13 @@ public:
     virtual void RestartTimer(int /*ms*/) {}
     virtual void RearrangeAndRedraw() {}
     virtual void OnMonitorFrame() {}  // ROI monitor text, continuous auto gain
+    // The special preview of a page recorded with show preview2: opened for
+    // the page's first measurement of camera 0 when it is not open, then
+    // updated for the page slot and the average index. It may dispatch
+    // window messages (an Abort among them).
+    virtual void UpdateSpecialPreview(CRmData& /*data*/, int /*pageSlot*/, int /*averageIndex*/) {}
+    // Closes the special preview; it lets go of its measurement at once.
+    virtual void CloseSpecialPreview() {}
     // ---- canvas view and application ----
     virtual void AddData(std::unique_ptr<CRmData> data) = 0;
     virtual void RemoveSavedData() {}
@@ -220,6 +227,7 @@ private:
     Hx02Camera& m_cam;
     AcqHost& m_host;
     std::string m_lastStatus;
+    bool m_inTick = false;  // a tick that dispatches messages is not entered again
 };
 
 // The dual adjustment file (".set", exactly 56 bytes). Save: false after

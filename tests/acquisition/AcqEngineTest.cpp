@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -415,4 +418,120 @@ TEST(AcqEngine, StretchedDataGetsAUniqueTitle)
     EXPECT_EQ(d.m_state, DATA_STATE_DERIVED);
     // The unstretched one was saved beside its path.
     EXPECT_TRUE(std::filesystem::exists(dir / "ANA161213001A.gsd"));
+}
+
+namespace {
+
+// Records what the engine asks of the special preview; the hooks stand for
+// what happens while the preview or the frame preview dispatch messages.
+struct PreviewHost : AcqTestHost {
+    std::function<void(CRmData&, int, int)> onUpdate;
+    std::function<void()> onClose;
+    std::function<void()> onEvents;
+    void UpdateSpecialPreview(CRmData& d, int slot, int average) override
+    {
+        if (onUpdate)
+            onUpdate(d, slot, average);
+    }
+    void CloseSpecialPreview() override
+    {
+        if (onClose)
+            onClose();
+    }
+    void ProcessEvents() override
+    {
+        if (onEvents)
+            onEvents();
+    }
+};
+
+struct PreviewRig {
+    std::shared_ptr<SimHx02Camera> sim = SimHx02Camera::Create();
+    Hx02Camera cam{sim->MakeTransport()};
+    PreviewHost host;
+    AcqEngine engine{cam, host};
+    bool RunToIdle()
+    {
+        for (int i = 0; i < 200000; ++i) {
+            engine.OnTimer();
+            if (engine.timerState == 0)
+                return true;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST(AcqEngine, SpecialPreviewGetsEveryPageAndClosesBeforeTheHandOver)
+{
+    PreviewRig rig;
+    AqsSetup s = Small(6);
+    s.setPageMode(2);
+    s.setPageCount(3);
+    s.setAverages(2);
+    rig.host.setup = s;
+    rig.engine.showPreview2 = true;
+    std::vector<std::array<int, 2>> pages;
+    std::size_t addedAtClose = 99;
+    rig.host.onUpdate = [&](CRmData& d, int slot, int average) {
+        EXPECT_EQ(&d, rig.engine.SlotData(2 * slot));
+        pages.push_back({slot, average});
+    };
+    rig.host.onClose = [&] { addedAtClose = std::min(addedAtClose, rig.host.added.size()); };
+    rig.engine.OnStart();
+    ASSERT_TRUE(rig.RunToIdle());
+    EXPECT_EQ(pages, (std::vector<std::array<int, 2>>{{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}}));
+    EXPECT_EQ(addedAtClose, 0u);
+    EXPECT_EQ(rig.host.added.size(), 3u);
+    // Without show preview2 the preview is never asked for.
+    pages.clear();
+    rig.engine.showPreview2 = false;
+    rig.engine.OnStart();
+    ASSERT_TRUE(rig.RunToIdle());
+    EXPECT_TRUE(pages.empty());
+}
+
+TEST(AcqEngine, AbortOrATickWhileAPreviewDispatchesMessagesIsSafe)
+{
+    // An Abort pressed while the special preview plays: the preview closes
+    // while the measurements still exist, and the recording stays aborted.
+    {
+        PreviewRig rig;
+        AqsSetup s = Small(6);
+        s.setAverages(3);
+        rig.host.setup = s;
+        rig.engine.showPreview2 = true;
+        int updates = 0;
+        bool dataAtClose = false;
+        rig.host.onUpdate = [&](CRmData&, int, int) {
+            ++updates;
+            rig.engine.OnAbort();
+        };
+        rig.host.onClose = [&] { dataAtClose = dataAtClose || rig.engine.SlotData(0) != nullptr; };
+        rig.engine.OnStart();
+        ASSERT_TRUE(rig.RunToIdle());
+        EXPECT_EQ(updates, 1);
+        EXPECT_TRUE(dataAtClose);
+        EXPECT_TRUE(rig.host.added.empty());
+    }
+    // The frame preview of show preview: a timer tick dispatched meanwhile
+    // does not run the machine a second time, an Abort ends the preview.
+    for (const bool abort : {false, true}) {
+        SCOPED_TRACE(abort);
+        PreviewRig rig;
+        rig.host.setup = Small(20);
+        rig.engine.showPreview = true;
+        int events = 0;
+        rig.host.onEvents = [&] {
+            ++events;
+            rig.engine.OnTimer();
+            if (abort && events == 2)
+                rig.engine.OnAbort();
+        };
+        rig.engine.OnStart();
+        ASSERT_TRUE(rig.RunToIdle());
+        EXPECT_EQ(events, abort ? 2 : 4);
+        EXPECT_EQ(rig.host.added.size(), abort ? 0u : 1u);
+    }
 }

@@ -5,6 +5,7 @@
 #include "acquisition/gui/CDlgAcquisHistgram.h"
 #include "acquisition/gui/CDlgDualProc.h"
 #include "acquisition/gui/CDlgROI_Monitor.h"
+#include "acquisition/gui/CDlgSpecialPreview.h"
 #include "acquisition/AcqRoiMonitor.h"
 #include "app/CTarqoApp.h"
 #include "data/CRmData.h"
@@ -120,6 +121,11 @@ public:
         m_w.ArrangeControls();
         m_w.update();
     }
+    void UpdateSpecialPreview(CRmData& data, int pageSlot, int averageIndex) override
+    {
+        m_w.UpdateSpecialPreview(data, pageSlot, averageIndex);
+    }
+    void CloseSpecialPreview() override { m_w.CloseSpecialPreview(); }
     void OnMonitorFrame() override
     {
         if (m_w.m_engine->continuousAutoGain)
@@ -238,6 +244,7 @@ CDlgAcquis::CDlgAcquis(CTarqoDoc& doc, QWidget* parent, Hx02Camera& camera)
     m_dual = std::make_unique<CDlgDualProc>(doc, this);
     m_histogram = std::make_unique<CDlgAcquisHistgram>(doc, this);
     m_roiMonitor = std::make_unique<CDlgROI_Monitor>(doc, this);
+    m_special = std::make_unique<CDlgSpecialPreview>(doc, this);
     m_dual->onChanged = [this](const DualParams& p) {
         const std::int16_t mode = m_engine->dual.mode;
         m_engine->dual = p;
@@ -377,6 +384,8 @@ void CDlgAcquis::BuildControls()
     m_x2Gain = check(ACQ_X2GAIN, "x2 gain");
     m_x2Gain->hide();
     m_preview = check(1048, "show preview");
+    m_preview2Box = check(1051, "show preview2(wave included)");
+    connect(m_preview2Box, &QCheckBox::toggled, this, [this](bool on) { if (!m_filling) OnShowPreview2(on); });
     m_dualBox = check(1049, "dual calculation process");
     m_edge = check(1050, "edge detection");
     m_autoGainBox = check(1551, "continuous auto gain");
@@ -406,7 +415,7 @@ void CDlgAcquis::BuildControls()
     options->addWidget(m_channel);
     options->addWidget(new QLabel("Monitor Speed", this));
     options->addWidget(m_speed);
-    for (QCheckBox* c : {m_vertical, m_preview, m_dualBox, m_edge, m_autoGainBox, m_autoSave, m_readOnly,
+    for (QCheckBox* c : {m_vertical, m_preview, m_preview2Box, m_dualBox, m_edge, m_autoGainBox, m_autoSave, m_readOnly,
                          m_lastDisp, m_resizeHr, m_roiBox})
         options->addWidget(c);
     options->addStretch();
@@ -466,6 +475,7 @@ void CDlgAcquis::OnInitDialog()
     m_engine->image.vertical = false;
     m_vertical->setChecked(false);
     m_preview->setChecked(m_engine->showPreview);
+    m_preview2Box->setChecked(m_engine->showPreview2);
     m_edge->setChecked(m_engine->image.edgeDetection);
     m_host->GetAqsSetup(m_engine->setup);
     m_host->GetAqsPulseInfo(m_engine->pulses);
@@ -496,6 +506,8 @@ void CDlgAcquis::OnInitDialog()
     m_host->EnableControl(ACQ_PAUSE, false);
     m_host->SetControlText(ACQ_PAUSE, "Pause");
     ArrangeControls();
+    preview2Points = PlacePreview2Points(Geometry());
+    m_draggedPoint = -1;
     m_camera.ApplyReadoutSetup(m_engine->setup);
     OnDualCalculation(m_dualBox->isChecked());
     m_timer->start(150);
@@ -516,6 +528,7 @@ void CDlgAcquis::OnClose()
         m_histogram->DestroyWindow();
     if (m_roiMonitor->IsOpen())
         m_roiMonitor->DestroyWindow();
+    CloseSpecialPreview();
     m_engine->image.bitmap.Fill(0xFF);
 }
 
@@ -528,6 +541,7 @@ void CDlgAcquis::OnDestroyWindow()
         m_histogram->DestroyWindow();
     if (m_roiMonitor->IsOpen())
         m_roiMonitor->DestroyWindow();
+    CloseSpecialPreview();
 }
 
 void CDlgAcquis::EnableByChannel()
@@ -687,24 +701,87 @@ void CDlgAcquis::PaintRoi(QPainter& p) const
 
 bool CDlgAcquis::OnImageMouse(QEvent* event)
 {
-    if (!m_roiMonitor->IsOpen())
+    const bool points = m_engine->showPreview2;
+    if (!points && !m_roiMonitor->IsOpen())
         return false;
     auto* m = static_cast<QMouseEvent*>(event);
     const QPoint at = m->position().toPoint();
     const AcqImageGeometry g = Geometry();
     if (event->type() == QEvent::MouseButtonPress) {
-        if (m->button() == Qt::LeftButton)
+        m_draggedPoint = -1;
+        m_roiHandle = 0;
+        if (m->button() != Qt::LeftButton || !g.Inside(at.x(), at.y()))
+            return true;
+        // A preview2 point under the cursor is taken first, a region handle
+        // otherwise.
+        if (points)
+            m_draggedPoint = PickPreview2Point(preview2Points, at.x(), at.y());
+        if (m_draggedPoint < 0 && m_roiMonitor->IsOpen())
             m_roiHandle = PickRoiHandle(roi, g, at.x(), at.y());
     } else if (event->type() == QEvent::MouseMove) {
-        if (m_roiHandle != 0 && DragRoiHandle(roi, g, m_roiHandle, at.x(), at.y())) {
+        if (!g.Inside(at.x(), at.y()))
+            return true;
+        if (m_draggedPoint >= 0) {
+            preview2Points[std::size_t(m_draggedPoint)] = at;
+            m_box->update();
+        } else if (m_roiHandle != 0 && m_roiMonitor->IsOpen() && DragRoiHandle(roi, g, m_roiHandle, at.x(), at.y())) {
             m_box->update();
             m_roiMonitor->roi = roi;
             m_roiMonitor->ShowRegion();
         }
     } else {
+        m_draggedPoint = -1;
         m_roiHandle = 0;
     }
     return true;
+}
+
+void CDlgAcquis::PaintPreview2Points(QPainter& p) const
+{
+    p.setBrush(Qt::NoBrush);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Preview2Color c = PREVIEW2_COLORS[i];
+        p.setPen(QPen(QColor(c.r, c.g, c.b), 2));
+        const QPoint& at = preview2Points[i];
+        p.drawRect(QRect(QPoint(at.x() - 2, at.y() - 2), QPoint(at.x() + 2, at.y() + 2)));
+    }
+}
+
+void CDlgAcquis::OnShowPreview2(bool on)
+{
+    m_engine->showPreview2 = on;
+    m_filling = true;
+    m_preview2Box->setChecked(on);
+    m_filling = false;
+    m_box->update();
+    if (on && m_engine->image.vertical) {
+        m_filling = true;
+        m_vertical->setChecked(false);
+        m_filling = false;
+        OnVertical(false);
+    }
+}
+
+void CDlgAcquis::UpdateSpecialPreview(CRmData& data, int pageSlot, int averageIndex)
+{
+    if (!m_special->IsOpen()) {
+        m_special->Bind(&data, m_engine->setup, preview2Points, Geometry());
+        m_special->SetOwner(HubId());
+        if (!m_special->Create())
+            return;
+        // At the right edge of this window, top aligned.
+        m_special->move(frameGeometry().right(), frameGeometry().top());
+    } else {
+        m_special->Bind(&data, m_engine->setup, preview2Points, Geometry());
+    }
+    m_special->UpdateForPage(pageSlot, averageIndex);
+}
+
+void CDlgAcquis::CloseSpecialPreview()
+{
+    if (m_special->IsOpen())
+        m_special->DestroyWindow();
+    m_special->Release();
 }
 
 std::intptr_t CDlgAcquis::OnPrivateMessage(const view::PrivateMessage& message)
@@ -731,6 +808,9 @@ std::intptr_t CDlgAcquis::OnPrivateMessage(const view::PrivateMessage& message)
             roi.radius = r.radius;
             m_box->update();
         }
+        return 0;
+    case WM_SPECIAL_PREVIEW_CLOSED:
+        CloseSpecialPreview();
         return 0;
     case WM_ROI_MONITOR_CLOSED:
         m_roiMonitor->DestroyWindow();
@@ -845,9 +925,13 @@ void CDlgAcquis::PaintImage(QWidget* box)
     if (m_engine->noImage || m_engine->image.bitmap.Empty()) {
         p.fillRect(box->rect(), palette().window());
         p.drawRect(box->rect().adjusted(0, 0, -1, -1));
+        if (m_engine->showPreview2)
+            PaintPreview2Points(p);
         return;
     }
     p.drawImage(QRect(0, 0, g.DisplayedW(), g.DisplayedH()), m_engine->image.bitmap.ToQImage());
+    if (m_engine->showPreview2)
+        PaintPreview2Points(p);
     if (m_roiMonitor->IsOpen())
         PaintRoi(p);
     if (m_engine->monitoring)
@@ -884,6 +968,19 @@ void CDlgAcquis::keyPressEvent(QKeyEvent* event)
 {
     if (!HandleKey(event))
         CModelessWindow::keyPressEvent(event);
+}
+
+void CDlgAcquis::changeEvent(QEvent* event)
+{
+    CModelessWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const bool minimised = isMinimized();
+    for (CModelessWindow* w : {static_cast<CModelessWindow*>(m_dual.get()),
+                               static_cast<CModelessWindow*>(m_special.get()),
+                               static_cast<CModelessWindow*>(m_roiMonitor.get())})
+        if (w->IsOpen())
+            w->setVisible(!minimised);
 }
 
 bool CDlgAcquis::eventFilter(QObject* watched, QEvent* event)

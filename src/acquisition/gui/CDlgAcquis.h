@@ -9,6 +9,7 @@
 
 #include "acquisition/AcqEngine.h"
 #include "acquisition/AcqSequence.h"
+#include "acquisition/AcqSpecialPreview.h"
 #include "acquisition/AcqWindowModel.h"
 #include "view/gui/CModelessWindow.h"
 
@@ -21,6 +22,7 @@ class Hx02Camera;
 class CDlgAcquisHistgram;
 class CDlgDualProc;
 class CDlgROI_Monitor;
+class CDlgSpecialPreview;
 class QPainter;
 class AcqPageModel;
 class QCheckBox;
@@ -79,6 +81,9 @@ public:
     void OnX2Gain(bool on);
     void OnMonitorSpeed(int index);
     void OnVertical(bool on);
+    // "show preview2(wave included)": the four points on the live image; turning
+    // it on ends vertical display.
+    void OnShowPreview2(bool on);
     void OnDualCalculation(bool on);
     void OnLarge();
     void SetGain(int camera, int gain);
@@ -99,11 +104,14 @@ public:
     int monitorSpeed = 0;
     bool smallDisplay = true;
     AcqRoi roi;
+    // The preview2 points in image-box coordinates.
+    Preview2Points preview2Points{};
     AcqImageGeometry Geometry() const;
     QWidget* ImageBox() const { return m_box; }
     CDlgDualProc* DualWindow() const { return m_dual.get(); }
     CDlgAcquisHistgram* HistogramWindow() const { return m_histogram.get(); }
     CDlgROI_Monitor* RoiMonitorWindow() const { return m_roiMonitor.get(); }
+    CDlgSpecialPreview* SpecialPreviewWindow() const { return m_special.get(); }
     QTimer* Timer() const { return m_timer; }
 
 protected:
@@ -112,6 +120,9 @@ protected:
     void OnDestroyWindow() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Minimised, the dual, special preview and ROI monitor windows hide;
+    // restored, they show again.
+    void changeEvent(QEvent* event) override;
 
 private:
     class Host;
@@ -124,6 +135,9 @@ private:
     bool HandleKey(QEvent* event);
     void HandHistogram();
     void PaintRoi(QPainter& p) const;
+    void PaintPreview2Points(QPainter& p) const;
+    void UpdateSpecialPreview(CRmData& data, int pageSlot, int averageIndex);
+    void CloseSpecialPreview();
     bool OnImageMouse(QEvent* event);
 
     Hx02Camera& m_camera;
@@ -132,6 +146,9 @@ private:
     std::unique_ptr<CDlgDualProc> m_dual;
     std::unique_ptr<CDlgAcquisHistgram> m_histogram;
     std::unique_ptr<CDlgROI_Monitor> m_roiMonitor;
+    std::unique_ptr<CDlgSpecialPreview> m_special;
+    int m_draggedPoint = -1;  // preview2 point being dragged
+    QCheckBox* m_preview2Box = nullptr;
     QCheckBox* m_roiBox = nullptr;
     int m_roiHandle = 0;  // 1, 2 corners, 3 centre while dragged
     QTimer* m_timer = nullptr;

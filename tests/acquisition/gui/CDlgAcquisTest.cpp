@@ -5,6 +5,7 @@
 
 #include "acquisition/gui/CDlgAcquisHistgram.h"
 #include "acquisition/gui/CDlgROI_Monitor.h"
+#include "acquisition/gui/CDlgSpecialPreview.h"
 
 #include "acquisition/Hx02Camera.h"
 #include "acquisition/SimHx02Camera.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -239,4 +241,128 @@ TEST_F(AcquisWindowTest, NtscMonitorSwitchesTheCamerasVideoOutputOn)
     dlg->OnMonitor();
     EXPECT_EQ(dlg->Engine().ntscOutput, 0);
     EXPECT_EQ(std::count(sim->Words().begin(), sim->Words().end(), std::uint16_t(0x2700)), 1);
+}
+
+TEST_F(AcquisWindowTest, Preview2PointsAreDrawnAndDraggedBeforeTheRegionHandles)
+{
+    ASSERT_TRUE(dlg->Create());
+    EXPECT_EQ(dlg->preview2Points,
+              (Preview2Points{QPoint(128, 85), QPoint(128, 170), QPoint(256, 85), QPoint(256, 170)}));
+    // Turning the points on ends vertical display; vertical on keeps them.
+    dlg->OnVertical(true);
+    dlg->OnShowPreview2(true);
+    EXPECT_FALSE(dlg->Engine().image.vertical);
+    EXPECT_EQ(dlg->ImageBox()->size(), QSize(384, 256));
+    dlg->OnVertical(true);
+    EXPECT_TRUE(dlg->Engine().showPreview2);
+    dlg->OnVertical(false);
+
+    QImage shot(dlg->ImageBox()->size(), QImage::Format_RGB32);
+    dlg->ImageBox()->render(&shot);
+    auto colourNear = [&](QPoint at, QRgb colour) {
+        int n = 0;
+        for (int y = at.y() - 4; y <= at.y() + 4; ++y)
+            for (int x = at.x() - 4; x <= at.x() + 4; ++x) n += shot.pixel(x, y) == colour;
+        return n;
+    };
+    EXPECT_GT(colourNear({128, 85}, qRgb(0, 128, 0)), 4);
+    EXPECT_GT(colourNear({256, 170}, qRgb(128, 60, 60)), 4);
+    EXPECT_EQ(colourNear({256, 170}, qRgb(0, 128, 0)), 0);
+
+    auto mouse = [&](QEvent::Type type, QPoint at) {
+        QMouseEvent e(type, QPointF(at), QPointF(dlg->ImageBox()->mapToGlobal(at)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(dlg->ImageBox(), &e);
+    };
+    // Point 2 dragged; a move off the image leaves it where it was.
+    mouse(QEvent::MouseButtonPress, {130, 167});
+    mouse(QEvent::MouseMove, {50, 60});
+    mouse(QEvent::MouseMove, {50, 300});
+    mouse(QEvent::MouseButtonRelease, {50, 60});
+    EXPECT_EQ(dlg->preview2Points[1], QPoint(50, 60));
+    // With the ROI monitor open, a press on no point takes the circle's centre.
+    dlg->OnRoiMonitor(true);
+    mouse(QEvent::MouseButtonPress, {192, 128});
+    mouse(QEvent::MouseMove, {200, 120});
+    mouse(QEvent::MouseButtonRelease, {200, 120});
+    EXPECT_EQ(dlg->roi.cx, 50);
+    EXPECT_EQ(dlg->roi.cy, 30);
+    EXPECT_EQ(dlg->preview2Points[0], QPoint(128, 85));
+    // Points stay put when the press is on a point that lies on the centre.
+    dlg->preview2Points[3] = QPoint(200, 120);
+    mouse(QEvent::MouseButtonPress, {200, 120});
+    mouse(QEvent::MouseMove, {220, 100});
+    mouse(QEvent::MouseButtonRelease, {220, 100});
+    EXPECT_EQ(dlg->preview2Points[3], QPoint(220, 100));
+    EXPECT_EQ(dlg->roi.cx, 50);
+}
+
+TEST_F(AcquisWindowTest, SpecialPreviewFollowsTheRecordingPageByPage)
+{
+    msg::ScopedMessageCapture cap;
+    setup.setFramesPerPage(40);
+    setup.setAverages(2);
+    ASSERT_TRUE(dlg->Create());
+    dlg->OnShowPreview2(true);
+    CDlgSpecialPreview& sp = *dlg->SpecialPreviewWindow();
+    dlg->OnStart();
+    auto tickUntil = [&](auto done) {
+        for (int i = 0; i < 10000 && !done(); ++i) dlg->Engine().OnTimer();
+    };
+    tickUntil([&] { return sp.IsOpen(); });
+    ASSERT_TRUE(sp.IsOpen());
+    EXPECT_EQ(sp.windowTitle(), "Special Preview:Acquire Page   0 Average   1");
+    // 40 frames: frame 0, 51 times.
+    EXPECT_EQ(sp.PlayedFrames(), std::vector<int>(51, 0));
+    ASSERT_NE(sp.Measurement(), nullptr);
+    EXPECT_EQ(sp.Measurement()->m_geometry.averaging, 1.0f);
+    int green = 0;
+    for (int y = 420; y < 530; ++y)
+        for (int x = 30; x < 420; ++x) green += sp.Panel().pixel(x, y) == qRgb(0, 128, 0);
+    EXPECT_GT(green, 10);
+    // The bars: wave gain into the preview's block, analog gain at the top the highest.
+    sp.OnGainBar(1223, 20);
+    EXPECT_EQ(sp.waveGain, 250);
+    EXPECT_EQ(sp.DisplayBlock().waveGain, 250);
+    EXPECT_EQ(sp.GainText(1223)->text(), "250");
+    sp.OnGainBar(1224, 0);
+    EXPECT_EQ(sp.analogGain, 2000);
+    EXPECT_EQ(sp.DisplayBlock().analogGain, 2000);
+    // It hides while the acquisition window is minimised.
+    dlg->setWindowState(Qt::WindowMinimized);
+    EXPECT_FALSE(sp.isVisible());
+    dlg->setWindowState(Qt::WindowNoState);
+    EXPECT_TRUE(sp.isVisible());
+    // Closed by the user, it comes back with the next page (the last one,
+    // whose tick also ends the recording and closes it).
+    sp.close();
+    EXPECT_FALSE(sp.IsOpen());
+    EXPECT_EQ(sp.Measurement(), nullptr);
+    tickUntil([&] { return dlg->Engine().timerState == 0; });
+    EXPECT_EQ(sp.windowTitle(), "Special Preview:Acquire Page   0 Average   2");
+    EXPECT_EQ(sp.PlayedFrames().size(), 51u);
+    EXPECT_FALSE(sp.IsOpen());
+    EXPECT_EQ(sp.Measurement(), nullptr);
+    // The measurement reaches the document without the preview's image.
+    ASSERT_EQ(doc.GetDataList().size(), 1u);
+    EXPECT_TRUE(doc.GetDataList()[0]->m_images.empty());
+    EXPECT_TRUE(cap.Messages().empty());
+}
+
+TEST_F(AcquisWindowTest, AbortClosesTheSpecialPreviewBeforeItsMeasurementGoes)
+{
+    setup.setFramesPerPage(8);
+    setup.setAverages(3);
+    ASSERT_TRUE(dlg->Create());
+    dlg->OnShowPreview2(true);
+    CDlgSpecialPreview& sp = *dlg->SpecialPreviewWindow();
+    dlg->OnStart();
+    for (int i = 0; i < 10000 && !sp.IsOpen(); ++i) dlg->Engine().OnTimer();
+    ASSERT_TRUE(sp.IsOpen());
+    dlg->OnAbort();
+    EXPECT_FALSE(sp.IsOpen());
+    EXPECT_EQ(sp.Measurement(), nullptr);
+    for (int i = 0; i < 100 && dlg->Engine().timerState != 0; ++i) dlg->Engine().OnTimer();
+    EXPECT_EQ(dlg->Engine().timerState, 0);
+    EXPECT_TRUE(doc.GetDataList().empty());
 }
