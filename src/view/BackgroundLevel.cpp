@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <locale.h>
+#include <vector>
 
 namespace view::background {
 
@@ -96,25 +97,36 @@ QImage Preview(const std::int16_t* background, const RmGeometry& g, int gain, in
     const int hw = zw / 2, hh = zh / 2;
     // Rows are counted from the bottom (jb), as the picture is stored, and so
     // are the source rows (nb); column i and row j are taken from the centre.
+    uchar* bits = out.bits();
+    const qsizetype stride = out.bytesPerLine();
+    // The columns' source positions are the same on every row.
+    std::vector<int> colX(std::size_t(2 * hw));
+    std::vector<double> colF(std::size_t(2 * hw));
+    for (int ic = 0; ic < 2 * hw; ++ic) {
+        const float px = float(ic - hw) / z;
+        colX[std::size_t(ic)] = w / 2 + CentredIntPart(px);
+        colF[std::size_t(ic)] = CentredFraction(px);
+    }
     for (int jb = 0; jb < 2 * hh; ++jb) {
         const float py = float(jb - hh) / z;
-        const int ny = CentredIntPart(py);
-        const float fy = CentredFraction(py);
-        const int nb = h / 2 + ny;
-        uchar* row = out.scanLine(zh - 1 - jb);
+        const int nb = h / 2 + CentredIntPart(py);
+        const double fy = CentredFraction(py);
+        uchar* row = bits + qsizetype(zh - 1 - jb) * stride;
+        if (nb < -1 || nb > h - 1)
+            continue;  // black
+        const bool edgeRow = nb == -1 || nb == h - 1;
+        const int r0 = h - 1 - std::max(nb, 0);
         for (int ic = 0; ic < 2 * hw; ++ic) {
-            const float px = float(ic - hw) / z;
-            const int nx = CentredIntPart(px);
-            const float fx = CentredFraction(px);
-            const int sx = w / 2 + nx;
-            if (sx < -1 || sx > w - 1 || nb < -1 || nb > h - 1)
+            const int sx = colX[std::size_t(ic)];
+            if (sx < -1 || sx > w - 1)
                 continue;  // black
             int v;
-            if (sx == -1 || nb == -1 || sx == w - 1 || nb == h - 1) {
-                v = at(std::max(sx, 0), h - 1 - std::max(nb, 0));
+            if (edgeRow || sx == -1 || sx == w - 1) {
+                v = at(std::max(sx, 0), r0);
             } else {
-                const double s00 = at(sx, h - 1 - nb), s10 = at(sx + 1, h - 1 - nb);
-                const double s01 = at(sx, h - 2 - nb), s11 = at(sx + 1, h - 2 - nb);
+                const double fx = colF[std::size_t(ic)];
+                const double s00 = at(sx, r0), s10 = at(sx + 1, r0);
+                const double s01 = at(sx, r0 - 1), s11 = at(sx + 1, r0 - 1);
                 const double mix = (s00 * (1.0 - fx) + s10 * fx) * (1.0 - fy) +
                                    (s01 * (1.0 - fx) + s11 * fx) * fy;
                 v = TruncD(mix);
