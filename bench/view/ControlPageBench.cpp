@@ -50,6 +50,9 @@ struct PageFixture {
         app.SetCanvasSize(QSize(2048, 4800));
         app.m_canvasPages = 3;
         CTarqoApp::SetInstanceForTesting(&app);
+        // One 256 x 256 x 2048 store is 256 MB: above the default limit.
+        m_oldLimit = GetMaxMemSizeMb();
+        SetMaxMemSizeMb(4096);
         view = std::make_unique<CTarqoView>();
         std::mt19937 rng(3);
         std::uniform_int_distribution<int> value(-300, 300);
@@ -81,8 +84,10 @@ struct PageFixture {
     {
         page.reset();
         view.reset();
+        SetMaxMemSizeMb(m_oldLimit);
         CTarqoApp::SetInstanceForTesting(nullptr);
     }
+    std::int32_t m_oldLimit = 0;
 };
 
 std::unique_ptr<PageFixture> Make(benchmark::State& state, int count, int side, int frames)
