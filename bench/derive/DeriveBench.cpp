@@ -7,12 +7,15 @@
 #include "data/DataSettings.h"
 #include "derive/Creators.h"
 #include "derive/Derivation.h"
+#include "derive/Extraction.h"
+#include "derive/TwoData.h"
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 #include <atomic>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -156,5 +159,96 @@ void BM_TimeChange(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TimeChange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// Two-data creators: data 1 and a second measurement of the same size.
+void TwoData(benchmark::State& state,
+             const std::function<std::int32_t(CRmData&, const CRmData&, const CRmData&)>& op)
+{
+    auto a = Measurement(Side(), Frames());
+    auto b = Measurement(Side(), Frames());
+    for (auto _ : state) {
+        auto made = derive::RunDerivation(*a, "b", {}, [&](CRmData& m, const CRmData& s) {
+            return op(m, s, *b);
+        });
+        benchmark::DoNotOptimize(made.get());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * a->m_frameBytes);
+}
+
+const derive::TwoDataAlignment kTurned{2.5, -1.5, 10.0, 1.1, 0.9};
+
+void BM_AddSubIdentity(benchmark::State& state)
+{
+    TwoData(state, [](CRmData& m, const CRmData& a, const CRmData& b) {
+        return derive::CreateAddSubData(m, 0.5f, a, b, {});
+    });
+}
+BENCHMARK(BM_AddSubIdentity)->Unit(benchmark::kMillisecond);
+
+void BM_AddSubTurned(benchmark::State& state)
+{
+    TwoData(state, [](CRmData& m, const CRmData& a, const CRmData& b) {
+        return derive::CreateAddSubData(m, 0.5f, a, b, kTurned);
+    });
+}
+BENCHMARK(BM_AddSubTurned)->Unit(benchmark::kMillisecond);
+
+void BM_DivisionIdentity(benchmark::State& state)
+{
+    TwoData(state, [](CRmData& m, const CRmData& a, const CRmData& b) {
+        return derive::CreateDivisionData(m, 1.0f, a, b, {});
+    });
+}
+BENCHMARK(BM_DivisionIdentity)->Unit(benchmark::kMillisecond);
+
+void BM_DivisionTurned(benchmark::State& state)
+{
+    TwoData(state, [](CRmData& m, const CRmData& a, const CRmData& b) {
+        return derive::CreateDivisionData(m, 1.0f, a, b, kTurned);
+    });
+}
+BENCHMARK(BM_DivisionTurned)->Unit(benchmark::kMillisecond);
+
+void BM_DivisionPercent(benchmark::State& state)
+{
+    TwoData(state, [](CRmData& m, const CRmData& a, const CRmData& b) {
+        return derive::CreateDivisionPercentData(m, 1.0f, a, b);
+    });
+}
+BENCHMARK(BM_DivisionPercent)->Unit(benchmark::kMillisecond);
+
+void BM_ThresholdEachSd(benchmark::State& state)
+{
+    Derive(state, [](CRmData& m, const CRmData& s) {
+        return derive::CreateThresholdByEachSdData(m, s, 10, 20, 2);
+    });
+}
+BENCHMARK(BM_ThresholdEachSd)->Unit(benchmark::kMillisecond);
+
+void BM_ExtractIntensity(benchmark::State& state)
+{
+    Derive(state, [](CRmData& m, const CRmData& s) {
+        return derive::CreateExtractIntensityData(m, s, 3000);
+    });
+}
+BENCHMARK(BM_ExtractIntensity)->Unit(benchmark::kMillisecond);
+
+void BM_ExtractRegion(benchmark::State& state)
+{
+    const int side = Side();
+    derive::RegionShape circle;
+    circle.kind = derive::RegionShape::Circle;
+    circle.cx = circle.cy = side / 2;
+    circle.radius = side / 3;
+    const auto mask = derive::RegionMask(circle, side, side);
+    Derive(state, [&](CRmData& m, const CRmData& s) {
+        return derive::CreateExtractRoiData(m, s, *mask);
+    });
+}
+BENCHMARK(BM_ExtractRegion)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -56,6 +56,41 @@ def main():
     print(f"frames x 2        {timed(double_frames):9.1f} ms")
     print(f"sampling x 2.5    {timed(lambda: (f[:2040].reshape(-1, 5, side, side).sum(1) ).astype(np.int16)):9.1f} ms")
 
+    # Two-data creators and the extraction creators on the same measurement.
+    b = a[::-1].copy()
+    bg = (3000 + np.arange(side * side) % 100).astype(np.int16).reshape(side, side)
+    fb = b.astype(np.float32)
+    print(f"add/sub identity  {timed(lambda: np.trunc(f + np.float32(0.5) * fb).astype(np.int16)):9.1f} ms")
+
+    def division():
+        r0 = np.trunc(1000.0 * np.maximum(bg, 100) / bg + 0.5)
+        out = np.trunc(1000.0 * np.maximum(bg + a[1:].astype(np.float64), 100) /
+                       (fb[1:] + bg) - r0 + 0.5).astype(np.int16)
+        return out
+
+    print(f"division identity {timed(division):9.1f} ms")
+
+    def division_percent():
+        p1 = f * np.float32(100) / bg
+        p2 = fb * np.float32(100) / bg
+        with np.errstate(divide="ignore", invalid="ignore"):
+            q = np.where(p2 == 0, 0, p1 / p2)
+        return np.trunc(np.clip(100 * q + 0.5, -32000, 32000)).astype(np.int16)
+
+    print(f"division (%)      {timed(division_percent):9.1f} ms")
+
+    def each_sd():
+        base = a[10:21].astype(np.float64)
+        m, sd = base.mean(0), base.std(0)
+        return np.where((m - 2 * sd < a) & (a < m + 2 * sd), 0, a)
+
+    print(f"threshold by SD   {timed(each_sd):9.1f} ms")
+    bu = bg.astype(np.int64) & 0xFFFF
+    print(f"extract intensity {timed(lambda: np.where(bu + a < 3000, (-bu).astype(np.int16), a)):9.1f} ms")
+    yy, xx = np.mgrid[0:side, 0:side]
+    mask = (xx - side // 2) ** 2 + (yy - side // 2) ** 2 < (side // 3) ** 2
+    print(f"extract region    {timed(lambda: np.where(mask, a, 0)):9.1f} ms")
+
 
 if __name__ == "__main__":
     main()

@@ -250,8 +250,14 @@ std::int32_t CreateReversedData(CRmData& made, const CRmData& source, std::int32
             const std::int32_t sy = flipY ? r.y0 + r.y1 - 1 - y : y;
             const std::int16_t* s = in + std::size_t(sy) * g.width;
             std::int16_t* o = out + std::size_t(y) * g.width;
-            if (flipX)
-                for (std::int32_t x = r.x0; x < r.x1; ++x) o[x] = s[r.x0 + r.x1 - 1 - x];
+            if (flipX) {
+                // A reversed row: vectorised (the loop alone is not at -O2).
+                const std::int16_t* last = s + (r.x1 - 1);
+                std::int16_t* to = o + r.x0;
+                const std::int32_t n = r.x1 - r.x0;
+#pragma omp simd
+                for (std::int32_t i = 0; i < n; ++i) to[i] = last[-i];
+            }
             else
                 std::copy(s + r.x0, s + r.x1, o + r.x0);
         }
