@@ -2,6 +2,7 @@
 // the merge partner's values, the pixel count and the threshold region.
 #include "canvas/CRmWave.h"
 
+#include "canvas/PixelRowWaves.h"
 #include "canvas/RoiPullIn.h"
 #include "kernels/SampleBilinearRotated.h"
 #include "kernels/WaveFilters.h"
@@ -357,4 +358,44 @@ std::int32_t CRmWave::GrowThresholdRegion(std::int32_t frame)
                 WAVE_REGION_SEED)
                 m_regionPixels.emplace_back(x, y);
     return 1;
+}
+
+PixelRowWaves::PixelRowWaves(const std::int16_t* frames, const std::int16_t* background,
+                             const RmGeometry& geometry, const RmInfoBlock& block,
+                             std::vector<double>& store)
+    : m_frames(frames), m_background(background), m_geometry(geometry), m_block(block),
+      m_store(store)
+{
+    const int w = std::max<int>(0, geometry.roiWidth), h = std::max<int>(0, geometry.roiHeight);
+    m_width = w;
+    m_frameCount = std::max<int>(0, geometry.frameCount);
+    m_radius = EffectiveRadius(block.spatialRadius, w, h);
+    // The settings whose waves SquareAverageAllPixels makes in ComputeAllPixels.
+    m_rowWise = frames && w > 0 && h > 0 && m_frameCount > 0 && !block.softCubic &&
+                (m_radius == 0 || !block.circle);
+    if (!m_rowWise)
+        CRmWave::ComputeAllPixels(frames, background, geometry, block, store);
+}
+
+PixelRowWaves::~PixelRowWaves() = default;
+
+PixelRowWaves::Reader::Reader(const PixelRowWaves& rows) : m_rows(rows)
+{
+    if (!rows.m_rowWise)
+        return;
+    m_kernel = std::make_unique<wavefilters::SquareAverageRows>(
+        FrameSource::FromGeometry(rows.m_frames, rows.m_geometry), rows.m_background,
+        rows.m_radius, WaveTerms::Make(rows.m_block, rows.m_geometry), rows.m_block.real != 0);
+    m_row.resize(std::size_t(rows.m_width) * std::size_t(rows.m_frameCount));
+}
+
+PixelRowWaves::Reader::~Reader() = default;
+
+const double* PixelRowWaves::Reader::Row(int y)
+{
+    const std::size_t rowSize = std::size_t(m_rows.m_width) * std::size_t(m_rows.m_frameCount);
+    if (!m_kernel)
+        return m_rows.m_store.data() + std::size_t(y) * rowSize;
+    m_kernel->Row(y, m_row.data());
+    return m_row.data();
 }

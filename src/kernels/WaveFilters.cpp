@@ -328,6 +328,8 @@ std::int32_t CountOverThreshold(const FrameSource& src, int k, const LevelTerms&
 
 namespace {
 
+constexpr int kRowBlock = 128;
+
 // Frames k0 .. k1 - 1 of row y of SquareAverageAllPixels, into
 // vals[(k - k0) W + x].
 // A divisor that is a power of two divides exactly as a product with its
@@ -562,6 +564,85 @@ void SquareAverageAllPixels(const FrameSource& src, const std::int16_t* backgrou
         _mm_sfence();
 #endif
     }
+}
+
+SquareAverageRows::SquareAverageRows(const FrameSource& src, const std::int16_t* background,
+                                     int radius, const WaveTerms& t, bool realFromBackground)
+    : m_src(src), m_background(background), m_r(std::clamp(radius, 0, kMaxRadius)), m_t(t),
+      m_real(realFromBackground)
+{
+    // As in SquareAverageAllPixels.
+    m_exact = t.offC == std::trunc(t.offC) && std::fabs(t.offC) < 8388608.0f;
+    m_offInt = m_exact ? std::int32_t(t.offC) : 0;
+    m_div = double(t.CellsC((2 * m_r + 1) * (2 * m_r + 1)));
+    const std::size_t W = std::size_t(std::max(0, src.roiW));
+    m_vals.resize(std::size_t(kRowBlock) * W);
+    m_boxes.resize(W);
+    m_boxSums.resize(W);
+    m_realRow.resize(W);
+    m_last.resize(W);
+    if (m_r > 0)
+        m_colsum.resize(std::size_t(std::max(0, src.frameCount)) * W);
+}
+
+void SquareAverageRows::Row(int y, double* out)
+{
+    const FrameSource& src = m_src;
+    const int W = src.roiW, H = src.roiH, n = src.frameCount, r = m_r;
+    if (W <= 0 || H <= 0 || n <= 0 || y < 0 || y >= H)
+        return;
+    const WaveTerms& t = m_t;
+    const double keep = double(1.0f - t.alpha), a = double(t.alpha);
+    const bool borderRow = y == 0 || y == H - 1;
+    const int cy = borderRow ? y : std::clamp(y, r, H - 1 - r);
+    for (int x = 0; x < W; ++x) {
+        const bool border = borderRow || x == 0 || x == W - 1;
+        const int px = border ? x : std::clamp(x, r, W - 1 - r);
+        const int py = border ? y : cy;
+        m_realRow[std::size_t(x)] = m_real && m_background
+                                        ? double(std::uint16_t(src.Background(m_background, px, py)))
+                                        : 0.0;
+    }
+    const bool sums = !borderRow && r > 0 && cy != m_centreRow;
+    const bool smoothing = t.alpha != 0.0f || !(std::isfinite(t.c) && t.c != 0.0f);
+    for (int k0 = 0; k0 < n; k0 += kRowBlock) {
+        const int k1 = std::min(n, k0 + kRowBlock);
+        std::int32_t* colsum = m_colsum.empty() ? nullptr : m_colsum.data() + std::size_t(k0) * W;
+        if (sums) {
+            if (m_exact)
+                ColumnSums<true>(src, cy, m_centreRow, r, k0, k1, t, m_offInt, colsum);
+            else
+                ColumnSums<false>(src, cy, m_centreRow, r, k0, k1, t, m_offInt, colsum);
+        }
+        if (m_exact)
+            AverageRow<true>(src, y, r, k0, k1, t, m_offInt, m_div, m_realRow.data(), colsum,
+                             m_vals.data(), m_boxes.data(), m_boxSums.data());
+        else
+            AverageRow<false>(src, y, r, k0, k1, t, m_offInt, m_div, m_realRow.data(), colsum,
+                              m_vals.data(), m_boxes.data(), m_boxSums.data());
+        if (!borderRow && smoothing) {
+            for (int k = std::max(k0, 1); k < k1; ++k) {
+                double* v = m_vals.data() + std::size_t(k - k0) * std::size_t(W);
+                const double* prev = k == k0 ? m_last.data() : v - W;
+#pragma omp simd
+                for (int x = 1; x < W - 1; ++x)
+                    v[x] = keep * v[x] + a * prev[x];
+            }
+            std::copy_n(m_vals.data() + std::size_t(k1 - 1 - k0) * std::size_t(W), W,
+                        m_last.data());
+        }
+        // Pixel-major, eight pixels at a time (one cache line per frame).
+        for (int x0 = 0; x0 < W; x0 += 8) {
+            const int x1 = std::min(W, x0 + 8);
+            for (int k = k0; k < k1; ++k) {
+                const double* v = m_vals.data() + std::size_t(k - k0) * std::size_t(W);
+                for (int x = x0; x < x1; ++x)
+                    out[std::size_t(x) * std::size_t(n) + std::size_t(k)] = v[x];
+            }
+        }
+    }
+    if (sums)
+        m_centreRow = cy;
 }
 
 void GrowRegionMask(std::vector<std::uint8_t>& mask, int roiW, int roiH, QPoint seed)

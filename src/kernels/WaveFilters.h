@@ -155,6 +155,31 @@ std::int32_t CountOverThreshold(const FrameSource& src, int k, const LevelTerms&
 void SquareAverageAllPixels(const FrameSource& src, const std::int16_t* background, int radius,
                             const WaveTerms& t, bool realFromBackground, double* out, int n);
 
+// SquareAverageAllPixels one ROI row at a time, for callers that use each
+// row's waves at once instead of keeping every pixel's wave: Row(y) writes
+// the values of row y (pixel-major, out[x n + k], n = frameCount) exactly
+// as SquareAverageAllPixels gives them. One object per thread; rows asked
+// for in order (y, y + 1, ...) share their column sums.
+class SquareAverageRows {
+public:
+    SquareAverageRows(const FrameSource& src, const std::int16_t* background, int radius,
+                      const WaveTerms& t, bool realFromBackground);
+    void Row(int y, double* out);
+
+private:
+    FrameSource m_src;
+    const std::int16_t* m_background;
+    int m_r;
+    WaveTerms m_t;
+    bool m_real, m_exact;
+    std::int32_t m_offInt;
+    double m_div;
+    int m_centreRow = -1;
+    std::vector<double> m_vals, m_boxes, m_realRow, m_last;
+    std::vector<std::int64_t> m_boxSums;
+    std::vector<std::int32_t> m_colsum;  // every frame's column sums of the centre row
+};
+
 // Threshold-region growth on a roiW x roiH mask (1 = over the threshold):
 // the seed cell becomes WAVE_REGION_SEED (50) and passes over the interior
 // rows and columns spread it to 8-neighbours that hold 1 until a pass marks

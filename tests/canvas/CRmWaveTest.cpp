@@ -1,6 +1,7 @@
 #include "canvas/CRmWave.h"
 
 #include "canvas/CanvasSize.h"
+#include "canvas/PixelRowWaves.h"
 #include "data/CRmData.h"
 #include "platform/ByteRecord.h"
 #include "platform/MessageReport.h"
@@ -567,3 +568,70 @@ TEST_F(CRmWaveTest, OutsidePointsAndRegionsReadNothingOutside)
 }
 
 }  // namespace
+
+// The waves handed out a row at a time are exactly those of
+// ComputeAllPixels, whichever path makes them: frames past one block of the
+// row kernel, rows read in order (shared column sums), backwards and
+// skipping, a ROI inside a larger frame.
+TEST(PixelRowWavesTest, RowsEqualTheWavesOfEveryPixel)
+{
+    RmGeometry g;
+    g.width = 14;
+    g.height = 11;
+    g.roiX = 2;
+    g.roiY = 1;
+    g.roiWidth = 11;
+    g.roiHeight = 9;
+    g.frameCount = 300;
+    g.valueScale = 2;
+    g.averaging = 1.5f;
+    std::vector<std::int16_t> frames(std::size_t(g.width) * g.height * g.frameCount);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        frames[i] = std::int16_t((i * 7919 + (i >> 5) * 31) % 4001 - 2000);
+    std::vector<std::int16_t> background(std::size_t(g.width) * g.height);
+    for (std::size_t i = 0; i < background.size(); ++i)
+        background[i] = std::int16_t(i % 3 == 0 ? -5 - int(i) : 900 + int(i));
+    struct Case {
+        const char* name;
+        int radius, lowPass, offset;
+        float averaging;  // 1.3: an offset term that is not a whole number
+        bool circle, soft, real;
+    };
+    const Case cases[] = {
+        {"raw", 0, 1, 0, 1.5f, false, false, false},
+        {"raw, power-of-two divisor", 0, 2, 5, 1.0f, false, false, true},
+        {"square r2, low-pass, real", 2, 4, 7, 1.5f, false, false, true},
+        {"square r3, offset", 3, 1, -12, 1.5f, false, false, false},
+        {"square r1, inexact offset", 1, 5, 3, 1.3f, false, false, false},
+        {"radius past the ROI", 9, 3, 0, 1.5f, false, false, true},
+        {"disc r2 (one wave per pixel)", 2, 2, 0, 1.5f, true, false, false},
+        {"soft cubic", 0, 1, 3, 1.5f, false, true, true},
+    };
+    const std::vector<std::vector<int>> orders = {
+        {0, 1, 2, 3, 4, 5, 6, 7, 8}, {8, 7, 6, 5, 4, 3, 2, 1, 0}, {3, 0, 5, 6, 1, 8, 2, 7, 4}};
+    for (const Case& c : cases) {
+        RmInfoBlock block;
+        block.spatialRadius = c.radius;
+        block.waveFilterTime = c.lowPass;
+        block.imageOffset = c.offset;
+        block.circle = c.circle;
+        block.softCubic = c.soft;
+        block.real = c.real;
+        g.averaging = c.averaging;
+        std::vector<double> all;
+        CRmWave::ComputeAllPixels(frames.data(), background.data(), g, block, all);
+        std::vector<double> store;
+        const PixelRowWaves rows(frames.data(), background.data(), g, block, store);
+        const std::size_t rowSize = std::size_t(g.roiWidth) * g.frameCount;
+        for (const auto& order : orders) {
+            PixelRowWaves::Reader reader(rows);
+            for (const int y : order) {
+                const double* row = reader.Row(y);
+                const std::vector<double> got(row, row + rowSize);
+                const std::vector<double> want(all.begin() + std::ptrdiff_t(y * rowSize),
+                                               all.begin() + std::ptrdiff_t((y + 1) * rowSize));
+                ASSERT_EQ(got, want) << c.name << ", row " << y;
+            }
+        }
+    }
+}

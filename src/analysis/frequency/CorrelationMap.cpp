@@ -3,6 +3,7 @@
 #include "analysis/frequency/DfMap.h"
 #include "canvas/CRmWave.h"
 #include "canvas/DibBuffer.h"
+#include "canvas/PixelRowWaves.h"
 #include "data/RmRecords.h"
 #include "platform/TextFile.h"
 
@@ -66,13 +67,85 @@ std::vector<std::vector<std::int32_t>> ComputeCorrelationMaps(
         if (int(r.size()) < F)
             return maps;
     std::vector<double> own;
-    std::vector<double>& values = work ? *work : own;
-    CRmWave::ComputeAllPixels(frames, background, g, block, values);
-#pragma omp parallel for schedule(dynamic, 64)
-    for (std::int64_t j = 0; j < std::int64_t(P); ++j) {
-        const double* v = values.data() + std::size_t(j) * std::size_t(F);
-        for (std::size_t l = 0; l < references.size(); ++l)
-            maps[l][std::size_t(j)] = PearsonPercent(references[l].data(), v, S, E);
+    // The waves are made a pixel row at a time and used while in the cache.
+    const PixelRowWaves rows(frames, background, g, block, work ? *work : own);
+    // The reference terms of PearsonPercent (mean, deviations, sum of
+    // squares) are the same for every pixel: they are made once here, each
+    // sum in the order PearsonPercent adds it, so every map value is the one
+    // PearsonPercent(reference, wave) gives.
+    const int n = E - S + 1;
+    const std::size_t R = references.size();
+    std::vector<std::vector<double>> dev(R, std::vector<double>(std::size_t(n)));
+    std::vector<double> saa(R, 0.0);
+    for (std::size_t l = 0; l < R; ++l) {
+        const double* a = references[l].data();
+        double ma = 0;
+        for (int k = S; k <= E; ++k)
+            ma += a[k];
+        ma /= n;
+        for (int k = S; k <= E; ++k) {
+            const double da = a[k] - ma;
+            dev[l][std::size_t(k - S)] = da;
+            saa[l] += da * da;
+        }
+    }
+    const auto percent = [&](double sab, double saaL, double sbb) {
+        const double den = std::sqrt(saaL * sbb);
+        if (!(den > 0))
+            return 0;
+        const double r = std::clamp(sab / den, -1.0, 1.0);
+        return int(std::trunc(100 * r));
+    };
+    // Pixels go in groups of kGroup and references in groups of up to 3 so
+    // that many independent sums advance together; each single sum still
+    // runs in frame order.
+    constexpr int kGroup = 4;
+#pragma omp parallel
+    {
+        PixelRowWaves::Reader reader(rows);
+        // Rows in runs of four share their averaging sums.
+#pragma omp for schedule(dynamic, 4)
+        for (int y = 0; y < H; ++y) {
+            const double* rowWaves = reader.Row(y);
+            for (int x0 = 0; x0 < W; x0 += kGroup) {
+                const std::size_t j0 = std::size_t(y) * std::size_t(W) + std::size_t(x0);
+                const int m = std::min(kGroup, W - x0);
+                const double* v[kGroup];
+                double mb[kGroup];
+                for (int i = 0; i < kGroup; ++i) {
+                    // A short last group repeats its first pixel; the repeat is not stored.
+                    v[i] = rowWaves + std::size_t(x0 + (i < m ? i : 0)) * std::size_t(F) + S;
+                    mb[i] = 0;
+                }
+                for (int k = 0; k < n; ++k)
+                    for (int i = 0; i < kGroup; ++i)
+                        mb[i] += v[i][k];
+                for (int i = 0; i < kGroup; ++i)
+                    mb[i] /= n;
+                for (std::size_t l0 = 0; l0 < R; l0 += 3) {
+                    const int rc = int(std::min<std::size_t>(3, R - l0));
+                    const double* d0 = dev[l0].data();
+                    const double* d1 = dev[l0 + (rc > 1 ? 1 : 0)].data();
+                    const double* d2 = dev[l0 + (rc > 2 ? 2 : 0)].data();
+                    double sbb[kGroup] = {}, s0[kGroup] = {}, s1[kGroup] = {}, s2[kGroup] = {};
+                    for (int k = 0; k < n; ++k) {
+                        const double a0 = d0[k], a1 = d1[k], a2 = d2[k];
+                        for (int i = 0; i < kGroup; ++i) {
+                            const double db = v[i][k] - mb[i];
+                            s0[i] += a0 * db;
+                            s1[i] += a1 * db;
+                            s2[i] += a2 * db;
+                            sbb[i] += db * db;
+                        }
+                    }
+                    const double* sab[3] = {s0, s1, s2};
+                    for (int i = 0; i < m; ++i)
+                        for (int l = 0; l < rc; ++l)
+                            maps[l0 + std::size_t(l)][j0 + std::size_t(i)] =
+                                percent(sab[l][i], saa[l0 + std::size_t(l)], sbb[i]);
+                }
+            }
+        }
     }
     return maps;
 }

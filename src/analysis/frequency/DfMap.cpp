@@ -2,6 +2,7 @@
 
 #include "analysis/frequency/FftRadix2.h"
 #include "canvas/CRmWave.h"
+#include "canvas/PixelRowWaves.h"
 #include "data/ColorTable.h"
 #include "kernels/ContourLines.h"
 #include "canvas/DibBuffer.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 int DfMapFftSize(int startFrame, int endFrame)
 {
@@ -74,39 +76,78 @@ bool ComputeDfRiMaps(const std::int16_t* frames, const std::int16_t* background,
     out.mask = MakeDfPixelMask(frames, g, info);
     const int n = out.n, F = g.frameCount;
     const double T = g.samplingTime;
-    // Every pixel's wave as CRmWave::Compute gives it with the measurement's block.
-    std::vector<double>& values = out.waves;
-    CRmWave::ComputeAllPixels(frames, background, g, info, values);
+    // Every pixel's wave as CRmWave::Compute gives it with the measurement's
+    // block, made a pixel row at a time and used while it is in the cache.
+    const PixelRowWaves rows(frames, background, g, info, out.waves);
     const int useThreads = threads > 0 ? threads : omp_get_max_threads();
     int done = 0;
 #pragma omp parallel num_threads(useThreads)
     {
-        FftRealSpectrum fft(n);
-        double* in = fft.Input();
-        const double* bins = fft.Bins();
-#pragma omp for schedule(dynamic, 64)
-        for (std::int64_t j = 0; j < std::int64_t(P); ++j) {
-            if (out.mask[std::size_t(j)]) {
-                const double* v = values.data() + std::size_t(j) * std::size_t(F);
-                for (int k = 0; k < n; ++k)
-                    in[k] = S + k < F ? -v[S + k] : 0.0;
-                fft.Run();
+        PixelRowWaves::Reader reader(rows);
+        // Four transforms at a time, so that their power sums (each in bin
+        // order) advance together.
+        constexpr int kGroup = 4;
+        std::vector<std::unique_ptr<FftRealSpectrum>> ffts;
+        for (int i = 0; i < kGroup; ++i)
+            ffts.push_back(std::make_unique<FftRealSpectrum>(n));
+        // Rows in runs of four share their averaging sums.
+#pragma omp for schedule(dynamic, 4)
+        for (int y = 0; y < H; ++y) {
+            const double* rowWaves = reader.Row(y);
+            int pick[kGroup];
+            int count = 0;
+            const auto flush = [&] {
+                const double* bins[kGroup];
+                for (int i = 0; i < count; ++i) {
+                    ffts[std::size_t(i)]->Run();
+                    bins[i] = ffts[std::size_t(i)]->Bins();
+                }
                 // FftRadix2's scale 1/sqrt(N) would divide every power by N:
                 // the winner and the share do not change.
-                double total = 0, largest = 0;
-                int best = 0;
-                for (int k = 1; k <= n / 2; ++k) {
-                    const double re = bins[2 * k], im = bins[2 * k + 1];
-                    const double p = re * re + im * im;
-                    total += p;
-                    if (p > largest) {
-                        largest = p;
-                        best = k;
-                    }
+                double total[kGroup] = {}, largest[kGroup] = {};
+                int best[kGroup] = {};
+                if (count == kGroup) {
+                    for (int k = 1; k <= n / 2; ++k)
+                        for (int i = 0; i < kGroup; ++i) {
+                            const double re = bins[i][2 * k], im = bins[i][2 * k + 1];
+                            const double p = re * re + im * im;
+                            total[i] += p;
+                            if (p > largest[i]) {
+                                largest[i] = p;
+                                best[i] = k;
+                            }
+                        }
+                } else {
+                    for (int i = 0; i < count; ++i)
+                        for (int k = 1; k <= n / 2; ++k) {
+                            const double re = bins[i][2 * k], im = bins[i][2 * k + 1];
+                            const double p = re * re + im * im;
+                            total[i] += p;
+                            if (p > largest[i]) {
+                                largest[i] = p;
+                                best[i] = k;
+                            }
+                        }
                 }
-                out.df[std::size_t(j)] = best ? best * 1000.0 / T / n : -1.0;
-                out.ri[std::size_t(j)] = total != 0 ? largest / total : 0.0;
+                for (int i = 0; i < count; ++i) {
+                    const std::size_t j = std::size_t(y) * std::size_t(W) + std::size_t(pick[i]);
+                    out.df[j] = best[i] ? best[i] * 1000.0 / T / n : -1.0;
+                    out.ri[j] = total[i] != 0 ? largest[i] / total[i] : 0.0;
+                }
+                count = 0;
+            };
+            for (int x = 0; x < W; ++x) {
+                if (!out.mask[std::size_t(y) * std::size_t(W) + std::size_t(x)])
+                    continue;
+                const double* v = rowWaves + std::size_t(x) * std::size_t(F);
+                double* in = ffts[std::size_t(count)]->Input();
+                for (int k = 0; k < n; ++k)
+                    in[k] = S + k < F ? -v[S + k] : 0.0;
+                pick[count++] = x;
+                if (count == kGroup)
+                    flush();
             }
+            flush();
             if (progress && omp_get_thread_num() == 0) {
                 int now;
 #pragma omp atomic read
@@ -114,7 +155,7 @@ bool ComputeDfRiMaps(const std::int16_t* frames, const std::int16_t* background,
                 progress(now);
             }
 #pragma omp atomic
-            ++done;
+            done += W;
         }
     }
     if (progress)

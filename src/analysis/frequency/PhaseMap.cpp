@@ -2,6 +2,7 @@
 
 #include "analysis/frequency/FftRadix2.h"
 #include "canvas/CRmWave.h"
+#include "canvas/PixelRowWaves.h"
 #include "canvas/ColorTable.h"
 #include "canvas/DibBuffer.h"
 #include "canvas/WaveFilters.h"
@@ -101,41 +102,60 @@ void ComputePhaseCube(const std::int16_t* frames, const std::int16_t* background
     if (!info.inverse)
         f = -f;
     const int n = cube.n, log2N = FftLog2Floor(n);
-    std::vector<double>& values = cube.waves;
-    CRmWave::ComputeAllPixels(frames, background, g, block, values);
+    // The waves are made a pixel row at a time and used while in the cache.
+    const PixelRowWaves rows(frames, background, g, block, cube.waves);
 #pragma omp parallel
     {
+        PixelRowWaves::Reader reader(rows);
         // One owner per direction: each keeps its twiddle tables from pixel to pixel.
         FftScratch forward(n), inverse(n);
         std::vector<double> re(static_cast<std::size_t>(n)), im(static_cast<std::size_t>(n));
-#pragma omp for schedule(dynamic, 32)
-        for (std::int64_t j = 0; j < std::int64_t(P); ++j) {
-            const double* v = values.data() + std::size_t(j) * std::size_t(F);
-            bool active = false;
-            for (int k = std::max(S, 0); k < E && k < F && !active; ++k) {
-                const std::int32_t level = wavefilters::TruncD(f * v[k] / 32);
-                active = level >= c || level <= -c;
+        // A row's indices frame by frame, copied to the cube a frame row at a time.
+        std::vector<std::uint8_t> rowIndex(std::size_t(n) * std::size_t(W));
+        // Rows in runs of four share their averaging sums.
+#pragma omp for schedule(dynamic, 4)
+        for (int y = 0; y < H; ++y) {
+            const double* rowWaves = reader.Row(y);
+            const std::size_t j0 = std::size_t(y) * std::size_t(W);
+            bool anyActive = false;
+            for (int x = 0; x < W; ++x) {
+                const std::size_t j = j0 + std::size_t(x);
+                const double* v = rowWaves + std::size_t(x) * std::size_t(F);
+                bool active = false;
+                for (int k = std::max(S, 0); k < E && k < F && !active; ++k) {
+                    const std::int32_t level = wavefilters::TruncD(f * v[k] / 32);
+                    active = level >= c || level <= -c;
+                }
+                if (!active) {
+                    for (int k = 0; k < n; ++k)
+                        rowIndex[std::size_t(k) * std::size_t(W) + std::size_t(x)] = 0;
+                    continue;
+                }
+                anyActive = true;
+                cube.active[j] = 1;
+                for (int k = 0; k < n; ++k) {
+                    re[std::size_t(k)] = k < E && k < F ? v[k] : 0.0;
+                    im[std::size_t(k)] = 0.0;
+                }
+                FftRadix2(forward, re.data(), im.data(), log2N, FFT_FORWARD);
+                for (int k = 0; k < n; ++k) {
+                    const double w = (k == 0 || k == n / 2) ? 1.0 : k < n / 2 ? 2.0 : 0.0;
+                    re[std::size_t(k)] *= w;
+                    im[std::size_t(k)] *= w;
+                }
+                FftRadix2(inverse, re.data(), im.data(), log2N, FFT_INVERSE);
+                for (int k = 0; k < n; ++k) {
+                    const double phase = std::atan2(re[std::size_t(k)], im[std::size_t(k)]);
+                    rowIndex[std::size_t(k) * std::size_t(W) + std::size_t(x)] = PhaseIndex(phase);
+                    if (wantCsv && k == csvFrame)
+                        cube.framePhases[j] = phase;
+                }
             }
-            if (!active)
+            if (!anyActive)
                 continue;
-            cube.active[std::size_t(j)] = 1;
-            for (int k = 0; k < n; ++k) {
-                re[std::size_t(k)] = k < E && k < F ? v[k] : 0.0;
-                im[std::size_t(k)] = 0.0;
-            }
-            FftRadix2(forward, re.data(), im.data(), log2N, FFT_FORWARD);
-            for (int k = 0; k < n; ++k) {
-                const double w = (k == 0 || k == n / 2) ? 1.0 : k < n / 2 ? 2.0 : 0.0;
-                re[std::size_t(k)] *= w;
-                im[std::size_t(k)] *= w;
-            }
-            FftRadix2(inverse, re.data(), im.data(), log2N, FFT_INVERSE);
-            for (int k = 0; k < n; ++k) {
-                const double phase = std::atan2(re[std::size_t(k)], im[std::size_t(k)]);
-                cube.index[std::size_t(k) * P + std::size_t(j)] = PhaseIndex(phase);
-                if (wantCsv && k == csvFrame)
-                    cube.framePhases[std::size_t(j)] = phase;
-            }
+            for (int k = 0; k < n; ++k)
+                std::copy_n(rowIndex.data() + std::size_t(k) * std::size_t(W), W,
+                            cube.index.data() + std::size_t(k) * P + j0);
         }
     }
 }
