@@ -73,8 +73,14 @@ RmInfoBlock PhaseBlock(const RmInfoBlock& info)
 
 std::uint8_t PhaseIndex(double phase)
 {
-    const double v = std::trunc((phase + 3.14159265) * 255 / 6.2831853 + 0.5);
-    return std::uint8_t(std::clamp(v, 0.0, 255.0));
+    const double v = (phase + 3.14159265) * 255 / 6.2831853 + 0.5;
+    // trunc and the hold within 0..255 in one conversion (a library call
+    // for trunc would cost more than the rest of the pixel's work).
+    if (!(v >= 1))
+        return 0;  // below 1, and not a number
+    if (v >= 255)
+        return 255;
+    return std::uint8_t(int(v));
 }
 
 void ComputePhaseCube(const std::int16_t* frames, const std::int16_t* background,

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -101,4 +102,30 @@ TEST(PhaseMap, CubeOfACosineActivityAndPicture)
     ComputePhaseCube(m.frames.data(), m.background.data(), m.g, PhaseBlock(m.info), m.info, 32.0, cube);
     EXPECT_EQ(cube.n, 1);
     EXPECT_EQ(cube.active, (std::vector<std::uint8_t>{0, 0, 0}));
+}
+
+// The palette index of a phase is trunc((phase + 3.14159265) x 255 /
+// 6.2831853 + 0.5) held within 0..255: checked over a sweep beyond -pi..pi
+// and at the values that land exactly on whole numbers; NaN gives 0.
+TEST(PhaseMap, PhaseIndexTruncatesAndHolds)
+{
+    const auto expected = [](double phase) {
+        const double v = std::trunc((phase + 3.14159265) * 255 / 6.2831853 + 0.5);
+        return int(std::clamp(v, 0.0, 255.0));
+    };
+    for (int i = -400000; i <= 400000; ++i) {
+        const double phase = i * 1e-5;
+        ASSERT_EQ(int(PhaseIndex(phase)), expected(phase)) << phase;
+    }
+    for (int m = 0; m <= 256; ++m) {
+        // The phase whose value before trunc is m, and its neighbours.
+        const double at = (m - 0.5) * 6.2831853 / 255 - 3.14159265;
+        for (const double p : {std::nextafter(at, -10.0), at, std::nextafter(at, 10.0)})
+            ASSERT_EQ(int(PhaseIndex(p)), expected(p)) << m;
+    }
+    EXPECT_EQ(PhaseIndex(-3.14159265), 0);
+    EXPECT_EQ(PhaseIndex(3.14159265), 255);
+    EXPECT_EQ(PhaseIndex(1e300), 255);
+    EXPECT_EQ(PhaseIndex(-1e300), 0);
+    EXPECT_EQ(PhaseIndex(std::nan("")), 0);
 }
