@@ -15,6 +15,8 @@
 #include "view/DataNaming.h"
 #include "view/MessageHub.h"
 #include "view/PrivateMessages.h"
+#include "view/gui/CInfoSheet.h"
+#include "view/gui/CTarqoView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,6 +32,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPen>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -981,6 +984,30 @@ void CDlgAcquis::changeEvent(QEvent* event)
                                static_cast<CModelessWindow*>(m_roiMonitor.get())})
         if (w->IsOpen())
             w->setVisible(!minimised);
+    QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!main)
+        return;
+    if (minimised) {
+        // Out of the way at the canvas view's bottom-left corner.
+        if (auto* view = main->findChild<CTarqoView*>()) {
+            const QPoint topLeft = view->mapToGlobal(QPoint(0, 0));
+            const QRect screenArea = screen() ? screen()->geometry() : QRect(0, 0, 1920, 1080);
+            const QPoint at = MinimisedPlace(topLeft.x(), topLeft.y() + view->height(),
+                                             screenArea.width(), screenArea.height());
+            move(at);
+        }
+    } else if (CInfoSheet* sheet = CInfoSheet::Find(main)) {
+        sheet->ShowPage(CInfoSheet::AcquisitionPage);
+    }
+}
+
+QPoint CDlgAcquis::MinimisedPlace(int viewLeft, int viewBottom, int screenWidth, int screenHeight)
+{
+    const int x = viewLeft < 0 || viewLeft > screenWidth ? 0 : viewLeft;
+    int y = viewBottom - 25;
+    if (y < 0 || y > screenHeight)
+        y = screenHeight - 50;
+    return {x, y};
 }
 
 bool CDlgAcquis::eventFilter(QObject* watched, QEvent* event)

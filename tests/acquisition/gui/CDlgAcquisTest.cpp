@@ -366,3 +366,15 @@ TEST_F(AcquisWindowTest, AbortClosesTheSpecialPreviewBeforeItsMeasurementGoes)
     EXPECT_EQ(dlg->Engine().timerState, 0);
     EXPECT_TRUE(doc.GetDataList().empty());
 }
+
+TEST(AcquisWindowPlace, MinimisedWindowGoesToTheViewsBottomLeftOnTheScreen)
+{
+    struct Case {
+        int left, bottom, x, y;
+    };
+    for (const Case c : {Case{300, 900, 300, 875}, Case{-10, 900, 0, 875}, Case{2500, 900, 0, 875},
+                         Case{300, 10, 300, 1030}, Case{300, 2000, 300, 1030}}) {
+        SCOPED_TRACE(testing::Message() << c.left << "," << c.bottom);
+        EXPECT_EQ(CDlgAcquis::MinimisedPlace(c.left, c.bottom, 1920, 1080), QPoint(c.x, c.y));
+    }
+}
