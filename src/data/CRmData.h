@@ -34,8 +34,13 @@ class CDlgAutocorrelation;
 class QImage;
 class QPainter;  // canvas section
 class QWidget;   // canvas section
+struct CanvasBlockContext;
 namespace platform {
 class SharedSection;
+}
+namespace rec {
+class ByteReader;
+class ByteWriter;
 }
 
 // Deletes the canvas objects and windows a measurement owns. The data library
@@ -322,6 +327,17 @@ public:
     // Control page buttons "z" and "auto".
     std::int32_t ComputeAutoImageOffset() const;
     void ComputeAutoMonitorGain(float& gain, std::int32_t& offset) const;
+
+    // The measurement's block in a canvas file and its tail
+    // (canvas/CRmDataCanvasBlock.cpp, layout in data/CanvasBlock.h). The writer
+    // returns false, writing nothing, when the data-file path does not fit the
+    // block (256 bytes or more). The reader is called on a fresh measurement
+    // that the canvas has already appended: it checks the block, finds the
+    // data file (asking for it when it has moved), loads it, restores display
+    // and processing state, replays the stored history and rebuilds images,
+    // waves and colour bar; false on any failure (the caller deletes it).
+    bool WriteCanvasBlock(rec::ByteWriter& out);
+    bool ReadCanvasBlock(rec::ByteReader& in, const CanvasBlockContext& context);
     // ==== end of on the canvas ==============================================
 
     // ==== processing history, undo and in-place steps =======================

@@ -76,11 +76,13 @@ std::optional<std::string> AskSaveFileName(const std::string& defaultExtension,
     return ApplyDefaultExtension(a->path, a->pattern, defaultExtension);
 }
 
-std::optional<std::string> AskOpenFileName(const std::string& defaultExtension, const std::string& filter)
+std::optional<std::string> AskOpenFileName(const std::string& defaultExtension, const std::string& filter,
+                                           const std::string& initialName)
 {
     if (!Installed())
         return std::nullopt;
-    const std::optional<Answer> a = Installed()(FileRequest{false, defaultExtension, {}, filter});
+    const std::optional<Answer> a =
+        Installed()(FileRequest{false, defaultExtension, initialName, filter});
     if (!a || a->path.empty())
         return std::nullopt;
     return a->path;

@@ -48,9 +48,10 @@ Handler SetHandler(Handler handler);  // returns the one it replaces
 std::optional<std::string> AskSaveFileName(const std::string& defaultExtension,
                                            const std::string& initialName,
                                            const std::string& filter);
-// Runs the open dialog.
+// Runs the open dialog (initialName: the path or name proposed, if any).
 std::optional<std::string> AskOpenFileName(const std::string& defaultExtension,
-                                           const std::string& filter);
+                                           const std::string& filter,
+                                           const std::string& initialName = {});
 
 // The stored filter that names one extension three times:
 // "<ext> Files(*.<ext>)|*.<ext>|All Files(*.*)|*.*||".

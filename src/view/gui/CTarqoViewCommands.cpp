@@ -3,6 +3,7 @@
 // current measurement, the default view setup and the sends to the tile
 // panel and the user program.
 #include "view/gui/CTarqoView.h"
+#include "view/gui/CanvasDocumentCommands.h"
 
 #include "data/CMsg.h"
 #include "app/CTarqoApp.h"
@@ -132,6 +133,7 @@ void CTarqoView::InitCommands()
         ID_SEND_TO_TILE_PANEL, [this] { OnSendToTilePanel(); }, hasData);
     c.Add(
         ID_SEND_TO_SPECIAL_USER, [this] { OnSendToSpecialUser(); }, hasData);
+    RegisterCanvasDocumentCommands(*this);
 }
 
 CDlgColorTbl& CTarqoView::ColorTableWindow()

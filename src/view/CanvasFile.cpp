@@ -1,0 +1,245 @@
+#include "view/CanvasFile.h"
+
+#include "canvas/CRmLine.h"
+#include "canvas/CRmText.h"
+#include "data/CRmData.h"
+#include "data/CanvasBlock.h"
+#include "platform/AtomicFile.h"
+#include "platform/ByteRecord.h"
+#include "platform/MessageReport.h"
+#include "view/CTarqoDoc.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace view {
+
+namespace {
+
+constexpr const char* kReadError = "Error[VIEW 0154]:RMG File Read Error! ";
+constexpr const char* kHeaderError = "Error[VIEW 0155]:Not RMG File Header Error!";
+constexpr const char* kDataError = "Error[VIEW 0157]:RMG File Data Part Error!";
+constexpr const char* kTextError = "Error[VIEW 0158]:RMG File Text Part Error!";
+constexpr const char* kLineError = "Error[VIEW 0159]:RMG File Line Part Error!";
+constexpr const char* kExtensionError = "Error[DOC 0130]: please Input extension (.rmg )";
+
+}  // namespace
+
+// ---- header ----------------------------------------------------------------------
+
+void CanvasFileHeader::Pack(std::span<std::uint8_t> out) const
+{
+    std::fill(out.begin(), out.begin() + kSize, std::uint8_t(0));
+    for (std::size_t i = 0; i < 3 && i < magic.size(); ++i) out[i] = std::uint8_t(magic[i]);
+    out[3] = '2';
+    out[4] = '0';
+    rec::PutChars(out, 6, 5, version);
+    rec::Put<std::int16_t>(out, 16, width);
+    rec::Put<std::int16_t>(out, 18, height);
+    rec::Put<std::uint8_t>(out, 20, grid);
+    rec::Put<std::int16_t>(out, 22, dataCount);
+    rec::Put<std::int16_t>(out, 24, textCount);
+    rec::Put<std::int16_t>(out, 26, lineCount);
+    rec::Put<std::int16_t>(out, 44, pages);
+}
+
+CanvasFileHeader CanvasFileHeader::Unpack(std::span<const std::uint8_t> in)
+{
+    CanvasFileHeader h;
+    h.magic.assign(reinterpret_cast<const char*>(in.data()), 3);
+    h.version = rec::GetChars(in, 6, 5);  // at most 5 bytes, up to the NUL
+    h.width = rec::Get<std::int16_t>(in, 16);
+    h.height = rec::Get<std::int16_t>(in, 18);
+    h.grid = rec::Get<std::uint8_t>(in, 20);
+    h.dataCount = rec::Get<std::int16_t>(in, 22);
+    h.textCount = rec::Get<std::int16_t>(in, 24);
+    h.lineCount = rec::Get<std::int16_t>(in, 26);
+    h.pages = rec::Get<std::int16_t>(in, 44);
+    return h;
+}
+
+// ---- rules -----------------------------------------------------------------------
+
+bool IsCanvasFileName(const std::string& path)
+{
+    const std::size_t dot = path.find_last_of('.');
+    const std::string ext = dot == std::string::npos ? path.substr(0, 3) : path.substr(dot + 1, 3);
+    return ext == "rmg";
+}
+
+int CanvasPagesFromHeader(int stored)
+{
+    return stored >= 1 && stored <= 10 ? stored : 3;
+}
+
+bool VersionBelow(const std::string& version, const char* than)
+{
+    char v[4] = {0, 0, 0, 0};
+    std::memcpy(v, version.data(), std::min<std::size_t>(4, version.size()));
+    return std::memcmp(v, than, 4) < 0;
+}
+
+std::string CanvasDocumentTitle(const std::string& pathOrTitle, const std::string& user)
+{
+    const std::size_t slash = pathOrTitle.find_last_of("/\\");
+    const std::string name =
+        slash == std::string::npos ? pathOrTitle : pathOrTitle.substr(slash + 1);
+    return name + " -Falvora(" + user + ")";
+}
+
+// ---- reading ---------------------------------------------------------------------
+
+CanvasReadResult ReadCanvasBytes(CTarqoDoc& doc, std::span<const std::uint8_t> bytes,
+                                 CanvasSettings& settings)
+{
+    CanvasReadResult result;
+    doc.DeleteAllObjects();
+    if (bytes.size() < CanvasFileHeader::kSize) {
+        msg::Report(kReadError);
+        return result;
+    }
+    const CanvasFileHeader h = CanvasFileHeader::Unpack(bytes.first(CanvasFileHeader::kSize));
+    if (h.magic != "RMG") {
+        msg::Report(kHeaderError);
+        return result;
+    }
+    if (VersionBelow(h.version, "0505")) {
+        msg::Report("Error[VIEW 0156]:Version Error! (" + h.version +
+                    ")\r\nSorry! The old version cannot support.");
+        return result;
+    }
+    // Counts and sizes a canvas cannot have: the header is not one of ours.
+    if (h.dataCount < 0 || h.textCount < 0 || h.lineCount < 0 || h.width < 1 ||
+        h.width > kMaxCanvasWidth || h.height < 1 || h.height > kMaxCanvasHeight) {
+        msg::Report(kHeaderError);
+        return result;
+    }
+    settings.width = h.width;
+    settings.height = h.height;
+    settings.pages = CanvasPagesFromHeader(h.pages);
+    settings.grid = h.grid != 0;
+    result.headerRead = true;
+    const bool oldVersion = VersionBelow(h.version, "0706");
+
+    rec::ByteReader in(bytes.subspan(CanvasFileHeader::kSize));
+    const CanvasBlockContext context{
+        [&doc](const std::string& path) { return doc.MakeUniqueDataName(path); }};
+    for (int i = 0; i < h.dataCount; ++i) {
+        CRmData* data = doc.AppendData(std::make_unique<CRmData>());
+        bool ok = false;
+        try {
+            ok = data->ReadCanvasBlock(in, context);
+        } catch (const std::out_of_range&) {
+            ok = false;
+        }
+        if (!ok) {
+            doc.DestroyData(data);
+            msg::Report(kDataError);
+            return result;
+        }
+        if (oldVersion) {
+            data->m_selected = 1;
+            data->m_waveLineWidth = 0;
+        }
+    }
+    for (int i = 0; i < h.textCount; ++i) {
+        auto text = std::make_unique<CRmText>();
+        if (!text->ReadRecord(in)) {
+            msg::Report(kTextError);
+            return result;
+        }
+        doc.AppendText(std::move(text));
+    }
+    for (int i = 0; i < h.lineCount; ++i) {
+        auto line = std::make_unique<CRmLine>();
+        if (!line->ReadRecord(in)) {
+            msg::Report(kLineError);
+            return result;
+        }
+        doc.AppendLine(std::move(line));
+    }
+    doc.SetCurrentData(nullptr);
+    doc.m_modified = 0;
+    result.ok = true;
+    return result;
+}
+
+CanvasReadResult ReadCanvasFile(CTarqoDoc& doc, const std::string& path, CanvasSettings& settings)
+{
+    std::vector<std::uint8_t> bytes;
+    std::ifstream in(path, std::ios::binary);
+    if (in)
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ReadCanvasBytes(doc, bytes, settings);
+}
+
+// ---- writing ---------------------------------------------------------------------
+
+bool BuildCanvasBytes(CTarqoDoc& doc, const CanvasSettings& settings,
+                      std::vector<std::uint8_t>& out, int* leftOut)
+{
+    std::vector<CRmData*> written;
+    int left = 0;
+    for (const auto& d : doc.GetDataList()) {
+        if (d->m_state == DATA_STATE_FILE || d->m_state == DATA_STATE_SAVED_GSD)
+            written.push_back(d.get());
+        else
+            ++left;
+    }
+    if (leftOut)
+        *leftOut = left;
+    for (const CRmData* d : written) {
+        if (d->GetPath().size() >= canvasblock::kPathSize) {
+            msg::Report("The canvas cannot be saved: the path of a data file is longer than 255 "
+                        "bytes (" +
+                        d->GetPath() + ")");
+            return false;
+        }
+    }
+
+    CanvasFileHeader h;
+    h.width = std::int16_t(settings.width);
+    h.height = std::int16_t(settings.height);
+    h.pages = std::int16_t(settings.pages);
+    h.grid = settings.grid ? 1 : 0;
+    h.dataCount = std::int16_t(written.size());
+    h.textCount = std::int16_t(doc.GetTextList().size());
+    h.lineCount = std::int16_t(doc.GetLineList().size());
+    std::array<std::uint8_t, CanvasFileHeader::kSize> header{};
+    h.Pack(header);
+
+    rec::ByteWriter w;
+    w.WriteBytes(header);
+    for (CRmData* d : written) {
+        if (!d->WriteCanvasBlock(w))
+            return false;
+    }
+    for (const auto& t : doc.GetTextList()) t->WriteRecord(w);
+    for (const auto& l : doc.GetLineList()) l->WriteRecord(w);
+    out = w.Take();
+    return true;
+}
+
+bool WriteCanvasFile(CTarqoDoc& doc, const std::string& path, const CanvasSettings& settings,
+                     int* leftOut)
+{
+    if (!IsCanvasFileName(path)) {
+        msg::Report(kExtensionError);
+        return false;
+    }
+    std::vector<std::uint8_t> bytes;
+    if (!BuildCanvasBytes(doc, settings, bytes, leftOut))
+        return false;
+    platform::AtomicFile file(path);
+    if (!file.Ok() || !file.Write(bytes.data(), bytes.size()) || !file.Commit()) {
+        file.Abandon();
+        msg::Report("The canvas file cannot be written: " + path);
+        return false;
+    }
+    doc.m_modified = 0;
+    return true;
+}
+
+}  // namespace view

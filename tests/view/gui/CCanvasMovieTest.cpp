@@ -1,0 +1,144 @@
+#include "view/gui/CCanvasMovie.h"
+
+#include "app/CommandTable.h"
+#include "data/CRmData.h"
+#include "view/gui/ViewTestFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using viewtest::ViewFixture;
+
+class CCanvasMovieTest : public ViewFixture {
+protected:
+    // A w x h measurement of n frames on the canvas, made current.
+    CRmData* Add(int n, const std::string& stem)
+    {
+        auto d = std::make_unique<CRmData>("/m/" + stem + ".gsd");
+        d->m_info.mappingName = Title(stem);
+        EXPECT_EQ(d->AllocateFrames(8, 6, n), 1);
+        RmGeometry& g = d->m_geometry;
+        g.width = g.roiWidth = 8;
+        g.height = g.roiHeight = 6;
+        g.frameCount = std::uint16_t(n);
+        g.valueScale = 1;
+        g.averaging = 1;
+        g.samplingTime = 1;
+        d->m_info.cursorCount = 1;
+        d->m_info.startFrame = 0;
+        d->m_info.endFrame = std::uint16_t(n - 1);
+        d->m_info.movieSpeed = 0;
+        CRmData* raw = d.get();
+        view->AddData(std::move(d));
+        return raw;
+    }
+};
+
+TEST_F(CCanvasMovieTest, PlaysTheDisplayRangeAndWrapsToItsStart)
+{
+    CRmData* d = Add(60, "mv");
+    d->m_info.startFrame = 10;
+    d->m_info.endFrame = 50;
+    d->m_info.movieStep = 5;
+    d->m_info.frameCursors[0] = 3;
+    CCanvasMovie& movie = CCanvasMovie::Of(*view);
+    EXPECT_EQ(&movie, &CCanvasMovie::Of(*view));
+    std::vector<int> shown;
+    std::vector<bool> running;
+    QObject::connect(&movie, &CCanvasMovie::frameShown, [&](int f) { shown.push_back(f); });
+    QObject::connect(&movie, &CCanvasMovie::runningChanged, [&](bool r) { running.push_back(r); });
+
+    EXPECT_TRUE(view->QueryCommand(ID_MOVIE_START).enabled);
+    EXPECT_FALSE(view->QueryCommand(ID_MOVIE_STOP).enabled);
+    view->OnCommand(ID_MOVIE_START);
+    EXPECT_TRUE(movie.IsRunning());
+    EXPECT_FALSE(view->QueryCommand(ID_MOVIE_START).enabled);
+    EXPECT_TRUE(view->QueryCommand(ID_MOVIE_STOP).enabled);
+    // The timer plays it: speed 0 runs as fast as the view renders.
+    ASSERT_TRUE(viewtest::PumpUntil([&] { return shown.size() >= 9; }));
+    EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + 9),
+              (std::vector<int>{10, 15, 20, 25, 30, 35, 40, 45, 10}));
+    EXPECT_GE(d->m_info.frameCursors[0], 10);
+
+    // The step and the speed are read at every pass; a step of 0 advances.
+    view->OnCommand(ID_MOVIE_STOP);
+    EXPECT_FALSE(movie.IsRunning());
+    EXPECT_EQ(running, (std::vector<bool>{true, false}));
+    d->m_info.movieStep = 0;
+    d->m_info.frameCursors[0] = 20;
+    shown.clear();
+    movie.Start();
+    ASSERT_TRUE(movie.Step());
+    ASSERT_TRUE(movie.Step());
+    EXPECT_EQ(shown, (std::vector<int>{20, 21}));
+    EXPECT_EQ(movie.CurrentFrame(), 22);
+    movie.Stop();
+
+    // A cursor not in use does not start the movie.
+    d->m_info.frameCursors[0] = -1;
+    running.clear();
+    movie.Start();
+    EXPECT_FALSE(movie.IsRunning());
+    EXPECT_EQ(running, (std::vector<bool>{false}));
+
+    // Without a current measurement the running movie ends.
+    d->m_info.frameCursors[0] = 12;
+    movie.Start();
+    view->SetCurrentData(nullptr);
+    EXPECT_FALSE(movie.Step());
+    EXPECT_FALSE(movie.IsRunning());
+}
+
+TEST_F(CCanvasMovieTest, AllDataStepsTheTickedMeasurementsTogether)
+{
+    CRmData* shortOne = Add(12, "short");
+    CRmData* unticked = Add(40, "off");
+    CRmData* longOne = Add(40, "long");
+    unticked->m_selected = 0;
+    longOne->m_info.startFrame = 8;
+    longOne->m_info.endFrame = 30;
+    longOne->m_info.movieStep = 2;
+    longOne->m_info.frameCursors[0] = 0;
+    unticked->m_info.frameCursors[0] = 1;
+    CCanvasMovie& movie = CCanvasMovie::Of(*view);
+    int asked = 0;
+    QObject::connect(&movie, &CCanvasMovie::aboutToPlayAllData, [&] { ++asked; });
+    view->OnCommand(ID_MOVIE_ALL_DATA);
+    EXPECT_TRUE(view->QueryCommand(ID_MOVIE_ALL_DATA).checked);
+    movie.Start();
+    EXPECT_EQ(asked, 1);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(movie.Step());  // frames 8, 10, 12
+    movie.Stop();
+    EXPECT_EQ(longOne->m_info.frameCursors[0], 12);
+    EXPECT_EQ(shortOne->m_info.frameCursors[0], 10);  // 12 frames: stays on its last shown
+    EXPECT_EQ(unticked->m_info.frameCursors[0], 1);
+    EXPECT_EQ(view->m_modified, 1);
+}
+
+TEST_F(CCanvasMovieTest, SoundFollowsTheCurrentWave)
+{
+    CRmData* d = Add(8, "snd");
+    d->m_info.movieStep = 1;
+    d->m_info.frameCursors[0] = 0;
+    d->m_info.endFrame = 7;
+    CCanvasMovie& movie = CCanvasMovie::Of(*view);
+    movie.SetSoundFile("/setup/beep.wav");
+    std::vector<bool> calls;
+    movie.SetSoundSink([&](bool play) { calls.push_back(play); });
+    EXPECT_TRUE(view->QueryCommand(ID_SOUND_ON_MOVIE).enabled);
+    view->OnCommand(ID_SOUND_ON_MOVIE);
+    EXPECT_TRUE(movie.Sound());
+    // Without a current wave there is no sound.
+    movie.Start();
+    movie.Step();
+    EXPECT_TRUE(calls.empty());
+    movie.Stop();
+    movie.SetSoundFile("");
+    EXPECT_FALSE(view->QueryCommand(ID_SOUND_ON_MOVIE).enabled);
+}
+
+}  // namespace
