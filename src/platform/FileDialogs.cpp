@@ -88,6 +88,21 @@ std::optional<std::string> AskOpenFileName(const std::string& defaultExtension, 
     return a->path;
 }
 
+std::optional<Answer> AskSaveFileAnswer(const std::string& initialName, const std::string& filter)
+{
+    if (!Installed())
+        return std::nullopt;
+    std::optional<Answer> a = Installed()(FileRequest{true, {}, initialName, filter});
+    if (!a || a->path.empty())
+        return std::nullopt;
+    std::string ext = a->pattern;
+    if (ext.rfind("*.", 0) == 0)
+        ext = ext.substr(2);
+    if (!ext.empty() && ext != "*")
+        a->path = ApplyDefaultExtension(a->path, a->pattern, ext);
+    return a;
+}
+
 std::string SingleExtensionFilter(const std::string& ext)
 {
     return ext + " Files(*." + ext + ")|*." + ext + "|All Files(*.*)|*.*||";

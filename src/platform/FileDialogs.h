@@ -48,6 +48,10 @@ Handler SetHandler(Handler handler);  // returns the one it replaces
 std::optional<std::string> AskSaveFileName(const std::string& defaultExtension,
                                            const std::string& initialName,
                                            const std::string& filter);
+// Runs the save dialog where the chosen filter entry decides the type: the
+// extension rule uses that entry's own extension ("*.png": "png"). The
+// answer names the path and the entry's pattern.
+std::optional<Answer> AskSaveFileAnswer(const std::string& initialName, const std::string& filter);
 // Runs the open dialog (initialName: the path or name proposed, if any).
 std::optional<std::string> AskOpenFileName(const std::string& defaultExtension,
                                            const std::string& filter,

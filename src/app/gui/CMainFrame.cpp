@@ -16,6 +16,11 @@
 #include "platform/TextFile.h"
 #include "view/gui/CInfoSheet.h"
 #include "view/gui/CMemListView.h"
+#include "app/gui/CanvasImageCommand.h"
+#include "platform/MessageReport.h"
+#include "view/CanvasFile.h"
+#include "view/gui/CCanvasDocument.h"
+#include "view/gui/CCanvasMovie.h"
 #include "view/gui/CTarqoView.h"
 #include "data/CRmData.h"
 #include "derive/Derivation.h"
@@ -86,6 +91,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     RegisterWindowFolders(windows);
     ConnectSidePanels(*this, *static_cast<CMemListView*>(m_memList),
                       *static_cast<CInfoSheet*>(m_infoView));
+    RegisterCanvasImageCommand(*m_view);
     // New measurements of the derivations and imports join the canvas.
     derive::SetAddDataHook([this](std::unique_ptr<CRmData> d) { m_view->AddData(std::move(d)); });
     filedialog::InstallQtFileDialogs(this);
@@ -93,6 +99,9 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     CSplashWnd::ShowSplashScreen(this);
 
     m_opener.open = [this](const std::string& path) { m_view->OpenDataFile(path); };
+    m_opener.openCanvas = [this](const std::string& path) {
+        CCanvasDocument::Of(*m_view).Open(path);
+    };
     m_opener.openWithGains = [this](const std::string& path, const GainInfo& g) {
         m_view->OpenDataFileWithGains(path, g.monitorGain, g.imageGain, g.waveGain, g.frame,
                                       g.imageOffset, g.waveOffset);
@@ -311,12 +320,23 @@ void CMainFrame::SavePlacement()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // A playing movie is stopped first.
+    if (m_view && CCanvasMovie::Of(*m_view).IsRunning()) {
+        msg::Report(" Please, press movie stop button and close");
+        event->ignore();
+        return;
+    }
     SavePlacement();
     QMainWindow::closeEvent(event);
 }
 
 bool CMainFrame::OnOpenRequest(const std::string& path)
 {
+    // A canvas file opens as the canvas document.
+    if (view::IsCanvasFileName(path) && m_opener.openCanvas) {
+        OpenCanvasFile(path);
+        return true;
+    }
     if (!IsOpenableDataFile(path) || !m_opener.open)
         return false;
     m_opener.open(path);

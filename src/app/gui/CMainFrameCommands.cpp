@@ -12,6 +12,7 @@
 #include "data/CRmData.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
+#include "view/gui/CCanvasDocument.h"
 #include "view/gui/CTarqoView.h"
 
 #include <QAction>
@@ -124,20 +125,8 @@ void CMainFrame::OnAppAbout()
 
 void CMainFrame::OnFileNew()
 {
-    if (!m_view)
-        return;
-    // A canvas with changes is emptied only after the user agrees.
-    const bool hasObjects = !m_view->GetDataList().empty() || !m_view->GetTextList().empty() ||
-                            !m_view->GetLineList().empty();
-    if (m_view->m_modified && hasObjects &&
-        msg::Show("The canvas has changes that are not saved. Clear it and start a new canvas?",
-                  msg::Buttons::YesNo) != msg::Answer::Yes)
-        return;
-    m_view->DeleteAllObjects();
-    m_view->m_modified = 0;
-    m_view->OnInitialUpdate();
-    m_view->RenderCanvas();
-    emit m_view->dataListChanged();
+    if (m_view)
+        CCanvasDocument::Of(*m_view).New();
 }
 
 void CMainFrame::OnFileOpen()

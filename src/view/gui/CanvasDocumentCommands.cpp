@@ -2,8 +2,49 @@
 
 #include "app/CTarqoApp.h"
 #include "app/CommandTable.h"
+#include "view/PrintLayout.h"
+#include "view/gui/CCanvasDocument.h"
 #include "view/gui/CCanvasMovie.h"
+#include "view/gui/CDlgCanvasMap.h"
 #include "view/gui/CTarqoView.h"
+#include "view/gui/CanvasPrinting.h"
+
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+#include <memory>
+
+namespace {
+
+// The printer of the canvas, kept for the program's run (page setup).
+QPrinter& CanvasPrinter()
+{
+    static QPrinter printer(QPrinter::HighResolution);
+    return printer;
+}
+
+void Print(CTarqoView& view)
+{
+    QPrinter& printer = CanvasPrinter();
+    const int pages = view::PrintPageCount(view.CanvasHeight(), view.CanvasPages());
+    QPrintDialog dlg(&printer, &view);
+    dlg.setMinMax(1, pages);
+    printer.setFromTo(1, pages);
+    if (dlg.exec() == QDialog::Accepted)
+        PrintCanvas(view, printer);
+}
+
+void PrintPreview(CTarqoView& view)
+{
+    QPrintPreviewDialog dlg(&CanvasPrinter(), &view);
+    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested,
+                     [&view](QPrinter* printer) { PrintCanvas(view, *printer); });
+    dlg.exec();
+}
+
+}  // namespace
 
 void RegisterCanvasDocumentCommands(CTarqoView& view)
 {
@@ -22,4 +63,21 @@ void RegisterCanvasDocumentCommands(CTarqoView& view)
     c.Add(
         ID_SOUND_ON_MOVIE, [&movie] { movie.SetSound(!movie.Sound()); },
         [&movie] { return !movie.SoundFile().empty(); }, [&movie] { return movie.Sound(); });
+
+    CCanvasDocument& doc = CCanvasDocument::Of(view);
+    c.Add(ID_FILE_SAVE, [&doc] { doc.Save(); });
+    c.Add(ID_FILE_SAVE_AS, [&doc] { doc.SaveAs(); });
+    c.Add(
+        ID_FILE_MRU_FILE1, [&doc] { doc.OpenRecent(0); },
+        [&doc] { return !doc.RecentFiles().empty(); });
+    c.Add(ID_FILE_PRINT, [&view] { Print(view); });
+    c.Add(ID_FILE_PRINT_PREVIEW, [&view] { PrintPreview(view); });
+    c.Add(ID_FILE_PRINT_SETUP, [&view] {
+        QPageSetupDialog dlg(&CanvasPrinter(), &view);
+        dlg.exec();
+    });
+
+    CDlgCanvasMap& map = CDlgCanvasMap::Of(view);
+    c.Add(
+        ID_CANVAS_MAP, [&map] { map.Toggle(); }, {}, [&map] { return map.IsOpen(); });
 }

@@ -1,5 +1,6 @@
-// The canvas document's own commands on the view: movie playback (start,
-// stop, all data, sound), bound in the document's command registry.
+// The canvas document's own commands on the view, bound in the document's
+// command registry: Save, Save As, the recent file, Print, Print Preview,
+// Print Setup, Canvas Map, and movie playback (start, stop, all data, sound).
 #pragma once
 
 class CTarqoView;

@@ -25,6 +25,7 @@
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
 #include "support/TestEnv.h"
+#include "view/CanvasFile.h"
 #include "view/gui/CTarqoView.h"
 
 #include <QAction>
@@ -492,11 +493,10 @@ TEST_F(FrameCommandsTest, OpenHandsTheCanvasFileOnAndRemembersTheFilter)
     const fs::path file = root.Root() / "c1.rmg";
     testenv::WriteFile(file, "RMG");
 
-    // Without a canvas document the user is told clearly, also of a drop.
+    // A drop opens it as the canvas document, which reads the damaged file.
     frame.OnDropFiles({file.string()});
     ASSERT_EQ(messages.Messages().size(), 1u);
-    EXPECT_EQ(messages.Messages()[0],
-              "Canvas files (.rmg) cannot be opened in this version of Falvora: " + file.string());
+    EXPECT_EQ(messages.Messages()[0], "Error[VIEW 0154]:RMG File Read Error! ");
     messages.Clear();
     std::string firstFilter;
     WhenModal<QFileDialog>([&](QFileDialog& dlg) {
@@ -509,8 +509,7 @@ TEST_F(FrameCommandsTest, OpenHandsTheCanvasFileOnAndRemembersTheFilter)
     EXPECT_EQ(firstFilter, "rmg files(*.rmg *.RMG)");
     EXPECT_EQ(frame.OpenFilterIndex(), 2);
     ASSERT_EQ(messages.Messages().size(), 1u);
-    EXPECT_NE(messages.Messages()[0].find("cannot be opened"), std::string::npos);
-    EXPECT_NE(messages.Messages()[0].find(file.string()), std::string::npos);
+    EXPECT_EQ(messages.Messages()[0], "Error[VIEW 0154]:RMG File Read Error! ");
 
     // With one, the chosen path goes there; the filter chosen last shows.
     std::vector<std::string> opened;
@@ -539,12 +538,13 @@ TEST_F(FrameCommandsTest, NewClearsTheCanvasOnlyWithTheUsersConsentWhenChanged)
     view->AppendText(std::make_unique<CRmText>());
     view->m_modified = 1;
 
-    messages.QueueAnswer(msg::Answer::No);
+    messages.QueueAnswer(msg::Answer::Cancel);
     EXPECT_TRUE(frame.OnCommand(ID_FILE_NEW));
     EXPECT_EQ(view->GetTextList().size(), 1u);
     ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0], "Warning : Canvas is closed without saving.");
 
-    messages.QueueAnswer(msg::Answer::Yes);
+    messages.QueueAnswer(msg::Answer::Ok);
     frame.OnFileNew();
     EXPECT_TRUE(view->GetTextList().empty());
     EXPECT_EQ(view->m_modified, 0);
@@ -554,6 +554,22 @@ TEST_F(FrameCommandsTest, NewClearsTheCanvasOnlyWithTheUsersConsentWhenChanged)
     frame.OnFileNew();
     EXPECT_TRUE(view->GetTextList().empty());
     EXPECT_EQ(messages.Messages().size(), 2u);
+}
+
+TEST_F(FrameCommandsTest, ACanvasFileOnTheCommandLineOpensAsTheDocument)
+{
+    CMainFrame frame;
+    CTarqoView* view = frame.View();
+    view->AppendText(std::make_unique<CRmText>(QPoint(10, 20), "kept"));
+    const fs::path rmg = root.Root() / "start.rmg";
+    ASSERT_TRUE(view::WriteCanvasFile(view->Doc(), rmg.string(), view::CanvasSettings{}));
+    view->DeleteAllObjects();
+
+    EXPECT_TRUE(frame.OnOpenRequest(rmg.string()));
+    EXPECT_TRUE(messages.Messages().empty());
+    ASSERT_EQ(view->GetTextList().size(), 1u);
+    EXPECT_EQ(frame.windowTitle().toStdString(),
+              "start.rmg -Falvora(" + app.GetCurrentUser() + ")");
 }
 
 TEST_F(FrameCommandsTest, MemoryControlPresetsTheDialogAndStoresItsValues)

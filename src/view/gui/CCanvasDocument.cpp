@@ -1,0 +1,163 @@
+#include "view/gui/CCanvasDocument.h"
+
+#include "app/CTarqoApp.h"
+#include "platform/FileDialogs.h"
+#include "platform/MessageReport.h"
+#include "platform/Profile.h"
+#include "view/CanvasFile.h"
+#include "view/gui/CCanvasMovie.h"
+#include "view/gui/CTarqoView.h"
+#include "view/gui/CWindowSet.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+constexpr const char* kRecentSection = "Recent File List";
+constexpr int kRecentCount = 4;
+
+}  // namespace
+
+CCanvasDocument& CCanvasDocument::Of(CTarqoView& view)
+{
+    if (auto* doc = view.findChild<CCanvasDocument*>(QString(), Qt::FindDirectChildrenOnly))
+        return *doc;
+    return *new CCanvasDocument(view);
+}
+
+CCanvasDocument::CCanvasDocument(CTarqoView& view) : QObject(&view), m_view(view) {}
+
+std::string CCanvasDocument::Title() const
+{
+    return view::CanvasDocumentTitle(m_pathName.empty() ? "Untitled" : m_pathName,
+                                     TheApp().GetCurrentUser());
+}
+
+void CCanvasDocument::ShowTitle()
+{
+    if (QWidget* top = m_view.window(); top && top != &m_view)
+        top->setWindowTitle(QString::fromStdString(Title()));
+}
+
+bool CCanvasDocument::New()
+{
+    if (m_view.m_modified &&
+        msg::Show("Warning : Canvas is closed without saving.", msg::Buttons::OkCancel) ==
+            msg::Answer::Cancel)
+        return false;
+    CCanvasMovie::Of(m_view).Stop();
+    m_view.Windows().DestroyAll();
+    m_view.DeleteAllObjects();
+    m_view.m_modified = 0;
+    m_view.OnInitialUpdate();
+    m_view.RenderCanvas();
+    m_view.Repaint();
+    m_pathName.clear();
+    ShowTitle();
+    emit m_view.dataListChanged();
+    emit m_view.dataSettingsToShow(nullptr);
+    return true;
+}
+
+bool CCanvasDocument::Open(const std::string& path)
+{
+    if (!view::IsCanvasFileName(path))
+        return false;
+    CCanvasMovie::Of(m_view).Stop();
+    m_view.DeleteAllObjects();
+    view::CanvasSettings settings{m_view.CanvasWidth(), m_view.CanvasHeight(),
+                                  m_view.CanvasPages(), m_view.m_grid};
+    const view::CanvasReadResult read = view::ReadCanvasFile(m_view.Doc(), path, settings);
+    CTarqoApp& app = TheApp();
+    if (read.headerRead) {
+        app.SetCanvasSize(QSize(settings.width, settings.height));
+        app.m_canvasPages = settings.pages;
+        m_view.m_grid = settings.grid;
+    }
+    // The bitmap comes back at the canvas size in force, with everything read.
+    m_view.ApplyCanvasSize();
+    m_view.Repaint();
+    m_view.m_modified = 0;
+    if (read.headerRead) {
+        m_pathName = path;
+        AddRecent(path);
+    }
+    ShowTitle();
+    emit m_view.dataListChanged();
+    emit m_view.dataSettingsToShow(nullptr);
+    return read.ok;
+}
+
+bool CCanvasDocument::Save()
+{
+    return m_pathName.empty() ? SaveAs() : SaveTo(m_pathName);
+}
+
+bool CCanvasDocument::SaveAs()
+{
+    const std::optional<std::string> path = filedialog::AskSaveFileName(
+        "rmg", "NewFile.rmg", filedialog::SingleExtensionFilter("rmg"));
+    return path && SaveTo(*path);
+}
+
+bool CCanvasDocument::SaveTo(const std::string& path)
+{
+    const view::CanvasSettings settings{m_view.CanvasWidth(), m_view.CanvasHeight(),
+                                        m_view.CanvasPages(), m_view.m_grid};
+    int leftOut = 0;
+    if (!view::WriteCanvasFile(m_view.Doc(), path, settings, &leftOut))
+        return false;
+    m_pathName = path;
+    AddRecent(path);
+    ShowTitle();
+    if (leftOut > 0)
+        m_view.Doc().ShowStatusText(
+            "canvas saved : " + path + " (" + std::to_string(leftOut) +
+            " measurement(s) without a data file are not in it)");
+    else
+        m_view.Doc().ShowStatusText("canvas saved : " + path);
+    return true;
+}
+
+std::vector<std::string> CCanvasDocument::RecentFiles() const
+{
+    std::vector<std::string> files;
+    platform::Profile& profile = TheApp().GetProfile();
+    for (int i = 1; i <= kRecentCount; ++i) {
+        const std::string f = profile.GetString(kRecentSection, "File" + std::to_string(i), "");
+        if (!f.empty())
+            files.push_back(f);
+    }
+    return files;
+}
+
+void CCanvasDocument::AddRecent(const std::string& path)
+{
+    std::vector<std::string> files = RecentFiles();
+    files.erase(std::remove(files.begin(), files.end(), path), files.end());
+    files.insert(files.begin(), path);
+    platform::Profile& profile = TheApp().GetProfile();
+    for (int i = 1; i <= kRecentCount; ++i)
+        profile.WriteString(kRecentSection, "File" + std::to_string(i),
+                            std::size_t(i) <= files.size() ? files[std::size_t(i - 1)] : "");
+}
+
+bool CCanvasDocument::OpenRecent(int index)
+{
+    std::vector<std::string> files = RecentFiles();
+    if (index < 0 || std::size_t(index) >= files.size())
+        return false;
+    const std::string path = files[std::size_t(index)];
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        msg::Report("The canvas file cannot be found: " + path);
+        files.erase(files.begin() + index);
+        platform::Profile& profile = TheApp().GetProfile();
+        for (int i = 1; i <= kRecentCount; ++i)
+            profile.WriteString(kRecentSection, "File" + std::to_string(i),
+                                std::size_t(i) <= files.size() ? files[std::size_t(i - 1)] : "");
+        return false;
+    }
+    return Open(path);
+}

@@ -1,0 +1,54 @@
+// The canvas as a document on the view: New (the canvas emptied after the
+// user's consent), Open of a canvas file, Save and Save As, the recent files
+// and the main window's title "<name> -Falvora(<user>)". The file itself is
+// read and written by the widget-free view/CanvasFile.h.
+//
+// One per view (CCanvasDocument::Of(view)), a child of the view.
+#pragma once
+
+#include <QObject>
+
+#include <string>
+#include <vector>
+
+class CTarqoView;
+
+class CCanvasDocument : public QObject {
+    Q_OBJECT
+public:
+    static CCanvasDocument& Of(CTarqoView& view);
+    explicit CCanvasDocument(CTarqoView& view);
+
+    // File "New": a changed canvas asks "Warning : Canvas is closed without
+    // saving." first; Cancel keeps canvas, path and title (false). Otherwise
+    // the modeless windows close, the canvas is emptied and the document is
+    // the untitled one.
+    bool New();
+    // Opens a canvas file (open, drop, recent list, command line). A path
+    // without the "rmg" extension reads nothing and leaves the canvas as it
+    // was. True when the file was read completely.
+    bool Open(const std::string& path);
+    // File "Save": to the document's path, or as Save As for an untitled one.
+    bool Save();
+    // File "Save As...": proposes "NewFile.rmg".
+    bool SaveAs();
+    // Writes the canvas to `path`; true when written.
+    bool SaveTo(const std::string& path);
+
+    const std::string& PathName() const { return m_pathName; }
+    // "<file name> -Falvora(<user>)", or "Untitled -Falvora(<user>)".
+    std::string Title() const;
+    // The recent canvas files, most recent first (profile section
+    // "Recent File List", keys "File1" to "File4").
+    std::vector<std::string> RecentFiles() const;
+    // Opens entry `index` of the recent files; an entry whose file is gone
+    // leaves the list.
+    bool OpenRecent(int index);
+
+private:
+    void ShowTitle();
+    void AddRecent(const std::string& path);
+
+    CTarqoView& m_view;
+    std::string m_pathName;
+};

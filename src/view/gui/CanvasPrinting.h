@@ -1,0 +1,17 @@
+// Printing the canvas (QPrinter): page by page, each page the matching band
+// of the canvas rendered without frames, scaled to the printable width, with
+// "Page n" and the legend of the measurements on the page.
+#pragma once
+
+#include <QImage>
+
+class CTarqoView;
+class QPrinter;
+
+// The whole canvas as it prints: white, then every object with frames off.
+// A null image when the bitmap cannot be made.
+QImage RenderCanvasForPrint(CTarqoView& view);
+
+// Prints the printer's page range (all pages when none is set); false when
+// the printer could not be opened.
+bool PrintCanvas(CTarqoView& view, QPrinter& printer);

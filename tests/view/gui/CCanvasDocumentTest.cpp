@@ -1,0 +1,152 @@
+// The canvas document on the view (New, Save, Open, recent files, title),
+// the canvas map and printing.
+#include "view/gui/CCanvasDocument.h"
+
+#include "app/CommandTable.h"
+#include "data/CRmData.h"
+#include "platform/FileDialogs.h"
+#include "view/gui/CDlgCanvasMap.h"
+#include "view/gui/CanvasPrinting.h"
+#include "view/gui/ViewTestFixture.h"
+
+#include <QCloseEvent>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QPrinter>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+namespace {
+
+namespace fs = std::filesystem;
+using viewtest::ViewFixture;
+
+class CCanvasDocumentTest : public ViewFixture {
+protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        app.m_currentUser = "anna";
+        frame = std::make_unique<QMainWindow>();
+        view->setParent(frame.get());
+        frame->setCentralWidget(view.get());
+    }
+    void TearDown() override
+    {
+        view->setParent(nullptr);
+        frame.reset();
+        ViewFixture::TearDown();
+    }
+    std::unique_ptr<QMainWindow> frame;
+};
+
+TEST_F(CCanvasDocumentTest, SaveOpenNewAndTheRecentFiles)
+{
+    view->OpenDataFile(Fixture("gsd", Title("doc"), 24, 16, 5).string());
+    ASSERT_EQ(view->GetDataList().size(), 1u);
+    CCanvasDocument& doc = CCanvasDocument::Of(*view);
+    const fs::path rmg = root.Root() / "canvas.rmg";
+    {
+        filedialog::ScopedFileAnswers answers({rmg.string()});
+        EXPECT_TRUE(view->QueryCommand(ID_FILE_SAVE).enabled);
+        view->OnCommand(ID_FILE_SAVE);  // untitled: Save As
+        ASSERT_EQ(answers.Requests().size(), 1u);
+        EXPECT_EQ(answers.Requests()[0].initialName, "NewFile.rmg");
+    }
+    ASSERT_TRUE(fs::exists(rmg));
+    EXPECT_EQ(doc.PathName(), rmg.string());
+    EXPECT_EQ(frame->windowTitle().toStdString(), "canvas.rmg -Falvora(anna)");
+    EXPECT_EQ(view->m_modified, 0);
+
+    // New on a changed canvas: Cancel keeps canvas, path and title.
+    view->m_modified = 1;
+    messages.QueueAnswer(msg::Answer::Cancel);
+    EXPECT_FALSE(doc.New());
+    EXPECT_EQ(messages.Messages().back(), "Warning : Canvas is closed without saving.");
+    EXPECT_EQ(view->GetDataList().size(), 1u);
+    EXPECT_EQ(doc.PathName(), rmg.string());
+    messages.QueueAnswer(msg::Answer::Ok);
+    EXPECT_TRUE(doc.New());
+    EXPECT_TRUE(view->GetDataList().empty());
+    EXPECT_EQ(frame->windowTitle().toStdString(), "Untitled -Falvora(anna)");
+
+    // The recent list opens the file again, with its measurement.
+    EXPECT_EQ(doc.RecentFiles(), std::vector<std::string>{rmg.string()});
+    EXPECT_TRUE(view->QueryCommand(ID_FILE_MRU_FILE1).enabled);
+    view->OnCommand(ID_FILE_MRU_FILE1);
+    ASSERT_EQ(view->GetDataList().size(), 1u);
+    EXPECT_EQ(view->GetCurrentData(), nullptr);
+    EXPECT_EQ(frame->windowTitle().toStdString(), "canvas.rmg -Falvora(anna)");
+
+    // Another extension reads nothing and keeps the canvas.
+    EXPECT_FALSE(doc.Open((root.Root() / "canvas.RMG").string()));
+    EXPECT_EQ(view->GetDataList().size(), 1u);
+}
+
+TEST_F(CCanvasDocumentTest, CanvasMapFollowsTheViewAndAClickScrolls)
+{
+    CDlgCanvasMap& map = CDlgCanvasMap::Of(*view);
+    map.SetScreenSize(QSize(1920, 1080));
+    EXPECT_FALSE(map.IsOpen());
+    view->OnCommand(ID_CANVAS_MAP);
+    ASSERT_TRUE(map.IsOpen());
+    EXPECT_TRUE(map.isVisible());
+    EXPECT_TRUE(view->QueryCommand(ID_CANVAS_MAP).checked);
+    EXPECT_EQ(map.MapScale(), 10);
+    EXPECT_EQ(map.size(), QSize(102, 240));  // 102 x 275 with its title bar
+
+    view->horizontalScrollBar()->setValue(100);
+    view->verticalScrollBar()->setValue(900);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(0, 0), QPointF(0, 0), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&map, &press);
+    EXPECT_EQ(view->ScrollPosition(), QPoint(0, 0));
+
+    // The close box switches the map off; the window stays the view's.
+    QCloseEvent close;
+    QCoreApplication::sendEvent(&map, &close);
+    EXPECT_FALSE(map.IsOpen());
+    EXPECT_FALSE(map.isVisible());
+    EXPECT_EQ(&map, &CDlgCanvasMap::Of(*view));
+}
+
+int PdfPages(const fs::path& pdf)
+{
+    std::ifstream in(pdf, std::ios::binary);
+    const std::string s{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::regex page("/Type\\s*/Page[^s]");
+    return int(std::distance(std::sregex_iterator(s.begin(), s.end(), page),
+                             std::sregex_iterator()));
+}
+
+TEST_F(CCanvasDocumentTest, PrintsOnePagePerCanvasPage)
+{
+    view->OpenDataFile(Fixture("gsd", Title("prn"), 24, 16, 5).string());
+    const struct {
+        QSize size;
+        int pages, printed;
+    } cases[] = {{QSize(1024, 800), 3, 1}, {QSize(1024, 3 * 1024), 3, 3}};
+    for (const auto& c : cases) {
+        app.SetCanvasSize(c.size);
+        app.m_canvasPages = c.pages;
+        view->ApplyCanvasSize();
+        const fs::path pdf = root.Root() / ("p" + std::to_string(c.printed) + ".pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf.string()));
+        ASSERT_TRUE(PrintCanvas(*view, printer));
+        EXPECT_EQ(PdfPages(pdf), c.printed) << c.size.height();
+    }
+    // The printed picture is the canvas without frames.
+    const QImage printed = RenderCanvasForPrint(*view);
+    EXPECT_EQ(printed.size(), QSize(1024, 3 * 1024));
+    EXPECT_EQ(printed.pixel(1, 1), qRgb(255, 255, 255));
+}
+
+}  // namespace
