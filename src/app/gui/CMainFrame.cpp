@@ -332,11 +332,6 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 
 bool CMainFrame::OnOpenRequest(const std::string& path)
 {
-    // A canvas file opens as the canvas document.
-    if (view::IsCanvasFileName(path) && m_opener.openCanvas) {
-        OpenCanvasFile(path);
-        return true;
-    }
     if (!IsOpenableDataFile(path) || !m_opener.open)
         return false;
     m_opener.open(path);

@@ -9,6 +9,7 @@
 #include "data/gui/QtDataDialogs.h"
 #include "platform/SharedSection.h"
 #include "platform/gui/QtMessagePresenter.h"
+#include "view/CanvasFile.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -91,7 +92,13 @@ int main(int argc, char** argv)
     auto frame = std::make_unique<CMainFrame>();
     frame->ConnectRequestServer(requests);
     frame->ShowPlaced();
-    for (const std::string& f : files) frame->OnOpenRequest(f);
+    // A canvas file on the command line opens as the canvas document.
+    for (const std::string& f : files) {
+        if (view::IsCanvasFileName(f))
+            frame->OpenCanvasFile(f);
+        else
+            frame->OnOpenRequest(f);
+    }
 
     // Automated start-and-exit checks close the window after a delay.
     if (const int ms = AutoCloseMs())

@@ -565,7 +565,7 @@ TEST_F(FrameCommandsTest, ACanvasFileOnTheCommandLineOpensAsTheDocument)
     ASSERT_TRUE(view::WriteCanvasFile(view->Doc(), rmg.string(), view::CanvasSettings{}));
     view->DeleteAllObjects();
 
-    EXPECT_TRUE(frame.OnOpenRequest(rmg.string()));
+    frame.OpenCanvasFile(rmg.string());
     EXPECT_TRUE(messages.Messages().empty());
     ASSERT_EQ(view->GetTextList().size(), 1u);
     EXPECT_EQ(frame.windowTitle().toStdString(),
