@@ -27,15 +27,6 @@ namespace {
 constexpr const char* kSaveFolderKey = "save folder=";
 constexpr const char* kExportFolderKey = "export folder=";
 
-std::string Trim(std::string_view s)
-{
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = s.find_last_not_of(" \t");
-    return std::string(s.substr(first, last - first + 1));
-}
-
 bool StartsWith(std::string_view s, std::string_view prefix)
 {
     return s.substr(0, prefix.size()) == prefix;
@@ -382,7 +373,7 @@ int CTarqoApp::ReadUserSettings(const std::string& user)
             if (k.apply) {
                 k.apply(m_defaultInfo, m_defaultView, value);
             } else if (key == kSaveFolderKey) {
-                const std::string folder = Trim(value);
+                const std::string folder = std::string(text::Trim(value));
                 if (folder.empty())
                     break;
                 const fs::path path = FolderFromFile(folder);
@@ -404,7 +395,7 @@ int CTarqoApp::ReadUserSettings(const std::string& user)
                         "the [Data folder of Current User] field.");
                 }
             } else {
-                const std::string rule = Trim(value);
+                const std::string rule = std::string(text::Trim(value));
                 if (rule == "original")
                     m_exportToCurrentFolder = 0;
                 else if (rule == "current")
@@ -494,7 +485,7 @@ std::string FirstValue(const std::optional<std::vector<std::string>>& lines, std
         if (StartsWith(line, "#"))
             continue;
         if (const auto at = line.find(key); at != std::string::npos)
-            return Trim(std::string_view(line).substr(at + key.size()));
+            return std::string(text::Trim(std::string_view(line).substr(at + key.size())));
     }
     return {};
 }
@@ -568,7 +559,7 @@ int CTarqoApp::ApplyUserFolderSettings(const std::string& user, const std::strin
         msg::Report(NameRefusedText("APP 0130", user, problem));
         return 0;
     }
-    const std::string folder = Trim(dataFolder);
+    const std::string folder(text::Trim(dataFolder));
     const int rule = exportRule ? 1 : 0;
     const fs::path file = UserSettingsFile(user);
     const auto lines = text::ReadLines(file);

@@ -11,23 +11,13 @@ constexpr std::array<const char*, 10> kModeNames{"NORMAL",  "CDS",  "FPN",  "DIF
                                                  "AC-SLOW", "SFPN", "SDIF", "WCDS", "DEF"};
 constexpr std::array<std::int32_t, 10> kModeDifference{0, 0, 0, 1, 1, 1, 0, 1, 0, 1};
 
-std::string_view Trim(std::string_view s)
-{
-    constexpr const char* kBlanks = " \t\r\n\v\f";
-    const auto first = s.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = s.find_last_not_of(kBlanks);
-    return s.substr(first, last - first + 1);
-}
-
 // The value behind key when the line holds it.
 bool FindKey(std::string_view line, std::string_view key, std::string_view& value)
 {
     const auto at = line.find(key);
     if (at == std::string_view::npos)
         return false;
-    value = Trim(line.substr(at + key.size()));
+    value = text::Trim(line.substr(at + key.size()), " \t\r\n\v\f");
     return true;
 }
 

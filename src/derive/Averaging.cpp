@@ -36,14 +36,6 @@ bool Plausible(const AveragingHeader& h)
            h.frames >= 0 && h.frames <= kMaxFrames;
 }
 
-std::string Trim(const std::string& s)
-{
-    const auto a = s.find_first_not_of(" \t");
-    if (a == std::string::npos)
-        return {};
-    const auto b = s.find_last_not_of(" \t");
-    return s.substr(a, b - a + 1);
-}
 
 std::optional<AveragingHeader> ReadRsh(const std::string& path)
 {
@@ -59,7 +51,7 @@ std::optional<AveragingHeader> ReadRsh(const std::string& path)
     for (; k < lines->size(); ++k) {
         const std::string& line = (*lines)[k];
         if (const auto at = line.find("average="); at != std::string::npos)
-            h.averaging = text::AtoiC(Trim(line.substr(at + 8)));
+            h.averaging = text::AtoiC(text::Trim(std::string_view(line).substr(at + 8)));
         if (line == "Data-File-List")
             break;
     }

@@ -90,6 +90,15 @@ std::string_view StripTrailingCr(std::string_view line)
     return line;
 }
 
+std::string_view Trim(std::string_view s, std::string_view blanks)
+{
+    const auto first = s.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = s.find_last_not_of(blanks);
+    return s.substr(first, last - first + 1);
+}
+
 std::string JoinLines(const std::vector<std::string>& lines, LineEnd end)
 {
     const char* eol = end == LineEnd::CrLf ? "\r\n" : "\r\r\n";

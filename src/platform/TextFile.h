@@ -33,6 +33,10 @@ double AtofC(std::string_view s);
 // The line with every trailing CR removed.
 std::string_view StripTrailingCr(std::string_view line);
 
+// The text without the leading and trailing characters of `blanks` (by
+// default blanks and tabs); empty when it holds nothing else.
+std::string_view Trim(std::string_view s, std::string_view blanks = " \t");
+
 // Joins lines with the given end after each line.
 std::string JoinLines(const std::vector<std::string>& lines, LineEnd end);
 

@@ -20,13 +20,6 @@ namespace viewer {
 
 namespace {
 
-std::string Trimmed(const std::string& s)
-{
-    const auto b = s.find_first_not_of(" \t");
-    if (b == std::string::npos)
-        return std::string();
-    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
 
 // A data file read with positioned reads of exactly the bytes asked for.
 struct File {
@@ -108,9 +101,9 @@ HeaderSummary ReadRshSummary(const std::string& path)
     for (; i < lines->size(); ++i) {
         const std::string& line = (*lines)[i];
         if (const auto a = line.find("average="); a != std::string::npos)
-            averaging = text::AtoiC(Trimmed(line.substr(a + 8)));
+            averaging = text::AtoiC(text::Trim(std::string_view(line).substr(a + 8)));
         if (const auto c = line.find("cmnt="); c != std::string::npos)
-            s.comment = Trimmed(line.substr(c + 5));
+            s.comment = std::string(text::Trim(std::string_view(line).substr(c + 5)));
         if (line == "Data-File-List") {
             i += 2;  // the list line and the image file's line
             break;

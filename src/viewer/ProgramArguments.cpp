@@ -1,5 +1,7 @@
 #include "viewer/ProgramArguments.h"
 
+#include "platform/TextFile.h"
+
 namespace viewer {
 
 namespace {
@@ -20,14 +22,6 @@ std::string Joined(const std::vector<std::string>& args)
     return s;
 }
 
-std::string Trim(const std::string& s, const char* chars)
-{
-    const auto b = s.find_first_not_of(chars);
-    if (b == std::string::npos)
-        return std::string();
-    const auto e = s.find_last_not_of(chars);
-    return s.substr(b, e - b + 1);
-}
 
 constexpr const char* kBlanks = " \t\r\n";
 
@@ -37,31 +31,31 @@ std::optional<std::string> GlimsettFolderArgument(const std::vector<std::string>
 {
     if (IsFalvoraForm(args))
         return args[2];
-    const std::string text = Trim(Joined(args), kBlanks);
-    const auto ana = text.find("-ana");
+    const std::string joined(text::Trim(Joined(args), kBlanks));
+    const auto ana = joined.find("-ana");
     if (ana == std::string::npos)
         return std::nullopt;
-    std::string rest = text.substr(ana + 4);
+    std::string rest = joined.substr(ana + 4);
     const auto dash = rest.find('-');
     if (dash != std::string::npos)
         rest = rest.substr(dash + 1);
-    return Trim(rest, "\"");
+    return std::string(text::Trim(rest, "\""));
 }
 
 std::optional<std::string> PexmoraFolderArgument(const std::vector<std::string>& args)
 {
     if (IsFalvoraForm(args))
         return args[2];
-    const std::string text = Trim(Joined(args), kBlanks);
-    if (text.empty())
+    const std::string joined(text::Trim(Joined(args), kBlanks));
+    if (joined.empty())
         return std::nullopt;
-    const auto ana = text.find("-ana");
+    const auto ana = joined.find("-ana");
     const std::size_t from = ana == std::string::npos ? 3 : ana + 4;
-    std::string rest = from < text.size() ? text.substr(from) : std::string();
+    std::string rest = from < joined.size() ? joined.substr(from) : std::string();
     const auto dash = rest.find('-');
     if (dash != std::string::npos)
         rest = rest.substr(dash + 1);
-    return Trim(Trim(rest, kBlanks), "\"");
+    return std::string(text::Trim(text::Trim(rest, kBlanks), "\""));
 }
 
 }  // namespace viewer

@@ -1,5 +1,6 @@
 // Recordings as the cameras' acquisition programs send them, and a sender
 // that connects to a receiver's sockets: the fixtures of the receiver tests.
+// Byte layouts: docs/FORMATS.md ("Recordings handed to the receivers").
 #pragma once
 
 #include "acquisition/PipeRecordings.h"

@@ -1,5 +1,5 @@
 """The recording receivers over real sockets, fed by a sender written here from
-the wire formats (struct, little endian): what arrives (acqtool receive
+the wire formats of docs/FORMATS.md (struct, little endian): what arrives (acqtool receive
 --raw-out) is compared with numpy arrays of what was sent."""
 import json
 import os

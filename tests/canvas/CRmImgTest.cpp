@@ -1,5 +1,5 @@
 // The image object: stripes, placement, record, caption texts, the display
-// modes chosen by Update and the pixel-count export.
+// modes chosen by Update and the pixel-count export. Record bytes: docs/FORMATS.md.
 #include "canvas/CRmImg.h"
 
 #include "canvas/CanvasSize.h"

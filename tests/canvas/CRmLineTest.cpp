@@ -1,3 +1,4 @@
+// The line object and its 64-byte record (byte layout: docs/FORMATS.md).
 #include "canvas/CRmLine.h"
 
 #include "canvas/CanvasSize.h"

@@ -1,3 +1,4 @@
+// The canvas clipboard block with its records (byte layouts: docs/FORMATS.md).
 #include "canvas/RmClipboardBlock.h"
 
 #include "canvas/CanvasSize.h"

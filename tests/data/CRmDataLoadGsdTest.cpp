@@ -1,6 +1,7 @@
 // Opening data files: the dispatch by extension, the own .gsd read whole,
 // with the 2048-frame limit and thinned through "Read condensed data", the
 // fix-ups of older files, and files that do not hold what they announce.
+// The records the fixtures write by hand are laid out as docs/FORMATS.md says.
 #include "data/CRmData.h"
 
 #include "GsdFixture.h"

@@ -68,3 +68,19 @@ TEST(TextFile, LongFormattedTextIsComplete)
     const std::string big(1000, 'q');
     EXPECT_EQ(FormatC("<%s>", big.c_str()), "<" + big + ">");
 }
+
+TEST(TextFile, TrimTakesOnlyTheGivenBlanksFromBothEnds)
+{
+    struct Case {
+        const char* in;
+        const char* blanks;
+        const char* out;
+    };
+    for (const Case c : {Case{"  a b\t", " \t", "a b"}, Case{" \t ", " \t", ""}, Case{"", " \t", ""},
+                         Case{"x\r\n", " \t", "x\r\n"}, Case{"\v x \f\r\n", " \t\r\n\v\f", "x"},
+                         Case{"\"path\"", "\"", "path"}}) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(text::Trim(c.in, c.blanks), c.out);
+    }
+    EXPECT_EQ(text::Trim("\t default \t"), "default");
+}

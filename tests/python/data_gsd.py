@@ -1,5 +1,6 @@
 """Independent writer and reader of the measurement files .gsd and .gsh,
-made from the documented layout with struct and numpy (no program code).
+made from the documented layout with struct and numpy (no program code);
+the record layouts are those of docs/FORMATS.md.
 
 .gsd, little endian:
     0    256  path of the .gsh companion, NUL-terminated, rest 0

@@ -1,6 +1,7 @@
 // The stripe cores: the setup record, the path walk and markers, the velocity
 // read-out and frame bars, the profile pixels and width, the relief arrays
-// and spin limits, and the view matrices.
+// and spin limits, and the view matrices. The setup record's bytes follow
+// docs/FORMATS.md ("StripeMapSetup").
 #include "analysis/spatial/StripeMap.h"
 #include "analysis/spatial/StripeProfile.h"
 #include "analysis/spatial/StripeSetup.h"
