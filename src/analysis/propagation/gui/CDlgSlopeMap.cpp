@@ -1,5 +1,6 @@
 #include "analysis/propagation/gui/CDlgSlopeMap.h"
 
+#include "analysis/propagation/gui/MapFileSave.h"
 #include "analysis/propagation/MapCursorMarker.h"
 #include "analysis/propagation/MapWindowRules.h"
 #include "app/CTarqoApp.h"
@@ -623,28 +624,9 @@ void CDlgSlopeMap::OnLoadColorFile(std::optional<std::string> path)
 
 void CDlgSlopeMap::OnSave(std::optional<std::string> path)
 {
-    const CRmData* d = GetData();
-    if (!d)
-        return;
-    if (!path)
-        path = filedialog::AskSaveFileName(
-            "bmp",
-            view::ExportBaseName(d->GetName(), d->GetPath(),
-                                 TheApp().m_exportToCurrentFolder != 0) +
-                "-SlopeMap",
-            "bmp Files(*.bmp)|*.bmp|jpg Files(*.jpg)|*.jpg|csv Files(*.csv)|*.csv|All "
-            "Files(*.*)|*.*||");
-    if (!path)
-        return;
-    bool saved = false;
-    switch (MapFileKindOf(*path)) {
-        case MapFileKind::Bmp:
-        case MapFileKind::Jpg: saved = SaveImage(*path); break;
-        case MapFileKind::Csv: saved = WriteSlopeCsv(*path); break;
-        case MapFileKind::Other: break;
-    }
-    if (saved)
-        Doc().ShowStatusText("file saved : " + *path);
+    SaveMapFile(*this, std::move(path), "-SlopeMap",
+                [this](const std::string& p) { return SaveImage(p); },
+                [this](const std::string& p) { return WriteSlopeCsv(p); });
 }
 
 bool CDlgSlopeMap::SaveImage(const std::string& path)

@@ -1,5 +1,6 @@
 #include "analysis/propagation/gui/CDlgTRiseMap.h"
 
+#include "analysis/propagation/gui/MapFileSave.h"
 #include "analysis/propagation/MapWindowRules.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
@@ -768,28 +769,9 @@ void CDlgTRiseMap::OnLoadColorFile(std::optional<std::string> path)
 
 void CDlgTRiseMap::OnSaveMap(std::optional<std::string> path)
 {
-    const CRmData* d = GetData();
-    if (!d)
-        return;
-    if (!path)
-        path = filedialog::AskSaveFileName(
-            "bmp",
-            view::ExportBaseName(d->GetName(), d->GetPath(),
-                                 TheApp().m_exportToCurrentFolder != 0) +
-                "-TRiseMap",
-            "bmp Files(*.bmp)|*.bmp|jpg Files(*.jpg)|*.jpg|csv Files(*.csv)|*.csv|All "
-            "Files(*.*)|*.*||");
-    if (!path)
-        return;
-    bool saved = false;
-    switch (MapFileKindOf(*path)) {
-        case MapFileKind::Bmp:
-        case MapFileKind::Jpg: saved = SaveMapImage(*path); break;
-        case MapFileKind::Csv: saved = WriteRiseTimeCsv(*path); break;
-        case MapFileKind::Other: break;
-    }
-    if (saved)
-        Doc().ShowStatusText("file saved : " + *path);
+    SaveMapFile(*this, std::move(path), "-TRiseMap",
+                [this](const std::string& p) { return SaveMapImage(p); },
+                [this](const std::string& p) { return WriteRiseTimeCsv(p); });
 }
 
 bool CDlgTRiseMap::WriteRiseTimeCsv(const std::string& path)

@@ -1,5 +1,6 @@
 #include "analysis/propagation/gui/CDlgTimeConst.h"
 
+#include "analysis/propagation/gui/MapFileSave.h"
 #include "analysis/propagation/MapCursorMarker.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
@@ -504,36 +505,16 @@ void CDlgTimeConst::OnLoadColorFile(std::optional<std::string> path)
 
 void CDlgTimeConst::OnSaveMap(std::optional<std::string> path)
 {
-    const CRmData* d = GetData();
-    if (!d)
-        return;
-    if (!path)
-        path = filedialog::AskSaveFileName(
-            "bmp",
-            view::ExportBaseName(d->GetName(), d->GetPath(),
-                                 TheApp().m_exportToCurrentFolder != 0) +
-                "-TimeConstMap",
-            "bmp Files(*.bmp)|*.bmp|jpg Files(*.jpg)|*.jpg|csv Files(*.csv)|*.csv|All "
-            "Files(*.*)|*.*||");
-    if (!path)
-        return;
-    const auto dot = path->rfind('.');
-    std::string ext = dot == std::string::npos ? "" : path->substr(dot + 1);
-    // Extensions compare without regard to case, as the save dialog's rule does.
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    bool saved = false;
-    if (ext == "bmp" || ext == "jpg") {
-        saved = SaveMapImage(*path);
-    } else if (ext == "csv") {
-        // The table shown is the one written.
-        saved = text::WriteLines(*path, TimeConstMapCsvLines(ShownTable(), m_tables.W, m_tables.H),
-                                 text::LineEnd::CrLf);
-        if (!saved)
-            msg::Report("ERROR: cannot create file! (" + *path + ") ");
-    }
-    if (saved)
-        Doc().ShowStatusText("file saved : " + *path);
+    SaveMapFile(*this, std::move(path), "-TimeConstMap",
+                [this](const std::string& p) { return SaveMapImage(p); },
+                [this](const std::string& p) {
+                    // The table shown is the one written.
+                    const bool ok = text::WriteLines(
+                        p, TimeConstMapCsvLines(ShownTable(), m_tables.W, m_tables.H), text::LineEnd::CrLf);
+                    if (!ok)
+                        msg::Report("ERROR: cannot create file! (" + p + ") ");
+                    return ok;
+                });
 }
 
 bool CDlgTimeConst::SaveMapImage(const std::string& path)

@@ -1,0 +1,36 @@
+#include "analysis/propagation/gui/MapFileSave.h"
+
+#include "analysis/propagation/MapWindowRules.h"
+#include "app/CTarqoApp.h"
+#include "data/CRmData.h"
+#include "platform/FileDialogs.h"
+#include "view/CTarqoDoc.h"
+#include "view/DataNaming.h"
+#include "view/gui/CModelessWindow.h"
+
+void SaveMapFile(CModelessWindow& window, std::optional<std::string> path, const std::string& suffix,
+                 const std::function<bool(const std::string&)>& saveImage,
+                 const std::function<bool(const std::string&)>& saveCsv)
+{
+    const CRmData* d = window.GetData();
+    if (!d)
+        return;
+    if (!path)
+        path = filedialog::AskSaveFileName(
+            "bmp",
+            view::ExportBaseName(d->GetName(), d->GetPath(), TheApp().m_exportToCurrentFolder != 0) +
+                suffix,
+            "bmp Files(*.bmp)|*.bmp|jpg Files(*.jpg)|*.jpg|csv Files(*.csv)|*.csv|All "
+            "Files(*.*)|*.*||");
+    if (!path)
+        return;
+    bool saved = false;
+    switch (MapFileKindOf(*path)) {
+        case MapFileKind::Bmp:
+        case MapFileKind::Jpg: saved = saveImage(*path); break;
+        case MapFileKind::Csv: saved = saveCsv(*path); break;
+        case MapFileKind::Other: break;
+    }
+    if (saved)
+        window.Doc().ShowStatusText("file saved : " + *path);
+}
