@@ -16,20 +16,84 @@
 #include "view/gui/CWindowSet.h"
 #include "view/gui/WindowSetup.h"
 
+namespace {
+
+// The frame-compression window of a mode (w of its messages); null for
+// another value.
+CDlgExtraction* ExtractionWindow(const CWindowSet& windows, std::intptr_t mode)
+{
+    for (const auto& w : windows.Windows())
+        if (auto* e = dynamic_cast<CDlgExtraction*>(w.get()); e && e->m_mode == mode)
+            return e;
+    return nullptr;
+}
+
+// The canvas side of the derivation windows' messages.
+void BindDeriveMessages(WindowSetup& setup, CDlgReplacePixValue& replacePixels)
+{
+    CTarqoDoc& doc = setup.doc;
+    CWindowSet& windows = setup.windows;
+    auto* view = qobject_cast<CTarqoView*>(setup.parent);
+    doc.SetMessageHandler(WM_EXTRACTION_CREATE, [&doc, &windows](const view::PrivateMessage& m) {
+        if (CDlgExtraction* w = ExtractionWindow(windows, m.wParam))
+            derive::OnExtractionCreate(doc, *w);
+        return std::intptr_t(0);
+    });
+    // Closing one mode's window destroys that window only; another w nothing.
+    doc.SetMessageHandler(WM_EXTRACTION_CLOSED, [&windows](const view::PrivateMessage& m) {
+        windows.DestroyByClosedMessage(WM_EXTRACTION_CLOSED, m.wParam);
+        return std::intptr_t(0);
+    });
+    // The chosen target becomes current (another w keeps the current one);
+    // in every case the current wave and image go and the pages follow.
+    doc.SetMessageHandler(WM_EXTRACTION_TARGET_CHANGED,
+                          [&doc, &windows, view](const view::PrivateMessage& m) {
+                              CDlgExtraction* w = ExtractionWindow(windows, m.wParam);
+                              if (w && w->IsOpen() && w->GetData())
+                                  doc.SetCurrentData(w->GetData());
+                              doc.SetCurrentWave(nullptr);
+                              doc.SetCurrentImage(nullptr);
+                              if (view) {
+                                  view->RefreshCanvas();
+                                  emit view->currentDataSelected(doc.GetCurrentData());
+                              }
+                              return std::intptr_t(0);
+                          });
+    doc.SetMessageHandler(WM_REPLACE_PIX_DATA_ADDED,
+                          [&doc, &replacePixels](const view::PrivateMessage&) {
+                              derive::OnReplacePixDataAdded(doc, replacePixels);
+                              return std::intptr_t(0);
+                          });
+    // Closed without "New Data to Canvas": destroying the window frees the
+    // measurement it prepared.
+    doc.SetMessageHandler(WM_REPLACE_PIX_CLOSED, [&replacePixels](const view::PrivateMessage&) {
+        if (replacePixels.IsOpen())
+            replacePixels.DestroyWindow();
+        return std::intptr_t(0);
+    });
+}
+
+}  // namespace
+
 void RegisterDeriveWindows(WindowSetup& setup)
 {
     CTarqoDoc& doc = setup.doc;
     QWidget* parent = setup.parent;
-    setup.windows.AddWithCommand(
-        ID_TOGETHER_BY_STEP,
-        std::make_unique<CDlgExtraction>(doc, parent, derive::EXTRACT_MODE_TOGETHER));
-    setup.windows.AddWithCommand(
-        ID_EXTRACT_BY_STEP,
-        std::make_unique<CDlgExtraction>(doc, parent, derive::EXTRACT_MODE_EXTRACT));
-    setup.windows.AddWithCommand(ID_MAXMIN_BY_STEP, std::make_unique<CDlgExtraction>(
-                                                        doc, parent, derive::EXTRACT_MODE_MAXMIN));
-    setup.windows.AddWithCommand(ID_REPLACE_PIXELS,
-                                 std::make_unique<CDlgReplacePixValue>(doc, parent));
+    for (const auto& [command, mode] :
+         {std::pair{ID_TOGETHER_BY_STEP, derive::EXTRACT_MODE_TOGETHER},
+          std::pair{ID_EXTRACT_BY_STEP, derive::EXTRACT_MODE_EXTRACT},
+          std::pair{ID_MAXMIN_BY_STEP, derive::EXTRACT_MODE_MAXMIN}}) {
+        auto& w = setup.windows.AddWithCommand(
+            command, std::make_unique<CDlgExtraction>(doc, parent, mode));
+        // An open window takes the new current measurement and refills its targets.
+        setup.windows.Follow(FollowGroup::ExtractionWindows, w, [&w](CRmData* current) {
+            w.SetData(current);
+            w.FillTargetDataList();
+        });
+    }
+    auto& replacePixels = setup.windows.AddWithCommand(
+        ID_REPLACE_PIXELS, std::make_unique<CDlgReplacePixValue>(doc, parent));
+    BindDeriveMessages(setup, replacePixels);
     setup.windows.AddWithCommand(ID_CHECK_BACK_UNIFORMITY,
                                  std::make_unique<CDlgUniformBackImg>(doc, parent));
     auto& sd = setup.windows.AddWithCommand(ID_EXTRACT_OVER_SD,

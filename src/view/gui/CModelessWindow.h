@@ -79,6 +79,7 @@ public:
     void SetOwner(view::ReceiverId owner) { m_owner = owner; }
     view::ReceiverId Owner() const { return m_owner; }
     std::uint32_t ClosedMessage() const { return m_options.closedMessage; }
+    std::intptr_t ClosedW() const { return m_options.closedW; }
     view::ReceiverId HubId() const { return m_registration.Id(); }
     bool FiltersKeys() const { return m_options.keyFilter; }
 

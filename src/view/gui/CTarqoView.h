@@ -248,6 +248,17 @@ public:
     void SendToTilePanel();
     void OnSendToSpecialUser();
 
+    // ---- the window hub (WindowHub.cpp) ------------------------------------------
+    // Whoever changes the current measurement (a release on the canvas, a
+    // click in the memory list, a Calculation-page step, the Control page)
+    // hands it on: the open timing and activation maps take it (no
+    // recomputation); the open frame-compression windows take it and refill
+    // their target lists; the open threshold-by-SD window takes it and sets
+    // itself up again. Each does nothing without a current measurement.
+    void PassCurrentDataToMapWindows();
+    void UpdateExtractionWindows();
+    void UpdateThresBySdWindow();
+
     // The view's modeless windows (each object lives as long as the view).
     CDlgColorTbl& ColorTableWindow();
     CDlgColorEdit_2dim& ColorTableWindow2();
@@ -300,6 +311,11 @@ signals:
     void canvasMapRefreshNeeded();
     // The canvas size changed (the canvas map resizes).
     void canvasSizeChanged();
+    // The user chose the current measurement on the canvas (a release, the
+    // target of a frame-compression window); null: none. The Control page
+    // shows it, the Calculation page refreshes its lists and the memory list
+    // selects it.
+    void currentDataSelected(CRmData* data);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -18,7 +18,7 @@ void CWindowSet::AddWindow(std::unique_ptr<CModelessWindow> window)
 {
     CModelessWindow* w = window.get();
     w->SetOwner(m_doc.HubId());
-    if (w->ClosedMessage() != 0) {
+    if (w->ClosedMessage() != 0 && !m_doc.HasMessageHandler(w->ClosedMessage())) {
         m_doc.SetMessageHandler(w->ClosedMessage(), [w](const view::PrivateMessage&) {
             w->DestroyWindow();
             return std::intptr_t(0);
@@ -41,6 +41,52 @@ bool CWindowSet::OpenOnCurrent(CModelessWindow& window)
         return false;
     window.SetData(current);
     return window.Create();
+}
+
+void CWindowSet::Follow(FollowGroup group, CModelessWindow& window, TakeCurrent take)
+{
+    m_followers.push_back({group, &window, std::move(take)});
+}
+
+int CWindowSet::PassCurrent(FollowGroup group)
+{
+    CRmData* current = m_doc.GetCurrentData();
+    if (!current)
+        return 0;
+    int n = 0;
+    for (const Follower& f : m_followers) {
+        if (f.group != group || !f.window->IsOpen())
+            continue;
+        if (f.take)
+            f.take(current);
+        else
+            f.window->SetData(current);
+        ++n;
+    }
+    return n;
+}
+
+bool CWindowSet::DestroyByClosedMessage(std::uint32_t message)
+{
+    bool any = false;
+    for (const auto& w : m_windows) {
+        if (w->ClosedMessage() == message && w->IsOpen()) {
+            w->DestroyWindow();
+            any = true;
+        }
+    }
+    return any;
+}
+
+bool CWindowSet::DestroyByClosedMessage(std::uint32_t message, std::intptr_t wParam)
+{
+    for (const auto& w : m_windows) {
+        if (w->ClosedMessage() == message && w->ClosedW() == wParam && w->IsOpen()) {
+            w->DestroyWindow();
+            return true;
+        }
+    }
+    return false;
 }
 
 void CWindowSet::DestroyAll()

@@ -12,11 +12,22 @@
 #include "app/CommandTable.h"
 #include "view/gui/CModelessWindow.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class CommandRegistry;
+class CRmData;
 class CTarqoDoc;
+
+// The groups of windows that follow the current measurement of the canvas:
+// the timing and activation maps, the three frame-compression windows, the
+// threshold-by-SD window. Whoever changes the current measurement (a click on
+// the canvas or in the memory list, a step of the Calculation page, the
+// Control page) hands it on with CWindowSet::PassCurrent (the view's
+// PassCurrentDataToMapWindows, UpdateExtractionWindows, UpdateThresBySdWindow).
+enum class FollowGroup { MapWindows, ExtractionWindows, ThresBySdWindow };
 
 class CWindowSet {
 public:
@@ -27,7 +38,9 @@ public:
     CWindowSet& operator=(const CWindowSet&) = delete;
 
     // Takes a window: its closed message goes to the document (HubId), whose
-    // handler for that message destroys the window.
+    // handler for that message destroys the window (unless the canvas has
+    // installed its own handler of that message first, which then destroys
+    // it by DestroyByClosedMessage).
     template <typename T>
     T& Add(std::unique_ptr<T> window)
     {
@@ -67,6 +80,21 @@ public:
         return h;
     }
 
+    // `window` follows the current measurement in `group`: while it is open,
+    // PassCurrent hands it the measurement through `take` (by default
+    // SetData). A folder adds its window once, after Add.
+    using TakeCurrent = std::function<void(CRmData* current)>;
+    void Follow(FollowGroup group, CModelessWindow& window, TakeCurrent take = {});
+    // Hands the current measurement to the open windows of `group`; nothing
+    // without a current measurement. The number of windows that took it.
+    int PassCurrent(FollowGroup group);
+
+    // Destroys the open windows whose closed message is `message` (a window
+    // of several objects sharing one message, such as the frame-compression
+    // windows, is chosen by its w); true when one was open.
+    bool DestroyByClosedMessage(std::uint32_t message);
+    bool DestroyByClosedMessage(std::uint32_t message, std::intptr_t w);
+
     // Opens `window` on the current measurement; false without one or when
     // it is open already.
     bool OpenOnCurrent(CModelessWindow& window);
@@ -80,7 +108,14 @@ private:
     void AddWindow(std::unique_ptr<CModelessWindow> window);
     void BindOpenCommand(CommandId command, CModelessWindow& window);
 
+    struct Follower {
+        FollowGroup group;
+        CModelessWindow* window;
+        TakeCurrent take;
+    };
+
     CTarqoDoc& m_doc;
     std::vector<std::unique_ptr<CModelessWindow>> m_windows;
+    std::vector<Follower> m_followers;
     std::vector<std::shared_ptr<void>> m_helpers;
 };

@@ -16,8 +16,9 @@
 
 void RegisterActivationWindows(WindowSetup& setup)
 {
-    setup.windows.AddWithCommand(ID_SHOW_ACTIVATION_MAP,
-                                 std::make_unique<CDlgActivationMap>(setup.doc, setup.parent));
+    auto& map = setup.windows.AddWithCommand(
+        ID_SHOW_ACTIVATION_MAP, std::make_unique<CDlgActivationMap>(setup.doc, setup.parent));
+    setup.windows.Follow(FollowGroup::MapWindows, map);
     // F5 opens the activation map as well (while there is a current measurement).
     if (setup.parent) {
         auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), setup.parent);

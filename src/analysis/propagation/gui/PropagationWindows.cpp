@@ -18,8 +18,9 @@
 
 void RegisterPropagationWindows(WindowSetup& setup)
 {
-    setup.windows.AddWithCommand(ID_SHOW_TIMING_MAP,
-                                 std::make_unique<CDlgTimeMap>(setup.doc, setup.parent));
+    auto& timingMap = setup.windows.AddWithCommand(
+        ID_SHOW_TIMING_MAP, std::make_unique<CDlgTimeMap>(setup.doc, setup.parent));
+    setup.windows.Follow(FollowGroup::MapWindows, timingMap);
     setup.windows.AddWithCommand(ID_SHOW_TIME_CONST,
                                  std::make_unique<CDlgTimeConst>(setup.doc, setup.parent));
     setup.windows.AddWithCommand(ID_SHOW_SLOPE_MAP,
