@@ -204,6 +204,29 @@ KeyAction KeyActionFor(int qtKey, bool modifiers)
     }
 }
 
+std::string HitEntryText(const CHitObject& hit)
+{
+    const std::string name = hit.owner ? hit.owner->GetName() : std::string();
+    switch (hit.kind) {
+    case HIT_DATA_IMAGE: return name;
+    case HIT_SUB_IMAGE: return name + ".SubImg(" + std::to_string(hit.image->GetFrame()) + ")";
+    case HIT_WAVE:
+    case HIT_WAVE_POINT:
+        if (hit.wave->IsAnalog())
+            return name + ".AnalogWave(ch" + std::to_string(hit.wave->GetAnalogChannel()) + ")";
+        return name + ".Wave(" + std::to_string(hit.wave->GetPoint().x()) + "," +
+               std::to_string(hit.wave->GetPoint().y()) + ")";
+    case HIT_TEXT: return "Text:" + hit.text->GetText();
+    case HIT_LINE: {
+        const QRect r = hit.rect;
+        return "Line:(" + std::to_string(r.x()) + "," + std::to_string(r.y()) + ")-(" +
+               std::to_string(r.x() + r.width()) + "," + std::to_string(r.y() + r.height()) + ")";
+    }
+    case HIT_COLOR_BAR: return name + ".ColorBar";
+    default: return {};
+    }
+}
+
 QPoint ArrowStep(KeyAction action)
 {
     switch (action) {

@@ -17,6 +17,7 @@
 // GUI thread only.
 #pragma once
 
+#include "data/RmRecords.h"
 #include "view/CHitObject.h"
 #include "view/DataRegistry.h"
 
@@ -89,6 +90,11 @@ enum class KeyAction {
     ExternalAnalogWave,    // F11 (command 32772)
     WaveDisplayByPoint,    // F12 (command 32773)
 };
+// The entry of a hit in the object choice dialog: "%s" (display name),
+// "%s.SubImg(%d)" (frame), "%s.AnalogWave(ch%d)" or "%s.Wave(%d,%d)" (point),
+// "Text:%s", "Line:(%d,%d)-(%d,%d)" (hit rectangle), "%s.ColorBar".
+std::string HitEntryText(const CHitObject& hit);
+
 // Qt key codes of a key press without modifiers (Shift, Ctrl or Alt: None).
 KeyAction KeyActionFor(int qtKey, bool modifiers);
 // The point step of an arrow action ((0, 0) for others).
@@ -116,7 +122,7 @@ public:
     virtual void RenderCanvas() = 0;
     virtual void Repaint() = 0;
     virtual void SetCursorShape(CursorShape shape) = 0;
-    // Overlays painted over the bitmap (colour 0x00RRGGBB).
+    // Overlays painted over the bitmap (colour a COLORREF, 0x00BBGGRR).
     virtual void SetDragOutline(bool on, const QRect& rect, std::uint32_t rgb) = 0;
     virtual void SetFrameBand(int startX, int endX) = 0;
     virtual void SetSelectionRect(bool on, const QRect& rect) = 0;
@@ -191,6 +197,11 @@ public:
     std::int32_t m_lineStyle = 0;
     std::int32_t m_lineWidth = 1;
     std::int32_t m_lineArrows = 0;
+    // The last point entered for "Wave Display by Point".
+    QPoint m_lastWavePoint{1, 1};
+    // Colour and font offered for new texts.
+    std::uint32_t m_textDefaultColor = 0;
+    RmLogFont m_textDefaultFont = RmLogFont::SystemFont();
 
 private:
     void ClearDrag();

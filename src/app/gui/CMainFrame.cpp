@@ -24,6 +24,7 @@
 #include "view/gui/CTarqoView.h"
 #include "data/CRmData.h"
 #include "derive/Derivation.h"
+#include "export/gui/ExportCommands.h"
 #include "platform/gui/QtFileDialogs.h"
 #include "view/gui/WindowSetup.h"
 
@@ -92,6 +93,10 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     ConnectSidePanels(*this, *static_cast<CMemListView*>(m_memList),
                       *static_cast<CInfoSheet*>(m_infoView));
     RegisterCanvasImageCommand(*m_view);
+    // An erase stroke erases the target's pixels; a selection rectangle
+    // exports the movie of its area.
+    m_view->SetEraseHandler([](CRmData& d, QPoint p) { d.EraseAtPoint(p); });
+    m_view->SetAreaExportHandler([this](const QRect& area) { ExportAreaAvi(*m_view, area); });
     // New measurements of the derivations and imports join the canvas.
     derive::SetAddDataHook([this](std::unique_ptr<CRmData> d) { m_view->AddData(std::move(d)); });
     filedialog::InstallQtFileDialogs(this);

@@ -12,6 +12,7 @@
 #include "platform/MessageReport.h"
 #include "platform/gui/WaitCursor.h"
 #include "view/AutoReference.h"
+#include "view/CanvasInteraction.h"
 #include "view/CanvasLayout.h"
 #include "view/DataNaming.h"
 #include "view/DefaultView.h"
@@ -447,6 +448,7 @@ void CTarqoView::DeleteAllObjects()
     m_dragOutlineOn = false;
     m_selectionOn = false;
     m_pasteOffset = false;
+    m_interaction->Reset();
 }
 
 void CTarqoView::RemoveSavedData()

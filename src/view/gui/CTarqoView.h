@@ -58,6 +58,8 @@ struct CurrentDataProbe;
 
 namespace view {
 struct AutoReferenceStep;
+class CanvasInteraction;
+struct RegionSlot;
 }
 
 // The measurement travels in the view's signals as a plain pointer.
@@ -248,6 +250,40 @@ public:
     void SendToTilePanel();
     void OnSendToSpecialUser();
 
+    // ---- canvas interaction (CTarqoViewMouse.cpp) ----------------------------------
+    // Mouse, keys, modes and drags of the canvas (view/CanvasInteraction.h):
+    // the text, line and erase modes are its m_textInsertMode,
+    // m_lineInsertMode, m_eraseMode and m_eraseTarget.
+    view::CanvasInteraction& Interaction() { return *m_interaction; }
+    // What an erase stroke runs on its target, and the movie export of a
+    // selection rectangle (the main frame installs both).
+    void SetEraseHandler(std::function<void(CRmData&, QPoint)> handler);
+    void SetAreaExportHandler(std::function<void(const QRect&)> handler);
+    // The Delete key: after its question, the current text, line, further
+    // image, measurement or wave, the first that applies.
+    void OnDeleteKey();
+    // "Delete Image" / "Delete sub Image": the same chain without asking
+    // (deleting a measurement still asks its own question).
+    void OnDeleteImage();
+    // "Delete Line/Text ": every selected line, then every selected text.
+    void OnDeleteLineText();
+    // The text dialog: a new text at a canvas point (text insert mode), or
+    // the selected texts' font, colour and text.
+    void InsertText(QPoint point);
+    void OnModifyTexts();
+    // The line dialog for the selected lines.
+    void OnModifyLines();
+    // F3: the current measurement's merge window, or "Please Select Base Data!".
+    void OpenMergeWindow();
+    // The current measurement's images follow its frame cursors, then the
+    // canvas is refreshed.
+    void RefreshCurrentDataImages();
+    // The context menu at a point of the window (the selection is unchanged);
+    // it runs the chosen command.
+    void OnRButtonDown(QPoint viewportPoint);
+    // The canvas point under a point of the window.
+    QPoint ToCanvas(QPoint viewportPoint) const { return viewportPoint + ScrollPosition(); }
+
     // ---- the window hub (WindowHub.cpp) ------------------------------------------
     // Whoever changes the current measurement (a release on the canvas, a
     // click in the memory list, a Calculation-page step, the Control page)
@@ -258,6 +294,9 @@ public:
     void PassCurrentDataToMapWindows();
     void UpdateExtractionWindows();
     void UpdateThresBySdWindow();
+    // Where WM_WAVE_OF_ROI_APPLY takes the regions of the region window from
+    // (installed with that window).
+    void SetRegionSlotSource(std::function<std::vector<view::RegionSlot>()> source);
 
     // The view's modeless windows (each object lives as long as the view).
     CDlgColorTbl& ColorTableWindow();
@@ -316,9 +355,26 @@ signals:
     // shows it, the Calculation page refreshes its lists and the memory list
     // selects it.
     void currentDataSelected(CRmData* data);
+    // The erase mode ended with a release on the canvas (the Calculation page
+    // ends its erase step).
+    void eraseModeEnded();
+    // A click on further image k made cursor k active (the Control page
+    // checks its radio button), a click on a wave set the active cursor's
+    // frame (the page shows it), a deleted image changed the cursors.
+    void activeCursorChosen(int cursor);
+    void activeCursorShown();
+    void cursorLabelsChanged();
+    // The ticked measurements are about to be read: the memory list copies
+    // its check boxes into each measurement's m_selected.
+    void storeCheckStatesRequested();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -356,6 +412,13 @@ private:
     int IndexOf(const CRmData* data) const { return m_doc->IndexOf(data); }
     // The view's commands, its modeless windows and the handlers of their messages.
     void InitCommands();
+    // The interaction, its commands and the hub's handlers (CTarqoViewMouse.cpp,
+    // CTarqoViewWaves.cpp, WindowHub.cpp).
+    void InitInteraction();
+    void InitWaveCommands();
+    void InitWindowHub();
+    // Runs a command of the registry when it is enabled now.
+    bool RunIfEnabled(std::uint32_t id);
     void ShowStatusText(const std::string& text);
 
     CTarqoApp& m_app;
@@ -381,4 +444,8 @@ private:
     std::function<void()> m_helpHandler;
     std::unique_ptr<CDlgDefViewSetup> m_defViewSetupWindow;
     std::unique_ptr<CWindowSet> m_windows;
+    // The interaction and what it needs of the view (CTarqoViewMouse.cpp).
+    std::function<std::vector<view::RegionSlot>()> m_regionSlotSource;
+    std::shared_ptr<void> m_interactionParts;
+    view::CanvasInteraction* m_interaction = nullptr;
 };

@@ -55,6 +55,9 @@ void CTarqoView::InitCommands()
     };
 
     m_windows = std::make_unique<CWindowSet>(*m_doc);
+    InitInteraction();
+    InitWaveCommands();
+    InitWindowHub();
     ColorEditorLinks links1;
     links1.apply = [this](const ColorTable& table) {
         const std::string status = m_app.SaveColorTable(table);
@@ -152,16 +155,6 @@ void CTarqoView::SetStatusTextHandler(std::function<void(const std::string&)> ha
 }
 
 void CTarqoView::ShowStatusText(const std::string& text) { m_doc->ShowStatusText(text); }
-
-void CTarqoView::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F8 && event->modifiers() == Qt::NoModifier) {
-        OnSendToTilePanel();
-        event->accept();
-        return;
-    }
-    QAbstractScrollArea::keyPressEvent(event);
-}
 
 // ---- annotations ----------------------------------------------------------------------------
 

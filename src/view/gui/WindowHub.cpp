@@ -1,7 +1,13 @@
 // The canvas view as the hub of the modeless windows: handing the current
-// measurement to the windows that follow it.
+// measurement to the windows that follow it, the merge window, the canvas
+// commands of the hub's enabling table and the handlers of the windows'
+// messages that reach the canvas.
 #include "view/gui/CTarqoView.h"
 
+#include "app/CommandTable.h"
+#include "data/CRmData.h"
+#include "view/PrivateMessages.h"
+#include "view/WaveCommands.h"
 #include "view/gui/CWindowSet.h"
 
 void CTarqoView::PassCurrentDataToMapWindows()
@@ -17,4 +23,86 @@ void CTarqoView::UpdateExtractionWindows()
 void CTarqoView::UpdateThresBySdWindow()
 {
     m_windows->PassCurrent(FollowGroup::ThresBySdWindow);
+}
+
+void CTarqoView::SetRegionSlotSource(std::function<std::vector<view::RegionSlot>()> source)
+{
+    m_regionSlotSource = std::move(source);
+}
+
+void CTarqoView::InitWindowHub()
+{
+    CommandRegistry& c = m_doc->Commands();
+    const auto hasData = [this] { return GetCurrentData() != nullptr; };
+    c.Add(ID_SHOW_MERGE_WINDOW, [this] { OpenMergeWindow(); }, hasData);
+    c.Add(
+        ID_GRID_ON_OFF, [this] { OnGridOnOff(); }, {}, [this] { return m_grid; });
+    c.Add(ID_CANVAS_REDRAW, [this] { RefreshCanvas(); });
+    c.Add(ID_CANVAS_DATA_ALIGN, [this] { AlignCanvasData(); });
+
+    // Closing the stripe, timing-map and activation-map windows re-renders
+    // only what is queued.
+    for (std::uint32_t closed : {WM_STRIPE_MAIN_CLOSED, WM_TIME_MAP_CLOSED,
+                                 WM_ACTIVATION_MAP_CLOSED}) {
+        SetMessageHandler(closed, [this, closed](const view::PrivateMessage&) {
+            m_windows->DestroyByClosedMessage(closed);
+            RenderDirtyRects();
+            Repaint();
+            return std::intptr_t(0);
+        });
+    }
+    // "Size Fix OK" (1): the current measurement's images and waves again;
+    // then (either w) the window goes.
+    SetMessageHandler(WM_WAVE_SIZE_FIX_CLOSED, [this](const view::PrivateMessage& m) {
+        if (m.wParam == 1) {
+            if (CRmData* d = GetCurrentData()) {
+                d->UpdateImages();
+                d->RecomputeWaves();
+                InvalidateData(d);
+            }
+            RenderDirtyRects();
+            Repaint();
+        }
+        m_windows->DestroyByClosedMessage(WM_WAVE_SIZE_FIX_CLOSED);
+        return std::intptr_t(0);
+    });
+    // The region windows' regions become region waves of the current measurement.
+    SetMessageHandler(WM_WAVE_OF_ROI_APPLY, [this](const view::PrivateMessage&) {
+        CRmData* d = GetCurrentData();
+        if (!d || !m_regionSlotSource)
+            return std::intptr_t(0);
+        view::AddRegionSlotWaves(*d, m_regionSlotSource());
+        RenderCanvas();
+        Repaint();
+        m_modified = 1;
+        return std::intptr_t(0);
+    });
+    // The merge window of measurement l (a DataId): its display ends, or its
+    // settings changed; the partner before and after is redrawn.
+    SetMessageHandler(WM_MERGE_EXIT, [this](const view::PrivateMessage& m) {
+        CRmData* base = Registry().Find(view::DataId(m.lParam));
+        if (!base)
+            return std::intptr_t(0);
+        if (base->m_info.mergePartner)
+            InvalidateData(base->m_info.mergePartner);
+        base->CloseMerge();
+        InvalidateData(base);
+        RenderDirtyRects();
+        Repaint();
+        return std::intptr_t(0);
+    });
+    SetMessageHandler(WM_MERGE_PARAMS_CHANGED, [this](const view::PrivateMessage& m) {
+        CRmData* base = Registry().Find(view::DataId(m.lParam));
+        if (!base)
+            return std::intptr_t(0);
+        if (base->m_info.mergePartner)
+            InvalidateData(base->m_info.mergePartner);
+        base->ApplyMergeParams();
+        if (base->m_info.mergePartner)
+            InvalidateData(base->m_info.mergePartner);
+        InvalidateData(base);
+        RenderDirtyRects();
+        Repaint();
+        return std::intptr_t(0);
+    });
 }

@@ -1,0 +1,225 @@
+// The canvas view's mouse, keys and wave commands on the offscreen platform:
+// a dragged measurement moves its image live and its waves at the release
+// without re-rendering in between; the function keys open their windows
+// once; the Delete chain and "Delete Text"; the wheel step; the wave size
+// dialog and the wave entered by point.
+#include "ViewTestFixture.h"
+
+#include "app/CommandTable.h"
+#include "canvas/CRmImg.h"
+#include "canvas/CRmText.h"
+#include "canvas/CRmWave.h"
+#include "data/CRmData.h"
+#include "view/CanvasInteraction.h"
+#include "view/gui/CModelessWindow.h"
+#include "view/gui/CWindowSet.h"
+#include "view/gui/WaveDialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FakeWindow : public CModelessWindow {
+public:
+    explicit FakeWindow(CTarqoDoc& doc) : CModelessWindow(doc, nullptr, Options{}) {}
+    int inits = 0;
+
+protected:
+    void OnInitDialog() override { ++inits; }
+};
+
+class CanvasInteractionGuiTest : public viewtest::ViewFixture {
+protected:
+    // One measurement (48 x 32, zoom 2) at (20, 50) with one point wave.
+    CRmData* Open()
+    {
+        app.m_defaultView.dataPoint1 = 1;
+        view->OpenDataFile(Fixture("gsd", Title("ia"), 48, 32, 6).string());
+        return view->GetCurrentData();
+    }
+    void Mouse(QEvent::Type type, QPoint canvasPoint, Qt::MouseButton button,
+               Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        const QPointF local = canvasPoint - view->ScrollPosition();
+        const Qt::MouseButtons buttons =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        QMouseEvent e(type, local, view->viewport()->mapToGlobal(local),
+                      type == QEvent::MouseMove ? Qt::NoButton : button, buttons, mods);
+        QApplication::sendEvent(view->viewport(), &e);
+    }
+    void Click(QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        Mouse(QEvent::MouseButtonPress, p, Qt::LeftButton, mods);
+        Mouse(QEvent::MouseButtonRelease, p, Qt::LeftButton, mods);
+    }
+    void Key(int key)
+    {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(view.get(), &e);
+    }
+    // Runs `act` on the next modal dialog, once it shows.
+    template <typename T>
+    void OnDialog(std::function<void(T&)> act)
+    {
+        QTimer::singleShot(0, [act] {
+            if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget()))
+                act(*d);
+        });
+    }
+};
+
+TEST_F(CanvasInteractionGuiTest, DraggedMeasurementMovesItsImageLiveAndItsWavesAtRelease)
+{
+    CRmData* d = Open();
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->m_waves.size(), 1u);
+    const QPoint wavePos = d->m_waves[0]->GetPosition();
+    ASSERT_EQ(d->GetImageRect().topLeft(), QPoint(20, 50));
+    view->m_grid = false;
+
+    Mouse(QEvent::MouseButtonPress, QPoint(30, 60), Qt::LeftButton);
+    const QImage before = Canvas().copy();
+    Mouse(QEvent::MouseMove, QPoint(80, 90), Qt::LeftButton);
+    EXPECT_EQ(d->GetImageRect().topLeft(), QPoint(70, 80));
+    EXPECT_EQ(d->m_waves[0]->GetPosition(), wavePos);
+    EXPECT_EQ(Canvas(), before);  // the bitmap is not rendered during the drag
+    EXPECT_EQ(view->m_modified, 1);
+
+    Mouse(QEvent::MouseButtonRelease, QPoint(80, 90), Qt::LeftButton);
+    // The waves, further images and colour bar jump by the same distance.
+    EXPECT_EQ(d->GetImageRect().topLeft(), QPoint(70, 80));
+    EXPECT_EQ(d->m_waves[0]->GetPosition(), wavePos + QPoint(50, 30));
+    EXPECT_NE(Canvas(), before);
+    EXPECT_EQ(view->GetCurrentData(), d);
+}
+
+TEST_F(CanvasInteractionGuiTest, FunctionKeysOpenTheirWindowsOnceAndNeedData)
+{
+    auto& fix = view->Windows().AddWithCommand(ID_SHOW_WAVE_SIZE_FIX,
+                                               std::make_unique<FakeWindow>(view->Doc()));
+    auto& stripe = view->Windows().AddWithCommand(ID_SHOW_STRIPE_WINDOW,
+                                                  std::make_unique<FakeWindow>(view->Doc()));
+    Key(Qt::Key_F2);
+    Key(Qt::Key_F5);
+    Key(Qt::Key_F6);
+    EXPECT_FALSE(stripe.IsOpen());
+    EXPECT_FALSE(fix.IsOpen());
+    EXPECT_TRUE(messages.Messages().empty());
+    Key(Qt::Key_F3);
+    EXPECT_EQ(messages.Messages(), (std::vector<std::string>{"Please Select Base Data!"}));
+
+    Open();
+    Key(Qt::Key_F6);
+    Key(Qt::Key_F6);
+    EXPECT_TRUE(fix.IsOpen());
+    EXPECT_EQ(fix.inits, 1);
+    Key(Qt::Key_F2);
+    EXPECT_TRUE(stripe.IsOpen());
+}
+
+TEST_F(CanvasInteractionGuiTest, DeleteTextTakesAllCtrlSelectedAndTheDeleteKeyAsks)
+{
+    for (int k = 0; k < 3; ++k)
+        view->AppendText(std::make_unique<CRmText>(QPoint(500, 200 + 60 * k), "note"));
+    view->RenderCanvas();  // measures the texts
+    Click(QPoint(505, 205));
+    Click(QPoint(505, 265), Qt::ControlModifier);
+    Click(QPoint(505, 325), Qt::ControlModifier);
+    EXPECT_EQ(view->SelectedTexts().size(), 3u);
+    ASSERT_TRUE(view->QueryCommand(ID_TEXT_DELETE).enabled);
+    view->OnCommand(ID_TEXT_DELETE);
+    EXPECT_TRUE(view->GetTextList().empty());
+    EXPECT_TRUE(messages.Messages().empty());
+
+    CRmText* a = view->AppendText(std::make_unique<CRmText>(QPoint(500, 200), "a"));
+    CRmText* b = view->AppendText(std::make_unique<CRmText>(QPoint(500, 260), "b"));
+    view->RenderCanvas();
+    Click(QPoint(505, 205));
+    Click(QPoint(505, 265), Qt::ControlModifier);
+    EXPECT_EQ(view->GetCurrentText(), a);
+    messages.QueueAnswer(msg::Answer::Cancel);
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(view->GetTextList().size(), 2u);
+    messages.QueueAnswer(msg::Answer::Ok);
+    Key(Qt::Key_Delete);
+    ASSERT_EQ(view->GetTextList().size(), 1u);
+    EXPECT_EQ(view->GetTextList()[0].get(), b);
+    EXPECT_EQ(view->SelectedTexts(), (std::vector<CRmText*>{b}));
+    EXPECT_EQ(messages.Messages(),
+              (std::vector<std::string>{"Text Delete OK ?", "Text Delete OK ?"}));
+}
+
+TEST_F(CanvasInteractionGuiTest, DeleteKeyOnACurrentWaveAndDeleteWaveCommand)
+{
+    CRmData* d = Open();
+    view->SetCurrentWave(d->AddPointWave(QPoint(10, 10)));
+    messages.QueueAnswer(msg::Answer::Ok);
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(messages.Messages(), (std::vector<std::string>{"Wave Delete OK ?"}));
+    EXPECT_EQ(d->m_waves.size(), 1u);
+    EXPECT_EQ(view->GetDataList().size(), 1u);
+
+    d->AddPointWave(QPoint(12, 12));
+    view->SetCurrentWave(d->m_waves[0].get());
+    view->OnCommand(ID_DELETE_WAVE);
+    EXPECT_EQ(d->m_waves.size(), 1u);
+    view->OnCommand(ID_DELETE_WAVE);  // no current wave: every wave goes
+    EXPECT_TRUE(d->m_waves.empty());
+}
+
+TEST_F(CanvasInteractionGuiTest, WheelScrollsSixtyPixelsANotchBeforeItsOwnStep)
+{
+    view->verticalScrollBar()->setValue(600);
+    const QPointF at(100, 100);
+    QWheelEvent e(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &e);
+    EXPECT_GE(view->verticalScrollBar()->value(), 660);
+}
+
+TEST_F(CanvasInteractionGuiTest, WaveSizeDialogKeepsUnchangedValuesAndCancelStillRedraws)
+{
+    CRmData* d = Open();
+    d->m_info.zoom = 6;
+    view->m_modified = 0;
+    OnDialog<CDlgWaveSize>([](CDlgWaveSize& dlg) {
+        EXPECT_EQ(dlg.ZoomList()->currentText(), " x 2");
+        dlg.reject();
+    });
+    view->OnCommand(ID_CHANGE_WAVE_SIZE);
+    EXPECT_EQ(view->m_modified, 1);
+    EXPECT_EQ(d->m_info.zoom, 6);
+    OnDialog<CDlgWaveSize>([](CDlgWaveSize& dlg) { dlg.accept(); });
+    view->OnCommand(ID_IMAGE_ZOOM);
+    EXPECT_EQ(d->m_info.zoom, 6);
+
+    d->m_info.pointScale = 2;
+    OnDialog<CDlgWaveDisp>([](CDlgWaveDisp& dlg) {
+        EXPECT_EQ(dlg.XEdit()->text(), "1");
+        dlg.XEdit()->setText("10");
+        dlg.YEdit()->setText("12");
+        dlg.accept();
+    });
+    view->OnCommand(ID_WAVE_DISPLAY_BY_POINT);
+    ASSERT_TRUE(view->GetCurrentWave());
+    EXPECT_EQ(view->GetCurrentWave()->GetPoint(), QPoint(20, 24));
+    EXPECT_EQ(view->Interaction().m_lastWavePoint, QPoint(10, 12));
+    // The next dialog offers the entry again.
+    OnDialog<CDlgWaveDisp>([](CDlgWaveDisp& dlg) {
+        EXPECT_EQ(dlg.XEdit()->text(), "10");
+        EXPECT_EQ(dlg.YEdit()->text(), "12");
+        dlg.reject();
+    });
+    view->OnCommand(ID_WAVE_DISPLAY_BY_POINT);
+}
+
+}  // namespace
