@@ -34,7 +34,12 @@ void RegisterPropagationWindows(WindowSetup& setup)
         auto* f4 = new QShortcut(QKeySequence(Qt::Key_F4), setup.parent);
         f4->setContext(Qt::WindowShortcut);
         CTarqoDoc& doc = setup.doc;
-        QObject::connect(f4, &QShortcut::activated, setup.parent,
-                         [&doc] { doc.Commands().Run(ID_SHOW_TIMING_MAP); });
+        // Without a current measurement F4 opens the window with none.
+        QObject::connect(f4, &QShortcut::activated, setup.parent, [&doc, &timingMap] {
+            if (doc.GetCurrentData())
+                doc.Commands().Run(ID_SHOW_TIMING_MAP);
+            else if (!timingMap.IsOpen())
+                timingMap.Create();
+        });
     }
 }
