@@ -6,6 +6,7 @@
 #include "BenchSupport.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmImg.h"
+#include "canvas/CRmWave.h"
 #include "data/CRmData.h"
 #include "data/DataSettings.h"
 #include "platform/Profile.h"
@@ -88,6 +89,12 @@ struct CanvasFixture {
                 d->m_frames[k] = std::int16_t(value(rng));
             view->AddData(std::move(d));
         }
+        // The wave markers sit near the top-left corner of each image, away
+        // from where the drags grab the images.
+        for (const auto& d : view->GetDataList()) {
+            for (const auto& w : d->m_waves) w->SetPoint(QPoint(2, 2));
+            d->RecomputeWaves();
+        }
     }
     ~CanvasFixture()
     {
@@ -114,6 +121,13 @@ std::unique_ptr<CanvasFixture> MakeCanvas(benchmark::State& state)
     return f;
 }
 
+// A point of the image away from the wave markers.
+QPoint GrabPoint(const CRmData& d)
+{
+    const QRect r = d.GetImageRect();
+    return QPoint(r.x() + r.width() - 6, r.y() + r.height() - 6);
+}
+
 void BM_CanvasDragStep(benchmark::State& state)
 {
     const auto canvas = MakeCanvas(state);
@@ -122,7 +136,7 @@ void BM_CanvasDragStep(benchmark::State& state)
     CTarqoView& v = *canvas->view;
     v.RenderCanvas();
     CRmData* d = v.GetDataList().front().get();
-    const QPoint grab = d->GetImageRect().topLeft() + QPoint(5, 5);
+    const QPoint grab = GrabPoint(*d);
     view::CanvasInteraction& ui = v.Interaction();
     ui.Press(grab, false);
     QImage screen(1200, 900, QImage::Format_RGB32);
@@ -165,7 +179,7 @@ void BM_CanvasDragRelease(benchmark::State& state)
     view::CanvasInteraction& ui = v.Interaction();
     int step = 0;
     for (auto _ : state) {
-        const QPoint grab = d->GetImageRect().topLeft() + QPoint(5, 5);
+        const QPoint grab = GrabPoint(*d);
         step = step == 0 ? 20 : 0;
         ui.Press(grab, false);
         ui.Move(grab + QPoint(step, 0));

@@ -655,9 +655,14 @@ void CTarqoView::paintEvent(QPaintEvent* event)
     QPainter p(viewport());
     const QPoint scroll = ScrollPosition();
     const QRect dirty = event->rect();
-    // The part of the bitmap under the exposed part of the window.
-    p.fillRect(dirty, Qt::white);
-    p.drawImage(dirty.topLeft(), m_surface.Image(), dirty.translated(scroll));
+    // The part of the bitmap under the exposed part of the window; white
+    // only where the window reaches past the canvas.
+    const QRect source = dirty.translated(scroll);
+    if (!m_surface.Image().rect().contains(source))
+        p.fillRect(dirty, Qt::white);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(dirty.topLeft(), m_surface.Image(), source);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
     p.translate(-scroll);
     if (m_bandStart >= 0 && m_bandEnd > m_bandStart && GetCurrentWave()) {
