@@ -43,6 +43,20 @@ void ConnectSidePanels(CMainFrame& frame, CMemListView& memList, CInfoSheet& she
             app.GetProfile().WriteString("Tarqo", "TabPrm", dlg.m_valueText);
     });
     RegisterChannelWaveCommands(view);
+    // A choice of the current measurement on the canvas shows on the Control
+    // page and in the memory list; the canvas reads the ticks through the list.
+    QObject::connect(&view, &CTarqoView::currentDataSelected, &control, [&control, &memList] {
+        control.ShowCurrentData();
+        memList.SelectCurrentData();
+    });
+    QObject::connect(&view, &CTarqoView::storeCheckStatesRequested, &memList,
+                     [&memList] { memList.StoreCheckStates(); });
+    QObject::connect(&view, &CTarqoView::activeCursorChosen, &control,
+                     [&control] { control.CheckActiveCursorRadio(); });
+    QObject::connect(&view, &CTarqoView::activeCursorShown, &control,
+                     [&control] { control.ShowActiveCursor(); });
+    QObject::connect(&view, &CTarqoView::cursorLabelsChanged, &control,
+                     [&control] { control.ShowCursorLabels(); });
     sheet.ApplyTabScale(app.GetProfile());
     sheet.ShowPage(CInfoSheet::ControlPage);
 }

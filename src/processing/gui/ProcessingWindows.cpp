@@ -58,6 +58,13 @@ void RegisterProcessingWindows(WindowSetup& setup)
     if (memList)
         QObject::connect(memList, &CMemListView::currentDataSelected, page,
                          [page] { page->RefreshForSelection(); });
+    // A choice on the canvas refreshes the page too; a release ends the erase step.
+    QObject::connect(view, &CTarqoView::currentDataSelected, page,
+                     [page] { page->RefreshForSelection(); });
+    QObject::connect(view, &CTarqoView::eraseModeStarted, page,
+                     [page] { page->OnEraseModeChanged(true); });
+    QObject::connect(view, &CTarqoView::eraseModeEnded, page,
+                     [page] { page->OnEraseModeChanged(false); });
     // Sarnex recordings get their reference frame subtracted on arrival.
     view->SetAutoReferenceHandler([](CRmData& d, const view::AutoReferenceStep& step) {
         using Kind = view::AutoReferenceStep::Kind;

@@ -355,8 +355,10 @@ signals:
     // shows it, the Calculation page refreshes its lists and the memory list
     // selects it.
     void currentDataSelected(CRmData* data);
-    // The erase mode ended with a release on the canvas (the Calculation page
-    // ends its erase step).
+    // The erase mode started on the current measurement, and ended (a
+    // release on the canvas or the command again): the Calculation page
+    // begins and ends its erase step.
+    void eraseModeStarted();
     void eraseModeEnded();
     // A click on further image k made cursor k active (the Control page
     // checks its radio button), a click on a wave set the active cursor's
@@ -417,6 +419,8 @@ private:
     void InitInteraction();
     void InitWaveCommands();
     void InitWindowHub();
+    // Ends the erase mode when it is on.
+    void LeaveEraseMode();
     // Runs a command of the registry when it is enabled now.
     bool RunIfEnabled(std::uint32_t id);
     void ShowStatusText(const std::string& text);

@@ -133,6 +133,57 @@ void CTarqoView::InitInteraction()
         ID_LINE_MODIFY, [this] { OnModifyLines(); }, [this] { return GetCurrentLine() != nullptr; });
     c.Add(ID_DELETE_LINE_TEXT, [this] { OnDeleteLineText(); },
           [this] { return !SelectedTexts().empty() && !SelectedLines().empty(); });
+
+    // The three modes exclude each other: switching one on clears the others.
+    view::CanvasInteraction& ui = *m_interaction;
+    c.Add(
+        ID_TEXT_INSERT_MODE,
+        [this, &ui] {
+            const bool on = !ui.m_textInsertMode;
+            LeaveEraseMode();
+            ui.m_lineInsertMode = false;
+            ui.m_textInsertMode = on;
+        },
+        {}, [&ui] { return ui.m_textInsertMode; });
+    c.Add(
+        ID_LINE_INSERT_MODE,
+        [this, &ui] {
+            const bool on = !ui.m_lineInsertMode;
+            LeaveEraseMode();
+            ui.m_textInsertMode = false;
+            ui.m_lineInsertMode = on;
+        },
+        {}, [&ui] { return ui.m_lineInsertMode; });
+    // The erase mode works on the current measurement; the Calculation page
+    // keeps the step (eraseModeStarted, eraseModeEnded).
+    c.Add(
+        ID_DATA_ERASE_MODE,
+        [this, &ui] {
+            if (ui.m_eraseMode) {
+                LeaveEraseMode();
+                return;
+            }
+            if (!GetCurrentData())
+                return;
+            ui.m_textInsertMode = false;
+            ui.m_lineInsertMode = false;
+            ui.m_eraseMode = 1;
+            ui.m_eraseTarget = view::DataRef(Registry(), GetCurrentData());
+            emit eraseModeStarted();
+        },
+        [this, &ui] { return ui.m_eraseMode || GetCurrentData() != nullptr; },
+        [&ui] { return ui.m_eraseMode != 0; });
+    c.Add(
+        ID_MOVE_FAST, [this] { m_moveFast = !m_moveFast; }, {}, [this] { return m_moveFast; });
+}
+
+void CTarqoView::LeaveEraseMode()
+{
+    if (!m_interaction->m_eraseMode)
+        return;
+    m_interaction->m_eraseMode = 0;
+    m_interaction->m_erasing = 0;
+    emit eraseModeEnded();
 }
 
 void CTarqoView::SetEraseHandler(std::function<void(CRmData&, QPoint)> handler)

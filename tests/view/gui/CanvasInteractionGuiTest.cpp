@@ -223,3 +223,34 @@ TEST_F(CanvasInteractionGuiTest, WaveSizeDialogKeepsUnchangedValuesAndCancelStil
 }
 
 }  // namespace
+
+namespace {
+
+class CanvasModesTest : public viewtest::ViewFixture {};
+
+TEST_F(CanvasModesTest, ModesExcludeEachOtherAndEraseNeedsAMeasurement)
+{
+    view::CanvasInteraction& ui = view->Interaction();
+    int started = 0, ended = 0;
+    QObject::connect(view.get(), &CTarqoView::eraseModeStarted, [&] { ++started; });
+    QObject::connect(view.get(), &CTarqoView::eraseModeEnded, [&] { ++ended; });
+    EXPECT_FALSE(view->QueryCommand(ID_DATA_ERASE_MODE).enabled);
+    view->OnCommand(ID_TEXT_INSERT_MODE);
+    EXPECT_TRUE(view->QueryCommand(ID_TEXT_INSERT_MODE).checked);
+    view->OnCommand(ID_LINE_INSERT_MODE);
+    EXPECT_FALSE(ui.m_textInsertMode);
+    EXPECT_TRUE(ui.m_lineInsertMode);
+
+    view->OpenDataFile(Fixture("gsd", Title("modes"), 24, 16, 4).string());
+    view->OnCommand(ID_DATA_ERASE_MODE);
+    EXPECT_EQ(ui.m_eraseMode, 1);
+    EXPECT_FALSE(ui.m_lineInsertMode);
+    EXPECT_EQ(ui.m_eraseTarget.Get(), view->GetCurrentData());
+    EXPECT_EQ(started, 1);
+    view->OnCommand(ID_TEXT_INSERT_MODE);
+    EXPECT_EQ(ui.m_eraseMode, 0);
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(ui.m_textInsertMode);
+}
+
+}  // namespace
