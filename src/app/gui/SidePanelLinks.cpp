@@ -7,11 +7,15 @@
 #include "app/gui/CMainFrame.h"
 #include "export/gui/ExportCommands.h"
 #include "view/gui/CControlView.h"
+#include "view/gui/CDataLstView.h"
 #include "view/gui/CDlgTabParam.h"
+#include "view/gui/CCanvasMovie.h"
 #include "view/gui/CInfoSheet.h"
 #include "view/gui/CMemListView.h"
 #include "view/gui/CTarqoView.h"
 #include "view/gui/ChannelWaveWindows.h"
+
+#include <QPointer>
 
 void ConnectSidePanels(CMainFrame& frame, CMemListView& memList, CInfoSheet& sheet)
 {
@@ -22,6 +26,12 @@ void ConnectSidePanels(CMainFrame& frame, CMemListView& memList, CInfoSheet& she
     CAcquisView* acquisition = CreateAcquisitionPage(nullptr);
     if (acquisition)
         sheet.SetPage(CInfoSheet::AcquisitionPage, acquisition);
+    memList.GetLinks().endEraseMode = [&view] { return view.LeaveEraseMode(); };
+    // After a user switch the File List shows the new user's data folder.
+    app.m_hooks.showUserFolder = [page = QPointer<CInfoSheet>(&sheet)](const std::string&) {
+        if (CDataLstView* files = page ? page->FileList() : nullptr)
+            files->ShowUserFolder();
+    };
     memList.GetLinks().logDataSaved = [acquisition] {
         if (acquisition)
             acquisition->Log().Write("save_data");
@@ -34,6 +44,17 @@ void ConnectSidePanels(CMainFrame& frame, CMemListView& memList, CInfoSheet& she
     links.saveUserSetup = [&frame] { frame.OnCommand(ID_USER_SETUP_SAVE); };
     links.storeCheckStates = [&memList] { memList.StoreCheckStates(); };
     links.refreshList = [&memList] { memList.RefreshList(); };
+    links.passToMapWindows = [&view] { view.PassCurrentDataToMapWindows(); };
+    // "Movie" plays the canvas movie; an all-data movie takes the ticks first.
+    CCanvasMovie& movie = CCanvasMovie::Of(view);
+    links.startMovie = [&movie](bool allData) {
+        movie.SetAllData(allData);
+        movie.Start();
+    };
+    links.stopMovie = [&movie] { movie.Stop(); };
+    links.movieRunning = [&movie] { return movie.IsRunning(); };
+    QObject::connect(&movie, &CCanvasMovie::aboutToPlayAllData, &memList,
+                     [&memList] { memList.StoreCheckStates(); });
     control.SetLinks(std::move(links));
 
     // The tab parameter applies from the next sheet made (new or opened canvas).

@@ -292,6 +292,8 @@ public:
     // their target lists; the open threshold-by-SD window takes it and sets
     // itself up again. Each does nothing without a current measurement.
     void PassCurrentDataToMapWindows();
+    // Ends the erase mode when it is on; true when it was.
+    bool LeaveEraseMode();
     void UpdateExtractionWindows();
     void UpdateThresBySdWindow();
     // Where WM_WAVE_OF_ROI_APPLY takes the regions of the region window from
@@ -419,8 +421,6 @@ private:
     void InitInteraction();
     void InitWaveCommands();
     void InitWindowHub();
-    // Ends the erase mode when it is on.
-    void LeaveEraseMode();
     // Runs a command of the registry when it is enabled now.
     bool RunIfEnabled(std::uint32_t id);
     void ShowStatusText(const std::string& text);

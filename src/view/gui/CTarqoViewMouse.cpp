@@ -177,13 +177,14 @@ void CTarqoView::InitInteraction()
         ID_MOVE_FAST, [this] { m_moveFast = !m_moveFast; }, {}, [this] { return m_moveFast; });
 }
 
-void CTarqoView::LeaveEraseMode()
+bool CTarqoView::LeaveEraseMode()
 {
     if (!m_interaction->m_eraseMode)
-        return;
+        return false;
     m_interaction->m_eraseMode = 0;
     m_interaction->m_erasing = 0;
     emit eraseModeEnded();
+    return true;
 }
 
 void CTarqoView::SetEraseHandler(std::function<void(CRmData&, QPoint)> handler)
