@@ -19,7 +19,7 @@ namespace {
 std::unique_ptr<CRmData> Measurement(int side, int frames)
 {
     SetMaxMemSizeMb(2048);  // the 256 x 256 x 2048 store is above the default limit
-    canvasdata::Spec s;
+    canvasdata::DataShape s;
     s.width = s.height = side;
     s.frames = frames;
     s.store = true;

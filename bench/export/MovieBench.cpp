@@ -25,7 +25,7 @@ struct Shown {
     explicit Shown(int frames)
     {
     SetMaxMemSizeMb(2048);  // the 256 x 256 x 2048 store is above the default limit
-        canvasdata::Spec s;
+        canvasdata::DataShape s;
         s.width = s.height = benchsupport::SmokeMode() ? 16 : 256;
         s.frames = frames;
         s.store = true;

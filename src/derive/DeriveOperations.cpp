@@ -16,7 +16,7 @@
 using processing::Operation;
 using processing::OperationContext;
 using processing::OperationStatus;
-using processing::ParamSpec;
+using processing::ParamInfo;
 using processing::UsageError;
 
 namespace derive {
@@ -40,12 +40,12 @@ OperationStatus Derive(OperationContext& ctx, const std::string& base, const Cre
     return OperationStatus::Done;
 }
 
-ParamSpec P(const char* name, const char* def, const char* meaning)
+ParamInfo P(const char* name, const char* def, const char* meaning)
 {
-    return ParamSpec{name, def, meaning, false, false};
+    return ParamInfo{name, def, meaning, false, false};
 }
 
-Operation Derivation(const char* name, const char* summary, std::vector<ParamSpec> params,
+Operation Derivation(const char* name, const char* summary, std::vector<ParamInfo> params,
                      std::function<OperationStatus(OperationContext&)> run)
 {
     return Operation{name, summary, std::move(params), true, true, 0, std::move(run)};
@@ -53,7 +53,7 @@ Operation Derivation(const char* name, const char* summary, std::vector<ParamSpe
 
 void AddStep(processing::OperationRegistry& r, const char* name, std::int32_t mode)
 {
-    std::vector<ParamSpec> params = {
+    std::vector<ParamInfo> params = {
         P("start", "0", "first frame"),
         P("end", "", "last frame (default: the last frame)"),
         P("step", "2", "source frames per output frame"),
@@ -98,9 +98,9 @@ std::unique_ptr<CRmData> LoadSecond(const std::string& path)
 
 // The merge settings of a two-data operation (X, Y, R as the merge window
 // holds them; the creators apply shift x = -X, shift y = +Y, rotation = -R).
-std::vector<ParamSpec> TwoDataParams(bool aligned, bool gain = true)
+std::vector<ParamInfo> TwoDataParams(bool aligned, bool gain = true)
 {
-    std::vector<ParamSpec> p = {ParamSpec{"data2", "", "the second measurement", true, false}};
+    std::vector<ParamInfo> p = {ParamInfo{"data2", "", "the second measurement", true, false}};
     if (gain)
         p.push_back(P("gain", "1", "gain G (a negative gain subtracts)"));
     if (aligned) {
@@ -237,7 +237,7 @@ void RegisterDeriveOperations(processing::OperationRegistry& r)
         }));
     r.Add(Derivation("extract-by-intensity",
                      "samples below an intensity threshold become -background",
-                     {ParamSpec{"threshold", "", "absolute-intensity threshold", true, false}},
+                     {ParamInfo{"threshold", "", "absolute-intensity threshold", true, false}},
                      [](OperationContext& ctx) {
                          const std::int32_t t = ctx.params.Int("threshold");
                          if (t < 0)
@@ -337,7 +337,7 @@ void RegisterDeriveOperations(processing::OperationRegistry& r)
                      }));
     r.Add(Derivation(
         "replace-frames", "replace frames by the line between their neighbours",
-        {ParamSpec{"start", "", "first replaced frame", true, false},
+        {ParamInfo{"start", "", "first replaced frame", true, false},
          P("count", "1", "frames replaced (1 to 5; 0 or not a number: 1, 6 or more: 5)")},
         [](OperationContext& ctx) {
             CRmData& src = *ctx.data;
@@ -388,7 +388,7 @@ void RegisterDeriveOperations(processing::OperationRegistry& r)
         }));
     r.Add(Derivation(
         "replace-pixels", "replace ROI pixels by their neighbours, one after the other",
-        {ParamSpec{"points", "", "x,y,x,y,... ROI pixels in order", true, false},
+        {ParamInfo{"points", "", "x,y,x,y,... ROI pixels in order", true, false},
          P("median", "0", "1: median of the neighbours, 0: average")},
         [](OperationContext& ctx) {
             const auto v = ctx.params.IntList("points");
@@ -436,12 +436,12 @@ void RegisterDeriveOperations(processing::OperationRegistry& r)
                     }});
     r.Add(Operation{"averaging",
                     "sum recordings of one size into a .gsd (averaging number summed, analog mean)",
-                    {ParamSpec{"files", "", "input files, separated by commas", true, false},
+                    {ParamInfo{"files", "", "input files, separated by commas", true, false},
                      P("kind", "3", "0 .rsh, 1 .dml, 2 .dmm, 3 .gsd"),
                      P("unticked", "", "list positions (from 0) left out"),
                      P("analog", "0", "1: average the analog channels"),
                      P("personal-mark", "0", "1: align on the personal-mark frames"),
-                     ParamSpec{"gsd", "", "the averaged file", true, true}},
+                     ParamInfo{"gsd", "", "the averaged file", true, true}},
                     false,
                     false,
                     0,

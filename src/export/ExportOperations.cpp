@@ -21,20 +21,20 @@
 using processing::Operation;
 using processing::OperationContext;
 using processing::OperationStatus;
-using processing::ParamSpec;
+using processing::ParamInfo;
 using processing::UsageError;
 
 namespace exporting {
 namespace {
 
 // The display-block values an export takes from the stored block unless given.
-const std::vector<ParamSpec> kRangeParams = {
+const std::vector<ParamInfo> kRangeParams = {
     {"start", "", "first frame of the range (default: the stored display range)"},
     {"end", "", "last frame of the range"},
     {"step", "", "frame step of the range"},
     {"real", "", "1: the real-intensity grey display"},
 };
-const std::vector<ParamSpec> kRenderParams = {
+const std::vector<ParamInfo> kRenderParams = {
     {"zoom", "", "zoom of the images (1, 2, 3, 4, 6, 8, -2, -4)"},
     {"smooth", "", "1: smooth zoom (\"interpolation\")"},
     {"time", "0", "1: the frame time written into each image"},
@@ -42,15 +42,15 @@ const std::vector<ParamSpec> kRenderParams = {
     {"colors", "", "colour table file (default: setup/color.csv when present)"},
 };
 
-std::vector<ParamSpec> Join(std::initializer_list<std::vector<ParamSpec>> lists)
+std::vector<ParamInfo> Join(std::initializer_list<std::vector<ParamInfo>> lists)
 {
-    std::vector<ParamSpec> out;
+    std::vector<ParamInfo> out;
     for (const auto& l : lists)
         out.insert(out.end(), l.begin(), l.end());
     return out;
 }
 
-ParamSpec Output(const char* name, const char* meaning) { return ParamSpec{name, "", meaning, false, true}; }
+ParamInfo Output(const char* name, const char* meaning) { return ParamInfo{name, "", meaning, false, true}; }
 
 void ApplyRange(OperationContext& ctx)
 {
@@ -118,7 +118,7 @@ SimpleExportOptions RawOptions(const OperationContext& ctx)
     return o;
 }
 
-const std::vector<ParamSpec> kRawParams = {
+const std::vector<ParamInfo> kRawParams = {
     {"insert1", "0", "1: analog channel 1 at ROI pixel (0,0)"},
     {"insert2", "0", "1: analog channel 2 at ROI pixel (0,1)"},
     {"header", "1", "1: .dhb/.dha with header, 0: .dnb/.dna"},
@@ -156,7 +156,7 @@ void ApplyWaveFilters(OperationContext& ctx)
         i.waveFilterTime = std::clamp(p.Int("tcnst"), 1, 10);
 }
 
-const std::vector<ParamSpec> kWaveParams = {
+const std::vector<ParamInfo> kWaveParams = {
     {"waves", "", "point waves to add: x,y,x,y,... (ROI coordinates)"},
     {"radius", "", "wave filter radius 0..25"},
     {"circle", "", "1: disc instead of square"},

@@ -59,7 +59,7 @@ struct OperationContext {
 struct Operation {
     std::string name;  // lower case with "-" (a step: its history type's name)
     std::string summary;
-    std::vector<ParamSpec> params;  // output files are params with output = true
+    std::vector<ParamInfo> params;  // output files are params with output = true
     bool needsData = true;          // false: runs with IN and OUT given as "-"
     bool changesData = false;       // true: OUT receives the changed measurement
     std::int32_t historyType = 0;   // the step's history type, 0 for others

@@ -162,13 +162,13 @@ void RegisterFilterSteps()
                                  : AddNamedReference(d, ctx);
                   },
                   {}});
-    const std::vector<ParamSpec> second = {{"constant", "1", "the constant of the step"},
+    const std::vector<ParamInfo> second = {{"constant", "1", "the constant of the step"},
                                            {"data2", "", "the second measurement's data file", true}};
-    std::vector<ParamSpec> addParams = second;
+    std::vector<ParamInfo> addParams = second;
     addParams[0].defaultValue = "-1";
     struct FileStep {
         std::int32_t type;
-        std::vector<ParamSpec> params;
+        std::vector<ParamInfo> params;
         std::int32_t (*run)(CRmData&, float, const std::string&);
     };
     for (const FileStep& f : {FileStep{HIST_ADD, addParams, AddFile}, FileStep{HIST_DIVISION, second, DivideByFile},

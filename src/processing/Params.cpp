@@ -16,16 +16,16 @@ std::string NormalisedName(const std::string& name)
 }
 
 ParamValues ParamValues::Parse(const std::vector<std::string>& words,
-                               const std::vector<ParamSpec>& specs)
+                               const std::vector<ParamInfo>& infos)
 {
     ParamValues p;
-    p.m_specs = specs;
+    p.m_infos = infos;
     for (const std::string& w : words) {
         const auto eq = w.find('=');
         if (eq == std::string::npos || eq == 0)
             throw UsageError("parameter '" + w + "' is not NAME=VALUE");
         const std::string name = NormalisedName(w.substr(0, eq));
-        if (!p.Spec(name))
+        if (!p.Info(name))
             throw UsageError("unknown parameter '" + w.substr(0, eq) + "'");
         if (p.m_given.count(name))
             throw UsageError("parameter '" + w.substr(0, eq) + "' given twice");
@@ -34,10 +34,10 @@ ParamValues ParamValues::Parse(const std::vector<std::string>& words,
     return p;
 }
 
-const ParamSpec* ParamValues::Spec(const std::string& name) const
+const ParamInfo* ParamValues::Info(const std::string& name) const
 {
     const std::string n = NormalisedName(name);
-    for (const ParamSpec& s : m_specs)
+    for (const ParamInfo& s : m_infos)
         if (NormalisedName(s.name) == n)
             return &s;
     return nullptr;
@@ -53,7 +53,7 @@ std::string ParamValues::Text(const std::string& name) const
     const auto it = m_given.find(NormalisedName(name));
     if (it != m_given.end())
         return it->second;
-    const ParamSpec* s = Spec(name);
+    const ParamInfo* s = Info(name);
     if (!s)
         throw UsageError("no parameter '" + name + "'");
     if (s->required)

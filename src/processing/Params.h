@@ -19,7 +19,7 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-struct ParamSpec {
+struct ParamInfo {
     std::string name;
     std::string defaultValue;  // used when the parameter is not given
     std::string meaning;       // one line for --list
@@ -30,9 +30,9 @@ struct ParamSpec {
 class ParamValues {
 public:
     ParamValues() = default;
-    // Checks the words against the specs (see above).
+    // Checks the words against the parameter descriptions (see above).
     static ParamValues Parse(const std::vector<std::string>& words,
-                             const std::vector<ParamSpec>& specs);
+                             const std::vector<ParamInfo>& infos);
 
     // True when the caller gave the parameter (a default does not count).
     bool Given(const std::string& name) const;
@@ -47,8 +47,8 @@ public:
     void Set(const std::string& name, const std::string& value);
 
 private:
-    const ParamSpec* Spec(const std::string& name) const;
-    std::vector<ParamSpec> m_specs;
+    const ParamInfo* Info(const std::string& name) const;
+    std::vector<ParamInfo> m_infos;
     std::map<std::string, std::string> m_given;  // by normalised name
 };
 

@@ -52,7 +52,7 @@ struct RunContext {
 struct ProcessingStep {
     std::int32_t type = 0;          // HIST_...
     std::string name;               // rmcalc name: the type's name, lower case, "-" for "_"
-    std::vector<ParamSpec> params;  // rmcalc parameters with their defaults
+    std::vector<ParamInfo> params;  // rmcalc parameters with their defaults
     unsigned replay = 0;            // ReplayFlags
     // The entry the step records, from its rmcalc parameters (UsageError on
     // malformed values); the measurement gives defaults that depend on it

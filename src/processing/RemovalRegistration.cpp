@@ -109,7 +109,7 @@ std::vector<double> DoubleList(const std::string& list, const char* name)
 }
 
 // The window start parameter: the measurement's own unless given.
-ParamSpec BaselineSpec()
+ParamInfo BaselineSpec()
 {
     return {"baseline", "", "first frame of the ten-frame window, 0 = off (default: the measurement's)"};
 }

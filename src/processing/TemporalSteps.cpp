@@ -88,7 +88,7 @@ void RegisterTemporalSteps()
                       return d.LowPassFilter(e.param1);
                   },
                   {}});
-    const std::vector<ParamSpec> range = {
+    const std::vector<ParamInfo> range = {
         {"start", "0", "first frame of the range"},
         {"end", "last", "end frame, not included (last: the last frame)"}};
     RegisterStep({HIST_REF_MIN, "", range, kReplayCanvasLoad | kReplayApplyAllReference,

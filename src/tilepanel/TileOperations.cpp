@@ -53,7 +53,7 @@ OperationStatus WriteBmp(OperationContext& ctx, const DibBuffer& picture, const 
 
 void RegisterTileOperations(processing::OperationRegistry& registry)
 {
-    const processing::ParamSpec color{"color", "", "colour-table file (default: the measurement's)",
+    const processing::ParamInfo color{"color", "", "colour-table file (default: the measurement's)",
                                       false, false};
     processing::Operation panel;
     panel.name = "tile-panel";

@@ -29,7 +29,7 @@ std::string CutComment(const std::string& text);
 // The name Save As proposes: the path up to its last "." (nothing when there
 // is none), "_proc" for processed data, then ".gsd".
 std::string ProposedSaveAsName(const CRmData& data);
-// True when Save As offers the original/processed choice: new data with a
+// True when Save As offers the unprocessed/processed choice: new data with a
 // processing history.
 bool NeedsSelectDataSave(const CRmData& data);
 
@@ -61,7 +61,7 @@ struct SaveResult {
 };
 // Save over the measurement's own path.
 SaveResult SaveData(CRmData& data);
-// Save As: the plain .gsd save, or the original/processed choice for new
+// Save As: the plain .gsd save, or the unprocessed/processed choice for new
 // processed data.
 SaveResult SaveDataAs(CRmData& data, const SaveAsks& asks);
 

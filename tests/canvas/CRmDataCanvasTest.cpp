@@ -18,7 +18,7 @@ namespace {
 
 using canvasdata::Make;
 using canvasdata::ScopedApp;
-using canvasdata::Spec;
+using canvasdata::DataShape;
 
 TEST(CRmDataCanvasSide, EveryMeasurementGetsItsColourBarFromTheCanvasSide)
 {
@@ -39,7 +39,7 @@ TEST(CRmDataCanvasSide, EveryMeasurementGetsItsColourBarFromTheCanvasSide)
 TEST(CRmDataCanvasSide, ImagesAndWavesFollowANewFrameStore)
 {
     ScopedApp app;
-    Spec s;
+    DataShape s;
     s.width = 16;
     s.height = 12;
     auto d = Make(s);
@@ -77,7 +77,7 @@ TEST(CRmDataCanvasPlacement, WavesColourBarAndFurtherImagesFollowTheZoomedWidth)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE("zoom " + std::to_string(r.zoom));
-        Spec s;
+        DataShape s;
         s.width = r.roiWidth;
         s.height = 40;
         s.zoom = r.zoom;
@@ -105,7 +105,7 @@ TEST(CRmDataCanvasPlacement, WavesColourBarAndFurtherImagesFollowTheZoomedWidth)
 TEST(CRmDataCanvasPlacement, FirstWaveWithoutImageStartsFromThePosition)
 {
     ScopedApp app;
-    Spec s;
+    DataShape s;
     s.width = 100;
     s.zoom = 2;
     auto d = Make(s);
@@ -127,7 +127,7 @@ TEST(CRmDataCanvasPlacement, FirstWaveWithoutImageStartsFromThePosition)
 TEST(CRmDataCanvasPlacement, WaveColoursRepeatAfterSeven)
 {
     ScopedApp app;
-    auto d = Make(Spec{});
+    auto d = Make(DataShape{});
     std::vector<CRmWave*> waves;
     for (int i = 0; i < 9; ++i) waves.push_back(d->AddPointWave(QPoint(2, 2)));
     for (int i = 0; i < 9; ++i) EXPECT_EQ(waves[i]->GetColor(), WAVE_COLORS[i % 7]) << i;
@@ -141,7 +141,7 @@ TEST(CRmDataCanvasPlacement, WaveColoursRepeatAfterSeven)
 TEST(CRmDataCanvasPlacement, PointsOutsideTheRegionBecomeOneOne)
 {
     ScopedApp app;
-    Spec s;
+    DataShape s;
     s.width = 100;
     s.height = 40;
     auto d = Make(s);
@@ -160,7 +160,7 @@ TEST(CRmDataCanvasPlacement, PointsOutsideTheRegionBecomeOneOne)
 TEST(CRmDataCanvasPlacement, RegionWithAPointOutsideBecomesAPointWave)
 {
     ScopedApp app;
-    Spec s;
+    DataShape s;
     s.width = 40;
     s.height = 30;
     s.store = true;
@@ -190,7 +190,7 @@ TEST(CRmDataCanvasPlacement, RegionWithAPointOutsideBecomesAPointWave)
 TEST(CRmDataCanvasImages, DeleteImageKeepsTheMainImageAndRewritesTheCursors)
 {
     ScopedApp app;
-    auto d = Make(Spec{});
+    auto d = Make(DataShape{});
     d->m_info.cursorCount = 3;
     d->m_info.frameCursors = {1, 2, 3, -1, -1, -1, -1, -1};
     d->AddImage();
@@ -216,7 +216,7 @@ TEST(CRmDataCanvasImages, DeleteImageKeepsTheMainImageAndRewritesTheCursors)
 TEST(CRmDataCanvasImages, CursorsAddOneImagePerCallAndNeverMoreThanEight)
 {
     ScopedApp app;
-    Spec s;
+    DataShape s;
     s.frames = 10;
     auto d = Make(s);
     d->AddImage();
@@ -239,7 +239,7 @@ TEST(CRmDataCanvasImages, CursorsAddOneImagePerCallAndNeverMoreThanEight)
 TEST(CRmDataCanvasImages, PositionAndImageRectangle)
 {
     ScopedApp app;
-    Spec s;
+    DataShape s;
     s.width = 30;
     s.height = 20;
     s.zoom = -2;
@@ -259,7 +259,7 @@ TEST(CRmDataCanvasImages, PositionAndImageRectangle)
 TEST(CRmDataCanvasImages, FrameRangeAndColourTable)
 {
     ScopedApp app;
-    Spec s;
+    DataShape s;
     s.store = true;
     auto d = Make(s);
     ASSERT_TRUE(d);
@@ -303,7 +303,7 @@ TEST(CRmDataCanvasZoom, FitToWindowPicksTheZoomStepAndRestores)
         SCOPED_TRACE(std::to_string(r.roiW) + "x" + std::to_string(r.roiH) + " zoom " +
                      std::to_string(r.zoom) + " in " + std::to_string(r.w) + "x" +
                      std::to_string(r.h));
-        Spec s;
+        DataShape s;
         s.width = r.roiW;
         s.height = r.roiH;
         s.zoom = r.zoom;
@@ -327,7 +327,7 @@ TEST(CRmDataCanvasControl, AutoImageOffsetAveragesTheCentreOfTheStartFrame)
         std::int32_t expected;
     };
     for (const Row r : {Row{1, -49}, Row{-1, 49}}) {
-        Spec s;
+        DataShape s;
         s.width = 110;
         s.height = 50;
         s.roiX = 5;
@@ -348,7 +348,7 @@ TEST(CRmDataCanvasControl, AutoImageOffsetAveragesTheCentreOfTheStartFrame)
         d->m_info.startFrame = 2;
         EXPECT_EQ(d->ComputeAutoImageOffset(), r.expected);
     }
-    Spec tiny;
+    DataShape tiny;
     tiny.width = 3;
     tiny.height = 30;
     tiny.store = true;
@@ -374,7 +374,7 @@ TEST(CRmDataCanvasControl, AutoMonitorGainFromTheBackgroundRange)
         {640, 6400, 0, 1.0f, -640},  // at least 1
     };
     for (const Row& r : rows) {
-        Spec s;
+        DataShape s;
         s.width = 12;
         s.height = 10;
         s.roiX = 1;
@@ -404,7 +404,7 @@ TEST(CRmDataCanvasControl, AutoMonitorGainFromTheBackgroundRange)
 TEST(CRmDataCanvasWaves, RecomputeTakesTheWaveGainFromTheFirstOpticalWave)
 {
     ScopedApp app;
-    Spec s;
+    DataShape s;
     s.store = true;
     // With the dF/F scale the vertical scale is 80000 / (background x 0.25)
     // at the wave's pixel.
@@ -439,7 +439,7 @@ TEST(CRmDataCanvasWaves, RecomputeTakesTheWaveGainFromTheFirstOpticalWave)
 TEST(CRmDataCanvasStripes, NeutralAnswersWithoutAnImage)
 {
     ScopedApp app;
-    auto d = Make(Spec{});
+    auto d = Make(DataShape{});
     EXPECT_EQ(d->GetStripeHandleRect(0, 0, 0), QRect(0, 0, 0, 0));
     EXPECT_EQ(d->GetStripeEndPoint(0, 0), QPoint(0, 0));
     EXPECT_EQ(d->GetStripeCurvePoint(0, 0, 0), QPoint(0, 0));

@@ -232,7 +232,7 @@ TEST_F(SaveGsd, DualProcessingPartByStateAndMode)
     struct Case {
         std::int32_t state;
         std::int16_t dualMode;
-        std::vector<std::string> part;  // lines between "Cmt:" and the original header
+        std::vector<std::string> part;  // lines between "Cmt:" and the header as first written
         std::int32_t stateAfter;
     };
     const std::vector<std::string> adjust = {"Adjustment Pos =(1.5,-2)",

@@ -17,7 +17,7 @@
 
 namespace canvasdata {
 
-struct Spec {
+struct DataShape {
     int width = 32, height = 24;  // frame size
     int roiX = 0, roiY = 0;
     int roiWidth = -1, roiHeight = -1;  // -1: the frame size
@@ -36,7 +36,7 @@ inline std::string UniqueMappingName(const char* stem)
            std::to_string(counter.fetch_add(1));
 }
 
-inline std::unique_ptr<CRmData> Make(const Spec& s)
+inline std::unique_ptr<CRmData> Make(const DataShape& s)
 {
     auto d = std::make_unique<CRmData>("/tmp/canvasdata/rec.gsd");
     RmGeometry& g = d->m_geometry;

@@ -13,7 +13,7 @@
 namespace {
 
 using derivefx::Make;
-using derivefx::Spec;
+using derivefx::DataShape;
 
 std::vector<std::uint8_t> Bytes(std::size_t n)
 {
@@ -30,7 +30,7 @@ protected:
     std::string Recording(const std::string& name, int frames, float averaging, int mark,
                           std::function<std::int16_t(int, int, int)> value, int channels = 0)
     {
-        Spec s;
+        DataShape s;
         s.width = 6;
         s.height = 4;
         s.frames = frames;

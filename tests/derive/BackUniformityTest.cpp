@@ -27,7 +27,7 @@ TEST(BackUniformity, GreyLevelsAndShownSizes)
 
 TEST(BackUniformity, RowAndColumnStatistics)
 {
-    derivefx::Spec s;
+    derivefx::DataShape s;
     s.width = 6;
     s.height = 5;
     s.roiX = 1;

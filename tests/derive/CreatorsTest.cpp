@@ -14,12 +14,12 @@ namespace {
 
 using derivefx::At;
 using derivefx::Make;
-using derivefx::Spec;
+using derivefx::DataShape;
 
 // 10 x 8 image, ROI (1, 1, 7, 5), 23 frames of distinct values.
-Spec RoiSpec()
+DataShape RoiSpec()
 {
-    Spec s;
+    DataShape s;
     s.roiX = 1;
     s.roiY = 1;
     s.roiWidth = 7;
@@ -66,7 +66,7 @@ TEST(StepCreators, FrameCounts)
 
 TEST(StepCreators, TogetherSumsInsideTheRoiAndKeepsTheGroupsFirstFrameOutside)
 {
-    Spec s = RoiSpec();
+    DataShape s = RoiSpec();
     s.value = [](int k, int x, int y) {
         if (k >= 10 && k <= 11 && x == 3 && y == 2)
             return std::int16_t(20000);
@@ -107,7 +107,7 @@ TEST(StepCreators, TogetherSumsInsideTheRoiAndKeepsTheGroupsFirstFrameOutside)
 
 TEST(StepCreators, TwoFramesOf20000GiveMinus25536)
 {
-    Spec s;
+    DataShape s;
     s.frames = 2;
     s.value = [](int k, int, int) { return std::int16_t(k < 0 ? 0 : 20000); };
     auto src = Make(s);
@@ -211,7 +211,7 @@ TEST(GeometryCreators, ReversalMirrorsTheRoiAndClearsTheRest)
 TEST(GeometryCreators, RotationTurnsTheFirstRowsOfAMultipleOf4)
 {
     // ROI 7 wide and 6 high at (1, 1) of a 10 x 8 image: the new ROI is 4 wide.
-    Spec s = RoiSpec();
+    DataShape s = RoiSpec();
     s.roiHeight = 6;
     auto src = Make(s);
     auto right = Derive(
@@ -236,7 +236,7 @@ TEST(GeometryCreators, RotationTurnsTheFirstRowsOfAMultipleOf4)
             }
 
     // Whole-image ROI of multiples of 4: right then left gives the source back.
-    Spec w;
+    DataShape w;
     w.width = 12;
     w.height = 8;
     w.frames = 3;
@@ -256,7 +256,7 @@ TEST(GeometryCreators, RotationTurnsTheFirstRowsOfAMultipleOf4)
 
 TEST(GeometryCreators, BinningSumsBlocksAndKeepsOddEdgesAndBackground)
 {
-    Spec s = RoiSpec();  // ROI 7 x 5: last column and row of the ROI stay
+    DataShape s = RoiSpec();  // ROI 7 x 5: last column and row of the ROI stay
     s.value = [](int k, int x, int y) {
         if (k == 0 && x >= 1 && x <= 2 && y >= 1 && y <= 2)
             return std::int16_t(10000);
@@ -295,7 +295,7 @@ TEST(FrameReplacement, StraightLineBetweenTheNeighbouringFrames)
         {0, -1, 10, 1, {0}},
     };
     for (const Case& c : cases) {
-        Spec s = RoiSpec();
+        DataShape s = RoiSpec();
         s.frames = 20;
         const int end = c.start + c.count - 1;
         s.value = [&](int k, int x, int y) {
@@ -330,7 +330,7 @@ TEST(FrameReplacement, DialogCountAndRangeChecks)
                                CountCase{"0", 1}, CountCase{"abc", 1}, CountCase{"3", 3}})
         EXPECT_EQ(derive::FrameReplaceCount(c.text), c.count) << c.text;
 
-    Spec s;
+    DataShape s;
     s.frames = 100;
     auto src = Make(s);
     struct RangeCase {
@@ -354,7 +354,7 @@ TEST(FrameReplacement, DialogCountAndRangeChecks)
 
 TEST(SizeChangedData, NewMeasurementResampledAndRetimed)
 {
-    Spec s;
+    DataShape s;
     s.width = 8;
     s.height = 6;
     s.frames = 10;

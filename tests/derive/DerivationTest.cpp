@@ -18,7 +18,7 @@
 namespace {
 
 using derivefx::Make;
-using derivefx::Spec;
+using derivefx::DataShape;
 
 // A data list of measurements kept alive by the test.
 struct DataList {
@@ -37,7 +37,7 @@ TEST(DerivedName, CounterFollowsTheDataListAndSkipsNamesInUse)
 {
     msg::ScopedMessageCapture cap;
     DataList list;
-    list.items.push_back(Make(Spec{}));
+    list.items.push_back(Make(DataShape{}));
     const CRmData& src = *list.items[0];
 
     // Binning X twice, delete the first, bin again: the count says 1, but
@@ -79,7 +79,7 @@ TEST(DerivedName, BaseIsCutTo74BytesAtACharacterBoundary)
 
 TEST(DerivationSequence, RecordsAreCopiedAndStateIsDerived)
 {
-    Spec s;
+    DataShape s;
     s.roiX = 1;
     s.roiY = 1;
     s.roiWidth = 7;
@@ -112,7 +112,7 @@ TEST(DerivationSequence, RecordsAreCopiedAndStateIsDerived)
 
 TEST(DerivationSequence, FailedCreatorLeavesNothingAndSourceUnchanged)
 {
-    auto src = Make(Spec{});
+    auto src = Make(DataShape{});
     const std::vector<std::int16_t> before(src->m_frames, src->m_frames + src->m_frameBytes / 2);
     const int oldLimit = GetMaxMemSizeMb();
     SetMaxMemSizeMb(0);  // every new frame store is refused
@@ -135,9 +135,9 @@ TEST(DerivationSequence, FailedCreatorLeavesNothingAndSourceUnchanged)
 TEST(DerivationSequence, AddHookTakesTheResult)
 {
     std::unique_ptr<CRmData> taken;
-    EXPECT_FALSE(derive::AddToCanvas(Make(Spec{})));  // no hook: destroyed
+    EXPECT_FALSE(derive::AddToCanvas(Make(DataShape{})));  // no hook: destroyed
     derive::SetAddDataHook([&](std::unique_ptr<CRmData> d) { taken = std::move(d); });
-    EXPECT_TRUE(derive::AddToCanvas(Make(Spec{})));
+    EXPECT_TRUE(derive::AddToCanvas(Make(DataShape{})));
     EXPECT_TRUE(taken);
     derive::SetAddDataHook(nullptr);
 }

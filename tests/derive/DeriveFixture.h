@@ -14,7 +14,7 @@
 
 namespace derivefx {
 
-struct Spec {
+struct DataShape {
     std::string path = "/tmp/derive/X.gsd";
     std::string name = "X";
     int width = 10, height = 8;
@@ -34,7 +34,7 @@ inline std::string UniqueMappingName(const char* stem)
            std::to_string(counter.fetch_add(1));
 }
 
-inline std::unique_ptr<CRmData> Make(const Spec& s)
+inline std::unique_ptr<CRmData> Make(const DataShape& s)
 {
     auto d = std::make_unique<CRmData>(s.path);
     d->m_extension = ".gsd";

@@ -17,11 +17,11 @@ namespace {
 
 using derivefx::At;
 using derivefx::Make;
-using derivefx::Spec;
+using derivefx::DataShape;
 
-Spec Small()
+DataShape Small()
 {
-    Spec s;
+    DataShape s;
     s.width = 9;
     s.height = 7;
     s.roiX = 2;

@@ -10,7 +10,7 @@
 
 using derivefx::At;
 using derivefx::Make;
-using derivefx::Spec;
+using derivefx::DataShape;
 
 TEST(PixelReplace, AverageAndMedianOfTheNeighbours)
 {
@@ -32,7 +32,7 @@ TEST(PixelReplace, AverageAndMedianOfTheNeighbours)
 
 TEST(PixelReplace, NeighboursStayInsideTheRoiAndEarlierReplacementsCount)
 {
-    Spec s;
+    DataShape s;
     s.roiX = 2;
     s.roiY = 1;
     s.roiWidth = 5;
@@ -74,7 +74,7 @@ TEST(PixelReplace, NeighboursStayInsideTheRoiAndEarlierReplacementsCount)
 
 TEST(PixelReplace, FirstPointHistoryLinesAndFile)
 {
-    Spec s;
+    DataShape s;
     s.width = 10;
     s.height = 40;  // height / 2 = 20 lies below a ROI of 6 rows
     s.roiY = 2;

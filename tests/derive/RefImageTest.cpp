@@ -13,12 +13,12 @@ namespace {
 
 using derivefx::At;
 using derivefx::Make;
-using derivefx::Spec;
+using derivefx::DataShape;
 
 // A cropped camera recording saved at its ROI size (frame = ROI).
-Spec Camera(const char* name, int w, int h, int base)
+DataShape Camera(const char* name, int w, int h, int base)
 {
-    Spec s;
+    DataShape s;
     s.name = name;
     s.path = std::string("/tmp/derive/") + name + ".gsd";
     s.width = w;
@@ -78,12 +78,12 @@ TEST(RefImage, CameraPathReplicatesThePairOfSizes)
 TEST(RefImage, DifferentMultiplesAreRefusedAndOwnRoisComeBack)
 {
     // Whole camera frames (multiples of 48) are used themselves.
-    Spec cs = Camera("C", 192, 128, 100);
+    DataShape cs = Camera("C", 192, 128, 100);
     cs.roiX = 5;
     cs.roiY = 2;
     cs.roiWidth = 184;
     cs.roiHeight = 124;
-    Spec ds = Camera("D", 384, 128, 200);  // twice as wide, as high
+    DataShape ds = Camera("D", 384, 128, 200);  // twice as wide, as high
     ds.roiX = 7;
     ds.roiY = 1;
     ds.roiWidth = 376;
@@ -122,8 +122,8 @@ TEST(RefImage, OffsetTable)
 
 TEST(RefImage, SmallerChosenBackgroundIsResampled)
 {
-    Spec cs = Camera("C", 20, 16, 100);
-    Spec ds = Camera("D", 10, 8, 3000);
+    DataShape cs = Camera("C", 20, 16, 100);
+    DataShape ds = Camera("D", 10, 8, 3000);
     ds.value = [](int k, int, int) { return std::int16_t(k < 0 ? 3000 : 0); };
     auto c = Make(cs);
     auto d = Make(ds);

@@ -14,11 +14,11 @@ namespace {
 
 using derivefx::At;
 using derivefx::Make;
-using derivefx::Spec;
+using derivefx::DataShape;
 
-Spec Pair(const char* name, int base)
+DataShape Pair(const char* name, int base)
 {
-    Spec s;
+    DataShape s;
     s.name = name;
     s.path = std::string("/tmp/derive/") + name + ".gsd";
     s.width = 9;

@@ -18,7 +18,7 @@ namespace {
 
 std::unique_ptr<CRmData> Measurement(int w, int h, int frames, std::function<std::int16_t(int, int, int)> value)
 {
-    canvasdata::Spec s;
+    canvasdata::DataShape s;
     s.width = w;
     s.height = h;
     s.frames = frames;

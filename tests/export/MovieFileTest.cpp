@@ -190,7 +190,7 @@ TEST(MultiTiff, LayoutOfRgbAndGreyFiles)
 TEST(MultiTiff, GreyPagesReadBackWithLibtiff)
 {
     testenv::TempDir dir;
-    canvasdata::Spec s;
+    canvasdata::DataShape s;
     s.width = 6, s.height = 5, s.frames = 4, s.store = true;
     s.roiX = 1, s.roiY = 1, s.roiWidth = 4, s.roiHeight = 3;
     s.value = [](int k, int x, int) { return std::int16_t(k < 0 ? 1000 : (x == 1 ? -3 : 9 + k)); };

@@ -17,7 +17,7 @@ struct Fixture {
 
     Fixture(int w, int h, int frames, std::function<std::int16_t(int, int, int)> value)
     {
-        canvasdata::Spec s;
+        canvasdata::DataShape s;
         s.width = w, s.height = h, s.frames = frames, s.store = true, s.value = std::move(value);
         d = canvasdata::Make(s);
         d->m_title = "rec";

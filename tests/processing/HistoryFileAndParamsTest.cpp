@@ -39,7 +39,7 @@ TEST(HistoryFile, UnwritableTargetKeepsTheOldFile)
 
 TEST(Params, NamedValuesWithDefaultsAndUsageErrors)
 {
-    const std::vector<ParamSpec> specs = {{"half_width", "1", ""},
+    const std::vector<ParamInfo> specs = {{"half_width", "1", ""},
                                           {"ratio", "0.5", ""},
                                           {"start", "", "", true},
                                           {"roi", "0,0,1,1", ""}};

@@ -133,7 +133,7 @@ TEST_F(History, FileDataReadsItsFileAgainAndRefusesWhenItIsGone)
     ASSERT_EQ(d.Load(0), 0);
     ASSERT_EQ(d.m_state, DATA_STATE_FILE);
     ASSERT_EQ(RunStep(d, Entry(HIST_INVERSE)), StepResult::Done);
-    EXPECT_FALSE(d.HasOriginalCopy());  // the file is the original
+    EXPECT_FALSE(d.HasOriginalCopy());  // the file holds the unprocessed data
     EXPECT_FALSE(d.HasUndoCopy());
     ASSERT_EQ(RunStep(d, Entry(HIST_INVERSE)), StepResult::Done);
     ASSERT_EQ(RunStep(d, Entry(HIST_LOW_PASS, 0.5f)), StepResult::Done);

@@ -127,7 +127,7 @@ TEST(ThumbnailReaders, GsdRshFrmAfm)
 TEST(ThumbnailReaders, TiffPagesAndRefusals)
 {
     TempDir dir;
-    viewerfx::TiffSpec two;
+    viewerfx::TiffLayout two;
     two.w = 8;
     two.h = 4;
     two.pages = 3;
@@ -141,14 +141,14 @@ TEST(ThumbnailReaders, TiffPagesAndRefusals)
         EXPECT_EQ(t.image[5], 5) << n;  // page 0 holds 100 * 0 + i
         EXPECT_TRUE(t.messages.empty()) << n;
     }
-    viewerfx::TiffSpec one;
+    viewerfx::TiffLayout one;
     one.pages = 1;
     viewerfx::WriteTiff(dir / "one.tif", one);
-    viewerfx::TiffSpec other;
+    viewerfx::TiffLayout other;
     other.pages = 3;
     other.otherSizePage = 1;
     viewerfx::WriteTiff(dir / "other.tif", other);
-    viewerfx::TiffSpec cyclic;
+    viewerfx::TiffLayout cyclic;
     cyclic.pages = 2;
     cyclic.cycleTo = 0;
     viewerfx::WriteTiff(dir / "cyclic.tif", cyclic);

@@ -189,7 +189,7 @@ protected:
     // A 32 x 24 measurement (zoom 2, 20 frames) at `pos` with its image.
     CRmData* Add(QPoint pos, int zoom = 2)
     {
-        canvasdata::Spec s;
+        canvasdata::DataShape s;
         s.zoom = zoom;
         s.frames = 20;
         s.store = true;

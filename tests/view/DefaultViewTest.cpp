@@ -16,7 +16,7 @@ namespace {
 
 using canvasdata::Make;
 using canvasdata::ScopedApp;
-using canvasdata::Spec;
+using canvasdata::DataShape;
 
 TEST(DefaultView, SwitchesOfTheUsersDefaultView)
 {
@@ -54,7 +54,7 @@ TEST(DefaultView, SwitchesOfTheUsersDefaultView)
         app.app.m_defaultView = r.view;
         app.app.m_defaultPoint1 = r.remembered1;
         app.app.m_defaultPoint2 = r.remembered2;
-        Spec s;
+        DataShape s;
         s.width = 32;
         s.height = 24;
         auto d = Make(s);
@@ -93,7 +93,7 @@ TEST(DefaultView, DefaultFramesSetTheCursors)
         app.app.m_defaultView.defaultFrame2 = r.frame2;
         app.app.m_defaultFrame1 = r.f1;
         app.app.m_defaultFrame2 = r.f2;
-        Spec s;
+        DataShape s;
         s.frames = 10;
         auto d = Make(s);
         d->AddImage();

@@ -24,7 +24,7 @@ class WaveCommandsTest : public ::testing::Test {
 protected:
     CRmData* Make(int pointScale = 1, const char* extension = ".gsd")
     {
-        canvasdata::Spec s;
+        canvasdata::DataShape s;
         s.width = 64;
         s.height = 48;
         s.frames = 8;

@@ -102,31 +102,31 @@ TEST(HeaderSummary, GsdCommentComesFromTheNamedGshOnly)
 TEST(HeaderSummary, TiffChains)
 {
     TempDir dir;
-    using viewerfx::TiffSpec;
+    using viewerfx::TiffLayout;
     struct Case {
         const char* name;
-        TiffSpec spec;
+        TiffLayout shape;
         bool numbers;
         int frames;
         const char* comment;
     };
-    TiffSpec two;
-    TiffSpec one;
+    TiffLayout two;
+    TiffLayout one;
     one.pages = 1;
-    TiffSpec cyclic;
+    TiffLayout cyclic;
     cyclic.pages = 3;
     cyclic.cycleTo = 1;
-    TiffSpec big;
+    TiffLayout big;
     big.pages = 3;
     big.bigEndian = true;
-    TiffSpec many;
+    TiffLayout many;
     many.extraEntries = 200;
-    TiffSpec other;
+    TiffLayout other;
     other.pages = 3;
     other.otherSizePage = 2;
-    TiffSpec rgb;
+    TiffLayout rgb;
     rgb.photometric = 2;
-    TiffSpec bytes;
+    TiffLayout bytes;
     bytes.bits = 8;
     for (const Case& c : {Case{"two.tif", two, true, 1, " "},
                           Case{"one.tif", one, false, 0, "TIFF File Error4: not multi file"},
@@ -137,7 +137,7 @@ TEST(HeaderSummary, TiffChains)
                           Case{"rgb.tif", rgb, false, 0, "this TIFF format style can not support"},
                           Case{"bytes.tif", bytes, false, 0,
                                "this TIFF format style can not support"}}) {
-        viewerfx::WriteTiff(dir / c.name, c.spec);
+        viewerfx::WriteTiff(dir / c.name, c.shape);
         msg::ScopedMessageCapture capture;
         const HeaderSummary s = ReadHeaderSummary((dir / c.name).string());
         EXPECT_TRUE(capture.Messages().empty()) << c.name;

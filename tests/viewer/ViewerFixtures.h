@@ -73,7 +73,7 @@ inline void WriteGsd(const fs::path& p, const std::string& gshPath, int w, int h
 // A TIFF of `pages` 16-bit grey pages (w x h, photometric 1); `nextOf` may
 // redirect the chain (a page's next offset) to build cycles; `bigEndian`
 // writes "MM".
-struct TiffSpec {
+struct TiffLayout {
     int w = 4, h = 3, pages = 2, bits = 16, photometric = 1;
     bool bigEndian = false;
     int cycleTo = -1;        // last page points back to this page
@@ -83,7 +83,7 @@ struct TiffSpec {
     std::function<std::uint16_t(int page, int i)> value;
 };
 
-inline Bytes TiffBytes(const TiffSpec& s)
+inline Bytes TiffBytes(const TiffLayout& s)
 {
     Bytes b;
     const bool be = s.bigEndian;
@@ -151,7 +151,7 @@ inline Bytes TiffBytes(const TiffSpec& s)
     return b;
 }
 
-inline void WriteTiff(const fs::path& p, const TiffSpec& s)
+inline void WriteTiff(const fs::path& p, const TiffLayout& s)
 {
     testenv::WriteFile(p, TiffBytes(s));
 }

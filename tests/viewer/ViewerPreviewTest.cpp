@@ -39,7 +39,7 @@ int PeakValue(int k)
 
 void WritePeakTiff(const std::filesystem::path& p)
 {
-    viewerfx::TiffSpec s;
+    viewerfx::TiffLayout s;
     s.w = 64;
     s.h = 48;
     s.pages = 121;

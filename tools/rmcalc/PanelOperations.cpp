@@ -17,7 +17,7 @@
 using processing::Operation;
 using processing::OperationContext;
 using processing::OperationStatus;
-using processing::ParamSpec;
+using processing::ParamInfo;
 using processing::UsageError;
 
 namespace {
@@ -86,15 +86,15 @@ void RegisterPanelOperations(processing::OperationRegistry& r)
 {
     r.Add(Operation{"background-histogram",
                     "the 256 level bins of the region's background (CSV: bin,count)",
-                    {ParamSpec{"csv", "", "the CSV written", false, true}},
+                    {ParamInfo{"csv", "", "the CSV written", false, true}},
                     true, false, 0, Histogram});
     r.Add(Operation{"background-preview",
                     "the grey preview of the background for a monitor gain and offset",
-                    {ParamSpec{"gain", "10", "monitor gain in tenths", false, false},
-                     ParamSpec{"offset", "0", "monitor offset", false, false},
-                     ParamSpec{"zoom", "1", "display zoom (1, 2, 3, 4, 6, 8, -2, -4)", false, false},
-                     ParamSpec{"interpolation", "0", "1: sampled at the zoom", false, false},
-                     ParamSpec{"raw", "", "grey bytes, top row first", false, true}},
+                    {ParamInfo{"gain", "10", "monitor gain in tenths", false, false},
+                     ParamInfo{"offset", "0", "monitor offset", false, false},
+                     ParamInfo{"zoom", "1", "display zoom (1, 2, 3, 4, 6, 8, -2, -4)", false, false},
+                     ParamInfo{"interpolation", "0", "1: sampled at the zoom", false, false},
+                     ParamInfo{"raw", "", "grey bytes, top row first", false, true}},
                     true, false, 0, Preview});
     r.Add(Operation{"hr-copy", "the copy stretched vertically by 1.166 (\"HR\")", {}, true, true, 0,
                     StretchedCopy});

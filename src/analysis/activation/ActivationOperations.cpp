@@ -24,7 +24,7 @@ namespace {
 
 using processing::OperationContext;
 using processing::OperationStatus;
-using processing::ParamSpec;
+using processing::ParamInfo;
 using processing::UsageError;
 
 std::string Lower(std::string s)

@@ -22,7 +22,7 @@
 
 using processing::OperationContext;
 using processing::OperationStatus;
-using processing::ParamSpec;
+using processing::ParamInfo;
 using processing::UsageError;
 
 namespace {
@@ -157,9 +157,9 @@ bool WriteCsv(OperationContext& ctx, const std::string& path, const std::vector<
     return true;
 }
 
-const ParamSpec kPoints{"points", "", "x,y pairs of the optical waves (default: the ROI centre)"};
-const ParamSpec kChannels{"channels", "", "analog channels 1 to 4 (analog mode), e.g. 1,3"};
-const ParamSpec kWindow{"window", "0", "window function 0 none, 1 Hanning, 2 Hamming, 3 Blackman"};
+const ParamInfo kPoints{"points", "", "x,y pairs of the optical waves (default: the ROI centre)"};
+const ParamInfo kChannels{"channels", "", "analog channels 1 to 4 (analog mode), e.g. 1,3"};
+const ParamInfo kWindow{"window", "0", "window function 0 none, 1 Hanning, 2 Hamming, 3 Blackman"};
 
 OperationStatus FftSpectrum(OperationContext& ctx)
 {

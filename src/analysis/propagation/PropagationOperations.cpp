@@ -18,7 +18,7 @@
 
 using processing::OperationContext;
 using processing::OperationStatus;
-using processing::ParamSpec;
+using processing::ParamInfo;
 using processing::UsageError;
 
 namespace {
@@ -54,9 +54,9 @@ bool WriteCsv(OperationContext& ctx, const std::string& path, const std::vector<
     return true;
 }
 
-const ParamSpec kStart{"start", "", "first frame (default: the file's start frame)"};
-const ParamSpec kEnd{"end", "", "last frame (default: the file's end frame)"};
-const ParamSpec kThreshold{"threshold", "", "display threshold (default: the file's)"};
+const ParamInfo kStart{"start", "", "first frame (default: the file's start frame)"};
+const ParamInfo kEnd{"end", "", "last frame (default: the file's end frame)"};
+const ParamInfo kThreshold{"threshold", "", "display threshold (default: the file's)"};
 
 OperationStatus ConductionVelocityOp(OperationContext& ctx)
 {

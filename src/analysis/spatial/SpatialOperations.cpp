@@ -20,7 +20,7 @@
 
 using processing::OperationContext;
 using processing::OperationStatus;
-using processing::ParamSpec;
+using processing::ParamInfo;
 using processing::UsageError;
 
 namespace {

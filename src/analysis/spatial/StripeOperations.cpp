@@ -233,7 +233,7 @@ OperationStatus StripeProfileOp(OperationContext& ctx)
 
 void RegisterStripeOperations(processing::OperationRegistry& registry)
 {
-    const std::vector<processing::ParamSpec> path = {
+    const std::vector<processing::ParamInfo> path = {
         {"stripe", "1", "stripe 1 to 6 of the main image"},
         {"setup", "", "stripe setup file (-StripeMap.set) applied first"},
         {"kind", "1", "with points=: 1 line, 2 three Bezier curves, 3 one Bezier curve"},

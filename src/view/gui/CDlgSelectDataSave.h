@@ -1,4 +1,4 @@
-// "Select Save Data": the choice of saving the original and/or the processed
+// "Select Save Data": the choice of saving the unprocessed and/or the processed
 // frames of new, processed data, each with its own path and "Refer" button.
 #pragma once
 

@@ -93,7 +93,7 @@ def test_filtered_waves_equal_numpy(tool, T, frames, start, window, bands, notch
     t = np.arange(frames)
     values = np.stack([400 * np.sin(2 * np.pi * t * 0.013) + RNG.normal(0, 50, frames) + 30,
                        RNG.integers(-2000, 2000, frames).astype(float)])
-    spec, filt, info = tool.spectra(values, T, start=start, window=window, bands=bands, notch=notch)
+    spectrum, filt, info = tool.spectra(values, T, start=start, window=window, bands=bands, notch=notch)
     n = info["n"]
     assert n == 1 << (frames - start).bit_length() - 1
     w = formula(window, n)
@@ -101,7 +101,7 @@ def test_filtered_waves_equal_numpy(tool, T, frames, start, window, bands, notch
     avail = min(n, frames - start)
     seg[:, :avail] = values[:, start:start + avail]
     x = -seg * w
-    np.testing.assert_allclose(spec, np.fft.fft(x, norm="ortho"), rtol=0,
+    np.testing.assert_allclose(spectrum, np.fft.fft(x, norm="ortho"), rtol=0,
                                atol=1e-9 * np.abs(x).max() * np.sqrt(n))
     mask = band_mask(n, T, bands, notch)
     want = np.real(np.fft.ifft(np.fft.fft(x) * mask))

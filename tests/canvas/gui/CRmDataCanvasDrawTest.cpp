@@ -17,7 +17,7 @@ namespace {
 
 using canvasdata::Make;
 using canvasdata::ScopedApp;
-using canvasdata::Spec;
+using canvasdata::DataShape;
 
 QImage WhiteCanvas()
 {
@@ -48,7 +48,7 @@ std::unique_ptr<CRmData> Placed(int zoom, bool colorBar)
 {
     ColorTable table;
     for (int i = 0; i < 256; ++i) table.SetRgb(i, std::uint8_t(i), std::uint8_t(255 - i), 90);
-    Spec s;
+    DataShape s;
     s.width = 16;
     s.height = 12;
     s.zoom = zoom;

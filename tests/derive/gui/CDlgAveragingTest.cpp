@@ -33,7 +33,7 @@ TEST(CDlgAveraging, AddUntickAndExec)
 
     std::vector<std::string> paths;
     for (int i = 0; i < 3; ++i) {
-        derivefx::Spec s;
+        derivefx::DataShape s;
         s.width = 40;
         s.height = 20;
         s.frames = 5 + i;

@@ -23,11 +23,11 @@ namespace {
 
 using derivefx::At;
 using derivefx::Make;
-using derivefx::Spec;
+using derivefx::DataShape;
 
-Spec Named(const char* name, int w, int base)
+DataShape Named(const char* name, int w, int base)
 {
-    Spec s;
+    DataShape s;
     s.name = name;
     s.path = std::string("/tmp/derive/") + name + ".gsd";
     s.width = w;

@@ -12,7 +12,7 @@
 TEST(CDlgUniformBackImg, ProfilesFollowTheLinesAndTheCurrentMeasurement)
 {
     CTarqoDoc doc;
-    derivefx::Spec s;
+    derivefx::DataShape s;
     s.width = 20;
     s.height = 10;
     s.value = [](int k, int x, int y) { return std::int16_t(k < 0 ? 1000 + 10 * y + x : 0); };

@@ -22,7 +22,7 @@
 namespace {
 
 using derivefx::Make;
-using derivefx::Spec;
+using derivefx::DataShape;
 
 // Answers the next modal dialog: `fill` sets its controls, then "OK" (id 1)
 // or "Cancel" (id 2) is clicked.
@@ -43,7 +43,7 @@ protected:
     {
         derive::SetAddDataHook(
             [this](std::unique_ptr<CRmData> d) { added.push_back(std::move(d)); });
-        Spec s;
+        DataShape s;
         s.frames = 20;
         CRmData* src = doc.AppendData(Make(s));
         doc.SetCurrentData(src);
@@ -133,7 +133,7 @@ TEST(DeriveDialogs, FrameCountAndWidthRules)
     del.OnOK();
     EXPECT_EQ(del.m_endFrame, 11);  // 9 taken as 5
 
-    Spec s;
+    DataShape s;
     auto d = Make(s);
     CDlgUniqSize size(nullptr, *d);
     size.findChild<QCheckBox*>("1047")->setChecked(false);

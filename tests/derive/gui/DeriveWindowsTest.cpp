@@ -28,7 +28,7 @@ namespace {
 
 using derivefx::At;
 using derivefx::Make;
-using derivefx::Spec;
+using derivefx::DataShape;
 
 class DeriveWindows : public ::testing::Test {
 protected:
@@ -41,7 +41,7 @@ protected:
             added.push_back(d.get());
             doc.AppendData(std::move(d));
         });
-        Spec s;
+        DataShape s;
         s.frames = 23;
         s.roiX = 1;
         s.roiY = 1;

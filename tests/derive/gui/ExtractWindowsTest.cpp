@@ -20,7 +20,7 @@
 namespace {
 
 using derivefx::Make;
-using derivefx::Spec;
+using derivefx::DataShape;
 
 class ExtractWindows : public ::testing::Test {
 protected:
@@ -33,7 +33,7 @@ protected:
             added.push_back(d.get());
             doc.AppendData(std::move(d));
         });
-        Spec s;
+        DataShape s;
         s.name = "X";
         s.width = 70;
         s.height = 66;

@@ -18,11 +18,11 @@
 namespace {
 
 using derivefx::Make;
-using derivefx::Spec;
+using derivefx::DataShape;
 
-Spec Named(const char* name, int w)
+DataShape Named(const char* name, int w)
 {
-    Spec s;
+    DataShape s;
     s.name = name;
     s.path = std::string("/tmp/derive/") + name + ".gsd";
     s.width = w;

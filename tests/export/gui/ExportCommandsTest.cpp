@@ -43,9 +43,9 @@ struct Canvas {
         WindowSetup setup{doc, windows, nullptr};
         RegisterExportWindows(setup);
         doc.SetStatusTextHandler([this](const std::string& s) { status.push_back(s); });
-        canvasdata::Spec spec;
-        spec.width = 8, spec.height = 6, spec.frames = 5, spec.store = true, spec.zoom = 1;
-        d = doc.AppendData(canvasdata::Make(spec));
+        canvasdata::DataShape shape;
+        shape.width = 8, shape.height = 6, shape.frames = 5, shape.store = true, shape.zoom = 1;
+        d = doc.AppendData(canvasdata::Make(shape));
         d->SetPath((dir / "rec.gsd").string());
         d->m_title = "rec";
         d->m_info.displayName = "rec";
@@ -200,9 +200,9 @@ TEST(ExportCommands, MovieExportDispatchesEveryFormat)
 TEST(ExportCommands, AreaMovieStepsEveryMeasurementThatHasTheFrame)
 {
     Canvas c;
-    canvasdata::Spec spec;
-    spec.width = 8, spec.height = 6, spec.frames = 500, spec.store = true, spec.zoom = 1;
-    CRmData* longer = c.doc.AppendData(canvasdata::Make(spec));
+    canvasdata::DataShape shape;
+    shape.width = 8, shape.height = 6, shape.frames = 500, shape.store = true, shape.zoom = 1;
+    CRmData* longer = c.doc.AppendData(canvasdata::Make(shape));
     longer->AddImage();
     std::vector<std::pair<int, int>> shown;  // frames of both measurements per movie frame
     filedialog::ScopedFileAnswers answers({(c.dir / "area.avi").string()});

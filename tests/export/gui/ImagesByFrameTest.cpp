@@ -52,9 +52,9 @@ TEST(ImagesByFrame, PicturesStretchedAndStamped)
 {
     testenv::TempDir dir;
     canvasdata::ScopedApp app;
-    canvasdata::Spec spec;
-    spec.width = 64, spec.height = 64, spec.frames = 12, spec.store = true, spec.zoom = 1;
-    auto d = canvasdata::Make(spec);
+    canvasdata::DataShape shape;
+    shape.width = 64, shape.height = 64, shape.frames = 12, shape.store = true, shape.zoom = 1;
+    auto d = canvasdata::Make(shape);
     d->m_title = "beat";
     d->AddImage();
     const RmInfoBlock before = d->m_info;
@@ -84,8 +84,8 @@ TEST(CDlgExportImgByFrmTest, OkReportsToTheCanvasAndChoicesStay)
 {
     canvasdata::ScopedApp app;
     CTarqoDoc doc;
-    canvasdata::Spec spec;
-    auto* d = doc.AppendData(canvasdata::Make(spec));
+    canvasdata::DataShape shape;
+    auto* d = doc.AppendData(canvasdata::Make(shape));
     d->SetPath("/data/run/beat.gsd");
     d->m_info.zoom = -2;
     std::vector<std::intptr_t> received;

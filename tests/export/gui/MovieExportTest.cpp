@@ -26,7 +26,7 @@ struct Shown {
 
     explicit Shown(int frames = 20)
     {
-        canvasdata::Spec s;
+        canvasdata::DataShape s;
         s.width = 50, s.height = 30, s.frames = frames, s.store = true, s.zoom = 1;
         d = canvasdata::Make(s);
         d->AddImage();
@@ -125,8 +125,8 @@ TEST(MovieExport, NamesPagesAndAreaMovies)
     EXPECT_EQ(view::ExportBaseName("heart(01)", "/run/heart.rsh", true), "heart(01)");
     EXPECT_EQ(view::ExportBaseName("heart(01)", "/run/heart.rsh", false), "/run/heart");
     EXPECT_EQ(SequenceFileName("/run/heart", 5, "jpg"), "/run/heart-00005frm.jpg");
-    canvasdata::Spec spec;
-    auto d = canvasdata::Make(spec);
+    canvasdata::DataShape shape;
+    auto d = canvasdata::Make(shape);
     d->SetPath("/exp/beat.rsh");
     d->m_info.startFrame = 100, d->m_info.endFrame = 299;
     EXPECT_EQ(FrameRangeFileName(*d), "/exp/beat_100_299frm.gsd");

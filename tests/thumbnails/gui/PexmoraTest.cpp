@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         viewerfx::WriteDml(dir / "a.dml", 5, 0, 2, 0, "");
-        viewerfx::TiffSpec s;
+        viewerfx::TiffLayout s;
         s.w = 16;
         s.h = 12;
         s.pages = 3;
@@ -73,7 +73,7 @@ TEST_F(PexmoraTest, GridIsUsableBeforeTheFirstThumbnail)
 
 TEST_F(PexmoraTest, TiffMessagesComeAfterTheScanAndANewScanReplacesTheOld)
 {
-    viewerfx::TiffSpec one;
+    viewerfx::TiffLayout one;
     one.pages = 1;
     viewerfx::WriteTiff(dir / "one.tif", one);
     CPexmoraFrame frame(dir.Path().string());

@@ -164,7 +164,7 @@ TEST_F(GlimsettTest, DropCopiesTheSetsOfTheShownKindAndIgnoresItsOwnRows)
 
 TEST_F(GlimsettTest, PreviewOfADoubleClickedFile)
 {
-    viewerfx::TiffSpec s;
+    viewerfx::TiffLayout s;
     s.w = 32;
     s.h = 24;
     s.pages = 30;

@@ -516,23 +516,23 @@ void CDlgFFT::PanelRelease(QPoint)
 {
     if (!m_specDrag && !m_waveDrag)
         return;
-    const bool spec = m_specDrag;
+    const bool spectrum = m_specDrag;
     m_specDrag = m_waveDrag = false;
     if (m_dragStart == m_dragEnd) {
         update();
         return;
     }
-    int& a = spec ? m_specLow : m_waveFirst;
-    int& b = spec ? m_specHigh : m_waveLast;
+    int& a = spectrum ? m_specLow : m_waveFirst;
+    int& b = spectrum ? m_specHigh : m_waveLast;
     if (m_dragEnd < m_dragStart) {
         a = 0;
-        b = spec ? m_spectra.N() / 2 : m_spectra.N();
+        b = spectrum ? m_spectra.N() / 2 : m_spectra.N();
     } else {
         const int oldA = a, oldB = b;
         a = oldA + (m_dragStart - 100) * (oldB - oldA) / 400;
         b = oldA + (m_dragEnd - 100) * (oldB - oldA) / 400;
     }
-    if (spec)
+    if (spectrum)
         DrawSpectrum();
     else
         DrawWave();

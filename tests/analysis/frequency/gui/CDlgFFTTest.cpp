@@ -85,7 +85,7 @@ TEST_F(CDlgFFTTest, OneWindowPerMeasurementDeletedWhenClosedOrRemoved)
 
 TEST_F(CDlgFFTTest, SpectraDragZoomTooltipAndSpectrumCsv)
 {
-    CRmData* d = AddData("spec", 2, 2, 1000, TwoSines);
+    CRmData* d = AddData("shape", 2, 2, 1000, TwoSines);
     d->AddPointWave(QPoint(0, 0));
     d->AddPointWave(QPoint(1, 1));
     Doc().Commands().Run(ID_WAVE_FFT);
@@ -122,7 +122,7 @@ TEST_F(CDlgFFTTest, SpectraDragZoomTooltipAndSpectrumCsv)
     w->PanelRelease(QPoint(300, 400));
     EXPECT_EQ(w->WaveRange(), std::make_pair(0, 256));
 
-    answer = (root.Root() / "spec-FFT.csv").string();
+    answer = (root.Root() / "shape-FFT.csv").string();
     w->OnSaveCsv();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].defaultExtension, "csv");
