@@ -1,6 +1,7 @@
 // The activation map window opening on a 256 x 256 measurement at picture
 // zoom 2: the control window computes the map, and the map window paints
 // the 512 x 512 picture (offscreen).
+#include "BenchApplication.h"
 #include "BenchSupport.h"
 
 #include "analysis/activation/gui/CDlgActivationMap.h"
@@ -21,22 +22,10 @@
 
 namespace {
 
-bool EnsureApplication()
-{
-    if (QCoreApplication::instance())
-        return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "qv_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return app != nullptr;
-}
 
 void BM_ActivationWindowOpenAndPaint(benchmark::State& state)
 {
-    if (!EnsureApplication()) {
+    if (!benchsupport::EnsureApplication()) {
         state.SkipWithError("no QApplication");
         return;
     }
