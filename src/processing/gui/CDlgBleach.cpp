@@ -68,10 +68,7 @@ CDlgBleach::CDlgBleach(CRmData* data, QWidget* parent)
     m_halfEdit = Edit(this, 1355, QRect(x + 80, 278, 40, 22), false);
     Text(this, "front and back frame.", QRect(x + 125, 280, 120, 18));
     Text(this, "WaveGain", QRect(x, 310, 70, 18));
-    m_gainBar = new QScrollBar(Qt::Vertical, this);
-    m_gainBar->setObjectName("1218");
-    m_gainBar->setGeometry(x + 10, 330, 18, 160);
-    m_gainEdit = Edit(this, 1291, QRect(x, 495, 50, 22), true);
+    MakeWaveGainBar(QRect(x + 10, 330, 18, 160), QRect(x, 495, 50, 22));
     Text(this, "(4).Push [Preview] button to confirm a result.", QRect(x, 525, 200, 34));
     Text(this, "black line:\n  original wave\r\nred line:\n after removal.", QRect(x + 90, 330, 120, 80));
     QPushButton* preview = dialogs::MakeButton(this, 1237, "Preview", QRect(x, 562, 90, 28));
@@ -82,34 +79,19 @@ CDlgBleach::CDlgBleach(CRmData* data, QWidget* parent)
     connect(ok, &QPushButton::clicked, this, [this] { accept(); });
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(m_halfEdit, &QLineEdit::textEdited, this, [this](const QString& t) { SetHalfWidthText(t); });
-    connect(m_gainBar, &QAbstractSlider::actionTriggered, this, &CDlgBleach::OnGainScroll);
     setFixedSize(kPictureW + 230, kPictureH);
 }
 
 CDlgBleach::~CDlgBleach() = default;
 
-void CDlgBleach::showEvent(QShowEvent* event)
+bool CDlgBleach::OnOpen()
 {
-    if (!m_initialised)
-        OnInitDialog();
-    CPointPickDialog::showEvent(event);
-}
-
-bool CDlgBleach::OnInitDialog()
-{
-    if (m_initialised)
-        return true;
-    m_initialised = true;
     CRmData* d = Data();
-    m_waveGain = d ? d->m_info.waveGain : 50;
-    m_gainBar->setRange(0, 46);
-    m_gainBar->setValue(GetPosForWaveGain(m_waveGain));
-    m_gainEdit->setText(QString::asprintf("%3d", m_waveGain));
     if (!d || !d->m_frames)
         return true;
     m_preview.assign(std::size_t(std::max(0, d->GetFrameCount())), 0);
     Start();
-    SetDisplayWaveGain(m_waveGain);
+    SetDisplayWaveGain(WaveGain());
     if (m_points[4] == QPoint(0, 0))
         m_points = processing::DefaultRemovalPoints(d->m_geometry.roiWidth, d->m_geometry.roiHeight);
     for (int i = 0; i < 4; ++i) AddReferenceWave(m_points[std::size_t(i)], 3 + i, QPoint(10, 300));
@@ -149,7 +131,7 @@ void CDlgBleach::OnPreview()
     const auto& values = Waves()[4]->GetValues();
     std::vector<std::int32_t> display(m_preview.size(), 0);
     for (std::size_t i = 0; i < display.size() && i < values.size(); ++i)
-        display[i] = processing::DisplayValue(values[i], Display().inverse != 0, m_waveGain);
+        display[i] = processing::DisplayValue(values[i], Display().inverse != 0, WaveGain());
     m_preview = processing::BleachPreview(display, m_start, m_end, m_halfWidth);
     m_previewDone = true;
     Render();
@@ -269,18 +251,6 @@ void CDlgBleach::accept()
     }
     for (std::size_t i = 0; i < Waves().size() && i < m_points.size(); ++i) m_points[i] = Waves()[i]->GetPoint();
     CPointPickDialog::accept();
-}
-
-void CDlgBleach::OnGainScroll(int action)
-{
-    const int pos = processing::StepGainScroll(m_gainBar->value(), CodeOf(action), m_gainBar->sliderPosition());
-    m_gainBar->setSliderPosition(pos);
-    m_waveGain = GetWaveGainForPos(pos);
-    m_gainEdit->setText(QString::asprintf("%3d", m_waveGain));
-    SetDisplayWaveGain(m_waveGain);
-    RecomputeWaves();
-    Render();
-    update();
 }
 
 int RemoveBleachingWithDialog(CRmData& data, std::string& text, const std::function<int(CDlgBleach&)>& run)

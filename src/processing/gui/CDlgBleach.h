@@ -24,7 +24,6 @@ public:
     explicit CDlgBleach(CRmData* data, QWidget* parent = nullptr);
     ~CDlgBleach() override;
 
-    bool OnInitDialog();
     void OnPreview();
     void SetHalfWidthText(const QString& text);
     // OK: keeps the points; windows the removal would refuse keep the
@@ -37,23 +36,18 @@ public:
     const std::vector<std::int32_t>& Preview() const { return m_preview; }
 
 protected:
+    bool OnOpen() override;
     void Render() override;
     void DrawLegend(QPainter& dc) override;
-    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     int X(int frame) const;
-    void OnGainScroll(int action);
 
     std::vector<std::int32_t> m_preview;
-    int m_waveGain = 50;
     int m_dragWindow = 0;  // 1 start, 2 end
-    bool m_initialised = false;
-    QScrollBar* m_gainBar = nullptr;
-    QLineEdit* m_gainEdit = nullptr;
     QLineEdit* m_startEdit = nullptr;
     QLineEdit* m_endEdit = nullptr;
     QLineEdit* m_halfEdit = nullptr;

@@ -56,13 +56,7 @@ CDlgCalcUserFunc::CDlgCalcUserFunc(CRmData* data, QWidget* parent)
     Text(this, "Refernce Point", QRect(x, 230, 200, 18));
     Text(this, "(2). Drag a mouse to chose points.(wave of raw data)", QRect(x, 250, 330, 18));
     Text(this, "WaveGain", QRect(x, 276, 70, 18));
-    m_gainBar = new QScrollBar(Qt::Vertical, this);
-    m_gainBar->setObjectName("1218");
-    m_gainBar->setGeometry(x + 10, 296, 18, 160);
-    m_gainEdit = new QLineEdit(this);
-    m_gainEdit->setObjectName("1291");
-    m_gainEdit->setReadOnly(true);
-    m_gainEdit->setGeometry(x, 462, 50, 22);
+    MakeWaveGainBar(QRect(x + 10, 296, 18, 160), QRect(x, 462, 50, 22));
     Text(this, "(3).Push [Preview] button to confirm a result.", QRect(x + 80, 296, 250, 36));
     QPushButton* preview = dialogs::MakeButton(this, 1237, "Preview", QRect(x + 80, 336, 90, 26));
     Text(this, "black line:\n  original wave\nred line:\n after calc", QRect(x + 80, 370, 200, 70));
@@ -72,37 +66,22 @@ CDlgCalcUserFunc::CDlgCalcUserFunc(CRmData* data, QWidget* parent)
     connect(preview, &QPushButton::clicked, this, [this] { OnPreview(); });
     connect(ok, &QPushButton::clicked, this, [this] { OnOk(); });
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
-    connect(m_gainBar, &QAbstractSlider::actionTriggered, this, &CDlgCalcUserFunc::OnGainScroll);
     setFixedSize(kPictureW + 360, kPictureH);
 }
 
 CDlgCalcUserFunc::~CDlgCalcUserFunc() = default;
 
-void CDlgCalcUserFunc::showEvent(QShowEvent* event)
+bool CDlgCalcUserFunc::OnOpen()
 {
-    if (!m_initialised)
-        OnInitDialog();
-    CPointPickDialog::showEvent(event);
-}
-
-bool CDlgCalcUserFunc::OnInitDialog()
-{
-    if (m_initialised)
-        return true;
-    m_initialised = true;
     CRmData* d = Data();
     if (d)
         setWindowTitle(QString::fromStdString("Calculation of User Function(t) - " + d->m_info.title));
-    m_waveGain = d ? d->m_info.waveGain : 50;
-    m_gainBar->setRange(0, 46);
-    m_gainBar->setValue(GetPosForWaveGain(m_waveGain));
-    m_gainEdit->setText(QString::asprintf("%3d", m_waveGain));
     for (std::size_t i = 0; i < 8; ++i) m_edits[i]->setText(CoefficientText(m_coefficients[i]));
     ShowFormula();
     if (!d || !d->m_frames)
         return true;
     Start();
-    SetDisplayWaveGain(m_waveGain);
+    SetDisplayWaveGain(WaveGain());
     if (m_points[0] == QPoint(0, 0) && m_points[1] == QPoint(0, 0)) {
         m_points[0] = QPoint(10, 10);
         m_points[1] = QPoint(d->m_geometry.roiWidth - 10, 10);
@@ -192,7 +171,7 @@ void CDlgCalcUserFunc::Render()
         return;
     const int s = d->m_info.startFrame, e = d->m_info.endFrame;
     const int box = d->m_info.waveSize;
-    const double gain = display.inverse ? double(m_waveGain) : -double(m_waveGain);
+    const double gain = display.inverse ? double(WaveGain()) : -double(WaveGain());
     const double scale = double(d->m_geometry.averaging) * 32.0 * double(d->m_geometry.valueScale);
     // A one-frame display range has no horizontal scale: nothing is drawn.
     if (e <= s || scale == 0)
@@ -224,14 +203,3 @@ void CDlgCalcUserFunc::DrawLegend(QPainter& dc)
     }
 }
 
-void CDlgCalcUserFunc::OnGainScroll(int action)
-{
-    const int pos = processing::StepGainScroll(m_gainBar->value(), CodeOf(action), m_gainBar->sliderPosition());
-    m_gainBar->setSliderPosition(pos);
-    m_waveGain = GetWaveGainForPos(pos);
-    m_gainEdit->setText(QString::asprintf("%3d", m_waveGain));
-    SetDisplayWaveGain(m_waveGain);
-    RecomputeWaves();
-    Render();
-    update();
-}

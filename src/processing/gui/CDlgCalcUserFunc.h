@@ -26,7 +26,6 @@ public:
     processing::UserCoefficients m_coefficients{0, 0, 0, 1, 0, 0, 0, 1};
     std::array<QPoint, 2> m_points{};
 
-    bool OnInitDialog();
     // Reads the eight edits; false after its message (the coefficients read
     // before the bad one keep their new values).
     bool OnParamSet();
@@ -38,20 +37,15 @@ public:
     bool PreviewDone() const { return m_previewDone; }
 
 protected:
+    bool OnOpen() override;
     void Render() override;
     void DrawLegend(QPainter& dc) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void ShowFormula();
-    void OnGainScroll(int action);
 
-    std::int32_t m_waveGain = 50;
     std::array<std::vector<std::int32_t>, 2> m_results;
     bool m_previewDone = false;
-    bool m_initialised = false;
     std::array<QLineEdit*, 8> m_edits{};
     QLabel* m_formula = nullptr;
-    QScrollBar* m_gainBar = nullptr;
-    QLineEdit* m_gainEdit = nullptr;
 };

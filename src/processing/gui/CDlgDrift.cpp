@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <cmath>
@@ -65,13 +66,7 @@ CDlgDrift::CDlgDrift(CRmData* data, QWidget* parent)
     scaling->setObjectName("1419");
     scaling->hide();
     Text(this, "WaveGain", QRect(x, 372, 70, 18));
-    m_gainBar = new QScrollBar(Qt::Vertical, this);
-    m_gainBar->setObjectName("1218");
-    m_gainBar->setGeometry(x + 10, 392, 18, 110);
-    m_gainEdit = new QLineEdit(this);
-    m_gainEdit->setObjectName("1291");
-    m_gainEdit->setReadOnly(true);
-    m_gainEdit->setGeometry(x, 506, 50, 22);
+    MakeWaveGainBar(QRect(x + 10, 392, 18, 110), QRect(x, 506, 50, 22));
     Text(this, "(4).Push [Preview] button to confirm a result.", QRect(x + 60, 392, 150, 50));
     Text(this, "black line:\n  original wave\nred line:\n after removal", QRect(x + 60, 446, 150, 70));
     m_backText = Text(this, " ", QRect(x, 532, 210, 20), "1417");
@@ -83,7 +78,7 @@ CDlgDrift::CDlgDrift(CRmData* data, QWidget* parent)
     connect(m_ok, &QPushButton::clicked, this, [this] { accept(); });
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(m_degreeBox, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (!m_initialised || index < 0)
+        if (!Opened() || index < 0)
             return;
         m_degree = index + 1;
         FitLine();
@@ -97,7 +92,6 @@ CDlgDrift::CDlgDrift(CRmData* data, QWidget* parent)
         Render();
         update();
     });
-    connect(m_gainBar, &QAbstractSlider::actionTriggered, this, &CDlgDrift::OnGainScroll);
     setFixedSize(kPictureW + 250, kPictureH);
 }
 
@@ -113,20 +107,14 @@ int CDlgDrift::Sign() const
     return Display().inverse ? 1 : -1;
 }
 
-void CDlgDrift::showEvent(QShowEvent* event)
+bool CDlgDrift::OnOpen()
 {
-    if (!m_initialised)
-        OnInitDialog();
-    CPointPickDialog::showEvent(event);
-}
-
-bool CDlgDrift::OnInitDialog()
-{
-    if (m_initialised)
-        return true;
     CRmData* d = Data();
-    m_degreeBox->setCurrentIndex(std::clamp(m_degree, 1, 6) - 1);
-    m_initialised = true;
+    {
+        // The stored degree is shown, not refitted: nothing is computed yet.
+        const QSignalBlocker quiet(m_degreeBox);
+        m_degreeBox->setCurrentIndex(std::clamp(m_degree, 1, 6) - 1);
+    }
     m_ok->setEnabled(false);
     m_expBox->setChecked(m_exponential != 0);
     m_degreeBox->setEnabled(!m_exponential);
@@ -134,16 +122,12 @@ bool CDlgDrift::OnInitDialog()
     m_tcText->setEnabled(m_exponential != 0);
     m_fitting->setChecked(false);
     m_dragNote->setEnabled(false);
-    m_waveGain = d ? d->m_info.waveGain : 50;
-    m_gainBar->setRange(0, 46);
-    m_gainBar->setValue(GetPosForWaveGain(m_waveGain));
-    m_gainEdit->setText(QString::asprintf("%3d", m_waveGain));
     UpdateRatioNote();
     m_drag = 0;
     if (!d || !d->m_frames)
         return true;
     Start();
-    SetDisplayWaveGain(m_waveGain);
+    SetDisplayWaveGain(WaveGain());
     if (m_points[4] == QPoint(0, 0))
         m_points = processing::DefaultRemovalPoints(d->m_geometry.roiWidth, d->m_geometry.roiHeight);
     for (int i = 0; i < 4; ++i) AddReferenceWave(m_points[std::size_t(i)], 3 + i, QPoint(10, 300));
@@ -160,7 +144,7 @@ void CDlgDrift::AverageReferenceWaves()
     std::vector<const std::vector<double>*> waves;
     for (std::size_t i = 0; i < 4 && i < Waves().size(); ++i) waves.push_back(&Waves()[i]->GetValues());
     m_average = processing::DriftAverage(waves, Data() ? Data()->GetFrameCount() : 0, Display().inverse != 0,
-                                         m_waveGain);
+                                         WaveGain());
 }
 
 void CDlgDrift::FitLine()
@@ -184,7 +168,7 @@ void CDlgDrift::FitExponential()
     m_rate = e.rate;
     m_line = processing::DriftExpLine(int(m_average.size()), m_amplitude, m_rate);
     ShowTimeConstant();
-    m_rawAmplitude = processing::DisplayToRaw(*d, m_amplitude, Sign(), m_waveGain);
+    m_rawAmplitude = processing::DisplayToRaw(*d, m_amplitude, Sign(), WaveGain());
     std::vector<QPoint> points;
     for (std::size_t i = 0; i < 4 && i < Waves().size(); ++i) points.push_back(Waves()[i]->GetPoint());
     m_meanBackground = processing::MeanReferenceBackground(*d, points, d->m_info.spatialRadius);
@@ -220,18 +204,10 @@ void CDlgDrift::OnPointMoved(int)
     FitLine();
 }
 
-void CDlgDrift::OnGainScroll(int action)
+void CDlgDrift::OnWaveGainChanged()
 {
-    const int pos = processing::StepGainScroll(m_gainBar->value(), CodeOf(action), m_gainBar->sliderPosition());
-    m_gainBar->setSliderPosition(pos);
-    m_waveGain = GetWaveGainForPos(pos);
-    m_gainEdit->setText(QString::asprintf("%3d", m_waveGain));
-    SetDisplayWaveGain(m_waveGain);
-    RecomputeWaves();
     AverageReferenceWaves();
     FitLine();
-    Render();
-    update();
 }
 
 void CDlgDrift::OnPreview()
@@ -257,7 +233,7 @@ void CDlgDrift::OnPreview()
     in.values.resize(std::size_t(n));
     for (int i = 0; i < n; ++i)
         in.values[std::size_t(i)] =
-            processing::DisplayValue(i < int(v.size()) ? v[std::size_t(i)] : 0.0, Display().inverse != 0, m_waveGain);
+            processing::DisplayValue(i < int(v.size()) ? v[std::size_t(i)] : 0.0, Display().inverse != 0, WaveGain());
     in.line = m_line;
     in.exponential = m_exponential != 0;
     in.fitting = Fitting();

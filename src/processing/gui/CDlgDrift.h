@@ -41,7 +41,6 @@ public:
     std::int32_t m_meanBackground = 0;
     int m_tau = 1;
 
-    bool OnInitDialog();
     void AverageReferenceWaves();
     // The line of the current mode (the polynomial keeping its coefficients).
     void FitLine();
@@ -49,7 +48,6 @@ public:
     void accept() override;
 
     bool Fitting() const;
-    int WaveGain() const { return m_waveGain; }
     bool PreviewDone() const { return m_previewDone; }
     const std::vector<std::int32_t>& Average() const { return m_average; }
     const std::vector<std::int32_t>& Line() const { return m_line; }
@@ -57,10 +55,11 @@ public:
     QPushButton* OkButton() const { return m_ok; }
 
 protected:
+    bool OnOpen() override;
+    void OnWaveGainChanged() override;
     void Render() override;
     void DrawLegend(QPainter& dc) override;
     void OnPointMoved(int index) override;
-    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -73,16 +72,13 @@ private:
     void FitExponential();
     void ShowTimeConstant();
     void UpdateRatioNote();
-    void OnGainScroll(int action);
     void OnModeChanged();
 
     std::vector<std::int32_t> m_average, m_line, m_preview, m_scaled;
     std::int32_t m_previewAmplitude = 0;
     std::int32_t m_previewBackground = 0;
-    int m_waveGain = 50;
     int m_drag = 0;  // 1 window, 2 time constant
     bool m_previewDone = false;
-    bool m_initialised = false;
     QComboBox* m_degreeBox = nullptr;
     QLabel* m_dimLabel = nullptr;
     QCheckBox* m_expBox = nullptr;
@@ -91,8 +87,6 @@ private:
     QLabel* m_dragNote = nullptr;
     QLabel* m_ratioNote = nullptr;
     QLabel* m_backText = nullptr;
-    QScrollBar* m_gainBar = nullptr;
-    QLineEdit* m_gainEdit = nullptr;
     QPushButton* m_ok = nullptr;
 };
 

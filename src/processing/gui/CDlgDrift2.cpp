@@ -62,13 +62,7 @@ CDlgDrift2::CDlgDrift2(CRmData* data, QWidget* parent)
     Text(this, "Drag the mouse. ", QRect(x + 20, 322, 150, 18), "1252");
     Text(this, "use the ratio of background intensity.", QRect(x + 20, 342, 150, 34), "1437");
     Text(this, "WaveGain", QRect(x, 380, 70, 18));
-    m_gainBar = new QScrollBar(Qt::Vertical, this);
-    m_gainBar->setObjectName("1218");
-    m_gainBar->setGeometry(x + 10, 400, 18, 120);
-    m_gainEdit = new QLineEdit(this);
-    m_gainEdit->setObjectName("1291");
-    m_gainEdit->setReadOnly(true);
-    m_gainEdit->setGeometry(x, 525, 50, 22);
+    MakeWaveGainBar(QRect(x + 10, 400, 18, 120), QRect(x, 525, 50, 22));
     QPushButton* preview = dialogs::MakeButton(this, 1237, "Preview", QRect(x, 560, 90, 28));
     QPushButton* ok = dialogs::MakeButton(this, 1, "Drift OK", QRect(x, 600, 90, 28));
     QPushButton* cancel = dialogs::MakeButton(this, 2, "Cancel", QRect(x + 100, 600, 90, 28));
@@ -81,7 +75,6 @@ CDlgDrift2::CDlgDrift2(CRmData* data, QWidget* parent)
         Render();
         update();
     });
-    connect(m_gainBar, &QAbstractSlider::actionTriggered, this, &CDlgDrift2::OnGainScroll);
     connect(m_dBar, &QAbstractSlider::actionTriggered, this, &CDlgDrift2::OnDScroll);
     setFixedSize(kPictureW + 230, kPictureH);
 }
@@ -93,23 +86,9 @@ bool CDlgDrift2::Fitting() const
     return m_fitting->isChecked();
 }
 
-void CDlgDrift2::showEvent(QShowEvent* event)
+bool CDlgDrift2::OnOpen()
 {
-    if (!m_initialised)
-        OnInitDialog();
-    CPointPickDialog::showEvent(event);
-}
-
-bool CDlgDrift2::OnInitDialog()
-{
-    if (m_initialised)
-        return true;
-    m_initialised = true;
     CRmData* d = Data();
-    m_waveGain = d ? d->m_info.waveGain : 50;
-    m_gainBar->setRange(0, 46);
-    m_gainBar->setValue(GetPosForWaveGain(m_waveGain));
-    m_gainEdit->setText(QString::asprintf("%3d", m_waveGain));
     m_D = 1.0;
     m_fitting->setChecked(false);
     m_dBar->setRange(1, 20);
@@ -122,7 +101,7 @@ bool CDlgDrift2::OnInitDialog()
     m_model.assign(n, 0);
     m_preview.assign(n, 0);
     Start();
-    SetDisplayWaveGain(m_waveGain);
+    SetDisplayWaveGain(WaveGain());
     if (m_points[4] == QPoint(0, 0))
         m_points = processing::DefaultRemovalPoints(d->m_geometry.roiWidth, d->m_geometry.roiHeight);
     for (int i = 0; i < 4; ++i) AddReferenceWave(m_points[std::size_t(i)], 3 + i, QPoint(10, 300));
@@ -136,7 +115,7 @@ bool CDlgDrift2::OnInitDialog()
 
 int CDlgDrift2::Sg() const
 {
-    return (Display().inverse ? 1 : -1) * m_waveGain;
+    return (Display().inverse ? 1 : -1) * WaveGain();
 }
 
 void CDlgDrift2::AverageReferenceWaves()
@@ -300,7 +279,7 @@ void CDlgDrift2::Render()
         dc.setPen(pen);
         QPoint last(10, base);
         for (int f = s; f < e && f < int(values.size()); ++f) {
-            const QPoint next(X(f), base - processing::DisplayValue(values[std::size_t(f)], inv, m_waveGain));
+            const QPoint next(X(f), base - processing::DisplayValue(values[std::size_t(f)], inv, WaveGain()));
             dc.drawLine(last, next);
             last = next;
         }
@@ -309,7 +288,7 @@ void CDlgDrift2::Render()
     curve(m_average, y0, QPen(ColorOf(WAVE_COLORS[2]), 1));
     curve(m_model, y0, QPen(magenta, 1));
     dc.setPen(QPen(magenta, 1, Qt::DotLine));
-    const int yK = y0 - processing::DisplayValue(m_K, inv, m_waveGain);
+    const int yK = y0 - processing::DisplayValue(m_K, inv, WaveGain());
     dc.drawLine(10, yK, 410, yK);
     dc.drawLine(X(m_tau), y0 + 50, X(m_tau), y0 - 100);
     curve(m_model, y1, QPen(magenta, 1));
@@ -337,7 +316,7 @@ void CDlgDrift2::mousePressEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
     if (Data() && !InImage(p) && event->button() == Qt::LeftButton) {
-        const int yK = 450 - processing::DisplayValue(m_K, Display().inverse != 0, m_waveGain);
+        const int yK = 450 - processing::DisplayValue(m_K, Display().inverse != 0, WaveGain());
         if (p.x() >= X(m_tau) - 10 && p.x() < X(m_tau) + 10 && p.y() >= 400 && p.y() < 500) {
             m_drag = 1;
             return;
@@ -373,7 +352,7 @@ void CDlgDrift2::mouseMoveEvent(QMouseEvent* event)
             else if (m_tau >= n - 1)
                 m_tau = std::max(1, n - 1);
         } else {
-            m_K = processing::Drift2KFromY(p.y(), Display().inverse != 0, m_waveGain);
+            m_K = processing::Drift2KFromY(p.y(), Display().inverse != 0, WaveGain());
         }
         ComputeModelLine();
     } else {
@@ -431,16 +410,3 @@ int RemoveDrift2WithDialog(CRmData& data, std::string& text, const std::function
     return 1;
 }
 
-void CDlgDrift2::OnGainScroll(int action)
-{
-    // Only the waves follow the gain; the average, K, tau and the model are
-    // wave values.
-    const int pos = processing::StepGainScroll(m_gainBar->value(), CodeOf(action), m_gainBar->sliderPosition());
-    m_gainBar->setSliderPosition(pos);
-    m_waveGain = GetWaveGainForPos(pos);
-    m_gainEdit->setText(QString::asprintf("%3d", m_waveGain));
-    SetDisplayWaveGain(m_waveGain);
-    RecomputeWaves();
-    Render();
-    update();
-}

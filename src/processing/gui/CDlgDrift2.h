@@ -24,7 +24,6 @@ public:
     explicit CDlgDrift2(CRmData* data, QWidget* parent = nullptr);
     ~CDlgDrift2() override;
 
-    bool OnInitDialog();
     void AverageReferenceWaves();
     void FitModel();
     void ComputeModelLine();
@@ -44,9 +43,9 @@ public:
     const std::vector<double>& Preview() const { return m_preview; }
 
 protected:
+    bool OnOpen() override;
     void Render() override;
     void OnPointMoved(int index) override;
-    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -56,15 +55,10 @@ private:
     int FrameAt(int x) const;
     int Sg() const;
     void ShowTimeConstant();
-    void OnGainScroll(int action);
     void OnDScroll(int action);
 
     std::vector<double> m_average, m_model, m_preview;
-    int m_waveGain = 50;
     int m_drag = 0;  // 1 tau, 2 K, 3 window
-    bool m_initialised = false;
-    QScrollBar* m_gainBar = nullptr;
-    QLineEdit* m_gainEdit = nullptr;
     QLineEdit* m_dEdit = nullptr;
     QScrollBar* m_dBar = nullptr;
     QLabel* m_tcText = nullptr;

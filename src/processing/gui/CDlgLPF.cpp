@@ -46,13 +46,7 @@ CDlgLPF::CDlgLPF(CRmData* data, QWidget* parent)
     m_lpf->setGeometry(x + 80, 160, 60, 20);
     Text(this, "(3).Set WaveGain and Parameter.", QRect(x, 190, 200, 18));
     Text(this, "WaveGain", QRect(x, 212, 70, 18));
-    m_gainBar = new QScrollBar(Qt::Vertical, this);
-    m_gainBar->setObjectName("1218");
-    m_gainBar->setGeometry(x + 10, 232, 18, 200);
-    m_gainEdit = new QLineEdit(this);
-    m_gainEdit->setObjectName("1291");
-    m_gainEdit->setReadOnly(true);
-    m_gainEdit->setGeometry(x, 440, 50, 22);
+    MakeWaveGainBar(QRect(x + 10, 232, 18, 200), QRect(x, 440, 50, 22));
     Text(this, "Parameter", QRect(x + 90, 212, 80, 18));
     Text(this, "0.99", QRect(x + 120, 232, 40, 16));
     m_weightBar = new QScrollBar(Qt::Vertical, this);
@@ -71,39 +65,24 @@ CDlgLPF::CDlgLPF(CRmData* data, QWidget* parent)
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(m_hpf, &QRadioButton::clicked, this, [this] { SetMode(m_hpf->isChecked() ? 1 : 0); });
     connect(m_lpf, &QRadioButton::clicked, this, [this] { SetMode(m_lpf->isChecked() ? 0 : 1); });
-    connect(m_gainBar, &QAbstractSlider::actionTriggered, this, &CDlgLPF::OnGainScroll);
     connect(m_weightBar, &QAbstractSlider::actionTriggered, this, &CDlgLPF::OnWeightScroll);
     setFixedSize(kPictureW + 230, kPictureH);
 }
 
 CDlgLPF::~CDlgLPF() = default;
 
-void CDlgLPF::showEvent(QShowEvent* event)
+bool CDlgLPF::OnOpen()
 {
-    if (!m_initialised)
-        OnInitDialog();
-    CPointPickDialog::showEvent(event);
-}
-
-bool CDlgLPF::OnInitDialog()
-{
-    if (m_initialised)
-        return true;
-    m_initialised = true;
     m_mode = 0;
     m_lpf->setChecked(true);
     CRmData* d = Data();
-    m_waveGain = d ? d->m_info.waveGain : 50;
-    m_gainBar->setRange(0, 46);
-    m_gainBar->setValue(GetPosForWaveGain(m_waveGain));
-    m_gainEdit->setText(QString::asprintf("%3d", m_waveGain));
     m_weightBar->setRange(1, 99);
     m_weightBar->setValue(m_weight);
     ShowWeightTexts();
     if (!d || !d->m_frames)
         return true;
     Start();
-    SetDisplayWaveGain(m_waveGain);
+    SetDisplayWaveGain(WaveGain());
     // The four pixels around the centre, replaced in order by the points of
     // the measurement's first optical waves inside the region.
     const int cx = d->m_geometry.roiWidth / 2, cy = d->m_geometry.roiHeight / 2;
@@ -161,7 +140,7 @@ void CDlgLPF::Render()
     // The preview curves in red.
     const int s = d->m_info.startFrame, e = d->m_info.endFrame;
     const int box = d->m_info.waveSize;
-    const double g = double(display.inverse ? m_waveGain : -m_waveGain);
+    const double g = double(display.inverse ? WaveGain() : -WaveGain());
     const double scale = double(d->m_geometry.averaging) * 32.0 * double(d->m_geometry.valueScale);
     dc.setPen(QPen(QColor(255, 0, 0), 1));
     for (std::size_t i = 0; i < m_preview.size(); ++i) {
@@ -203,17 +182,9 @@ void CDlgLPF::SetMode(int mode)
     update();
 }
 
-void CDlgLPF::OnGainScroll(int action)
+void CDlgLPF::OnWaveGainChanged()
 {
-    const int pos = processing::StepGainScroll(m_gainBar->value(), CodeOf(action), m_gainBar->sliderPosition());
-    m_gainBar->setSliderPosition(pos);
-    m_waveGain = GetWaveGainForPos(pos);
-    m_gainEdit->setText(QString::asprintf("%3d", m_waveGain));
-    SetDisplayWaveGain(m_waveGain);
-    RecomputeWaves();
     ComputePreview();
-    Render();
-    update();
 }
 
 void CDlgLPF::OnWeightScroll(int action)

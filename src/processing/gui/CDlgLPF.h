@@ -27,29 +27,23 @@ public:
     std::int32_t m_mode = 0;
 
     // Opens the window's content (also run by exec/show).
-    bool OnInitDialog();
     void ComputePreview();
     const std::array<std::vector<std::int16_t>, 4>& Preview() const { return m_preview; }
-    std::int32_t WaveGain() const { return m_waveGain; }
 
 protected:
+    bool OnOpen() override;
+    void OnWaveGainChanged() override;
     void Render() override;
     void DrawLegend(QPainter& dc) override;
     void OnPointMoved(int) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
-    void OnGainScroll(int action);
     void OnWeightScroll(int action);
     void ShowWeightTexts();
     void SetMode(int mode);
 
-    std::int32_t m_waveGain = 50;
     std::array<std::vector<std::int16_t>, 4> m_preview;
-    bool m_initialised = false;
-    QScrollBar* m_gainBar = nullptr;
     QScrollBar* m_weightBar = nullptr;
-    QLineEdit* m_gainEdit = nullptr;
     QLabel* m_ratio = nullptr;
     QLabel* m_timeConstant = nullptr;
     QLabel* m_cutOff = nullptr;

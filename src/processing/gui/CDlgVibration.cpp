@@ -45,13 +45,7 @@ CDlgVibration::CDlgVibration(CRmData* data, QWidget* parent)
     Text(this, "Preview Point", QRect(x + 20, 136, 120, 16));
     Text(this, "(2).Push [Preview] button to confirm a result.", QRect(x, 170, 200, 34));
     Text(this, "WaveGain", QRect(x, 210, 70, 18));
-    m_gainBar = new QScrollBar(Qt::Vertical, this);
-    m_gainBar->setObjectName("1218");
-    m_gainBar->setGeometry(x + 10, 230, 18, 160);
-    m_gainEdit = new QLineEdit(this);
-    m_gainEdit->setObjectName("1291");
-    m_gainEdit->setReadOnly(true);
-    m_gainEdit->setGeometry(x, 395, 50, 22);
+    MakeWaveGainBar(QRect(x + 10, 230, 18, 160), QRect(x, 395, 50, 22));
     Text(this, "black line:\n  original wave\r\nred line:\n after removal.", QRect(x, 430, 200, 70));
     QPushButton* preview = dialogs::MakeButton(this, 1237, "Preview", QRect(x, 520, 90, 28));
     m_ok = dialogs::MakeButton(this, 1, "Vibration OK", QRect(x, 600, 90, 28));
@@ -60,29 +54,14 @@ CDlgVibration::CDlgVibration(CRmData* data, QWidget* parent)
     connect(preview, &QPushButton::clicked, this, [this] { OnPreview(); });
     connect(m_ok, &QPushButton::clicked, this, [this] { accept(); });
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
-    connect(m_gainBar, &QAbstractSlider::actionTriggered, this, &CDlgVibration::OnGainScroll);
     setFixedSize(kPictureW + 230, kPictureH);
 }
 
 CDlgVibration::~CDlgVibration() = default;
 
-void CDlgVibration::showEvent(QShowEvent* event)
+bool CDlgVibration::OnOpen()
 {
-    if (!m_initialised)
-        OnInitDialog();
-    CPointPickDialog::showEvent(event);
-}
-
-bool CDlgVibration::OnInitDialog()
-{
-    if (m_initialised)
-        return true;
-    m_initialised = true;
     CRmData* d = Data();
-    m_waveGain = d ? d->m_info.waveGain : 50;
-    m_gainBar->setRange(0, 46);
-    m_gainBar->setValue(GetPosForWaveGain(m_waveGain));
-    m_gainEdit->setText(QString::asprintf("%3d", m_waveGain));
     m_ok->setEnabled(false);
     if (!d || !d->m_frames)
         return true;
@@ -90,7 +69,7 @@ bool CDlgVibration::OnInitDialog()
     m_average.assign(n, 0);
     m_preview.assign(n, 0);
     Start();
-    SetDisplayWaveGain(m_waveGain);
+    SetDisplayWaveGain(WaveGain());
     if (m_points[4] == QPoint(0, 0))
         m_points = processing::DefaultRemovalPoints(d->m_geometry.roiWidth, d->m_geometry.roiHeight);
     for (int i = 0; i < 4; ++i) AddReferenceWave(m_points[std::size_t(i)], 3 + i, QPoint(10, 300));
@@ -108,7 +87,7 @@ void CDlgVibration::ComputeAverage()
     for (std::size_t w = 0; w < 4 && w < Waves().size(); ++w, ++added) {
         const auto& v = Waves()[w]->GetValues();
         for (std::size_t i = 0; i < m_average.size() && i < v.size(); ++i)
-            m_average[i] += processing::DisplayValue(v[i], Display().inverse != 0, m_waveGain);
+            m_average[i] += processing::DisplayValue(v[i], Display().inverse != 0, WaveGain());
     }
     if (added)
         for (auto& a : m_average) a /= added;
@@ -128,7 +107,7 @@ void CDlgVibration::OnPreview()
     const int n = int(m_preview.size());
     std::vector<std::int32_t> T(m_preview.size(), 0);
     for (int i = 0; i < n && i < int(v.size()); ++i)
-        T[std::size_t(i)] = processing::DisplayValue(v[std::size_t(i)], Display().inverse != 0, m_waveGain);
+        T[std::size_t(i)] = processing::DisplayValue(v[std::size_t(i)], Display().inverse != 0, WaveGain());
     const processing::VibrationFit fit = processing::FitVibration(n, m_average.data(), T.data());
     for (int k = 0; k < n; ++k)
         m_preview[std::size_t(k)] = std::int32_t(std::trunc(
@@ -189,17 +168,9 @@ void CDlgVibration::accept()
     CPointPickDialog::accept();
 }
 
-void CDlgVibration::OnGainScroll(int action)
+void CDlgVibration::OnWaveGainChanged()
 {
-    const int pos = processing::StepGainScroll(m_gainBar->value(), CodeOf(action), m_gainBar->sliderPosition());
-    m_gainBar->setSliderPosition(pos);
-    m_waveGain = GetWaveGainForPos(pos);
-    m_gainEdit->setText(QString::asprintf("%3d", m_waveGain));
-    SetDisplayWaveGain(m_waveGain);
-    RecomputeWaves();
     ComputeAverage();
-    Render();
-    update();
 }
 
 int RemoveVibrationWithDialog(CRmData& data, const std::function<int(CDlgVibration&)>& run)

@@ -21,7 +21,6 @@ public:
     explicit CDlgVibration(CRmData* data, QWidget* parent = nullptr);
     ~CDlgVibration() override;
 
-    bool OnInitDialog();
     void OnPreview();
     void accept() override;
 
@@ -32,20 +31,16 @@ public:
     const std::vector<std::int32_t>& Preview() const { return m_preview; }
 
 protected:
+    bool OnOpen() override;
+    void OnWaveGainChanged() override;
     void Render() override;
     void DrawLegend(QPainter& dc) override;
     void OnPointMoved(int) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void ComputeAverage();
-    void OnGainScroll(int action);
 
     std::vector<std::int32_t> m_average, m_preview;
-    int m_waveGain = 50;
-    bool m_initialised = false;
-    QScrollBar* m_gainBar = nullptr;
-    QLineEdit* m_gainEdit = nullptr;
     QPushButton* m_ok = nullptr;
 };
 

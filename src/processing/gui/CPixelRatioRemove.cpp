@@ -60,13 +60,7 @@ CPixelRatioRemove::CPixelRatioRemove(CRmData* data, QWidget* parent)
     Text(this, "Preview Point", QRect(x + 20, 136, 120, 16));
     Text(this, "(2).Push [Preview] button to confirm a result.", QRect(x, 170, 200, 34));
     Text(this, "WaveGain", QRect(x, 210, 70, 18));
-    m_gainBar = new QScrollBar(Qt::Vertical, this);
-    m_gainBar->setObjectName("1218");
-    m_gainBar->setGeometry(x + 10, 230, 18, 160);
-    m_gainEdit = new QLineEdit(this);
-    m_gainEdit->setObjectName("1291");
-    m_gainEdit->setReadOnly(true);
-    m_gainEdit->setGeometry(x, 395, 50, 22);
+    MakeWaveGainBar(QRect(x + 10, 230, 18, 160), QRect(x, 395, 50, 22));
     Text(this, "Spc\nFilter", QRect(x + 80, 200, 60, 30));
     m_radiusBar = new QScrollBar(Qt::Vertical, this);
     m_radiusBar->setObjectName("1224");
@@ -81,30 +75,15 @@ CPixelRatioRemove::CPixelRatioRemove(CRmData* data, QWidget* parent)
     connect(preview, &QPushButton::clicked, this, [this] { OnPreview(); });
     connect(m_ok, &QPushButton::clicked, this, [this] { accept(); });
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
-    connect(m_gainBar, &QAbstractSlider::actionTriggered, this, &CPixelRatioRemove::OnGainScroll);
     connect(m_radiusBar, &QAbstractSlider::actionTriggered, this, &CPixelRatioRemove::OnRadiusScroll);
     setFixedSize(kPictureW + 230, kPictureH);
 }
 
 CPixelRatioRemove::~CPixelRatioRemove() = default;
 
-void CPixelRatioRemove::showEvent(QShowEvent* event)
+bool CPixelRatioRemove::OnOpen()
 {
-    if (!m_initialised)
-        OnInitDialog();
-    CPointPickDialog::showEvent(event);
-}
-
-bool CPixelRatioRemove::OnInitDialog()
-{
-    if (m_initialised)
-        return true;
-    m_initialised = true;
     CRmData* d = Data();
-    m_waveGain = d ? d->m_info.waveGain : 50;
-    m_gainBar->setRange(0, 46);
-    m_gainBar->setValue(GetPosForWaveGain(m_waveGain));
-    m_gainEdit->setText(QString::asprintf("%3d", m_waveGain));
     m_radius = 4;
     m_radiusBar->setRange(0, 25);
     m_radiusBar->setValue(25 - m_radius);
@@ -113,7 +92,7 @@ bool CPixelRatioRemove::OnInitDialog()
     if (!d || !d->m_frames)
         return true;
     Start();
-    SetDisplayWaveGain(m_waveGain);
+    SetDisplayWaveGain(WaveGain());
     if (m_previewPoint == QPoint(0, 0)) {
         m_referencePoint = QPoint(10, 10);
         m_previewPoint = QPoint(d->m_geometry.roiWidth / 2, d->m_geometry.roiHeight / 2);
@@ -137,7 +116,7 @@ void CPixelRatioRemove::OnPreview()
                                processing::PixelRatioBackground(*d, pv.x(), pv.y());
     for (auto& v : P) v += shift;  // the reference pixel's background
     int zeros = 0;
-    m_preview = processing::PixelRatioPreview(R, P, d->m_info.imageOffset, m_waveGain, Display().inverse != 0,
+    m_preview = processing::PixelRatioPreview(R, P, d->m_info.imageOffset, WaveGain(), Display().inverse != 0,
                                               d->m_geometry.averaging, d->m_geometry.valueScale, zeros);
     if (zeros)
         msg::Report("Error[DLG 0617]: divided by zero");
@@ -208,18 +187,6 @@ void CPixelRatioRemove::SetRadiusPosition(int position)
 void CPixelRatioRemove::OnRadiusScroll(int action)
 {
     SetRadiusPosition(StepRadiusScroll(25 - m_radius, CodeOf(action), m_radiusBar->sliderPosition()));
-}
-
-void CPixelRatioRemove::OnGainScroll(int action)
-{
-    const int pos = processing::StepGainScroll(m_gainBar->value(), CodeOf(action), m_gainBar->sliderPosition());
-    m_gainBar->setSliderPosition(pos);
-    m_waveGain = GetWaveGainForPos(pos);
-    m_gainEdit->setText(QString::asprintf("%3d", m_waveGain));
-    SetDisplayWaveGain(m_waveGain);
-    RecomputeWaves();
-    Render();
-    update();
 }
 
 int RemovePixelRatioWithDialog(CRmData& data, std::string& text, const std::function<int(CPixelRatioRemove&)>& run)

@@ -22,7 +22,6 @@ public:
     explicit CPixelRatioRemove(CRmData* data, QWidget* parent = nullptr);
     ~CPixelRatioRemove() override;
 
-    bool OnInitDialog();
     void OnPreview();
     void accept() override;
     void SetRadiusPosition(int position);
@@ -33,19 +32,14 @@ public:
     const std::vector<std::int32_t>& Preview() const { return m_preview; }
 
 protected:
+    bool OnOpen() override;
     void Render() override;
     void DrawLegend(QPainter& dc) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
-    void OnGainScroll(int action);
     void OnRadiusScroll(int action);
 
     std::vector<std::int32_t> m_preview;
-    int m_waveGain = 50;
-    bool m_initialised = false;
-    QScrollBar* m_gainBar = nullptr;
-    QLineEdit* m_gainEdit = nullptr;
     QScrollBar* m_radiusBar = nullptr;
     QLabel* m_radiusText = nullptr;
     QPushButton* m_ok = nullptr;

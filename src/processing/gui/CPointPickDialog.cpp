@@ -3,9 +3,13 @@
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
 #include "processing/PointPickRules.h"
+#include "processing/gui/PickDialogParts.h"
+#include "view/GainScales.h"
 
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 
 namespace {
 constexpr QPoint kImageAt(10, 10);
@@ -37,6 +41,53 @@ void CPointPickDialog::done(int result)
         m_started = false;
     }
     QDialog::done(result);
+}
+
+bool CPointPickDialog::OnInitDialog()
+{
+    if (m_opened)
+        return true;
+    m_opened = true;
+    m_waveGain = m_data ? m_data->m_info.waveGain : 50;
+    if (m_gainBar) {
+        m_gainBar->setRange(0, 46);
+        m_gainBar->setValue(GetPosForWaveGain(m_waveGain));
+        m_gainEdit->setText(QString::asprintf("%3d", m_waveGain));
+    }
+    return OnOpen();
+}
+
+void CPointPickDialog::showEvent(QShowEvent* event)
+{
+    if (!m_opened)
+        OnInitDialog();
+    QDialog::showEvent(event);
+}
+
+void CPointPickDialog::MakeWaveGainBar(QRect bar, QRect value)
+{
+    m_gainBar = new QScrollBar(Qt::Vertical, this);
+    m_gainBar->setObjectName("1218");
+    m_gainBar->setGeometry(bar);
+    m_gainEdit = new QLineEdit(this);
+    m_gainEdit->setObjectName("1291");
+    m_gainEdit->setReadOnly(true);
+    m_gainEdit->setGeometry(value);
+    connect(m_gainBar, &QAbstractSlider::actionTriggered, this, &CPointPickDialog::OnGainScroll);
+}
+
+void CPointPickDialog::OnGainScroll(int action)
+{
+    const int pos = processing::StepGainScroll(m_gainBar->value(), pickdialog::CodeOf(action),
+                                               m_gainBar->sliderPosition());
+    m_gainBar->setSliderPosition(pos);
+    m_waveGain = GetWaveGainForPos(pos);
+    m_gainEdit->setText(QString::asprintf("%3d", m_waveGain));
+    SetDisplayWaveGain(m_waveGain);
+    RecomputeWaves();
+    OnWaveGainChanged();
+    Render();
+    update();
 }
 
 CRmWave* CPointPickDialog::AddReferenceWave(QPoint pixel, int colorIndex, QPoint box)

@@ -9,9 +9,14 @@
 // dragging a wave's point marker over the image moves its pixel; a colour
 // legend beside the picture and the result previewed as a red curve.
 //
-// A dialog derives, builds its controls, calls Start() from its opening,
-// renders into Picture() in Render() and reacts to a moved point in
-// OnPointMoved().
+// Every one of them has the wave-gain bar (1218) with its read-only value
+// (1291): the bar opens at the measurement's wave gain and steps through the
+// gain table, and each step recomputes the reference waves.
+//
+// A dialog derives, builds its controls (MakeWaveGainBar among them), does its
+// opening in OnOpen() (calling Start()), renders into Picture() in Render(),
+// reacts to a moved point in OnPointMoved() and to a new gain in
+// OnWaveGainChanged().
 #pragma once
 
 #include "data/RmRecords.h"
@@ -25,6 +30,8 @@
 
 class CRmData;
 class CRmWave;
+class QLineEdit;
+class QScrollBar;
 
 class CPointPickDialog : public QDialog {
     Q_OBJECT
@@ -35,9 +42,16 @@ public:
     const RmInfoBlock& Display() const { return m_display; }
     const std::vector<std::unique_ptr<CRmWave>>& Waves() const { return m_waves; }
     const QImage& Picture() const { return m_picture; }
+    // The wave gain the bar shows.
+    std::int32_t WaveGain() const { return m_waveGain; }
 
     // Restores the measurement's zoom, then ends the dialog.
     void done(int result) override;
+
+    // Opens the dialog once (its first show calls this too): the gain bar
+    // takes the measurement's wave gain (50 without a measurement), then the
+    // dialog's own OnOpen() runs. Later calls do nothing and return true.
+    bool OnInitDialog();
 
 protected:
     // pictureSize: the off-screen picture; fit: the area the image is fitted to.
@@ -56,6 +70,16 @@ protected:
     QPoint PixelAt(QPoint windowPoint) const;
     bool InImage(QPoint windowPoint) const;
 
+    // The dialog's own opening, once.
+    virtual bool OnOpen() = 0;
+    bool Opened() const { return m_opened; }
+
+    // The wave-gain bar (1218) at `bar` and its read-only value (1291) at `value`.
+    void MakeWaveGainBar(QRect bar, QRect value);
+    // After a gain step has recomputed the reference waves and before the
+    // picture is rendered again.
+    virtual void OnWaveGainChanged() {}
+
     // Draws the picture (the dialog's own rendering) and repaints.
     virtual void Render() = 0;
     // The legend drawn over the copied picture.
@@ -70,12 +94,15 @@ protected:
     // The image of the measurement at (10, 10) on a white picture.
     void DrawBaseImage(QPainter& dc);
 
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void OnGainScroll(int action);
+
     CRmData* m_data;
     QSize m_fit;
     RmInfoBlock m_display;
@@ -83,4 +110,8 @@ private:
     std::vector<std::unique_ptr<CRmWave>> m_waves;
     int m_dragged = -1;
     bool m_started = false;
+    bool m_opened = false;
+    std::int32_t m_waveGain = 50;
+    QScrollBar* m_gainBar = nullptr;
+    QLineEdit* m_gainEdit = nullptr;
 };
