@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -178,6 +179,11 @@ CDlgAveraging::CDlgAveraging(CTarqoDoc* doc, QWidget* parent) : QDialog(parent),
 
 CDlgAveraging::~CDlgAveraging() = default;
 
+QPoint CDlgAveraging::PreviewOrigin()
+{
+    return kPreviewOrigin;
+}
+
 void CDlgAveraging::done(int result)
 {
     CTarqoApp::Instance().GetProfile().WriteInt("Tarqo", "AveDataKind", m_dataKind);
@@ -264,6 +270,7 @@ void CDlgAveraging::OnDelete()
     const int row = m_list->indexOfTopLevelItem(m_list->currentItem());
     if (row < 0 || std::size_t(row) >= m_entries.size())
         return;
+    m_dragging = false;
     m_entries.erase(m_entries.begin() + row);
     RefillList();
     DrawPreview();
@@ -271,6 +278,7 @@ void CDlgAveraging::OnDelete()
 
 void CDlgAveraging::OnClear()
 {
+    m_dragging = false;
     m_entries.clear();
     m_smallestFrames = 32767;
     RefillList();
@@ -447,4 +455,89 @@ void CDlgAveraging::paintEvent(QPaintEvent* event)
     QDialog::paintEvent(event);
     QPainter p(this);
     p.drawImage(kPreviewOrigin, m_preview);
+    if (m_dragging) {
+        p.setPen(QPen(Qt::red, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(MarkerRectInWindow(m_dragWave));
+    }
+}
+
+QRect CDlgAveraging::ImageRectInWindow() const
+{
+    if (m_entries.empty() || !m_entries[0].data)
+        return QRect();
+    return m_entries[0].data->GetImageRect().translated(kPreviewOrigin);
+}
+
+QRect CDlgAveraging::MarkerRectInWindow(int j) const
+{
+    if (m_entries.empty() || !m_entries[0].data ||
+        std::size_t(j) >= m_entries[0].data->m_waves.size())
+        return QRect();
+    const CRmData& m0 = *m_entries[0].data;
+    const CRmWave& wave = *m0.m_waves[std::size_t(j)];
+    // The marker is placed relative to the image the wave was last drawn
+    // over; put it over entry 0's image in the preview.
+    return wave.GetMarkerRect()
+        .translated(m0.GetImageRect().topLeft() - wave.GetImageOrigin())
+        .translated(kPreviewOrigin);
+}
+
+QPoint CDlgAveraging::PixelAt(QPoint p, const QRect& image) const
+{
+    const CRmData& m0 = *m_entries[0].data;
+    const std::int32_t z = m0.GetZoom();
+    const int dx = p.x() - image.left(), dy = p.y() - image.top();
+    QPoint pixel =
+        z < 0 ? QPoint(dx * -z, dy * -z) : QPoint(dx / std::max(1, z), dy / std::max(1, z));
+    const RmGeometry& g = m0.m_geometry;
+    pixel.setX(std::clamp(pixel.x(), 0, std::max(0, g.roiWidth - 1)));
+    pixel.setY(std::clamp(pixel.y(), 0, std::max(0, g.roiHeight - 1)));
+    return pixel;
+}
+
+void CDlgAveraging::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    if (event->button() != Qt::LeftButton || !ImageRectInWindow().contains(p))
+        return;
+    for (int j = 0; j < 2; ++j) {
+        if (MarkerRectInWindow(j).contains(p)) {
+            m_dragging = true;
+            m_dragWave = j;
+            return;
+        }
+    }
+}
+
+void CDlgAveraging::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_dragging)
+        return;
+    const QRect image = ImageRectInWindow();
+    const QPoint p = event->position().toPoint();
+    if (!image.contains(p))
+        return;
+    CRmData& m0 = *m_entries[0].data;
+    if (std::size_t(m_dragWave) >= m0.m_waves.size())
+        return;
+    m0.m_waves[std::size_t(m_dragWave)]->SetPoint(PixelAt(p, image));
+    m_averageShown = false;
+    update();
+}
+
+void CDlgAveraging::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_dragging)
+        return;
+    m_dragging = false;
+    const QRect image = ImageRectInWindow();
+    const QPoint p = event->position().toPoint();
+    if (image.contains(p))
+        m_points[m_dragWave] = PixelAt(p, image);
+    else if (!m_entries.empty() && m_entries[0].data &&
+             std::size_t(m_dragWave) < m_entries[0].data->m_waves.size())
+        // Released outside: keep the last pixel reached inside the image.
+        m_points[m_dragWave] = m_entries[0].data->m_waves[std::size_t(m_dragWave)]->GetPoint();
+    DrawPreview();
 }

@@ -16,6 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMouseEvent;
 class QScrollBar;
 class QTreeWidget;
 
@@ -51,11 +52,16 @@ public:
 
     const std::vector<derive::AveragingEntry>& Entries() const { return m_entries; }
     const QImage& Preview() const { return m_preview; }
+    // The top-left of the preview picture in the window.
+    static QPoint PreviewOrigin();
     // The status-bar text after a successful run ("file saved : ...").
     std::string m_lastStatus;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void done(int result) override;
 
 private:
@@ -63,6 +69,11 @@ private:
     void RefillList();
     void DrawPreview();
     void OnKindChanged(int kind);
+    // Entry 0's image and the marker of its wave `j`, in window coordinates.
+    QRect ImageRectInWindow() const;
+    QRect MarkerRectInWindow(int j) const;
+    // The first recording's pixel under window point p (image rectangle `image`).
+    QPoint PixelAt(QPoint p, const QRect& image) const;
 
     CTarqoDoc* m_doc = nullptr;
     std::vector<derive::AveragingEntry> m_entries;
@@ -77,4 +88,7 @@ private:
     QScrollBar* m_waveBar = nullptr;
     QLabel* m_waveText = nullptr;
     bool m_filling = false;
+    // Dragging one of the two wave points on entry 0's image.
+    bool m_dragging = false;
+    int m_dragWave = 0;
 };

@@ -1,13 +1,16 @@
 // The averaging window offscreen: adding files of the chosen kind, the wave
-// points of the first file, unticking, the preview average and "Exec".
+// points of the first file, unticking, the preview average, "Exec" and
+// dragging a wave point on the first recording's image.
 #include "derive/gui/CDlgAveraging.h"
 
 #include "../DeriveFixture.h"
 #include "app/CTarqoApp.h"
+#include "canvas/CRmWave.h"
 #include "data/CRmData.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
+#include "support/GuiInput.h"
 #include "support/TestEnv.h"
 #include "view/CTarqoDoc.h"
 
@@ -85,6 +88,97 @@ TEST(CDlgAveraging, AddUntickAndExec)
         dlg.findChild<QComboBox*>("1193")->setCurrentIndex(0);
         emit dlg.findChild<QComboBox*>("1193")->activated(0);
         EXPECT_TRUE(dlg.Entries().empty());
+    }
+    CTarqoApp::SetInstanceForTesting(nullptr);
+}
+
+// Dragging a wave marker over the first recording's image moves that wave's
+// point while the button is held and every recording's wave on release; a
+// press beside the markers or outside the image drags nothing.
+TEST(CDlgAveraging, DragWavePoint)
+{
+    testenv::ScopedDataRoot root;
+    testenv::TempDir dir;
+    CTarqoApp app;
+    app.SetProfile(
+        std::make_shared<platform::Profile>(platform::Profile::AtFile(dir / "falvora.ini")));
+    CTarqoApp::SetInstanceForTesting(&app);
+    app.GetProfile().WriteInt("Tarqo", "AveDataKind", 3);
+    msg::ScopedMessageCapture messages;
+
+    std::vector<std::string> paths;
+    for (int i = 0; i < 2; ++i) {
+        derivefx::DataShape s;
+        s.width = 40;
+        s.height = 20;
+        s.frames = 6;
+        s.value = [i](int k, int x, int y) {
+            return std::int16_t(k < 0 ? 1000 : 10 * i + k * (x + y));
+        };
+        std::string p = (dir / ("d" + std::to_string(i) + ".gsd")).string();
+        ASSERT_EQ(derivefx::Make(s)->SaveGsd(p, 1), 1);
+        paths.push_back(p);
+    }
+    {
+        CDlgAveraging dlg;
+        dlg.AddFiles(paths);
+        ASSERT_EQ(dlg.Entries().size(), 2u);
+        CRmData& m0 = *dlg.Entries()[0].data;
+        const int zoom = m0.GetZoom();  // the recording's own zoom, 2
+        ASSERT_EQ(zoom, 2);
+        const QPoint image = CDlgAveraging::PreviewOrigin() + m0.GetImageRect().topLeft();
+        // The window point over a pixel (its upper-left screen pixel + 1).
+        auto at = [&](QPoint pixel) { return image + pixel * zoom + QPoint(1, 1); };
+        auto wavePoints = [&](int j) {
+            std::vector<QPoint> points;
+            for (const auto& e : dlg.Entries()) points.push_back(e.data->m_waves[j]->GetPoint());
+            return points;
+        };
+        dlg.OnAveragePreview();
+        ASSERT_TRUE(dlg.m_averageShown);
+        const QImage before = dlg.Preview();
+
+        // Beside both markers (10,10) and (30,10), and outside the image.
+        for (QPoint press : {at(QPoint(20, 2)), at(QPoint(-30, 10)), at(QPoint(30, 40))}) {
+            guitest::Mouse(&dlg, QEvent::MouseButtonPress, press);
+            guitest::Mouse(&dlg, QEvent::MouseMove, at(QPoint(5, 5)));
+            guitest::Mouse(&dlg, QEvent::MouseButtonRelease, at(QPoint(5, 5)));
+            EXPECT_EQ(dlg.m_points[0], QPoint(10, 10));
+            EXPECT_EQ(dlg.m_points[1], QPoint(30, 10));
+            EXPECT_EQ(wavePoints(0), (std::vector<QPoint>{{10, 10}, {10, 10}}));
+        }
+        EXPECT_TRUE(dlg.m_averageShown);
+
+        // Second marker: the first recording's wave follows the cursor, the
+        // window's point and the other recording's wave wait for the release.
+        guitest::Mouse(&dlg, QEvent::MouseButtonPress, at(QPoint(30, 10)));
+        guitest::Mouse(&dlg, QEvent::MouseMove, at(QPoint(35, 15)));
+        EXPECT_EQ(wavePoints(1), (std::vector<QPoint>{{35, 15}, {30, 10}}));
+        EXPECT_EQ(dlg.m_points[1], QPoint(30, 10));
+        EXPECT_FALSE(dlg.m_averageShown);
+        guitest::Mouse(&dlg, QEvent::MouseMove, at(QPoint(60, 15)));  // outside: ignored
+        EXPECT_EQ(wavePoints(1)[0], QPoint(35, 15));
+        guitest::Mouse(&dlg, QEvent::MouseButtonRelease, at(QPoint(36, 16)));
+        EXPECT_EQ(dlg.m_points[1], QPoint(36, 16));
+        EXPECT_EQ(dlg.m_points[0], QPoint(10, 10));
+        EXPECT_EQ(wavePoints(1), (std::vector<QPoint>{{36, 16}, {36, 16}}));
+        EXPECT_EQ(wavePoints(0), (std::vector<QPoint>{{10, 10}, {10, 10}}));
+        EXPECT_NE(dlg.Preview(), before);  // redrawn with the new waves
+        // The average of the new point: frame k holds 10 * i + k * (36 + 16),
+        // the two recordings averaged, less frame 0.
+        dlg.OnAveragePreview();
+        ASSERT_GE(dlg.m_average[1].size(), 6u);
+        EXPECT_EQ(dlg.m_average[1][5] - dlg.m_average[1][0], 5 * 52);
+
+        // A drag released outside the image keeps the last pixel reached.
+        guitest::Mouse(&dlg, QEvent::MouseButtonPress, at(QPoint(10, 10)));
+        guitest::Mouse(&dlg, QEvent::MouseMove, at(QPoint(2, 3)));
+        guitest::Mouse(&dlg, QEvent::MouseButtonRelease, at(QPoint(-20, 3)));
+        EXPECT_EQ(dlg.m_points[0], QPoint(2, 3));
+        EXPECT_EQ(wavePoints(0), (std::vector<QPoint>{{2, 3}, {2, 3}}));
+        // Nothing is dragged after the release.
+        guitest::Mouse(&dlg, QEvent::MouseMove, at(QPoint(20, 5)));
+        EXPECT_EQ(wavePoints(0)[0], QPoint(2, 3));
     }
     CTarqoApp::SetInstanceForTesting(nullptr);
 }
