@@ -12,6 +12,20 @@
 //                  analog.raw (the analog buffer, C x F x S), int16 little endian.
 //   --save-gsd OUT saves the loaded measurement with CRmData::SaveGsd; the
 //                  JSON then has "saveResult".
+//
+// Canvas files (".rmg"):
+//   rmdump --read-canvas IN.rmg [--write-canvas OUT.rmg] [--relocate PATH]...
+//          [--raw-out DIR]
+//   rmdump --write-canvas OUT.rmg FILE...
+// --read-canvas reads IN as Falvora opens a canvas (the stored history is
+// replayed) and prints "header", "readOk", "canvas", "blocks" (per
+// measurement its path, records, history, "replay" calls by type, images,
+// point waves, colour bar), "texts", "lines", "questions" and "messages".
+// --relocate answers the open-file dialog of a moved data file, one PATH per
+// dialog in order (none left: Cancel). --write-canvas writes the canvas read,
+// or the FILEs opened and placed as the canvas places them ("written").
+// --raw-out writes each measurement's maps: data<k>_referenceMap.raw and
+// data<k>_eraseMap.raw (int32 little endian, the region's entries).
 // Exit code 0 when the load (and a requested save) succeeded, 1 when not,
 // 2 for a usage error.
 #include "data/CRmData.h"
@@ -20,6 +34,8 @@
 #include "platform/MessageReport.h"
 
 #include "../common/ToolIo.h"
+#include "CanvasDump.h"
+#include "DumpJson.h"
 
 #include <QGuiApplication>
 
@@ -41,136 +57,9 @@ using toolio::JsonList;
 using toolio::JsonQuote;
 using Obj = toolio::JsonObject;
 
-std::string GeometryJson(const RmGeometry& g)
-{
-    return Obj()
-        .I("width", g.width)
-        .I("height", g.height)
-        .I("roiX", g.roiX)
-        .I("roiY", g.roiY)
-        .I("roiWidth", g.roiWidth)
-        .I("roiHeight", g.roiHeight)
-        .I("frameCount", g.frameCount)
-        .I("origRoiWidth", g.origRoiWidth)
-        .I("origRoiHeight", g.origRoiHeight)
-        .I("origFrameCount", g.origFrameCount)
-        .I("valueScale", g.valueScale)
-        .F("averaging", g.averaging)
-        .F("samplingTime", g.samplingTime)
-        .F("origSamplingTime", g.origSamplingTime)
-        .I("seTotal", g.seTotal)
-        .I("seOpen", g.seOpen)
-        .I("seDelay", g.seDelay)
-        .I("personalMarkFrame", g.personalMarkFrame)
-        .S("acquisitionDate", g.acquisitionDate)
-        .Str();
-}
-
-std::string AnalogJson(const RmAnalogLayout& a)
-{
-    return Obj()
-        .I("channelCount", a.channelCount)
-        .I("samplesPerFrame", a.samplesPerFrame)
-        .I("sourceColumn", a.sourceColumn)
-        .I("columnStep", a.columnStep)
-        .I("rowStride", a.rowStride)
-        .I("frameCount", a.frameCount)
-        .I("rateFactor", a.rateFactor)
-        .I("unitFlag", a.unitFlag)
-        .I("rangeCode", a.rangeCode)
-        .I("scaleDivisor", a.scaleDivisor)
-        .I("valueOffset", a.valueOffset)
-        .Str();
-}
-
-std::string InfoJson(const RmInfoBlock& b)
-{
-    std::vector<std::string> cursors;
-    for (auto c : b.frameCursors) cursors.push_back(toolio::JsonNumber((long long)c));
-    std::string fontHex;
-    for (auto byte : b.titleFont.bytes) {
-        char buf[4];
-        std::snprintf(buf, sizeof buf, "%02x", byte);
-        fontHex += buf;
-    }
-    const RmMergeParams& m = b.mergeParams;
-    return Obj()
-        .S("title", b.title)
-        .S("mappingName", b.mappingName)
-        .S("displayName", b.displayName)
-        .Add("titleFont", Obj()
-                              .I("height", b.titleFont.Height())
-                              .I("weight", b.titleFont.Weight())
-                              .S("faceName", b.titleFont.FaceName())
-                              .S("bytes", fontHex)
-                              .Str())
-        .I("titleColor", b.titleColor)
-        .Add("frameCursors", JsonList(cursors))
-        .I("cursorCount", b.cursorCount)
-        .I("timeLine", b.timeLine)
-        .I("t0Frame", b.t0Frame)
-        .I("startFrame", b.startFrame)
-        .I("altStartFrame", b.altStartFrame)
-        .I("endFrame", b.endFrame)
-        .I("altEndFrame", b.altEndFrame)
-        .I("movieSpeed", b.movieSpeed)
-        .I("movieStep", b.movieStep)
-        .I("useAltRange", b.useAltRange)
-        .I("xScale", b.xScale)
-        .I("xScaleLower", b.xScaleLower)
-        .I("displayBase", b.displayBase)
-        .I("imageGain", b.imageGain)
-        .I("oldMonitorGain", b.oldMonitorGain)
-        .I("imageOffset", b.imageOffset)
-        .I("monitorOffset", b.monitorOffset)
-        .I("threshold", b.threshold)
-        .I("pseudoColor", b.pseudoColor)
-        .I("showColorBar", b.showColorBar)
-        .I("inverse", b.inverse)
-        .I("filterMode", b.filterMode)
-        .I("imageSource", b.imageSource)
-        .I("eliminateNeg", b.eliminateNeg)
-        .I("waveGain", b.waveGain)
-        .I("waveOffset", b.waveOffset)
-        .I("waveFilterTime", b.waveFilterTime)
-        .I("spatialRadius", b.spatialRadius)
-        .I("zero", b.zero)
-        .I("circle", b.circle)
-        .I("softCubic", b.softCubic)
-        .I("frameLine", b.frameLine)
-        .I("yScale", b.yScale)
-        .I("thresholdLine", b.thresholdLine)
-        .I("pointerLine", b.pointerLine)
-        .I("regionFrame", b.regionFrame)
-        .I("mergeOn", b.mergeOn)
-        .Add("mergePartner", b.mergePartner ? "1" : "null")
-        .Add("mergeParams", Obj()
-                                .I("alignMaximum", m.AlignMaximum())
-                                .F("xShift", m.xShift)
-                                .F("yShift", m.yShift)
-                                .F("zoomX", m.zoomX)
-                                .F("rotation", m.rotation)
-                                .F("gain", m.gain)
-                                .F("zoomY", m.zoomY)
-                                .Str())
-        .I("mergeBackgroundOnly", b.mergeBackgroundOnly)
-        .I("analogDetail", b.analogDetail)
-        .I("analogGain", b.analogGain)
-        .I("real", b.real)
-        .I("interpolation", b.interpolation)
-        .I("fmax", b.fmax)
-        .I("dispVal", b.dispVal)
-        .I("zoom", b.zoom)
-        .I("waveSize", b.waveSize)
-        .I("pointScale", b.pointScale)
-        .I("divFlags", b.divFlags)
-        .F("divValue", b.divValue)
-        .F("divTime", b.divTime)
-        .I("unsignedDisplay", b.unsignedDisplay)
-        .I("monitorGain", b.monitorGain)
-        .S("comment", b.comment)
-        .Str();
-}
+using dumpjson::AnalogJson;
+using dumpjson::GeometryJson;
+using dumpjson::InfoJson;
 
 // ---- answers to the load's questions ----------------------------------------
 
@@ -232,7 +121,10 @@ bool WriteRaw(const std::filesystem::path& path, const std::int16_t* values, std
 int Usage()
 {
     std::cerr << "usage: rmdump [--max-mem MB] [--limit2048] [--camera N] "
-                 "[--thin START,END,STEP] [--raw-out DIR] [--save-gsd OUT] FILE\n";
+                 "[--thin START,END,STEP] [--raw-out DIR] [--save-gsd OUT] FILE\n"
+                 "       rmdump --read-canvas IN.rmg [--write-canvas OUT.rmg] [--relocate PATH]..."
+                 " [--raw-out DIR]\n"
+                 "       rmdump --write-canvas OUT.rmg FILE...\n";
     return 2;
 }
 
@@ -244,6 +136,8 @@ int main(int argc, char** argv)
     bool limit2048 = false;
     std::optional<Thin> thin;
     std::string rawOut, saveGsd, file;
+    CanvasDumpOptions canvas;
+    std::vector<std::string> files;
     toolio::ArgReader args(argc, argv);
     while (const auto arg = args.Next()) {
         const std::string& a = *arg;
@@ -275,16 +169,35 @@ int main(int argc, char** argv)
             if (!v)
                 return Usage();
             saveGsd = *v;
+        } else if (a == "--read-canvas" || a == "--write-canvas" || a == "--relocate") {
+            const auto v = args.Value();
+            if (!v)
+                return Usage();
+            if (a == "--read-canvas")
+                canvas.readCanvas = *v;
+            else if (a == "--write-canvas")
+                canvas.writeCanvas = *v;
+            else
+                canvas.relocate.push_back(*v);
         } else if (toolio::ArgReader::IsOption(a)) {
             return Usage();
-        } else if (file.empty()) {
-            file = a;
         } else {
-            return Usage();
+            files.push_back(a);
         }
     }
-    if (file.empty())
-        return Usage();
+    const bool canvasMode = !canvas.readCanvas.empty() || !canvas.writeCanvas.empty();
+    if (canvasMode) {
+        // A canvas is read, or data files are placed on a new one: not both.
+        if (!saveGsd.empty() || (!canvas.readCanvas.empty() && !files.empty()) ||
+            (canvas.readCanvas.empty() && files.empty()))
+            return Usage();
+        canvas.dataFiles = files;
+        canvas.rawOut = rawOut;
+    } else {
+        if (files.size() != 1 || !canvas.relocate.empty())
+            return Usage();
+        file = files.front();
+    }
 
     // Fonts of the canvas objects need the GUI application object; no window
     // is ever shown.
@@ -297,6 +210,11 @@ int main(int argc, char** argv)
     SetMaxMemSizeMb(maxMem);
     ToolDialogs dialogs(thin);
     SetDataDialogs(&dialogs);
+    if (canvasMode) {
+        const int rc = RunCanvasDump(canvas);
+        SetDataDialogs(nullptr);
+        return rc;
+    }
     msg::ScopedMessageCapture capture;
 
     std::int32_t result = -1;
