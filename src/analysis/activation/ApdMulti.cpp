@@ -2,12 +2,14 @@
 
 #include "analysis/activation/ApdSingle.h"
 #include "canvas/CRmWave.h"
+#include "canvas/PixelRowWaves.h"
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 
 namespace {
@@ -20,15 +22,16 @@ void FrameRange(const RmInfoBlock& info, int T, int& a, int& e)
     e = std::clamp<int>(info.endFrame, 0, std::max(T - 1, 0));
 }
 
-// Smoothed derivative S of the signal s (steps C1 to C3); the smallest inner value.
-double SmoothedDerivative(const std::vector<double>& s, std::vector<double>& S)
+// Smoothed derivative S of the signal s (steps C1 to C3); the smallest inner
+// value. D is work space of T values.
+double SmoothedDerivative(const std::vector<double>& s, std::vector<double>& S, std::vector<double>& D)
 {
     const int T = int(s.size());
     S.assign(std::size_t(T), 0.0);
     double minDeriv = kBig;
     if (T < 5)
         return minDeriv;
-    std::vector<double> D(static_cast<std::size_t>(T));
+    D.resize(static_cast<std::size_t>(T));
     for (int t = 1; t <= T - 2; ++t)
         D[std::size_t(t)] = (s[std::size_t(t + 1)] - s[std::size_t(t - 1)]) * 0.5;
     D[0] = D[1];
@@ -145,17 +148,26 @@ bool ApdMultiTables::Allocate(const CRmData& d)
     }
 }
 
-ApdMultiSlot ComputeApdSlot(const double* w, int T, const RmInfoBlock& info, const ApdMultiSettings& st,
-                            ApdMultiSlotDetail* detail)
+namespace {
+
+// Work space of one slot's computation, kept from slot to slot by a thread.
+struct SlotScratch {
+    std::vector<double> s, S, D;
+};
+
+ApdMultiSlot ComputeSlot(const double* w, int T, const RmInfoBlock& info, const ApdMultiSettings& st,
+                         ApdMultiSlotDetail* detail, SlotScratch& work)
 {
     ApdMultiSlot slot;
     if (T <= 0 || !w)
         return slot;
     const double v = info.inverse ? -1.0 : 1.0;
-    std::vector<double> s(static_cast<std::size_t>(T)), S;
+    std::vector<double>& s = work.s;
+    std::vector<double>& S = work.S;
+    s.resize(static_cast<std::size_t>(T));
     for (int k = 0; k < T; ++k)
         s[std::size_t(k)] = v * w[k];
-    slot.minDeriv = SmoothedDerivative(s, S);
+    slot.minDeriv = SmoothedDerivative(s, S, work.D);
     int a = 0, e = 0;
     FrameRange(info, T, a, e);
     // D: the last frame of every run below the threshold; an open run at e gives no beat.
@@ -231,6 +243,15 @@ ApdMultiSlot ComputeApdSlot(const double* w, int T, const RmInfoBlock& info, con
     return slot;
 }
 
+}  // namespace
+
+ApdMultiSlot ComputeApdSlot(const double* w, int T, const RmInfoBlock& info, const ApdMultiSettings& s,
+                            ApdMultiSlotDetail* detail)
+{
+    SlotScratch work;
+    return ComputeSlot(w, T, info, s, detail, work);
+}
+
 void BuildMultiValidMask(const CRmData& d, ApdMultiTables& t)
 {
     ApdThresholdMask(d, t.W, t.H, false, t.validMask);
@@ -255,12 +276,16 @@ bool ComputeMultiApdMaps(const CRmData& d, const RmInfoBlock& info, const ApdMul
                          ApdMultiTables& t)
 {
     const std::size_t n = std::size_t(t.W) * std::size_t(t.H);
-    std::vector<double> waves;
+    std::vector<double> store;
     std::vector<ApdMultiSlot> perSlot;
+    std::unique_ptr<PixelRowWaves> rows;
+    const bool compute = t.validCount > 0 && d.m_frames && t.T > 0;
     try {
         perSlot.resize(n + 2);
-        if (t.validCount > 0 && d.m_frames && t.T > 0)
-            CRmWave::ComputeAllPixels(d.m_frames, d.m_background, d.m_geometry, info, waves);
+        // The pixel waves are made a region row at a time and used while they
+        // are in the cache (settings without row sums compute them all first).
+        if (compute)
+            rows = std::make_unique<PixelRowWaves>(d.m_frames, d.m_background, d.m_geometry, info, store);
     } catch (const std::bad_alloc&) {
         msg::Report("Error[DLG(APD2) 0642]: memory error");
         return false;
@@ -273,19 +298,34 @@ bool ComputeMultiApdMaps(const CRmData& d, const RmInfoBlock& info, const ApdMul
     if (perSlot.size() == t.perSlot.size())
         perSlot[t.RoiSlot()] = std::move(t.perSlot[t.RoiSlot()]);
     t.perSlot = std::move(perSlot);
-    if (t.validCount == 0 || waves.empty()) {
+    if (!compute) {
         t.meanRangeMax = t.meanRangeMin = t.sdRangeMax = t.sdRangeMin = 0;
         return true;
     }
-    const int T = t.T;
+    const int T = t.T, W = t.W;
     std::int32_t lo = 2147483647, hi = 0;
-#pragma omp parallel for schedule(dynamic, 64) reduction(min : lo) reduction(max : hi)
-    for (std::int64_t i = 0; i < std::int64_t(n); ++i) {
-        if (!t.validMask[std::size_t(i)] && !st.roiMode)
-            continue;
-        ApdMultiSlot& sl = t.perSlot[std::size_t(i)];
-        sl = ComputeApdSlot(waves.data() + std::size_t(i) * std::size_t(T), T, info, st);
-        Extend(sl, lo, hi);
+#pragma omp parallel reduction(min : lo) reduction(max : hi)
+    {
+        PixelRowWaves::Reader reader(*rows);
+        SlotScratch work;
+#pragma omp for schedule(dynamic, 2)
+        for (int y = 0; y < t.H; ++y) {
+            const std::size_t j0 = std::size_t(y) * std::size_t(W);
+            bool any = st.roiMode;
+            for (int x = 0; x < W && !any; ++x)
+                any = t.validMask[j0 + std::size_t(x)] != 0;
+            if (!any)
+                continue;
+            const double* row = reader.Row(y);
+            for (int x = 0; x < W; ++x) {
+                const std::size_t i = j0 + std::size_t(x);
+                if (!t.validMask[i] && !st.roiMode)
+                    continue;
+                ApdMultiSlot& sl = t.perSlot[i];
+                sl = ComputeSlot(row + std::size_t(x) * std::size_t(T), T, info, st, nullptr, work);
+                Extend(sl, lo, hi);
+            }
+        }
     }
     t.apdMin = lo;
     t.apdMax = hi;
@@ -383,6 +423,18 @@ std::vector<std::string> ApdValuesCsvLines(const std::string& name, const ApdMul
             lines.push_back(text::FormatC("%d, %.2f", ++k, double(float(r - b) * samplingTime)));
     }
     return lines;
+}
+
+std::string ApdOverlapBackLine(const CRmData& d, int x, int y, double f)
+{
+    if (d.m_info.fmax != 0)
+        return text::FormatC("Back, %d", int(d.m_info.fmax));
+    const RmGeometry& g = d.m_geometry;
+    const std::int64_t gx = std::int64_t(g.roiX) + x, gy = std::int64_t(g.roiY) + y;
+    const bool inside = d.m_background && gx >= 0 && gy >= 0 && gx < g.width && gy < g.height;
+    const int bg = inside ? int(std::uint16_t(d.m_background[std::size_t(gy) * std::size_t(g.width) + std::size_t(gx)]))
+                          : 0;
+    return f != 0 ? text::FormatC("Back, %d, Back-Filterd, %g", bg, f) : text::FormatC("Back, %d", bg);
 }
 
 std::vector<std::string> ApdOverlapCsvLines(const std::string& firstLine, const ApdMultiSlot& slot,

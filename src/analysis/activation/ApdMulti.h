@@ -100,6 +100,10 @@ std::vector<std::string> ApdMultiMapCsvLines(const CRmData& data, const ApdMulti
                                              const ApdMultiSettings& s);
 std::vector<std::string> ApdValuesCsvLines(const std::string& name, const ApdMultiSlot& slot, bool roi, int x,
                                            int y, int percent, float samplingTime);
+// The overlap file's first line: "Back, Fmax" when the record's Fmax is not
+// 0, else the background value at region point (x, y), read unsigned, and
+// the filtered background f of that point's wave when f is not 0.
+std::string ApdOverlapBackLine(const CRmData& data, int x, int y, double filteredBackground);
 // firstLine is the "Back, ..." line; e the measurement's end frame.
 std::vector<std::string> ApdOverlapCsvLines(const std::string& firstLine, const ApdMultiSlot& slot,
                                             const std::vector<double>& wave, int e);

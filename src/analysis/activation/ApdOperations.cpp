@@ -316,17 +316,7 @@ OperationStatus ApdMultiOp(OperationContext& c)
         CRmWave wave(d.m_frames, d.m_background, pt, d.m_geometry.frameCount, 0, false, d.m_geometry);
         wave.Compute(info);
         const std::vector<double>& shown = roi ? roiValues : wave.GetValues();
-        std::string first;
-        if (d.m_info.fmax != 0) {
-            first = text::FormatC("Back, %d", int(d.m_info.fmax));
-        } else {
-            const RmGeometry& g = d.m_geometry;
-            const int bg = d.m_background ? int(std::uint16_t(
-                                                d.m_background[std::size_t(g.roiY + pt.y()) * g.width + g.roiX + pt.x()]))
-                                          : 0;
-            const double f = wave.GetBackgroundValue();
-            first = f != 0 ? text::FormatC("Back, %d, Back-Filterd, %g", bg, f) : text::FormatC("Back, %d", bg);
-        }
+        const std::string first = ApdOverlapBackLine(d, pt.x(), pt.y(), wave.GetBackgroundValue());
         if (!WriteCsv(c, p.Text("overlap"),
                       ApdOverlapCsvLines(first, slot, shown, d.m_info.endFrame), "0644"))
             return OperationStatus::Failed;

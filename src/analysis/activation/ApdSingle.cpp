@@ -1,6 +1,7 @@
 #include "analysis/activation/ApdSingle.h"
 
 #include "canvas/CRmWave.h"
+#include "canvas/PixelRowWaves.h"
 #include "canvas/SmoothDirectional3x3.h"
 #include "data/CRmData.h"
 #include "platform/TextFile.h"
@@ -164,41 +165,50 @@ void DetectDvdtFrames(const CRmData& d, ApdSingleTables& t)
     std::fill(t.halfDvdtFrame.begin(), t.halfDvdtFrame.end(), -1);
     if (!d.m_frames || t.T <= 0)
         return;
-    std::vector<double> waves;
-    CRmWave::ComputeAllPixels(d.m_frames, d.m_background, d.m_geometry, d.m_info, waves);
+    // The pixel waves are made a region row at a time and used while they are
+    // in the cache (settings without row sums compute them all first).
+    std::vector<double> store;
+    const PixelRowWaves rows(d.m_frames, d.m_background, d.m_geometry, d.m_info, store);
     int a = 0, e = 0;
     Range(d.m_info, t.T, a, e);
     const bool up = Upward(d.m_info);
-    const int T = t.T;
+    const int T = t.T, W = t.W;
 #pragma omp parallel
     {
+        PixelRowWaves::Reader reader(rows);
         std::vector<double> D(std::size_t(T), 0.0);
-#pragma omp for schedule(static)
-        for (int i = 0; i < t.W * t.H; ++i) {
-            if (!t.validMask[std::size_t(i)])
-                continue;
-            const double* v = waves.data() + std::size_t(i) * std::size_t(T);
-            for (int k = a; k <= e; ++k)
-                D[std::size_t(k)] = (k == 0 || k == T - 1) ? 0.0 : (v[k + 1] - v[k - 1]) * 0.5;
-            int k0 = -1;
-            double best = up ? 0.0 : 2147483647.0;
-            for (int k = a; k <= e; ++k)
-                if (up ? D[std::size_t(k)] > best : D[std::size_t(k)] < best) {
-                    best = D[std::size_t(k)];
-                    k0 = k;
-                }
-            int half = -1;
-            if (k0 != -1 && k0 != a) {
-                half = a;
-                const double h = D[std::size_t(k0)] / 2;
-                for (int k = k0 - 1; k >= a; --k)
-                    if (up ? D[std::size_t(k)] < h : D[std::size_t(k)] > h) {
-                        half = k;
-                        break;
+#pragma omp for schedule(dynamic, 2)
+        for (int y = 0; y < t.H; ++y) {
+            const double* row = nullptr;
+            for (int x = 0; x < W; ++x) {
+                const std::size_t i = t.Index(x, y);
+                if (!t.validMask[i])
+                    continue;
+                if (!row)
+                    row = reader.Row(y);
+                const double* v = row + std::size_t(x) * std::size_t(T);
+                for (int k = a; k <= e; ++k)
+                    D[std::size_t(k)] = (k == 0 || k == T - 1) ? 0.0 : (v[k + 1] - v[k - 1]) * 0.5;
+                int k0 = -1;
+                double best = up ? 0.0 : 2147483647.0;
+                for (int k = a; k <= e; ++k)
+                    if (up ? D[std::size_t(k)] > best : D[std::size_t(k)] < best) {
+                        best = D[std::size_t(k)];
+                        k0 = k;
                     }
+                int half = -1;
+                if (k0 != -1 && k0 != a) {
+                    half = a;
+                    const double h = D[std::size_t(k0)] / 2;
+                    for (int k = k0 - 1; k >= a; --k)
+                        if (up ? D[std::size_t(k)] < h : D[std::size_t(k)] > h) {
+                            half = k;
+                            break;
+                        }
+                }
+                t.maxDvdtFrame[i] = k0;
+                t.halfDvdtFrame[i] = half;
             }
-            t.maxDvdtFrame[std::size_t(i)] = k0;
-            t.halfDvdtFrame[std::size_t(i)] = half;
         }
     }
 }
@@ -209,8 +219,9 @@ void ComputeApdMaps(const CRmData& d, const RmInfoBlock& snapshot, const ApdSing
     for (auto* v : {&t.activation, &t.repol, &t.apd, &t.manualActivation, &t.manualRepol})
         std::fill(v->begin(), v->end(), -1);
     if (d.m_frames && t.T > 0) {
-        std::vector<double> waves;
-        CRmWave::ComputeAllPixels(d.m_frames, d.m_background, d.m_geometry, d.m_info, waves);
+        // The pixel waves a region row at a time, used while in the cache.
+        std::vector<double> store;
+        const PixelRowWaves rows(d.m_frames, d.m_background, d.m_geometry, d.m_info, store);
         int a = 0, e = 0;
         Range(d.m_info, t.T, a, e);
         int sa = 0, se = 0;
@@ -219,13 +230,19 @@ void ComputeApdMaps(const CRmData& d, const RmInfoBlock& snapshot, const ApdSing
         const int r = std::max(0, d.m_info.spatialRadius);
         const int N = std::clamp(s.repolPercent, 1, 100);
         if (a <= e) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel
+            {
+            PixelRowWaves::Reader reader(rows);
+#pragma omp for schedule(dynamic, 2)
             for (int y = r; y < t.H - r; ++y) {
+                const double* row = nullptr;
                 for (int x = r; x < t.W - r; ++x) {
                     const std::size_t i = t.Index(x, y);
                     if (!t.validMask[i])
                         continue;
-                    const double* v = waves.data() + i * std::size_t(t.T);
+                    if (!row)
+                        row = reader.Row(y);
+                    const double* v = row + std::size_t(x) * std::size_t(t.T);
                     const PeakAndBaseline pb = FindPeakAndBaseline(v, t.T, a, e, up, s);
                     const double L = (100 - N) * (pb.peak - pb.rest) / 100 + pb.rest;
                     int q = -1;
@@ -254,6 +271,7 @@ void ComputeApdMaps(const CRmData& d, const RmInfoBlock& snapshot, const ApdSing
                     t.activation[i] = act;
                     t.apd[i] = q - act >= 0 ? q - act : -1;
                 }
+            }
             }
         }
     }
