@@ -6,8 +6,8 @@
 #include "canvas/CanvasSize.h"
 #include "canvas/FontFromLogFont.h"
 #include "canvas/RecordIo.h"
+#include "kernels/PixelWave.h"
 #include "kernels/RegionRasterizer.h"
-#include "canvas/RoiPullIn.h"
 #include "data/CRmData.h"
 #include "platform/ByteRecord.h"
 #include "platform/MessageReport.h"
@@ -217,7 +217,7 @@ void CRmWave::SetPoint(QPoint p)
     const int r = m_radius;
     const int roiW = m_geometry ? m_geometry->roiWidth : 0;
     const int roiH = m_geometry ? m_geometry->roiHeight : 0;
-    p = canvas::PullIn(p, r, roiW, roiH);
+    p = pixelwave::PullIn(p, r, roiW, roiH);
     if (p != m_point)
         m_pointErrorShown = false;
     m_point = p;

@@ -2,8 +2,7 @@
 // the merge partner's values, the pixel count and the threshold region.
 #include "canvas/CRmWave.h"
 
-#include "canvas/PixelRowWaves.h"
-#include "canvas/RoiPullIn.h"
+#include "kernels/PixelWave.h"
 #include "kernels/SampleBilinearRotated.h"
 #include "kernels/WaveFilters.h"
 #include "data/CRmData.h"
@@ -17,19 +16,7 @@ using wavefilters::CellRuns;
 using wavefilters::FrameSource;
 using wavefilters::WaveTerms;
 
-namespace {
-
-// The averaging radius of a display block, limited so that the square or
-// disc fits the ROI (a ROI narrower than 2r + 1 has no place for it).
-int EffectiveRadius(int r, int roiW, int roiH)
-{
-    r = std::clamp(r, 0, wavefilters::kMaxRadius);
-    r = std::min(r, std::max(0, (roiW - 1) / 2));
-    r = std::min(r, std::max(0, (roiH - 1) / 2));
-    return r;
-}
-
-}  // namespace
+using pixelwave::EffectiveRadius;
 
 void CRmWave::Compute(const RmInfoBlock& block)
 {
@@ -45,72 +32,32 @@ void CRmWave::Compute(const RmInfoBlock& block)
         return;
 
     const FrameSource src = FrameSource::FromGeometry(m_frames, *m_geometry);
-    const WaveTerms t = WaveTerms::Make(block, *m_geometry);
+    const pixelwave::PixelWaveSettings settings =
+        pixelwave::PixelWaveSettings::From(block, *m_geometry);
     const int n = std::min<int>(int(m_values.size()), src.frameCount);
-    double* out = m_values.data();
-    const bool real = block.real != 0;
-    auto bgAt = [&](int x, int y) -> std::int16_t {
-        return m_background ? src.Background(m_background, x, y) : std::int16_t(0);
-    };
 
     if (!m_regionPixels.empty()) {
-        // Region path. Pixels outside the ROI (a line region may be given
-        // any points) are left out rather than read outside the frames.
-        std::vector<QPoint> inside;
-        inside.reserve(m_regionPixels.size());
-        for (const QPoint& q : m_regionPixels)
-            if (src.Inside(q.x(), q.y()))
-                inside.push_back(q);
-        if (inside.empty()) {
+        const pixelwave::WaveInfo info = pixelwave::ComputeRegion(
+            src, m_background, settings, m_regionPixels, m_values.data(), n);
+        if (!info.inside)
             std::fill(m_values.begin(), m_values.end(), 0.0);
-            m_averagedPixels = 0;
-            m_backgroundValue = 0;
-        } else {
-            wavefilters::RegionPath(src, inside, t, out, n);
-            m_averagedPixels = int(inside.size());
-            m_backgroundValue =
-                m_background ? wavefilters::RegionBackground(src, m_background, inside) : 0.0;
-        }
+        m_averagedPixels = info.averagedPixels;
+        m_backgroundValue = info.backgroundValue;
     } else {
         if (m_point == QPoint(-1, -1))
             return;
-        int x = m_point.x(), y = m_point.y();
-        if (!src.Inside(x, y)) {
+        const pixelwave::WaveInfo info =
+            pixelwave::ComputePoint(src, m_background, settings, m_point, m_values.data(), n);
+        if (!info.inside) {
             // A point outside the ROI (restored without the clamp) has no
             // values; the drawing reports it.
             std::fill(m_values.begin(), m_values.end(), 0.0);
             return;
         }
-        if (block.softCubic && src.Interior(x, y)) {
-            const double realAdd = real ? double(std::uint16_t(bgAt(x, y))) : 0.0;
-            wavefilters::SoftCubicPath(src, x, y, t, realAdd, out, n);
-            m_averagedPixels = 7;
-            m_backgroundValue =
-                m_background ? wavefilters::SoftBackground(src, m_background, x, y) : 0.0;
-        } else if (!block.softCubic && src.Interior(x, y)) {
-            const int r = EffectiveRadius(block.spatialRadius, src.roiW, src.roiH);
-            m_radius = r;
-            m_point = canvas::PullIn(m_point, r, src.roiW, src.roiH);
-            x = m_point.x();
-            y = m_point.y();
-            const double realAdd = real ? double(std::uint16_t(bgAt(x, y))) : 0.0;
-            const CellRuns cells =
-                r == 0 ? wavefilters::SquareCells(0)
-                       : (block.circle ? wavefilters::DiscCells(r) : wavefilters::SquareCells(r));
-            wavefilters::AveragePath(src, x, y, cells, t, realAdd, out, n);
-            m_averagedPixels = cells.cells;
-            if (r == 0)
-                m_backgroundValue = double(std::uint16_t(bgAt(x, y)));
-            else
-                m_backgroundValue =
-                    m_background ? wavefilters::CellsBackground(src, m_background, x, y, cells)
-                                 : 0.0;
-        } else {
-            const double realAdd = real ? double(std::uint16_t(bgAt(x, y))) : 0.0;
-            wavefilters::RawPath(src, x, y, t, realAdd, out, n);
-            m_averagedPixels = 1;
-            m_backgroundValue = double(std::uint16_t(bgAt(x, y)));
-        }
+        m_radius = info.radius;
+        m_point = info.point;
+        m_averagedPixels = info.averagedPixels;
+        m_backgroundValue = info.backgroundValue;
     }
 
     if (block.mergeOn && block.mergePartner) {
@@ -129,33 +76,8 @@ void CRmWave::ComputeAllPixels(const std::int16_t* frames, const std::int16_t* b
                                const RmGeometry& geometry, const RmInfoBlock& block,
                                std::vector<double>& out)
 {
-    const int w = std::max<int>(0, geometry.roiWidth), h = std::max<int>(0, geometry.roiHeight);
-    const int n = geometry.frameCount;
-    // Every value is written below: a buffer of the right size is reused as it is.
-    const std::size_t size = std::size_t(w) * std::size_t(h) * std::size_t(n);
-    if (out.size() != size)
-        out.assign(size, 0.0);
-    if (!frames || out.empty()) {
-        std::fill(out.begin(), out.end(), 0.0);
-        return;
-    }
-    const FrameSource src = FrameSource::FromGeometry(frames, geometry);
-    const int r = EffectiveRadius(block.spatialRadius, w, h);
-    if (!block.softCubic && (r == 0 || !block.circle)) {
-        // A block without the merge partner: merged values are not made here.
-        wavefilters::SquareAverageAllPixels(src, background, r, WaveTerms::Make(block, geometry),
-                                            block.real != 0, out.data(), n);
-        return;
-    }
-    RmInfoBlock single = block;
-    single.mergeOn = 0;
-#pragma omp parallel for schedule(dynamic, 16)
-    for (int i = 0; i < w * h; ++i) {
-        CRmWave wave(frames, background, QPoint(i % w, i / w), n, 0, false, geometry);
-        wave.Compute(single);
-        std::copy(wave.m_values.begin(), wave.m_values.end(),
-                  out.begin() + std::ptrdiff_t(i) * std::ptrdiff_t(n));
-    }
+    pixelwave::ComputeAllPixels(frames, background, geometry,
+                                pixelwave::PixelWaveSettings::From(block, geometry), out);
 }
 
 void CRmWave::ComputeMergedValues()
@@ -216,7 +138,7 @@ void CRmWave::ComputeMergedValues()
     if (!block.softCubic) {
         const int r = EffectiveRadius(block.spatialRadius, roiW2, roiH2);
         m_radius = r;
-        const QPoint pq = canvas::PullIn(QPoint(xq, yq), r, roiW2, roiH2);
+        const QPoint pq = pixelwave::PullIn(QPoint(xq, yq), r, roiW2, roiH2);
         xq = pq.x();
         yq = pq.y();
         const CellRuns cells =
@@ -277,19 +199,11 @@ void CRmWave::CountOverThreshold(const RmInfoBlock& block)
 
 double CRmWave::GetVerticalScale(const RmInfoBlock& block) const
 {
-    if (!(block.divFlags & 1))
-        return double(block.waveGain);
-    std::int32_t F = block.fmax;
-    if (F == 0 && m_background && m_geometry) {
-        const FrameSource src = FrameSource::FromGeometry(m_frames, *m_geometry);
-        QPoint p = m_point;
-        if (p.x() < 0 || p.y() < 0)
-            p = QPoint(0, 0);
-        if (src.Inside(p.x(), p.y()))
-            F = src.Background(m_background, p.x(), p.y());
-    }
-    const float product = float(F) * block.divValue;
-    return 80000.0 / double(product);
+    if (!m_geometry)
+        return pixelwave::VerticalScale(pixelwave::PixelWaveSettings::From(block, RmGeometry{}),
+                                        nullptr, RmGeometry{}, m_point);
+    return pixelwave::VerticalScale(pixelwave::PixelWaveSettings::From(block, *m_geometry),
+                                    m_background, *m_geometry, m_point);
 }
 
 void CRmWave::SetThresholdRegion(std::int32_t frame)
@@ -358,44 +272,4 @@ std::int32_t CRmWave::GrowThresholdRegion(std::int32_t frame)
                 WAVE_REGION_SEED)
                 m_regionPixels.emplace_back(x, y);
     return 1;
-}
-
-PixelRowWaves::PixelRowWaves(const std::int16_t* frames, const std::int16_t* background,
-                             const RmGeometry& geometry, const RmInfoBlock& block,
-                             std::vector<double>& store)
-    : m_frames(frames), m_background(background), m_geometry(geometry), m_block(block),
-      m_store(store)
-{
-    const int w = std::max<int>(0, geometry.roiWidth), h = std::max<int>(0, geometry.roiHeight);
-    m_width = w;
-    m_frameCount = std::max<int>(0, geometry.frameCount);
-    m_radius = EffectiveRadius(block.spatialRadius, w, h);
-    // The settings whose waves SquareAverageAllPixels makes in ComputeAllPixels.
-    m_rowWise = frames && w > 0 && h > 0 && m_frameCount > 0 && !block.softCubic &&
-                (m_radius == 0 || !block.circle);
-    if (!m_rowWise)
-        CRmWave::ComputeAllPixels(frames, background, geometry, block, store);
-}
-
-PixelRowWaves::~PixelRowWaves() = default;
-
-PixelRowWaves::Reader::Reader(const PixelRowWaves& rows) : m_rows(rows)
-{
-    if (!rows.m_rowWise)
-        return;
-    m_kernel = std::make_unique<wavefilters::SquareAverageRows>(
-        FrameSource::FromGeometry(rows.m_frames, rows.m_geometry), rows.m_background,
-        rows.m_radius, WaveTerms::Make(rows.m_block, rows.m_geometry), rows.m_block.real != 0);
-    m_row.resize(std::size_t(rows.m_width) * std::size_t(rows.m_frameCount));
-}
-
-PixelRowWaves::Reader::~Reader() = default;
-
-const double* PixelRowWaves::Reader::Row(int y)
-{
-    const std::size_t rowSize = std::size_t(m_rows.m_width) * std::size_t(m_rows.m_frameCount);
-    if (!m_kernel)
-        return m_rows.m_store.data() + std::size_t(y) * rowSize;
-    m_kernel->Row(y, m_row.data());
-    return m_row.data();
 }

@@ -1,0 +1,53 @@
+#include "kernels/PixelRowWaves.h"
+
+#include "data/RmRecords.h"
+
+#include <algorithm>
+
+PixelRowWaves::PixelRowWaves(const std::int16_t* frames, const std::int16_t* background,
+                             const RmGeometry& geometry,
+                             const pixelwave::PixelWaveSettings& settings,
+                             std::vector<double>& store)
+    : m_src(wavefilters::FrameSource::FromGeometry(frames, geometry)), m_background(background),
+      m_settings(settings), m_store(store)
+{
+    const int w = std::max<int>(0, geometry.roiWidth), h = std::max<int>(0, geometry.roiHeight);
+    m_width = w;
+    m_frameCount = std::max<int>(0, geometry.frameCount);
+    m_radius = pixelwave::EffectiveRadius(settings.spatialRadius, w, h);
+    // The settings whose waves ComputeAllPixels makes row by row.
+    m_rowWise = frames && w > 0 && h > 0 && m_frameCount > 0 && pixelwave::RowWise(settings, w, h);
+    if (!m_rowWise)
+        pixelwave::ComputeAllPixels(frames, background, geometry, settings, store);
+}
+
+PixelRowWaves::PixelRowWaves(const std::int16_t* frames, const std::int16_t* background,
+                             const RmGeometry& geometry, const RmInfoBlock& block,
+                             std::vector<double>& store)
+    : PixelRowWaves(frames, background, geometry,
+                    pixelwave::PixelWaveSettings::From(block, geometry), store)
+{
+}
+
+PixelRowWaves::~PixelRowWaves() = default;
+
+PixelRowWaves::Reader::Reader(const PixelRowWaves& rows) : m_rows(rows)
+{
+    if (!rows.m_rowWise)
+        return;
+    m_kernel = std::make_unique<wavefilters::SquareAverageRows>(
+        rows.m_src, rows.m_background, rows.m_radius, rows.m_settings.terms,
+        rows.m_settings.real);
+    m_row.resize(std::size_t(rows.m_width) * std::size_t(rows.m_frameCount));
+}
+
+PixelRowWaves::Reader::~Reader() = default;
+
+const double* PixelRowWaves::Reader::Row(int y)
+{
+    const std::size_t rowSize = std::size_t(m_rows.m_width) * std::size_t(m_rows.m_frameCount);
+    if (!m_kernel)
+        return m_rows.m_store.data() + std::size_t(y) * rowSize;
+    m_kernel->Row(y, m_row.data());
+    return m_row.data();
+}

@@ -1,0 +1,58 @@
+// Every ROI pixel's point wave (the values pixelwave::ComputeAllPixels
+// gives), handed out one pixel row at a time, for analysis loops that use
+// each wave once: with square averaging (or none) a row's waves are computed
+// when the row is asked for, so the waves of the whole measurement are never
+// held; other settings compute every wave once into the caller's store.
+#pragma once
+
+#include "kernels/PixelWave.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct RmGeometry;
+struct RmInfoBlock;
+namespace wavefilters {
+class SquareAverageRows;
+}
+
+class PixelRowWaves {
+public:
+    // Made outside the parallel region; `store` holds the waves when they
+    // cannot be made row by row (it is left alone otherwise).
+    PixelRowWaves(const std::int16_t* frames, const std::int16_t* background,
+                  const RmGeometry& geometry, const pixelwave::PixelWaveSettings& settings,
+                  std::vector<double>& store);
+    // The settings of a display block.
+    PixelRowWaves(const std::int16_t* frames, const std::int16_t* background,
+                  const RmGeometry& geometry, const RmInfoBlock& block,
+                  std::vector<double>& store);
+    ~PixelRowWaves();
+
+    // One reader per thread. Row(y) returns ROI row y's waves, pixel-major
+    // (pixel x at x frameCount), valid until the reader's next Row call.
+    // Rows asked for in order (y, y + 1, ...) are the cheapest.
+    class Reader {
+    public:
+        explicit Reader(const PixelRowWaves& rows);
+        ~Reader();
+        Reader(const Reader&) = delete;
+        Reader& operator=(const Reader&) = delete;
+        const double* Row(int y);
+
+    private:
+        const PixelRowWaves& m_rows;
+        std::unique_ptr<wavefilters::SquareAverageRows> m_kernel;
+        std::vector<double> m_row;
+    };
+
+private:
+    friend class Reader;
+    wavefilters::FrameSource m_src;
+    const std::int16_t* m_background;
+    pixelwave::PixelWaveSettings m_settings;
+    const std::vector<double>& m_store;
+    int m_width = 0, m_frameCount = 0, m_radius = 0;
+    bool m_rowWise = false;
+};
