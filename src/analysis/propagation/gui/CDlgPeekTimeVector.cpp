@@ -8,6 +8,7 @@
 #include "platform/MessageReport.h"
 #include "platform/NumericCast.h"
 #include "platform/TextFile.h"
+#include "platform/gui/PictureView.h"
 #include "processing/gui/PickDialogParts.h"
 #include "view/CTarqoDoc.h"
 #include "view/DataNaming.h"
@@ -74,30 +75,6 @@ protected:
             p.drawPie(r, start * 16, 90 * 16);
         }
     }
-};
-
-class MapView : public QWidget {
-public:
-    explicit MapView(CDlgPeekTimeVector& owner) : QWidget(&owner), m_owner(owner)
-    {
-        setMouseTracking(true);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.drawImage(0, 0, m_owner.Picture());
-    }
-    void mouseMoveEvent(QMouseEvent* e) override { m_owner.MoveAt(e->position().toPoint()); }
-    void mousePressEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton)
-            m_owner.ClickAt(e->position().toPoint());
-    }
-
-private:
-    CDlgPeekTimeVector& m_owner;
 };
 
 }  // namespace
@@ -278,7 +255,9 @@ void CDlgPeekTimeVector::OnInitDialog()
 {
     CRmData* d = GetData();
     if (!m_mapView) {
-        m_mapView = new MapView(*this);
+        m_mapView = new PictureView(this, [this] { return Picture(); },
+                                    {[this](QPoint p) { ClickAt(p); }, [this](QPoint p) { MoveAt(p); }, {}});
+        m_mapView->setMouseTracking(true);
         m_text1295 = new QLabel(this);
         m_text1296 = new QLabel(this);
         QPalette pal = m_text1296->palette();

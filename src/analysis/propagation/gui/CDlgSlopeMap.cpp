@@ -1,8 +1,8 @@
 #include "analysis/propagation/gui/CDlgSlopeMap.h"
 
-#include "analysis/propagation/gui/MapFileSave.h"
 #include "analysis/propagation/MapCursorMarker.h"
 #include "analysis/propagation/MapWindowRules.h"
+#include "analysis/propagation/gui/MapFileSave.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
 #include "canvas/DibBuffer.h"
@@ -10,6 +10,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
+#include "platform/gui/PictureView.h"
 #include "platform/gui/SuiteFont.h"
 #include "platform/gui/WaitCursor.h"
 #include "processing/gui/PickDialogParts.h"
@@ -36,38 +37,6 @@ namespace {
 
 const char* const kMapTitles[3] = {"dF/dt Max(Max Speed)", "Time (at dF/dt Max)",
                                    "TRise Time(10%-90% )"};
-
-class PanelView : public QWidget {
-public:
-    PanelView(CDlgSlopeMap& owner, const QImage& panel)
-        : QWidget(&owner), m_owner(owner), m_panel(panel)
-    {
-        setFixedSize(430, 800);
-        setMouseTracking(true);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.drawImage(0, 0, m_panel);
-    }
-    void mousePressEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton)
-            m_owner.PanelPress(e->position().toPoint());
-    }
-    void mouseMoveEvent(QMouseEvent* e) override { m_owner.PanelMove(e->position().toPoint()); }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton)
-            m_owner.PanelRelease();
-    }
-
-private:
-    CDlgSlopeMap& m_owner;
-    const QImage& m_panel;
-};
 
 QString Q(const std::string& s)
 {
@@ -215,7 +184,11 @@ int CDlgSlopeMap::RoiHeight() const
 
 void CDlgSlopeMap::BuildControls()
 {
-    m_panelView = new PanelView(*this, m_panel);
+    m_panelView = new PictureView(this, [this] { return m_panel; },
+                                  {[this](QPoint p) { PanelPress(p); }, [this](QPoint p) { PanelMove(p); },
+                                   [this] { PanelRelease(); }});
+    m_panelView->setFixedSize(430, 800);
+    m_panelView->setMouseTracking(true);
     auto* side = new QGridLayout;
     auto* reload = new QPushButton("Canvas setting\nreload", this);
     side->addWidget(reload, 0, 0, 1, 3);

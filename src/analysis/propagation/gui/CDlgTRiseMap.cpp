@@ -1,7 +1,7 @@
 #include "analysis/propagation/gui/CDlgTRiseMap.h"
 
-#include "analysis/propagation/gui/MapFileSave.h"
 #include "analysis/propagation/MapWindowRules.h"
+#include "analysis/propagation/gui/MapFileSave.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
 #include "canvas/DibBuffer.h"
@@ -10,6 +10,7 @@
 #include "platform/MessageReport.h"
 #include "platform/NumericCast.h"
 #include "platform/TextFile.h"
+#include "platform/gui/PictureView.h"
 #include "platform/gui/SuiteFont.h"
 #include "platform/gui/WaitCursor.h"
 #include "processing/gui/PickDialogParts.h"
@@ -42,37 +43,6 @@ QString Q(const std::string& s)
     return QString::fromStdString(s);
 }
 
-class PanelView : public QWidget {
-public:
-    PanelView(CDlgTRiseMap& owner, const QImage& panel)
-        : QWidget(&owner), m_owner(owner), m_panel(panel)
-    {
-        setFixedSize(430, 820);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.drawImage(0, 0, m_panel);
-    }
-    void mousePressEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton)
-            m_owner.PanelPress(e->position().toPoint());
-    }
-    void mouseMoveEvent(QMouseEvent* e) override { m_owner.PanelMove(e->position().toPoint()); }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton)
-            m_owner.PanelRelease();
-    }
-
-private:
-    CDlgTRiseMap& m_owner;
-    const QImage& m_panel;
-};
-
 // Index of a limit edit id (1725 mean lower, 1726 mean upper, 1727 SD upper,
 // 1728 SD lower) in the window's array.
 std::size_t EditIndex(int id)
@@ -103,7 +73,10 @@ int CDlgTRiseMap::ThresholdPosition() const
 
 void CDlgTRiseMap::BuildControls()
 {
-    m_panelView = new PanelView(*this, m_panel);
+    m_panelView = new PictureView(this, [this] { return m_panel; },
+                                  {[this](QPoint p) { PanelPress(p); }, [this](QPoint p) { PanelMove(p); },
+                                   [this] { PanelRelease(); }});
+    m_panelView->setFixedSize(430, 820);
     auto* side = new QGridLayout;
     int row = 0;
     auto* reload = new QPushButton("Canvas setting\nreload", this);

@@ -1,7 +1,7 @@
 #include "analysis/propagation/gui/CDlgTimeConst.h"
 
-#include "analysis/propagation/gui/MapFileSave.h"
 #include "analysis/propagation/MapCursorMarker.h"
+#include "analysis/propagation/gui/MapFileSave.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
 #include "canvas/DibBuffer.h"
@@ -10,6 +10,7 @@
 #include "platform/MessageReport.h"
 #include "platform/NumericCast.h"
 #include "platform/TextFile.h"
+#include "platform/gui/PictureView.h"
 #include "view/CTarqoDoc.h"
 #include "view/DataNaming.h"
 #include "view/GainScales.h"
@@ -111,41 +112,6 @@ void CDlgTimeConstMap::mouseReleaseEvent(QMouseEvent* e)
 
 // ---- control window ------------------------------------------------------
 
-namespace {
-
-class PanelView : public QWidget {
-public:
-    PanelView(CDlgTimeConst& owner, const QImage& panel)
-        : QWidget(&owner), m_owner(owner), m_panel(panel)
-    {
-        setFixedSize(430, 820);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.drawImage(0, 0, m_panel);
-    }
-    void mousePressEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton)
-            m_owner.PanelPress(e->position().toPoint());
-    }
-    void mouseMoveEvent(QMouseEvent* e) override { m_owner.PanelMove(e->position().toPoint()); }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton)
-            m_owner.PanelRelease();
-    }
-
-private:
-    CDlgTimeConst& m_owner;
-    const QImage& m_panel;
-};
-
-}  // namespace
-
 CDlgTimeConst::CDlgTimeConst(CTarqoDoc& doc, QWidget* parent)
     : CModelessWindow(doc, parent, Options{.closedMessage = WM_TIME_CONST_CLOSED})
 {
@@ -201,7 +167,10 @@ void CDlgTimeConst::OnInitDialog()
 {
     CRmData* d = GetData();
     if (!layout()) {
-        m_panelView = new PanelView(*this, m_panel);
+        m_panelView = new PictureView(this, [this] { return m_panel; },
+                                          {[this](QPoint p) { PanelPress(p); }, [this](QPoint p) { PanelMove(p); },
+                                           [this] { PanelRelease(); }});
+        m_panelView->setFixedSize(430, 820);
         auto* side = new QGridLayout;
         auto* reload = new QPushButton("Canvas setting\nreload", this);
         side->addWidget(reload, 0, 0, 1, 2);

@@ -6,6 +6,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
+#include "platform/gui/PictureView.h"
 #include "view/CTarqoDoc.h"
 #include "view/DataNaming.h"
 #include "view/PrivateMessages.h"
@@ -18,30 +19,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
-
-namespace {
-
-// Paints the picture unscaled at (0, 0).
-class TimingPictureView : public QWidget {
-public:
-    TimingPictureView(const DibBuffer& picture, QWidget* parent)
-        : QWidget(parent), m_picture(picture)
-    {
-        setFixedSize(kTimingSize, kTimingSize);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.drawImage(0, 0, m_picture.ToQImage());
-    }
-
-private:
-    const DibBuffer& m_picture;
-};
-
-}  // namespace
 
 CDlgTimeMap::CDlgTimeMap(CTarqoDoc& doc, QWidget* parent)
     : CModelessWindow(
@@ -58,7 +35,8 @@ CDlgTimeMap::~CDlgTimeMap() = default;
 void CDlgTimeMap::OnInitDialog()
 {
     if (!layout()) {
-        m_view = new TimingPictureView(m_picture, this);
+        m_view = new PictureView(this, [this] { return m_picture.ToQImage(); });
+        m_view->setFixedSize(kTimingSize, kTimingSize);
         auto* group = new QGroupBox("Line num", this);
         auto* g = new QGridLayout(group);
         m_track = new QSlider(Qt::Vertical, group);

@@ -3,95 +3,38 @@
 // colours at the tips, the read-outs and the exports.
 #include "analysis/propagation/gui/CDlgPeekTimeVector.h"
 
-#include "analysis/propagation/gui/PropagationWindows.h"
-#include "app/CTarqoApp.h"
+#include "PropagationWindowTest.h"
 #include "app/CommandTable.h"
-#include "data/CRmData.h"
-#include "platform/MessageReport.h"
-#include "platform/Profile.h"
 #include "support/GuiWait.h"
-#include "support/TestEnv.h"
-#include "view/CTarqoDoc.h"
-#include "view/gui/CTarqoView.h"
-#include "view/gui/CWindowSet.h"
-#include "view/gui/WindowSetup.h"
 
 #include <QAbstractSlider>
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <fstream>
-#include <iterator>
 
 namespace {
 
-std::string ReadAll(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-class CDlgPeekTimeVectorTest : public ::testing::Test {
+class CDlgPeekTimeVectorTest : public PropagationWindowTest {
 protected:
-    void SetUp() override
-    {
-        app.SetProfile(std::make_shared<platform::Profile>(
-            platform::Profile::AtFile(root.Root() / "Falvora.ini")));
-        app.SetCanvasSize(QSize(1024, 2400));
-        CTarqoApp::SetInstanceForTesting(&app);
-        view = std::make_unique<CTarqoView>();
-        WindowSetup setup{view->Doc(), view->Windows(), view.get()};
-        RegisterPropagationWindows(setup);
-    }
-    void TearDown() override
-    {
-        view.reset();
-        CTarqoApp::SetInstanceForTesting(nullptr);
-    }
-    CTarqoDoc& Doc() { return view->Doc(); }
-
     // W x H pixels, 20 frames: a wave moving right, 800 at frame 2 + x.
     CRmData* AddData(int W, int H)
     {
-        const std::string title = "cv" + std::to_string(::getpid()) + "_" + std::to_string(W);
-        auto d = std::make_unique<CRmData>((root.Root() / (title + ".gsd")).string());
-        d->m_extension = ".gsd";
-        auto& g = d->m_geometry;
-        g.width = g.roiWidth = std::int16_t(W);
-        g.height = g.roiHeight = std::int16_t(H);
-        g.frameCount = 20;
-        g.valueScale = 1;
-        g.averaging = 1;
-        g.samplingTime = 0.5f;
-        d->m_info.title = d->m_info.displayName = d->m_info.mappingName = title;
-        d->m_info.startFrame = 0;
-        d->m_info.endFrame = 19;
-        d->m_info.inverse = 1;
+        auto d = NewData("cv", W, H, 20, "_" + std::to_string(W));
         d->m_info.imageGain = 50;
         d->m_info.threshold = 20;
-        d->m_info.monitorGain = 10;
-        EXPECT_EQ(d->AllocateFrames(W, H, 20), 1);
         for (int k = 0; k < 20; ++k)
             for (int y = 0; y < H; ++y)
                 for (int x = 0; x < W; ++x)
-                    d->m_frames[(std::size_t(k) * H + y) * W + x] =
-                        std::int16_t(k == 2 + x % 16 ? 800 : 0);
+                    At(*d, k, x, y) = std::int16_t(k == 2 + x % 16 ? 800 : 0);
         d->m_background[0] = 0;
-        CRmData* raw = d.get();
-        view->AddData(std::move(d));
-        return raw;
+        return Add(std::move(d));
     }
     CDlgPeekTimeVector* Open()
     {
         EXPECT_TRUE(Doc().Commands().Run(ID_SHOW_CONDUCTION_VECTOR));
         return view->Windows().Find<CDlgPeekTimeVector>();
     }
-
-    testenv::ScopedDataRoot root;
-    CTarqoApp app;
-    msg::ScopedMessageCapture messages;
-    std::unique_ptr<CTarqoView> view;
 };
 
 TEST_F(CDlgPeekTimeVectorTest, ZoomFollowsTheRoiWidthAndTheZoomBox)
@@ -171,11 +114,11 @@ TEST_F(CDlgPeekTimeVectorTest, PanelBarsSnapColoursReadOutsAndExports)
     w->OnExportCsv((dir / "v.csv").string());
     std::string want;
     for (const auto& line : ConductionVelocityCsvLines(w->Tables(), 0.5f)) want += line + "\r\n";
-    EXPECT_EQ(ReadAll(dir / "v.csv"), want);
+    EXPECT_EQ(testenv::ReadFile(dir / "v.csv"), want);
     w->OnExportBmp((dir / "v.jpg").string());
-    EXPECT_EQ(ReadAll(dir / "v.jpg").substr(0, 2), "\xFF\xD8");
+    EXPECT_EQ(testenv::ReadFile(dir / "v.jpg").substr(0, 2), "\xFF\xD8");
     w->OnExportBmp((dir / "v.bmp").string());
-    EXPECT_EQ(ReadAll(dir / "v.bmp").substr(0, 2), "BM");
+    EXPECT_EQ(testenv::ReadFile(dir / "v.bmp").substr(0, 2), "BM");
     w->OnExportCsv((dir / "no" / "v.csv").string());
     ASSERT_FALSE(messages.Messages().empty());
     EXPECT_EQ(messages.Messages().back(),

@@ -3,96 +3,39 @@
 // closing.
 #include "analysis/propagation/gui/CDlgSlopeMap.h"
 
-#include "analysis/propagation/gui/PropagationWindows.h"
-#include "app/CTarqoApp.h"
+#include "PropagationWindowTest.h"
 #include "app/CommandTable.h"
 #include "canvas/CRmWave.h"
-#include "data/CRmData.h"
-#include "platform/MessageReport.h"
-#include "platform/Profile.h"
 #include "platform/TextFile.h"
 #include "support/GuiWait.h"
-#include "support/TestEnv.h"
-#include "view/CTarqoDoc.h"
-#include "view/gui/CTarqoView.h"
-#include "view/gui/CWindowSet.h"
-#include "view/gui/WindowSetup.h"
 
 #include <QAbstractSlider>
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <fstream>
-#include <iterator>
 
 namespace {
 
-std::string ReadAll(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-class CDlgSlopeMapTest : public ::testing::Test {
+class CDlgSlopeMapTest : public PropagationWindowTest {
 protected:
-    void SetUp() override
-    {
-        app.SetProfile(std::make_shared<platform::Profile>(
-            platform::Profile::AtFile(root.Root() / "Falvora.ini")));
-        app.SetCanvasSize(QSize(1024, 2400));
-        CTarqoApp::SetInstanceForTesting(&app);
-        view = std::make_unique<CTarqoView>();
-        WindowSetup setup{view->Doc(), view->Windows(), view.get()};
-        RegisterPropagationWindows(setup);
-    }
-    void TearDown() override
-    {
-        view.reset();
-        CTarqoApp::SetInstanceForTesting(nullptr);
-    }
-    CTarqoDoc& Doc() { return view->Doc(); }
-
     // 30 x 24 pixels, 60 frames at 0.5 ms: every pixel but column 0 rises by
     // 100 per frame from frame 20 + x / 10 to 1000; column 0 stays 0.
     CRmData* AddData()
     {
-        const std::string title = "sl" + std::to_string(::getpid());
-        auto d = std::make_unique<CRmData>((root.Root() / (title + ".gsd")).string());
-        d->m_extension = ".gsd";
-        auto& g = d->m_geometry;
-        g.width = g.roiWidth = 30;
-        g.height = g.roiHeight = 24;
-        g.frameCount = 60;
-        g.valueScale = 1;
-        g.averaging = 1;
-        g.samplingTime = 0.5f;
-        d->m_info.title = d->m_info.displayName = d->m_info.mappingName = title;
-        d->m_info.startFrame = 0;
-        d->m_info.endFrame = 59;
-        d->m_info.inverse = 1;
+        auto d = NewData("sl", 30, 24, 60);
         d->m_info.imageGain = 50;
         d->m_info.waveGain = 50;
         d->m_info.threshold = 20;
         d->m_info.waveFilterTime = 1;
         d->m_info.zoom = 1;
-        d->m_info.monitorGain = 10;
         d->m_info.waveSize = 400;
-        EXPECT_EQ(d->AllocateFrames(30, 24, 60), 1);
         for (int k = 0; k < 60; ++k)
             for (int y = 0; y < 24; ++y)
                 for (int x = 1; x < 30; ++x)
-                    d->m_frames[(std::size_t(k) * 24 + y) * 30 + x] =
-                        std::int16_t(std::clamp((k - 20 - x / 10) * 100, 0, 1000));
-        CRmData* raw = d.get();
-        view->AddData(std::move(d));
-        return raw;
+                    At(*d, k, x, y) = std::int16_t(std::clamp((k - 20 - x / 10) * 100, 0, 1000));
+        return Add(std::move(d));
     }
-
-    testenv::ScopedDataRoot root;
-    CTarqoApp app;
-    msg::ScopedMessageCapture messages;
-    std::unique_ptr<CTarqoView> view;
 };
 
 TEST_F(CDlgSlopeMapTest, OpensWithCursorsMapsAndPictureSizes)
@@ -187,14 +130,14 @@ TEST_F(CDlgSlopeMapTest, SavesByExtension)
     std::string want;
     for (const auto& line : SlopeCsvLines(w->Maps(), d->GetName(), 0, 59, 0.5f, 20))
         want += line + "\r\n";
-    EXPECT_EQ(ReadAll(dir / "a.csv"), want);
+    EXPECT_EQ(testenv::ReadFile(dir / "a.csv"), want);
     // Extensions compare without regard to case.
     w->OnSave((dir / "b.BMP").string());
-    const std::string bmp = ReadAll(dir / "b.BMP");
+    const std::string bmp = testenv::ReadFile(dir / "b.BMP");
     ASSERT_GT(bmp.size(), 54u);
     EXPECT_EQ(bmp.substr(0, 2), "BM");
     w->OnSave((dir / "c.jpg").string());
-    EXPECT_EQ(ReadAll(dir / "c.jpg").substr(0, 2), "\xFF\xD8");
+    EXPECT_EQ(testenv::ReadFile(dir / "c.jpg").substr(0, 2), "\xFF\xD8");
     w->OnSave((dir / "d.txt").string());
     EXPECT_FALSE(std::filesystem::exists(dir / "d.txt"));
     w->OnSave((dir / "missing" / "e.csv").string());

@@ -3,19 +3,10 @@
 // zoom, cursor drag in the map window and the saves.
 #include "analysis/propagation/gui/CDlgTRiseMap.h"
 
-#include "analysis/propagation/gui/PropagationWindows.h"
-#include "app/CTarqoApp.h"
+#include "PropagationWindowTest.h"
 #include "app/CommandTable.h"
-#include "data/CRmData.h"
-#include "platform/MessageReport.h"
-#include "platform/Profile.h"
 #include "platform/TextFile.h"
 #include "support/GuiWait.h"
-#include "support/TestEnv.h"
-#include "view/CTarqoDoc.h"
-#include "view/gui/CTarqoView.h"
-#include "view/gui/CWindowSet.h"
-#include "view/gui/WindowSetup.h"
 
 #include <QAbstractSlider>
 #include <QLineEdit>
@@ -23,17 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <fstream>
-#include <iterator>
 
 namespace {
-
-std::string ReadAll(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // Beats every 50 frames from frame 20: a rise of `rise` frames to 1000,
 // 10 frames at the top, a fall to 0 over 20 frames.
@@ -53,67 +36,27 @@ double Train(int k, int rise)
     return 0.0;
 }
 
-class CDlgTRiseMapTest : public ::testing::Test {
+class CDlgTRiseMapTest : public PropagationWindowTest {
 protected:
-    void SetUp() override
-    {
-        app.SetProfile(std::make_shared<platform::Profile>(
-            platform::Profile::AtFile(root.Root() / "Falvora.ini")));
-        app.SetCanvasSize(QSize(1024, 2400));
-        CTarqoApp::SetInstanceForTesting(&app);
-        view = std::make_unique<CTarqoView>();
-        WindowSetup setup{view->Doc(), view->Windows(), view.get()};
-        RegisterPropagationWindows(setup);
-    }
-    void TearDown() override
-    {
-        view.reset();
-        CTarqoApp::SetInstanceForTesting(nullptr);
-    }
-    CTarqoDoc& Doc() { return view->Doc(); }
-
     // 12 x 10 pixels, 300 frames at 0.5 ms: columns 0 .. 5 rise over 8
     // frames (rise time 7), columns 6 .. 11 over 6 (rise time 5); row 9 is flat.
     CRmData* AddData()
     {
-        const std::string title = "tr" + std::to_string(::getpid());
-        auto d = std::make_unique<CRmData>((root.Root() / (title + ".gsd")).string());
-        d->m_extension = ".gsd";
-        auto& g = d->m_geometry;
-        g.width = g.roiWidth = 12;
-        g.height = g.roiHeight = 10;
-        g.frameCount = 300;
-        g.valueScale = 1;
-        g.averaging = 1;
-        g.samplingTime = 0.5f;
-        d->m_info.title = d->m_info.displayName = d->m_info.mappingName = title;
-        d->m_info.startFrame = 0;
-        d->m_info.endFrame = 299;
-        d->m_info.inverse = 1;
+        auto d = NewData("tr", 12, 10, 300);
         d->m_info.imageGain = 32;
         d->m_info.waveGain = 50;
         d->m_info.threshold = 10;
         d->m_info.filterMode = 1;
         d->m_info.waveFilterTime = 1;
         d->m_info.zoom = 1;
-        d->m_info.monitorGain = 10;
         d->m_info.waveSize = 400;
         d->m_info.frameCursors[0] = 30;
-        EXPECT_EQ(d->AllocateFrames(12, 10, 300), 1);
         for (int k = 0; k < 300; ++k)
             for (int y = 0; y < 9; ++y)
                 for (int x = 0; x < 12; ++x)
-                    d->m_frames[(std::size_t(k) * 10 + y) * 12 + x] =
-                        std::int16_t(std::lround(Train(k, x < 6 ? 8 : 6)));
-        CRmData* raw = d.get();
-        view->AddData(std::move(d));
-        return raw;
+                    At(*d, k, x, y) = std::int16_t(std::lround(Train(k, x < 6 ? 8 : 6)));
+        return Add(std::move(d));
     }
-
-    testenv::ScopedDataRoot root;
-    CTarqoApp app;
-    msg::ScopedMessageCapture messages;
-    std::unique_ptr<CTarqoView> view;
 };
 
 TEST_F(CDlgTRiseMapTest, OpensComputesAndStepsTheThreshold)
@@ -210,14 +153,14 @@ TEST_F(CDlgTRiseMapTest, SavesTheTableThePictureAndTheWindow)
     std::string want;
     for (const auto& line : RiseTimeCsvLines(w->State(), d->GetName(), 0.5f, 0, 299))
         want += line + "\r\n";
-    EXPECT_EQ(ReadAll(dir / "a.CSV"), want);
+    EXPECT_EQ(testenv::ReadFile(dir / "a.CSV"), want);
     EXPECT_NE(want.find("\r\n-1,-1,-1,"), std::string::npos);  // the flat row
     w->OnSaveMap((dir / "b.bmp").string());
-    EXPECT_EQ(ReadAll(dir / "b.bmp").substr(0, 2), "BM");
+    EXPECT_EQ(testenv::ReadFile(dir / "b.bmp").substr(0, 2), "BM");
     w->OnSaveMap((dir / "c.png").string());
     EXPECT_FALSE(std::filesystem::exists(dir / "c.png"));
     w->OnSaveWindow((dir / "win.bmp").string());
-    EXPECT_EQ(ReadAll(dir / "win.bmp").substr(0, 2), "BM");
+    EXPECT_EQ(testenv::ReadFile(dir / "win.bmp").substr(0, 2), "BM");
     w->OnSaveMap((dir / "none" / "x.csv").string());
     ASSERT_FALSE(messages.Messages().empty());
     EXPECT_EQ(messages.Messages().back(),

@@ -2,98 +2,40 @@
 // bitmap sizes, reference offset, the saves and the map read-out.
 #include "analysis/propagation/gui/CDlgTimeConst.h"
 
-#include "analysis/propagation/gui/PropagationWindows.h"
-#include "app/CTarqoApp.h"
+#include "PropagationWindowTest.h"
 #include "app/CommandTable.h"
 #include "canvas/CRmWave.h"
-#include "data/CRmData.h"
 #include "platform/FileDialogs.h"
-#include "platform/MessageReport.h"
-#include "platform/Profile.h"
 #include "platform/TextFile.h"
-#include "support/TestEnv.h"
-#include "view/CTarqoDoc.h"
 #include "view/GainScales.h"
-#include "view/gui/CTarqoView.h"
-#include "view/gui/CWindowSet.h"
-#include "view/gui/WindowSetup.h"
 
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 
 namespace {
 
-std::string ReadAll(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-class CDlgTimeConstTest : public ::testing::Test {
+class CDlgTimeConstTest : public PropagationWindowTest {
 protected:
-    void SetUp() override
-    {
-        app.SetProfile(std::make_shared<platform::Profile>(
-            platform::Profile::AtFile(root.Root() / "Falvora.ini")));
-        app.SetCanvasSize(QSize(1024, 2400));
-        CTarqoApp::SetInstanceForTesting(&app);
-        view = std::make_unique<CTarqoView>();
-        WindowSetup setup{view->Doc(), view->Windows(), view.get()};
-        RegisterPropagationWindows(setup);
-    }
-    void TearDown() override
-    {
-        view.reset();
-        CTarqoApp::SetInstanceForTesting(nullptr);
-    }
-    CTarqoDoc& Doc() { return view->Doc(); }
-
     // 8 x 100 pixels, 16 frames at 0.5 ms: pixel (x, y) halves every frame
     // from 20000 at frame 3 (tau = 0.5 / ln 2); column 0 stays 0.
     CRmData* AddData()
     {
-        const std::string title = "tc" + std::to_string(::getpid());
-        auto d = std::make_unique<CRmData>((root.Root() / (title + ".gsd")).string());
-        d->m_extension = ".gsd";
-        auto& g = d->m_geometry;
-        g.width = g.roiWidth = 8;
-        g.height = g.roiHeight = 100;
-        g.frameCount = 16;
-        g.valueScale = 1;
-        g.averaging = 1;
-        g.samplingTime = 0.5f;
-        d->m_info.title = d->m_info.displayName = d->m_info.mappingName = title;
-        d->m_info.startFrame = 0;
-        d->m_info.endFrame = 15;
-        d->m_info.inverse = 1;
+        auto d = NewData("tc", 8, 100, 16);
         d->m_info.imageGain = 50;
         d->m_info.waveGain = 100;
         d->m_info.threshold = 20;
         d->m_info.waveFilterTime = 1;
         d->m_info.zoom = 1;
-        d->m_info.monitorGain = 10;
         d->m_info.waveSize = 400;
-        EXPECT_EQ(d->AllocateFrames(8, 100, 16), 1);
         for (int k = 3; k < 16; ++k)
             for (int y = 0; y < 100; ++y)
-                for (int x = 1; x < 8; ++x)
-                    d->m_frames[(std::size_t(k) * 100 + y) * 8 + x] =
-                        std::int16_t(20000 >> (k - 3));
-        CRmData* raw = d.get();
-        view->AddData(std::move(d));
-        return raw;
+                for (int x = 1; x < 8; ++x) At(*d, k, x, y) = std::int16_t(20000 >> (k - 3));
+        return Add(std::move(d));
     }
-
-    testenv::ScopedDataRoot root;
-    CTarqoApp app;
-    msg::ScopedMessageCapture messages;
-    std::unique_ptr<CTarqoView> view;
 };
 
 TEST_F(CDlgTimeConstTest, OpensWithGainZoomAndTables)
@@ -150,7 +92,7 @@ TEST_F(CDlgTimeConstTest, SavesTheShownTableAndPictures)
     w->SetReferenceOffset(3);
     const auto csv = root.Root() / "m.csv";
     w->OnSaveMap(csv.string());
-    const std::string text = ReadAll(csv);
+    const std::string text = testenv::ReadFile(csv);
     // Offset 3 is shown: its table is written (each value followed by a comma).
     const auto first = text.substr(0, text.find("\r\n"));
     EXPECT_EQ(first, "-1.000," + text::FormatC("%.3f,", w->Tables().tau[2][1]) +
@@ -159,10 +101,10 @@ TEST_F(CDlgTimeConstTest, SavesTheShownTableAndPictures)
     EXPECT_EQ(status, "file saved : " + csv.string());
     const auto jpg = root.Root() / "m.jpg";
     w->OnSaveMap(jpg.string());
-    EXPECT_EQ(ReadAll(jpg).substr(0, 2), "\xFF\xD8");
+    EXPECT_EQ(testenv::ReadFile(jpg).substr(0, 2), "\xFF\xD8");
     const auto bmp = root.Root() / "m.BMP";
     w->OnSaveMap(bmp.string());
-    EXPECT_EQ(ReadAll(bmp).substr(0, 2), "BM");
+    EXPECT_EQ(testenv::ReadFile(bmp).substr(0, 2), "BM");
     status.clear();
     w->OnSaveMap((root.Root() / "m.txt").string());
     EXPECT_TRUE(status.empty());

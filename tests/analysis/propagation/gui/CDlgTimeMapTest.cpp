@@ -3,87 +3,38 @@
 // export and a removed measurement.
 #include "analysis/propagation/gui/CDlgTimeMap.h"
 
+#include "PropagationWindowTest.h"
 #include "analysis/propagation/TimingMap.h"
-#include "analysis/propagation/gui/PropagationWindows.h"
-#include "app/CTarqoApp.h"
 #include "app/CommandTable.h"
-#include "data/CRmData.h"
 #include "platform/FileDialogs.h"
-#include "platform/MessageReport.h"
-#include "platform/Profile.h"
 #include "support/GuiWait.h"
-#include "support/TestEnv.h"
-#include "view/CTarqoDoc.h"
-#include "view/gui/CTarqoView.h"
-#include "view/gui/CWindowSet.h"
-#include "view/gui/WindowSetup.h"
 
 #include <QSlider>
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <fstream>
 
 namespace {
 
-class CDlgTimeMapTest : public ::testing::Test {
+class CDlgTimeMapTest : public PropagationWindowTest {
 protected:
-    void SetUp() override
-    {
-        app.SetProfile(std::make_shared<platform::Profile>(
-            platform::Profile::AtFile(root.Root() / "Falvora.ini")));
-        app.SetCanvasSize(QSize(1024, 2400));
-        CTarqoApp::SetInstanceForTesting(&app);
-        view = std::make_unique<CTarqoView>();
-        WindowSetup setup{view->Doc(), view->Windows(), view.get()};
-        RegisterPropagationWindows(setup);
-    }
-    void TearDown() override
-    {
-        view.reset();
-        CTarqoApp::SetInstanceForTesting(nullptr);
-    }
-    CTarqoDoc& Doc() { return view->Doc(); }
     CDlgTimeMap* Window() { return view->Windows().Find<CDlgTimeMap>(); }
 
     // 10 x 10 pixels, 101 frames: a wave from the left (100 where the column
     // is below k / 10), background 640 (grey 10).
     CRmData* AddData(const std::string& stem)
     {
-        const std::string title = "tm" + std::to_string(::getpid()) + "_" + stem;
-        auto d = std::make_unique<CRmData>((root.Root() / (title + ".gsd")).string());
-        d->m_extension = ".gsd";
-        auto& g = d->m_geometry;
-        g.width = g.roiWidth = 10;
-        g.height = g.roiHeight = 10;
-        g.frameCount = 101;
-        g.valueScale = 1;
-        g.averaging = 1;
-        g.samplingTime = 0.5f;
-        d->m_info.title = d->m_info.displayName = d->m_info.mappingName = title;
-        d->m_info.startFrame = 0;
-        d->m_info.endFrame = 100;
-        d->m_info.inverse = 1;
+        auto d = NewData("tm", 10, 10, 101, "_" + stem);
         d->m_info.imageGain = 32;
         d->m_info.threshold = 50;
         d->m_info.filterMode = 1;
-        d->m_info.monitorGain = 10;
-        EXPECT_EQ(d->AllocateFrames(10, 10, 101), 1);
         std::fill(d->m_background, d->m_background + 100, std::int16_t(640));
         for (int k = 0; k < 101; ++k)
             for (int y = 0; y < 10; ++y)
-                for (int x = 0; x < k / 10 && x < 10; ++x)
-                    d->m_frames[std::size_t(k) * 100 + y * 10 + x] = 100;
-        CRmData* raw = d.get();
-        view->AddData(std::move(d));
-        return raw;
+                for (int x = 0; x < k / 10 && x < 10; ++x) At(*d, k, x, y) = 100;
+        return Add(std::move(d));
     }
-
-    testenv::ScopedDataRoot root;
-    CTarqoApp app;
-    msg::ScopedMessageCapture messages;
-    std::unique_ptr<CTarqoView> view;
 };
 
 TEST_F(CDlgTimeMapTest, OpensDrawsAndFollowsTheLineNumber)
