@@ -212,7 +212,14 @@ std::vector<MenuNode> BuildMainMenu()
                   Cmd("Display Window for Cell Count", ID_SHOW_CELL_COUNT),
                   Cmd("Wave FFT", ID_WAVE_FFT),
                   Cmd("Wave FFT for external analog data ", ID_ANALOG_WAVE_FFT),
-                  Cmd("PLOQ", ID_PLOQ),
+              }),
+        // Three cardiac analyses of "Analyze(&A)" again, on the same commands;
+        // the dominant-frequency item has its own text here.
+        Popup("Cardio(&C)",
+              {
+                  Cmd("Display Window for Conduction Velocity Vector", ID_SHOW_CONDUCTION_VECTOR),
+                  Cmd("Diaplay Window for Dominant Frequency Map of FFT", ID_SHOW_DF_MAP),
+                  Cmd("Display Window for Phase Map using Hilbert transform", ID_SHOW_PHASE_MAP),
               }),
         Popup("Utility(&U)",
               {
@@ -260,6 +267,8 @@ std::vector<MenuNode> BuildMainMenu()
                   Cmd("Off Line Mode (Next Start...)", ID_OFF_LINE_MODE),
                   Cmd("Non-Japanese OS  (Next Start...)", ID_ENG_MODE),
                   Cmd("Setting parameter for tab control(Next Start...)", ID_TAB_PARAMETER),
+                  Sep(),
+                  Cmd("PLOQ", ID_PLOQ),
               }),
         Popup("&Help",
               {

@@ -116,7 +116,10 @@ TEST(CommandTableTest, MainMenuCarriesTheCommandsOfTheToolbarAndDialogs)
     EXPECT_EQ(MenuTextOf(ID_DEFAULT_VIEW_SETUP), "Default View setup");
     EXPECT_EQ(MenuTextOf(ID_APP_ABOUT), "Falvora Information(&A)...");
     EXPECT_EQ(MenuTextOf(99999), "");
-    // Each command stands at most once in the main menu.
+    // Each command stands at most once in the main menu, except the three
+    // of "Cardio(&C)", which "Analyze(&A)" carries too.
+    const std::set<CommandId> twice = {ID_SHOW_CONDUCTION_VECTOR, ID_SHOW_DF_MAP,
+                                       ID_SHOW_PHASE_MAP};
     std::multiset<CommandId> ids;
     std::function<void(const std::vector<MenuNode>&)> walk = [&](const auto& nodes) {
         for (const MenuNode& n : nodes) {
@@ -127,7 +130,19 @@ TEST(CommandTableTest, MainMenuCarriesTheCommandsOfTheToolbarAndDialogs)
         }
     };
     walk(menu);
-    for (CommandId id : ids) EXPECT_EQ(ids.count(id), 1u) << id;
+    for (CommandId id : ids) EXPECT_EQ(ids.count(id), twice.count(id) ? 2u : 1u) << id;
+    for (CommandId id : twice) EXPECT_EQ(ids.count(id), 2u) << id;
+    // "Cardio(&C)" follows "Analyze(&A)"; the first item of a command gives its text.
+    std::vector<std::string> tops;
+    for (const MenuNode& top : menu) tops.push_back(top.text);
+    const auto analyze = std::find(tops.begin(), tops.end(), "Analyze(&A)");
+    ASSERT_NE(analyze, tops.end());
+    ASSERT_NE(analyze + 1, tops.end());
+    EXPECT_EQ(*(analyze + 1), "Cardio(&C)");
+    const MenuNode& cardio = menu[std::size_t(analyze + 1 - tops.begin())];
+    ASSERT_EQ(cardio.children.size(), 3u);
+    EXPECT_EQ(cardio.children[1].text, "Diaplay Window for Dominant Frequency Map of FFT");
+    EXPECT_EQ(MenuTextOf(ID_SHOW_DF_MAP), "Display Window for Dominant Frequency Map of FFT");
 }
 
 }  // namespace

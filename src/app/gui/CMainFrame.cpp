@@ -177,6 +177,9 @@ void CMainFrame::CreateClient()
     m_view->SetStatusTextHandler(
         [this](const std::string& text) { SetStatusText(QString::fromStdString(text)); });
     m_view->SetHelpHandler([this] { OnHelp(); });
+    // The canvas context menus show the pictures of the shared table.
+    m_view->SetCommandIconSource(
+        [](std::uint32_t id) { return CMenuBitmap::Instance().IconFor(id); });
 }
 
 void CMainFrame::CreateMenuAndToolBar()

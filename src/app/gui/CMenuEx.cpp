@@ -13,6 +13,28 @@ int CMenuEx::AddCommandBitmap(CommandId id, int resourceId)
     return CMenuBitmap::Instance().AddBitmap(id, resourceId);
 }
 
+QAction* CMenuEx::ItemAction(const MenuNode& item, CommandActions& actions, QMenu* menu)
+{
+    QAction* shared = actions.Action(item.id);
+    const QString text = QString::fromStdString(item.text.substr(0, item.text.find('\t')));
+    if (text == shared->text())
+        return shared;
+    // A second item of a command with a text of its own: it runs the shared
+    // action and shows its enabled and checked state.
+    auto* own = new QAction(text, menu);
+    own->setData(shared->data());
+    own->setIcon(shared->icon());
+    auto follow = [own, shared] {
+        own->setEnabled(shared->isEnabled());
+        own->setCheckable(shared->isCheckable());
+        own->setChecked(shared->isChecked());
+    };
+    follow();
+    QObject::connect(shared, &QAction::changed, own, follow);
+    QObject::connect(own, &QAction::triggered, shared, [shared] { shared->trigger(); });
+    return own;
+}
+
 QMenu* CMenuEx::BuildPopup(const MenuNode& popup, CommandActions& actions, QWidget* parent)
 {
     auto* menu = new QMenu(QString::fromStdString(popup.text), parent);
@@ -22,7 +44,7 @@ QMenu* CMenuEx::BuildPopup(const MenuNode& popup, CommandActions& actions, QWidg
         else if (n.IsPopup())
             menu->addMenu(BuildPopup(n, actions, menu));
         else
-            menu->addAction(actions.Action(n.id));
+            menu->addAction(ItemAction(n, actions, menu));
     }
     QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] { MakeItemsOwnerDraw(menu); });
     return menu;

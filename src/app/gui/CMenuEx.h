@@ -7,6 +7,7 @@
 #include "app/CommandTable.h"
 
 class CommandActions;
+class QAction;
 class QMainWindow;
 class QMenu;
 class QMenuBar;
@@ -24,6 +25,11 @@ public:
 
     // A popup built from a popup node (sub-menus included).
     static QMenu* BuildPopup(const MenuNode& popup, CommandActions& actions, QWidget* parent);
+
+    // The action of a command item: the command's shared action, or, where
+    // the item's text differs from it (a command in two menus), an action of
+    // the popup that runs the shared one and follows its states.
+    static QAction* ItemAction(const MenuNode& item, CommandActions& actions, QMenu* menu);
 
     // Before a popup opens: every item gets the picture now registered for
     // its command (the menus draw their items from the shared table).

@@ -83,8 +83,12 @@ void RegisterDeriveWindows(WindowSetup& setup)
          {std::pair{ID_TOGETHER_BY_STEP, derive::EXTRACT_MODE_TOGETHER},
           std::pair{ID_EXTRACT_BY_STEP, derive::EXTRACT_MODE_EXTRACT},
           std::pair{ID_MAXMIN_BY_STEP, derive::EXTRACT_MODE_MAXMIN}}) {
-        auto& w = setup.windows.AddWithCommand(
-            command, std::make_unique<CDlgExtraction>(doc, parent, mode));
+        // Enabled while the canvas holds a measurement; without a current
+        // one the command opens nothing.
+        auto& w = setup.windows.Add(std::make_unique<CDlgExtraction>(doc, parent, mode));
+        doc.Commands().Add(
+            command, [&windows = setup.windows, &w] { windows.OpenOnCurrent(w); },
+            [&doc] { return !doc.GetDataList().empty(); });
         // An open window takes the new current measurement and refills its targets.
         setup.windows.Follow(FollowGroup::ExtractionWindows, w, [&w](CRmData* current) {
             w.SetData(current);
@@ -94,12 +98,17 @@ void RegisterDeriveWindows(WindowSetup& setup)
     auto& replacePixels = setup.windows.AddWithCommand(
         ID_REPLACE_PIXELS, std::make_unique<CDlgReplacePixValue>(doc, parent));
     BindDeriveMessages(setup, replacePixels);
-    setup.windows.AddWithCommand(ID_CHECK_BACK_UNIFORMITY,
-                                 std::make_unique<CDlgUniformBackImg>(doc, parent));
+    // Always enabled; without a current measurement they open nothing.
+    auto& uniformity = setup.windows.Add(std::make_unique<CDlgUniformBackImg>(doc, parent));
+    doc.Commands().Add(ID_CHECK_BACK_UNIFORMITY, [&windows = setup.windows, &uniformity] {
+        windows.OpenOnCurrent(uniformity);
+    });
     auto& sd = setup.windows.AddWithCommand(ID_EXTRACT_OVER_SD,
                                             std::make_unique<CDlgThresBySD>(doc, parent));
-    auto& intensity = setup.windows.AddWithCommand(
-        ID_EXTRACT_BY_INTENSITY, std::make_unique<CDlgExtractByIntensity>(doc, parent));
+    auto& intensity = setup.windows.Add(std::make_unique<CDlgExtractByIntensity>(doc, parent));
+    doc.Commands().Add(ID_EXTRACT_BY_INTENSITY, [&windows = setup.windows, &intensity] {
+        windows.OpenOnCurrent(intensity);
+    });
     auto& region =
         setup.windows.AddWithCommand(ID_EXTRACT_ROI, std::make_unique<CDlgRemoveROI>(doc, parent));
     doc.SetMessageHandler(WM_THRES_BY_SD_CREATE, [&doc, &sd](const view::PrivateMessage&) {
@@ -136,8 +145,9 @@ void RegisterDeriveWindows(WindowSetup& setup)
     };
     derive::InstallMergeWindowLinks(doc);
     derive::InstallMergeHandlers(doc, redraw);
-    doc.Commands().Add(ID_SHOW_MERGE_WINDOW,
-                       [&doc, parent] { derive::OnShowMergeWindow(doc, parent); });
+    doc.Commands().Add(
+        ID_SHOW_MERGE_WINDOW, [&doc, parent] { derive::OnShowMergeWindow(doc, parent); },
+        [&doc] { return doc.GetCurrentData() != nullptr; });
     doc.Commands().Add(ID_REF_IMAGE_SUBSTITUTE,
                        [&doc, parent] { derive::OnRefImageSubstitute(doc, parent); });
     doc.Commands().Add(ID_BACK_IMAGE_SUBSTITUTE, [&doc, parent, redraw] {

@@ -116,13 +116,8 @@ CControlView::CControlView(CTarqoView& view, QWidget* parent) : QWidget(parent),
         if (m_record == (data ? &data->m_info : nullptr))
             ShowEmptyPage();
     });
-    m_links.openAnalogDetail = [this] {
-        if (m_analogDetailWindow->isVisible())
-            return;
-        m_analogDetailWindow->SetData(Current());
-        m_analogDetailWindow->ShowAnalogSettings();
-        m_analogDetailWindow->show();
-    };
+    m_view.SetAnalogDetailWindow(m_analogDetailWindow.get());
+    m_links.openAnalogDetail = [this] { m_view.OpenAnalogDetailWindow(); };
     BuildMain();
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);

@@ -35,6 +35,7 @@
 #include <QColor>
 #include <QMetaType>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 
 #include <cstdint>
@@ -44,6 +45,7 @@
 #include <string>
 #include <vector>
 
+class CDlgAnaDetail;
 class CDlgColorEdit_2dim;
 class CDlgColorTbl;
 class CDlgDefViewSetup;
@@ -54,6 +56,7 @@ class CRmText;
 class CRmWave;
 class CTarqoApp;
 class CWindowSet;
+class QIcon;
 struct CurrentDataProbe;
 
 namespace view {
@@ -317,6 +320,24 @@ public:
     // The status text lives on the document, where commands and windows reach it.
     void SetStatusTextHandler(std::function<void(const std::string&)> handler);
     void SetHelpHandler(std::function<void()> handler) { m_helpHandler = std::move(handler); }
+    // The picture of a command for the canvas context menus: the shell
+    // installs its shared command-picture table (unset: no pictures).
+    using CommandIconSource = std::function<QIcon(std::uint32_t)>;
+    void SetCommandIconSource(CommandIconSource source) { m_commandIcon = std::move(source); }
+
+    // ---- analog detail window ----------------------------------------------------
+    // The window of the Control page's "Set" (made by the page, which takes
+    // its reports); the view opens it, and follows the current measurement
+    // with it after every mouse release.
+    void SetAnalogDetailWindow(CDlgAnaDetail* window);
+    CDlgAnaDetail* AnalogDetailWindow() const;
+    // Shows the window for the current measurement unless it is open.
+    void OpenAnalogDetailWindow();
+    // Nothing without a current measurement. An open window closes when the
+    // measurement's analog-detail switch is not 1, else it takes the
+    // measurement and shows its settings; then the waves are recomputed and
+    // the canvas rendered.
+    void UpdateAnalogDetailWindow();
 
     // ---- interaction overlays (painted over the bitmap) --------------------------
     // Frame-range band on the current wave box: start >= 0 and end > start.
@@ -446,6 +467,8 @@ private:
     bool m_pasteOffset = false;
     std::function<std::string()> m_userAppChooser;
     std::function<void()> m_helpHandler;
+    CommandIconSource m_commandIcon;
+    QPointer<CDlgAnaDetail> m_analogDetail;
     std::unique_ptr<CDlgDefViewSetup> m_defViewSetupWindow;
     std::unique_ptr<CWindowSet> m_windows;
     // The interaction and what it needs of the view (CTarqoViewMouse.cpp).

@@ -20,6 +20,7 @@
 #include "view/gui/CWindowSet.h"
 
 #include <QKeyEvent>
+#include <QIcon>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -89,9 +90,7 @@ public:
         emit m_view.currentDataSelected(current);
         m_view.PassCurrentDataToMapWindows();
         m_view.UpdateColorTableWindow();
-        // The measurement's waves follow its analog-detail setting.
-        if (current)
-            m_view.RecomputeWavesAndRender();
+        m_view.UpdateAnalogDetailWindow();
         m_view.UpdateExtractionWindows();
         m_view.UpdateThresBySdWindow();
     }
@@ -518,6 +517,8 @@ void CTarqoView::OnRButtonDown(QPoint viewportPoint)
                 } else {
                     QAction* a = m.addAction(QString::fromStdString(n.text));
                     a->setData(n.id);
+                    if (m_commandIcon)
+                        a->setIcon(m_commandIcon(n.id));
                     const CommandState s = QueryCommand(n.id);
                     bool enabled = s.handled && s.enabled;
                     bool checked = s.checked;

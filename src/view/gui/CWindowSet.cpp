@@ -43,6 +43,18 @@ bool CWindowSet::OpenOnCurrent(CModelessWindow& window)
     return window.Create();
 }
 
+bool CWindowSet::OpenOrHandCurrent(CModelessWindow& window)
+{
+    CRmData* current = m_doc.GetCurrentData();
+    if (!current)
+        return false;
+    if (window.IsOpen()) {
+        window.SetData(current);
+        return true;
+    }
+    return OpenOnCurrent(window);
+}
+
 void CWindowSet::Follow(FollowGroup group, CModelessWindow& window, TakeCurrent take)
 {
     m_followers.push_back({group, &window, std::move(take)});

@@ -98,6 +98,9 @@ public:
     // Opens `window` on the current measurement; false without one or when
     // it is open already.
     bool OpenOnCurrent(CModelessWindow& window);
+    // The same, except that an open window is handed the current
+    // measurement (without opening it again); false without one.
+    bool OpenOrHandCurrent(CModelessWindow& window);
     // Destroys every open window (the objects stay).
     void DestroyAll();
 

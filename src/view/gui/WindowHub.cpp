@@ -8,6 +8,7 @@
 #include "data/CRmData.h"
 #include "view/PrivateMessages.h"
 #include "view/WaveCommands.h"
+#include "view/gui/ChannelWaveWindows.h"
 #include "view/gui/CWindowSet.h"
 
 void CTarqoView::PassCurrentDataToMapWindows()
@@ -23,6 +24,44 @@ void CTarqoView::UpdateExtractionWindows()
 void CTarqoView::UpdateThresBySdWindow()
 {
     m_windows->PassCurrent(FollowGroup::ThresBySdWindow);
+}
+
+void CTarqoView::SetAnalogDetailWindow(CDlgAnaDetail* window)
+{
+    m_analogDetail = window;
+}
+
+CDlgAnaDetail* CTarqoView::AnalogDetailWindow() const
+{
+    return m_analogDetail.data();
+}
+
+void CTarqoView::OpenAnalogDetailWindow()
+{
+    CRmData* d = GetCurrentData();
+    if (!d || !m_analogDetail || m_analogDetail->isVisible())
+        return;
+    m_analogDetail->SetData(d);
+    m_analogDetail->ShowAnalogSettings();
+    m_analogDetail->show();
+}
+
+void CTarqoView::UpdateAnalogDetailWindow()
+{
+    CRmData* d = GetCurrentData();
+    if (!d)
+        return;
+    if (m_analogDetail && m_analogDetail->isVisible()) {
+        if (d->m_info.analogDetail != 1) {
+            // Destroyed by the view: no closed report.
+            m_analogDetail->hide();
+            m_analogDetail->SetData(nullptr);
+        } else {
+            m_analogDetail->SetData(d);
+            m_analogDetail->ShowAnalogSettings();
+        }
+    }
+    RecomputeWavesAndRender();
 }
 
 void CTarqoView::SetRegionSlotSource(std::function<std::vector<view::RegionSlot>()> source)

@@ -95,4 +95,44 @@ TEST(CMenuExTest, MainMenuWithPicturesShortcutsAndCommands)
     EXPECT_TRUE(actions.Action(ID_GRID_ON_OFF)->isChecked());
 }
 
+// A command in two menus: where the second item's text is the same it is the
+// shared action; where it differs ("Diaplay ..."), an item of its own that
+// runs the command and shows the shared action's state.
+TEST(CMenuExTest, CardioMenuSharesTheAnalyzeCommands)
+{
+    QMainWindow frame;
+    CommandActions actions;
+    QMenuBar* bar = CMenuEx::LoadFrameMenu(frame, actions);
+    auto popup = [bar](const QString& title) -> QMenu* {
+        for (QAction* a : bar->actions())
+            if (a->menu() && a->text() == title)
+                return a->menu();
+        return nullptr;
+    };
+    QMenu* analyze = popup("Analyze(&A)");
+    QMenu* cardio = popup("Cardio(&C)");
+    ASSERT_TRUE(analyze && cardio);
+    const QList<QAction*> items = cardio->actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0], actions.Action(ID_SHOW_CONDUCTION_VECTOR));
+    EXPECT_EQ(items[2], actions.Action(ID_SHOW_PHASE_MAP));
+    EXPECT_TRUE(analyze->actions().contains(actions.Action(ID_SHOW_DF_MAP)));
+    QAction* df = items[1];
+    EXPECT_NE(df, actions.Action(ID_SHOW_DF_MAP));
+    EXPECT_EQ(df->text(), "Diaplay Window for Dominant Frequency Map of FFT");
+    EXPECT_EQ(actions.Action(ID_SHOW_DF_MAP)->text(),
+              "Display Window for Dominant Frequency Map of FFT");
+    EXPECT_EQ(df->data().toUInt(), ID_SHOW_DF_MAP);
+
+    actions.SetEnabled(ID_SHOW_DF_MAP, false);
+    EXPECT_FALSE(df->isEnabled());
+    actions.SetEnabled(ID_SHOW_DF_MAP, true);
+    EXPECT_TRUE(df->isEnabled());
+    std::vector<CommandId> fired;
+    QObject::connect(&actions, &CommandActions::commandTriggered,
+                     [&](CommandId id) { fired.push_back(id); });
+    df->trigger();
+    EXPECT_EQ(fired, (std::vector<CommandId>{ID_SHOW_DF_MAP}));
+}
+
 }  // namespace

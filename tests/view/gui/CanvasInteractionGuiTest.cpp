@@ -15,7 +15,13 @@
 #include "view/gui/CWindowSet.h"
 #include "view/gui/WaveDialogs.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QPixmap>
+#include <map>
+#include <set>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -251,6 +257,57 @@ TEST_F(CanvasModesTest, ModesExcludeEachOtherAndEraseNeedsAMeasurement)
     EXPECT_EQ(ui.m_eraseMode, 0);
     EXPECT_EQ(ended, 1);
     EXPECT_TRUE(ui.m_textInsertMode);
+}
+
+// The measurement's context menu shows the pictures of the installed source
+// on its command items; without a source it shows none.
+TEST_F(CanvasInteractionGuiTest, ContextMenuShowsTheInstalledCommandPictures)
+{
+    CRmData* d = Open();
+    ASSERT_TRUE(d);
+    const QPoint inside = d->GetImageRect().center() - view->ScrollPosition();
+    // Opens the context menu and notes, per command item, whether it shows a picture.
+    auto iconsOfMenu = [&] {
+        std::map<std::uint32_t, bool> icons;
+        QTimer::singleShot(0, [&icons] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            std::function<void(QMenu*)> walk = [&](QMenu* m) {
+                for (QAction* a : m->actions()) {
+                    if (a->menu())
+                        walk(a->menu());
+                    else if (!a->isSeparator())
+                        icons[a->data().toUInt()] = !a->icon().isNull();
+                }
+            };
+            walk(menu);
+            menu->close();
+        });
+        view->OnRButtonDown(inside);
+        return icons;
+    };
+    std::set<std::uint32_t> asked;
+    view->SetCommandIconSource([&asked](std::uint32_t id) {
+        asked.insert(id);
+        if (id != ID_WAVE_FFT && id != ID_INFORMATION)
+            return QIcon();
+        QPixmap p(16, 15);
+        p.fill(Qt::red);
+        return QIcon(p);
+    });
+    std::map<std::uint32_t, bool> icons = iconsOfMenu();
+    ASSERT_TRUE(icons.count(ID_WAVE_FFT) && icons.count(ID_INFORMATION) &&
+                icons.count(ID_DELETE_WAVE));
+    EXPECT_TRUE(icons[ID_WAVE_FFT]);
+    EXPECT_TRUE(icons[ID_INFORMATION]);
+    EXPECT_FALSE(icons[ID_DELETE_WAVE]);
+    for (const auto& [id, shown] : icons) EXPECT_TRUE(asked.count(id)) << id;
+
+    view->SetCommandIconSource({});
+    icons = iconsOfMenu();
+    ASSERT_FALSE(icons.empty());
+    for (const auto& [id, shown] : icons) EXPECT_FALSE(shown) << id;
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include "view/gui/ChannelWaveWindows.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QCheckBox>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -147,6 +149,63 @@ TEST_F(ChannelWaveWindows, AnalogDetailWindow)
     view->DeleteData();  // new data: the question is answered OK
     EXPECT_EQ(w.Data(), nullptr);
     EXPECT_FALSE(w.isVisible());
+}
+
+// After a click on the canvas the open analog detail window follows the new
+// current measurement while its analog-detail switch is 1 and closes when it
+// is not; without a current measurement nothing changes.
+TEST_F(ChannelWaveWindows, AnalogDetailWindowFollowsTheCanvasClick)
+{
+    CRmData* off = Add(2);
+    off->m_info.analogDetail = 0;
+    CRmData* a = Add(2);
+    a->m_info.analogDetail = 1;
+    a->m_analogLayout.valueOffset = 7;
+    CRmData* b = Add(2);
+    b->m_info.analogDetail = 1;
+    b->m_analogLayout.valueOffset = -12;
+    ASSERT_EQ(view->GetCurrentData(), b);
+    CDlgAnaDetail& w = sheet->Control().AnalogDetailWindow();
+    ASSERT_EQ(view->AnalogDetailWindow(), &w);
+    view->OpenAnalogDetailWindow();
+    ASSERT_TRUE(w.isVisible());
+    EXPECT_EQ(w.Data(), b);
+    EXPECT_EQ(w.offsetLabel->text(), "-12");
+
+    auto click = [this](CRmData* d) {
+        const QPointF local = d->GetImageRect().center() - view->ScrollPosition();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, local, view->viewport()->mapToGlobal(local), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &e);
+        }
+    };
+    ASSERT_FALSE(a->GetImageRect().intersects(b->GetImageRect()));
+    click(a);
+    ASSERT_EQ(view->GetCurrentData(), a);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.Data(), a);
+    EXPECT_EQ(w.offsetLabel->text(), "7");
+
+    // The same window once more: it is open, so nothing new is shown.
+    view->OpenAnalogDetailWindow();
+    EXPECT_EQ(w.Data(), a);
+
+    ASSERT_FALSE(off->GetImageRect().intersects(a->GetImageRect()));
+    click(off);
+    ASSERT_EQ(view->GetCurrentData(), off);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.Data(), nullptr);
+
+    // Reopened on `a`, then no current measurement: the window stays as it is.
+    view->SetCurrentData(a);
+    view->OpenAnalogDetailWindow();
+    ASSERT_TRUE(w.isVisible());
+    view->SetCurrentData(nullptr);
+    view->UpdateAnalogDetailWindow();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.Data(), a);
 }
 
 }  // namespace

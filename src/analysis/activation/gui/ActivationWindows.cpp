@@ -44,5 +44,5 @@ void RegisterActivationWindows(WindowSetup& setup)
             apd.SetDvdtAnswer(a == msg::Answer::Yes);
             windows.OpenOnCurrent(apd);
         },
-        [&apdDoc] { return apdDoc.GetCurrentData() != nullptr; });
+        [&apdDoc, &apd] { return apdDoc.GetCurrentData() != nullptr && !apd.IsOpen(); });
 }

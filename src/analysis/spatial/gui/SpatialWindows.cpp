@@ -31,8 +31,12 @@ void RegisterSpatialWindows(WindowSetup& setup)
         statistic.DestroyWindow();
         return std::intptr_t(0);
     });
-    setup.windows.AddWithCommand(ID_SHOW_CELL_COUNT,
-                                 std::make_unique<CDlgLabelingTest>(setup.doc, setup.parent));
+    // An open cell count window takes the new current measurement as it is
+    // (its pictures change on its own reload).
+    auto& cells = setup.windows.Add(std::make_unique<CDlgLabelingTest>(setup.doc, setup.parent));
+    setup.doc.Commands().Add(
+        ID_SHOW_CELL_COUNT, [&windows = setup.windows, &cells] { windows.OpenOrHandCurrent(cells); },
+        [&doc = setup.doc] { return doc.GetCurrentData() != nullptr; });
     auto& relief = setup.windows.AddWithCommand(
         ID_SHOW_3D_WINDOW, std::make_unique<CDlg3DGL>(setup.doc, setup.parent));
     setup.windows.AddWithCommand(ID_SHOW_STRIPE_WINDOW,
