@@ -18,13 +18,83 @@ MonitorImage::MonitorImage()
     }
 }
 
-int MonitorLevel(int value, int offset, int gain)
+
+namespace {
+
+// Camera 2's display value at a camera-1 pixel under the dual alignment: the
+// pixel turned about the image centre, scaled and shifted, then sampled
+// bilinearly (0 outside). The rotation's cosine and sine are taken once.
+class AlignedSampler {
+public:
+    AlignedSampler(const DualAlignment& a, const AqsSetup& s) : m_a(a), m_w(s.width()), m_h(s.height())
+    {
+        const bool type2 = (s.cameraType() & 0xFF) == 2;
+        m_hw = type2 ? (m_w - 4) / 2 : (m_w - 8) / 2;
+        m_hh = type2 ? m_h / 2 : (m_h - 4) / 2;
+        m_cx = m_hw + (type2 ? 4 : 5);
+        m_cy = m_hh + (type2 ? 0 : 2);
+        const double ang = a.rotation * 3.141592 / 180;
+        m_cos = std::cos(ang);
+        m_sin = std::sin(ang);
+    }
+
+    int Sample(const std::int32_t* plane, int column, int row) const
+    {
+        const double X = column - m_cx - m_a.xShift, Y = row - m_cy - m_a.yShift;
+        return At(plane, (X * m_cos - Y * m_sin) / m_a.zoomX, (X * m_sin + Y * m_cos) / m_a.zoomY);
+    }
+
+    // One display row: the same products as Sample, the column's taken once.
+    void SampleRow(const std::int32_t* plane, int row, std::int32_t* out)
+    {
+        if (m_xCos.empty()) {
+            m_xCos.resize(std::size_t(m_w));
+            m_xSin.resize(std::size_t(m_w));
+            for (int x = 0; x < m_w; ++x) {
+                const double X = x - m_cx - m_a.xShift;
+                m_xCos[std::size_t(x)] = X * m_cos;
+                m_xSin[std::size_t(x)] = X * m_sin;
+            }
+        }
+        const double Y = row - m_cy - m_a.yShift;
+        const double ySin = Y * m_sin, yCos = Y * m_cos;
+        for (int x = 0; x < m_w; ++x)
+            out[x] = At(plane, (m_xCos[std::size_t(x)] - ySin) / m_a.zoomX, (m_xSin[std::size_t(x)] + yCos) / m_a.zoomY);
+    }
+
+private:
+    int At(const std::int32_t* plane, double xr, double yr) const
+    {
+        if (!std::isfinite(xr) || !std::isfinite(yr))
+            return 0;
+        const int i = int(xr <= 0 ? xr - 1 : xr);
+        const int j = int(yr <= 0 ? yr - 1 : yr);
+        const double fx = xr - i, fy = yr - j;
+        if (m_hw + i < 0 || m_hw + i > m_w - 2 || m_hh + j < 0 || m_hh + j > m_h - 2)
+            return 0;
+        const int px = m_cx + i, py = m_cy + j;
+        if (px < 0 || px + 1 >= m_w || py < 0 || py + 1 >= m_h)
+            return 0;
+        auto at = [&](int x, int y) {
+            return double(std::int16_t(plane[std::size_t(y) * std::size_t(m_w) + std::size_t(x)] & 0xFFFF));
+        };
+        const double v = at(px, py) * (1 - fx) * (1 - fy) + at(px + 1, py) * fx * (1 - fy) +
+                         at(px, py + 1) * (1 - fx) * fy + at(px + 1, py + 1) * fx * fy;
+        return int(v);
+    }
+
+    const DualAlignment& m_a;
+    int m_w, m_h, m_hw = 0, m_hh = 0, m_cx = 0, m_cy = 0;
+    double m_cos = 1, m_sin = 0;
+    std::vector<double> m_xCos, m_xSin;
+};
+
+inline int Level(int value, int offset, int gain)
 {
     const long long l = (long long)(offset + value) * gain / 10 / 64;
     return int(std::clamp<long long>(l, 0, 255));
 }
 
-namespace {
 int RawWidth(const AqsSetup& s)
 {
     return s.width() == 96 ? 192 : s.width() == 48 ? 96 : s.width();
@@ -126,18 +196,32 @@ void MonitorImage::DetectEdges(std::int32_t* v, const AqsSetup& s, int g)
     const int w = s.width(), h = s.height();
     if (w < 5 || h < 5)
         return;
-    const std::vector<std::int32_t> before(v, v + std::size_t(w) * std::size_t(h));
     const int g10 = g / 10;
-    for (int y = 2; y < h - 2; ++y)
+    // Sums of three neighbours along each row, kept for the three rows around
+    // the one being written. A row's sums are taken before the row is
+    // changed, so every pixel sees the values as they were.
+    std::vector<long long> sums(3 * std::size_t(w), 0);
+    auto rowSums = [&](int y) {
+        long long* out = sums.data() + std::size_t(y % 3) * std::size_t(w);
+        const std::int32_t* r = v + std::size_t(y) * std::size_t(w);
+        for (int x = 1; x < w - 1; ++x) out[x] = (long long)r[x - 1] + r[x] + r[x + 1];
+    };
+    rowSums(1);
+    rowSums(2);
+    for (int y = 2; y < h - 2; ++y) {
+        rowSums(y + 1);
+        const long long* above = sums.data() + std::size_t((y - 1) % 3) * std::size_t(w);
+        const long long* here = sums.data() + std::size_t(y % 3) * std::size_t(w);
+        const long long* below = sums.data() + std::size_t((y + 1) % 3) * std::size_t(w);
+        std::int32_t* row = v + std::size_t(y) * std::size_t(w);
         for (int x = 2; x < w - 2; ++x) {
-            long long sum = 0;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) sum += before[std::size_t(y + dy) * std::size_t(w) + std::size_t(x + dx)];
-            const long long c = before[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+            const long long sum = above[x] + here[x] + below[x];
+            const long long c = row[x];
             const long long e = std::llabs((9 * c - sum) / 64 * g / 10);
             const int level = e >= 256 ? 254 : e == 0 ? 10 : int(e);
-            v[std::size_t(y) * std::size_t(w) + std::size_t(x)] = g10 != 0 ? level * 64 / g10 : 0;
+            row[x] = g10 != 0 ? level * 64 / g10 : 0;
         }
+    }
 }
 
 void MonitorImage::PutPixels(const AqsSetup& s, bool dual)
@@ -148,24 +232,35 @@ void MonitorImage::PutPixels(const AqsSetup& s, bool dual)
     else
         bitmap.Resize(w, h);
     const int cam = dual ? 0 : (s.channel() == 1 ? 1 : 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const std::size_t i = std::size_t(y) * std::size_t(w) + std::size_t(x);
-            std::uint8_t* p = vertical ? bitmap.Pixel(h - 1 - y, x) : bitmap.Pixel(x, y);
-            if (!dual) {
-                const int l = MonitorLevel(display[0][i], offset[cam], gain[cam]);
-                p[0] = std::uint8_t(l == 0 || l == 255 ? 128 : l);
-                p[1] = std::uint8_t(l == 255 ? 128 : l);
-                p[2] = std::uint8_t(l);
-            } else {
-                const int l1 = MonitorLevel(display[0][i], offset[0], gain[0]);
-                const int v2 = dualWindowOpen ? SampleAlignedPixel(alignment, x, y, s) : display[1][i];
-                const int l2 = MonitorLevel(v2, offset[1], gain[1]);
-                p[0] = std::uint8_t(l2 / 2 + l1 / 2);
-                p[1] = std::uint8_t(l1);
-                p[2] = std::uint8_t(l2);
+    // Serial: a monitor frame is too small to gain from threads while the
+    // recording keeps the other cores busy.
+    {
+        AlignedSampler aligned(alignment, s);
+        std::vector<std::int32_t> second(dual ? std::size_t(w) : 0);
+        for (int y = 0; y < h; ++y) {
+            const std::int32_t* d0 = display[0].data() + std::size_t(y) * std::size_t(w);
+            const std::int32_t* d1 = display[1].data() + std::size_t(y) * std::size_t(w);
+            if (dual && dualWindowOpen) {
+                aligned.SampleRow(display[1].data(), y, second.data());
+                d1 = second.data();
+            }
+            for (int x = 0; x < w; ++x) {
+                std::uint8_t* p = vertical ? bitmap.Pixel(h - 1 - y, x) : bitmap.Pixel(x, y);
+                if (!dual) {
+                    const int l = Level(d0[x], offset[cam], gain[cam]);
+                    p[0] = std::uint8_t(l == 0 || l == 255 ? 128 : l);
+                    p[1] = std::uint8_t(l == 255 ? 128 : l);
+                    p[2] = std::uint8_t(l);
+                } else {
+                    const int l1 = Level(d0[x], offset[0], gain[0]);
+                    const int l2 = Level(d1[x], offset[1], gain[1]);
+                    p[0] = std::uint8_t(l2 / 2 + l1 / 2);
+                    p[1] = std::uint8_t(l1);
+                    p[2] = std::uint8_t(l2);
+                }
             }
         }
+    }
 }
 
 void MonitorImage::RenderLiveSingle(const AqsSetup& s)
@@ -184,14 +279,13 @@ void MonitorImage::RenderLiveSingle(const AqsSetup& s)
 void MonitorImage::RenderLiveDual(const AqsSetup& s)
 {
     satMaximum = -8500;
-    CopyRows(live[0].data(), display[0].data(), s, false, true, false);
-    MirrorFrame32(display[0].data(), s.width(), s.height(), s.cameraType() & 0xFF, s.mirror1());
-    if (edgeDetection)
-        DetectEdges(display[0].data(), s, gain[0]);
-    CopyRows(live[1].data(), display[1].data(), s, false, false, false);
-    MirrorFrame32(display[1].data(), s.width(), s.height(), s.cameraType() & 0xFF, s.mirror2());
-    if (edgeDetection)
-        DetectEdges(display[1].data(), s, gain[1]);
+    for (int c = 0; c < 2; ++c) {
+        CopyRows(live[c].data(), display[c].data(), s, false, c == 0, false);
+        MirrorFrame32(display[c].data(), s.width(), s.height(), s.cameraType() & 0xFF,
+                      c == 0 ? s.mirror1() : s.mirror2());
+        if (edgeDetection)
+            DetectEdges(display[c].data(), s, gain[c]);
+    }
     PutPixels(s, true);
 }
 
@@ -202,31 +296,9 @@ void MonitorImage::RenderFixedPattern(const AqsSetup& s)
     PutPixels(s, false);
 }
 
+int MonitorLevel(int value, int offset, int gain) { return Level(value, offset, gain); }
+
 int MonitorImage::SampleAlignedPixel(const DualAlignment& a, int column, int row, const AqsSetup& s) const
 {
-    const int w = s.width(), h = s.height();
-    const bool type2 = (s.cameraType() & 0xFF) == 2;
-    const int hw = type2 ? (w - 4) / 2 : (w - 8) / 2;
-    const int hh = type2 ? h / 2 : (h - 4) / 2;
-    const int cx = hw + (type2 ? 4 : 5), cy = hh + (type2 ? 0 : 2);
-    const double X = column - cx - a.xShift, Y = row - cy - a.yShift;
-    const double ang = a.rotation * 3.141592 / 180;
-    const double xr = (X * std::cos(ang) - Y * std::sin(ang)) / a.zoomX;
-    const double yr = (X * std::sin(ang) + Y * std::cos(ang)) / a.zoomY;
-    if (!std::isfinite(xr) || !std::isfinite(yr))
-        return 0;
-    const int i = int(xr <= 0 ? xr - 1 : xr);
-    const int j = int(yr <= 0 ? yr - 1 : yr);
-    const double fx = xr - i, fy = yr - j;
-    if (hw + i < 0 || hw + i > w - 2 || hh + j < 0 || hh + j > h - 2)
-        return 0;
-    const int px = cx + i, py = cy + j;
-    if (px < 0 || px + 1 >= w || py < 0 || py + 1 >= h)
-        return 0;
-    auto at = [&](int x, int y) {
-        return double(std::int16_t(display[1][std::size_t(y) * std::size_t(w) + std::size_t(x)] & 0xFFFF));
-    };
-    const double v = at(px, py) * (1 - fx) * (1 - fy) + at(px + 1, py) * fx * (1 - fy) +
-                     at(px, py + 1) * (1 - fx) * fy + at(px + 1, py + 1) * fx * fy;
-    return int(v);
+    return AlignedSampler(a, s).Sample(display[1].data(), column, row);
 }
