@@ -1,7 +1,10 @@
 // The raw and CSV exports of a measurement: raw CSV and ASCII text, the .dhb
 // binary file, the wave CSV of 20 disc-filtered waves and the analog import.
+// The whole-measurement exports also report the machine's floor for writing a
+// file of their size (FileFloor.h).
 // bench/export/export_numpy.py times the numpy equivalents on the same sizes.
 #include "BenchSupport.h"
+#include "export/FileFloor.h"
 #include "data/DataSettings.h"
 #include "canvas/CRmWave.h"
 #include "data/CanvasDataFixture.h"
@@ -47,6 +50,7 @@ void BM_ExportRawCsv(benchmark::State& state)
     auto d = Measurement(int(state.range(0)), int(state.range(1)));
     for (auto _ : state)
         benchmark::DoNotOptimize(exporting::ExportSimpleCsv(*d, (dir / "a.csv").string()));
+    benchfloor::ReportFileFloor(state, dir / "a.csv");
 }
 BENCHMARK(BM_ExportRawCsv)->Apply(Sizes);
 
@@ -58,6 +62,7 @@ void BM_ExportAscii(benchmark::State& state)
     o.header = true;
     for (auto _ : state)
         benchmark::DoNotOptimize(exporting::ExportSimpleAscii(*d, (dir / "a.dha").string(), o));
+    benchfloor::ReportFileFloor(state, dir / "a.dha");
 }
 BENCHMARK(BM_ExportAscii)->Apply(Sizes);
 
@@ -69,6 +74,7 @@ void BM_ExportDhb(benchmark::State& state)
     o.header = true;
     for (auto _ : state)
         benchmark::DoNotOptimize(exporting::ExportSimpleBinary(*d, (dir / "a.dhb").string(), o));
+    benchfloor::ReportFileFloor(state, dir / "a.dhb");
 }
 BENCHMARK(BM_ExportDhb)->Apply(Sizes);
 

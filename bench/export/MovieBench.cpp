@@ -3,6 +3,7 @@
 // rendering of the export frames alone. bench/export/movie_numpy.py times
 // tifffile, the ffmpeg command line and Pillow on the same pages.
 #include "BenchSupport.h"
+#include "export/FileFloor.h"
 #include "data/DataSettings.h"
 #include "canvas/CRmImg.h"
 #include "data/CanvasDataFixture.h"
@@ -47,6 +48,7 @@ void BM_ExportTiffGray16(benchmark::State& state)
     Shown s(Frames(2048));
     for (auto _ : state)
         benchmark::DoNotOptimize(exporting::ExportMultiTiffGray16(*s.d, (dir / "g.tif").string()));
+    benchfloor::ReportFileFloor(state, dir / "g.tif");
 }
 BENCHMARK(BM_ExportTiffGray16)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -67,6 +69,7 @@ void BM_ExportTiffRgb(benchmark::State& state)
     Shown s(Frames(256));
     for (auto _ : state)
         benchmark::DoNotOptimize(exporting::ExportMultiTiff(*s.d, (dir / "m.tif").string(), false, 0, s.font));
+    benchfloor::ReportFileFloor(state, dir / "m.tif");
     state.SetItemsProcessed(state.iterations() * s.d->GetFrameCount());
 }
 BENCHMARK(BM_ExportTiffRgb)->Unit(benchmark::kMillisecond)->Iterations(1);

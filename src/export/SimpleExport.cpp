@@ -2,6 +2,7 @@
 
 #include "export/ExportFrames.h"
 #include "export/ExportText.h"
+#include "export/OrderedWriter.h"
 
 #include "kernels/WaveFilters.h"
 #include "data/CRmData.h"
@@ -9,7 +10,9 @@
 #include "platform/MessageReport.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstring>
 
 namespace exporting {
 namespace {
@@ -20,10 +23,12 @@ constexpr const char* kAsciiOpenError = "Error[VIEW0176]: ASCII File Open Error 
 std::int16_t Low16(std::int32_t v) { return std::int16_t(std::uint16_t(std::uint32_t(v))); }
 
 // "Real": background + trunc(d / averaging); else trunc(-d / averaging); the
-// quotient in single precision, the result kept in 16 bits.
+// quotient in single precision, the sum taken modulo 2^16 (a saturated
+// quotient cannot overflow it), the result kept in 16 bits.
 inline std::int16_t Converted(std::int16_t background, std::int16_t d, bool real, float averaging)
 {
-    return real ? Low16(background + wavefilters::TruncF(float(d) / averaging))
+    return real ? Low16(std::int32_t(std::uint32_t(background) +
+                                     std::uint32_t(wavefilters::TruncF(float(d) / averaging))))
                 : Low16(wavefilters::TruncF(float(-d) / averaging));
 }
 
@@ -41,35 +46,6 @@ bool AnalogFirstSample(const CRmData& d, int channel, std::int32_t frame, std::i
     out = d.m_analogData[std::size_t(index)];
     return true;
 }
-
-// Writes a buffer through in pieces so that large exports never hold the
-// whole text in memory.
-class ChunkedWriter {
-public:
-    explicit ChunkedWriter(const std::string& path) : m_file(path) {}
-    std::string& Buffer() { return m_buffer; }
-    void MaybeFlush()
-    {
-        if (m_buffer.size() >= (1u << 20))
-            Flush();
-    }
-    bool Finish()
-    {
-        Flush();
-        return m_ok && m_file.Commit();
-    }
-
-private:
-    void Flush()
-    {
-        if (!m_buffer.empty() && !m_file.Write(m_buffer.data(), m_buffer.size()))
-            m_ok = false;
-        m_buffer.clear();
-    }
-    platform::AtomicFile m_file;
-    std::string m_buffer;
-    bool m_ok = true;
-};
 
 bool Failed(const char* message, const std::string& path)
 {
@@ -105,6 +81,10 @@ namespace {
 struct Layout {
     int w = 0, h = 0;
     std::vector<std::int32_t> frames;
+    // The 16-bit quotient of Converted for every stored value (index v + 32768):
+    // trunc(v / averaging), or trunc(-v / averaging) when not "Real". Adding
+    // the background to it modulo 2^16 gives Converted's value.
+    std::vector<std::uint16_t> quotient;
 };
 
 // The ROI and frames of an export, or nothing when the measurement has no
@@ -118,6 +98,11 @@ bool MakeLayout(const CRmData& d, Layout& l)
     l.w = g.roiWidth;
     l.h = g.roiHeight;
     l.frames = ExportFrameList(d.m_info, g);
+    const bool real = d.m_info.real == 1;
+    l.quotient.resize(65536);
+    for (int v = -32768; v <= 32767; ++v)
+        l.quotient[std::size_t(v + 32768)] =
+            std::uint16_t(std::uint32_t(wavefilters::TruncF(float(real ? v : -v) / g.averaging)));
     return true;
 }
 
@@ -125,14 +110,14 @@ bool MakeLayout(const CRmData& d, Layout& l)
 // stored or converted as the format asks, ROI rows from the top.
 enum class BlockKind { Stored, Converted };
 
-void FillBlock(const CRmData& d, std::int32_t frame, BlockKind kind, const SimpleExportOptions& o,
-               std::int16_t* out)
+void FillBlock(const CRmData& d, const Layout& l, std::int32_t frame, BlockKind kind,
+               const SimpleExportOptions& o, std::int16_t* out)
 {
     const RmGeometry& g = d.m_geometry;
     const std::size_t W = std::size_t(g.width);
     const int w = g.roiWidth, h = g.roiHeight;
-    const float averaging = g.averaging;
     const bool real = d.m_info.real == 1;
+    const std::uint16_t* q = l.quotient.data() + 32768;
     for (int r = 0; r < h; ++r) {
         const std::size_t row = std::size_t(g.roiY + r) * W + std::size_t(g.roiX);
         const std::int16_t* bg = d.m_background + row;
@@ -144,9 +129,12 @@ void FillBlock(const CRmData& d, std::int32_t frame, BlockKind kind, const Simpl
         const std::int16_t* v = d.m_frames + std::size_t(frame) * W * std::size_t(g.height) + row;
         if (kind == BlockKind::Stored)
             std::copy(v, v + w, to);
+        else if (real)
+            for (int c = 0; c < w; ++c)
+                to[c] = std::int16_t(std::uint16_t(std::uint16_t(bg[c]) + q[v[c]]));
         else
             for (int c = 0; c < w; ++c)
-                to[c] = Converted(bg[c], v[c], real, averaging);
+                to[c] = std::int16_t(q[v[c]]);
     }
     if (frame >= 0 && kind == BlockKind::Converted) {
         std::int16_t sample = 0;
@@ -157,55 +145,73 @@ void FillBlock(const CRmData& d, std::int32_t frame, BlockKind kind, const Simpl
     }
 }
 
-// Writes the background and the export frames block by block. Batches of
-// blocks are made in parallel (each into its own bytes) and written in order.
+// Writes `head`, then the background and the export frames block by block
+// (blocks made in parallel, written in order), and commits the file.
 template <typename Encode>
-bool WriteBlocks(ChunkedWriter& out, const CRmData& d, const Layout& l, BlockKind kind,
-                 const SimpleExportOptions& o, Encode encode)
+bool WriteBlocks(const std::string& path, const std::string& head, const CRmData& d, const Layout& l,
+                 BlockKind kind, const SimpleExportOptions& o, Encode encode)
 {
     std::vector<std::int32_t> blocks{-1};
     blocks.insert(blocks.end(), l.frames.begin(), l.frames.end());
     const std::size_t values = std::size_t(l.w) * std::size_t(l.h);
-    constexpr std::size_t kBatch = 64;
-    std::vector<std::string> encoded(kBatch);
-    for (std::size_t first = 0; first < blocks.size(); first += kBatch) {
-        const std::size_t n = std::min(kBatch, blocks.size() - first);
-#pragma omp parallel
-        {
-            std::vector<std::int16_t> block(values);
-#pragma omp for schedule(dynamic)
-            for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(n); ++i) {
-                FillBlock(d, blocks[first + std::size_t(i)], kind, o, block.data());
-                encoded[std::size_t(i)].clear();
-                encode(block.data(), l.w, l.h, encoded[std::size_t(i)]);
-            }
-        }
-        for (std::size_t i = 0; i < n; ++i) {
-            out.Buffer() += encoded[i];
-            out.MaybeFlush();
-        }
-    }
-    return out.Finish();
+    platform::AtomicFile file(path);
+    if (!file.Write(head.data(), head.size()))
+        return false;
+    const bool written = WriteInOrder(file, blocks.size(), [&](std::size_t i, std::string& bytes) {
+        thread_local std::vector<std::int16_t> block;
+        block.resize(values);
+        FillBlock(d, l, blocks[i], kind, o, block.data());
+        encode(block.data(), l.w, l.h, bytes);
+        return true;
+    });
+    return written && file.Commit();
 }
 
 void EncodeBinary(const std::int16_t* v, int w, int h, std::string& out)
 {
     const std::size_t n = std::size_t(w) * std::size_t(h);
     out.resize(2 * n);
-    for (std::size_t i = 0; i < n; ++i) {  // little endian, whatever the machine
-        out[2 * i] = char(std::uint16_t(v[i]) & 0xff);
-        out[2 * i + 1] = char(std::uint16_t(v[i]) >> 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out.data(), v, 2 * n);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {  // little endian, whatever the machine
+            out[2 * i] = char(std::uint16_t(v[i]) & 0xff);
+            out[2 * i + 1] = char(std::uint16_t(v[i]) >> 8);
+        }
     }
 }
 
+// "<value>," of every int16 value as eight bytes (at most seven used) and its
+// length, so that a value costs one eight-byte copy.
+struct CommaTexts {
+    std::vector<std::uint64_t> text;
+    std::vector<std::uint8_t> length;
+    CommaTexts() : text(65536), length(65536)
+    {
+        for (int v = -32768; v <= 32767; ++v) {
+            char buf[8] = {};
+            char* end = std::to_chars(buf, buf + 7, v).ptr;
+            *end++ = ',';
+            std::memcpy(&text[std::size_t(v + 32768)], buf, 8);
+            length[std::size_t(v + 32768)] = std::uint8_t(end - buf);
+        }
+    }
+};
+
 void EncodeAscii(const std::int16_t* v, int w, int h, std::string& out)
 {
-    out.resize(std::size_t(w) * std::size_t(h) * 7 + std::size_t(h) * 2 + 2);
+    static const CommaTexts table;
+    const std::uint64_t* text = table.text.data() + 32768;
+    const std::uint8_t* length = table.length.data() + 32768;
+    // Seven bytes at most per value, CR LF per row and at the end, and room for
+    // the last eight-byte copy.
+    out.resize(std::size_t(w) * std::size_t(h) * 7 + std::size_t(h) * 2 + 2 + 8);
     char* p = out.data();
     for (int r = 0; r < h; ++r) {
+        const std::int16_t* row = v + std::size_t(r) * std::size_t(w);
         for (int c = 0; c < w; ++c) {
-            p = std::to_chars(p, p + 6, v[std::size_t(r) * std::size_t(w) + std::size_t(c)]).ptr;
-            *p++ = ',';
+            std::memcpy(p, &text[row[c]], 8);
+            p += length[row[c]];
         }
         *p++ = '\r';
         *p++ = '\n';
@@ -222,13 +228,13 @@ bool ExportSimpleBinary(const CRmData& d, const std::string& path, const SimpleE
     Layout l;
     if (!MakeLayout(d, l))
         return Failed(kBinaryOpenError, path);
-    ChunkedWriter out(path);
+    std::string head;
     if (o.header) {
         const std::int16_t header[8] = {std::int16_t(l.w), std::int16_t(l.h),
                                         Low16(std::int32_t(l.frames.size()) + 1), SimpleExportInterval(d)};
-        EncodeBinary(header, 8, 1, out.Buffer());
+        EncodeBinary(header, 8, 1, head);
     }
-    return WriteBlocks(out, d, l, BlockKind::Converted, o, EncodeBinary) || Failed(kBinaryOpenError, path);
+    return WriteBlocks(path, head, d, l, BlockKind::Converted, o, EncodeBinary) || Failed(kBinaryOpenError, path);
 }
 
 bool ExportSimpleAscii(const CRmData& d, const std::string& path, const SimpleExportOptions& o)
@@ -236,9 +242,8 @@ bool ExportSimpleAscii(const CRmData& d, const std::string& path, const SimpleEx
     Layout l;
     if (!MakeLayout(d, l))
         return Failed(kAsciiOpenError, path);
-    ChunkedWriter out(path);
+    std::string buf;
     if (o.header) {
-        std::string& buf = out.Buffer();
         for (long long v : {(long long)l.w, (long long)l.h, (long long)Low16(std::int32_t(l.frames.size()) + 1),
                             (long long)SimpleExportInterval(d)}) {
             AppendInt(buf, v);
@@ -246,7 +251,7 @@ bool ExportSimpleAscii(const CRmData& d, const std::string& path, const SimpleEx
         }
         buf += "0,0,0,0,\r\n\r\n";
     }
-    return WriteBlocks(out, d, l, BlockKind::Converted, o, EncodeAscii) || Failed(kAsciiOpenError, path);
+    return WriteBlocks(path, buf, d, l, BlockKind::Converted, o, EncodeAscii) || Failed(kAsciiOpenError, path);
 }
 
 bool ExportSimpleCsv(const CRmData& d, const std::string& path)
@@ -254,8 +259,7 @@ bool ExportSimpleCsv(const CRmData& d, const std::string& path)
     Layout l;
     if (!MakeLayout(d, l))
         return Failed(kAsciiOpenError, path);
-    ChunkedWriter out(path);
-    return WriteBlocks(out, d, l, BlockKind::Stored, {}, EncodeAscii) || Failed(kAsciiOpenError, path);
+    return WriteBlocks(path, {}, d, l, BlockKind::Stored, {}, EncodeAscii) || Failed(kAsciiOpenError, path);
 }
 
 SimpleExportFileKind SimpleBinaryFileKind(bool header)

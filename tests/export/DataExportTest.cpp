@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <limits>
 
 using namespace exporting;
 namespace fs = std::filesystem;
@@ -99,6 +101,53 @@ TEST(SimpleExport, ValueRules)
     d->m_geometry.samplingTime = 0.333f;
     d->m_info.movieStep = 1;
     EXPECT_EQ(SimpleExportInterval(*d), 3);
+}
+
+// Every written value follows SimpleExportValue: averagings that divide
+// exactly, truncate, overflow 16 bits, divide by zero or are not a number,
+// with and without "Real", on the int16 extremes; the text files print the
+// same values, the raw CSV the stored ones.
+TEST(SimpleExport, FilesHoldTheValueRuleForEveryAveraging)
+{
+    testenv::TempDir dir;
+    const std::int16_t extremes[] = {-32768, 32767, 0, -1, 1, -7, 12345, -20001, 3};
+    auto d = Measurement(4, 3, 3, [&](int k, int x, int y) {
+        return extremes[std::size_t((k + 1) * 5 + x * 2 + y) % std::size(extremes)];
+    });
+    d->m_geometry.roiX = 1, d->m_geometry.roiWidth = 3;
+    d->m_info.startFrame = 0, d->m_info.endFrame = 2, d->m_info.movieStep = 1;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (float averaging : {1.0f, 2.0f, 3.0f, 0.5f, -2.0f, 1e-9f, 0.0f, nan})
+        for (std::uint8_t real : {0, 1}) {
+            d->m_geometry.averaging = averaging;
+            d->m_info.real = real;
+            SCOPED_TRACE(testing::Message() << "averaging " << averaging << " real " << int(real));
+            SimpleExportOptions o;
+            ASSERT_TRUE(ExportSimpleBinary(*d, (dir / "a.dnb").string(), o));
+            ASSERT_TRUE(ExportSimpleAscii(*d, (dir / "a.dna").string(), o));
+            const auto words = Words(testenv::ReadFile(dir / "a.dnb"), 0);
+            ASSERT_EQ(words.size(), 4u * 9);
+            std::string text, raw;
+            for (int k = -1; k < 3; ++k) {
+                for (int r = 0; r < 3; ++r) {
+                    for (int c = 0; c < 3; ++c) {
+                        const std::size_t pixel = std::size_t(r) * 4 + 1 + std::size_t(c);
+                        const std::int16_t expected =
+                            k < 0 ? d->m_background[pixel] : SimpleExportValue(*d, k, c, r, o);
+                        EXPECT_EQ(words[std::size_t(k + 1) * 9 + std::size_t(r) * 3 + std::size_t(c)], expected);
+                        text += std::to_string(expected) + ",";
+                        raw += std::to_string(k < 0 ? d->m_background[pixel] : d->m_frames[std::size_t(k) * 12 + pixel]) + ",";
+                    }
+                    text += "\r\n";
+                    raw += "\r\n";
+                }
+                text += "\r\n";
+                raw += "\r\n";
+            }
+            EXPECT_EQ(testenv::ReadFile(dir / "a.dna"), text);
+            ASSERT_TRUE(ExportSimpleCsv(*d, (dir / "a.csv").string()));
+            EXPECT_EQ(testenv::ReadFile(dir / "a.csv"), raw);
+        }
 }
 
 TEST(SimpleExport, AsciiAndRawCsvText)

@@ -1,0 +1,103 @@
+// Writing a large export as numbered pieces: worker threads make the pieces
+// (each into its own bytes, any number of pieces ahead of the file up to a
+// ring of slots) while one thread writes them in their order, so that making
+// and writing overlap and a worker that is held up delays only its own piece.
+// The bytes are those of a serial loop.
+#pragma once
+
+#include "platform/AtomicFile.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace exporting {
+
+// Calls make(i, bytes) for i = 0 .. count-1 (bytes empty at each call) and
+// writes the bytes in order. false when a write failed or make returned
+// false (no piece after it is written).
+template <typename Make>
+bool WriteInOrder(platform::AtomicFile& file, std::size_t count, Make make, std::size_t ring = 128)
+{
+    const int threads = std::max(1, omp_get_max_threads());
+    if (threads == 1 || count < 2) {
+        std::string bytes;
+        for (std::size_t i = 0; i < count; ++i) {
+            bytes.clear();
+            if (!make(i, bytes) || !file.Write(bytes.data(), bytes.size()))
+                return false;
+        }
+        return true;
+    }
+    constexpr std::int64_t kStopped = -2;
+    struct Slot {
+        std::string bytes;
+        std::atomic<std::int64_t> made{-1};  // the piece the slot holds, or kStopped
+    };
+    ring = std::max<std::size_t>(ring, 1);
+    std::vector<Slot> slots(ring);
+    const std::int64_t n = std::int64_t(count), r = std::int64_t(ring);
+    std::atomic<std::int64_t> next{0}, written{0};
+    std::atomic<bool> ok{true};
+    // After a failure every waiting thread is woken by a changed value: the
+    // writer by kStopped in each slot, the workers by `written` beyond them.
+    auto stop = [&] {
+        ok = false;
+        for (Slot& s : slots) {
+            s.made = kStopped;
+            s.made.notify_all();
+        }
+        written = n + r;
+        written.notify_all();
+    };
+#pragma omp parallel num_threads(threads)
+    {
+        if (omp_get_thread_num() == 0) {
+            // The writer.
+            for (std::int64_t i = 0; i < n; ++i) {
+                Slot& s = slots[std::size_t(i % r)];
+                std::int64_t m = s.made;
+                for (; m != i && m != kStopped; m = s.made)
+                    s.made.wait(m);
+                if (m == kStopped || !ok)
+                    break;
+                if (!file.Write(s.bytes.data(), s.bytes.size())) {
+                    stop();
+                    break;
+                }
+                written = i + 1;
+                written.notify_all();
+            }
+        } else {
+            // A worker: the next piece, once its slot's earlier piece is written.
+            for (std::int64_t i = next++; i < n && ok; i = next++) {
+                Slot& s = slots[std::size_t(i % r)];
+                for (std::int64_t w = written; ok && w + r <= i; w = written)
+                    written.wait(w);
+                if (!ok)
+                    break;
+                s.bytes.clear();
+                if (!make(std::size_t(i), s.bytes)) {
+                    stop();
+                    break;
+                }
+                s.made = i;
+                s.made.notify_all();
+                // A failure elsewhere may have marked the slot just before.
+                if (!ok) {
+                    s.made = kStopped;
+                    s.made.notify_all();
+                    break;
+                }
+            }
+        }
+    }
+    return ok;
+}
+
+}  // namespace exporting
