@@ -51,3 +51,10 @@ const double* PixelRowWaves::Reader::Row(int y)
     m_kernel->Row(y, m_row.data());
     return m_row.data();
 }
+
+void PixelRowWaves::Reader::Blocks(int y,
+                                   const std::function<void(int, int, const double*)>& use)
+{
+    if (m_kernel)
+        m_kernel->RowBlocks(y, use);
+}

@@ -8,6 +8,7 @@
 #include "kernels/PixelWave.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,11 @@ public:
                   std::vector<double>& store);
     ~PixelRowWaves();
 
+    // Whether the waves are made a row at a time (pixelwave::RowWise), and
+    // the averaging radius they use.
+    bool RowWise() const { return m_rowWise; }
+    int Radius() const { return m_radius; }
+
     // One reader per thread. Row(y) returns ROI row y's waves, pixel-major
     // (pixel x at x frameCount), valid until the reader's next Row call.
     // Rows asked for in order (y, y + 1, ...) are the cheapest.
@@ -40,6 +46,9 @@ public:
         Reader(const Reader&) = delete;
         Reader& operator=(const Reader&) = delete;
         const double* Row(int y);
+        // Row y's waves frame-major, a block of frames at a time (see
+        // wavefilters::SquareAverageRows::RowBlocks); only where RowWise().
+        void Blocks(int y, const std::function<void(int k0, int k1, const double* vals)>& use);
 
     private:
         const PixelRowWaves& m_rows;

@@ -587,6 +587,22 @@ SquareAverageRows::SquareAverageRows(const FrameSource& src, const std::int16_t*
 
 void SquareAverageRows::Row(int y, double* out)
 {
+    const std::size_t n = std::size_t(std::max(0, m_src.frameCount));
+    RowBlocks(y, [&](int k0, int k1, const double* vals) {
+        const int W = m_src.roiW;
+        // Pixel-major, eight pixels at a time (one cache line per frame).
+        for (int x0 = 0; x0 < W; x0 += 8) {
+            const int x1 = std::min(W, x0 + 8);
+            for (int k = k0; k < k1; ++k) {
+                const double* v = vals + std::size_t(k - k0) * std::size_t(W);
+                for (int x = x0; x < x1; ++x) out[std::size_t(x) * n + std::size_t(k)] = v[x];
+            }
+        }
+    });
+}
+
+void SquareAverageRows::RowBlocks(int y, const BlockConsumer& use)
+{
     const FrameSource& src = m_src;
     const int W = src.roiW, H = src.roiH, n = src.frameCount, r = m_r;
     if (W <= 0 || H <= 0 || n <= 0 || y < 0 || y >= H)
@@ -631,15 +647,7 @@ void SquareAverageRows::Row(int y, double* out)
             std::copy_n(m_vals.data() + std::size_t(k1 - 1 - k0) * std::size_t(W), W,
                         m_last.data());
         }
-        // Pixel-major, eight pixels at a time (one cache line per frame).
-        for (int x0 = 0; x0 < W; x0 += 8) {
-            const int x1 = std::min(W, x0 + 8);
-            for (int k = k0; k < k1; ++k) {
-                const double* v = m_vals.data() + std::size_t(k - k0) * std::size_t(W);
-                for (int x = x0; x < x1; ++x)
-                    out[std::size_t(x) * std::size_t(n) + std::size_t(k)] = v[x];
-            }
-        }
+        use(k0, k1, m_vals.data());
     }
     if (sums)
         m_centreRow = cy;

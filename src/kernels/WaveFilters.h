@@ -20,6 +20,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -165,6 +166,11 @@ public:
     SquareAverageRows(const FrameSource& src, const std::int16_t* background, int radius,
                       const WaveTerms& t, bool realFromBackground);
     void Row(int y, double* out);
+    // The same values of row y frame-major, a block of frames at a time:
+    // use(k0, k1, vals) gets frames k0 .. k1 - 1 with pixel x of frame k at
+    // vals[(k - k0) roiW + x], blocks in frame order, valid during the call.
+    using BlockConsumer = std::function<void(int k0, int k1, const double* vals)>;
+    void RowBlocks(int y, const BlockConsumer& use);
 
 private:
     FrameSource m_src;

@@ -20,41 +20,126 @@ void CvTables::Allocate(int width, int height)
     maxSpeed = 0;
 }
 
+namespace {
+
+// Peak and half-amplitude frames of a band of `rows` ROI rows (pixel i of
+// the band is row i / W, column i % W), walking the frames in order so that
+// every read is a run of one frame row and the per-pixel state stays in the
+// cache. The same comparisons in the same frame order as a scan of each
+// pixel's series: the first maximum, the first frame above the level.
+template <bool Negate>
+void ActivationBand(const std::int16_t* first, std::size_t plane, std::size_t stride, int W,
+                    int rows, int start, int end, std::int16_t* mx, std::int16_t* mn,
+                    std::uint16_t* peak, std::uint16_t* half, std::int16_t* level)
+{
+    // The sign is applied in 16 bits: -32768 stays -32768.
+    const auto value = [](std::int16_t p) {
+        return Negate ? std::int16_t(std::uint16_t(0) - std::uint16_t(p)) : p;
+    };
+    const auto rowAt = [&](int k, int j) {
+        return first + std::size_t(k - start) * plane + std::size_t(j) * stride;
+    };
+    // Frames read a few ahead: each frame row lies in another page.
+    const auto prefetch = [&](int k) {
+        if (k > end)
+            return;
+        for (int j = 0; j < rows; ++j)
+            for (int c = 0; c < W; c += 32) __builtin_prefetch(rowAt(k, j) + c);
+    };
+    constexpr int kAhead = 6;
+    for (int j = 0; j < rows; ++j) {
+        const std::int16_t* p = rowAt(start, j);
+        std::int16_t* a = mx + std::size_t(j) * W;
+        std::int16_t* b = mn + std::size_t(j) * W;
+        std::uint16_t* q = peak + std::size_t(j) * W;
+        for (int c = 0; c < W; ++c) {
+            a[c] = b[c] = value(p[c]);
+            q[c] = std::uint16_t(start);
+        }
+    }
+    for (int k = start + 1; k <= end; ++k) {
+        prefetch(k + kAhead);
+        const std::uint16_t kk = std::uint16_t(k);
+        for (int j = 0; j < rows; ++j) {
+            const std::int16_t* p = rowAt(k, j);
+            std::int16_t* a = mx + std::size_t(j) * W;
+            std::int16_t* b = mn + std::size_t(j) * W;
+            std::uint16_t* q = peak + std::size_t(j) * W;
+#pragma omp simd
+            for (int c = 0; c < W; ++c) {
+                const std::int16_t x = value(p[c]);
+                const bool above = x > a[c];
+                a[c] = above ? x : a[c];
+                q[c] = above ? kk : q[c];
+                b[c] = x < b[c] ? x : b[c];
+            }
+        }
+    }
+    const int n = rows * W;
+    for (int i = 0; i < n; ++i)
+        level[i] = std::int16_t(int(mn[i]) + (int(mx[i]) - int(mn[i])) / 2);
+    // Frame numbers fit 16 bits (at most 65535 frames): 65535 marks "not yet".
+    constexpr std::uint16_t kNone = 65535;
+    std::fill(half, half + n, kNone);
+    int left = n;
+    for (int k = start; k <= end && left > 0; ++k) {
+        prefetch(k + kAhead);
+        const std::uint16_t kk = std::uint16_t(k);
+        for (int j = 0; j < rows; ++j) {
+            const std::int16_t* p = rowAt(k, j);
+            const std::int16_t* l = level + std::size_t(j) * W;
+            std::uint16_t* h = half + std::size_t(j) * W;
+            int found = 0;
+#pragma omp simd reduction(+ : found)
+            for (int c = 0; c < W; ++c) {
+                const bool hit = h[c] == kNone && value(p[c]) > l[c];
+                h[c] = hit ? kk : h[c];
+                found += hit ? 1 : 0;
+            }
+            left -= found;
+        }
+    }
+    for (int i = 0; i < n; ++i)
+        if (half[i] == kNone)
+            half[i] = 0;
+}
+
+}  // namespace
+
 void FindActivationFrames(const std::int16_t* frames, const RmGeometry& g,
                           const RmInfoBlock& display, CvTables& t)
 {
     t.Allocate(g.roiWidth, g.roiHeight);
     const int start = display.startFrame;
     const int end = std::min<int>(display.endFrame, int(g.frameCount) - 1);
-    if (!frames || start > end)
+    if (!frames || start > end || t.W <= 0 || t.H <= 0)
         return;  // empty range: peak and half frames stay 0
-    const int s = display.inverse ? 1 : -1;
+    const bool negate = !display.inverse;
     const std::size_t plane = std::size_t(g.width) * std::size_t(g.height);
-#pragma omp parallel for schedule(dynamic)
-    for (int r = 0; r < t.H; ++r) {
-        for (int c = 0; c < t.W; ++c) {
-            const std::int16_t* p =
-                frames + std::size_t(g.roiY + r) * std::size_t(g.width) + std::size_t(g.roiX + c);
-            // The sign is applied in 16 bits: -32768 stays -32768.
-            auto v = [&](int k) { return std::int16_t(s * p[std::size_t(k) * plane]); };
-            int mx = v(start), mn = mx, peak = start;
-            for (int k = start + 1; k <= end; ++k) {
-                const int x = v(k);
-                if (x > mx)
-                    mx = x, peak = k;
-                if (x < mn)
-                    mn = x;
+    const std::size_t stride = std::size_t(g.width);
+    const int W = t.W;
+    // Bands of a few rows: a band's state stays in the first-level cache.
+    constexpr int kBand = 4;
+#pragma omp parallel
+    {
+        const std::size_t n = std::size_t(kBand) * std::size_t(W);
+        std::vector<std::int16_t> mx(n), mn(n), level(n);
+        std::vector<std::uint16_t> peak(n), half(n);
+#pragma omp for schedule(dynamic)
+        for (int r0 = 0; r0 < t.H; r0 += kBand) {
+            const int rows = std::min(kBand, t.H - r0);
+            const std::int16_t* first = frames + std::size_t(start) * plane +
+                                        std::size_t(g.roiY + r0) * stride + std::size_t(g.roiX);
+            if (negate)
+                ActivationBand<true>(first, plane, stride, W, rows, start, end, mx.data(),
+                                     mn.data(), peak.data(), half.data(), level.data());
+            else
+                ActivationBand<false>(first, plane, stride, W, rows, start, end, mx.data(),
+                                      mn.data(), peak.data(), half.data(), level.data());
+            for (int i = 0; i < rows * W; ++i) {
+                t.peak[t.Index(r0, 0) + std::size_t(i)] = peak[std::size_t(i)];
+                t.half[t.Index(r0, 0) + std::size_t(i)] = half[std::size_t(i)];
             }
-            const int level = mn + (mx - mn) / 2;
-            int half = 0;
-            for (int k = start; k <= end; ++k) {
-                if (v(k) > level) {
-                    half = k;
-                    break;
-                }
-            }
-            t.peak[t.Index(r, c)] = peak;
-            t.half[t.Index(r, c)] = half;
         }
     }
 }

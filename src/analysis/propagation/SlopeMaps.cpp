@@ -2,8 +2,9 @@
 
 #include "analysis/propagation/MapSampling.h"
 #include "analysis/propagation/TimeConstants.h"
-#include "canvas/CRmWave.h"
 #include "canvas/DibBuffer.h"
+#include "kernels/PixelRowWaves.h"
+#include "kernels/PixelWave.h"
 #include "data/ColorTable.h"
 #include "data/RmRecords.h"
 #include "kernels/ContourLines.h"
@@ -98,33 +99,58 @@ void ComputeSlopeMaps(const std::int16_t* frames, const std::int16_t* background
         info.imageGain != 0 ? std::int64_t(info.waveGain) * threshold / info.imageGain : -1;
     const int N = g.frameCount;
     const int start = info.startFrame, end = info.endFrame;
+    const auto store = [&](std::size_t i, const SlopePixel& p) {
+        maps.timeAtMax[i] = p.timeAtMax;
+        maps.frame10[i] = p.frame10;
+        maps.frame90[i] = p.frame90;
+        maps.maxSpeed[i] = p.timeAtMax >= 0 ? p.maxSpeed : 0.0f;
+        maps.riseTime[i] = p.timeAtMax >= 0 ? p.riseTime : -1;
+        if (p.timeAtMax >= 0) {
+            maps.valueAfter[i] = p.valueAfter;
+            maps.valueBefore[i] = p.valueBefore;
+        }
+    };
+    const pixelwave::PixelWaveSettings settings = pixelwave::PixelWaveSettings::From(info, g);
+    if (frames && N > 0 && maps.W > 0 && maps.H > 0 &&
+        pixelwave::RowWise(settings, maps.W, maps.H)) {
+        // Each pixel's wave (the canvas's point wave there) made a pixel row
+        // at a time and used while it is in the cache.
+        std::vector<double> unused;
+        const PixelRowWaves rows(frames, background, g, info, unused);
+#pragma omp parallel
+        {
+            PixelRowWaves::Reader reader(rows);
+            std::vector<double> D(std::size_t(N), 0.0);
+            // Rows in runs share their averaging sums.
+#pragma omp for schedule(dynamic, 8)
+            for (int r = 0; r < maps.H; ++r) {
+                const double* waves = reader.Row(r);
+                for (int c = 0; c < maps.W; ++c) {
+                    SlopePixel p;
+                    PixelSlope(waves + std::size_t(c) * std::size_t(N), N, s, level,
+                               info.waveGain, start, end, g.samplingTime, D.data(), p);
+                    store(maps.Index(r, c), p);
+                }
+            }
+        }
+        return;
+    }
+    // One wave per pixel (the canvas's point wave there).
+    const wavefilters::FrameSource src = wavefilters::FrameSource::FromGeometry(frames, g);
 #pragma omp parallel
     {
         std::vector<double> D(std::size_t(std::max(N, 1)), 0.0);
+        std::vector<double> V(std::size_t(std::max(N, 1)), 0.0);
 #pragma omp for schedule(dynamic)
         for (int r = 0; r < maps.H; ++r) {
             for (int c = 0; c < maps.W; ++c) {
-                const std::size_t i = maps.Index(r, c);
                 SlopePixel p;
                 if (frames && N > 0) {
-                    // A new wave at the pixel, so nothing of the previous
-                    // pixel (its filter radius) moves the point.
-                    CRmWave wave(frames, background, QPoint(c, r), N, 0, false, g);
-                    wave.Compute(info);
-                    const auto& V = wave.GetValues();
-                    if (int(V.size()) >= N)
-                        PixelSlope(V.data(), N, s, level, info.waveGain, start, end,
-                                   g.samplingTime, D.data(), p);
+                    pixelwave::ComputePoint(src, background, settings, QPoint(c, r), V.data(), N);
+                    PixelSlope(V.data(), N, s, level, info.waveGain, start, end, g.samplingTime,
+                               D.data(), p);
                 }
-                maps.timeAtMax[i] = p.timeAtMax;
-                maps.frame10[i] = p.frame10;
-                maps.frame90[i] = p.frame90;
-                maps.maxSpeed[i] = p.timeAtMax >= 0 ? p.maxSpeed : 0.0f;
-                maps.riseTime[i] = p.timeAtMax >= 0 ? p.riseTime : -1;
-                if (p.timeAtMax >= 0) {
-                    maps.valueAfter[i] = p.valueAfter;
-                    maps.valueBefore[i] = p.valueBefore;
-                }
+                store(maps.Index(r, c), p);
             }
         }
     }

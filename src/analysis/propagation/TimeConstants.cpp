@@ -1,7 +1,8 @@
 #include "analysis/propagation/TimeConstants.h"
 
-#include "canvas/CRmWave.h"
 #include "canvas/DibBuffer.h"
+#include "kernels/PixelRowWaves.h"
+#include "kernels/PixelWave.h"
 #include "data/ColorTable.h"
 #include "data/RmRecords.h"
 #include "platform/NumericCast.h"
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 void TimeConstTables::Allocate(int width, int height)
 {
@@ -24,18 +24,14 @@ void TimeConstTables::Allocate(int width, int height)
     min.fill(65535);
 }
 
-bool PixelTimeConstants(const std::vector<double>& V, int s, std::int32_t G, std::int64_t tq,
-                        int start, int end, float dt, std::array<double, 3>& tau,
-                        std::int32_t& peak)
+namespace {
+
+// The constants from the largest signed value m, found at frame p, and the
+// values after[n - 1] = V[p + n] (read only where p + n < count).
+bool ConstantsAtPeak(double m, int p, const double* after, int count, int s, std::int32_t G,
+                     std::int64_t tq, int start, int end, float dt, std::array<double, 3>& tau,
+                     std::int32_t& peak)
 {
-    const int count = int(V.size());
-    double m = 0;
-    int p = start;
-    for (int k = start; k < end && k < count; ++k) {
-        const double v = s * V[std::size_t(k)];
-        if (v >= m)
-            m = v, p = k;
-    }
     tau.fill(-1.0);
     if (double(tq) >= double(G) * m / 32.0)
         return false;
@@ -45,7 +41,7 @@ bool PixelTimeConstants(const std::vector<double>& V, int s, std::int32_t G, std
         // A reference frame beyond the last frame has no sample: no value.
         if (p + n >= count || !(m > 0))
             continue;
-        const double r = s * V[std::size_t(p + n)] / m;
+        const double r = s * after[n - 1] / m;
         if (r <= 0)
             continue;
         t = double(-float(n) * dt) / std::log(r);
@@ -55,6 +51,82 @@ bool PixelTimeConstants(const std::vector<double>& V, int s, std::int32_t G, std
     peak = p;
     return true;
 }
+
+}  // namespace
+
+bool PixelTimeConstants(const double* V, int count, int s, std::int32_t G, std::int64_t tq,
+                        int start, int end, float dt, std::array<double, 3>& tau,
+                        std::int32_t& peak)
+{
+    double m = 0;
+    int p = start;
+    for (int k = start; k < end && k < count; ++k) {
+        const double v = s * V[std::size_t(k)];
+        if (v >= m)
+            m = v, p = k;
+    }
+    double after[3] = {};
+    for (int n = 1; n <= 3; ++n)
+        if (p + n < count)
+            after[n - 1] = V[std::size_t(p + n)];
+    return ConstantsAtPeak(m, p, after, count, s, G, tq, start, end, dt, tau, peak);
+}
+
+bool PixelTimeConstants(const std::vector<double>& V, int s, std::int32_t G, std::int64_t tq,
+                        int start, int end, float dt, std::array<double, 3>& tau,
+                        std::int32_t& peak)
+{
+    return PixelTimeConstants(V.data(), int(V.size()), s, G, tq, start, end, dt, tau, peak);
+}
+
+namespace {
+
+// The per-pixel state of the peak search over one row's waves taken frame by
+// frame: the largest signed value, its frame (the last of equal values, as
+// the scan of one series finds it) and the three values after it.
+struct RowPeaks {
+    std::vector<double> m, a1, a2, a3;
+    std::vector<std::int32_t> p;
+
+    void Reset(int W, int start)
+    {
+        const std::size_t n = std::size_t(W);
+        m.assign(n, 0.0);
+        a1.assign(n, 0.0);
+        a2.assign(n, 0.0);
+        a3.assign(n, 0.0);
+        p.assign(n, start);
+    }
+
+    // Frames k0 .. k1 - 1 (vals[(k - k0) W + x]); the search covers frames
+    // start .. last - 1.
+    void Take(int k0, int k1, const double* vals, int W, int s, int start, int last)
+    {
+        double* M = m.data();
+        double* A1 = a1.data();
+        double* A2 = a2.data();
+        double* A3 = a3.data();
+        std::int32_t* P = p.data();
+        const double sign = s;
+        for (int k = k0; k < k1; ++k) {
+            const double* v = vals + std::size_t(k - k0) * std::size_t(W);
+            const bool searched = k >= start && k < last;
+#pragma omp simd
+            for (int x = 0; x < W; ++x) {
+                const double sv = sign * v[x];
+                const bool up = searched && sv >= M[x];
+                M[x] = up ? sv : M[x];
+                P[x] = up ? k : P[x];
+                const int d = k - P[x];
+                A1[x] = d == 1 ? v[x] : A1[x];
+                A2[x] = d == 2 ? v[x] : A2[x];
+                A3[x] = d == 3 ? v[x] : A3[x];
+            }
+        }
+    }
+};
+
+}  // namespace
 
 void ComputeTimeConstants(const std::int16_t* frames, const std::int16_t* background,
                           const RmGeometry& g, const RmInfoBlock& display, const RmInfoBlock& live,
@@ -70,28 +142,68 @@ void ComputeTimeConstants(const std::int16_t* frames, const std::int16_t* backgr
     // Without an image gain no pixel has a valid signal (no division by zero).
     const bool anyValid = live.imageGain != 0 && frames;
     const std::int64_t tq = anyValid ? std::int64_t(display.threshold) * G / live.imageGain : 0;
+    const auto store = [&](std::size_t i, const std::array<double, 3>& tau) {
+        for (int n = 0; n < 3; ++n) t.tau[std::size_t(n)][i] = tau[std::size_t(n)];
+    };
+    const pixelwave::PixelWaveSettings settings = pixelwave::PixelWaveSettings::From(display, g);
+    if (anyValid && t.W > 0 && t.H > 0 && g.frameCount > 0 &&
+        pixelwave::RowWise(settings, t.W, t.H)) {
+        // The waves a pixel row at a time, taken frame by frame. A pixel's
+        // wave is the canvas's point wave there, its point pulled in by the
+        // averaging radius (on the border too): with radius r > 0, pixel
+        // (x, y) reads the wave of (x, y) held to r .. W - 1 - r, r .. H - 1 - r.
+        std::vector<double> unused;
+        const PixelRowWaves rows(frames, background, g, display, unused);
+        const int r = rows.Radius();
+        const int W = t.W, H = t.H, count = g.frameCount;
+        const int last = std::min(end, count);
+        const auto held = [&](int v, int n) { return r > 0 ? std::clamp(v, r, n - 1 - r) : v; };
 #pragma omp parallel
-    {
-        std::unique_ptr<CRmWave> wave;
-        if (anyValid) {
-            // Computed once at the ROI centre first, so that every SetPoint
-            // keeps the filter radius from the border whichever pixel a
-            // thread starts with.
-            wave = std::make_unique<CRmWave>(frames, background, QPoint(t.W / 2, t.H / 2),
-                                             g.frameCount, 0, false, g);
-            wave->Compute(display);
-        }
-#pragma omp for schedule(dynamic)
-        for (int r = 0; r < t.H; ++r) {
-            for (int c = 0; c < t.W; ++c) {
-                const std::size_t i = std::size_t(r) * std::size_t(t.W) + std::size_t(c);
-                std::array<double, 3> tau{-1.0, -1.0, -1.0};
-                if (wave) {
-                    wave->SetPoint(QPoint(c, r));
-                    wave->Compute(display);
-                    PixelTimeConstants(wave->GetValues(), s, G, tq, start, end, dt, tau, t.peak[i]);
+        {
+            PixelRowWaves::Reader reader(rows);
+            RowPeaks peaks;
+            int searched = -1;  // the wave row the peaks belong to
+#pragma omp for schedule(dynamic, 8)
+            for (int y = 0; y < H; ++y) {
+                const int wy = held(y, H);
+                if (wy != searched) {
+                    peaks.Reset(W, start);
+                    reader.Blocks(wy, [&](int k0, int k1, const double* vals) {
+                        peaks.Take(k0, k1, vals, W, s, start, last);
+                    });
+                    searched = wy;
                 }
-                for (int n = 0; n < 3; ++n) t.tau[std::size_t(n)][i] = tau[std::size_t(n)];
+                for (int x = 0; x < W; ++x) {
+                    const std::size_t i = std::size_t(y) * std::size_t(W) + std::size_t(x);
+                    const std::size_t c = std::size_t(held(x, W));
+                    const double after[3] = {peaks.a1[c], peaks.a2[c], peaks.a3[c]};
+                    std::array<double, 3> tau;
+                    ConstantsAtPeak(peaks.m[c], peaks.p[c], after, count, s, G, tq, start, end,
+                                    dt, tau, t.peak[i]);
+                    store(i, tau);
+                }
+            }
+        }
+    } else {
+        // One wave per pixel, at the pixel pulled in by the averaging radius.
+        const wavefilters::FrameSource src = wavefilters::FrameSource::FromGeometry(frames, g);
+        const int count = g.frameCount;
+#pragma omp parallel
+        {
+            std::vector<double> V(std::size_t(std::max(count, 0)));
+#pragma omp for schedule(dynamic)
+            for (int r = 0; r < t.H; ++r) {
+                for (int c = 0; c < t.W; ++c) {
+                    const std::size_t i = std::size_t(r) * std::size_t(t.W) + std::size_t(c);
+                    std::array<double, 3> tau{-1.0, -1.0, -1.0};
+                    if (anyValid) {
+                        const QPoint p = pixelwave::MovedPoint(settings, t.W, t.H, QPoint(c, r));
+                        pixelwave::ComputePoint(src, background, settings, p, V.data(), count);
+                        PixelTimeConstants(V.data(), count, s, G, tq, start, end, dt, tau,
+                                           t.peak[i]);
+                    }
+                    store(i, tau);
+                }
             }
         }
     }

@@ -29,8 +29,9 @@ struct TimeConstTables {
 // Computes the three tables. `display` is the window's copy of the display
 // block (wave settings, waveGain, threshold); `live` the measurement's block
 // (startFrame, endFrame, inverse, imageGain). Each pixel's wave is the point
-// wave of the canvas at that pixel. Rows run in parallel with one wave object
-// per thread; the extremes are formed afterwards in pixel order.
+// wave of the canvas at that pixel, the point pulled in by the averaging
+// radius. Rows run in parallel; the extremes are formed afterwards in pixel
+// order.
 void ComputeTimeConstants(const std::int16_t* frames, const std::int16_t* background,
                           const RmGeometry& geometry, const RmInfoBlock& display,
                           const RmInfoBlock& live, TimeConstTables& tables);
@@ -39,6 +40,9 @@ void ComputeTimeConstants(const std::int16_t* frames, const std::int16_t* backgr
 // s = +1 or -1 (the sign convention), G = waveGain, tq = the threshold level,
 // dt = ms per frame. Returns false when the pixel has no valid signal
 // (all three -1, peak untouched).
+bool PixelTimeConstants(const double* V, int count, int s, std::int32_t G, std::int64_t tq,
+                        int start, int end, float dt, std::array<double, 3>& tau,
+                        std::int32_t& peak);
 bool PixelTimeConstants(const std::vector<double>& V, int s, std::int32_t G, std::int64_t tq,
                         int start, int end, float dt, std::array<double, 3>& tau,
                         std::int32_t& peak);
