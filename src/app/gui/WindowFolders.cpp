@@ -1,6 +1,7 @@
 #include "app/gui/WindowFolders.h"
 
 #include "app/gui/AcquisitionCreators.h"
+#include "app/gui/CalcPageCreators.h"
 
 #include "acquisition/gui/AcquisitionWindows.h"
 #include "analysis/activation/gui/ActivationWindows.h"
@@ -19,6 +20,7 @@ void RegisterWindowFolders(WindowSetup& setup)
     RegisterFrequencyWindows(setup);
     RegisterSpatialWindows(setup);
     RegisterProcessingWindows(setup);
+    InstallCalcPageCreators(setup);
     RegisterDeriveWindows(setup);
     RegisterExportWindows(setup);
     RegisterAcquisitionWindows(setup);

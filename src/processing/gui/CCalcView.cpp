@@ -96,6 +96,17 @@ void CCalcView::SetButtonHandler(int id, std::function<void()> handler)
     m_handlers[id] = std::move(handler);
 }
 
+void CCalcView::SetNewDataButton(int id, NewDataMaker make)
+{
+    m_handlers[id] = [this, make = std::move(make)] {
+        CRmData* c = Current();
+        if (!c || !make)
+            return;
+        if (std::unique_ptr<CRmData> made = make(*c))
+            RefreshNewData(std::move(made), true);
+    };
+}
+
 QPushButton* CCalcView::Button(int id) const
 {
     const auto it = m_buttons.find(id);

@@ -73,6 +73,11 @@ public:
     void SetLinks(Links links);
     // The handler of a button whose step another folder brings.
     void SetButtonHandler(int id, std::function<void()> handler);
+    // A button whose window (from another folder) makes a new measurement
+    // from the current one: `make` runs it; what it returns goes onto the
+    // canvas with its history shown. Nothing without a current measurement.
+    using NewDataMaker = std::function<std::unique_ptr<CRmData>(CRmData& current)>;
+    void SetNewDataButton(int id, NewDataMaker make);
 
     void ShowHistory(CRmData* data);
     void RefreshDataLists();
