@@ -1,6 +1,7 @@
 // The multi-beat APD maps of a 256 x 256 x 2048 int16 measurement with
 // about ten beats per pixel, averaging radius 0 and 3, with all threads and
-// with one.
+// with one. bench/analysis/apd_multi_numpy.py times the same computation in
+// numpy and runs these benchmarks for the ratio.
 #include "BenchSupport.h"
 
 #include "analysis/activation/ApdMulti.h"
@@ -9,6 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include <omp.h>
+
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <memory>
@@ -85,7 +88,13 @@ void BM_ApdMulti(benchmark::State& state)
     }
     omp_set_num_threads(saved);
     state.counters["apd_max"] = t.apdMax;
+    state.counters["apd_min"] = t.apdMin;
     state.counters["mean_beats"] = t.meanBeatCount;
+    state.counters["valid"] = t.validCount;
+    // The process's peak resident memory so far (the frames included).
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    state.counters["peak_rss_mb"] = double(use.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_ApdMulti)
     ->ArgNames({"radius", "threads"})

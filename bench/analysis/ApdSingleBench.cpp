@@ -3,13 +3,13 @@
 // dV/dt detection, with all threads and with one; and the composed picture
 // of the three maps at zoom 2. bench/analysis/apd_single_numpy.py times the
 // same computation in numpy and runs these benchmarks for the ratio.
+#include "BenchApplication.h"
 #include "BenchSupport.h"
 
 #include "analysis/activation/ApdSingle.h"
 #include "analysis/activation/ApdSinglePicture.h"
 #include "data/CRmData.h"
 
-#include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -123,25 +123,13 @@ BENCHMARK(BM_ApdSingle)
     ->UseRealTime()
     ->Iterations(1);
 
-bool EnsureGuiApplication()
-{
-    if (QCoreApplication::instance())
-        return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "qv_bench";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    return app != nullptr;
-}
 
 // The three maps rendered and composed with bars, labels, contour lines and
 // the conduction velocity at zoom 2 (what the map window shows on opening).
 void BM_ApdPicture(benchmark::State& state)
 {
-    if (!EnsureGuiApplication()) {
-        state.SkipWithError("no QGuiApplication");
+    if (!benchsupport::EnsureApplication()) {
+        state.SkipWithError("no QApplication");
         return;
     }
     const int n = int(benchsupport::Size(2048, 64));

@@ -1,6 +1,7 @@
 #include "analysis/activation/gui/ActivationWindows.h"
 
 #include "analysis/activation/gui/CDlgAPD.h"
+#include "analysis/activation/gui/CDlgAPD2.h"
 #include "analysis/activation/gui/CDlgActivationMap.h"
 #include "app/CommandTable.h"
 #include "platform/MessageReport.h"
@@ -45,4 +46,5 @@ void RegisterActivationWindows(WindowSetup& setup)
             windows.OpenOnCurrent(apd);
         },
         [&apdDoc, &apd] { return apdDoc.GetCurrentData() != nullptr && !apd.IsOpen(); });
+    setup.windows.AddWithCommand(ID_SHOW_APD_MULTI, std::make_unique<CDlgAPD2>(setup.doc, setup.parent));
 }
