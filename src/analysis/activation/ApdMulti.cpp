@@ -1,8 +1,7 @@
 #include "analysis/activation/ApdMulti.h"
 
 #include "analysis/activation/ApdSingle.h"
-#include "canvas/CRmWave.h"
-#include "canvas/PixelRowWaves.h"
+#include "kernels/PixelRowWaves.h"
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"

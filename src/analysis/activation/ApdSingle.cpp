@@ -1,7 +1,6 @@
 #include "analysis/activation/ApdSingle.h"
 
-#include "canvas/CRmWave.h"
-#include "canvas/PixelRowWaves.h"
+#include "kernels/PixelRowWaves.h"
 #include "canvas/SmoothDirectional3x3.h"
 #include "data/CRmData.h"
 #include "platform/TextFile.h"

@@ -6,6 +6,7 @@
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
+#include "kernels/PixelWave.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "platform/NumericCast.h"
@@ -456,10 +457,10 @@ void CDlgAPD2::DrawWavePanel()
         ComputeApdSlot(m_computedRoiWave.data(), int(m_computedRoiWave.size()), m_computedInfo, m_computedSettings,
                        &detail);
     } else {
-        CRmWave at(d->m_frames, d->m_background, m_cursor, d->GetFrameCount(), 0, false, d->m_geometry);
-        at.Compute(m_computedInfo);
-        ComputeApdSlot(at.GetValues().data(), int(at.GetValues().size()), m_computedInfo, m_computedSettings,
-                       &detail);
+        const std::vector<double> at =
+            pixelwave::PointWave(d->m_frames, d->m_background, d->m_geometry,
+                                 pixelwave::PixelWaveSettings::From(m_computedInfo, d->m_geometry), m_cursor);
+        ComputeApdSlot(at.data(), int(at.size()), m_computedInfo, m_computedSettings, &detail);
     }
     const float dt = d->m_geometry.samplingTime;
     const int T = int(detail.smoothedDeriv.size());
