@@ -354,9 +354,23 @@ void AverageRow(const FrameSource& src, int y, int r, int k0, int k1, const Wave
     const Divider byC(c);
     const double offT = double(t.offCTrunc);
     const bool borderRow = y == 0 || y == H - 1;
+    // Every frame's row lies in another page: the rows (or with averaging
+    // only the end pixels the column sums leave out) of a later frame are
+    // fetched ahead.
+    constexpr int kAhead = 8;
+    const std::ptrdiff_t ahead = kAhead * std::ptrdiff_t(src.FrameWords());
+    const bool wholeRow = borderRow || r == 0;
     for (int k = k0; k < k1; ++k) {
         double* v = vals + std::size_t(k - k0) * std::size_t(W);
         const std::int16_t* row = src.frames + src.Index(k, 0, y);
+        if (k + kAhead < src.frameCount) {
+            if (wholeRow)
+                for (int x = 0; x < W; x += 32) __builtin_prefetch(row + ahead + x);
+            else {
+                __builtin_prefetch(row + ahead);
+                __builtin_prefetch(row + ahead + W - 1);
+            }
+        }
         if (borderRow) {
 #pragma omp simd
             for (int x = 0; x < W; ++x)

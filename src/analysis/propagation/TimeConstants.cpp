@@ -85,8 +85,8 @@ namespace {
 // frame: the largest signed value, its frame (the last of equal values, as
 // the scan of one series finds it) and the three values after it.
 struct RowPeaks {
-    std::vector<double> m, a1, a2, a3;
-    std::vector<std::int32_t> p;
+    // The frame as a double, so that every lane of the loop below is a double.
+    std::vector<double> m, p, a1, a2, a3;
 
     void Reset(int W, int start)
     {
@@ -95,7 +95,7 @@ struct RowPeaks {
         a1.assign(n, 0.0);
         a2.assign(n, 0.0);
         a3.assign(n, 0.0);
-        p.assign(n, start);
+        p.assign(n, double(start));
     }
 
     // Frames k0 .. k1 - 1 (vals[(k - k0) W + x]); the search covers frames
@@ -103,24 +103,34 @@ struct RowPeaks {
     void Take(int k0, int k1, const double* vals, int W, int s, int start, int last)
     {
         double* M = m.data();
+        double* P = p.data();
         double* A1 = a1.data();
         double* A2 = a2.data();
         double* A3 = a3.data();
-        std::int32_t* P = p.data();
         const double sign = s;
         for (int k = k0; k < k1; ++k) {
             const double* v = vals + std::size_t(k - k0) * std::size_t(W);
-            const bool searched = k >= start && k < last;
+            const double frame = k;
+            if (k >= start && k < last) {
 #pragma omp simd
-            for (int x = 0; x < W; ++x) {
-                const double sv = sign * v[x];
-                const bool up = searched && sv >= M[x];
-                M[x] = up ? sv : M[x];
-                P[x] = up ? k : P[x];
-                const int d = k - P[x];
-                A1[x] = d == 1 ? v[x] : A1[x];
-                A2[x] = d == 2 ? v[x] : A2[x];
-                A3[x] = d == 3 ? v[x] : A3[x];
+                for (int x = 0; x < W; ++x) {
+                    const double sv = sign * v[x];
+                    const bool up = sv >= M[x];
+                    M[x] = up ? sv : M[x];
+                    P[x] = up ? frame : P[x];
+                    const double d = frame - P[x];
+                    A1[x] = d == 1.0 ? v[x] : A1[x];
+                    A2[x] = d == 2.0 ? v[x] : A2[x];
+                    A3[x] = d == 3.0 ? v[x] : A3[x];
+                }
+            } else {
+#pragma omp simd
+                for (int x = 0; x < W; ++x) {
+                    const double d = frame - P[x];
+                    A1[x] = d == 1.0 ? v[x] : A1[x];
+                    A2[x] = d == 2.0 ? v[x] : A2[x];
+                    A3[x] = d == 3.0 ? v[x] : A3[x];
+                }
             }
         }
     }
@@ -178,8 +188,8 @@ void ComputeTimeConstants(const std::int16_t* frames, const std::int16_t* backgr
                     const std::size_t c = std::size_t(held(x, W));
                     const double after[3] = {peaks.a1[c], peaks.a2[c], peaks.a3[c]};
                     std::array<double, 3> tau;
-                    ConstantsAtPeak(peaks.m[c], peaks.p[c], after, count, s, G, tq, start, end,
-                                    dt, tau, t.peak[i]);
+                    ConstantsAtPeak(peaks.m[c], int(peaks.p[c]), after, count, s, G, tq, start,
+                                    end, dt, tau, t.peak[i]);
                     store(i, tau);
                 }
             }

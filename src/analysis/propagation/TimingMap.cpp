@@ -105,30 +105,14 @@ std::vector<TimingIsochrone> ComputeTimingMap(const std::int16_t* frames,
     const float s = TimingScale(W, H);
     const auto xs = Axis(W, s), ys = Axis(H, s);
 
-    // The region copy: the background first.
-    std::vector<std::int16_t> copy(std::size_t(W) * std::size_t(H));
-    const auto copyRegion = [&](const std::int16_t* image) {
+    // A region copy: pixel (c, r) of the ROI at copy[r W + c].
+    const auto copyRegion = [&](std::int16_t* copy, const std::int16_t* image) {
         for (int r = 0; r < H; ++r)
-            std::memcpy(copy.data() + std::size_t(r) * W,
+            std::memcpy(copy + std::size_t(r) * W,
                         image + std::size_t(g.roiY + r) * std::size_t(g.width) + g.roiX,
                         std::size_t(W) * sizeof(std::int16_t));
     };
-    copyRegion(background);
     const auto row = [&](int y) { return picture.Row(kTimingSize - 1 - y); };
-#pragma omp parallel for schedule(static)
-    for (int y = 0; y < kTimingSize; ++y) {
-        if (!ys[std::size_t(y)].inside)
-            continue;
-        std::uint8_t* px = row(y);
-        for (int x = 0; x < kTimingSize; ++x) {
-            if (!xs[std::size_t(x)].inside)
-                continue;
-            const auto b =
-                std::int16_t(Interpolate(copy.data(), W, xs[std::size_t(x)], ys[std::size_t(y)]));
-            const auto grey = std::uint8_t(TimeConstBackgroundGrey(b, info, g));
-            px[3 * x] = px[3 * x + 1] = px[3 * x + 2] = grey;
-        }
-    }
 
     const int start = info.startFrame;
     const int end = std::min<int>(info.endFrame, int(g.frameCount) - 1);
@@ -139,53 +123,97 @@ std::vector<TimingIsochrone> ComputeTimingMap(const std::int16_t* frames,
     const float divisor = g.averaging * 32.0f * float(g.valueScale);
     const int level = ((info.pseudoColor ? 1 : 0) + 10 * info.threshold) / 10;
     const std::size_t plane = std::size_t(g.width) * std::size_t(g.height);
-    std::vector<std::uint8_t> mask(std::size_t(kTimingSize) * kTimingSize);
-    std::vector<std::int32_t> smoothed(static_cast<std::size_t>(W));
+    std::vector<int> isoFrames;
     for (int k = 0;; ++k) {
         const int f = start + k * frameStep;
         if (f > end)
             break;
-        const std::int16_t* frame = frames + std::size_t(f) * plane;
-        copyRegion(frame);
-        if (info.filterMode != 1 && W > 2) {
-            for (int r = 1; r < H - 1; ++r) {
-                const std::int16_t* mid =
-                    frame + std::size_t(g.roiY + r) * std::size_t(g.width) + g.roiX;
-                SmoothDirectional3x3Row(mid - g.width, mid, mid + g.width, W, smoothed.data());
-                for (int c = 1; c < W - 1; ++c)
-                    copy[std::size_t(r) * W + c] = std::int16_t(smoothed[std::size_t(c)]);
-            }
-        }
-        std::fill(mask.begin(), mask.end(), 0);
-        int above = 0;
-#pragma omp parallel for schedule(static) reduction(+ : above)
+        isoFrames.push_back(f);
+    }
+    const int count = int(isoFrames.size());
+    const std::size_t maskSize = std::size_t(kTimingSize) * kTimingSize;
+    // Every isochrone's mask is made first, one frame per thread at a time;
+    // the lines are drawn afterwards, each picture row by one thread with
+    // the isochrones in order, so later ones cover earlier ones as drawn
+    // one after the other.
+    std::vector<std::uint8_t> masks(maskSize * std::size_t(count));
+    std::vector<int> above(std::size_t(count), 0);
+#pragma omp parallel
+    {
+        std::vector<std::int16_t> copy(std::size_t(W) * std::size_t(H));
+        std::vector<std::int32_t> smoothed(static_cast<std::size_t>(W));
+        // The background under the lines.
+        copyRegion(copy.data(), background);
+#pragma omp for schedule(static) nowait
         for (int y = 0; y < kTimingSize; ++y) {
             if (!ys[std::size_t(y)].inside)
                 continue;
+            std::uint8_t* px = row(y);
             for (int x = 0; x < kTimingSize; ++x) {
                 if (!xs[std::size_t(x)].inside)
                     continue;
-                const int v = Interpolate(copy.data(), W, xs[std::size_t(x)], ys[std::size_t(y)]);
-                const int q = TruncF(gain * float(v + info.imageOffset) / divisor);
-                if (q >= level) {
-                    mask[std::size_t(y) * kTimingSize + x] = 1;
-                    ++above;
-                }
+                const auto b = std::int16_t(
+                    Interpolate(copy.data(), W, xs[std::size_t(x)], ys[std::size_t(y)]));
+                const auto grey = std::uint8_t(TimeConstBackgroundGrey(b, info, g));
+                px[3 * x] = px[3 * x + 1] = px[3 * x + 2] = grey;
             }
         }
-        TimingIsochrone iso;
-        iso.frame = f;
-        iso.colorIndex = std::max(0, std::min(k * colorStep, palette.colorCount - 1));
-        iso.drawn = above > 0;
-        if (iso.drawn) {
-            const std::uint8_t* e = palette.palette.Entry(iso.colorIndex);
-            const bool rgb = palette.order == ColorByteOrder::Rgb;
-            const std::uint8_t blue = rgb ? e[2] : e[0], red = rgb ? e[0] : e[2];
-            DrawContourLines(mask.data(), kTimingSize, kTimingSize, [&](int x, int y) {
-                std::uint8_t* px = row(y) + 3 * x;
-                px[0] = blue, px[1] = e[1], px[2] = red;
-            });
+#pragma omp for schedule(dynamic)
+        for (int k = 0; k < count; ++k) {
+            const std::int16_t* frame = frames + std::size_t(isoFrames[std::size_t(k)]) * plane;
+            copyRegion(copy.data(), frame);
+            if (info.filterMode != 1 && W > 2) {
+                for (int r = 1; r < H - 1; ++r) {
+                    const std::int16_t* mid =
+                        frame + std::size_t(g.roiY + r) * std::size_t(g.width) + g.roiX;
+                    SmoothDirectional3x3Row(mid - g.width, mid, mid + g.width, W, smoothed.data());
+                    for (int c = 1; c < W - 1; ++c)
+                        copy[std::size_t(r) * W + c] = std::int16_t(smoothed[std::size_t(c)]);
+                }
+            }
+            std::uint8_t* mask = masks.data() + maskSize * std::size_t(k);
+            int n = 0;
+            for (int y = 0; y < kTimingSize; ++y) {
+                if (!ys[std::size_t(y)].inside)
+                    continue;
+                for (int x = 0; x < kTimingSize; ++x) {
+                    if (!xs[std::size_t(x)].inside)
+                        continue;
+                    const int v =
+                        Interpolate(copy.data(), W, xs[std::size_t(x)], ys[std::size_t(y)]);
+                    const int q = TruncF(gain * float(v + info.imageOffset) / divisor);
+                    if (q >= level) {
+                        mask[std::size_t(y) * kTimingSize + x] = 1;
+                        ++n;
+                    }
+                }
+            }
+            above[std::size_t(k)] = n;
         }
+        // The lines of mask rows 1 .. 398 (DrawContourLines).
+#pragma omp for schedule(static)
+        for (int y = 1; y <= kTimingSize - 2; ++y) {
+            for (int k = 0; k < count; ++k) {
+                if (above[std::size_t(k)] == 0)
+                    continue;
+                const int colorIndex = std::max(0, std::min(k * colorStep, palette.colorCount - 1));
+                const std::uint8_t* e = palette.palette.Entry(colorIndex);
+                const bool rgb = palette.order == ColorByteOrder::Rgb;
+                const std::uint8_t blue = rgb ? e[2] : e[0], red = rgb ? e[0] : e[2];
+                const std::uint8_t* m =
+                    masks.data() + maskSize * std::size_t(k) + std::size_t(y) * kTimingSize;
+                DrawContourLinesRow(m, m + kTimingSize, kTimingSize, y, [&](int x, int yy) {
+                    std::uint8_t* px = row(yy) + 3 * x;
+                    px[0] = blue, px[1] = e[1], px[2] = red;
+                });
+            }
+        }
+    }
+    for (int k = 0; k < count; ++k) {
+        TimingIsochrone iso;
+        iso.frame = isoFrames[std::size_t(k)];
+        iso.colorIndex = std::max(0, std::min(k * colorStep, palette.colorCount - 1));
+        iso.drawn = above[std::size_t(k)] > 0;
         out.push_back(iso);
     }
     return out;

@@ -9,6 +9,7 @@
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <fstream>
 
@@ -127,6 +128,40 @@ TEST(TimingMap, PaletteFilesAndNoMeasurement)
     EXPECT_TRUE(ComputeTimingMap(nullptr, nullptr, g, info, 5, p, pic).empty());
     EXPECT_EQ(pic.Width(), 400);
     EXPECT_EQ(pic.Pixel(0, 0)[0], 255);
+}
+
+// The masks of all isochrones are made in parallel and their lines drawn
+// after them: the picture equals the one drawn frame after frame by one
+// thread, where later lines cover earlier ones, with and without the
+// smoothing filter.
+TEST(TimingMap, PictureIsTheSameWhateverTheThreads)
+{
+    Recording rec(61);
+    // A noisy wave so that the isochrones cross and overlap.
+    for (std::size_t i = 0; i < rec.frames.size(); ++i) {
+        const int k = int(i / 144), x = int(i % 12), y = int(i / 12 % 12);
+        rec.frames[i] = std::int16_t((x + y / 2 < k / 5 ? 100 : 0) + int((i * 2654435761u) >> 26) % 60);
+    }
+    MapPalette ramp;
+    LoadTimingPalette(ramp, "");
+    for (const int filter : {1, 0}) {
+        rec.info.filterMode = filter;
+        const auto draw = [&](int threads) {
+            const int before = omp_get_max_threads();
+            omp_set_num_threads(threads);
+            DibBuffer pic;
+            const auto iso = ComputeTimingMap(rec.frames.data(), rec.background.data(), rec.g,
+                                              rec.info, 12, ramp, pic);
+            omp_set_num_threads(before);
+            std::vector<int> frames;
+            for (const auto& i : iso) frames.push_back(i.drawn ? i.frame : -i.frame - 1);
+            return std::make_pair(frames, std::vector<std::uint8_t>(
+                                              pic.Data(), pic.Data() + pic.Stride() * pic.Height()));
+        };
+        const auto serial = draw(1);
+        EXPECT_EQ(draw(4), serial) << "filter " << filter;
+        EXPECT_EQ(draw(3), serial) << "filter " << filter;
+    }
 }
 
 }  // namespace
