@@ -3,6 +3,7 @@
 
 #include "canvas/CRmImg.h"
 #include "canvas/CRmWave.h"
+#include "data/ParallelCopy.h"
 #include "platform/MessageReport.h"
 #include "platform/SharedSection.h"
 #include "processing/ProcessingSteps.h"
@@ -39,7 +40,8 @@ std::string FreeTemporaryName(const std::string& base)
     const std::string stem = base.substr(0, 48) + "~reread" + std::to_string(::getpid()) + "_";
     for (int n = 0;; ++n) {
         const std::string name = stem + std::to_string(n);
-        if (!platform::SharedSection::Exists(name) && !platform::SharedSection::Exists(name + "back"))
+        if (!platform::SharedSection::Exists(name) &&
+            !platform::SharedSection::Exists(name + "back"))
             return name;
     }
 }
@@ -102,7 +104,7 @@ void CRmData::SaveUndoCopy()
             m_undoValid = 0;
             return;
         }
-        std::memcpy(m_undoFrames.data(), m_frames, m_frameBytes);
+        rm::ParallelCopy(m_undoFrames.data(), m_frames, m_frameBytes);
         m_undoValid = 1;
         return;
     }
@@ -115,14 +117,14 @@ void CRmData::SaveUndoCopy()
         msg::Report("Error[RM 0300]: Memory Error! can not backup");
         return;
     }
-    std::memcpy(m_originalFrames.data(), m_frames, m_frameBytes);
+    rm::ParallelCopy(m_originalFrames.data(), m_frames, m_frameBytes);
 }
 
 void CRmData::RestoreUndo()
 {
     if (!m_undoFrames.empty() && m_frames) {
-        std::memcpy(m_frames, m_undoFrames.data(),
-                    std::min<std::size_t>(m_frameBytes, m_undoFrames.size() * 2));
+        rm::ParallelCopy(m_frames, m_undoFrames.data(),
+                         std::min<std::size_t>(m_frameBytes, m_undoFrames.size() * 2));
         if (!m_history.empty() && m_history.back()->type == HIST_ERASED_PARTIALLY &&
             m_eraseMapUndo.size() == m_eraseMap.size())
             m_eraseMap = m_eraseMapUndo;
@@ -140,7 +142,7 @@ std::int32_t CRmData::RestoreOriginal()
             msg::Report("Error[RM 0259]: can not All Clear! ");
             return 0;
         }
-        std::memcpy(m_frames, m_originalFrames.data(), m_frameBytes);
+        rm::ParallelCopy(m_frames, m_originalFrames.data(), m_frameBytes);
         FreeCopy(m_originalFrames);
     } else {
         // The frames are those of the data file: read it again into a

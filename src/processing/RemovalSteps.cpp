@@ -65,6 +65,165 @@ inline std::int16_t& At(const Region& r, int k, int row, int column)
     return r.Row(k, row)[column];
 }
 
+// The largest magnitude of a set of values; infinity when one is not finite.
+double LargestMagnitude(const std::vector<double>& values)
+{
+    double m = 0;
+    for (double v : values) m = std::isfinite(v) ? std::max(m, std::fabs(v)) : HUGE_VAL;
+    return m;
+}
+
+// Subtracts trunc(f(e[k], C[i])) from region sample i of every frame k: the
+// frames run in parallel, in blocks with the progress after each, so every
+// thread streams whole frames. `narrow` (the caller's bound on |f| lies far
+// inside 32 bits) lets the rows run vectorised without the range check of
+// the 64-bit truncation; the values are the same.
+template <class F>
+void SubtractPerFrame(const Region& r, const std::vector<double>& e, const std::vector<double>& C,
+                      bool narrow, F f)
+{
+    ScopedProgress progress(std::int64_t(r.n));
+    const int block = std::max(1, r.n / 32);
+    for (int k0 = 0; k0 < r.n; k0 += block) {
+        const int k1 = std::min(r.n, k0 + block);
+#pragma omp parallel for schedule(dynamic)
+        for (int k = k0; k < k1; ++k) {
+            const double ek = e[std::size_t(k)];
+            for (int row = 0; row < r.h; ++row) {
+                std::int16_t* p = r.Row(k, row);
+                const double* c = C.data() + std::size_t(row) * std::size_t(r.w);
+                if (narrow) {
+#pragma omp simd
+                    for (int i = 0; i < r.w; ++i)
+                        p[i] = std::int16_t(std::uint32_t(p[i]) -
+                                            std::uint32_t(std::int32_t(f(ek, c[i]))));
+                } else {
+                    for (int i = 0; i < r.w; ++i) p[i] = Sub16(p[i], Trunc64(f(ek, c[i])));
+                }
+            }
+        }
+        progress.Set(k1);
+    }
+}
+
+// Per region pixel: the mean of the ten window frames from V (S / 10 with the
+// integer division), or the background value (0 without a background).
+std::vector<double> WindowOrBackground(const Region& r, bool window, int V)
+{
+    std::vector<double> C(r.Pixels(), 0.0);
+#pragma omp parallel for schedule(static)
+    for (int row = 0; row < r.h; ++row) {
+        double* out = C.data() + std::size_t(row) * std::size_t(r.w);
+        if (window) {
+            std::vector<std::int64_t> S(static_cast<std::size_t>(r.w), 0);
+            for (int k = 0; k < 10; ++k) {
+                const std::int16_t* p = r.Row(V + k, row);
+                for (int c = 0; c < r.w; ++c) S[std::size_t(c)] += p[c];
+            }
+            for (int c = 0; c < r.w; ++c) out[c] = double(S[std::size_t(c)] / 10);
+        } else if (r.background) {
+            const std::int16_t* bg = r.BackgroundRow(row);
+            for (int c = 0; c < r.w; ++c) out[c] = double(bg[c]);
+        }
+    }
+    return C;
+}
+
+// trunc(L x Y) as the 32-bit value a refitted pixel's line starts from.
+std::int32_t ScaledLine(double L, double Y)
+{
+    return std::int32_t(Trunc64(L * Y));
+}
+
+// The per-pixel drift refit: every pixel fits a polynomial through the points
+// (k, trunc(L[k] x Y)), k = 0 .. n - 1. The abscissae are the same for every
+// pixel, so the normal-equation matrix and the powers of k are made once and
+// each pixel adds only its right-hand side; the pixels of a row are solved
+// together as the right-hand-side columns of one Gauss-Jordan solve, whose
+// pivots depend on the matrix alone. Every sum is formed in the order
+// FitPolynomial and DriftPolynomial form it for a single pixel, so the lines
+// are the same to the last bit.
+class DriftRefit {
+public:
+    DriftRefit(int degree, int n) : m_degree(degree), m_nc(degree + 1), m_n(n)
+    {
+        if (degree < 1 || n <= 0)
+            return;
+        const std::size_t nc = std::size_t(m_nc);
+        m_fitPowers.assign(std::size_t(n) * nc, 0.0);
+        m_evalPowers.assign(std::size_t(n) * nc, 0.0);
+        m_matrix.assign(nc * nc, 0.0);
+        for (int i = 0; i < n; ++i) {
+            double* power = m_fitPowers.data() + std::size_t(i) * nc;
+            power[degree] = 1.0;
+            for (int k = degree - 1; k >= 0; --k) power[k] = power[k + 1] * double(i);
+            for (int r = 0; r < m_nc; ++r)
+                for (int c = 0; c < m_nc; ++c)
+                    m_matrix[std::size_t(r) * nc + std::size_t(c)] += power[r] * power[c];
+            double* e = m_evalPowers.data() + std::size_t(i) * nc;
+            e[0] = 1.0;
+            for (int p = 1; p <= degree; ++p) e[p] = e[p - 1] * double(i);
+        }
+    }
+
+    // Fits the pixels `fit` (columns of Y) of one row; `coefficients` gets
+    // (degree + 1) x m values, highest power first, pixel by pixel along each
+    // row. False when the normal equations cannot be solved.
+    bool Fit(const std::vector<std::int32_t>& L, const std::vector<double>& Y,
+             const std::vector<int>& fit, std::vector<double>& coefficients) const
+    {
+        if (m_degree < 1 || m_n <= 0)
+            return false;
+        const int m = int(fit.size());
+        const std::size_t nc = std::size_t(m_nc), width = nc + std::size_t(m);
+        std::vector<double> augmented(nc * width, 0.0), y(static_cast<std::size_t>(m));
+        std::vector<double> Yf(static_cast<std::size_t>(m));
+        for (int j = 0; j < m; ++j) Yf[std::size_t(j)] = Y[std::size_t(fit[std::size_t(j)])];
+        for (int i = 0; i < m_n; ++i) {
+            const double Li = double(L[std::size_t(i)]);
+            for (int j = 0; j < m; ++j)
+                y[std::size_t(j)] = double(ScaledLine(Li, Yf[std::size_t(j)]));
+            const double* power = m_fitPowers.data() + std::size_t(i) * nc;
+            for (int r = 0; r < m_nc; ++r) {
+                double* rhs = augmented.data() + std::size_t(r) * width + nc;
+                const double pr = power[r];
+#pragma omp simd
+                for (int j = 0; j < m; ++j) rhs[j] += pr * y[std::size_t(j)];
+            }
+        }
+        std::vector<double*> rows(nc);
+        for (int r = 0; r < m_nc; ++r) {
+            rows[std::size_t(r)] = augmented.data() + std::size_t(r) * width;
+            std::copy_n(m_matrix.data() + std::size_t(r) * nc, nc, rows[std::size_t(r)]);
+        }
+        if (SolveGaussJordan(rows.data(), m_nc, m, 1e-10) != 0)
+            return false;
+        coefficients.resize(nc * std::size_t(m));
+        for (int r = 0; r < m_nc; ++r)
+            std::copy_n(rows[std::size_t(r)] + nc, m, coefficients.data() + std::size_t(r) * m);
+        return true;
+    }
+
+    // The fitted lines of m pixels at frame k (`sum`: m values of scratch).
+    void Evaluate(const std::vector<double>& coefficients, int m, int k, double* sum,
+                  std::int32_t* out) const
+    {
+        const double* e = m_evalPowers.data() + std::size_t(k) * std::size_t(m_nc);
+        std::fill_n(sum, m, 0.0);
+        for (int t = 0; t <= m_degree; ++t) {
+            const double* c = coefficients.data() + std::size_t(t) * std::size_t(m);
+            const double power = e[m_degree - t];
+#pragma omp simd
+            for (int j = 0; j < m; ++j) sum[j] += c[j] * power;
+        }
+        for (int j = 0; j < m; ++j) out[j] = std::int32_t(Trunc64(sum[j]));
+    }
+
+private:
+    int m_degree, m_nc, m_n;
+    std::vector<double> m_fitPowers, m_evalPowers, m_matrix;
+};
+
 }  // namespace
 
 double DriftPolynomial(const std::vector<double>& c, int degree, int x)
@@ -200,31 +359,45 @@ std::int32_t ApplyDriftLine(CRmData& d, const std::vector<std::int32_t>& L)
     const std::int64_t dL = L1 / 10 - L0 / 10;
     if (dL == 0)
         return 1;  // every factor is 0: nothing changes
-    const int degree = d.m_driftDegree;
+    const DriftRefit refit(d.m_driftDegree, n);
     int failed = 0;
-    ForEachRow(r, std::size_t(n), [&](int row, std::int32_t* M) {
+    ForEachRow(r, 0, [&](int row, std::int32_t*) {
+        // Each pixel's factor Y; the pixels with Y >= 1.3 get their line refitted.
+        std::vector<double> Y(static_cast<std::size_t>(r.w));
+        std::vector<int> fit;
         for (int c = 0; c < r.w; ++c) {
             std::int64_t S0 = 0, S1 = 0;
             for (int k = 0; k < 10; ++k) {
                 S0 += At(r, k, row, c);
                 S1 += At(r, V + k, row, c);
             }
-            const double Y = double(S1 / 10 - S0 / 10) / double(dL);
-            if (Y < 1.3) {
-                for (int k = 0; k < n; ++k) {
-                    std::int16_t& p = At(r, k, row, c);
-                    p = Sub16(p, Trunc64(double(L[std::size_t(k)]) * Y));
-                }
-                continue;
-            }
-            for (int k = 0; k < n; ++k) M[k] = std::int32_t(Trunc64(double(L[std::size_t(k)]) * Y));
-            if (!ComputeDriftLine(degree, n, M, M, false)) {
+            Y[std::size_t(c)] = double(S1 / 10 - S0 / 10) / double(dL);
+            if (Y[std::size_t(c)] >= 1.3)
+                fit.push_back(c);
+        }
+        const int m = int(fit.size());
+        std::vector<double> coefficients;
+        const bool solved = m > 0 && refit.Fit(L, Y, fit, coefficients);
+        if (m > 0 && !solved) {
 #pragma omp atomic
-                ++failed;
-            }
-            for (int k = 0; k < n; ++k) {
-                std::int16_t& p = At(r, k, row, c);
-                p = Sub16(p, M[k]);
+            failed += m;
+        }
+        std::vector<std::int32_t> line(static_cast<std::size_t>(m));
+        std::vector<double> sum(static_cast<std::size_t>(m));
+        for (int k = 0; k < n; ++k) {
+            std::int16_t* p = r.Row(k, row);
+            const double Lk = double(L[std::size_t(k)]);
+            if (solved)
+                refit.Evaluate(coefficients, m, k, sum.data(), line.data());
+            else
+                for (int j = 0; j < m; ++j)
+                    line[std::size_t(j)] = ScaledLine(Lk, Y[std::size_t(fit[std::size_t(j)])]);
+            for (int j = 0, c = 0; c < r.w; ++c) {
+                if (j < m && fit[std::size_t(j)] == c) {
+                    p[c] = Sub16(p[c], line[std::size_t(j++)]);
+                    continue;
+                }
+                p[c] = Sub16(p[c], Trunc64(Lk * Y[std::size_t(c)]));
             }
         }
     });
@@ -267,30 +440,19 @@ std::int32_t RemoveDriftExp(CRmData& d, double A, double ratio)
     const int V = window ? DriftWindowStart(d.m_baselineFrame, n) : 0;
     std::vector<double> e(static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k) e[std::size_t(k)] = 1.0 - 1.0 / std::exp(double(k) * A);
-    ForEachRow(r, 0, [&](int row, std::int32_t*) {
-        const std::int16_t* bg = r.BackgroundRow(row);
-        for (int c = 0; c < r.w; ++c) {
-            if (window) {
-                std::int64_t S = 0;
-                for (int k = 0; k < 10; ++k) S += At(r, V + k, row, c);
-                const double C = double(S / 10);
-                for (int k = 0; k < n; ++k) {
-                    std::int16_t& p = At(r, k, row, c);
-                    p = Sub16(p, Trunc64(e[std::size_t(k)] * C));
-                }
-            } else {
-                const double b = bg ? double(bg[c]) : 0.0;
-                for (int k = 0; k < n; ++k) {
-                    std::int16_t& p = At(r, k, row, c);
-                    p = Sub16(p, Trunc64((e[std::size_t(k)] * b) * ratio));
-                }
-            }
-        }
-    });
+    const std::vector<double> C = WindowOrBackground(r, window, V);
+    const bool narrow =
+        LargestMagnitude(e) * LargestMagnitude(C) * (window ? 1.0 : std::fabs(ratio)) < 1.0e9;
+    if (window)
+        SubtractPerFrame(r, e, C, narrow, [](double ek, double c) { return ek * c; });
+    else
+        SubtractPerFrame(r, e, C, narrow,
+                         [ratio](double ek, double c) { return (ek * c) * ratio; });
     return 1;
 }
 
-std::string Drift2Refusal(const CRmData& d, int tau, double K, double D, int fitting, int meanBackground)
+std::string Drift2Refusal(const CRmData& d, int tau, double K, double D, int fitting,
+                          int meanBackground)
 {
     std::string refusal;
     if (tau < 1)
@@ -321,27 +483,18 @@ std::int32_t RemoveDrift2(CRmData& d, int tau, double K, double D, int fitting, 
     const double A = 1.0 / double(tau);
     const int V = fitting ? DriftWindowStart(d.m_baselineFrame, n) : 0;
     std::vector<double> model(static_cast<std::size_t>(n));
-    for (int k = 0; k < n; ++k) model[std::size_t(k)] = std::pow(1.0 - 1.0 / std::exp(double(k) * A), D) * K;
-    ForEachRow(r, 0, [&](int row, std::int32_t*) {
-        const std::int16_t* bg = r.BackgroundRow(row);
-        for (int c = 0; c < r.w; ++c) {
-            if (fitting) {
-                std::int64_t S = 0;
-                for (int k = 0; k < 10; ++k) S += At(r, V + k, row, c);
-                const double B = double(S / 10);
-                for (int k = 0; k < n; ++k) {
-                    std::int16_t& p = At(r, k, row, c);
-                    p = Sub16(p, Trunc64((model[std::size_t(k)] * B) / K));
-                }
-            } else {
-                const double b = bg ? double(bg[c]) : 0.0;
-                for (int k = 0; k < n; ++k) {
-                    std::int16_t& p = At(r, k, row, c);
-                    p = Sub16(p, Trunc64(model[std::size_t(k)] * b / double(meanBackground)));
-                }
-            }
-        }
-    });
+    for (int k = 0; k < n; ++k)
+        model[std::size_t(k)] = std::pow(1.0 - 1.0 / std::exp(double(k) * A), D) * K;
+    const std::vector<double> C = WindowOrBackground(r, fitting != 0, V);
+    const double mMax = LargestMagnitude(model), cMax = LargestMagnitude(C);
+    if (fitting) {
+        const bool narrow = mMax * cMax / std::fabs(K) < 1.0e9;
+        SubtractPerFrame(r, model, C, narrow, [K](double m, double c) { return (m * c) / K; });
+    } else {
+        const double mean = double(meanBackground);
+        const bool narrow = mMax * cMax / std::fabs(mean) < 1.0e9;
+        SubtractPerFrame(r, model, C, narrow, [mean](double m, double c) { return m * c / mean; });
+    }
     return 1;
 }
 
@@ -407,7 +560,8 @@ std::int32_t RemoveBleachingFromText(CRmData& d, const std::string& text)
 
 // ---- vibration -------------------------------------------------------------
 
-double VibrationFitError(int n, const std::int32_t* R, const std::int32_t* T, double scale, int shift)
+double VibrationFitError(int n, const std::int32_t* R, const std::int32_t* T, double scale,
+                         int shift)
 {
     const int b = n / 10;
     double sum = 0;
@@ -421,8 +575,8 @@ double VibrationFitError(int n, const std::int32_t* R, const std::int32_t* T, do
     return sum;
 }
 
-double SearchVibrationScale(int n, const std::int32_t* R, const std::int32_t* T, double a, double step,
-                            double c, double& bestErrorOut, int shift)
+double SearchVibrationScale(int n, const std::int32_t* R, const std::int32_t* T, double a,
+                            double step, double c, double& bestErrorOut, int shift)
 {
     for (double d = step;; d /= 2) {
         const double up = VibrationFitError(n, R, T, a + d, shift);
@@ -443,8 +597,8 @@ double SearchVibrationScale(int n, const std::int32_t* R, const std::int32_t* T,
     return a;
 }
 
-int SearchVibrationShift(int n, const std::int32_t* R, const std::int32_t* T, int a, int step, double e,
-                         double& bestErrorOut, double scale)
+int SearchVibrationShift(int n, const std::int32_t* R, const std::int32_t* T, int a, int step,
+                         double e, double& bestErrorOut, double scale)
 {
     for (int d = step;; d /= 2) {
         const double up = VibrationFitError(n, R, T, scale, a + d);
@@ -488,7 +642,8 @@ VibrationFit FitVibration(int n, const std::int32_t* R, const std::int32_t* T)
 std::string VibrationRefusal(const CRmData& d)
 {
     if (d.GetFrameCount() > int(d.m_vibrationWave.size()))
-        return "Error: Vibration Remove keeps at most 8192 frames of its wave; this measurement has more!";
+        return "Error: Vibration Remove keeps at most 8192 frames of its wave; this measurement "
+               "has more!";
     return "";
 }
 
@@ -504,7 +659,8 @@ void SubtractVibration(CRmData& d, const std::vector<std::int32_t>& R)
             const VibrationFit fit = FitVibration(n, R.data(), T);
             for (int k = 0; k < n; ++k) {
                 std::int16_t& p = At(r, k, row, c);
-                p = Sub16(p, Trunc64(fit.scale * double(ShiftedReference(n, R.data(), k, fit.shift))));
+                p = Sub16(p,
+                          Trunc64(fit.scale * double(ShiftedReference(n, R.data(), k, fit.shift))));
             }
         }
     });
@@ -525,7 +681,8 @@ std::int32_t RemoveVibration(CRmData& d, const std::vector<std::int32_t>& R)
     d.SaveUndoCopy();
     SubtractVibration(d, R);
     d.m_vibrationLength = std::min(n, int(d.m_vibrationWave.size()));
-    for (int i = 0; i < d.m_vibrationLength; ++i) d.m_vibrationWave[std::size_t(i)] = Low16(R[std::size_t(i)]);
+    for (int i = 0; i < d.m_vibrationLength; ++i)
+        d.m_vibrationWave[std::size_t(i)] = Low16(R[std::size_t(i)]);
     return 1;
 }
 
@@ -538,7 +695,8 @@ std::int32_t RemoveVibrationStored(CRmData& d)
     }
     const int n = d.GetFrameCount();
     std::vector<std::int32_t> R(std::size_t(std::max(0, n)), 0);
-    const int stored = std::clamp(d.m_vibrationLength, 0, std::min(n, int(d.m_vibrationWave.size())));
+    const int stored =
+        std::clamp(d.m_vibrationLength, 0, std::min(n, int(d.m_vibrationWave.size())));
     for (int i = 0; i < stored; ++i) R[std::size_t(i)] = d.m_vibrationWave[std::size_t(i)];
     d.SaveUndoCopy();
     SubtractVibration(d, R);
@@ -572,8 +730,9 @@ std::vector<std::int32_t> PixelRatioReference(const CRmData& d, int x, int y, in
     const std::vector<double>& v = wave.GetValues();
     std::vector<std::int32_t> R(std::size_t(std::max(0, n)), 0);
     for (int t = 0; t < n && t < int(v.size()); ++t)
-        R[std::size_t(t)] = std::int32_t(Trunc64(double(g.averaging) * v[std::size_t(t)] * double(g.valueScale))) -
-                            d.m_info.imageOffset + std::int32_t(B);
+        R[std::size_t(t)] =
+            std::int32_t(Trunc64(double(g.averaging) * v[std::size_t(t)] * double(g.valueScale))) -
+            d.m_info.imageOffset + std::int32_t(B);
     return R;
 }
 
@@ -583,7 +742,8 @@ std::int32_t PixelRatioBackground(const CRmData& d, int x, int y)
     const int cx = std::clamp(x, 0, std::max(0, int(g.roiWidth) - 1));
     const int cy = std::clamp(y, 0, std::max(0, int(g.roiHeight) - 1));
     return d.m_background ? std::int32_t(std::uint16_t(
-                                d.m_background[std::size_t(g.roiY + cy) * std::size_t(g.width) + std::size_t(g.roiX + cx)]))
+                                d.m_background[std::size_t(g.roiY + cy) * std::size_t(g.width) +
+                                               std::size_t(g.roiX + cx)]))
                           : 0;
 }
 

@@ -246,10 +246,11 @@ def exp_oracle(fr, bg, A, ratio, baseline):
     return low16(out - np.trunc((e * bg.astype(np.float64)) * ratio).astype(np.int64))
 
 
-@pytest.mark.parametrize("baseline", [0, 9])
-def test_exponential_removal(tmp_path, data, baseline):
+# A negative rate makes the model grow past 32 bits (the wide truncation).
+@pytest.mark.parametrize("baseline,rate", [(0, 0.137), (9, 0.137), (0, -1.0), (9, -1.0)])
+def test_exponential_removal(tmp_path, data, baseline, rate):
     bg, fr = data
-    A, ratio = np.float32(0.137), np.float32(0.0625)
+    A, ratio = np.float32(rate), np.float32(0.0625)
     rc, out, err, got = run(tmp_path, bg, fr, "drift-remove-exp", f"rate={A}", f"ratio={ratio}",
                             f"baseline={baseline}")
     assert rc == 0, err
