@@ -9,11 +9,12 @@
 
 namespace rm {
 
+// Written without branches (NaN and infinities fail the range test) so that
+// loops storing through it vectorise.
 inline std::int16_t StoreInt16(double v)
 {
-    if (!std::isfinite(v) || v < -2147483648.0 || v >= 2147483648.0)
-        return 0;
-    const auto i = static_cast<std::int32_t>(v);  // truncates toward zero
+    const bool inside = v >= -2147483648.0 && v < 2147483648.0;
+    const auto i = static_cast<std::int32_t>(inside ? v : 0.0);  // truncates toward zero
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(i)));
 }
 

@@ -100,6 +100,10 @@ public:
         return m_sampler->Sample(plane.Base(), c + m_ix, r + m_iy, inside);
     }
 
+    // Data 2's ROI size.
+    std::int32_t Width() const { return m_w; }
+    std::int32_t Height() const { return m_h; }
+
     // The whole-pixel point lies inside data 2's ROI less a 1-pixel border.
     bool InsideBorder(std::int32_t c, std::int32_t r) const
     {
@@ -126,8 +130,7 @@ float ScaleFactor(const RmGeometry& g1, const RmGeometry& g2)
     return (float(g1.valueScale) * g1.averaging) / den;
 }
 
-void WriteDual(CRmData& made, std::int16_t mode, const TwoDataAlignment& a, float gain,
-               bool zooms)
+void WriteDual(CRmData& made, std::int16_t mode, const TwoDataAlignment& a, float gain, bool zooms)
 {
     made.m_dualMode = mode;
     made.m_dualAdjX = a.shiftX;
@@ -156,8 +159,11 @@ void Finish(CRmData& made, const CRmData& analogSource)
     made.m_sourcePath = analogSource.GetPath();
 }
 
-// Frames and background of data 1 copied into the new store.
-void CopyFramesAndBackground(CRmData& made, const CRmData& data1)
+// Frames and background of data 1 copied into the new store; fn(k) runs for
+// every frame k < n right after frame k was copied, while the frame is still
+// in the cache, so each frame is written to memory once.
+template <class Fn>
+void CopyFramesThen(CRmData& made, const CRmData& data1, std::int32_t n, Fn fn)
 {
     const std::size_t back = std::min(ImageSize(made.m_geometry), ImageSize(data1.m_geometry));
     std::copy_n(data1.m_background, back, made.m_background);
@@ -165,14 +171,21 @@ void CopyFramesAndBackground(CRmData& made, const CRmData& data1)
     const std::size_t image = ImageSize(made.m_geometry) * 2;
     if (image == 0)
         return;
-    const std::int64_t n = std::int64_t(bytes / image);
-#pragma omp parallel for schedule(static)
-    for (std::int64_t k = 0; k < n; ++k)
-        std::memcpy(reinterpret_cast<char*>(made.m_frames) + std::size_t(k) * image,
-                    reinterpret_cast<const char*>(data1.m_frames) + std::size_t(k) * image, image);
-    if (const std::size_t rest = bytes - std::size_t(n) * image)
-        std::memcpy(reinterpret_cast<char*>(made.m_frames) + std::size_t(n) * image,
-                    reinterpret_cast<const char*>(data1.m_frames) + std::size_t(n) * image, rest);
+    const std::int64_t copied = std::int64_t(bytes / image);
+    const std::int64_t frames = std::max<std::int64_t>(copied, n);
+#pragma omp parallel for schedule(dynamic)
+    for (std::int64_t k = 0; k < frames; ++k) {
+        if (k < copied)
+            std::memcpy(reinterpret_cast<char*>(made.m_frames) + std::size_t(k) * image,
+                        reinterpret_cast<const char*>(data1.m_frames) + std::size_t(k) * image,
+                        image);
+        if (k < n)
+            fn(std::int32_t(k));
+    }
+    if (const std::size_t rest = bytes - std::size_t(copied) * image)
+        std::memcpy(reinterpret_cast<char*>(made.m_frames) + std::size_t(copied) * image,
+                    reinterpret_cast<const char*>(data1.m_frames) + std::size_t(copied) * image,
+                    rest);
 }
 
 // The ROI size that the new store and data 1 share.
@@ -222,29 +235,43 @@ void FitInto(CRmData& made, const CRmData& data2, const Partner& partner, std::i
 
 }  // namespace
 
-std::int32_t CreateAddSubData(CRmData& made, float gain, const CRmData& data1,
-                              const CRmData& data2, const TwoDataAlignment& align)
+std::int32_t CreateAddSubData(CRmData& made, float gain, const CRmData& data1, const CRmData& data2,
+                              const TwoDataAlignment& align)
 {
     if (!Begin(made, data1, data2, kAddTexts))
         return 0;
     WriteDual(made, DUAL_MODE_ADD, align, gain, true);
-    CopyFramesAndBackground(made, data1);
     const float K = ScaleFactor(data1.m_geometry, data2.m_geometry);
-    const Partner partner(data2, align, align.IsIdentity());
+    const bool identity = align.IsIdentity();
+    const Partner partner(data2, align, identity);
     const Extent e = CommonRoi(made, data1);
     const std::int32_t n = std::min(FramesOf(made), FramesOf(data2));
-#pragma omp parallel for schedule(static)
-    for (std::int32_t k = 0; k < n; ++k) {
+    // At the identity the ROI rows of both data are read straight; the part
+    // of data 1's ROI beyond data 2's has no partner (0).
+    const std::int32_t w2 = identity ? std::min(e.w, partner.Width()) : 0;
+    const std::int32_t h2 = identity ? std::min(e.h, partner.Height()) : 0;
+    CopyFramesThen(made, data1, n, [&](std::int32_t k) {
         const Plane f1(data1, k), f2(data2, k), out(made, k);
-        for (std::int32_t r = 0; r < e.h; ++r)
+        for (std::int32_t r = 0; r < e.h; ++r) {
+            std::int16_t* o = &out.At(0, r);
+            if (identity) {
+                const std::int32_t w = r < h2 ? w2 : 0;
+                const std::int16_t* a = &f1.At(0, r);
+                const std::int16_t* b = w > 0 ? &f2.At(0, r) : nullptr;
+#pragma omp simd
+                for (std::int32_t c = 0; c < w; ++c)
+                    o[c] = rm::StoreInt16(float(a[c]) + gain * float(b[c]) * K);
+                std::fill(o + w, o + e.w, std::int16_t(0));
+                continue;
+            }
             for (std::int32_t c = 0; c < e.w; ++c) {
                 bool inside = false;
                 const std::int32_t s = partner.Value(f2, c, r, inside);
-                out.At(c, r) =
-                    inside ? rm::StoreInt16(float(f1.At(c, r)) + gain * float(s) * K)
-                           : std::int16_t(0);
+                o[c] = inside ? rm::StoreInt16(float(f1.At(c, r)) + gain * float(s) * K)
+                              : std::int16_t(0);
             }
-    }
+        }
+    });
     Finish(made, data1);
     return 1;
 }
@@ -255,7 +282,6 @@ std::int32_t CreateDivisionData(CRmData& made, float gain, const CRmData& data1,
     if (!Begin(made, data1, data2, kDivisionTexts))
         return 0;
     WriteDual(made, DUAL_MODE_DIVISION, align, gain, true);
-    CopyFramesAndBackground(made, data1);
     const bool identity = align.IsIdentity();
     const float K = ScaleFactor(data1.m_geometry, data2.m_geometry);
     const Partner partner(data2, align, identity);
@@ -280,40 +306,58 @@ std::int32_t CreateDivisionData(CRmData& made, float gain, const CRmData& data1,
                 continue;
             }
             const double den = G * double(b);
-            r0[i] = den == 0.0 ? 0.0
-                               : std::trunc(1000.0 * double(std::max<std::int32_t>(b1.At(c, r), 100)) /
-                                                den +
-                                            0.5);
+            r0[i] =
+                den == 0.0
+                    ? 0.0
+                    : std::trunc(1000.0 * double(std::max<std::int32_t>(b1.At(c, r), 100)) / den +
+                                 0.5);
         }
 
     const std::int32_t n = std::min(FramesOf(made), FramesOf(data2));
-#pragma omp parallel for schedule(static)
-    for (std::int32_t k = 1; k < n; ++k) {
+    CopyFramesThen(made, data1, n, [&](std::int32_t k) {
+        if (k == 0)
+            return;
         const Plane f1(data1, k), f2(data2, k), out(made, k);
-        for (std::int32_t r = 0; r < e.h; ++r)
+        for (std::int32_t r = 0; r < e.h; ++r) {
+            const std::size_t row = std::size_t(r) * std::size_t(e.w);
+            std::int16_t* o = &out.At(0, r);
+            const std::int16_t* a = &f1.At(0, r);
+            const std::int16_t* b = &b1.At(0, r);
+            const double* ref = r0.data() + row;
+            if (identity) {
+                // A pixel without a partner has a NaN reference and stores 0,
+                // as a zero denominator does (the store's rule).
+                const std::int32_t w = std::min(e.w, partner.Width());
+                const std::int16_t* f = r < partner.Height() ? &f2.At(0, r) : nullptr;
+                const std::int32_t* g2 = back2.data() + row;
+                const std::int32_t wf = f ? w : 0;
+#pragma omp simd
+                for (std::int32_t c = 0; c < wf; ++c) {
+                    const double i1 =
+                        double(std::max<std::int32_t>(std::int32_t(b[c]) + a[c], 100));
+                    const double den = G * (double(float(f[c]) * K) + double(g2[c]));
+                    o[c] = rm::StoreInt16(1000.0 * i1 / den - ref[c] + 0.5);
+                }
+                std::fill(o + wf, o + e.w, std::int16_t(0));
+                continue;
+            }
             for (std::int32_t c = 0; c < e.w; ++c) {
-                const std::size_t i = std::size_t(r) * std::size_t(e.w) + std::size_t(c);
-                if (std::isnan(r0[i])) {
-                    out.At(c, r) = 0;
+                if (std::isnan(ref[c])) {
+                    o[c] = 0;
                     continue;
                 }
-                const double i1 =
-                    double(std::max<std::int32_t>(std::int32_t(b1.At(c, r)) + f1.At(c, r), 100));
-                double den;
-                if (identity) {
-                    den = G * (double(float(f2.At(c, r)) * K) + double(back2[i]));
-                } else {
-                    bool inside = false;
-                    const std::int32_t f = partner.Value(f2, c, r, inside);
-                    if (!inside) {
-                        out.At(c, r) = 0;
-                        continue;
-                    }
-                    den = double(back2[i]) + G * double(f);
+                bool inside = false;
+                const std::int32_t f = partner.Value(f2, c, r, inside);
+                if (!inside) {
+                    o[c] = 0;
+                    continue;
                 }
-                out.At(c, r) = Ratio(1000.0 * i1, den, r0[i]);
+                const double i1 = double(std::max<std::int32_t>(std::int32_t(b[c]) + a[c], 100));
+                o[c] =
+                    Ratio(1000.0 * i1, double(back2[row + std::size_t(c)]) + G * double(f), ref[c]);
             }
-    }
+        }
+    });
     if (n > 0 || FramesOf(made) > 0) {
         const Plane f0(made, 0);
         for (std::int32_t r = 0; r < e.h; ++r)
@@ -329,7 +373,7 @@ std::int32_t CreateDivision2Data(CRmData& made, float gain, const CRmData& data1
     if (!Begin(made, data1, data2, kDivisionTexts))
         return 0;
     WriteDual(made, DUAL_MODE_DIVISION, TwoDataAlignment{}, gain, false);
-    CopyFramesAndBackground(made, data1);
+    CopyFramesThen(made, data1, 0, [](std::int32_t) {});
     const float K = ScaleFactor(data1.m_geometry, data2.m_geometry);
     const Partner partner(data2, TwoDataAlignment{}, true);
     const Extent e = CommonRoi(made, data1);
@@ -352,8 +396,8 @@ std::int32_t CreateDivision2Data(CRmData& made, float gain, const CRmData& data1
                 has[i] = inside;
                 if (!inside)
                     continue;
-                const double num =
-                    1000.0 * double(std::max<std::int32_t>(std::int32_t(b1.At(c, r)) + f1.At(c, r), 100));
+                const double num = 1000.0 * double(std::max<std::int32_t>(
+                                                std::int32_t(b1.At(c, r)) + f1.At(c, r), 100));
                 const double den = G * (double(f) + double(b2.At(c, r)));
                 r0[i] = den == 0.0 ? 0.0 : std::trunc(num / den + 0.5);
             }
@@ -370,8 +414,8 @@ std::int32_t CreateDivision2Data(CRmData& made, float gain, const CRmData& data1
                     out.At(c, r) = 0;
                     continue;
                 }
-                const double num =
-                    1000.0 * double(std::max<std::int32_t>(std::int32_t(b1.At(c, r)) + f1.At(c, r), 100));
+                const double num = 1000.0 * double(std::max<std::int32_t>(
+                                                std::int32_t(b1.At(c, r)) + f1.At(c, r), 100));
                 const double den = G * (double(float(f) * K) + double(b2.At(c, r)));
                 out.At(c, r) = Ratio(num, den, r0[i]);
             }
@@ -401,30 +445,50 @@ std::int32_t CreateDivisionPercentData(CRmData& made, float gain, const CRmData&
     const float a1 = g1.averaging, s1 = float(g1.valueScale);
     const float a2 = g2.averaging, s2 = float(g2.valueScale);
     // Percentage change of a sample against its reference (0 without one).
-    auto percent = [](std::int16_t f, float a, float s, float ref) {
-        return ref == 0.0f ? 0.0f : float(f) / a / s * 100.0f / ref;
+    auto percent = [](float f, float a, float s, float ref) {
+        const float v = f / a / s * 100.0f / ref;
+        return ref == 0.0f ? 0.0f : v;
     };
     const std::int32_t n = std::min(FramesOf(made), FramesOf(data2));
-#pragma omp parallel for schedule(static)
+    // Data 2's ROI part that has a partner for data 1's ROI rows; a pixel
+    // without one has p2 = 0 and stores trunc(0.5) = 0.
+    const std::int32_t w2 = std::min(e.w, partner.Width()), h2 = std::min(e.h, partner.Height());
+    // Each pixel's two references, made once for all frames.
+    std::vector<float> refs1(std::size_t(std::max(0, w2)) * std::size_t(std::max(0, h2)));
+    std::vector<float> refs2(refs1.size());
+    for (std::int32_t r = 0; r < h2; ++r)
+        for (std::int32_t c = 0; c < w2; ++c) {
+            const std::size_t i = std::size_t(r) * std::size_t(w2) + std::size_t(c);
+            refs1[i] = fmax1 != 0.0f ? fmax1 : float(b1.At(c, r));
+            refs2[i] = fmax2 != 0.0f ? fmax2 : float(b2.At(c, r));
+        }
+#pragma omp parallel for schedule(dynamic)
     for (std::int32_t k = 0; k < n; ++k) {
         const Plane f1(data1, k), f2(data2, k), out(made, k);
-        for (std::int32_t r = 0; r < e.h; ++r)
-            for (std::int32_t c = 0; c < e.w; ++c) {
-                bool inside = false;
-                const std::int32_t v2 = partner.Value(f2, c, r, inside);
-                const float ref1 = fmax1 != 0.0f ? fmax1 : float(b1.At(c, r));
-                const float ref2 = fmax2 != 0.0f ? fmax2 : (inside ? float(b2.At(c, r)) : 0.0f);
-                const float p1 = percent(f1.At(c, r), a1, s1, ref1);
-                const float p2 = inside ? percent(std::int16_t(v2), a2, s2, ref2) : 0.0f;
-                const float den = gain * p2;
-                float q = 0.0f;
-                if (ref2 != 0.0f && p2 != 0.0f && den != 0.0f)
-                    q = p1 / den;
-                float t = 100.0f * q + 0.5f;
-                if (std::isnan(t))
-                    t = 0.0f;
-                out.At(c, r) = std::int16_t(std::trunc(std::clamp(t, -32000.0f, 32000.0f)));
+        for (std::int32_t r = 0; r < e.h; ++r) {
+            const std::int32_t w = r < h2 ? w2 : 0;
+            std::int16_t* o = &out.At(0, r);
+            if (w > 0) {
+                const std::int16_t* a = &f1.At(0, r);
+                const std::int16_t* b = &f2.At(0, r);
+                const float* R1 = refs1.data() + std::size_t(r) * std::size_t(w2);
+                const float* R2 = refs2.data() + std::size_t(r) * std::size_t(w2);
+#pragma omp simd
+                for (std::int32_t c = 0; c < w; ++c) {
+                    const float ref2 = R2[c];
+                    const float p1 = percent(float(a[c]), a1, s1, R1[c]);
+                    const float p2 = percent(float(b[c]), a2, s2, ref2);
+                    const float den = gain * p2;
+                    const float ratio = p1 / den;
+                    const float q = ref2 != 0.0f && p2 != 0.0f && den != 0.0f ? ratio : 0.0f;
+                    float t = 100.0f * q + 0.5f;
+                    t = t != t ? 0.0f : t;
+                    t = t < -32000.0f ? -32000.0f : (32000.0f < t ? 32000.0f : t);
+                    o[c] = std::int16_t(std::int32_t(t));  // |t| <= 32000: truncates
+                }
             }
+            std::fill(o + w, o + e.w, std::int16_t(0));
+        }
     }
     const Plane back(made, -1);
     for (std::int32_t r = 0; r < e.h; ++r)
