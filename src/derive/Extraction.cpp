@@ -6,7 +6,7 @@
 #include "kernels/RegionRasterizer.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
-#include "processing/Progress.h"
+#include "processing/ParallelProgress.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +18,7 @@ namespace derive {
 namespace {
 
 using namespace detail;
+using processing::ParallelForWithProgress;
 
 constexpr MemoryTexts kFrameTexts{"Error[RM 0364]: Create ReverseData  Memory Error!",
                                   "Error[RM 0365]: Create ReverseData  Memory Error for Aux-Data"};
@@ -57,26 +58,20 @@ std::int32_t RunCreatorFrame(CRmData& made, const CRmData& source, RowStep step)
     const std::int32_t frames = StoredFrames(source);
     {
         processing::ScopedProgress progress(std::int64_t(w) * h);
-        const std::int32_t block = std::max<std::int32_t>(1, frames / 32);
-        for (std::int32_t first = 0; first < frames; first += block) {
-            const std::int32_t last = std::min(frames, first + block);
-#pragma omp parallel for schedule(static)
-            for (std::int32_t k = first; k < last; ++k) {
-                const std::int16_t* in = source.m_frames + std::size_t(k) * image;
-                std::int16_t* out = made.m_frames + std::size_t(k) * image;
-                std::memcpy(out, in, std::size_t(box.y0) * W * 2);
-                const std::size_t below = std::size_t(box.y1) * W;
-                std::memcpy(out + below, in + below, (image - below) * 2);
-                for (std::int32_t r = 0; r < h; ++r) {
-                    const std::size_t row = std::size_t(box.y0 + r) * W;
-                    std::memcpy(out + row, in + row, std::size_t(box.x0) * 2);
-                    std::memcpy(out + row + box.x1, in + row + box.x1,
-                                (W - std::size_t(box.x1)) * 2);
-                    step(k, r, in + row + box.x0, out + row + box.x0, w);
-                }
+        ParallelForWithProgress(frames, progress, std::int64_t(w) * h - 1, [&](std::int64_t f) {
+            const auto k = std::int32_t(f);
+            const std::int16_t* in = source.m_frames + std::size_t(k) * image;
+            std::int16_t* out = made.m_frames + std::size_t(k) * image;
+            std::memcpy(out, in, std::size_t(box.y0) * W * 2);
+            const std::size_t below = std::size_t(box.y1) * W;
+            std::memcpy(out + below, in + below, (image - below) * 2);
+            for (std::int32_t r = 0; r < h; ++r) {
+                const std::size_t row = std::size_t(box.y0 + r) * W;
+                std::memcpy(out + row, in + row, std::size_t(box.x0) * 2);
+                std::memcpy(out + row + box.x1, in + row + box.x1, (W - std::size_t(box.x1)) * 2);
+                step(k, r, in + row + box.x0, out + row + box.x0, w);
             }
-            progress.Set(std::int64_t(w) * h * last / frames - 1);
-        }
+        });
     }
 
     // Analog samples: each channel's first min(analog frames, frames) frames.
@@ -110,14 +105,15 @@ std::vector<std::int16_t> RoiBackground(const CRmData& d)
         return out;
     for (std::int32_t r = 0; r < h; ++r)
         for (std::int32_t c = 0; c < w; ++c)
-            out[std::size_t(r) * std::size_t(w) + std::size_t(c)] = RoiValue(d, d.m_background, c, r);
+            out[std::size_t(r) * std::size_t(w) + std::size_t(c)] =
+                RoiValue(d, d.m_background, c, r);
     return out;
 }
 
 }  // namespace
 
-std::int32_t CreateThresholdByEachSdData(CRmData& made, const CRmData& source,
-                                         std::int32_t start, std::int32_t end, std::int32_t k)
+std::int32_t CreateThresholdByEachSdData(CRmData& made, const CRmData& source, std::int32_t start,
+                                         std::int32_t end, std::int32_t k)
 {
     // The band of each ROI pixel; frames outside the stored ones are not read.
     const RoiBox box = RoiOf(source.m_geometry);
@@ -153,17 +149,28 @@ std::int32_t CreateThresholdByEachSdData(CRmData& made, const CRmData& source,
             }
         }
     }
-    const bool removes = n > 0;
+    // A sample v (an integer) is removed when lo < v < hi, that is when
+    // floor(lo) + 1 <= v <= ceil(hi) - 1: the bands as integers, so that the
+    // rows compare in vector lanes. A band that is not a number removes nothing.
+    std::vector<std::int32_t> low(lo.size(), 1), high(lo.size(), 0);
+    if (n > 0)
+        for (std::size_t i = 0; i < lo.size(); ++i) {
+            if (std::isnan(lo[i]) || std::isnan(hi[i]))
+                continue;
+            low[i] = std::int32_t(std::clamp(std::floor(lo[i]) + 1.0, -40000.0, 40000.0));
+            high[i] = std::int32_t(std::clamp(std::ceil(hi[i]) - 1.0, -40000.0, 40000.0));
+        }
     return RunCreatorFrame(made, source,
                            [&](std::int32_t, std::int32_t r, const std::int16_t* in,
                                std::int16_t* out, std::int32_t width) {
                                const std::size_t at = std::size_t(r) * std::size_t(w);
+                               const std::int32_t* l = low.data() + at;
+                               const std::int32_t* h = high.data() + at;
+#pragma omp simd
                                for (std::int32_t c = 0; c < width; ++c) {
-                                   const double v = in[c];
-                                   out[c] = removes && lo[at + std::size_t(c)] < v &&
-                                                    v < hi[at + std::size_t(c)]
-                                                ? std::int16_t(0)
-                                                : in[c];
+                                   const std::int32_t v = in[c];
+                                   const bool removed = (l[c] <= v) & (v <= h[c]);
+                                   out[c] = std::int16_t(removed ? 0 : v);
                                }
                            });
 }
@@ -176,18 +183,17 @@ std::int32_t CreateThresholdByAllData(CRmData& made, const CRmData& source, doub
     const std::int16_t fmax = made.m_info.fmax;
     const double averaging = double(made.m_geometry.averaging);
     // 100 / base / averaging per pixel; the comparison is on s x 100 / base / averaging.
-    return RunCreatorFrame(made, source,
-                           [&](std::int32_t, std::int32_t r, const std::int16_t* in,
-                               std::int16_t* out, std::int32_t width) {
-                               for (std::int32_t c = 0; c < width; ++c) {
-                                   const double base =
-                                       fmax != 0 ? double(fmax)
-                                                 : double(back[std::size_t(r) * w + std::size_t(c)]);
-                                   const double v = double(in[c]) * 100.0 / base / averaging;
-                                   out[c] = -unionValue < v && v < unionValue ? std::int16_t(0)
-                                                                              : in[c];
-                               }
-                           });
+    return RunCreatorFrame(
+        made, source,
+        [&](std::int32_t, std::int32_t r, const std::int16_t* in, std::int16_t* out,
+            std::int32_t width) {
+            for (std::int32_t c = 0; c < width; ++c) {
+                const double base =
+                    fmax != 0 ? double(fmax) : double(back[std::size_t(r) * w + std::size_t(c)]);
+                const double v = double(in[c]) * 100.0 / base / averaging;
+                out[c] = -unionValue < v && v < unionValue ? std::int16_t(0) : in[c];
+            }
+        });
 }
 
 std::string ThresBySdBaseName(const std::string& name, std::int32_t mode, std::int32_t k,
@@ -207,21 +213,21 @@ std::int32_t CreateExtractIntensityData(CRmData& made, const CRmData& source,
     const std::vector<std::int16_t> back = RoiBackground(source);
     const RoiBox box = RoiOf(source.m_geometry);
     const std::size_t w = std::size_t(box.x1 - box.x0);
+    // b + v lies in -32768 .. 98302: the threshold compares the same in 32 bits.
+    const std::int32_t limit = std::int32_t(std::clamp<std::int64_t>(threshold, -100000, 100000));
     return RunCreatorFrame(made, source,
                            [&](std::int32_t, std::int32_t r, const std::int16_t* in,
                                std::int16_t* out, std::int32_t width) {
                                const std::int16_t* b = back.data() + std::size_t(r) * w;
+#pragma omp simd
                                for (std::int32_t c = 0; c < width; ++c) {
                                    const std::int32_t bu = std::uint16_t(b[c]);
-                                   out[c] = std::int64_t(bu) + in[c] < threshold
-                                                ? rm::Wrap16(-bu)
-                                                : in[c];
+                                   out[c] = bu + in[c] < limit ? rm::Wrap16(-bu) : in[c];
                                }
                            });
 }
 
-std::optional<std::vector<std::uint8_t>> RegionMask(const RegionShape& shape,
-                                                    std::int32_t roiWidth,
+std::optional<std::vector<std::uint8_t>> RegionMask(const RegionShape& shape, std::int32_t roiWidth,
                                                     std::int32_t roiHeight)
 {
     const std::int32_t w = std::max(0, roiWidth), h = std::max(0, roiHeight);
@@ -270,10 +276,14 @@ std::int32_t CreateExtractRoiData(CRmData& made, const CRmData& source,
     return RunCreatorFrame(made, source,
                            [&](std::int32_t, std::int32_t r, const std::int16_t* in,
                                std::int16_t* out, std::int32_t width) {
-                               const std::uint8_t* m =
-                                   fits ? region.data() + std::size_t(r) * w : nullptr;
+                               if (!fits) {
+                                   std::fill_n(out, width, std::int16_t(0));
+                                   return;
+                               }
+                               const std::uint8_t* m = region.data() + std::size_t(r) * w;
+#pragma omp simd
                                for (std::int32_t c = 0; c < width; ++c)
-                                   out[c] = m && m[c] ? in[c] : std::int16_t(0);
+                                   out[c] = std::int16_t(in[c] & -std::int16_t(m[c] != 0));
                            });
 }
 
@@ -293,22 +303,21 @@ std::int32_t CreateExtractRoiDffData(CRmData& made, const CRmData& source,
     const double limitWide = std::trunc(double(std::int64_t(thresholdPercent) * fmax) / 100.0);
     const std::int16_t limit = rm::StoreInt16(limitWide);
     const float fm = float(fmax);
-    const std::int32_t rc =
-        RunCreatorFrame(made, source,
-                        [&](std::int32_t, std::int32_t r, const std::int16_t* in,
-                            std::int16_t* out, std::int32_t width) {
-                            const std::uint8_t* m =
-                                fits ? region.data() + std::size_t(r) * w : nullptr;
-                            const std::int16_t* b = back.data() + std::size_t(r) * w;
-                            for (std::int32_t c = 0; c < width; ++c) {
-                                if (!m || !m[c] || b[c] < limit) {
-                                    out[c] = 0;
-                                    continue;
-                                }
-                                const float scale = float(b[c]) / fm;
-                                out[c] = rm::StoreInt16(float(in[c]) / scale);
-                            }
-                        });
+    const std::int32_t rc = RunCreatorFrame(
+        made, source,
+        [&](std::int32_t, std::int32_t r, const std::int16_t* in, std::int16_t* out,
+            std::int32_t width) {
+            const std::uint8_t* m = fits ? region.data() + std::size_t(r) * w : nullptr;
+            const std::int16_t* b = back.data() + std::size_t(r) * w;
+            for (std::int32_t c = 0; c < width; ++c) {
+                if (!m || !m[c] || b[c] < limit) {
+                    out[c] = 0;
+                    continue;
+                }
+                const float scale = float(b[c]) / fm;
+                out[c] = rm::StoreInt16(float(in[c]) / scale);
+            }
+        });
     if (rc == 1)
         made.m_info.fmax = std::int16_t(fmax);
     return rc;
@@ -337,8 +346,7 @@ bool ParseVertex(const std::string& line, QPoint& p)
         char* end = nullptr;
         errno = 0;
         v = std::strtol(at, &end, 10);
-        if (end == at || errno == ERANGE || v < -kMaxPolygonCoordinate ||
-            v > kMaxPolygonCoordinate)
+        if (end == at || errno == ERANGE || v < -kMaxPolygonCoordinate || v > kMaxPolygonCoordinate)
             return false;
         at = end;
         return true;

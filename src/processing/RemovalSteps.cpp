@@ -7,6 +7,7 @@
 #include "data/RmRecords.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
+#include "processing/ParallelProgress.h"
 #include "processing/PolynomialFit.h"
 #include "processing/Progress.h"
 #include "processing/RegionLoops.h"
@@ -49,14 +50,9 @@ void ForEachRow(const Region& r, std::size_t perThread, Fn fn)
     ScopedProgress progress(std::int64_t(r.Pixels()));
     const int threads = std::max(1, omp_get_max_threads());
     std::vector<std::int32_t> buffers(perThread * std::size_t(threads));
-    const int block = std::max(1, 4096 / std::max(1, r.w));
-    for (int row0 = 0; row0 < r.h; row0 += block) {
-        const int row1 = std::min(r.h, row0 + block);
-#pragma omp parallel for schedule(dynamic)
-        for (int row = row0; row < row1; ++row)
-            fn(row, buffers.data() + perThread * std::size_t(omp_get_thread_num()));
-        progress.Set(std::int64_t(row1) * r.w);
-    }
+    ParallelForWithProgress(r.h, progress, std::int64_t(r.Pixels()), [&](std::int64_t row) {
+        fn(int(row), buffers.data() + perThread * std::size_t(omp_get_thread_num()));
+    });
 }
 
 // The pixel's value in frame k.
@@ -83,11 +79,9 @@ void SubtractPerFrame(const Region& r, const std::vector<double>& e, const std::
                       bool narrow, F f)
 {
     ScopedProgress progress(std::int64_t(r.n));
-    const int block = std::max(1, r.n / 32);
-    for (int k0 = 0; k0 < r.n; k0 += block) {
-        const int k1 = std::min(r.n, k0 + block);
-#pragma omp parallel for schedule(dynamic)
-        for (int k = k0; k < k1; ++k) {
+    ParallelForWithProgress(r.n, progress, r.n, [&](std::int64_t frame) {
+        const int k = int(frame);
+        {
             const double ek = e[std::size_t(k)];
             for (int row = 0; row < r.h; ++row) {
                 std::int16_t* p = r.Row(k, row);
@@ -102,8 +96,7 @@ void SubtractPerFrame(const Region& r, const std::vector<double>& e, const std::
                 }
             }
         }
-        progress.Set(k1);
-    }
+    });
 }
 
 // Per region pixel: the mean of the ten window frames from V (S / 10 with the
@@ -129,10 +122,18 @@ std::vector<double> WindowOrBackground(const Region& r, bool window, int V)
     return C;
 }
 
-// trunc(L x Y) as the 32-bit value a refitted pixel's line starts from.
-std::int32_t ScaledLine(double L, double Y)
+// The low 32 bits of trunc(v) (Trunc64's rule) for n values, in vector lanes;
+// the rare value outside 32 bits is done again the long way.
+void LowTrunc32(const double* v, int n, std::int32_t* out)
 {
-    return std::int32_t(Trunc64(L * Y));
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+        const bool narrow = std::fabs(v[i]) < 2147483648.0;
+        out[i] = std::int32_t(narrow ? v[i] : 0.0);
+    }
+    for (int i = 0; i < n; ++i)
+        if (!(std::fabs(v[i]) < 2147483648.0))
+            out[i] = std::int32_t(std::uint32_t(std::uint64_t(Trunc64(v[i]))));
 }
 
 // The per-pixel drift refit: every pixel fits a polynomial through the points
@@ -166,23 +167,28 @@ public:
         }
     }
 
-    // Fits the pixels `fit` (columns of Y) of one row; `coefficients` gets
-    // (degree + 1) x m values, highest power first, pixel by pixel along each
-    // row. False when the normal equations cannot be solved.
+    // Fits the pixels `fit` (columns of a row of width w, factors Y);
+    // `coefficients` gets (degree + 1) rows of w values, highest power first,
+    // 0 in the columns not fitted. False when the normal equations cannot be
+    // solved.
     bool Fit(const std::vector<std::int32_t>& L, const std::vector<double>& Y,
-             const std::vector<int>& fit, std::vector<double>& coefficients) const
+             const std::vector<int>& fit, int w, std::vector<double>& coefficients) const
     {
         if (m_degree < 1 || m_n <= 0)
             return false;
         const int m = int(fit.size());
         const std::size_t nc = std::size_t(m_nc), width = nc + std::size_t(m);
-        std::vector<double> augmented(nc * width, 0.0), y(static_cast<std::size_t>(m));
-        std::vector<double> Yf(static_cast<std::size_t>(m));
+        std::vector<double> augmented(nc * width, 0.0), v(static_cast<std::size_t>(m));
+        std::vector<double> Yf(static_cast<std::size_t>(m)), y(static_cast<std::size_t>(m));
+        std::vector<std::int32_t> line(static_cast<std::size_t>(m));
         for (int j = 0; j < m; ++j) Yf[std::size_t(j)] = Y[std::size_t(fit[std::size_t(j)])];
         for (int i = 0; i < m_n; ++i) {
             const double Li = double(L[std::size_t(i)]);
-            for (int j = 0; j < m; ++j)
-                y[std::size_t(j)] = double(ScaledLine(Li, Yf[std::size_t(j)]));
+#pragma omp simd
+            for (int j = 0; j < m; ++j) v[std::size_t(j)] = Li * Yf[std::size_t(j)];
+            LowTrunc32(v.data(), m, line.data());
+#pragma omp simd
+            for (int j = 0; j < m; ++j) y[std::size_t(j)] = double(line[std::size_t(j)]);
             const double* power = m_fitPowers.data() + std::size_t(i) * nc;
             for (int r = 0; r < m_nc; ++r) {
                 double* rhs = augmented.data() + std::size_t(r) * width + nc;
@@ -198,25 +204,25 @@ public:
         }
         if (SolveGaussJordan(rows.data(), m_nc, m, 1e-10) != 0)
             return false;
-        coefficients.resize(nc * std::size_t(m));
+        coefficients.assign(nc * std::size_t(w), 0.0);
         for (int r = 0; r < m_nc; ++r)
-            std::copy_n(rows[std::size_t(r)] + nc, m, coefficients.data() + std::size_t(r) * m);
+            for (int j = 0; j < m; ++j)
+                coefficients[std::size_t(r) * std::size_t(w) + std::size_t(fit[std::size_t(j)])] =
+                    rows[std::size_t(r)][nc + std::size_t(j)];
         return true;
     }
 
-    // The fitted lines of m pixels at frame k (`sum`: m values of scratch).
-    void Evaluate(const std::vector<double>& coefficients, int m, int k, double* sum,
-                  std::int32_t* out) const
+    // The fitted lines of a row's w pixels at frame k, as doubles.
+    void Evaluate(const std::vector<double>& coefficients, int w, int k, double* sum) const
     {
         const double* e = m_evalPowers.data() + std::size_t(k) * std::size_t(m_nc);
-        std::fill_n(sum, m, 0.0);
+        std::fill_n(sum, w, 0.0);
         for (int t = 0; t <= m_degree; ++t) {
-            const double* c = coefficients.data() + std::size_t(t) * std::size_t(m);
+            const double* c = coefficients.data() + std::size_t(t) * std::size_t(w);
             const double power = e[m_degree - t];
 #pragma omp simd
-            for (int j = 0; j < m; ++j) sum[j] += c[j] * power;
+            for (int j = 0; j < w; ++j) sum[j] += c[j] * power;
         }
-        for (int j = 0; j < m; ++j) out[j] = std::int32_t(Trunc64(sum[j]));
     }
 
 private:
@@ -377,28 +383,33 @@ std::int32_t ApplyDriftLine(CRmData& d, const std::vector<std::int32_t>& L)
         }
         const int m = int(fit.size());
         std::vector<double> coefficients;
-        const bool solved = m > 0 && refit.Fit(L, Y, fit, coefficients);
+        const bool solved = m > 0 && refit.Fit(L, Y, fit, r.w, coefficients);
         if (m > 0 && !solved) {
 #pragma omp atomic
             failed += m;
         }
-        std::vector<std::int32_t> line(static_cast<std::size_t>(m));
-        std::vector<double> sum(static_cast<std::size_t>(m));
+        // Per frame: the fitted line where the fit was made, else trunc(L x Y);
+        // either is subtracted by its low 16 bits.
+        std::vector<std::uint8_t> fitted(static_cast<std::size_t>(r.w), 0);
+        if (solved)
+            for (int c : fit) fitted[std::size_t(c)] = 1;
+        std::vector<double> value(static_cast<std::size_t>(r.w));
+        std::vector<std::int32_t> line(static_cast<std::size_t>(r.w));
+        const double* y = Y.data();
+        const std::uint8_t* f = fitted.data();
+        double* v = value.data();
         for (int k = 0; k < n; ++k) {
             std::int16_t* p = r.Row(k, row);
             const double Lk = double(L[std::size_t(k)]);
             if (solved)
-                refit.Evaluate(coefficients, m, k, sum.data(), line.data());
-            else
-                for (int j = 0; j < m; ++j)
-                    line[std::size_t(j)] = ScaledLine(Lk, Y[std::size_t(fit[std::size_t(j)])]);
-            for (int j = 0, c = 0; c < r.w; ++c) {
-                if (j < m && fit[std::size_t(j)] == c) {
-                    p[c] = Sub16(p[c], line[std::size_t(j++)]);
-                    continue;
-                }
-                p[c] = Sub16(p[c], Trunc64(Lk * Y[std::size_t(c)]));
-            }
+                refit.Evaluate(coefficients, r.w, k, v);
+#pragma omp simd
+            for (int c = 0; c < r.w; ++c) v[c] = f[c] ? v[c] : Lk * y[c];
+            LowTrunc32(v, r.w, line.data());
+            const std::int32_t* l = line.data();
+#pragma omp simd
+            for (int c = 0; c < r.w; ++c)
+                p[c] = std::int16_t(std::uint32_t(p[c]) - std::uint32_t(l[c]));
         }
     });
     if (failed)

@@ -1,0 +1,48 @@
+// One parallel loop over many equal items (frames, rows) that reports its
+// progress. All items run in one parallel region with a dynamic schedule, so
+// a thread the system holds back delays only its own item, not a barrier
+// after every block; the calling thread reports between its own items.
+#pragma once
+
+#include "processing/Progress.h"
+
+#include <omp.h>
+
+#include <cstdint>
+
+namespace processing {
+
+// Runs fn(i) for i = 0 .. count - 1 on all threads. `progress` gets
+// scale x (items done) / count, at most about 64 times, always from the
+// calling thread (nothing is reported when the loop is itself called inside
+// a parallel region).
+template <class Fn>
+void ParallelForWithProgress(std::int64_t count, ScopedProgress& progress, std::int64_t scale,
+                             Fn fn)
+{
+    if (count <= 0)
+        return;
+    const bool reports = !omp_in_parallel();
+    std::int64_t done = 0, shown = 0;
+#pragma omp parallel
+    {
+#pragma omp for schedule(dynamic) nowait
+        for (std::int64_t i = 0; i < count; ++i) {
+            fn(i);
+#pragma omp atomic
+            ++done;
+            if (reports && omp_get_thread_num() == 0) {
+                std::int64_t now;
+#pragma omp atomic read
+                now = done;
+                if ((now - shown) * 64 >= count) {
+                    shown = now;
+                    progress.Set(scale * now / count);
+                }
+            }
+        }
+    }
+    progress.Set(scale);
+}
+
+}  // namespace processing
