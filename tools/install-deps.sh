@@ -5,7 +5,7 @@
 set -euo pipefail
 
 pkgs=(cmake ninja-build g++ pkg-config ccache
-      qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl1-mesa-dev libglu1-mesa-dev
+      qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-multimedia-dev libgl1-mesa-dev libglu1-mesa-dev
       libtiff-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
       libusb-1.0-0-dev libfftw3-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core)
 if [[ "${1:-}" == "--test" ]]; then

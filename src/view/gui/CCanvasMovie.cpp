@@ -96,7 +96,8 @@ bool CCanvasMovie::Step()
     }
     CRmData* d = m_view.GetCurrentData();
     m_timer->start(std::max<std::int32_t>(0, d->m_info.movieSpeed) * kSpeedUnitMs);
-    return true;
+    emit passFinished();
+    return m_running;
 }
 
 bool CCanvasMovie::StepSingle()

@@ -5,7 +5,8 @@
 // One player per view (CCanvasMovie::Of(view)). The Control page drives it:
 // Start / Stop / Toggle, the all-data and sound switches, Step for one pass,
 // CurrentFrame; it hears runningChanged (label its button "stop" / "movie")
-// and frameShown (show the active cursor). In all-data mode the player emits
+// and frameShown (show the active cursor). passFinished follows each pass
+// once its next frame is set (the stripe windows redraw then). In all-data mode the player emits
 // aboutToPlayAllData first, so that the memory list can copy its check boxes
 // into the measurements' m_selected (connect it directly).
 //
@@ -62,6 +63,7 @@ public:
 signals:
     void runningChanged(bool running);
     void frameShown(std::int32_t frame);
+    void passFinished();
     void aboutToPlayAllData();
 
 private:

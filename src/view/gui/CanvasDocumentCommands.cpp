@@ -8,6 +8,7 @@
 #include "view/gui/CDlgCanvasMap.h"
 #include "view/gui/CTarqoView.h"
 #include "view/gui/CanvasPrinting.h"
+#include "view/gui/MovieSound.h"
 
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -51,6 +52,7 @@ void RegisterCanvasDocumentCommands(CTarqoView& view)
     CommandRegistry& c = view.Doc().Commands();
     CCanvasMovie& movie = CCanvasMovie::Of(view);
     movie.SetSoundFile(TheApp().m_soundFile);
+    movie.SetSoundSink(MakeMovieSoundSink(movie, [&movie] { return movie.SoundFile(); }));
 
     c.Add(
         ID_MOVIE_START, [&movie] { movie.Start(); },

@@ -2,10 +2,17 @@
 
 #include "app/CommandTable.h"
 #include "data/CRmData.h"
+#include "canvas/CRmWave.h"
+#include "view/gui/MovieSound.h"
 #include "view/gui/ViewTestFixture.h"
+
+#include <QSoundEffect>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -139,6 +146,65 @@ TEST_F(CCanvasMovieTest, SoundFollowsTheCurrentWave)
     movie.Stop();
     movie.SetSoundFile("");
     EXPECT_FALSE(view->QueryCommand(ID_SOUND_ON_MOVIE).enabled);
+}
+
+TEST_F(CCanvasMovieTest, SoundPlaysWhereTheWaveReachesTheThreshold)
+{
+    CRmData* d = Add(8, "wav");
+    d->m_info.movieStep = 1;
+    d->m_info.frameCursors[0] = 0;
+    d->m_info.endFrame = 7;
+    d->m_info.eliminateNeg = 0;  // two-sided
+    // The wave's pixel is far off the baseline in frames 2 and 3 only.
+    for (int k : {2, 3}) d->m_frames[std::size_t(k) * 48 + 2 * 8 + 3] = 30000;
+    CRmWave* wave = d->AddPointWave(QPoint(3, 2));
+    wave->Compute(d->m_info);
+    view->SetCurrentWave(wave);
+    CCanvasMovie& movie = CCanvasMovie::Of(*view);
+    movie.SetSoundFile("/setup/beep.wav");
+    movie.SetSound(true);
+    std::vector<std::pair<int, bool>> calls;
+    movie.SetSoundSink([&](bool play) { calls.emplace_back(movie.CurrentFrame(), play); });  // the frame shown
+    movie.Start();
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(movie.Step());  // frames 0 .. 5
+    movie.Stop();
+    // Played at frames 2 and 3 (each pass asks again; the sink does not cut
+    // a sound short), stopped at frame 4; Stop has nothing left to stop.
+    const std::vector<std::pair<int, bool>> expected = {{2, true}, {3, true}, {4, false}};
+    EXPECT_EQ(calls, expected);
+}
+
+// The Qt Multimedia sink: no sound effect until a sound plays, one effect
+// for the file after that, playing again only once it has finished.
+TEST(MovieSoundSink, MakesOneEffectForTheFileOnTheFirstSound)
+{
+    QTemporaryDir dir;
+    const std::string wav = (dir.path() + "/beep.wav").toStdString();
+    {
+        // 8 kHz mono 16-bit PCM, 80 samples of silence.
+        std::vector<std::uint8_t> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E',
+                                       'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
+                                       0x40, 0x1f, 0, 0, 0x80, 0x3e, 0, 0, 2, 0, 16, 0,
+                                       'd', 'a', 't', 'a', 160, 0, 0, 0};
+        b.resize(b.size() + 160, 0);
+        b[4] = std::uint8_t(b.size() - 8);
+        std::ofstream(wav, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
+                                                   std::streamsize(b.size()));
+    }
+    QObject owner;
+    std::string file;
+    auto sink = MakeMovieSoundSink(owner, [&file] { return file; });
+    sink(false);
+    sink(true);  // no file: nothing plays
+    EXPECT_TRUE(owner.findChildren<QSoundEffect*>().isEmpty());
+    file = wav;
+    sink(true);
+    sink(true);
+    const auto effects = owner.findChildren<QSoundEffect*>();
+    ASSERT_EQ(effects.size(), 1);
+    EXPECT_EQ(effects.front()->source(), QUrl::fromLocalFile(QString::fromStdString(wav)));
+    sink(false);
+    EXPECT_FALSE(effects.front()->isPlaying());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "view/CTarqoDoc.h"
 #include "view/PrivateMessages.h"
 #include "app/CommandTable.h"
+#include "view/gui/CCanvasMovie.h"
 #include "view/gui/CTarqoView.h"
 #include "view/gui/CWindowSet.h"
 #include "view/gui/WindowSetup.h"
@@ -39,8 +40,15 @@ void RegisterSpatialWindows(WindowSetup& setup)
         [&doc = setup.doc] { return doc.GetCurrentData() != nullptr; });
     auto& relief = setup.windows.AddWithCommand(
         ID_SHOW_3D_WINDOW, std::make_unique<CDlg3DGL>(setup.doc, setup.parent));
-    setup.windows.AddWithCommand(ID_SHOW_STRIPE_WINDOW,
-                                 std::make_unique<CDlgStripeMain>(setup.doc, setup.parent));
+    auto& stripe = setup.windows.AddWithCommand(
+        ID_SHOW_STRIPE_WINDOW, std::make_unique<CDlgStripeMain>(setup.doc, setup.parent));
+    // The stripe windows redraw after each frame of the canvas movie.
+    if (auto* view = qobject_cast<CTarqoView*>(setup.parent))
+        QObject::connect(&CCanvasMovie::Of(*view), &CCanvasMovie::passFinished, &stripe,
+                         [&stripe] {
+                             if (stripe.IsOpen())
+                                 stripe.RedrawAllStripes();
+                         });
     // The two-data window exists, but nothing binds its "PLOQ" menu item,
     // which therefore stays disabled.
     setup.windows.Add(std::make_unique<CDlgPLOQ>(setup.doc, setup.parent));
