@@ -2,7 +2,7 @@
 // interest (see RemovalSteps.h).
 #include "processing/RemovalSteps.h"
 
-#include "canvas/CRmWave.h"
+#include "kernels/PixelWave.h"
 #include "data/CRmData.h"
 #include "data/RmRecords.h"
 #include "platform/MessageReport.h"
@@ -728,17 +728,17 @@ std::vector<std::int32_t> PixelRatioReference(const CRmData& d, int x, int y, in
     info.divFlags = 0;
     info.spatialRadius = radius;
     const int n = d.GetFrameCount();
-    CRmWave wave(d.m_frames, d.m_background, QPoint(x, y), n, 3, false, d.m_geometry);
-    wave.BindInfo(info);
-    wave.SetPoint(QPoint(x, y));
-    wave.Compute(info);
-    const QPoint at = wave.GetPoint();
+    pixelwave::WaveInfo found;
+    const std::vector<double> v =
+        pixelwave::PointWave(d.m_frames, d.m_background, d.m_geometry,
+                             pixelwave::PixelWaveSettings::From(info, d.m_geometry), QPoint(x, y),
+                             &found);
+    const QPoint at = found.point;
     const RmGeometry& g = d.m_geometry;
     std::uint16_t B = 0;
     if (d.m_background)
         B = std::uint16_t(d.m_background[std::size_t(g.roiY + at.y()) * std::size_t(g.width) +
                                          std::size_t(g.roiX + at.x())]);
-    const std::vector<double>& v = wave.GetValues();
     std::vector<std::int32_t> R(std::size_t(std::max(0, n)), 0);
     for (int t = 0; t < n && t < int(v.size()); ++t)
         R[std::size_t(t)] =

@@ -1,6 +1,6 @@
 #include "processing/WaveSizeFix.h"
 
-#include "canvas/CRmWave.h"
+#include "kernels/PixelWave.h"
 #include "data/CRmData.h"
 #include "data/CheckedStore.h"
 #include "data/RmRecords.h"
@@ -86,9 +86,9 @@ std::vector<double> SizeFixBaseWave(const CRmData& d, int x, int y, const RmInfo
 {
     if (!d.m_frames)
         return {};
-    CRmWave wave(d.m_frames, d.m_background, QPoint(x, y), d.GetFrameCount(), 0, false, d.m_geometry);
-    wave.Compute(display);
-    return wave.GetValues();
+    return pixelwave::PointWave(d.m_frames, d.m_background, d.m_geometry,
+                                pixelwave::PixelWaveSettings::From(display, d.m_geometry),
+                                QPoint(x, y));
 }
 
 std::int32_t ApplyWaveSizeFix(CRmData& d, std::int32_t base, float factor, int h, const std::function<bool(int)>& rowDone)
@@ -98,7 +98,8 @@ std::int32_t ApplyWaveSizeFix(CRmData& d, std::int32_t base, float factor, int h
     const Region g(d);
     std::vector<double> all;
     try {
-        CRmWave::ComputeAllPixels(d.m_frames, d.m_background, d.m_geometry, d.m_info, all);
+        pixelwave::ComputeAllPixels(d.m_frames, d.m_background, d.m_geometry,
+                                    pixelwave::PixelWaveSettings::From(d.m_info, d.m_geometry), all);
     } catch (const std::bad_alloc&) {
         msg::Report("Error[DLG 0610]: Memory Error! can not wave size fix caluclation");
         return 0;
