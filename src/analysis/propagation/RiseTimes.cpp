@@ -2,10 +2,10 @@
 
 #include "analysis/propagation/MapSampling.h"
 #include "analysis/propagation/TimeConstants.h"
-#include "canvas/CRmWave.h"
 #include "canvas/DibBuffer.h"
 #include "data/ColorTable.h"
 #include "data/RmRecords.h"
+#include "kernels/PixelWave.h"
 #include "kernels/ContourLines.h"
 #include "kernels/SmoothDirectional3x3.h"
 #include "platform/NumericCast.h"
@@ -205,13 +205,11 @@ void ComputeRiseTimes(const std::int16_t* frames, const std::int16_t* background
     const int start = display.startFrame, end = display.endFrame;
     // Per pixel the smallest and largest counted rise (reduced afterwards).
     std::vector<std::int32_t> lo(n, 2147483647), hi(n, 0);
+    const pixelwave::PixelWaveSettings ws = pixelwave::PixelWaveSettings::From(display, g);
+    const wavefilters::FrameSource src = wavefilters::FrameSource::FromGeometry(frames, g);
 #pragma omp parallel
     {
-        // The wave is computed once at the ROI centre first, so that every
-        // SetPoint keeps the filter radius from the border whichever pixel
-        // a thread starts with.
-        CRmWave wave(frames, background, QPoint(st.W / 2, st.H / 2), N, 0, false, g);
-        wave.Compute(display);
+        std::vector<double> w(std::size_t(N), 0.0);
         std::vector<double> s(std::size_t(N), 0.0);
         RiseBeats b;
 #pragma omp for schedule(dynamic)
@@ -220,11 +218,11 @@ void ComputeRiseTimes(const std::int16_t* frames, const std::int16_t* background
                 const std::size_t i = st.Index(r, c);
                 if (!st.valid[i])
                     continue;
-                wave.SetPoint(QPoint(c, r));
-                wave.Compute(display);
-                const auto& w = wave.GetValues();
-                if (int(w.size()) < N)
-                    continue;
+                // Border pixels take the nearest full averaging area.
+                pixelwave::ComputePoint(
+                    src, background, ws,
+                    pixelwave::MovedPoint(ws, g.roiWidth, g.roiHeight, QPoint(c, r)), w.data(),
+                    std::min(N, src.frameCount));
                 st.derivMin[i] = RiseSmoothedDerivative(w.data(), N, invert, s.data());
                 RisePixelBeats(w.data(), s.data(), N, percent * st.derivMin[i] / 100, start, end,
                                invert, b);
