@@ -306,43 +306,13 @@ QRect CRmWave::GetMarkerRect() const
 void CRmWave::SetRegion(const std::vector<QPoint>& points, std::int32_t shape)
 {
     m_roiShape = shape;
-    QPoint p(0, 0);
-    if (shape == ROI_SHAPE_LINE) {
-        m_regionPixels = points;
-        if (!points.empty())
-            p = points.front();
-        m_point = p;
-        m_pointErrorShown = false;
+    if (shape != ROI_SHAPE_LINE)
+        m_roiVertices = points;
+    pixelwave::RegionShape region = pixelwave::MakeRegionShape(points, shape);
+    if (!region.made)
         return;
-    }
-    m_roiVertices = points;
-    if (!points.empty())
-        p = points.front();
-    RasterRegion region;
-    bool made = false;
-    if (shape == ROI_SHAPE_POLYGON) {
-        made = region.SetPolygon(points);
-        if (!made) {
-            msg::Report("Error[RM 0398] : can not create polygon");
-            return;
-        }
-    } else {
-        if (points.size() >= 3) {
-            if (shape == ROI_SHAPE_RECTANGLE)
-                region.SetRectangle(points[0], points[2]);
-            else
-                region.SetEllipse(points[0], points[2]);
-            made = true;
-        }
-        if (!made) {
-            msg::Report("Error[RM 0398] : can not create rigon");
-            return;
-        }
-    }
-    m_regionPixels = region.PixelsColumnMajor();
-    if (!region.Contains(p) && !m_regionPixels.empty())
-        p = m_regionPixels.front();
-    m_point = p;
+    m_regionPixels = std::move(region.pixels);
+    m_point = region.point;
     m_pointErrorShown = false;
 }
 

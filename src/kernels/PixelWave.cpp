@@ -1,6 +1,8 @@
 #include "kernels/PixelWave.h"
 
 #include "data/RmRecords.h"
+#include "kernels/RegionRasterizer.h"
+#include "platform/MessageReport.h"
 
 #include <algorithm>
 
@@ -120,6 +122,59 @@ std::vector<double> PointWave(const std::int16_t* frames, const std::int16_t* ba
     if (frames && !values.empty())
         found = ComputePoint(FrameSource::FromGeometry(frames, geometry), background, s, p,
                              values.data(), int(values.size()));
+    if (info)
+        *info = found;
+    return values;
+}
+
+RegionShape MakeRegionShape(const std::vector<QPoint>& points, std::int32_t shape)
+{
+    RegionShape r;
+    const QPoint first = points.empty() ? QPoint(0, 0) : points.front();
+    if (shape == 0) {
+        r.made = true;
+        r.pixels = points;
+        r.point = first;
+        return r;
+    }
+    RasterRegion region;
+    if (shape == 1) {
+        if (!region.SetPolygon(points)) {
+            msg::Report("Error[RM 0398] : can not create polygon");
+            return r;
+        }
+    } else {
+        if (points.size() < 3) {
+            msg::Report("Error[RM 0398] : can not create rigon");
+            return r;
+        }
+        if (shape == 2)
+            region.SetRectangle(points[0], points[2]);
+        else
+            region.SetEllipse(points[0], points[2]);
+    }
+    r.made = true;
+    r.pixels = region.PixelsColumnMajor();
+    r.point = first;
+    if (!region.Contains(first) && !r.pixels.empty())
+        r.point = r.pixels.front();
+    return r;
+}
+
+std::vector<double> RegionWave(const std::int16_t* frames, const std::int16_t* background,
+                               const RmGeometry& geometry, const PixelWaveSettings& s,
+                               const RegionShape& region, WaveInfo* info)
+{
+    if (region.pixels.empty())
+        return PointWave(frames, background, geometry, s, region.point, info);
+    std::vector<double> values(std::size_t(std::max<int>(0, geometry.frameCount)), 0.0);
+    WaveInfo found;
+    found.point = region.point;
+    if (frames && !values.empty()) {
+        found = ComputeRegion(FrameSource::FromGeometry(frames, geometry), background, s,
+                              region.pixels, values.data(), int(values.size()));
+        found.point = region.point;
+    }
     if (info)
         *info = found;
     return values;

@@ -90,6 +90,25 @@ WaveInfo ComputeRegion(const FrameSource& src, const std::int16_t* background,
                        const PixelWaveSettings& s, std::span<const QPoint> pixels, double* out,
                        int n);
 
+// The pixels of a region wave of one shape (0 line: the points as given;
+// 1 polygon through the points; 2 rectangle and 3 oval between points[0] and
+// points[2]), column by column, and the point the wave is named by (the
+// first point, or the first region pixel when the region does not hold it).
+// A shape that cannot be made reports RM 0398 and gives no pixels with the
+// point (0, 0).
+struct RegionShape {
+    bool made = false;
+    std::vector<QPoint> pixels;
+    QPoint point{0, 0};
+};
+RegionShape MakeRegionShape(const std::vector<QPoint>& points, std::int32_t shape);
+
+// The wave of a region made by MakeRegionShape: the region mean, or the
+// point wave at its point when the region has no pixels.
+std::vector<double> RegionWave(const std::int16_t* frames, const std::int16_t* background,
+                               const RmGeometry& geometry, const PixelWaveSettings& s,
+                               const RegionShape& region, WaveInfo* info = nullptr);
+
 // The point wave of p as a vector of frameCount values.
 std::vector<double> PointWave(const std::int16_t* frames, const std::int16_t* background,
                               const RmGeometry& geometry, const PixelWaveSettings& s, QPoint p,

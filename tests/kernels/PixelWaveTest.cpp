@@ -1,6 +1,7 @@
 #include "kernels/PixelWave.h"
 
 #include "data/RmRecords.h"
+#include "platform/MessageReport.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,56 @@ TEST(PixelWaveTest, RegionWavesLeaveOutsidePixelsOut)
     EXPECT_FALSE(info.inside);
     EXPECT_EQ(info.averagedPixels, 0);
     EXPECT_EQ(v, (std::array<double, 3>{0, 0, 0}));
+}
+
+TEST(PixelWaveTest, RegionShapes)
+{
+    msg::ScopedMessageCapture capture;
+    struct Case {
+        std::string name;
+        std::vector<QPoint> points;
+        std::int32_t shape;
+        bool made;
+        std::size_t pixels;
+        QPoint point;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"line keeps its points", {{3, 1}, {9, 9}}, 0, true, 2, {3, 1}, ""},
+        {"rectangle", {{1, 1}, {3, 1}, {3, 4}, {1, 4}}, 2, true, 6, {1, 1}, ""},
+        // The first point lies outside the oval: the first pixel names it.
+        {"oval", {{0, 0}, {4, 0}, {4, 4}, {0, 4}}, 3, true, 0, {0, 0}, ""},
+        {"polygon of one vertex", {{2, 2}}, 1, false, 0, {0, 0},
+         "Error[RM 0398] : can not create polygon"},
+        {"rectangle of two points", {{0, 0}, {4, 4}}, 2, false, 0, {0, 0},
+         "Error[RM 0398] : can not create rigon"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        capture.Clear();
+        const RegionShape r = MakeRegionShape(c.points, c.shape);
+        EXPECT_EQ(r.made, c.made);
+        if (c.shape == 3) {
+            ASSERT_FALSE(r.pixels.empty());
+            EXPECT_EQ(r.point, r.pixels.front());
+            EXPECT_NE(r.point, QPoint(0, 0));
+        } else {
+            EXPECT_EQ(r.pixels.size(), c.pixels);
+            EXPECT_EQ(r.point, c.point);
+        }
+        const auto messages = capture.Messages();
+        EXPECT_EQ(messages.empty() ? std::string() : messages.front(), c.message);
+    }
+
+    // The wave of a region without pixels is the point wave at its point.
+    const Fixture f;
+    const PixelWaveSettings s = f.Settings(0, false, false, false);
+    RegionShape none;
+    none.point = QPoint(2, 3);
+    EXPECT_EQ(RegionWave(f.frames.data(), nullptr, f.g, s, none), (std::vector<double>{32, 132, 232}));
+    const RegionShape rect = MakeRegionShape({{1, 1}, {3, 1}, {3, 3}, {1, 3}}, 2);
+    const std::vector<double> mean = RegionWave(f.frames.data(), nullptr, f.g, s, rect);
+    EXPECT_DOUBLE_EQ(mean[0], (11.0 + 12.0 + 21.0 + 22.0) / 4.0);
 }
 
 // Every pixel's wave, whichever path makes it (box sums for squares, one

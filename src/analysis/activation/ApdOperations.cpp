@@ -14,7 +14,7 @@
 #include "analysis/activation/ApdSingle.h"
 #include "analysis/activation/ApdSingleFiles.h"
 #include "analysis/activation/ApdSinglePicture.h"
-#include "canvas/CRmWave.h"
+#include "kernels/PixelWave.h"
 #include "canvas/ColorTableFile.h"
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
@@ -251,11 +251,10 @@ OperationStatus ApdMultiOp(OperationContext& c)
         return OperationStatus::Failed;
     std::vector<double> roiValues;
     if (roi) {
-        CRmWave wave(d.m_frames, d.m_background, QPoint(0, 0), d.m_geometry.frameCount, 0x0000FF, false,
-                     d.m_geometry);
-        wave.SetRegion(roi->shape == 0 ? roi->pixels : roi->vertices, roi->shape);
-        wave.Compute(info);
-        roiValues = wave.GetValues();
+        roiValues = pixelwave::RegionWave(
+            d.m_frames, d.m_background, d.m_geometry,
+            pixelwave::PixelWaveSettings::From(info, d.m_geometry),
+            pixelwave::MakeRegionShape(roi->shape == 0 ? roi->pixels : roi->vertices, roi->shape));
         ComputeRoiApd(roiValues, info, s, t);
         c.results["roi_cycle_length"] = t.perSlot[t.RoiSlot()].cycleLength;
         c.results["roi_count"] = t.perSlot[t.RoiSlot()].count;
@@ -313,10 +312,12 @@ OperationStatus ApdMultiOp(OperationContext& c)
         }
     }
     if (p.Given("overlap")) {
-        CRmWave wave(d.m_frames, d.m_background, pt, d.m_geometry.frameCount, 0, false, d.m_geometry);
-        wave.Compute(info);
-        const std::vector<double>& shown = roi ? roiValues : wave.GetValues();
-        const std::string first = ApdOverlapBackLine(d, pt.x(), pt.y(), wave.GetBackgroundValue());
+        pixelwave::WaveInfo found;
+        const std::vector<double> wave =
+            pixelwave::PointWave(d.m_frames, d.m_background, d.m_geometry,
+                                 pixelwave::PixelWaveSettings::From(info, d.m_geometry), pt, &found);
+        const std::vector<double>& shown = roi ? roiValues : wave;
+        const std::string first = ApdOverlapBackLine(d, pt.x(), pt.y(), found.backgroundValue);
         if (!WriteCsv(c, p.Text("overlap"),
                       ApdOverlapCsvLines(first, slot, shown, d.m_info.endFrame), "0644"))
             return OperationStatus::Failed;

@@ -4,8 +4,8 @@
 // difference, manual corrections, value and colour ranges, and the
 // conduction velocity between two points. All times are whole frames.
 //
-// Pixel waves are the values CRmWave::Compute gives a point wave at each
-// region pixel (CRmWave::ComputeAllPixels), with the measurement's record.
+// Pixel waves are the point waves of the pixel-wave kernel at each region
+// pixel (pixelwave::ComputeAllPixels), with the measurement's record.
 #pragma once
 
 #include <cstdint>
