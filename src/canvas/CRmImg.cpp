@@ -159,6 +159,38 @@ static DibBuffer LoadPicture(const std::string& path)
     return DibBuffer::FromQImage(reader.read());
 }
 
+bool CRmImg::MakeRenderInput(const RmInfoBlock& block, int frame, ImageRenderInput& in) const
+{
+    const RmGeometry& g = *m_geometry;
+    in.interpolated = block.interpolation != 0;
+    in.self.frame = m_frames + std::ptrdiff_t(frame) * g.width * g.height;
+    in.self.background = m_background;
+    in.self.geometry = m_geometry;
+    in.block = &block;
+    in.table = &m_palette;
+    const CRmData* partner = block.mergePartner;
+    if (block.mergeOn && partner) {
+        in.mode = ImageRenderMode::Overlay;
+        const RmGeometry& g2 = partner->m_geometry;
+        if (!(frame < int(g2.frameCount) && partner->m_frames && partner->m_background))
+            return false;
+        in.other.frame = partner->m_frames + std::ptrdiff_t(frame) * g2.width * g2.height;
+        in.other.background = partner->m_background;
+        in.other.geometry = &g2;
+        in.other.info = &partner->m_info;
+    } else if (block.imageSource == 1 && partner) {
+        in.mode = ImageRenderMode::OtherBackground;
+        in.other.background = partner->m_background;
+        in.other.geometry = &partner->m_geometry;
+        in.other.info = &partner->m_info;
+        return partner->m_background != nullptr;
+    } else if (block.imageSource == 2 && !m_picturePath.empty()) {
+        in.mode = ImageRenderMode::Picture;
+        in.picture = &m_picture;
+    }
+    return true;
+}
+
 void CRmImg::Update(const RmInfoBlock& block)
 {
     m_block = &block;
@@ -169,39 +201,13 @@ void CRmImg::Update(const RmInfoBlock& block)
     m_frame = std::clamp<std::int32_t>(m_frame, 0, std::max(0, int(g.frameCount) - 1));
 
     ImageRenderInput in;
-    in.interpolated = block.interpolation != 0;
-    in.self.frame = m_frames + std::ptrdiff_t(m_frame) * g.width * g.height;
-    in.self.background = m_background;
-    in.self.geometry = m_geometry;
-    in.block = &block;
-    in.table = &m_palette;
-    const CRmData* partner = block.mergePartner;
-    bool render = true;
-    if (block.mergeOn && partner) {
-        in.mode = ImageRenderMode::Overlay;
-        const RmGeometry& g2 = partner->m_geometry;
-        render = m_frame < int(g2.frameCount) && partner->m_frames && partner->m_background;
-        if (render) {
-            in.other.frame = partner->m_frames + std::ptrdiff_t(m_frame) * g2.width * g2.height;
-            in.other.background = partner->m_background;
-            in.other.geometry = &g2;
-            in.other.info = &partner->m_info;
-        }
-    } else if (block.imageSource == 1 && partner) {
-        in.mode = ImageRenderMode::OtherBackground;
-        in.other.background = partner->m_background;
-        in.other.geometry = &partner->m_geometry;
-        in.other.info = &partner->m_info;
-        render = partner->m_background != nullptr;
-    } else if (block.imageSource == 2 && !m_picturePath.empty()) {
-        in.mode = ImageRenderMode::Picture;
-        if (block.zoom != m_pictureZoom || block.interpolation != m_pictureInterpolation) {
-            if (in.interpolated)
-                LoadPictureScaled();
-            else
-                m_picture = LoadPicture(m_picturePath);
-        }
-        in.picture = &m_picture;
+    const bool render = MakeRenderInput(block, m_frame, in);
+    if (in.mode == ImageRenderMode::Picture &&
+        (block.zoom != m_pictureZoom || block.interpolation != m_pictureInterpolation)) {
+        if (in.interpolated)
+            LoadPictureScaled();
+        else
+            m_picture = LoadPicture(m_picturePath);
     }
 
     if (render) {
@@ -216,6 +222,26 @@ void CRmImg::Update(const RmInfoBlock& block)
     }
     m_pictureZoom = block.zoom;
     m_pictureInterpolation = block.interpolation;
+}
+
+bool CRmImg::RendersFrame(const RmInfoBlock& block, int frame) const
+{
+    if (!m_valid || !m_geometry || !m_frames || !m_background)
+        return false;
+    ImageRenderInput in;
+    return MakeRenderInput(block, std::clamp<int>(frame, 0, std::max(0, int(m_geometry->frameCount) - 1)), in);
+}
+
+bool CRmImg::RenderFrameInto(const RmInfoBlock& block, int frame, DibBuffer& out, ImageRenderWork& work) const
+{
+    if (!m_valid || !m_geometry || !m_frames || !m_background)
+        return false;
+    frame = std::clamp<int>(frame, 0, std::max(0, int(m_geometry->frameCount) - 1));
+    ImageRenderInput in;
+    if (!MakeRenderInput(block, frame, in))
+        return false;
+    ImageRenderStats st;
+    return RenderImage(in, out, st, work);
 }
 
 void CRmImg::SetFrameFromList(const RmInfoBlock& block, int list)

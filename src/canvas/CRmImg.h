@@ -158,8 +158,19 @@ public:
     const RmInfoBlock* GetBlock() const { return m_block; }
     // Renders frame k with the plain renderer (the pixel-count export).
     void RenderFrame(int frame);
+    // Renders `frame` as Update shows it under `block` (the zoomed picture when
+    // interpolated) into `out`, changing nothing in the image, so several
+    // frames can render at once. A picture under the image must be current (an
+    // Update with the same zoom and interpolation first). false: nothing rendered.
+    bool RenderFrameInto(const RmInfoBlock& block, int frame, DibBuffer& out, ImageRenderWork& work) const;
+    // Whether Update renders `frame` under `block` (an overlay partner without
+    // the frame, or another background that is missing, leave the last bitmap).
+    bool RendersFrame(const RmInfoBlock& block, int frame) const;
 
 private:
+    // The renderer's input for `frame` under `block`; false when the frame
+    // does not render (a partner without that frame or those planes).
+    bool MakeRenderInput(const RmInfoBlock& block, int frame, ImageRenderInput& in) const;
     bool Allocate();
     void DrawStripe(QPainter& painter, int stripe);
     bool ValidStripe(int stripe) const { return stripe >= 0 && stripe < kStripes; }

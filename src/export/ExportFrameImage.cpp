@@ -81,15 +81,12 @@ void StampExportText(ExportFrameImage& image, const std::string& text, std::int3
     }
 }
 
-bool RenderExportFrame(CRmData& d, std::int32_t frame, ExportFrameImage& image, bool displayTime,
-                       std::int32_t corner, const QFont& font)
+namespace {
+
+// Copies a rendered bitmap into the picture: 24 bits as they are, 8 bits as
+// the blue channel (the grey level of the "Real" display).
+bool CopyRendered(const DibBuffer& src, ExportFrameImage& image)
 {
-    CRmImg* img = d.GetMainImage();
-    if (!img)
-        return false;
-    d.m_info.frameCursors[0] = frame;
-    img->SetFrameFromList(d.m_info, 1);
-    const DibBuffer& src = d.m_info.interpolation ? img->GetZoomedBitmap() : img->GetBitmap();
     if (src.Width() != image.width || src.Height() != image.height)
         return false;
     for (int y = 0; y < image.height; ++y) {
@@ -99,12 +96,41 @@ bool RenderExportFrame(CRmData& d, std::int32_t frame, ExportFrameImage& image, 
             std::memcpy(to, from, std::size_t(image.width) * 3);
         } else {
             for (int x = 0; x < image.width; ++x)
-                to[x] = from[3 * x];  // blue: the grey level of the "Real" display
+                to[x] = from[3 * x];
         }
     }
+    return true;
+}
+
+}  // namespace
+
+bool RenderExportFrame(CRmData& d, std::int32_t frame, ExportFrameImage& image, bool displayTime,
+                       std::int32_t corner, const QFont& font)
+{
+    CRmImg* img = d.GetMainImage();
+    if (!img)
+        return false;
+    d.m_info.frameCursors[0] = frame;
+    img->SetFrameFromList(d.m_info, 1);
+    if (!CopyRendered(d.m_info.interpolation ? img->GetZoomedBitmap() : img->GetBitmap(), image))
+        return false;
     if (displayTime)
         StampExportText(image, ExportTimeText(frame, d.m_geometry.samplingTime), corner, font);
     return true;
+}
+
+bool RenderExportFrameApart(const CRmData& d, std::int32_t frame, ExportFrameImage& image,
+                            DibBuffer& rendered, ImageRenderWork& work)
+{
+    const CRmImg* img = d.GetMainImage();
+    return img && img->RenderFrameInto(d.m_info, frame, rendered, work) && CopyRendered(rendered, image);
+}
+
+bool ExportFramesRenderApart(const CRmData& d, const std::vector<std::int32_t>& frames)
+{
+    const CRmImg* img = d.GetMainImage();
+    return img && std::all_of(frames.begin(), frames.end(),
+                              [&](std::int32_t k) { return img->RendersFrame(d.m_info, k); });
 }
 
 }  // namespace exporting

@@ -12,7 +12,9 @@
 #include <vector>
 
 class CRmData;
+class DibBuffer;
 class QFont;
+struct ImageRenderWork;
 
 namespace exporting {
 
@@ -56,5 +58,16 @@ void StampExportText(ExportFrameImage& image, const std::string& text, std::int3
 // measurement has no main image or the picture's size does not match.
 bool RenderExportFrame(CRmData& data, std::int32_t frame, ExportFrameImage& image,
                        bool displayTime, std::int32_t corner, const QFont& font);
+
+// The frame as RenderExportFrame renders it without the time text, changing
+// neither the measurement nor its image, so that several frames can render
+// at once; `rendered` and `work` are the calling thread's own buffers. A
+// picture under the image must be current (RenderExportFrame once first).
+bool RenderExportFrameApart(const CRmData& data, std::int32_t frame, ExportFrameImage& image,
+                            DibBuffer& rendered, ImageRenderWork& work);
+// Whether every frame of the list renders apart as it renders through the
+// image: false without a main image, or when one of them does not render at
+// all (the image would show the bitmap before it).
+bool ExportFramesRenderApart(const CRmData& data, const std::vector<std::int32_t>& frames);
 
 }  // namespace exporting

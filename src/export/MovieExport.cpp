@@ -13,7 +13,10 @@
 #include <QImage>
 #include <QImageWriter>
 
+#include <atomic>
 #include <cstring>
+
+#include <omp.h>
 
 namespace exporting {
 namespace {
@@ -84,6 +87,22 @@ bool ExportAvi(CRmData& d, const std::string& path, bool displayTime, std::int32
     return writer.Close() || fail(AviWriter::Stage::Write);
 }
 
+namespace {
+
+// One thread's buffers for rendering export frames apart.
+struct FrameScratch {
+    ExportFrameImage image;
+    DibBuffer rendered;
+    ImageRenderWork work;
+};
+
+std::vector<FrameScratch> ScratchPerThread(const ExportFrameImage& like)
+{
+    return std::vector<FrameScratch>(std::size_t(omp_get_max_threads()) + 1, FrameScratch{like, {}, {}});
+}
+
+}  // namespace
+
 bool ExportMultiTiff(CRmData& d, const std::string& path, bool displayTime, std::int32_t corner,
                      const QFont& font)
 {
@@ -91,13 +110,26 @@ bool ExportMultiTiff(CRmData& d, const std::string& path, bool displayTime, std:
     const std::vector<std::int32_t> frames = ExportFrameList(d.m_info, d.m_geometry);
     ExportFrameImage image(ExportImageSize(d), 24);
     const TiffPageFormat f{std::uint16_t(image.width), std::uint16_t(image.height), true};
+    // Without the time text (drawn with Qt's fonts on one thread) the pages
+    // render on several threads; the first rendering through the image makes
+    // a picture under it current.
+    const bool apart = !displayTime && !frames.empty() && ExportFramesRenderApart(d, frames) &&
+                       RenderExportFrame(d, frames[0], image, false, corner, font);
+    std::vector<FrameScratch> scratch = apart ? ScratchPerThread(image) : std::vector<FrameScratch>{};
     auto page = [&](std::uint32_t i, std::uint8_t* out) {
-        if (!RenderExportFrame(d, frames[i], image, displayTime, corner, font))
+        const ExportFrameImage* rendered = &image;
+        if (apart) {
+            FrameScratch& s = scratch[std::size_t(omp_get_thread_num())];
+            if (!RenderExportFrameApart(d, frames[i], s.image, s.rendered, s.work))
+                return false;
+            rendered = &s.image;
+        } else if (!RenderExportFrame(d, frames[i], image, displayTime, corner, font)) {
             return false;
-        for (int y = 0; y < image.height; ++y) {
-            const std::uint8_t* row = image.Row(image.height - 1 - y);
-            std::uint8_t* to = out + std::size_t(y) * image.width * 3;
-            for (int x = 0; x < image.width; ++x) {
+        }
+        for (int y = 0; y < rendered->height; ++y) {
+            const std::uint8_t* row = rendered->Row(rendered->height - 1 - y);
+            std::uint8_t* to = out + std::size_t(y) * rendered->width * 3;
+            for (int x = 0; x < rendered->width; ++x) {
                 to[3 * x] = row[3 * x + 2];
                 to[3 * x + 1] = row[3 * x + 1];
                 to[3 * x + 2] = row[3 * x];
@@ -107,7 +139,7 @@ bool ExportMultiTiff(CRmData& d, const std::string& path, bool displayTime, std:
     };
     // An empty range would give a file whose directory offset points past its end.
     if (frames.empty() || image.width > 65535 || image.height > 65535 ||
-        !WriteMultiPageTiff(path, f, std::uint32_t(frames.size()), page)) {
+        !WriteMultiPageTiff(path, f, std::uint32_t(frames.size()), page, apart)) {
         msg::Report("Error[VIEW 0170]: Tiff File Open Error :" + path);
         return false;
     }
@@ -125,15 +157,45 @@ bool ExportImageSequence(CRmData& d, const std::string& base, std::int32_t forma
         msg::Report(grey ? "Error[VIEW 0173]: 8bpp image create error" : "Error[VIEW 0172]: 24bpp image create error");
         return false;
     }
-    for (std::int32_t k : ExportFrameList(d.m_info, d.m_geometry)) {
-        std::string error = "bad rendering";
-        if (RenderExportFrame(d, k, image, displayTime, corner, font))
-            error = SaveExportImage(image, SequenceFileName(base, k, ext));
+    const std::vector<std::int32_t> frames = ExportFrameList(d.m_info, d.m_geometry);
+    // The error of the first frame that failed ("" for every frame saved).
+    std::vector<std::string> errors(frames.size());
+    const bool apart = !displayTime && !frames.empty() && ExportFramesRenderApart(d, frames) &&
+                       RenderExportFrame(d, frames[0], image, false, corner, font);
+    if (apart) {
+        // Each picture is rendered and saved on its own thread; a frame after
+        // one that failed is not begun.
+        std::vector<FrameScratch> scratch = ScratchPerThread(image);
+        std::atomic<std::size_t> firstFailed{frames.size()};
+#pragma omp parallel for schedule(dynamic)
+        for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(frames.size()); ++i) {
+            if (std::size_t(i) > firstFailed)
+                continue;
+            FrameScratch& s = scratch[std::size_t(omp_get_thread_num())];
+            std::string& error = errors[std::size_t(i)];
+            error = "bad rendering";
+            if (RenderExportFrameApart(d, frames[std::size_t(i)], s.image, s.rendered, s.work))
+                error = SaveExportImage(s.image, SequenceFileName(base, frames[std::size_t(i)], ext));
+            if (!error.empty()) {
+                std::size_t seen = firstFailed;
+                while (std::size_t(i) < seen && !firstFailed.compare_exchange_weak(seen, std::size_t(i))) {
+                }
+            }
+        }
+    } else {
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            errors[i] = "bad rendering";
+            if (RenderExportFrame(d, frames[i], image, displayTime, corner, font))
+                errors[i] = SaveExportImage(image, SequenceFileName(base, frames[i], ext));
+            if (!errors[i].empty())
+                break;
+        }
+    }
+    for (const std::string& error : errors)
         if (!error.empty()) {
             msg::Report("Error[VIEW 0174]:Save image failed:\n" + error);
             return false;
         }
-    }
     statusText = SequenceFileName(base, d.m_info.startFrame, ext) + " ... " +
                  SequenceFileName(base, d.m_info.endFrame, ext);
     return true;

@@ -1,6 +1,7 @@
 #include "export/MultiTiffExport.h"
 
 #include "export/ExportFrames.h"
+#include "export/OrderedWriter.h"
 
 #include "kernels/WaveFilters.h"
 #include "data/CRmData.h"
@@ -73,7 +74,7 @@ std::vector<std::uint8_t> TiffDirectories(const TiffPageFormat& f, std::uint32_t
 }
 
 bool WriteMultiPageTiff(const std::string& path, const TiffPageFormat& f, std::uint32_t pages,
-                        const std::function<bool(std::uint32_t, std::uint8_t*)>& page)
+                        const std::function<bool(std::uint32_t, std::uint8_t*)>& page, bool parallelPages)
 {
     if (!TiffFits(f, pages))
         return false;
@@ -81,12 +82,14 @@ bool WriteMultiPageTiff(const std::string& path, const TiffPageFormat& f, std::u
     const auto start = TiffStart(f, pages);
     if (!file.Write(start.data(), start.size()))
         return false;
-    std::vector<std::uint8_t> buffer(f.PageBytes());
-    for (std::uint32_t i = 0; i < pages; ++i)
-        if (!page(i, buffer.data()) || !file.Write(buffer.data(), buffer.size()))
-            return false;
+    auto make = [&](std::size_t i, std::string& bytes) {
+        bytes.resize(f.PageBytes());
+        return page(std::uint32_t(i), reinterpret_cast<std::uint8_t*>(bytes.data()));
+    };
+    // One maker thread beside the writer when pages must be made one at a time.
+    const bool written = WriteInOrder(file, pages, make, RingFor(f.PageBytes()), parallelPages ? 0 : 2);
     const auto dirs = TiffDirectories(f, pages);
-    return file.Write(dirs.data(), dirs.size()) && file.Commit();
+    return written && file.Write(dirs.data(), dirs.size()) && file.Commit();
 }
 
 bool ExportMultiTiffGray16(const CRmData& d, const std::string& path)
@@ -98,23 +101,29 @@ bool ExportMultiTiffGray16(const CRmData& d, const std::string& path)
     TiffPageFormat f{std::uint16_t(g.roiWidth), std::uint16_t(g.roiHeight), false};
     const std::size_t W = std::size_t(g.width);
     const std::size_t frameWords = W * std::size_t(g.height);
+    // trunc((v + 0.5) / averaging) of every stored value v, kept in 16 bits:
+    // added to the background modulo 2^16 it gives the page value.
+    std::vector<std::uint16_t> quotient(65536);
+    const double averaging = g.averaging;
+    for (int v = -32768; v <= 32767; ++v)
+        quotient[std::size_t(v + 32768)] =
+            std::uint16_t(std::uint32_t(wavefilters::TruncD((double(v) + 0.5) / averaging)));
+    const std::uint16_t* q = quotient.data() + 32768;
     auto page = [&](std::uint32_t i, std::uint8_t* out) {
-        const double averaging = g.averaging;
         for (int r = 0; r < g.roiHeight; ++r) {
+            const std::size_t row = std::size_t(g.roiY + r) * W + std::size_t(g.roiX);
+            const std::int16_t* bg = d.m_background + row;
+            const std::int16_t* v = i > 0 ? d.m_frames + std::size_t(frames[i - 1]) * frameWords + row : nullptr;
+            std::uint8_t* at = out + 2 * std::size_t(r) * std::size_t(g.roiWidth);
             for (int c = 0; c < g.roiWidth; ++c) {
-                const std::size_t pixel = std::size_t(g.roiY + r) * W + std::size_t(g.roiX + c);
-                std::int64_t v = d.m_background[pixel];
-                if (i > 0)
-                    v += wavefilters::TruncD((double(d.m_frames[std::size_t(frames[i - 1]) * frameWords + pixel]) + 0.5) /
-                                             averaging);
-                std::uint8_t* at = out + 2 * (std::size_t(r) * g.roiWidth + c);
-                at[0] = std::uint8_t(std::uint64_t(v) & 0xff);  // little endian, 16 bits kept
-                at[1] = std::uint8_t((std::uint64_t(v) >> 8) & 0xff);
+                const std::uint16_t value = std::uint16_t(std::uint16_t(bg[c]) + (v ? q[v[c]] : 0));
+                at[2 * c] = std::uint8_t(value & 0xff);  // little endian, 16 bits kept
+                at[2 * c + 1] = std::uint8_t(value >> 8);
             }
         }
         return true;
     };
-    if (!roiInside || !WriteMultiPageTiff(path, f, std::uint32_t(frames.size() + 1), page)) {
+    if (!roiInside || !WriteMultiPageTiff(path, f, std::uint32_t(frames.size() + 1), page, true)) {
         msg::Report("Error[VIEW 0171]: Tiff File Open Error :" + path);
         return false;
     }

@@ -28,8 +28,12 @@ bool TiffFits(const TiffPageFormat& f, std::uint64_t pages);
 // Writes the file: `page(i, bytes)` fills page i (PageBytes() bytes, rows
 // from the top). false when the file cannot be written or a page cannot be
 // made; the caller shows its message. No file is left behind on failure.
+// With `parallelPages` pages are made by several threads at once (`page`
+// must then be safe to call so); either way the pages are made while earlier
+// ones are written.
 bool WriteMultiPageTiff(const std::string& path, const TiffPageFormat& f, std::uint32_t pages,
-                        const std::function<bool(std::uint32_t, std::uint8_t*)>& page);
+                        const std::function<bool(std::uint32_t, std::uint8_t*)>& page,
+                        bool parallelPages = false);
 
 // The 16-bit grey file of the displayed range: the background inside the ROI,
 // then background + trunc((frame + 0.5) / averaging) (16 bits, wrapping) per

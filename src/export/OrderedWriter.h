@@ -14,17 +14,29 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace exporting {
 
+// A ring of about 64 MiB of pieces of `pieceBytes` (at least 16, at most 128).
+inline std::size_t RingFor(std::size_t pieceBytes)
+{
+    return std::clamp<std::size_t>((std::size_t(64) << 20) / std::max<std::size_t>(pieceBytes, 1), 16, 128);
+}
+
 // Calls make(i, bytes) for i = 0 .. count-1 (bytes empty at each call) and
 // writes the bytes in order. false when a write failed or make returned
-// false (no piece after it is written).
+// false (no piece after it is written). `threads` counts the writer: 0 takes
+// OpenMP's number; 2 makes the pieces one at a time, in order, on the calling
+// thread (outside any parallel region, so make may use OpenMP itself) while
+// another thread writes them.
 template <typename Make>
-bool WriteInOrder(platform::AtomicFile& file, std::size_t count, Make make, std::size_t ring = 128)
+bool WriteInOrder(platform::AtomicFile& file, std::size_t count, Make make, std::size_t ring = 128,
+                  int threads = 0)
 {
-    const int threads = std::max(1, omp_get_max_threads());
+    if (threads <= 0)
+        threads = std::max(1, omp_get_max_threads());
     if (threads == 1 || count < 2) {
         std::string bytes;
         for (std::size_t i = 0; i < count; ++i) {
@@ -55,47 +67,57 @@ bool WriteInOrder(platform::AtomicFile& file, std::size_t count, Make make, std:
         written = n + r;
         written.notify_all();
     };
-#pragma omp parallel num_threads(threads)
-    {
-        if (omp_get_thread_num() == 0) {
-            // The writer.
-            for (std::int64_t i = 0; i < n; ++i) {
-                Slot& s = slots[std::size_t(i % r)];
-                std::int64_t m = s.made;
-                for (; m != i && m != kStopped; m = s.made)
-                    s.made.wait(m);
-                if (m == kStopped || !ok)
-                    break;
-                if (!file.Write(s.bytes.data(), s.bytes.size())) {
-                    stop();
-                    break;
-                }
-                written = i + 1;
-                written.notify_all();
+    auto writer = [&] {
+        for (std::int64_t i = 0; i < n; ++i) {
+            Slot& s = slots[std::size_t(i % r)];
+            std::int64_t m = s.made;
+            for (; m != i && m != kStopped; m = s.made)
+                s.made.wait(m);
+            if (m == kStopped || !ok)
+                break;
+            if (!file.Write(s.bytes.data(), s.bytes.size())) {
+                stop();
+                break;
             }
-        } else {
-            // A worker: the next piece, once its slot's earlier piece is written.
-            for (std::int64_t i = next++; i < n && ok; i = next++) {
-                Slot& s = slots[std::size_t(i % r)];
-                for (std::int64_t w = written; ok && w + r <= i; w = written)
-                    written.wait(w);
-                if (!ok)
-                    break;
-                s.bytes.clear();
-                if (!make(std::size_t(i), s.bytes)) {
-                    stop();
-                    break;
-                }
-                s.made = i;
+            written = i + 1;
+            written.notify_all();
+        }
+    };
+    // A maker: the next piece, once its slot's earlier piece is written.
+    auto maker = [&] {
+        for (std::int64_t i = next++; i < n && ok; i = next++) {
+            Slot& s = slots[std::size_t(i % r)];
+            for (std::int64_t w = written; ok && w + r <= i; w = written)
+                written.wait(w);
+            if (!ok)
+                break;
+            s.bytes.clear();
+            if (!make(std::size_t(i), s.bytes)) {
+                stop();
+                break;
+            }
+            s.made = i;
+            s.made.notify_all();
+            // A failure elsewhere may have marked the slot just before.
+            if (!ok) {
+                s.made = kStopped;
                 s.made.notify_all();
-                // A failure elsewhere may have marked the slot just before.
-                if (!ok) {
-                    s.made = kStopped;
-                    s.made.notify_all();
-                    break;
-                }
+                break;
             }
         }
+    };
+    if (threads == 2) {
+        std::thread writing(writer);
+        maker();
+        writing.join();
+        return ok;
+    }
+#pragma omp parallel num_threads(threads)
+    {
+        if (omp_get_thread_num() == 0)
+            writer();
+        else
+            maker();
     }
     return ok;
 }

@@ -163,7 +163,7 @@ bool WriteBlocks(const std::string& path, const std::string& head, const CRmData
         FillBlock(d, l, blocks[i], kind, o, block.data());
         encode(block.data(), l.w, l.h, bytes);
         return true;
-    });
+    }, RingFor(values * 5));
     return written && file.Commit();
 }
 

@@ -14,6 +14,8 @@
 #include <QFont>
 #include <QImage>
 
+#include <functional>
+
 using namespace exporting;
 namespace fs = std::filesystem;
 
@@ -93,6 +95,69 @@ TEST(MovieExport, RgbTiffPagesAndEmptyRange)
     EXPECT_FALSE(ExportMultiTiff(*s.d, (dir / "e.tif").string(), false, 0, s.font));
     EXPECT_FALSE(fs::exists(dir / "e.tif"));
     EXPECT_EQ(messages.Messages().size(), 1u);
+}
+
+// Frames rendered apart (several at once) are the frames the image renders,
+// in every display mode; a frame the image would not render keeps the
+// export on the one-at-a-time path.
+TEST(MovieExport, FramesRenderedApartEqualTheImagesFrames)
+{
+    testenv::TempDir dir;
+    Shown s(6);
+    auto partner = canvasdata::Make([] {
+        canvasdata::DataShape p;
+        p.width = 50, p.height = 30, p.frames = 6, p.store = true, p.zoom = 1;
+        p.value = [](int k, int x, int y) { return std::int16_t(k < 0 ? 2000 + y : 5 * k - x); };
+        return p;
+    }());
+    QImage pic(50, 30, QImage::Format_RGB32);
+    pic.fill(qRgb(10, 20, 30));
+    const std::string picture = (dir / "pic.png").string();
+    ASSERT_TRUE(pic.save(QString::fromStdString(picture)));
+    struct Mode {
+        const char* name;
+        std::function<void(RmInfoBlock&)> set;
+    };
+    const Mode modes[] = {
+        {"plain", [](RmInfoBlock&) {}},
+        {"real", [](RmInfoBlock& b) { b.real = 1; }},
+        {"interpolated x2", [](RmInfoBlock& b) { b.interpolation = 1, b.zoom = 2; }},
+        {"interpolated /2", [](RmInfoBlock& b) { b.interpolation = 1, b.zoom = -2; }},
+        {"overlay", [&](RmInfoBlock& b) { b.mergeOn = 1, b.mergePartner = partner.get(); }},
+        {"other background", [&](RmInfoBlock& b) { b.imageSource = 1, b.mergePartner = partner.get(); }},
+        {"picture", [](RmInfoBlock& b) { b.imageSource = 2; }},
+        {"picture interpolated", [](RmInfoBlock& b) { b.imageSource = 2, b.interpolation = 1, b.zoom = 2; }},
+    };
+    const RmInfoBlock shown = s.d->m_info;
+    s.d->GetMainImage()->SetPicture(picture);
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.name);
+        s.d->m_info = shown;
+        m.set(s.d->m_info);
+        const int bits = s.d->m_info.real == 1 ? 8 : 24;
+        ExportFrameImage through(ExportImageSize(*s.d), bits), apart(ExportImageSize(*s.d), bits);
+        ASSERT_TRUE(RenderExportFrame(*s.d, 0, through, false, 0, s.font));
+        const std::vector<std::int32_t> frames{0, 1, 2, 3, 4, 5};
+        EXPECT_TRUE(ExportFramesRenderApart(*s.d, frames));
+        DibBuffer rendered;
+        ImageRenderWork work;
+        for (std::int32_t k : frames) {
+            ASSERT_TRUE(RenderExportFrameApart(*s.d, k, apart, rendered, work));
+            ASSERT_TRUE(RenderExportFrame(*s.d, k, through, false, 0, s.font));
+            EXPECT_EQ(apart.bytes, through.bytes) << "frame " << k;
+        }
+    }
+    // A partner with fewer frames leaves frames 4 and 5 unrendered.
+    auto shorter = canvasdata::Make([] {
+        canvasdata::DataShape p;
+        p.width = 50, p.height = 30, p.frames = 4, p.store = true, p.zoom = 1;
+        return p;
+    }());
+    s.d->m_info = shown;
+    s.d->m_info.mergeOn = 1, s.d->m_info.mergePartner = shorter.get();
+    EXPECT_TRUE(ExportFramesRenderApart(*s.d, {0, 3}));
+    EXPECT_FALSE(ExportFramesRenderApart(*s.d, {0, 4}));
+    s.d->m_info = shown;
 }
 
 TEST(MovieExport, ImageSequencesNamedByFrame)
