@@ -5,8 +5,10 @@
 #include "platform/NumericCast.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <cstdlib>
 #include <locale.h>
 #include <vector>
@@ -40,6 +42,43 @@ bool ReadDouble(const std::string& text, double& out)
     return true;
 }
 
+// Tables over every 16-bit value, indexed by value + kValueBias.
+constexpr int kValueBias = 32768;
+constexpr std::size_t kValueCount = 65536;
+
+// Fills table[v + kValueBias] for every 16-bit v with a non-decreasing step
+// function of 0..255: firstOf(L) is the first value whose result is L or
+// more (L = 1..255); values below firstOf(1) get 0.
+template <typename F>
+void FillSteps(std::uint8_t* table, F firstOf)
+{
+    long long start = -kValueBias;
+    for (int L = 1; L <= 256; ++L) {
+        const long long t =
+            L <= 255 ? std::clamp<long long>(firstOf(L), -kValueBias, kValueBias) : kValueBias;
+        if (t > start) {
+            std::memset(table + (start + kValueBias), L - 1, std::size_t(t - start));
+            start = t;
+        }
+    }
+}
+
+// The levels of every 16-bit value. Level(v) >= L (L >= 1) exactly when
+// (v + offset) g >= 10 L S 64, the numerator then being positive.
+void FillLevels(std::uint8_t* table, int offset, int gainTenths, int valueScale)
+{
+    const long long g = AtLeastOne(gainTenths);
+    const long long s64 = static_cast<long long>(AtLeastOne(valueScale)) * 64;
+    FillSteps(table, [&](int L) { return (10LL * L * s64 + g - 1) / g - offset; });
+}
+
+// The histogram bins of every 16-bit value: bin b >= 1 from b S 64 on.
+void FillBins(std::uint8_t* table, int valueScale)
+{
+    const long long s64 = static_cast<long long>(AtLeastOne(valueScale)) * 64;
+    FillSteps(table, [&](int b) { return b * s64; });
+}
+
 }  // namespace
 
 int Level(int value, int offset, int gainTenths, int valueScale)
@@ -55,15 +94,24 @@ Histogram ComputeHistogram(const std::int16_t* background, const RmGeometry& g)
     Histogram h;
     if (!background)
         return h;
-    const int s64 = AtLeastOne(g.valueScale) * 64;
+    std::array<std::uint8_t, kValueCount> bins;
+    FillBins(bins.data(), g.valueScale);
+    // Four partial counts, so that equal neighbours do not wait on each other.
+    std::array<std::array<std::int32_t, 256>, 4> part{};
     for (int y = 0; y < g.roiHeight; ++y) {
         const std::int16_t* row =
             background + std::size_t(g.roiY + y) * std::size_t(g.width) + std::size_t(g.roiX);
-        for (int x = 0; x < g.roiWidth; ++x) {
-            const int bin = std::clamp(row[x] / s64, 0, 255);
-            ++h.counts[std::size_t(bin)];
+        int x = 0;
+        for (; x + 4 <= g.roiWidth; x += 4) {
+            ++part[0][bins[std::size_t(row[x] + kValueBias)]];
+            ++part[1][bins[std::size_t(row[x + 1] + kValueBias)]];
+            ++part[2][bins[std::size_t(row[x + 2] + kValueBias)]];
+            ++part[3][bins[std::size_t(row[x + 3] + kValueBias)]];
         }
+        for (; x < g.roiWidth; ++x) ++part[0][bins[std::size_t(row[x] + kValueBias)]];
     }
+    for (std::size_t b = 0; b < 256; ++b)
+        h.counts[b] = part[0][b] + part[1][b] + part[2][b] + part[3][b];
     h.highest = *std::max_element(h.counts.begin(), h.counts.end());
     return h;
 }
@@ -75,15 +123,20 @@ QImage Preview(const std::int16_t* background, const RmGeometry& g, int gain, in
     const int scale = g.valueScale;
     if (!background || w <= 0 || h <= 0)
         return QImage();
-    // Region pixel (x, y), y counted from the top.
-    auto at = [&](int x, int y) {
-        return background[std::size_t(g.roiY + y) * std::size_t(g.width) + std::size_t(g.roiX + x)];
+    // Level is non-decreasing in the value: one table for the whole picture.
+    std::array<std::uint8_t, kValueCount> levels;
+    FillLevels(levels.data(), offset, gain, scale);
+    const std::uint8_t* levelOf = levels.data() + kValueBias;
+    // Region row y, counted from the top.
+    auto rowAt = [&](int y) {
+        return background + std::size_t(g.roiY + y) * std::size_t(g.width) + std::size_t(g.roiX);
     };
     if (!interpolation) {
         QImage out(w, h, QImage::Format_Grayscale8);
         for (int y = 0; y < h; ++y) {
             uchar* row = out.scanLine(y);
-            for (int x = 0; x < w; ++x) row[x] = uchar(Level(at(x, y), offset, gain, scale));
+            const std::int16_t* src = rowAt(y);
+            for (int x = 0; x < w; ++x) row[x] = levelOf[src[x]];
         }
         return out;
     }
@@ -99,13 +152,26 @@ QImage Preview(const std::int16_t* background, const RmGeometry& g, int gain, in
     // are the source rows (nb); column i and row j are taken from the centre.
     uchar* bits = out.bits();
     const qsizetype stride = out.bytesPerLine();
-    // The columns' source positions are the same on every row.
-    std::vector<int> colX(std::size_t(2 * hw));
-    std::vector<double> colF(std::size_t(2 * hw));
+    // The columns' source positions and weights are the same on every row;
+    // columns outside the region (black) are left out, those on its last
+    // column and one step before its first take the nearest pixel.
+    struct Column {
+        int out;  // picture column
+        int sx;   // source column
+        double fx, gx;  // weights of sx + 1 and sx
+    };
+    std::vector<Column> mixed, nearest;
+    mixed.reserve(std::size_t(2 * hw));
     for (int ic = 0; ic < 2 * hw; ++ic) {
         const float px = float(ic - hw) / z;
-        colX[std::size_t(ic)] = w / 2 + CentredIntPart(px);
-        colF[std::size_t(ic)] = CentredFraction(px);
+        const int sx = w / 2 + CentredIntPart(px);
+        const double fx = CentredFraction(px);
+        if (sx < -1 || sx > w - 1)
+            continue;  // black
+        if (sx == -1 || sx == w - 1)
+            nearest.push_back({ic, std::max(sx, 0), 0.0, 0.0});
+        else
+            mixed.push_back({ic, sx, fx, 1.0 - fx});
     }
     for (int jb = 0; jb < 2 * hh; ++jb) {
         const float py = float(jb - hh) / z;
@@ -114,25 +180,21 @@ QImage Preview(const std::int16_t* background, const RmGeometry& g, int gain, in
         uchar* row = bits + qsizetype(zh - 1 - jb) * stride;
         if (nb < -1 || nb > h - 1)
             continue;  // black
-        const bool edgeRow = nb == -1 || nb == h - 1;
         const int r0 = h - 1 - std::max(nb, 0);
-        for (int ic = 0; ic < 2 * hw; ++ic) {
-            const int sx = colX[std::size_t(ic)];
-            if (sx < -1 || sx > w - 1)
-                continue;  // black
-            int v;
-            if (edgeRow || sx == -1 || sx == w - 1) {
-                v = at(std::max(sx, 0), r0);
-            } else {
-                const double fx = colF[std::size_t(ic)];
-                const double s00 = at(sx, r0), s10 = at(sx + 1, r0);
-                const double s01 = at(sx, r0 - 1), s11 = at(sx + 1, r0 - 1);
-                const double mix = (s00 * (1.0 - fx) + s10 * fx) * (1.0 - fy) +
-                                   (s01 * (1.0 - fx) + s11 * fx) * fy;
-                v = TruncD(mix);
+        const std::int16_t* lower = rowAt(r0);
+        if (nb == -1 || nb == h - 1) {
+            for (const Column& c : mixed) row[c.out] = levelOf[lower[c.sx]];
+        } else {
+            const std::int16_t* upper = rowAt(r0 - 1);
+            const double gy = 1.0 - fy;
+            for (const Column& c : mixed) {
+                const double mix = (double(lower[c.sx]) * c.gx + double(lower[c.sx + 1]) * c.fx) * gy +
+                                   (double(upper[c.sx]) * c.gx + double(upper[c.sx + 1]) * c.fx) * fy;
+                // A weighted mean of 16-bit values: within range, never NaN.
+                row[c.out] = levelOf[std::int32_t(mix)];
             }
-            row[ic] = uchar(Level(v, offset, gain, scale));
         }
+        for (const Column& c : nearest) row[c.out] = levelOf[lower[c.sx]];
     }
     return out;
 }

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <string>
 #include <vector>
 
 namespace {
@@ -113,6 +116,38 @@ TEST(BackgroundLevel, HistogramOfTheRegionAndPreviewSizes)
     EXPECT_EQ(Preview(bg.data(), g, 10, 0, 2, true).size(), QSize(8, 4));
     EXPECT_EQ(Preview(bg.data(), g, 10, 0, -2, true).size(), QSize(2, 1));
     EXPECT_TRUE(Preview(nullptr, g, 10, 0, 2, true).isNull());
+}
+
+// A 256 x 256 region holding every 16-bit value once: the preview shows each
+// pixel at Level of its value and the histogram counts each value in its
+// bin, for gains, offsets and value scales across their ranges.
+TEST(BackgroundLevel, EveryValueTakesItsLevelAndBin)
+{
+    RmGeometry g;
+    g.width = g.height = g.roiWidth = g.roiHeight = 256;
+    std::vector<std::int16_t> bg(65536);
+    for (int i = 0; i < 65536; ++i) bg[std::size_t(i)] = std::int16_t(i - 32768);
+    struct Case {
+        int gain, offset, scale;
+    };
+    for (const Case c : {Case{10, 0, 1}, Case{51, -640, 1}, Case{3, 500, 1}, Case{32767, -16000, 1},
+                         Case{426, -16000, 3}, Case{0, 0, 0}, Case{17, 12345, 7}, Case{1, -32768, 2}}) {
+        SCOPED_TRACE(std::to_string(c.gain) + " " + std::to_string(c.offset) + " " +
+                     std::to_string(c.scale));
+        g.valueScale = std::int16_t(c.scale);
+        const QImage p = Preview(bg.data(), g, c.gain, c.offset, 1, false);
+        ASSERT_EQ(p.size(), QSize(256, 256));
+        int wrong = 0;
+        for (int i = 0; i < 65536; ++i)
+            wrong += p.constScanLine(i / 256)[i % 256] != Level(i - 32768, c.offset, c.gain, c.scale);
+        EXPECT_EQ(wrong, 0);
+        std::array<std::int32_t, 256> expected{};
+        const int s64 = (c.scale > 0 ? c.scale : 1) * 64;
+        for (int i = 0; i < 65536; ++i) ++expected[std::size_t(std::clamp((i - 32768) / s64, 0, 255))];
+        const Histogram h = ComputeHistogram(bg.data(), g);
+        EXPECT_EQ(h.counts, expected);
+        EXPECT_EQ(h.highest, *std::max_element(expected.begin(), expected.end()));
+    }
 }
 
 }  // namespace
