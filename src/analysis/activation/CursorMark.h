@@ -1,6 +1,7 @@
 // The cursor mark of the map windows: the pixel area that the measurement's
 // pixel wave averages around a cursor, drawn at each map origin in the
-// cursor's wave colour with a white 1-pixel outline.
+// cursor's wave colour with a white 1-pixel outline. Every map window with
+// cursors (and the pictures that carry their marks) draws them by this rule.
 #pragma once
 
 #include <QPoint>
@@ -16,6 +17,7 @@ struct CursorMarkShape {
     bool ellipse = false;
     // left, top, right, bottom; right and bottom exclusive.
     int left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const CursorMarkShape&) const = default;
 };
 
 // The shape at one map origin (ox, oy) for cursor (cx, cy) in map pixels at

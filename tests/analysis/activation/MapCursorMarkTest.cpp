@@ -1,5 +1,5 @@
 // The cursor mark rule of the map windows.
-#include "analysis/activation/MapCursorMark.h"
+#include "analysis/activation/CursorMark.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ TEST(MapCursorMark, ShapeTable)
         const char* what;
         int z, r;
         bool circle, soft;
-        MapCursorMark want;
+        CursorMarkShape want;
     };
     const QPoint o(10, 20), c(5, 7);
     for (const Case& k : {
@@ -21,7 +21,7 @@ TEST(MapCursorMark, ShapeTable)
              Case{"circle", 2, 2, true, false, {true, 14, 28, 28, 42}},
              Case{"square", 3, 1, false, false, {false, 20, 36, 33, 49}},
          })
-        EXPECT_EQ(CursorMarkShape(o, c, k.z, k.r, k.circle, k.soft), k.want) << k.what;
+        EXPECT_EQ(CursorMarkBox(o, c, k.z, k.r, k.circle, k.soft), k.want) << k.what;
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The map window with cursor read-out, with a fake owner.
 #include "ActivationFixture.h"
 
+#include "analysis/activation/CursorMark.h"
 #include "analysis/activation/gui/CDlgAPD2Map.h"
 #include "support/GuiInput.h"
 #include "support/TestEnv.h"
 #include "view/CTarqoDoc.h"
 
+#include <QPixmap>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -109,6 +111,38 @@ TEST_F(Apd2MapTest, SpinnersTitleAndCursorDrag)
     map.m_cursorOn = false;
     guitest::Mouse(&map, QEvent::MouseButtonPress, {16, 24});
     EXPECT_EQ(map.DragIndex(), -1);
+}
+
+TEST_F(Apd2MapTest, CursorMarksOnBothMapsByTheFilterSetting)
+{
+    struct Case {
+        const char* what;
+        int r;
+        bool circle, soft;
+    };
+    const QRgb grey = qRgb(128, 128, 128), white = qRgb(255, 255, 255), black = qRgb(0, 0, 0);
+    map.m_picture.fill(grey);
+    map.m_cursor = QPoint(2, 1);
+    for (const Case& c : {Case{"radius 0", 0, false, false}, Case{"soft-cubic", 1, true, true},
+                          Case{"square", 1, false, false}, Case{"circle", 1, true, false}}) {
+        data->m_info.spatialRadius = c.r;
+        data->m_info.circle = c.circle ? 1 : 0;
+        data->m_info.softCubic = c.soft ? 1 : 0;
+        map.m_cursorOn = true;
+        const QImage on = map.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        map.m_cursorOn = false;
+        const QImage off = map.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (QPoint o : {map.m_origin1, map.m_origin2}) {
+            const CursorMarkShape m = CursorMarkBox(o, map.m_cursor, 2, c.r, c.circle, c.soft);
+            const int cy = (m.top + m.bottom - 1) / 2, cx = (m.left + m.right - 1) / 2;
+            EXPECT_EQ(on.pixel(cx, cy), black) << c.what;  // cursor 0 is filled black
+            EXPECT_EQ(on.pixel(m.right, cy), grey) << c.what;  // right and bottom exclusive
+            EXPECT_EQ(on.pixel(cx, m.bottom), grey) << c.what;
+            if (!m.ellipse)
+                EXPECT_EQ(on.pixel(m.left, cy), white) << c.what;
+            EXPECT_EQ(off.pixel(cx, cy), grey) << c.what;  // without the cursor: no mark
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the manual correction, the files and closing.
 #include "ActivationFixture.h"
 
+#include "analysis/activation/CursorMark.h"
 #include "analysis/activation/gui/ActivationWindows.h"
 #include "analysis/activation/gui/CDlgAPD.h"
 #include "analysis/activation/gui/CDlgAPD_Histogram.h"
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -256,6 +258,32 @@ TEST_F(ApdWindowTest, DeletingTheMeasurementClosesEverything)
     EXPECT_FALSE(dlg->MapWindow()->IsOpen());
     EXPECT_FALSE(dlg->HistogramWindow()->IsOpen());
     EXPECT_FALSE(dlg->ManualWindow()->IsOpen());
+}
+
+TEST_F(ApdWindowTest, CursorMarksFollowTheMapsInBothLayouts)
+{
+    Open();
+    Button(1494)->click();  // cursors on
+    CDlgApdMap* map = dlg->MapWindow();
+    for (bool vertical : {false, true}) {
+        dlg->SetTile(vertical);
+        ASSERT_EQ(map->m_vertical, vertical);
+        const QImage shot = map->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // Zoom 2, W' = 48, H' = 40: side by side at x 10, 128, 246; one
+        // below the other at y 20, 320, 620 (s = max(40 + 50, 300)).
+        const std::vector<QPoint> origins = vertical
+                                                ? std::vector<QPoint>{{10, 20}, {10, 320}, {10, 620}}
+                                                : std::vector<QPoint>{{10, 20}, {128, 20}, {246, 20}};
+        EXPECT_EQ(std::vector<QPoint>(map->m_origin.begin(), map->m_origin.end()), origins);
+        for (int k = 0; k < 4; ++k)
+            for (QPoint o : origins) {
+                const CursorMarkShape m = CursorMarkBox(o, map->m_cursor[std::size_t(k)], 2, 0, false, false);
+                const std::uint32_t c = WAVE_COLORS[std::size_t(k)];
+                EXPECT_EQ(shot.pixel((m.left + m.right - 1) / 2, (m.top + m.bottom - 1) / 2),
+                          qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)))
+                    << vertical << " cursor " << k << " at " << o.x() << "," << o.y();
+            }
+    }
 }
 
 }  // namespace
