@@ -1,7 +1,7 @@
 #include "canvas/CRmWave.h"
 
 #include "canvas/CanvasSize.h"
-#include "canvas/PixelRowWaves.h"
+#include "kernels/PixelRowWaves.h"
 #include "data/CRmData.h"
 #include "platform/ByteRecord.h"
 #include "platform/MessageReport.h"

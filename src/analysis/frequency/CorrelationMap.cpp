@@ -1,9 +1,8 @@
 #include "analysis/frequency/CorrelationMap.h"
 
 #include "analysis/frequency/DfMap.h"
-#include "canvas/CRmWave.h"
 #include "canvas/DibBuffer.h"
-#include "canvas/PixelRowWaves.h"
+#include "kernels/PixelRowWaves.h"
 #include "data/RmRecords.h"
 #include "platform/TextFile.h"
 

@@ -1,8 +1,7 @@
 #include "analysis/frequency/DfMap.h"
 
 #include "analysis/frequency/FftRadix2.h"
-#include "canvas/CRmWave.h"
-#include "canvas/PixelRowWaves.h"
+#include "kernels/PixelRowWaves.h"
 #include "data/ColorTable.h"
 #include "kernels/ContourLines.h"
 #include "canvas/DibBuffer.h"
@@ -76,7 +75,7 @@ bool ComputeDfRiMaps(const std::int16_t* frames, const std::int16_t* background,
     out.mask = MakeDfPixelMask(frames, g, info);
     const int n = out.n, F = g.frameCount;
     const double T = g.samplingTime;
-    // Every pixel's wave as CRmWave::Compute gives it with the measurement's
+    // Every pixel's point wave (the pixel-wave kernel) with the measurement's
     // block, made a pixel row at a time and used while it is in the cache.
     const PixelRowWaves rows(frames, background, g, info, out.waves);
     const int useThreads = threads > 0 ? threads : omp_get_max_threads();

@@ -7,7 +7,7 @@
 #include "analysis/frequency/FftSpectra.h"
 #include "analysis/frequency/PhaseMap.h"
 #include "analysis/frequency/PulseNoise.h"
-#include "canvas/CRmWave.h"
+#include "kernels/PixelWave.h"
 #include "canvas/ColorTableFile.h"
 #include "canvas/DibBuffer.h"
 #include "data/CRmData.h"
@@ -64,11 +64,9 @@ std::vector<QPoint> Points(const OperationContext& ctx)
 std::vector<std::vector<double>> WaveValues(const CRmData& d, const std::vector<QPoint>& points)
 {
     std::vector<std::vector<double>> out;
-    for (const QPoint& p : points) {
-        CRmWave w(d.m_frames, d.m_background, p, d.GetFrameCount(), 0, false, d.m_geometry);
-        w.Compute(d.m_info);
-        out.push_back(w.GetValues());
-    }
+    const auto settings = pixelwave::PixelWaveSettings::From(d.m_info, d.m_geometry);
+    for (const QPoint& p : points)
+        out.push_back(pixelwave::PointWave(d.m_frames, d.m_background, d.m_geometry, settings, p));
     return out;
 }
 
@@ -345,11 +343,9 @@ OperationStatus CorrelationMapOp(OperationContext& ctx)
     refs.resize(std::size_t(s.waveNum));
     const RmInfoBlock block = CorrelationBlock(d.m_info);
     std::vector<std::vector<double>> references;
-    for (const QPoint& p : refs) {
-        CRmWave w(d.m_frames, d.m_background, p, d.GetFrameCount(), 0, false, g);
-        w.Compute(block);
-        references.push_back(w.GetValues());
-    }
+    const auto settings = pixelwave::PixelWaveSettings::From(block, g);
+    for (const QPoint& p : refs)
+        references.push_back(pixelwave::PointWave(d.m_frames, d.m_background, g, settings, p));
     const auto maps = ComputeCorrelationMaps(d.m_frames, d.m_background, g, block, references,
                                              d.m_info.startFrame, d.m_info.endFrame);
     DibBuffer image;
@@ -383,12 +379,15 @@ OperationStatus PhaseMapOp(OperationContext& ctx)
     const CRmData& d = *ctx.data;
     const RmInfoBlock block = PhaseBlock(d.m_info);
     const QPoint point = Points(ctx).front();
-    CRmWave clicked(d.m_frames, d.m_background, point, d.GetFrameCount(), 0, false, d.m_geometry);
-    clicked.Compute(block);
+    // The vertical scale of the clicked wave, at the point its values belong to.
+    const auto settings = pixelwave::PixelWaveSettings::From(block, d.m_geometry);
+    pixelwave::WaveInfo clicked;
+    pixelwave::PointWave(d.m_frames, d.m_background, d.m_geometry, settings, point, &clicked);
     const int frame = ctx.params.Int("frame");
     PhaseCube cube;
     ComputePhaseCube(d.m_frames, d.m_background, d.m_geometry, block, d.m_info,
-                     clicked.GetVerticalScale(block), cube,
+                     pixelwave::VerticalScale(settings, d.m_background, d.m_geometry, clicked.point),
+                     cube,
                      ctx.params.Given("csv") ? frame : -1);
     int active = 0;
     for (auto a : cube.active)

@@ -1,11 +1,10 @@
 #include "analysis/frequency/PhaseMap.h"
 
 #include "analysis/frequency/FftRadix2.h"
-#include "canvas/CRmWave.h"
-#include "canvas/PixelRowWaves.h"
+#include "kernels/PixelRowWaves.h"
 #include "canvas/ColorTable.h"
 #include "canvas/DibBuffer.h"
-#include "canvas/WaveFilters.h"
+#include "kernels/WaveFilters.h"
 #include "data/RmRecords.h"
 #include "export/AviWriter.h"
 #include "platform/MessageReport.h"

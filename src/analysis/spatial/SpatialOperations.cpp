@@ -4,7 +4,7 @@
 #include "analysis/spatial/RoiWaves.h"
 #include "analysis/spatial/StatisticCore.h"
 #include "canvas/CRmImg.h"
-#include "canvas/CRmWave.h"
+#include "kernels/PixelWave.h"
 #include "canvas/DibBuffer.h"
 #include "data/CRmData.h"
 #include "platform/AtomicFile.h"
@@ -102,14 +102,13 @@ OperationStatus StatisticCsv(OperationContext& ctx)
     for (int w = 0; w < kStatisticWaves; ++w) {
         // Points outside the region are held inside it before the wave is made.
         const QPoint p = ClampIntoRegion(points[std::size_t(w)], g.roiWidth, g.roiHeight);
-        CRmWave wave(d.m_frames, d.m_background, p, F, 0, false, g);
-        wave.Compute(block);
         auto& cw = in.waves[std::size_t(w)];
         cw.point = p;
         cw.background =
             d.m_background ? d.m_background[std::ptrdiff_t(g.roiY + p.y()) * g.width + g.roiX + p.x()]
                            : 0;
-        cw.values = wave.GetValues();
+        cw.values = pixelwave::PointWave(d.m_frames, d.m_background, g,
+                                         pixelwave::PixelWaveSettings::From(block, g), p);
         cw.values.resize(std::size_t(F), 0.0);
         ComputeStatisticCentre(cw.values, s, e, N, d.m_info.zero == 1, a, b, cw.centre, cw.sigma);
         sigmas.append(cw.sigma ? QJsonValue(*cw.sigma) : QJsonValue());

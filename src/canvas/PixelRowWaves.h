@@ -1,3 +1,0 @@
-// Moved to the kernels library: kernels/PixelRowWaves.h.
-#pragma once
-#include "kernels/PixelRowWaves.h"

@@ -1,3 +1,0 @@
-// Moved to the kernels library: kernels/WaveFilters.h.
-#pragma once
-#include "kernels/WaveFilters.h"
