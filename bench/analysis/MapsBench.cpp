@@ -7,13 +7,16 @@
 
 #include "analysis/frequency/CorrelationMap.h"
 #include "analysis/frequency/DfMap.h"
+#include "analysis/frequency/FftRadix2.h"
 #include "analysis/frequency/PhaseMap.h"
 #include "data/RmRecords.h"
 
 #include <benchmark/benchmark.h>
+#include <fftw3.h>
 #include <omp.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -127,8 +130,78 @@ void BM_CorrelationMap(benchmark::State& state)
     CheckSerial(state, run, last);
 }
 
+// The transforms inside the phase map alone: a forward and an inverse
+// transform of N = 2048 per pixel of the 256 x 256 ROI, in parallel, through
+// the suite's FftRadix2 (arg 0) and through FFTW_MEASURE split plans made on
+// each thread's arrays (arg 1), for the FFT share of the phase map.
+void BM_PhaseTransforms(benchmark::State& state)
+{
+    MapData& d = Data();
+    const bool measured = state.range(0) == 1;
+    const int n = d.n, log2N = int(std::lround(std::log2(double(n))));
+    const int pixels = d.w * d.h;
+    const double scale = 1.0 / std::sqrt(double(n));
+    // One plan pair per thread, made before the timing.
+    const int threads = omp_get_max_threads();
+    const std::size_t slots = static_cast<std::size_t>(threads);
+    std::vector<double*> re(slots), im(slots);
+    std::vector<fftw_plan> forward(slots), inverse(slots);
+    for (int t = 0; t < threads; ++t) {
+        re[std::size_t(t)] = static_cast<double*>(fftw_malloc(sizeof(double) * std::size_t(n)));
+        im[std::size_t(t)] = static_cast<double*>(fftw_malloc(sizeof(double) * std::size_t(n)));
+        if (measured) {
+            fftw_iodim dim{n, 1, 1};
+            double* r = re[std::size_t(t)];
+            double* i = im[std::size_t(t)];
+            forward[std::size_t(t)] =
+                fftw_plan_guru_split_dft(1, &dim, 0, nullptr, r, i, r, i, FFTW_MEASURE);
+            // The inverse of a split plan: real and imaginary parts swapped.
+            inverse[std::size_t(t)] =
+                fftw_plan_guru_split_dft(1, &dim, 0, nullptr, i, r, i, r, FFTW_MEASURE);
+        }
+    }
+    // The transforms take the same time whatever the values: one wave for all.
+    std::vector<double> wave(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) wave[std::size_t(k)] = d.frames[std::size_t(k) * std::size_t(pixels)];
+    for (auto _ : state) {
+#pragma omp parallel
+        {
+            const int t = omp_get_thread_num();
+            double* r = re[std::size_t(t)];
+            double* i = im[std::size_t(t)];
+            FftScratch fs(n), is(n);
+#pragma omp for schedule(dynamic, 256)
+            for (int p = 0; p < pixels; ++p) {
+                std::copy(wave.begin(), wave.end(), r);
+                std::fill(i, i + n, 0.0);
+                if (measured) {
+                    fftw_execute(forward[std::size_t(t)]);
+                    fftw_execute(inverse[std::size_t(t)]);
+                    for (int k = 0; k < n; ++k) {
+                        r[k] *= scale * scale;
+                        i[k] *= scale * scale;
+                    }
+                } else {
+                    FftRadix2(fs, r, i, log2N, FFT_FORWARD);
+                    FftRadix2(is, r, i, log2N, FFT_INVERSE);
+                }
+                benchmark::DoNotOptimize(r[1]);
+            }
+        }
+    }
+    for (int t = 0; t < threads; ++t) {
+        if (measured) {
+            fftw_destroy_plan(forward[std::size_t(t)]);
+            fftw_destroy_plan(inverse[std::size_t(t)]);
+        }
+        fftw_free(re[std::size_t(t)]);
+        fftw_free(im[std::size_t(t)]);
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_DfRiMap)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchsupport::SmokeMode() ? 1 : 3);
 BENCHMARK(BM_PhaseMap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchsupport::SmokeMode() ? 1 : 3);
 BENCHMARK(BM_CorrelationMap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchsupport::SmokeMode() ? 1 : 3);
+BENCHMARK(BM_PhaseTransforms)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchsupport::SmokeMode() ? 1 : 3);

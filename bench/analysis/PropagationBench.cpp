@@ -1,6 +1,7 @@
 // The conduction velocity peak search and the decay time-constant tables on a
 // 256 x 256 x 2048 int16 measurement (spatial radius 0 and 2), and the timing
-// map's "Re-Calc." of a 256 x 256 region with N = 30.
+// map's "Re-Calc." of a 256 x 256 region with N = 30, and a plain read of the
+// frame store (the floor of any pass over the frames).
 #include "BenchSupport.h"
 
 #include "analysis/propagation/ConductionVelocity.h"
@@ -87,5 +88,21 @@ void BM_TimingRecalc(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TimingRecalc)->Unit(benchmark::kMillisecond);
+
+// The machine's floor for a pass over the frame store: every int16 of the
+// 256 x 256 x 2048 frames read once (summed), parallel over frames.
+void BM_FrameStoreRead(benchmark::State& state)
+{
+    Fixture& f = Data();
+    const std::int64_t n = std::int64_t(f.frames.size());
+    for (auto _ : state) {
+        std::int64_t sum = 0;
+#pragma omp parallel for schedule(static) reduction(+ : sum)
+        for (std::int64_t i = 0; i < n; ++i)
+            sum += f.frames[std::size_t(i)];
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_FrameStoreRead)->Unit(benchmark::kMillisecond);
 
 }  // namespace

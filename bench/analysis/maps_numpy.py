@@ -2,7 +2,9 @@
 correlation map of a 256 x 256 x 2048 int16 measurement in numpy/scipy and in
 the suite (qv_bench), in the same run: rfft along the frames with argmax and
 sums; scipy.signal.hilbert along the frames with arctan2; a vectorised
-Pearson coefficient against 3 references. Prints both times and the ratios.
+Pearson coefficient against 3 references. Prints both times and the ratios,
+and the phase map's transforms alone through the suite's FFT and through
+FFTW_MEASURE plans.
 
     /usr/bin/python3 bench/analysis/maps_numpy.py [build folder]
 """
@@ -93,15 +95,24 @@ def main():
         "BM_PhaseMap": best_of(lambda: phase_map(frames)),
         "BM_CorrelationMap": best_of(lambda: correlation(frames, refs)),
     }
-    res = subprocess.run([bench, "--benchmark_filter=BM_DfRiMap|BM_PhaseMap|BM_CorrelationMap",
+    res = subprocess.run([bench, "--benchmark_filter=BM_DfRiMap|BM_PhaseMap|BM_CorrelationMap|"
+                          "BM_PhaseTransforms",
                           "--benchmark_format=json"], capture_output=True, text=True, check=True)
     print(f"{'256x256x2048':<22} {'numpy s':>9} {'suite s':>9} {'speed-up':>9}  serial check")
+    transforms = {}
     for b in json.loads(res.stdout)["benchmarks"]:
         name = b["name"].split("/iterations")[0].replace("/real_time", "")
         scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
         t = b["real_time"] * scale
+        if name.startswith("BM_PhaseTransforms"):
+            transforms[name] = t
+            continue
         same = "identical" if b.get("same_as_serial", 0) == 1 else "DIFFERS"
         print(f"{name:<22} {numpy_times[name]:>9.3f} {t:>9.3f} {numpy_times[name] / t:>8.1f}x  {same}")
+    ours, measured = transforms.get("BM_PhaseTransforms/0"), transforms.get("BM_PhaseTransforms/1")
+    if ours and measured:
+        print(f"phase map transforms (2 per pixel): suite {ours:.3f} s, FFTW_MEASURE plans "
+              f"{measured:.3f} s ({ours / measured:.2f}x)")
 
 
 if __name__ == "__main__":

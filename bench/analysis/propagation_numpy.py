@@ -1,7 +1,8 @@
 """The conduction velocity peak search and the decay time-constant tables
 (radius 0 and 2) of a 256 x 256 x 2048 int16 measurement in vectorised numpy
 and in the suite (qv_bench), in the same run, and the suite's timing-map
-"Re-Calc." of a 256 x 256 region with N = 30 against its 200 ms target.
+"Re-Calc." of a 256 x 256 region with N = 30 against its 200 ms target, and
+a plain parallel read of the frames (the floor of a pass over them).
 Prints both times and the ratios.
 
     /usr/bin/python3 bench/analysis/propagation_numpy.py [build folder]
@@ -111,7 +112,7 @@ def main():
         "BM_TimeConstants/2": best_of(lambda: time_constants(frames, 2)),
     }
     res = subprocess.run([bench, "--benchmark_filter=BM_PeakSearch|BM_TimeConstants|"
-                          "BM_TimingRecalc", "--benchmark_format=json"],
+                          "BM_TimingRecalc|BM_FrameStoreRead", "--benchmark_format=json"],
                          capture_output=True, text=True, check=True)
     print(f"{'256x256x2048':<20} {'numpy s':>9} {'suite s':>9} {'speed-up':>9}")
     for b in json.loads(res.stdout)["benchmarks"]:
@@ -121,6 +122,8 @@ def main():
         if name in numpy_times:
             print(f"{name:<20} {numpy_times[name]:>9.3f} {t:>9.3f} "
                   f"{numpy_times[name] / t:>8.1f}x")
+        elif name == "BM_FrameStoreRead":
+            print(f"{name:<20} {'':>9} {t:>9.3f}  (floor: one plain read of the frames)")
         else:
             print(f"{name:<20} {'':>9} {t:>9.3f}  (target below 0.200 s)")
 

@@ -99,12 +99,91 @@ std::vector<std::vector<std::int32_t>> ComputeCorrelationMaps(
     // that many independent sums advance together; each single sum still
     // runs in frame order.
     constexpr int kGroup = 4;
+    // Each pixel's mean and sums run over its frames in frame order, as in
+    // PearsonPercent; the pixels of a row advance side by side on the row's
+    // waves taken frame-major, or a few at a time where the waves are held
+    // pixel-major.
+    const bool frameMajor = rows.RowWise();
 #pragma omp parallel
     {
         PixelRowWaves::Reader reader(rows);
-        // Rows in runs of four share their averaging sums.
+        std::vector<double> waves, rowMean, rowSquares, rowSums;
+        if (frameMajor) {
+            waves.resize(std::size_t(n) * std::size_t(W));
+            rowMean.resize(std::size_t(W));
+            rowSquares.resize(std::size_t(W));
+            rowSums.resize(3 * std::size_t(W));
+        }
 #pragma omp for schedule(dynamic, 4)
         for (int y = 0; y < H; ++y) {
+            const std::size_t j0 = std::size_t(y) * std::size_t(W);
+            if (frameMajor) {
+                // Frames S .. E of the row, frame k at waves[(k - S) W].
+                reader.Blocks(y, [&](int k0, int k1, const double* vals) {
+                    const int a = std::max(k0, S), b = std::min(k1, E + 1);
+                    if (a < b)
+                        std::copy_n(vals + std::size_t(a - k0) * std::size_t(W),
+                                    std::size_t(b - a) * std::size_t(W),
+                                    waves.data() + std::size_t(a - S) * std::size_t(W));
+                });
+                std::fill(rowMean.begin(), rowMean.end(), 0.0);
+                for (int k = 0; k < n; ++k) {
+                    const double* v = waves.data() + std::size_t(k) * std::size_t(W);
+#pragma omp simd
+                    for (int x = 0; x < W; ++x)
+                        rowMean[std::size_t(x)] += v[x];
+                }
+                for (int x = 0; x < W; ++x)
+                    rowMean[std::size_t(x)] /= n;
+                for (std::size_t l0 = 0; l0 < R; l0 += 3) {
+                    const int rc = int(std::min<std::size_t>(3, R - l0));
+                    std::fill(rowSquares.begin(), rowSquares.end(), 0.0);
+                    std::fill(rowSums.begin(), rowSums.end(), 0.0);
+                    double* s0 = rowSums.data();
+                    double* s1 = s0 + W;
+                    double* s2 = s1 + W;
+                    double* q = rowSquares.data();
+                    const double* m = rowMean.data();
+                    const double* d0 = dev[l0].data();
+                    const double* d1 = dev[l0 + (rc > 1 ? 1 : 0)].data();
+                    const double* d2 = dev[l0 + (rc > 2 ? 2 : 0)].data();
+                    for (int k = 0; k < n; ++k) {
+                        const double* v = waves.data() + std::size_t(k) * std::size_t(W);
+                        const double a0 = d0[k], a1 = d1[k], a2 = d2[k];
+                        if (rc == 3) {
+#pragma omp simd
+                            for (int x = 0; x < W; ++x) {
+                                const double db = v[x] - m[x];
+                                s0[x] += a0 * db;
+                                s1[x] += a1 * db;
+                                s2[x] += a2 * db;
+                                q[x] += db * db;
+                            }
+                        } else if (rc == 2) {
+#pragma omp simd
+                            for (int x = 0; x < W; ++x) {
+                                const double db = v[x] - m[x];
+                                s0[x] += a0 * db;
+                                s1[x] += a1 * db;
+                                q[x] += db * db;
+                            }
+                        } else {
+#pragma omp simd
+                            for (int x = 0; x < W; ++x) {
+                                const double db = v[x] - m[x];
+                                s0[x] += a0 * db;
+                                q[x] += db * db;
+                            }
+                        }
+                    }
+                    const double* sab[3] = {s0, s1, s2};
+                    for (int x = 0; x < W; ++x)
+                        for (int l = 0; l < rc; ++l)
+                            maps[l0 + std::size_t(l)][j0 + std::size_t(x)] =
+                                percent(sab[l][x], saa[l0 + std::size_t(l)], rowSquares[std::size_t(x)]);
+                }
+                continue;
+            }
             const double* rowWaves = reader.Row(y);
             for (int x0 = 0; x0 < W; x0 += kGroup) {
                 const std::size_t j0 = std::size_t(y) * std::size_t(W) + std::size_t(x0);

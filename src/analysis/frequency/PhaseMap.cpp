@@ -82,6 +82,82 @@ std::uint8_t PhaseIndex(double phase)
     return std::uint8_t(int(v));
 }
 
+namespace {
+
+// atan2(y, x) for finite, nonzero x and y, within 1e-12 of the library's
+// value: the angle is folded into [0, pi/4], reduced by pi/6 to
+// |u| <= tan(pi/12) and summed as the series of atan to u^19 (remainder
+// below 5e-14). Branch-free, so a loop of them runs on vector lanes.
+__attribute__((optimize("no-trapping-math"))) inline double FoldedAtan2(double y,
+                                                                          double x)
+{
+    const double ax = std::fabs(x), ay = std::fabs(y);
+    const bool swap = ay > ax;
+    const double t = (swap ? ax : ay) / (swap ? ay : ax);
+    const bool reduce = t > 0.2679491924311227;  // tan(pi/12)
+    const double root3 = 1.7320508075688772;
+    const double reduced = (t * root3 - 1.0) / (t + root3);
+    const double u = reduce ? reduced : t;
+    const double u2 = u * u;
+    double s = -1.0 / 19;
+    s = 1.0 / 17 + u2 * s;
+    s = -1.0 / 15 + u2 * s;
+    s = 1.0 / 13 + u2 * s;
+    s = -1.0 / 11 + u2 * s;
+    s = 1.0 / 9 + u2 * s;
+    s = -1.0 / 7 + u2 * s;
+    s = 1.0 / 5 + u2 * s;
+    s = -1.0 / 3 + u2 * s;
+    double a = u + u * u2 * s;
+    a = reduce ? 0.5235987755982988 + a : a;
+    a = swap ? 1.5707963267948966 - a : a;
+    a = x < 0 ? 3.141592653589793 - a : a;
+    return y < 0 ? -a : a;
+}
+
+}  // namespace
+
+__attribute__((optimize("no-trapping-math"))) void PhaseIndexRow(const double* re,
+                                                                  const double* im, int n,
+                                                                  std::uint8_t* index,
+                                                                  std::size_t step)
+{
+    // The index is decided by the fast angle unless its palette position lies
+    // within 1e-7 of a whole number (where 1e-12 of angle, or the rounding of
+    // the position's own arithmetic, could move it) or an input is zero or not
+    // finite; those take the library's atan2. Either way the index equals
+    // PhaseIndex(atan2(re, im)).
+    constexpr int kChunk = 256;
+    double fast[kChunk];
+    double found[kChunk], plain[kChunk];
+    for (int k0 = 0; k0 < n; k0 += kChunk) {
+        const int m = std::min(kChunk, n - k0);
+        const double* y = re + k0;
+        const double* x = im + k0;
+#pragma omp simd
+        for (int i = 0; i < m; ++i)
+            fast[i] = FoldedAtan2(y[i], x[i]);
+#pragma omp simd
+        for (int i = 0; i < m; ++i) {
+            // PhaseIndex's position, in 0.5 .. 255.5 for a usable pair.
+            const double v = (fast[i] + 3.14159265) * (255 / 6.2831853) + 0.5;
+            const double held = v >= 0.5 && v <= 256.0 ? v : 0.0;  // not a number: 0
+            const double whole = double(std::int32_t(held));
+            const double frac = held - whole;
+            plain[i] = frac > 1e-7 && frac < 1 - 1e-7 ? 1.0 : 0.0;
+            found[i] = whole >= 255 ? 255.0 : (whole >= 1 ? whole : 0.0);
+        }
+        for (int i = 0; i < m; ++i) {
+            const double a = y[i], b = x[i];
+            const bool usable = std::fabs(a) <= 1.7976931348623157e308 &&
+                                std::fabs(b) <= 1.7976931348623157e308 && a != 0 && b != 0;
+            index[std::size_t(k0 + i) * step] = usable && plain[i] != 0
+                                                    ? std::uint8_t(found[i])
+                                                    : PhaseIndex(std::atan2(a, b));
+        }
+    }
+}
+
 void ComputePhaseCube(const std::int16_t* frames, const std::int16_t* background,
                       const RmGeometry& g, const RmInfoBlock& block, const RmInfoBlock& info,
                       double G, PhaseCube& cube, int csvFrame)
@@ -149,12 +225,10 @@ void ComputePhaseCube(const std::int16_t* frames, const std::int16_t* background
                     im[std::size_t(k)] *= w;
                 }
                 FftRadix2(inverse, re.data(), im.data(), log2N, FFT_INVERSE);
-                for (int k = 0; k < n; ++k) {
-                    const double phase = std::atan2(re[std::size_t(k)], im[std::size_t(k)]);
-                    rowIndex[std::size_t(k) * std::size_t(W) + std::size_t(x)] = PhaseIndex(phase);
-                    if (wantCsv && k == csvFrame)
-                        cube.framePhases[j] = phase;
-                }
+                PhaseIndexRow(re.data(), im.data(), n, rowIndex.data() + x, std::size_t(W));
+                if (wantCsv)
+                    cube.framePhases[j] =
+                        std::atan2(re[std::size_t(csvFrame)], im[std::size_t(csvFrame)]);
             }
             if (!anyActive)
                 continue;

@@ -42,6 +42,11 @@ RmInfoBlock PhaseBlock(const RmInfoBlock& info);
 // The palette index of a phase: trunc((phase + 3.14159265) x 255 / 6.2831853 + 0.5).
 std::uint8_t PhaseIndex(double phase);
 
+// index[k x step] = PhaseIndex(atan2(re[k], im[k])) for k = 0 .. n - 1,
+// exactly, with most angles from a faster evaluation than the library's.
+void PhaseIndexRow(const double* re, const double* im, int n, std::uint8_t* index,
+                   std::size_t step);
+
 // Every pixel's phase per frame, stored as palette indices (n x H x W) with
 // the active mask (H x W).
 struct PhaseCube {

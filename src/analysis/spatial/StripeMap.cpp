@@ -128,7 +128,8 @@ inline int Bilinear(const std::int16_t* p, const Tap& t)
 {
     const double s = (p[t.i10] * t.fx + p[t.i00] * (1.0 - t.fx)) * (1.0 - t.fy) +
                      (p[t.i11] * t.fx + p[t.i01] * (1.0 - t.fx)) * t.fy;
-    return int(std::trunc(s));
+    // A mean of int16 values: the conversion truncates as trunc does.
+    return int(s);
 }
 
 }  // namespace
@@ -158,8 +159,21 @@ void SampleStripeMap(const std::int16_t* frames, const std::int16_t* background,
     const float denom = g.averaging * 32.0f * float(g.valueScale);
     const int base = info.unsignedDisplay ? 0 : info.displayBase;
     const std::int64_t off = info.imageOffset;
+    // The cache lines the taps read, relative to a frame's start: each frame
+    // reads the same few hundred scattered lines, so those of a later frame
+    // are fetched while this one is sampled.
+    std::vector<std::size_t> lines;
+    for (const Tap& t : taps)
+        for (const std::size_t i : {t.i00, t.i10, t.i01, t.i11}) lines.push_back(i / 32);
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    constexpr int kAhead = 2;
 #pragma omp parallel for schedule(static) if (parallel)
     for (int k = 0; k < N; ++k) {
+        if (k + kAhead < N) {
+            const std::int16_t* ahead = frames + std::size_t(S + k + kAhead) * plane;
+            for (const std::size_t line : lines) __builtin_prefetch(ahead + line * 32);
+        }
         const std::int16_t* f = frames + std::size_t(S + k) * plane;
         std::int16_t* row = out.map.data() + std::size_t(k) * std::size_t(L);
         for (int p = 0; p < L; ++p) {

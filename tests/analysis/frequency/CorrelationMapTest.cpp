@@ -140,39 +140,48 @@ TEST(CorrelationMap, PixelMapsWinnersBandsAndCsv)
 // Every map value is PearsonPercent(reference, the pixel's wave) over the
 // frame range, whatever the number of references (the pixels' sums are
 // shared between up to three at a time), for a ROI width that is not a
-// multiple of the pixel groups and with square averaging.
+// multiple of the pixel groups, with square averaging (waves taken a row at
+// a time, frame-major, a range across blocks of frames) and with disc
+// averaging (waves held per pixel).
 TEST(CorrelationMap, MapsArePearsonOfEachPixelWave)
 {
+    const int F = 300, S = 10, E = 270;
     RmGeometry g;
     g.width = g.roiWidth = 7;
     g.height = g.roiHeight = 5;
-    g.frameCount = 90;
+    g.frameCount = F;
     g.valueScale = 1;
     g.averaging = 1.0f;
-    RmInfoBlock info;
-    info.waveFilterTime = 2;
-    info.spatialRadius = 1;
-    std::vector<std::int16_t> frames(std::size_t(7 * 5 * 90)), background(35, 100);
-    for (int k = 0; k < 90; ++k)
+    std::vector<std::int16_t> frames(std::size_t(7 * 5 * F)), background(35, 100);
+    for (int k = 0; k < F; ++k)
         for (int p = 0; p < 35; ++p)
             frames[std::size_t(k * 35 + p)] = std::int16_t(
                 std::lround(800 * std::sin(2 * M_PI * (k - p % 9) / 30.0)) + (k * 37 + p * 101) % 151);
     std::vector<std::vector<double>> refs;
     for (int r = 0; r < 5; ++r)
-        refs.push_back(Sine(90, 30, 3 * r, 500 + 100 * r));
-    refs[4].assign(90, 7.0);  // flat: 0 everywhere
-    const RmInfoBlock block = CorrelationBlock(info);
-    std::vector<double> waves;
-    CRmWave::ComputeAllPixels(frames.data(), background.data(), g, block, waves);
-    for (const std::size_t count : {1u, 2u, 4u, 5u}) {
-        const std::vector<std::vector<double>> used(refs.begin(), refs.begin() + std::ptrdiff_t(count));
-        const auto maps =
-            ComputeCorrelationMaps(frames.data(), background.data(), g, block, used, 10, 70);
-        ASSERT_EQ(maps.size(), count);
-        for (std::size_t l = 0; l < count; ++l)
-            for (int j = 0; j < 35; ++j)
-                ASSERT_EQ(maps[l][std::size_t(j)],
-                          PearsonPercent(used[l].data(), waves.data() + std::size_t(j) * 90, 10, 70))
-                    << count << " references, reference " << l << ", pixel " << j;
+        refs.push_back(Sine(F, 30, 3 * r, 500 + 100 * r));
+    refs[4].assign(F, 7.0);  // flat: 0 everywhere
+    for (const bool disc : {false, true}) {
+        RmInfoBlock info;
+        info.waveFilterTime = 2;
+        info.spatialRadius = 1;
+        info.circle = disc;
+        const RmInfoBlock block = CorrelationBlock(info);
+        std::vector<double> waves;
+        CRmWave::ComputeAllPixels(frames.data(), background.data(), g, block, waves);
+        for (const std::size_t count : {1u, 2u, 4u, 5u}) {
+            const std::vector<std::vector<double>> used(refs.begin(),
+                                                        refs.begin() + std::ptrdiff_t(count));
+            const auto maps =
+                ComputeCorrelationMaps(frames.data(), background.data(), g, block, used, S, E);
+            ASSERT_EQ(maps.size(), count);
+            for (std::size_t l = 0; l < count; ++l)
+                for (int j = 0; j < 35; ++j)
+                    ASSERT_EQ(maps[l][std::size_t(j)],
+                              PearsonPercent(used[l].data(), waves.data() + std::size_t(j) * F, S,
+                                             E))
+                        << (disc ? "disc, " : "square, ") << count << " references, reference "
+                        << l << ", pixel " << j;
+        }
     }
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -128,4 +129,46 @@ TEST(PhaseMap, PhaseIndexTruncatesAndHolds)
     EXPECT_EQ(PhaseIndex(1e300), 255);
     EXPECT_EQ(PhaseIndex(-1e300), 0);
     EXPECT_EQ(PhaseIndex(std::nan("")), 0);
+}
+
+// The indices of a row of analytic-signal values equal PhaseIndex of the
+// library's atan2(re, im) for every value: all directions and magnitudes,
+// angles whose palette position is a whole number give or take a few units
+// in the last place, zeros of both signs, infinities and NaN.
+TEST(PhaseMap, PhaseIndexRowEqualsTheLibraryAngle)
+{
+    std::vector<double> re, im;
+    const auto add = [&](double y, double x) {
+        re.push_back(y);
+        im.push_back(x);
+    };
+    std::uint64_t h = 88172645463325252ull;
+    const auto next = [&] {
+        h ^= h << 13, h ^= h >> 7, h ^= h << 17;
+        return double(h >> 11) / 9007199254740992.0;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const double scale = std::pow(10.0, std::floor(next() * 40) - 20);
+        add((next() * 2 - 1) * scale, (next() * 2 - 1) * scale);
+    }
+    for (int m = 0; m <= 256; ++m) {
+        const double at = (m - 0.5) * 6.2831853 / 255 - 3.14159265;
+        for (int ulps = -4; ulps <= 4; ++ulps) {
+            double a = at;
+            for (int u = 0; u < std::abs(ulps); ++u) a = std::nextafter(a, ulps < 0 ? -10.0 : 10.0);
+            for (const double r : {1.0, 3e-7, 12345.6})
+                add(r * std::sin(a), r * std::cos(a));
+        }
+    }
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+    for (const double y : {0.0, -0.0, 1.0, -1.0, inf, -inf, nan})
+        for (const double x : {0.0, -0.0, 2.0, -2.0, inf, -inf, nan}) add(y, x);
+    // Every second index of a strided row is written.
+    std::vector<std::uint8_t> got(2 * re.size(), 7);
+    PhaseIndexRow(re.data(), im.data(), int(re.size()), got.data(), 2);
+    for (std::size_t k = 0; k < re.size(); ++k) {
+        ASSERT_EQ(int(got[2 * k]), int(PhaseIndex(std::atan2(re[k], im[k]))))
+            << re[k] << ", " << im[k];
+        ASSERT_EQ(got[2 * k + 1], 7);
+    }
 }
