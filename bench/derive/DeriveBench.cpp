@@ -160,6 +160,49 @@ void BM_TimeChange(benchmark::State& state)
 }
 BENCHMARK(BM_TimeChange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The floor of each time change: every source frame read once and every
+// frame of the new store written once (a fresh shared section, as the change
+// makes), by all threads. Frames doubled: each source frame copied twice;
+// 2.5 times the sampling: the new frames copied from the source, the other
+// source frames read.
+void BM_TimeChangeFloor(benchmark::State& state)
+{
+    auto src = Measurement(Side(), Frames());
+    const int frames = src->GetFrameCount();
+    const int made = state.range(0) == 0 ? 2 * frames : int(float(frames) / 2.5f);
+    const std::size_t image = std::size_t(Side()) * std::size_t(Side());
+    std::int64_t sink = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto d = std::make_unique<CRmData>("/tmp/bench.gsd");
+        d->m_info.mappingName = Name();
+        state.ResumeTiming();
+        // A fresh store of the new frame count, as the change makes.
+        if (d->AllocateFrames(Side(), Side(), made) != 1) {
+            state.SkipWithError("no frame store");
+            return;
+        }
+        const CRmData& s = *src;
+        std::int16_t* out = d->m_frames;
+#pragma omp parallel for schedule(dynamic)
+        for (int j = 0; j < made; ++j)
+            std::memcpy(out + std::size_t(j) * image, s.m_frames + std::size_t(j % frames) * image,
+                        image * 2);
+        std::int64_t sum = 0;
+#pragma omp parallel for schedule(dynamic) reduction(+ : sum)
+        for (int k = made; k < frames; ++k) {
+            const std::int16_t* f = s.m_frames + std::size_t(k) * image;
+            for (std::size_t i = 0; i < image; ++i) sum += f[i];
+        }
+        sink += sum;
+        state.PauseTiming();
+        d.reset();
+        state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(sink);
+}
+BENCHMARK(BM_TimeChangeFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 namespace {
@@ -171,9 +214,8 @@ void TwoData(benchmark::State& state,
     auto a = Measurement(Side(), Frames());
     auto b = Measurement(Side(), Frames());
     for (auto _ : state) {
-        auto made = derive::RunDerivation(*a, "b", {}, [&](CRmData& m, const CRmData& s) {
-            return op(m, s, *b);
-        });
+        auto made = derive::RunDerivation(
+            *a, "b", {}, [&](CRmData& m, const CRmData& s) { return op(m, s, *b); });
         benchmark::DoNotOptimize(made.get());
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * a->m_frameBytes);
@@ -245,9 +287,8 @@ void BM_ExtractRegion(benchmark::State& state)
     circle.cx = circle.cy = side / 2;
     circle.radius = side / 3;
     const auto mask = derive::RegionMask(circle, side, side);
-    Derive(state, [&](CRmData& m, const CRmData& s) {
-        return derive::CreateExtractRoiData(m, s, *mask);
-    });
+    Derive(state,
+           [&](CRmData& m, const CRmData& s) { return derive::CreateExtractRoiData(m, s, *mask); });
 }
 BENCHMARK(BM_ExtractRegion)->Unit(benchmark::kMillisecond);
 

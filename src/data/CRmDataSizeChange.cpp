@@ -160,6 +160,32 @@ inline std::int16_t AddPart(std::int16_t acc, std::int16_t v, float weight)
     return rm::Wrap16(std::int32_t(acc) + add);
 }
 
+// AddPart over a whole frame in vector lanes. The first part of a new frame
+// adds to 0 and so writes the fresh frame without reading it first.
+void AddPartFrame(std::int16_t* out, const std::int16_t* a, std::uint64_t n, float weight,
+                  bool first)
+{
+    if (weight < 0) {
+        if (first) {
+            std::copy(a, a + n, out);
+            return;
+        }
+#pragma omp simd
+        for (std::uint64_t p = 0; p < n; ++p) out[p] = rm::Wrap16(std::int32_t(out[p]) + a[p]);
+        return;
+    }
+    // |v x weight| < 32769 for a weight below 1: the conversion is exact.
+    if (first) {
+#pragma omp simd
+        for (std::uint64_t p = 0; p < n; ++p)
+            out[p] = rm::Wrap16(std::int32_t(float(a[p]) * weight));
+        return;
+    }
+#pragma omp simd
+    for (std::uint64_t p = 0; p < n; ++p)
+        out[p] = rm::Wrap16(std::int32_t(out[p]) + std::int32_t(float(a[p]) * weight));
+}
+
 }  // namespace
 
 const char* const CRmData::kSizeChangeRefusal =
@@ -304,7 +330,7 @@ std::int32_t CRmData::ApplyFrameTimeChange()
                 break;  // later new frames stay 0
         }
         const std::ptrdiff_t count = std::ptrdiff_t(src.size());
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic)
         for (std::ptrdiff_t i = 0; i < count; ++i) {
             const Source sc = src[std::size_t(i)];
             const std::int16_t* a = old + std::size_t(sc.e) * image;
@@ -316,18 +342,19 @@ std::int32_t CRmData::ApplyFrameTimeChange()
             const std::int16_t* c = a + image;
             const float f = sc.f, gf = 1 - sc.f;
             // |a x (1 - f) + c x f| < 32769: the truncation needs no range check.
+#pragma omp simd
             for (std::uint64_t p = 0; p < image; ++p)
                 out[p] = std::int16_t(std::int32_t(float(a[p]) * gf + float(c[p]) * f));
         }
     } else {
         const auto plan = IntegrationPlan(F, N, r);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic)
         for (std::int32_t j = 0; j < N; ++j) {
             std::int16_t* out = dst + std::size_t(j) * image;
+            bool first = true;
             for (const Part& part : plan[std::size_t(j)]) {
-                const std::int16_t* a = old + std::size_t(part.old) * image;
-                for (std::uint64_t p = 0; p < image; ++p)
-                    out[p] = AddPart(out[p], a[p], part.weight);
+                AddPartFrame(out, old + std::size_t(part.old) * image, image, part.weight, first);
+                first = false;
             }
         }
     }

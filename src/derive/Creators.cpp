@@ -241,7 +241,7 @@ std::int32_t CreateReversedData(CRmData& made, const CRmData& source, std::int32
     const RoiBox r = RoiOf(g);
     const bool flipX = choice != REVERSE_VERTICAL, flipY = choice != REVERSE_HORIZONTAL;
     const std::ptrdiff_t planes = std::ptrdiff_t(g.frameCount) + 1;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic)
     for (std::ptrdiff_t p = 0; p < planes; ++p) {
         const std::int16_t* in =
             p == 0 ? source.m_background : source.m_frames + std::size_t(p - 1) * image;
@@ -257,8 +257,7 @@ std::int32_t CreateReversedData(CRmData& made, const CRmData& source, std::int32
                 const std::int32_t n = r.x1 - r.x0;
 #pragma omp simd
                 for (std::int32_t i = 0; i < n; ++i) to[i] = last[-i];
-            }
-            else
+            } else
                 std::copy(s + r.x0, s + r.x1, o + r.x0);
         }
     }

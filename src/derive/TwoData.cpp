@@ -100,6 +100,19 @@ public:
         return m_sampler->Sample(plane.Base(), c + m_ix, r + m_iy, inside);
     }
 
+    // The place of ROI pixel (c, r) away from the identity, the same in every
+    // frame; Value(plane, c, r) is ValueAt(plane, tap) where the tap is valid.
+    BilinearRotatedSampler::Tap Prepare(std::int32_t c, std::int32_t r) const
+    {
+        if (m_identity || m_never)
+            return {};
+        return m_sampler->Prepare(c + m_ix, r + m_iy);
+    }
+    std::int32_t ValueAt(const Plane& plane, const BilinearRotatedSampler::Tap& tap) const
+    {
+        return m_sampler->Apply(plane.Base(), tap);
+    }
+
     // Data 2's ROI size.
     std::int32_t Width() const { return m_w; }
     std::int32_t Height() const { return m_h; }
@@ -250,6 +263,14 @@ std::int32_t CreateAddSubData(CRmData& made, float gain, const CRmData& data1, c
     // of data 1's ROI beyond data 2's has no partner (0).
     const std::int32_t w2 = identity ? std::min(e.w, partner.Width()) : 0;
     const std::int32_t h2 = identity ? std::min(e.h, partner.Height()) : 0;
+    // Away from the identity every pixel's place is made once for all frames.
+    std::vector<BilinearRotatedSampler::Tap> taps(identity ? 0
+                                                           : std::size_t(e.w) * std::size_t(e.h));
+    if (!identity)
+#pragma omp parallel for schedule(static)
+        for (std::int32_t r = 0; r < e.h; ++r)
+            for (std::int32_t c = 0; c < e.w; ++c)
+                taps[std::size_t(r) * std::size_t(e.w) + std::size_t(c)] = partner.Prepare(c, r);
     CopyFramesThen(made, data1, n, [&](std::int32_t k) {
         const Plane f1(data1, k), f2(data2, k), out(made, k);
         for (std::int32_t r = 0; r < e.h; ++r) {
@@ -264,12 +285,11 @@ std::int32_t CreateAddSubData(CRmData& made, float gain, const CRmData& data1, c
                 std::fill(o + w, o + e.w, std::int16_t(0));
                 continue;
             }
-            for (std::int32_t c = 0; c < e.w; ++c) {
-                bool inside = false;
-                const std::int32_t s = partner.Value(f2, c, r, inside);
-                o[c] = inside ? rm::StoreInt16(float(f1.At(c, r)) + gain * float(s) * K)
-                              : std::int16_t(0);
-            }
+            const BilinearRotatedSampler::Tap* t = taps.data() + std::size_t(r) * std::size_t(e.w);
+            for (std::int32_t c = 0; c < e.w; ++c)
+                o[c] = t[c].valid ? rm::StoreInt16(float(f1.At(c, r)) +
+                                                   gain * float(partner.ValueAt(f2, t[c])) * K)
+                                  : std::int16_t(0);
         }
     });
     Finish(made, data1);
@@ -292,14 +312,21 @@ std::int32_t CreateDivisionData(CRmData& made, float gain, const CRmData& data1,
     // Reference ratio per ROI pixel; NaN marks a pixel without a partner.
     std::vector<double> r0(std::size_t(e.w) * std::size_t(e.h));
     std::vector<std::int32_t> back2(r0.size());
+    // Away from the identity each pixel's place, the same in every frame.
+    std::vector<BilinearRotatedSampler::Tap> taps(identity ? 0 : r0.size());
 #pragma omp parallel for schedule(static)
     for (std::int32_t r = 0; r < e.h; ++r)
         for (std::int32_t c = 0; c < e.w; ++c) {
             const std::size_t i = std::size_t(r) * std::size_t(e.w) + std::size_t(c);
             bool inside = false;
             std::int32_t b = 0;
-            if (identity || partner.InsideBorder(c, r))
+            if (identity) {
                 b = partner.Value(b2, c, r, inside);
+            } else if (partner.InsideBorder(c, r)) {
+                taps[i] = partner.Prepare(c, r);
+                inside = taps[i].valid;
+                b = inside ? partner.ValueAt(b2, taps[i]) : 0;
+            }
             back2[i] = b;
             if (!inside) {
                 r0[i] = std::nan("");
@@ -346,12 +373,8 @@ std::int32_t CreateDivisionData(CRmData& made, float gain, const CRmData& data1,
                     o[c] = 0;
                     continue;
                 }
-                bool inside = false;
-                const std::int32_t f = partner.Value(f2, c, r, inside);
-                if (!inside) {
-                    o[c] = 0;
-                    continue;
-                }
+                // A reference that is a number has a valid place.
+                const std::int32_t f = partner.ValueAt(f2, taps[row + std::size_t(c)]);
                 const double i1 = double(std::max<std::int32_t>(std::int32_t(b[c]) + a[c], 100));
                 o[c] =
                     Ratio(1000.0 * i1, double(back2[row + std::size_t(c)]) + G * double(f), ref[c]);

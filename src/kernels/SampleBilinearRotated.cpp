@@ -28,8 +28,9 @@ BilinearRotatedSampler::BilinearRotatedSampler(double dx, double dy, double angl
     m_hh = m_roiH / 2;
 }
 
-int BilinearRotatedSampler::Sample(const std::int16_t* frame, int x, int y, bool& valid) const
+BilinearRotatedSampler::Tap BilinearRotatedSampler::Prepare(int x, int y) const
 {
+    Tap tap;
     const float X = float(double(x - m_hw) - m_dx);
     const float Y = float(double(y - m_hh) - m_dy);
     float u = X * m_cos - Y * m_sin;
@@ -43,26 +44,24 @@ int BilinearRotatedSampler::Sample(const std::int16_t* frame, int x, int y, bool
     const float uf = floorCell ? std::floor(u) : u > 0 ? u : u - 1.0f;
     const float vf = floorCell ? std::floor(v) : v > 0 ? v : v - 1.0f;
     // Far outside the ROI (or not a number): no sample.
-    if (!(std::fabs(uf) < 1.0e9f) || !(std::fabs(vf) < 1.0e9f)) {
-        valid = false;
-        return 0;
-    }
+    if (!(std::fabs(uf) < 1.0e9f) || !(std::fabs(vf) < 1.0e9f))
+        return tap;
     const int ix = int(uf);
     const int iy = int(vf);
-    const float fx = u - float(ix);
-    const float fy = v - float(iy);
-    if (m_hw + ix < 0 || m_hw + ix + 1 >= m_roiW || m_hh + iy < 0 || m_hh + iy + 1 >= m_roiH) {
-        valid = false;
-        return 0;
-    }
-    const int c0 = m_roiX + m_hw + ix;
-    const int r0 = m_roiY + m_hh + iy;
-    const std::int16_t* row0 = frame + std::ptrdiff_t(r0) * m_width + c0;
-    const std::int16_t* row1 = row0 + m_width;
-    const double top = double(float(row0[1]) * fx) + double(row0[0]) * (1.0 - double(fx));
-    const double bottom = double(float(row1[1]) * fx) + double(row1[0]) * (1.0 - double(fx));
-    valid = true;
-    return int(top * (1.0 - double(fy)) + bottom * double(fy));
+    if (m_hw + ix < 0 || m_hw + ix + 1 >= m_roiW || m_hh + iy < 0 || m_hh + iy + 1 >= m_roiH)
+        return tap;
+    tap.fx = u - float(ix);
+    tap.fy = v - float(iy);
+    tap.offset = std::ptrdiff_t(m_roiY + m_hh + iy) * m_width + (m_roiX + m_hw + ix);
+    tap.valid = true;
+    return tap;
+}
+
+int BilinearRotatedSampler::Sample(const std::int16_t* frame, int x, int y, bool& valid) const
+{
+    const Tap tap = Prepare(x, y);
+    valid = tap.valid;
+    return tap.valid ? Apply(frame, tap) : 0;
 }
 
 int SampleBilinearRotated(const std::int16_t* frame, double dx, double dy, double angle, int x,

@@ -9,6 +9,7 @@
 // waves, the two-measurement calculations and the derived-data operations.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct RmGeometry;
@@ -39,6 +40,26 @@ public:
                            const RmGeometry& geometry, Cell cell = Cell::BelowNonPositive);
 
     int Sample(const std::int16_t* frame, int x, int y, bool& valid) const;
+
+    // The place of output pixel (x, y) prepared once for every frame: where
+    // its 2 x 2 cell starts in a frame and its fractions. Apply(frame, tap)
+    // of a valid tap is exactly Sample's result for that frame.
+    struct Tap {
+        std::ptrdiff_t offset = 0;
+        float fx = 0, fy = 0;
+        bool valid = false;
+    };
+    Tap Prepare(int x, int y) const;
+    int Apply(const std::int16_t* frame, const Tap& tap) const
+    {
+        const std::int16_t* row0 = frame + tap.offset;
+        const std::int16_t* row1 = row0 + m_width;
+        const double top =
+            double(float(row0[1]) * tap.fx) + double(row0[0]) * (1.0 - double(tap.fx));
+        const double bottom =
+            double(float(row1[1]) * tap.fx) + double(row1[0]) * (1.0 - double(tap.fx));
+        return int(top * (1.0 - double(tap.fy)) + bottom * double(tap.fy));
+    }
 
 private:
     double m_dx, m_dy;

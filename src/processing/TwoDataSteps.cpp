@@ -56,8 +56,9 @@ public:
         m_iy = int(std::floor(p.dy));
         const double fx = p.dx - m_ix, fy = p.dy - m_iy;
         if (!m_neutral)
-            m_sampler.emplace(scaled ? BilinearRotatedSampler(fx, fy, p.angle, p.zoomX, p.zoomY, m_geometry)
-                                     : BilinearRotatedSampler(fx, fy, p.angle, m_geometry));
+            m_sampler.emplace(
+                scaled ? BilinearRotatedSampler(fx, fy, p.angle, p.zoomX, p.zoomY, m_geometry)
+                       : BilinearRotatedSampler(fx, fy, p.angle, m_geometry));
     }
     // `full` is a whole frame (or the background) of the second measurement.
     bool Read(const std::int16_t* full, int c, int r, std::int32_t& out) const
@@ -75,6 +76,30 @@ public:
         bool valid = false;
         out = m_sampler->Sample(full, x, y, valid);
         return valid;
+    }
+    // The place of ROI pixel (c, r), the same in every frame: false where
+    // Read gives no value. Read(full, c, r) equals ReadAt(full, place) then.
+    struct Place {
+        BilinearRotatedSampler::Tap tap;
+        std::size_t index = 0;  // the neutral placement's sample
+    };
+    bool Prepare(int c, int r, Place& place) const
+    {
+        if (m_neutral) {
+            if (c >= m_g.w || r >= m_g.h)
+                return false;
+            place.index = std::size_t(m_g.y0 + r) * m_g.width + std::size_t(m_g.x0 + c);
+            return true;
+        }
+        const int x = c + m_ix, y = r + m_iy;
+        if (x < 1 || x >= m_g.w - 1 || y < 1 || y >= m_g.h - 1)
+            return false;
+        place.tap = m_sampler->Prepare(x, y);
+        return place.tap.valid;
+    }
+    std::int32_t ReadAt(const std::int16_t* full, const Place& place) const
+    {
+        return m_neutral ? full[place.index] : m_sampler->Apply(full, place.tap);
     }
     const std::int16_t* Frame(int k) const { return m_g.frames + std::size_t(k) * m_g.frameSize; }
     const std::int16_t* Background() const { return m_g.background; }
@@ -233,33 +258,48 @@ void DivideByData(CRmData& d, float a, const CRmData& second, const Placement& p
         return;
     }
     d.SaveUndoCopy();
+    // Each pixel's place in the second measurement, its background there and
+    // its reference ratio, made once for all frames.
+    std::vector<PlacedReader::Place> places(g.Pixels());
+    std::vector<std::uint8_t> placed(g.Pixels(), 0);
+    std::vector<std::int32_t> back2(g.Pixels(), 0);
+#pragma omp parallel for schedule(static)
     for (int y = 0; y < g.h; ++y) {
         const std::int16_t* b = g.BackgroundRow(y);
         for (int x = 0; x < g.w; ++x) {
+            const std::size_t i = std::size_t(y) * g.w + x;
             std::int32_t b2 = 0;
-            reader.Read(reader.Background(), x, y, b2);
+            if (reader.Prepare(x, y, places[i])) {
+                placed[i] = 1;
+                b2 = reader.ReadAt(reader.Background(), places[i]);
+            }
+            back2[i] = b2;
             const double n0 = std::max(100.0, double(b[x]));
             const double d0 = double(a) * double(b2);
-            r0[std::size_t(y) * g.w + x] = d0 == 0 ? 0 : TruncD(n0 / d0 * 1000.0 + 0.5);
+            r0[i] = d0 == 0 ? 0 : TruncD(n0 / d0 * 1000.0 + 0.5);
         }
     }
     const int frames = std::min(g.n, reader.FrameCount());
-#pragma omp parallel for schedule(static)
-    for (int k = 1; k < frames; ++k)
+#pragma omp parallel for schedule(dynamic)
+    for (int k = 1; k < frames; ++k) {
+        const std::int16_t* f2 = reader.Frame(k);
         for (int y = 0; y < g.h; ++y) {
             std::int16_t* row = g.Row(k, y);
             const std::int16_t* b = g.BackgroundRow(y);
+            const std::size_t at = std::size_t(y) * g.w;
             for (int x = 0; x < g.w; ++x) {
-                std::int32_t b2 = 0, f2 = 0;
-                if (!reader.Read(reader.Background(), x, y, b2) || !reader.Read(reader.Frame(k), x, y, f2)) {
+                const std::size_t i = at + std::size_t(x);
+                if (!placed[i]) {
                     row[x] = 0;
                     continue;
                 }
                 const double num = std::max(100.0, double(b[x]) + double(row[x]));
-                const double den = double(b2) + double(a) * double(f2);
-                row[x] = den == 0 ? 0 : RoundUp16(num / den * 1000.0 - double(r0[std::size_t(y) * g.w + x]));
+                const double den =
+                    double(back2[i]) + double(a) * double(reader.ReadAt(f2, places[i]));
+                row[x] = den == 0 ? 0 : RoundUp16(num / den * 1000.0 - double(r0[i]));
             }
         }
+    }
     if (g.n > 0)
         for (int r = 0; r < g.h; ++r) std::fill_n(g.Row(0, r), g.w, std::int16_t(0));
 }

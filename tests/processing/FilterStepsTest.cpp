@@ -1,7 +1,9 @@
 // Filter, reference and two-data steps: replays, refusals and edges that the
 // rmcalc oracle tests do not reach.
 #include "ProcessingTestData.h"
+#include "data/CheckedStore.h"
 #include "data/RmRecords.h"
+#include "kernels/SampleBilinearRotated.h"
 #include "platform/MessageReport.h"
 #include "processing/FilterSteps.h"
 #include "processing/HistoryReplay.h"
@@ -11,6 +13,9 @@
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -155,10 +160,63 @@ TEST(FilterSteps, PlacedSecondDataNeverSamplesItsOuterRowOrColumn)
     EXPECT_NE(At(*d, 1, 2, 2), 0);
 }
 
+// A rotated, zoomed placement: every frame reads the second measurement
+// through the one bilinear sampler (its frame and its background at the same
+// place); a pixel whose place has no sample gets 0, frame 0 becomes 0.
+TEST(FilterSteps, DivisionWithRotatedPlacementReadsTheSampler)
+{
+    testenv::ScopedDataRoot root;
+    const int W = 14, H = 11, N = 4;
+    auto value = [](int k, int x, int y) { return 200 + 37 * k + 11 * x - 7 * y + (x * y) % 13; };
+    auto d = MakeData(W, H, N, value);
+    auto s =
+        MakeData(W, H, N, [&](int k, int x, int y) { return 150 + value(k, y % W, x % H) / 2; });
+    for (int i = 0; i < W * H; ++i) {
+        d->m_background[i] = std::int16_t(900 + i % 50);
+        s->m_background[i] = std::int16_t(700 + (i * 7) % 90);
+    }
+    const processing::Placement p{2.5, -1.25, 7.0, 1.1, 0.9};
+    const float a = 1.5f;
+    processing::DivideByData(*d, a, *s, p);
+    const int ix = 2, iy = -2;  // whole parts of the shift; fractions 0.5 and 0.75
+    int sampled = 0, empty = 0;
+    for (int k = 1; k < N; ++k)
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const int sx = x + ix, sy = y + iy;
+                bool v1 = false, v2 = false;
+                int b2 = 0, f2 = 0;
+                if (sx >= 1 && sx < W - 1 && sy >= 1 && sy < H - 1) {
+                    b2 = SampleBilinearRotatedScaled(s->m_background, 0.5, 0.75, 7.0, 1.1, 0.9, sx,
+                                                     sy, s->m_geometry, v1);
+                    f2 = SampleBilinearRotatedScaled(s->m_frames + k * W * H, 0.5, 0.75, 7.0, 1.1,
+                                                     0.9, sx, sy, s->m_geometry, v2);
+                }
+                std::int16_t want = 0;
+                if (v1 && v2) {
+                    const int b = d->m_background[y * W + x];
+                    const double d0 = double(a) * b2;
+                    const double r0 =
+                        d0 == 0 ? 0 : std::trunc(std::max(100.0, double(b)) / d0 * 1000.0 + 0.5);
+                    const double den = b2 + double(a) * f2;
+                    const double num = std::max(100.0, double(b + value(k, x, y)));
+                    want = den == 0 ? 0 : rm::StoreInt16(num / den * 1000.0 - r0 + 0.5);
+                    ++sampled;
+                } else {
+                    ++empty;
+                }
+                EXPECT_EQ(At(*d, k, x, y), want) << k << " " << x << " " << y;
+            }
+    EXPECT_GT(sampled, 0);
+    EXPECT_GT(empty, 0);
+    for (int i = 0; i < W * H; ++i) EXPECT_EQ(d->m_frames[i], 0);
+}
+
 TEST(FilterSteps, DivisionOfRelativeChangesIsClamped)
 {
     testenv::ScopedDataRoot root;
-    auto d = MakeData(3, 1, 1, [](int, int x, int) { return x == 0 ? 30000 : (x == 1 ? -30000 : 50); });
+    auto d =
+        MakeData(3, 1, 1, [](int, int x, int) { return x == 0 ? 30000 : (x == 1 ? -30000 : 50); });
     auto s = MakeData(3, 1, 1, [](int, int, int) { return 1; });
     for (int x = 0; x < 3; ++x) d->m_background[x] = s->m_background[x] = 1000;
     processing::DividePercentByData(*d, 1.0f, *s);
