@@ -68,6 +68,19 @@ RmInfoBlock SpecialPreviewDisplayBlock(const RmInfoBlock& measurement, std::int3
     return b;
 }
 
+int MovePreviewBar(int pos, int max, PreviewBarMove move, int thumb)
+{
+    switch (move) {
+    case PreviewBarMove::LineUp: return pos > 0 ? pos - 1 : pos;
+    case PreviewBarMove::LineDown: return pos < max ? pos + 1 : pos;
+    case PreviewBarMove::PageUp: return pos >= 10 ? pos - 10 : pos;
+    case PreviewBarMove::PageDown: return pos <= max - 10 ? pos + 10 : pos;
+    case PreviewBarMove::Thumb: return std::clamp(thumb, 0, max);
+    case PreviewBarMove::Other: return pos;
+    }
+    return pos;
+}
+
 std::string SpecialPreviewTitle(int pageMode, int pageSlot, int averageIndex)
 {
     if (pageMode == 3)

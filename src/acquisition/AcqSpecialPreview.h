@@ -48,10 +48,20 @@ QPoint Preview2PointPixel(QPoint point, const AcqImageGeometry& g, const RmGeome
 std::vector<int> SpecialPreviewPlayFrames(int frameCount, int framesPerPage);
 
 // The preview's display block: the measurement's, with the three gains put
-// in and the threshold, the flags word, the frame, y-scale and pointer lines
-// and the time scale cleared.
+// in and these cleared: the threshold (388), the display flags word
+// (`divFlags`, 524: dF/F scale, fixed time span, labels), the frame-line,
+// y-scale and pointer-line switches (423, 424, 426) and the four bytes at 364
+// (the time-scale switches `xScale` and `xScaleLower`; the two bytes after
+// them are always written as 0).
 RmInfoBlock SpecialPreviewDisplayBlock(const RmInfoBlock& measurement, std::int32_t imageGain,
                                        std::int32_t waveGain, std::int16_t analogGain);
+
+// A move of one of the preview's gain bars (positions 0..max): a line moves
+// 1 within the range; a page moves 10 only when it stays within the range
+// (nearer than 10 to an end it does nothing); the thumb goes to its
+// position; anything else leaves the bar where it is.
+enum class PreviewBarMove { LineUp, LineDown, PageUp, PageDown, Thumb, Other };
+int MovePreviewBar(int pos, int max, PreviewBarMove move, int thumb);
 
 // "Special Preview:Randam order Page %3d Average %3d " (page mode 3) or
 // "Special Preview:Acquire Page %3d Average %3d" with the page slot and a + 1.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -113,6 +114,49 @@ TEST(AcqSpecialPreview, PlayedFramesStepThroughThePage)
             EXPECT_EQ(f.back(), c.last);
         }
     }
+}
+
+// The gain bars' moves against Qt's clamped page step: near an end a page
+// does nothing.
+TEST(AcqSpecialPreview, GainBarsPageOnlyWhenTenRemain)
+{
+    using M = PreviewBarMove;
+    struct Case {
+        int pos, max;
+        M move;
+        int thumb, expected;
+    };
+    for (const Case c : {Case{0, 46, M::LineUp, 0, 0}, Case{5, 46, M::LineUp, 0, 4},
+                         Case{46, 46, M::LineDown, 0, 46}, Case{45, 46, M::LineDown, 0, 46},
+                         Case{9, 46, M::PageUp, 0, 9}, Case{10, 46, M::PageUp, 0, 0},
+                         Case{36, 46, M::PageDown, 0, 46}, Case{37, 46, M::PageDown, 0, 37},
+                         Case{107, 117, M::PageDown, 0, 117}, Case{108, 117, M::PageDown, 0, 108},
+                         Case{3, 46, M::Thumb, 50, 46}, Case{3, 46, M::Thumb, -3, 0},
+                         Case{3, 46, M::Thumb, 20, 20}, Case{12, 46, M::Other, 0, 12}}) {
+        EXPECT_EQ(MovePreviewBar(c.pos, c.max, c.move, c.thumb), c.expected)
+            << c.pos << " " << c.max << " " << int(c.move) << " " << c.thumb;
+    }
+}
+
+// The cleared fields at their offsets in the packed block: the threshold
+// (388), the four bytes at 364, the switches 423, 424 and 426 and the display
+// flags word (524); the threshold-line switch (425) stays.
+TEST(AcqSpecialPreview, DisplayBlockClearsItsFieldsByOffset)
+{
+    RmInfoBlock m;
+    m.threshold = 77;
+    m.divFlags = 0x1B;
+    m.xScale = m.xScaleLower = 1;
+    m.frameLine = m.yScale = m.pointerLine = m.thresholdLine = 1;
+    std::vector<std::uint8_t> before(RmInfoBlock::kSize), after(RmInfoBlock::kSize);
+    m.Pack(before);
+    SpecialPreviewDisplayBlock(m, 1, 1, 1).Pack(after);
+    for (std::size_t at : {364u, 365u, 388u, 423u, 424u, 426u, 524u}) {
+        EXPECT_NE(before[at], 0) << at;
+        EXPECT_EQ(after[at], 0) << at;
+    }
+    for (std::size_t at : {366u, 367u, 389u, 390u, 391u, 525u}) EXPECT_EQ(after[at], 0) << at;
+    EXPECT_EQ(after[425], 1);
 }
 
 TEST(AcqSpecialPreview, DisplayBlockTitleAndAnalogTrace)

@@ -26,6 +26,18 @@ CModelessWindow::Options PreviewOptions()
     return o;
 }
 
+PreviewBarMove MoveOf(int action)
+{
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: return PreviewBarMove::LineUp;
+    case QAbstractSlider::SliderSingleStepAdd: return PreviewBarMove::LineDown;
+    case QAbstractSlider::SliderPageStepSub: return PreviewBarMove::PageUp;
+    case QAbstractSlider::SliderPageStepAdd: return PreviewBarMove::PageDown;
+    case QAbstractSlider::SliderMove: return PreviewBarMove::Thumb;
+    default: return PreviewBarMove::Other;
+    }
+}
+
 int BarIndex(int id)
 {
     for (int i = 0; i < 3; ++i)
@@ -55,6 +67,13 @@ CDlgSpecialPreview::CDlgSpecialPreview(CTarqoDoc& doc, QWidget* parent)
         m_texts[std::size_t(i)] = new QLabel(this);
         m_texts[std::size_t(i)]->setGeometry(x, 308, 40, 20);
         const int id = kBarIds[i];
+        // Qt has moved the thumb by its own step (a page clamped at the ends);
+        // the bar's own rule decides, from the position before the move.
+        QScrollBar* bar = m_bars[std::size_t(i)];
+        connect(bar, &QAbstractSlider::actionTriggered, this, [bar, max = ranges[i]](int action) {
+            bar->setSliderPosition(
+                MovePreviewBar(bar->value(), max, MoveOf(action), bar->sliderPosition()));
+        });
         connect(m_bars[std::size_t(i)], &QScrollBar::valueChanged, this, [this, id](int pos) {
             if (!m_filling)
                 OnGainBar(id, pos);

@@ -17,6 +17,7 @@
 #include "support/GuiWait.h"
 #include "support/TestEnv.h"
 #include "view/CTarqoDoc.h"
+#include "view/GainScales.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -328,6 +329,25 @@ TEST_F(AcquisWindowTest, SpecialPreviewFollowsTheRecordingPageByPage)
     sp.OnGainBar(1224, 0);
     EXPECT_EQ(sp.analogGain, 2000);
     EXPECT_EQ(sp.DisplayBlock().analogGain, 2000);
+    // The bars' own steps: a page moves only when 10 remain to the end.
+    QScrollBar* wave = sp.Bar(1223);  // 0..46
+    wave->setValue(40);
+    wave->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(wave->value(), 40);
+    wave->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(wave->value(), 30);
+    EXPECT_EQ(sp.waveGain, GetWaveGainForPos(30));
+    wave->setValue(5);
+    wave->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(wave->value(), 5);
+    wave->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(wave->value(), 4);
+    QScrollBar* analog = sp.Bar(1224);  // 0..117
+    analog->setValue(107);
+    analog->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(analog->value(), 117);
+    analog->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(analog->value(), 117);
     // It hides while the acquisition window is minimised.
     dlg->setWindowState(Qt::WindowMinimized);
     EXPECT_FALSE(sp.isVisible());
