@@ -5,6 +5,7 @@
 // same monitor frame.
 #include "BenchSupport.h"
 
+#include "acquisition/AcqFrames.h"
 #include "acquisition/AcqTestHost.h"
 
 #include <benchmark/benchmark.h>
@@ -71,6 +72,22 @@ void BM_MemcpyRawFrame384x256(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MemcpyRawFrame384x256);
+
+// The engine's own work on one raw frame of the 384 x 256 recording, the
+// camera's part (reading the frame) left out: the frame after its header
+// words mirrored both ways and added to the average (mirror 3, second average).
+void BM_PlaceRawFrame384x256(benchmark::State& state)
+{
+    constexpr int w = 384, h = 256, header = 3;
+    std::vector<std::int16_t> raw(std::size_t(w) * h + header), out(std::size_t(w) * h, 5);
+    for (std::size_t i = 0; i < raw.size(); ++i) raw[i] = std::int16_t(i * 37 % 9000);
+    for (auto _ : state) {
+        PlaceRecordedFrame(raw.data() + header, w, h, 0, 3, nullptr, 1, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_PlaceRawFrame384x256);
+
 
 void BM_DualMonitorFrame384x256(benchmark::State& state)
 {

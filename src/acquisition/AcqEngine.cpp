@@ -690,51 +690,57 @@ int AcqEngine::TransferRecording(CRmData& data, int camera, int mode, int g)
     const int mirror = camera == 0 ? setup.mirror1() : setup.mirror2();
     int result = g;
 
-    auto readImage = [&](int frame, std::int16_t* into) {
+    // The image words of raw frame `frame`: read into `buf`, they start after
+    // the header (words the camera did not deliver are 0); the double-width
+    // sizes are binned into `binned`. The answer points at the image.
+    std::vector<std::int16_t> binned(frameSize);
+    const bool binning = w == 48 || (w == 96 && h != 64);
+    std::size_t lastWords = 0;
+    auto readRaw = [&](int frame, int& status) -> const std::int16_t* {
         const int got = m_cam.ReadFrame(buf.data(), std::uint16_t(frame), camera);
-        // Words the camera did not deliver are 0.
         const std::size_t have = got > header ? std::size_t(got - header) : 0;
         const std::size_t n = std::min(have, rawWords);
-        std::memmove(buf.data(), buf.data() + header, n * sizeof(std::int16_t));
-        std::fill(buf.begin() + long(n), buf.begin() + long(std::max(n, rawWords)), std::int16_t(0));
+        std::fill(buf.begin() + long(header + n), buf.begin() + long(header + std::max(n, rawWords)), std::int16_t(0));
+        lastWords = n;
+        status = got < 0 ? -1 : 0;
+        const std::int16_t* words = buf.data() + header;
         if (w == 48)
-            BinRawRows48(buf.data(), into, h, type);
-        else if (w == 96 && h != 64)
-            BinRawRows96(buf.data(), into, h);
-        else
-            std::copy_n(buf.begin(), frameSize, into);
-        MirrorFrame16(into, w, h, type, mirror);
-        return got < 0 ? -1 : 0;
+            BinRawRows48(words, binned.data(), h, type);
+        else if (binning)
+            BinRawRows96(words, binned.data(), h);
+        return binning ? binned.data() : words;
+    };
+    // The live frame afterwards holds the last frame's image words from its
+    // start, as the monitor's frame would.
+    auto leaveLastFrame = [&] {
+        std::memmove(buf.data(), buf.data() + header, rawWords * sizeof(std::int16_t));
+        std::fill(buf.begin() + long(lastWords), buf.begin() + long(std::max(lastWords, rawWords)), std::int16_t(0));
     };
 
     m_cam.StopRecording();
     m_cam.WaitStatusEdge(10000);
-    if (!data.m_background || !data.m_frames)
+    // A frame larger than the live buffer cannot be taken.
+    if (!data.m_background || !data.m_frames || std::size_t(header) + rawWords > buf.size())
         return -1;
     std::int16_t* bg = data.m_background;
-    if (readImage(g, bg) != 0)
+    int status = 0;
+    PlaceRecordedFrame(readRaw(g, status), w, h, type, mirror, nullptr, 0, bg);
+    if (status != 0)
         result = -1;
     // The analog columns are no image.
     for (int y = 0; y < h; ++y) std::fill_n(bg + std::size_t(y) * std::size_t(w), std::min(4, w), std::int16_t(0));
-    std::vector<std::int16_t> raw(frameSize);
     const bool diff = setup.reserved26() != 0;
     for (int i = 0; i < frames; ++i) {
         int f = g + i;
         if (f >= frames)
             f -= frames;
-        if (readImage(f, raw.data()) != 0)
+        const std::int16_t* raw = readRaw(f, status);
+        if (status != 0)
             result = -1;
-        std::int16_t* out = data.m_frames + std::size_t(i) * frameSize;
-        for (std::size_t p = 0; p < frameSize; ++p) {
-            const int v = diff ? raw[p] - bg[p] : raw[p];
-            if (mode == 0)
-                out[p] = std::int16_t(v);
-            else if (mode == 1)
-                out[p] = std::int16_t(out[p] + v);
-            else
-                out[p] = std::int16_t(out[p] - v);
-        }
+        PlaceRecordedFrame(raw, w, h, type, mirror, diff ? bg : nullptr, mode,
+                           data.m_frames + std::size_t(i) * frameSize);
     }
+    leaveLastFrame();
     if (type == 2 && image.fpnOn) {
         const bool second = camera == 1 && setup.channel() == 2;
         const std::int16_t* ref = mirror != 0 ? reference[second ? 1 : 0].data()

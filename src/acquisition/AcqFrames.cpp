@@ -58,6 +58,71 @@ void MirrorFrame32(std::int32_t* frame, int width, int height, int cameraType, i
     Mirror(frame, width, height, cameraType, mirror);
 }
 
+namespace {
+// One row: to[x] = op(to[x], from[x] - bg[x]) (from[-x] when Reversed), in
+// 16-bit arithmetic, which wraps as the int16 results of the int sums do.
+template <int Mode, bool Less, bool Reversed>
+void PlaceRow(const std::int16_t* __restrict from, const std::int16_t* __restrict bg,
+              std::int16_t* __restrict to, int n)
+{
+#pragma omp simd
+    for (int x = 0; x < n; ++x) {
+        const std::uint16_t f = std::uint16_t(Reversed ? from[-x] : from[x]);
+        const std::uint16_t v = Less ? std::uint16_t(f - std::uint16_t(bg[x])) : f;
+        const std::uint16_t t = std::uint16_t(to[x]);
+        to[x] = std::int16_t(Mode == 0 ? v : Mode == 1 ? std::uint16_t(t + v) : std::uint16_t(t - v));
+    }
+}
+
+template <int Mode, bool Less>
+void PlaceFrame(const std::int16_t* raw, int w, int h, int keep, int mirror, const std::int16_t* background,
+                std::int16_t* out)
+{
+    const bool flipRows = mirror == 2 || mirror == 3, reverse = mirror == 1 || mirror == 3;
+    for (int y = 0; y < h; ++y) {
+        const std::size_t at = std::size_t(y) * std::size_t(w);
+        const std::int16_t* same = raw + at;
+        const std::int16_t* other = raw + std::size_t(flipRows ? h - 1 - y : y) * std::size_t(w);
+        const std::int16_t* bg = Less ? background + at : nullptr;
+        // Columns before `keep` stay where they are; the rest come from the
+        // mirrored row, reversed when asked.
+        PlaceRow<Mode, Less, false>(same, bg, out + at, keep);
+        if (reverse)
+            PlaceRow<Mode, Less, true>(other + w - 1, Less ? bg + keep : nullptr, out + at + keep, w - keep);
+        else
+            PlaceRow<Mode, Less, false>(other + keep, Less ? bg + keep : nullptr, out + at + keep, w - keep);
+    }
+}
+
+template <int Mode>
+void PlaceFrameMode(const std::int16_t* raw, int w, int h, int keep, int mirror, const std::int16_t* background,
+                    std::int16_t* out)
+{
+    if (background)
+        PlaceFrame<Mode, true>(raw, w, h, keep, mirror, background, out);
+    else
+        PlaceFrame<Mode, false>(raw, w, h, keep, mirror, background, out);
+}
+}  // namespace
+
+void PlaceRecordedFrame(const std::int16_t* raw, int width, int height, int cameraType, int mirror,
+                        const std::int16_t* background, int mode, std::int16_t* out)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    int keep = cameraType == 2 ? 4 : 5;
+    if (width <= keep || mirror < 1 || mirror > 3) {
+        keep = width;  // nothing mirrored
+        mirror = 0;
+    }
+    if (mode == 0)
+        PlaceFrameMode<0>(raw, width, height, keep, mirror, background, out);
+    else if (mode == 1)
+        PlaceFrameMode<1>(raw, width, height, keep, mirror, background, out);
+    else
+        PlaceFrameMode<2>(raw, width, height, keep, mirror, background, out);
+}
+
 void AverageFirstFrames(CRmData& data, int count)
 {
     const int frames = data.m_geometry.frameCount;

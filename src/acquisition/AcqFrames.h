@@ -19,6 +19,13 @@ void BinRawRows96(const std::int16_t* raw, std::int16_t* out, int height);
 void MirrorFrame16(std::int16_t* frame, int width, int height, int cameraType, int mirror);
 void MirrorFrame32(std::int32_t* frame, int width, int height, int cameraType, int mirror);
 
+// One frame of a recording put in its place in one pass: the image words
+// `raw` (width x height) mirrored as MirrorFrame16 mirrors them, less
+// `background` when it is given, then stored in `out` (mode 0), added to it
+// (1) or subtracted from it (2), each value kept in 16 bits.
+void PlaceRecordedFrame(const std::int16_t* raw, int width, int height, int cameraType, int mirror,
+                        const std::int16_t* background, int mode, std::int16_t* out);
+
 // Frame 0 := the average of frames 0..count-1 (count 1..100 and not more than
 // the frames there are; otherwise nothing).
 void AverageFirstFrames(CRmData& data, int count);

@@ -234,12 +234,16 @@ void SimHx02Camera::OnWord(std::uint16_t word)
         }
         break;
     case 0x85: {
-        std::vector<std::int16_t> frame;
+        std::vector<std::int16_t>& frame = m_frame;
         MakeFrame(m_reg[0x77] & 1, m_reg[0x74] | (m_reg[0x75] << 8), frame);
         if (keepServedFrames)
             servedFrames[m_reg[0x77] & 1].push_back(frame);
-        m_bulk.clear();
-        for (std::int16_t w : frame) PushWord(m_bulk, std::uint16_t(w));
+        // The words little endian on the bulk endpoint.
+        m_bulk.resize(2 * frame.size());
+        for (std::size_t i = 0; i < frame.size(); ++i) {
+            m_bulk[2 * i] = std::uint8_t(std::uint16_t(frame[i]) & 0xFF);
+            m_bulk[2 * i + 1] = std::uint8_t(std::uint16_t(frame[i]) >> 8);
+        }
         break;
     }
     default:
@@ -362,12 +366,16 @@ void SimHx02Camera::MakeFrame(int camera, int frame, std::vector<std::int16_t>& 
     for (int y = 0; i < out.size(); ++y) {
         const int rowBase = base + 13 * y;
         const int noiseRow = (page.serial * 31 + f * 7 + y * 5) % 23;
+        // (noiseRow + 3 x) % 23 stepped along the row.
+        int noise = noiseRow;
         for (int x = 0; x < cols && i < out.size(); ++x, ++i) {
-            if (x == 0 || x == 2) {
+            if (x == 0 || x == 2)
                 out[i] = WaveValue(camera, page.serial, f, page.stim, x, y);
-                continue;
-            }
-            out[i] = std::int16_t(rowBase + 7 * x + (noiseRow + x * 3) % 23);
+            else
+                out[i] = std::int16_t(rowBase + 7 * x + noise);
+            noise += 3;
+            if (noise >= 23)
+                noise -= 23;
         }
     }
 }

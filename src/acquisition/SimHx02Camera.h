@@ -85,6 +85,7 @@ private:
     int m_sensorReg[4][16]{};
     std::vector<std::uint8_t> m_interrupt;
     std::vector<std::uint8_t> m_bulk;
+    std::vector<std::int16_t> m_frame;  // the frame being served
     std::int64_t m_virtualUs = 0;
     std::int64_t m_realStart = -1;
     int m_heartbeat = 0;
