@@ -105,8 +105,9 @@ void BM_ApdSingle(benchmark::State& state)
         t.Allocate(d.data);
         BuildValidMask(d.data, t);
         if (dvdt)
-            DetectDvdtFrames(d.data, t);
-        ComputeApdMaps(d.data, d.data.m_info, s, t);
+            DetectDvdtAndComputeApdMaps(d.data, d.data.m_info, s, t);
+        else
+            ComputeApdMaps(d.data, d.data.m_info, s, t);
         benchmark::DoNotOptimize(t.apd.data());
     }
     omp_set_num_threads(saved);

@@ -131,8 +131,9 @@ OperationStatus ApdSingleOp(OperationContext& c)
 
     BuildValidMask(d, t);
     if (dvdt == "yes")
-        DetectDvdtFrames(d, t);
-    ComputeApdMaps(d, d.m_info, s, t);
+        DetectDvdtAndComputeApdMaps(d, d.m_info, s, t);
+    else
+        ComputeApdMaps(d, d.m_info, s, t);
     if (p.Given("manual")) {
         const std::string path = p.Text("manual");
         const auto lines = text::ReadLines(path);

@@ -158,69 +158,86 @@ void ApdThresholdMask(const CRmData& d, int W, int H, bool negativeSide, std::ve
         }
 }
 
-void DetectDvdtFrames(const CRmData& d, ApdSingleTables& t)
+namespace {
+
+// Step C of one pixel's wave v: the frame of the largest derivative (in the
+// wave's direction) and the frame where it last was below half of it. D is
+// work space of T values.
+void DvdtFramesOfPixel(const double* v, int T, int a, int e, bool up, std::vector<double>& D, std::int32_t& maxFrame,
+                       std::int32_t& halfFrame)
 {
-    std::fill(t.maxDvdtFrame.begin(), t.maxDvdtFrame.end(), -1);
-    std::fill(t.halfDvdtFrame.begin(), t.halfDvdtFrame.end(), -1);
-    if (!d.m_frames || t.T <= 0)
-        return;
-    // The pixel waves are made a region row at a time and used while they are
-    // in the cache (settings without row sums compute them all first).
-    std::vector<double> store;
-    const PixelRowWaves rows(d.m_frames, d.m_background, d.m_geometry, d.m_info, store);
-    int a = 0, e = 0;
-    Range(d.m_info, t.T, a, e);
-    const bool up = Upward(d.m_info);
-    const int T = t.T, W = t.W;
-#pragma omp parallel
-    {
-        PixelRowWaves::Reader reader(rows);
-        std::vector<double> D(std::size_t(T), 0.0);
-#pragma omp for schedule(dynamic, 2)
-        for (int y = 0; y < t.H; ++y) {
-            const double* row = nullptr;
-            for (int x = 0; x < W; ++x) {
-                const std::size_t i = t.Index(x, y);
-                if (!t.validMask[i])
-                    continue;
-                if (!row)
-                    row = reader.Row(y);
-                const double* v = row + std::size_t(x) * std::size_t(T);
-                for (int k = a; k <= e; ++k)
-                    D[std::size_t(k)] = (k == 0 || k == T - 1) ? 0.0 : (v[k + 1] - v[k - 1]) * 0.5;
-                int k0 = -1;
-                double best = up ? 0.0 : 2147483647.0;
-                for (int k = a; k <= e; ++k)
-                    if (up ? D[std::size_t(k)] > best : D[std::size_t(k)] < best) {
-                        best = D[std::size_t(k)];
-                        k0 = k;
-                    }
-                int half = -1;
-                if (k0 != -1 && k0 != a) {
-                    half = a;
-                    const double h = D[std::size_t(k0)] / 2;
-                    for (int k = k0 - 1; k >= a; --k)
-                        if (up ? D[std::size_t(k)] < h : D[std::size_t(k)] > h) {
-                            half = k;
-                            break;
-                        }
-                }
-                t.maxDvdtFrame[i] = k0;
-                t.halfDvdtFrame[i] = half;
-            }
+    for (int k = a; k <= e; ++k)
+        D[std::size_t(k)] = (k == 0 || k == T - 1) ? 0.0 : (v[k + 1] - v[k - 1]) * 0.5;
+    int k0 = -1;
+    double best = up ? 0.0 : 2147483647.0;
+    for (int k = a; k <= e; ++k)
+        if (up ? D[std::size_t(k)] > best : D[std::size_t(k)] < best) {
+            best = D[std::size_t(k)];
+            k0 = k;
         }
+    int half = -1;
+    if (k0 != -1 && k0 != a) {
+        half = a;
+        const double h = D[std::size_t(k0)] / 2;
+        for (int k = k0 - 1; k >= a; --k)
+            if (up ? D[std::size_t(k)] < h : D[std::size_t(k)] > h) {
+                half = k;
+                break;
+            }
     }
+    maxFrame = k0;
+    halfFrame = half;
 }
 
-void ComputeApdMaps(const CRmData& d, const RmInfoBlock& snapshot, const ApdSingleSettings& s,
-                    ApdSingleTables& t)
+// Steps D and F of pixel i from its wave v.
+void MapsOfPixel(const double* v, std::size_t i, int T, int a, int e, int sa, int se, bool up, int N,
+                 const ApdSingleSettings& s, ApdSingleTables& t)
 {
-    for (auto* v : {&t.activation, &t.repol, &t.apd, &t.manualActivation, &t.manualRepol})
-        std::fill(v->begin(), v->end(), -1);
+    const PeakAndBaseline pb = FindPeakAndBaseline(v, T, a, e, up, s);
+    const double L = (100 - N) * (pb.peak - pb.rest) / 100 + pb.rest;
+    int q = -1;
+    for (int k = pb.peakFrame; k <= se; ++k)
+        if (up ? v[k] <= L : v[k] >= L) {
+            q = k;
+            break;
+        }
+    if (q < 0)
+        return;
+    t.repol[i] = q;
+    int act = -1;
+    switch (s.activationMode) {
+        case kApdMaxDvdt:
+        case kApdHalfDvdt: {
+            const int u = s.activationMode == kApdMaxDvdt ? t.maxDvdtFrame[i] : t.halfDvdtFrame[i];
+            if (u < sa || u > se)
+                return;
+            act = std::min(u, pb.peakFrame);
+            break;
+        }
+        case kApdHalfAmplitude: act = pb.halfFrame; break;
+        default: act = pb.peakFrame; break;
+    }
+    t.activation[i] = act;
+    t.apd[i] = q - act >= 0 ? q - act : -1;
+}
+
+// One pass over the pixel waves, made a region row at a time and used while
+// they are in the cache (settings without row sums compute them all first):
+// step C at every valid pixel (detect), then steps D and F at the valid
+// pixels of the inner area (maps). Each pixel reads only its own wave and
+// its own dV/dt frames, so the pass gives what the two steps give apart.
+void ApdPass(const CRmData& d, const RmInfoBlock& snapshot, const ApdSingleSettings& s, ApdSingleTables& t,
+             bool detect, bool maps)
+{
+    const bool wantMaps = maps;
+    if (detect) {
+        std::fill(t.maxDvdtFrame.begin(), t.maxDvdtFrame.end(), -1);
+        std::fill(t.halfDvdtFrame.begin(), t.halfDvdtFrame.end(), -1);
+    }
+    if (maps)
+        for (auto* v : {&t.activation, &t.repol, &t.apd, &t.manualActivation, &t.manualRepol})
+            std::fill(v->begin(), v->end(), -1);
     if (d.m_frames && t.T > 0) {
-        // The pixel waves a region row at a time, used while in the cache.
-        std::vector<double> store;
-        const PixelRowWaves rows(d.m_frames, d.m_background, d.m_geometry, d.m_info, store);
         int a = 0, e = 0;
         Range(d.m_info, t.T, a, e);
         int sa = 0, se = 0;
@@ -228,53 +245,56 @@ void ComputeApdMaps(const CRmData& d, const RmInfoBlock& snapshot, const ApdSing
         const bool up = Upward(d.m_info);
         const int r = std::max(0, d.m_info.spatialRadius);
         const int N = std::clamp(s.repolPercent, 1, 100);
-        if (a <= e) {
+        maps = maps && a <= e;
+        if (detect || maps) {
+            std::vector<double> store;
+            const PixelRowWaves rows(d.m_frames, d.m_background, d.m_geometry, d.m_info, store);
+            const int T = t.T, W = t.W, H = t.H;
 #pragma omp parallel
             {
-            PixelRowWaves::Reader reader(rows);
+                PixelRowWaves::Reader reader(rows);
+                std::vector<double> D(std::size_t(T), 0.0);
 #pragma omp for schedule(dynamic, 2)
-            for (int y = r; y < t.H - r; ++y) {
-                const double* row = nullptr;
-                for (int x = r; x < t.W - r; ++x) {
-                    const std::size_t i = t.Index(x, y);
-                    if (!t.validMask[i])
+                for (int y = 0; y < H; ++y) {
+                    const bool innerRow = y >= r && y < H - r;
+                    if (!detect && !innerRow)
                         continue;
-                    if (!row)
-                        row = reader.Row(y);
-                    const double* v = row + std::size_t(x) * std::size_t(t.T);
-                    const PeakAndBaseline pb = FindPeakAndBaseline(v, t.T, a, e, up, s);
-                    const double L = (100 - N) * (pb.peak - pb.rest) / 100 + pb.rest;
-                    int q = -1;
-                    for (int k = pb.peakFrame; k <= se; ++k)
-                        if (up ? v[k] <= L : v[k] >= L) {
-                            q = k;
-                            break;
-                        }
-                    if (q < 0)
-                        continue;
-                    t.repol[i] = q;
-                    int act = -1;
-                    switch (s.activationMode) {
-                        case kApdMaxDvdt:
-                        case kApdHalfDvdt: {
-                            const int u = s.activationMode == kApdMaxDvdt ? t.maxDvdtFrame[i]
-                                                                          : t.halfDvdtFrame[i];
-                            if (u < sa || u > se)
-                                continue;
-                            act = std::min(u, pb.peakFrame);
-                            break;
-                        }
-                        case kApdHalfAmplitude: act = pb.halfFrame; break;
-                        default: act = pb.peakFrame; break;
+                    const double* row = nullptr;
+                    for (int x = 0; x < W; ++x) {
+                        const std::size_t i = t.Index(x, y);
+                        const bool inner = innerRow && x >= r && x < W - r;
+                        if (!t.validMask[i] || (!detect && !inner))
+                            continue;
+                        if (!row)
+                            row = reader.Row(y);
+                        const double* v = row + std::size_t(x) * std::size_t(T);
+                        if (detect)
+                            DvdtFramesOfPixel(v, T, a, e, up, D, t.maxDvdtFrame[i], t.halfDvdtFrame[i]);
+                        if (maps && inner)
+                            MapsOfPixel(v, i, T, a, e, sa, se, up, N, s, t);
                     }
-                    t.activation[i] = act;
-                    t.apd[i] = q - act >= 0 ? q - act : -1;
                 }
-            }
             }
         }
     }
-    Ranges(d, t, false);
+    if (wantMaps)
+        Ranges(d, t, false);
+}
+
+}  // namespace
+
+void DetectDvdtFrames(const CRmData& d, ApdSingleTables& t) { ApdPass(d, d.m_info, ApdSingleSettings{}, t, true, false); }
+
+void ComputeApdMaps(const CRmData& d, const RmInfoBlock& snapshot, const ApdSingleSettings& s,
+                    ApdSingleTables& t)
+{
+    ApdPass(d, snapshot, s, t, false, true);
+}
+
+void DetectDvdtAndComputeApdMaps(const CRmData& d, const RmInfoBlock& snapshot, const ApdSingleSettings& s,
+                                 ApdSingleTables& t)
+{
+    ApdPass(d, snapshot, s, t, true, true);
 }
 
 void ApplyManualCorrections(const CRmData& d, ApdSingleTables& t)

@@ -34,6 +34,7 @@ struct ApdSingleSettings {
 struct ApdRange {
     std::int32_t dataMin = 0, dataMax = 0;
     std::int32_t colorMin = 0, colorMax = 0;
+    bool operator==(const ApdRange&) const = default;
 };
 
 struct ApdSingleTables {
@@ -73,6 +74,10 @@ void DetectDvdtFrames(const CRmData& data, ApdSingleTables& t);
 // the dV/dt rules); clears the manual tables.
 void ComputeApdMaps(const CRmData& data, const RmInfoBlock& snapshot, const ApdSingleSettings& s,
                     ApdSingleTables& t);
+// DetectDvdtFrames then ComputeApdMaps (the same tables) in one pass over
+// the pixel waves.
+void DetectDvdtAndComputeApdMaps(const CRmData& data, const RmInfoBlock& snapshot, const ApdSingleSettings& s,
+                                 ApdSingleTables& t);
 // Step E, then the ranges with the colour ranges pulled into the new data ranges.
 void ApplyManualCorrections(const CRmData& data, ApdSingleTables& t);
 

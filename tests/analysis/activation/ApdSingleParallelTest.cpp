@@ -1,4 +1,5 @@
-// The single-beat APD maps with every thread equal the maps of one thread.
+// The single-beat APD maps with every thread equal the maps of one thread,
+// and detection with maps in one pass equals the two steps apart.
 #include "ActivationFixture.h"
 
 #include "analysis/activation/ApdSingle.h"
@@ -50,6 +51,19 @@ TEST(ApdSingleParallel, AllThreadsEqualOneThread)
         EXPECT_EQ(a.apd, b.apd);
         EXPECT_EQ(a.apdRange.dataMax, b.apdRange.dataMax);
         EXPECT_GT(a.apdRange.dataMax, 0);
+        // Detection and maps in one pass give the same tables.
+        ApdSingleTables c;
+        c.Allocate(*d);
+        BuildValidMask(*d, c);
+        DetectDvdtAndComputeApdMaps(*d, d->m_info, s, c);
+        EXPECT_EQ(a.maxDvdtFrame, c.maxDvdtFrame);
+        EXPECT_EQ(a.halfDvdtFrame, c.halfDvdtFrame);
+        EXPECT_EQ(a.activation, c.activation);
+        EXPECT_EQ(a.repol, c.repol);
+        EXPECT_EQ(a.apd, c.apd);
+        EXPECT_EQ(a.apdRange, c.apdRange);
+        EXPECT_EQ(a.activationRange, c.activationRange);
+        EXPECT_EQ(a.repolRange, c.repolRange);
     }
 }
 

@@ -305,13 +305,13 @@ void CDlgAPD::OnInitDialog()
             m_settings.activationMode = kApdMaxDvdt;
             m_ruleRadio[0]->setChecked(true);
             EnableDvdtRules(true);
-            DetectDvdtFrames(*d, m_tables);
+            DetectDvdtAndComputeApdMaps(*d, m_infoCopy, m_settings, m_tables);
         } else {
             EnableDvdtRules(false);
             m_settings.activationMode = kApdMaxAmplitude;
             m_ruleRadio[2]->setChecked(true);
+            ComputeApdMaps(*d, m_infoCopy, m_settings, m_tables);
         }
-        ComputeApdMaps(*d, m_infoCopy, m_settings, m_tables);
         DrawWavePanel();
         DrawPicture();
     }
