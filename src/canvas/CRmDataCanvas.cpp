@@ -3,6 +3,7 @@
 // itself.
 #include "data/CRmData.h"
 
+#include "data/ImageZoom.h"
 #include "canvas/CRmColBar.h"
 #include "canvas/CRmImg.h"
 #include "canvas/CRmWave.h"
@@ -96,7 +97,7 @@ bool InsideRegion(const RmGeometry& g, QPoint p)
 
 std::int32_t CRmData::ZoomedLength(std::int32_t length, std::int32_t zoom)
 {
-    return zoom >= 0 ? length * zoom : length / -zoom;
+    return imagezoom::ToScreen(length, zoom);
 }
 
 // ---- waves -------------------------------------------------------------------
@@ -468,9 +469,7 @@ void CRmData::Draw(QPainter& dc, CRmWave* selectedWave)
             dc.setCompositionMode(QPainter::CompositionMode_SourceOver);
         for (const auto& w : m_waves) {
             for (const QPoint& p : w->GetRegionPixels()) {
-                const QPoint corner =
-                    z > 0 ? QPoint(x + p.x() * z, y + p.y() * z)
-                          : QPoint(x + ZoomedLength(p.x(), z), y + ZoomedLength(p.y(), z));
+                const QPoint corner = QPoint(x, y) + imagezoom::ToScreen(p, z);
                 if (z > 1)
                     gdi::Rectangle(dc, corner.x(), corner.y(), x + z * (p.x() + 1),
                                    y + z * (p.y() + 1));

@@ -4,6 +4,7 @@
 #include "canvas/FontFromLogFont.h"
 #include "canvas/RecordIo.h"
 #include "data/CRmData.h"
+#include "data/ImageZoom.h"
 #include "data/RmRecords.h"
 #include "platform/AtomicFile.h"
 #include "platform/ByteRecord.h"
@@ -112,8 +113,7 @@ std::int32_t CRmImg::GetZoom() const
 
 double CRmImg::GetScale() const
 {
-    const std::int32_t z = GetZoom();
-    return z >= 0 ? double(z) : 1.0 / double(-z);
+    return imagezoom::Scale(GetZoom());
 }
 
 QRect CRmImg::GetRect() const
@@ -121,9 +121,8 @@ QRect CRmImg::GetRect() const
     const int roiW = m_geometry ? m_geometry->roiWidth : 0;
     const int roiH = m_geometry ? m_geometry->roiHeight : 0;
     const std::int32_t z = GetZoom();
-    const int w = z >= 0 ? z * roiW : roiW / -z;
-    const int h = z >= 0 ? z * roiH : roiH / -z;
-    return QRect(m_position.x(), m_position.y(), w, h);
+    return QRect(m_position.x(), m_position.y(), imagezoom::ToScreen(roiW, z),
+                 imagezoom::ToScreen(roiH, z));
 }
 
 QRect CRmImg::GetRectWithCaption() const

@@ -4,6 +4,7 @@
 // labels and the personal mark.
 #include "canvas/CRmWave.h"
 
+#include "data/ImageZoom.h"
 #include "canvas/CanvasSize.h"
 #include "canvas/DrawingObjects.h"
 #include "kernels/WaveFilters.h"
@@ -22,15 +23,6 @@ using gdi::Rop;
 
 namespace {
 
-// Zoom factor of a display block: k, 1 / k for a reduction, 0 for zoom 0.
-double ZoomFactor(std::int32_t zoom)
-{
-    if (zoom > 0)
-        return double(zoom);
-    if (zoom < 0)
-        return 1.0 / double(-zoom);
-    return 0.0;
-}
 
 // Pixels above the baseline for value v: trunc(g x v x 0.03125), clamped to
 // -200 .. 200.
@@ -79,7 +71,7 @@ void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInf
     }
 
     const std::int32_t W = std::min<std::int32_t>(info.waveSize, 400);
-    const double z = ZoomFactor(info.zoom);
+    const double z = imagezoom::Scale(info.zoom);
     const std::int32_t bx = m_position.x(), by = m_position.y();
     const std::int32_t yb = info.unsignedDisplay != 0 ? by + 100 : by + 50;
     const std::int32_t yAxis = info.unsignedDisplay == 1 ? by + 100 : by + 50;

@@ -1,6 +1,7 @@
 #include "canvas/ImageRender.h"
 
 #include "data/ColorTable.h"
+#include "data/ImageZoom.h"
 #include "canvas/DibBuffer.h"
 #include "kernels/DisplayThreshold.h"
 #include "kernels/SampleBilinearRotated.h"
@@ -425,6 +426,7 @@ struct AxisPos {
 
 void MakeAxis(int n, int roiN, int zoom, std::vector<AxisPos>& axis)
 {
+    zoom = imagezoom::Effective(zoom);
     axis.resize(std::size_t(n));
     const int h = roiN / 2;
     for (int idx = 0; idx < n; ++idx) {
@@ -707,14 +709,13 @@ void RenderZoomed(const ImageRenderInput& in, DibBuffer& out, ImageRenderStats& 
 
 void InterpolatedSize(int roiW, int roiH, int zoom, int& outW, int& outH)
 {
+    zoom = imagezoom::Effective(zoom);
     if (zoom >= 1) {
         outW = zoom * roiW;
         outH = zoom * roiH;
-    } else if (zoom < 0) {
+    } else {
         outW = (roiW / -zoom) & ~3;
         outH = roiH / -zoom;
-    } else {
-        outW = outH = 0;
     }
     outW = std::max(outW, 0);
     outH = std::max(outH, 0);

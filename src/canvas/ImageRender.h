@@ -63,7 +63,7 @@ struct ImageRenderWork {
 };
 
 // The zoomed bitmap size of the interpolated renderers: z >= 1: z * roi;
-// z < 0: roiW / -z cut down to a multiple of 4 by roiH / -z; 0: nothing.
+// z < 0: roiW / -z cut down to a multiple of 4 by roiH / -z; 0 counts as 1.
 void InterpolatedSize(int roiW, int roiH, int zoom, int& outW, int& outH);
 
 // Renders one frame into `out` (resized to the ROI size, or the zoomed size

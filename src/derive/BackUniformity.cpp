@@ -1,5 +1,6 @@
 #include "derive/BackUniformity.h"
 
+#include "data/ImageZoom.h"
 #include "data/CRmData.h"
 
 #include <algorithm>
@@ -69,7 +70,7 @@ std::uint8_t UniformityGrey(std::int32_t b, std::int32_t monitorOffset, std::int
 
 std::int32_t ShownLength(std::int32_t n, std::int32_t zoom)
 {
-    return zoom >= 0 ? zoom * n : n / -zoom;
+    return imagezoom::ToScreen(n, zoom);
 }
 
 std::int32_t ProfileBar(const ProfileStats& s, std::size_t i)

@@ -1,5 +1,6 @@
 #include "export/ExportFrameImage.h"
 
+#include "data/ImageZoom.h"
 #include "canvas/CRmImg.h"
 #include "data/CRmData.h"
 #include "platform/TextFile.h"
@@ -19,9 +20,10 @@ QSize ExportImageSize(std::int32_t roiWidth, std::int32_t roiHeight, bool smooth
 {
     if (!smoothZoom)
         return {roiWidth, roiHeight};
+    zoom = imagezoom::Effective(zoom);
     if (zoom >= 1)
         return {zoom * roiWidth, zoom * roiHeight};
-    const std::int32_t reduce = std::max(1, std::abs(zoom));
+    const std::int32_t reduce = -zoom;
     return {4 * ((roiWidth / reduce) / 4), roiHeight / reduce};
 }
 

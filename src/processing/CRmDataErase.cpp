@@ -2,6 +2,7 @@
 // set to 0 in Data Erase Mode, with the copy that Undo puts back.
 #include "data/CRmData.h"
 
+#include "data/ImageZoom.h"
 #include "canvas/CRmImg.h"
 #include "canvas/CRmWave.h"
 
@@ -89,9 +90,7 @@ std::int32_t CRmData::EraseBlock(QPoint pixel)
 void CRmData::EraseAtPoint(QPoint canvasPoint)
 {
     const QPoint at = GetPosition();
-    const int z = GetZoom();
-    auto toPixel = [z](int p) { return z > 0 ? p / z : p * -z; };
-    const QPoint pixel(toPixel(canvasPoint.x() - at.x()), toPixel(canvasPoint.y() - at.y()));
+    const QPoint pixel = imagezoom::ToImage(canvasPoint - at, GetZoom());
     EraseBlock(pixel);
     for (const auto& img : m_images) img->Update(m_info);
     for (const auto& w : m_waves) w->Compute(m_info);

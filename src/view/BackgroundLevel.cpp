@@ -1,5 +1,7 @@
 #include "view/BackgroundLevel.h"
 
+#include "data/ImageZoom.h"
+
 #include "data/RmRecords.h"
 #include "kernels/CentredSampling.h"
 #include "platform/NumericCast.h"
@@ -141,7 +143,8 @@ QImage Preview(const std::int16_t* background, const RmGeometry& g, int gain, in
         return out;
     }
 
-    const float z = zoom > 0 ? float(zoom) : (zoom < 0 ? 1.0f / float(-zoom) : 1.0f);
+    const int e = imagezoom::Effective(zoom);
+    const float z = e > 0 ? float(e) : 1.0f / float(-e);
     const int zw = TruncF(z * float(w)), zh = TruncF(z * float(h));
     if (zw <= 0 || zh <= 0)
         return QImage();

@@ -1,5 +1,6 @@
 #include "view/CanvasInteraction.h"
 
+#include "data/ImageZoom.h"
 #include "canvas/CRmColBar.h"
 #include "canvas/CRmImg.h"
 #include "canvas/CRmLine.h"
@@ -148,11 +149,7 @@ HitChoice ChooseHit(const std::vector<CHitObject>& hits, const CRmData* current)
 
 QPoint CanvasOffsetToPixel(QPoint offset, std::int32_t zoom)
 {
-    if (zoom < 0)
-        return offset * -zoom;
-    if (zoom == 0)
-        return offset;
-    return QPoint(offset.x() / zoom, offset.y() / zoom);
+    return imagezoom::ToImage(offset, zoom);
 }
 
 BandResult DecideBand(int startX, int endX)

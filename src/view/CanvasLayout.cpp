@@ -1,5 +1,6 @@
 #include "view/CanvasLayout.h"
 
+#include "data/ImageZoom.h"
 #include "app/CanvasSizes.h"
 
 #include <algorithm>
@@ -64,11 +65,7 @@ std::vector<int> PageLineYs(int canvasHeight, int canvasPages)
 
 QSize ZoomedImageSize(int roiWidth, int roiHeight, int zoom)
 {
-    if (zoom > 0)
-        return {roiWidth * zoom, roiHeight * zoom};
-    if (zoom < 0)
-        return {roiWidth / -zoom, roiHeight / -zoom};
-    return {roiWidth, roiHeight};
+    return {imagezoom::ToScreen(roiWidth, zoom), imagezoom::ToScreen(roiHeight, zoom)};
 }
 
 QPoint FindPlaceForData(const std::vector<QRect>& others, QSize newImage, int canvasWidth,

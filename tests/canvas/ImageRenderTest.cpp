@@ -206,7 +206,7 @@ TEST(ImageRender, InterpolatedSizes)
                           {102, 80, -4, 24, 20},
                           {10, 9, 3, 30, 27},
                           {10, 9, 1, 10, 9},
-                          {7, 5, 0, 0, 0}};
+                          {7, 5, 0, 7, 5}};  // a zoom of 0 counts as 1
     for (const Case& c : cases) {
         int w = -1, h = -1;
         InterpolatedSize(c.roiW, c.roiH, c.zoom, w, h);

@@ -1,29 +1,20 @@
 #include "data/gui/DataSeparation.h"
 
 #include "data/CRmData.h"
+#include "data/ImageZoom.h"
 
 #include <algorithm>
 
 namespace datasep {
 
-namespace {
-// A zoom of 0 would divide by zero: it shows the image unscaled.
-int Z(int zoom)
-{
-    return zoom == 0 ? 1 : zoom;
-}
-}  // namespace
-
 int ToClient(int v, int zoom)
 {
-    zoom = Z(zoom);
-    return zoom >= 1 ? 10 + zoom * v : 10 - v / zoom;
+    return 10 + imagezoom::ToScreen(v, zoom);
 }
 
 int FromClient(int c, int zoom)
 {
-    zoom = Z(zoom);
-    return zoom >= 1 ? (c - 10) / zoom : -zoom * (c - 10);
+    return imagezoom::ToImage(c - 10, zoom);
 }
 
 SepRect ClientRect(const SepRect& a, int zoom)
@@ -66,7 +57,7 @@ namespace {
 void PullAxis(int& lo, int& hi, int size, int regionSize, int zoom)
 {
     const int start = 10;
-    const int end = zoom >= 1 ? 10 + zoom * regionSize : 10 - regionSize / zoom;
+    const int end = 10 + imagezoom::ToScreen(regionSize, zoom);
     if (lo < start) {
         lo = start;
         hi = start + size;
@@ -81,10 +72,9 @@ void PullAxis(int& lo, int& hi, int size, int regionSize, int zoom)
 
 SepRect PullInside(const SepRect& client, const SepRect& area, int w, int h, int zoom)
 {
-    zoom = Z(zoom);
     SepRect r = client;
-    const int sizeX = zoom >= 1 ? zoom * area.Width() : -area.Width() / zoom;
-    const int sizeY = zoom >= 1 ? zoom * area.Height() : -area.Height() / zoom;
+    const int sizeX = imagezoom::ToScreen(area.Width(), zoom);
+    const int sizeY = imagezoom::ToScreen(area.Height(), zoom);
     PullAxis(r.left, r.right, sizeX, w, zoom);
     PullAxis(r.top, r.bottom, sizeY, h, zoom);
     return r;

@@ -1,5 +1,6 @@
 #include "derive/gui/CDlgAveraging.h"
 
+#include "data/ImageZoom.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
@@ -487,9 +488,7 @@ QPoint CDlgAveraging::PixelAt(QPoint p, const QRect& image) const
 {
     const CRmData& m0 = *m_entries[0].data;
     const std::int32_t z = m0.GetZoom();
-    const int dx = p.x() - image.left(), dy = p.y() - image.top();
-    QPoint pixel =
-        z < 0 ? QPoint(dx * -z, dy * -z) : QPoint(dx / std::max(1, z), dy / std::max(1, z));
+    QPoint pixel = imagezoom::ToImage(p - image.topLeft(), z);
     const RmGeometry& g = m0.m_geometry;
     pixel.setX(std::clamp(pixel.x(), 0, std::max(0, g.roiWidth - 1)));
     pixel.setY(std::clamp(pixel.y(), 0, std::max(0, g.roiHeight - 1)));

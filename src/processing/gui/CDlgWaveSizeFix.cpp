@@ -1,5 +1,6 @@
 #include "processing/gui/CDlgWaveSizeFix.h"
 
+#include "data/ImageZoom.h"
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
 #include "platform/gui/DialogButton.h"
@@ -297,9 +298,7 @@ void CDlgWaveSizeFix::mouseMoveEvent(QMouseEvent* event)
     const QPoint p = event->position().toPoint();
     if (!m_dragged || !d || !QRect(kImageAt, d->GetImageRect().size()).contains(p))
         return;
-    const int z = d->GetZoom();
-    auto axis = [z](int v) { return z > 0 ? v / z : v * -z; };
-    m_dragged->SetPoint(QPoint(axis(p.x() - 10), axis(p.y() - 10)));
+    m_dragged->SetPoint(imagezoom::ToImage(p - QPoint(10, 10), d->GetZoom()));
     m_dragged->Compute(m_display);
     (m_dragged == m_baseWave.get() ? m_base : m_compare) = Smooth(*m_dragged);
     Render();

@@ -1,5 +1,6 @@
 #include "processing/gui/CPointPickDialog.h"
 
+#include "data/ImageZoom.h"
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
 #include "processing/PointPickRules.h"
@@ -115,9 +116,7 @@ void CPointPickDialog::SetDisplayWaveGain(std::int32_t gain)
 
 QPoint CPointPickDialog::PixelAt(QPoint p) const
 {
-    const int z = m_data ? m_data->GetZoom() : 1;
-    auto axis = [z](int v) { return z > 0 ? v / z : v * -z; };
-    return QPoint(axis(p.x() - kImageAt.x()), axis(p.y() - kImageAt.y()));
+    return imagezoom::ToImage(p - kImageAt, m_data ? m_data->GetZoom() : 1);
 }
 
 bool CPointPickDialog::InImage(QPoint p) const

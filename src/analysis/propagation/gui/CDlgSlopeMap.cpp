@@ -1,5 +1,6 @@
 #include "analysis/propagation/gui/CDlgSlopeMap.h"
 
+#include "data/ImageZoom.h"
 #include "analysis/propagation/MapCursorMarker.h"
 #include "analysis/propagation/MapWindowRules.h"
 #include "analysis/propagation/gui/MapFileSave.h"
@@ -659,9 +660,7 @@ void CDlgSlopeMap::PanelMove(QPoint p)
     const QRect image(QPoint(10, 10), d->GetImageRect().size());
     if (!image.contains(p))
         return;
-    const int zoom = d->GetZoom();
-    const QPoint c = zoom > 0 ? QPoint((p.x() - 10) / zoom, (p.y() - 10) / zoom)
-                              : QPoint((p.x() - 10) * -zoom, (p.y() - 10) * -zoom);
+    const QPoint c = imagezoom::ToImage(p - QPoint(10, 10), d->GetZoom());
     CRmWave& wave = *m_waves[std::size_t(m_dragIndex)];
     wave.SetPoint(c);
     wave.Compute(m_settings);

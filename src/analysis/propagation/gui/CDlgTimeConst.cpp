@@ -1,5 +1,6 @@
 #include "analysis/propagation/gui/CDlgTimeConst.h"
 
+#include "data/ImageZoom.h"
 #include "analysis/propagation/MapCursorMarker.h"
 #include "analysis/propagation/gui/MapFileSave.h"
 #include "app/CTarqoApp.h"
@@ -448,9 +449,7 @@ void CDlgTimeConst::PanelMove(QPoint p)
     const QRect image(QPoint(10, 10), d->GetImageRect().size());
     if (!image.contains(p))
         return;
-    const int z = d->GetZoom();
-    m_pixel = z > 0 ? QPoint((p.x() - 10) / z, (p.y() - 10) / z)
-                    : QPoint((p.x() - 10) * -z, (p.y() - 10) * -z);
+    m_pixel = imagezoom::ToImage(p - QPoint(10, 10), d->GetZoom());
     DrawWavePanel();
     if (m_mapWindow && m_mapWindow->isVisible()) {
         m_mapWindow->SetCursor(m_pixel);
