@@ -137,6 +137,32 @@ void FftRadix2(FftScratch& owner, double* re, double* im, int log2N, int directi
     }
 }
 
+void AnalyticSignalOfReal(FftScratch& owner, const double* x, double* re, double* im, int log2N)
+{
+    const int n = 1 << log2N;
+    owner.Reserve(n);
+    const fftw_plan forward = ComplexPlan(n, FFTW_FORWARD);
+    const fftw_plan inverse = ComplexPlan(n, FFTW_BACKWARD);
+    const double scale = 1.0 / std::sqrt(double(n));
+    fftw_complex* z = owner.m_aligned->data.get();
+    for (int k = 0; k < n; ++k) {
+        z[k][0] = x[k];
+        z[k][1] = 0.0;
+    }
+    fftw_execute_dft(forward, z, z);
+    // Scaled as FftRadix2 scales, then weighted.
+    for (int k = 0; k < n; ++k) {
+        const double w = (k == 0 || k == n / 2) ? 1.0 : k < n / 2 ? 2.0 : 0.0;
+        z[k][0] = (z[k][0] * scale) * w;
+        z[k][1] = (z[k][1] * scale) * w;
+    }
+    fftw_execute_dft(inverse, z, z);
+    for (int k = 0; k < n; ++k) {
+        re[k] = z[k][0] * scale;
+        im[k] = z[k][1] * scale;
+    }
+}
+
 void BitReversePermute(FftScratch& owner, double* data, int n, int log2N)
 {
     owner.Reserve(n);

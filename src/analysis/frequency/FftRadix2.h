@@ -52,6 +52,7 @@ public:
 private:
     friend void FftRadix2(FftScratch&, double*, double*, int, int);
     friend void BitReversePermute(FftScratch&, double*, int, int);
+    friend void AnalyticSignalOfReal(FftScratch&, const double*, double*, double*, int);
     struct Aligned;
     void FillTables(int n, int direction);
 
@@ -62,6 +63,14 @@ private:
 
 // Transforms re/im (2^log2N points each, log2N >= 1) in place; see above.
 void FftRadix2(FftScratch& scratchOwner, double* re, double* im, int log2N, int direction);
+
+// The analytic signal of a real sequence x (2^log2N points, log2N >= 1) in
+// one pass through the owner's buffer, with the arithmetic of FftRadix2
+// forward on (x, 0), the spectrum weighted 1 at bins 0 and N/2, 2 below N/2
+// and 0 above, then FftRadix2 inverse: re/im receive exactly those values.
+// The owner's twiddle tables are left as they are.
+void AnalyticSignalOfReal(FftScratch& scratchOwner, const double* x, double* re, double* im,
+                          int log2N);
 
 // Reorders data[0..n-1] (n = 2^log2N) into bit-reversed index order through
 // the owner's scratch: scratch[i] = data[rev(i)], then copied back.

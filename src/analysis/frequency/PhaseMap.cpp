@@ -84,32 +84,26 @@ std::uint8_t PhaseIndex(double phase)
 
 namespace {
 
-// atan2(y, x) for finite, nonzero x and y, within 1e-12 of the library's
-// value: the angle is folded into [0, pi/4], reduced by pi/6 to
-// |u| <= tan(pi/12) and summed as the series of atan to u^19 (remainder
-// below 5e-14). Branch-free, so a loop of them runs on vector lanes.
+// atan2(y, x) for finite, nonzero x and y, within 4e-8 of the library's
+// value: the angle is folded into [0, pi/4] (t = the smaller over the larger
+// magnitude) and atan(t) is the odd polynomial of degree 15 of Abramowitz and
+// Stegun 4.4.49. Branch-free, so a loop of them runs on vector lanes.
 __attribute__((optimize("no-trapping-math"))) inline double FoldedAtan2(double y,
                                                                           double x)
 {
     const double ax = std::fabs(x), ay = std::fabs(y);
     const bool swap = ay > ax;
     const double t = (swap ? ax : ay) / (swap ? ay : ax);
-    const bool reduce = t > 0.2679491924311227;  // tan(pi/12)
-    const double root3 = 1.7320508075688772;
-    const double reduced = (t * root3 - 1.0) / (t + root3);
-    const double u = reduce ? reduced : t;
-    const double u2 = u * u;
-    double s = -1.0 / 19;
-    s = 1.0 / 17 + u2 * s;
-    s = -1.0 / 15 + u2 * s;
-    s = 1.0 / 13 + u2 * s;
-    s = -1.0 / 11 + u2 * s;
-    s = 1.0 / 9 + u2 * s;
-    s = -1.0 / 7 + u2 * s;
-    s = 1.0 / 5 + u2 * s;
-    s = -1.0 / 3 + u2 * s;
-    double a = u + u * u2 * s;
-    a = reduce ? 0.5235987755982988 + a : a;
+    const double t2 = t * t;
+    double s = -0.0040540580;
+    s = 0.0218612288 + t2 * s;
+    s = -0.0559098861 + t2 * s;
+    s = 0.0964200441 + t2 * s;
+    s = -0.1390853351 + t2 * s;
+    s = 0.1994653599 + t2 * s;
+    s = -0.3332985605 + t2 * s;
+    s = 0.9999993329 + t2 * s;
+    double a = t * s;
     a = swap ? 1.5707963267948966 - a : a;
     a = x < 0 ? 3.141592653589793 - a : a;
     return y < 0 ? -a : a;
@@ -123,10 +117,10 @@ __attribute__((optimize("no-trapping-math"))) void PhaseIndexRow(const double* r
                                                                   std::size_t step)
 {
     // The index is decided by the fast angle unless its palette position lies
-    // within 1e-7 of a whole number (where 1e-12 of angle, or the rounding of
-    // the position's own arithmetic, could move it) or an input is zero or not
-    // finite; those take the library's atan2. Either way the index equals
-    // PhaseIndex(atan2(re, im)).
+    // within 1e-5 of a whole number (2.5e-7 of angle, over six times the
+    // polynomial's error and the rounding of the position's own arithmetic)
+    // or an input is zero or not finite; those take the library's atan2.
+    // Either way the index equals PhaseIndex(atan2(re, im)).
     constexpr int kChunk = 256;
     double fast[kChunk];
     double found[kChunk], plain[kChunk];
@@ -144,7 +138,7 @@ __attribute__((optimize("no-trapping-math"))) void PhaseIndexRow(const double* r
             const double held = v >= 0.5 && v <= 256.0 ? v : 0.0;  // not a number: 0
             const double whole = double(std::int32_t(held));
             const double frac = held - whole;
-            plain[i] = frac > 1e-7 && frac < 1 - 1e-7 ? 1.0 : 0.0;
+            plain[i] = frac > 1e-5 && frac < 1 - 1e-5 ? 1.0 : 0.0;
             found[i] = whole >= 255 ? 255.0 : (whole >= 1 ? whole : 0.0);
         }
         for (int i = 0; i < m; ++i) {
@@ -188,8 +182,8 @@ void ComputePhaseCube(const std::int16_t* frames, const std::int16_t* background
 #pragma omp parallel
     {
         PixelRowWaves::Reader reader(rows);
-        // One owner per direction: each keeps its twiddle tables from pixel to pixel.
-        FftScratch forward(n), inverse(n);
+        FftScratch scratch(n);
+        std::vector<double> input(static_cast<std::size_t>(n));
         std::vector<double> re(static_cast<std::size_t>(n)), im(static_cast<std::size_t>(n));
         // A row's indices frame by frame, copied to the cube a frame row at a time.
         std::vector<std::uint8_t> rowIndex(std::size_t(n) * std::size_t(W));
@@ -214,17 +208,8 @@ void ComputePhaseCube(const std::int16_t* frames, const std::int16_t* background
                 }
                 anyActive = true;
                 cube.active[j] = 1;
-                for (int k = 0; k < n; ++k) {
-                    re[std::size_t(k)] = k < E && k < F ? v[k] : 0.0;
-                    im[std::size_t(k)] = 0.0;
-                }
-                FftRadix2(forward, re.data(), im.data(), log2N, FFT_FORWARD);
-                for (int k = 0; k < n; ++k) {
-                    const double w = (k == 0 || k == n / 2) ? 1.0 : k < n / 2 ? 2.0 : 0.0;
-                    re[std::size_t(k)] *= w;
-                    im[std::size_t(k)] *= w;
-                }
-                FftRadix2(inverse, re.data(), im.data(), log2N, FFT_INVERSE);
+                for (int k = 0; k < n; ++k) input[std::size_t(k)] = k < E && k < F ? v[k] : 0.0;
+                AnalyticSignalOfReal(scratch, input.data(), re.data(), im.data(), log2N);
                 PhaseIndexRow(re.data(), im.data(), n, rowIndex.data() + x, std::size_t(W));
                 if (wantCsv)
                     cube.framePhases[j] =

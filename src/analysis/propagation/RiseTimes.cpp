@@ -5,6 +5,7 @@
 #include "canvas/DibBuffer.h"
 #include "data/ColorTable.h"
 #include "data/RmRecords.h"
+#include "kernels/PixelRowWaves.h"
 #include "kernels/PixelWave.h"
 #include "kernels/ContourLines.h"
 #include "kernels/SmoothDirectional3x3.h"
@@ -207,24 +208,60 @@ void ComputeRiseTimes(const std::int16_t* frames, const std::int16_t* background
     std::vector<std::int32_t> lo(n, 2147483647), hi(n, 0);
     const pixelwave::PixelWaveSettings ws = pixelwave::PixelWaveSettings::From(display, g);
     const wavefilters::FrameSource src = wavefilters::FrameSource::FromGeometry(frames, g);
+    // Where the waves are made a pixel row at a time, every thread reads its
+    // rows' waves together: pixel (c, r) takes the wave at the point pulled
+    // in by the averaging radius rad, that is at (c, r) held to
+    // rad .. W - 1 - rad and rad .. H - 1 - rad.
+    const bool rowWise = st.W > 0 && st.H > 0 && src.frameCount > 0 &&
+                         st.W == g.roiWidth && st.H == g.roiHeight &&
+                         pixelwave::RowWise(ws, st.W, st.H);
+    std::vector<double> unused;
+    std::unique_ptr<PixelRowWaves> rows;
+    if (rowWise)
+        rows = std::make_unique<PixelRowWaves>(frames, background, g, ws, unused);
+    const int rad = rows ? rows->Radius() : 0;
+    const auto held = [&](int v, int count) {
+        return rad > 0 ? std::clamp(v, rad, count - 1 - rad) : v;
+    };
+    const int F = src.frameCount;
 #pragma omp parallel
     {
         std::vector<double> w(std::size_t(N), 0.0);
         std::vector<double> s(std::size_t(N), 0.0);
         RiseBeats b;
-#pragma omp for schedule(dynamic)
+        std::unique_ptr<PixelRowWaves::Reader> reader;
+        if (rows)
+            reader = std::make_unique<PixelRowWaves::Reader>(*rows);
+        int rowRead = -1;
+        const double* rowWaves = nullptr;
+#pragma omp for schedule(dynamic, 8)
         for (int r = 0; r < st.H; ++r) {
             for (int c = 0; c < st.W; ++c) {
                 const std::size_t i = st.Index(r, c);
                 if (!st.valid[i])
                     continue;
-                // Border pixels take the nearest full averaging area.
-                pixelwave::ComputePoint(
-                    src, background, ws,
-                    pixelwave::MovedPoint(ws, g.roiWidth, g.roiHeight, QPoint(c, r)), w.data(),
-                    std::min(N, src.frameCount));
-                st.derivMin[i] = RiseSmoothedDerivative(w.data(), N, invert, s.data());
-                RisePixelBeats(w.data(), s.data(), N, percent * st.derivMin[i] / 100, start, end,
+                const double* wave = w.data();
+                if (reader) {
+                    const int wr = held(r, st.H);
+                    if (wr != rowRead) {
+                        rowWaves = reader->Row(wr);
+                        rowRead = wr;
+                    }
+                    const double* p = rowWaves + std::size_t(held(c, st.W)) * std::size_t(F);
+                    // A wave shorter than N ends in zeros.
+                    if (N <= F)
+                        wave = p;
+                    else
+                        std::copy_n(p, F, w.data());
+                } else {
+                    // Border pixels take the nearest full averaging area.
+                    pixelwave::ComputePoint(
+                        src, background, ws,
+                        pixelwave::MovedPoint(ws, g.roiWidth, g.roiHeight, QPoint(c, r)),
+                        w.data(), std::min(N, src.frameCount));
+                }
+                st.derivMin[i] = RiseSmoothedDerivative(wave, N, invert, s.data());
+                RisePixelBeats(wave, s.data(), N, percent * st.derivMin[i] / 100, start, end,
                                invert, b);
                 st.beats[i] = b.beats;
                 st.frame10[i] = b.frame10;

@@ -99,37 +99,46 @@ struct RowPeaks {
     }
 
     // Frames k0 .. k1 - 1 (vals[(k - k0) W + x]); the search covers frames
-    // start .. last - 1.
-    void Take(int k0, int k1, const double* vals, int W, int s, int start, int last)
+    // start .. last - 1. Every lane loads, selects and stores (no branch, and
+    // comparisons that raise no floating-point trap), so the loops run on
+    // vector lanes; the values are those of the scalar search.
+    __attribute__((optimize("no-trapping-math"))) void Take(int k0, int k1, const double* vals,
+                                                            int W, int s, int start, int last)
     {
-        double* M = m.data();
-        double* P = p.data();
-        double* A1 = a1.data();
-        double* A2 = a2.data();
-        double* A3 = a3.data();
+        double* __restrict M = m.data();
+        double* __restrict P = p.data();
+        double* __restrict A1 = a1.data();
+        double* __restrict A2 = a2.data();
+        double* __restrict A3 = a3.data();
         const double sign = s;
         for (int k = k0; k < k1; ++k) {
-            const double* v = vals + std::size_t(k - k0) * std::size_t(W);
+            const double* __restrict v = vals + std::size_t(k - k0) * std::size_t(W);
             const double frame = k;
-            if (k >= start && k < last) {
+            const bool searched = k >= start && k < last;
+            if (searched) {
 #pragma omp simd
                 for (int x = 0; x < W; ++x) {
-                    const double sv = sign * v[x];
-                    const bool up = sv >= M[x];
-                    M[x] = up ? sv : M[x];
-                    P[x] = up ? frame : P[x];
-                    const double d = frame - P[x];
-                    A1[x] = d == 1.0 ? v[x] : A1[x];
-                    A2[x] = d == 2.0 ? v[x] : A2[x];
-                    A3[x] = d == 3.0 ? v[x] : A3[x];
+                    const double vx = v[x], mx = M[x];
+                    const double sv = sign * vx;
+                    const bool up = sv >= mx;
+                    const double px = up ? frame : P[x];
+                    const double d = frame - px;
+                    const double b1 = A1[x], b2 = A2[x], b3 = A3[x];
+                    M[x] = up ? sv : mx;
+                    P[x] = px;
+                    A1[x] = d == 1.0 ? vx : b1;
+                    A2[x] = d == 2.0 ? vx : b2;
+                    A3[x] = d == 3.0 ? vx : b3;
                 }
             } else {
 #pragma omp simd
                 for (int x = 0; x < W; ++x) {
+                    const double vx = v[x];
                     const double d = frame - P[x];
-                    A1[x] = d == 1.0 ? v[x] : A1[x];
-                    A2[x] = d == 2.0 ? v[x] : A2[x];
-                    A3[x] = d == 3.0 ? v[x] : A3[x];
+                    const double b1 = A1[x], b2 = A2[x], b3 = A3[x];
+                    A1[x] = d == 1.0 ? vx : b1;
+                    A2[x] = d == 2.0 ? vx : b2;
+                    A3[x] = d == 3.0 ? vx : b3;
                 }
             }
         }

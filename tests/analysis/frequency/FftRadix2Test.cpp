@@ -261,3 +261,31 @@ TEST(FftRadix2, RealMaskFilterEqualsTheComplexPath)
     for (int i = 0; i < n; ++i)
         EXPECT_NEAR(y[i], re[i], 1e-9) << i;
 }
+
+// The analytic signal made in one pass gives exactly the values of the two
+// transforms with the weighting between them, at every size, with one
+// scratch owner reused across sizes and its twiddle tables untouched.
+TEST(FftRadix2, AnalyticSignalInOnePassEqualsTheTwoTransforms)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> value(-3000.0, 3000.0);
+    FftScratch once, forward, inverse;
+    for (int log2N = 1; log2N <= 12; ++log2N) {
+        const int n = 1 << log2N;
+        std::vector<double> x(static_cast<std::size_t>(n));
+        for (auto& v : x) v = value(rng);
+        std::vector<double> wantRe = x, wantIm(static_cast<std::size_t>(n), 0.0);
+        FftRadix2(forward, wantRe.data(), wantIm.data(), log2N, FFT_FORWARD);
+        for (int k = 0; k < n; ++k) {
+            const double w = (k == 0 || k == n / 2) ? 1.0 : k < n / 2 ? 2.0 : 0.0;
+            wantRe[std::size_t(k)] *= w;
+            wantIm[std::size_t(k)] *= w;
+        }
+        FftRadix2(inverse, wantRe.data(), wantIm.data(), log2N, FFT_INVERSE);
+        std::vector<double> re(static_cast<std::size_t>(n)), im(static_cast<std::size_t>(n));
+        AnalyticSignalOfReal(once, x.data(), re.data(), im.data(), log2N);
+        EXPECT_EQ(re, wantRe) << n;
+        EXPECT_EQ(im, wantIm) << n;
+    }
+    EXPECT_EQ(once.TableSize(), 0);
+}
