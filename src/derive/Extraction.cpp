@@ -150,25 +150,30 @@ std::int32_t CreateThresholdByEachSdData(CRmData& made, const CRmData& source, s
         }
     }
     // A sample v (an integer) is removed when lo < v < hi, that is when
-    // floor(lo) + 1 <= v <= ceil(hi) - 1: the bands as integers, so that the
-    // rows compare in vector lanes. A band that is not a number removes nothing.
-    std::vector<std::int32_t> low(lo.size(), 1), high(lo.size(), 0);
+    // floor(lo) + 1 <= v <= ceil(hi) - 1: the bands as 16-bit integers, so
+    // that the rows compare in vector lanes. A band that is not a number, or
+    // holds no 16-bit value, removes nothing (1 .. 0).
+    std::vector<std::int16_t> low(lo.size(), 1), high(lo.size(), 0);
     if (n > 0)
         for (std::size_t i = 0; i < lo.size(); ++i) {
             if (std::isnan(lo[i]) || std::isnan(hi[i]))
                 continue;
-            low[i] = std::int32_t(std::clamp(std::floor(lo[i]) + 1.0, -40000.0, 40000.0));
-            high[i] = std::int32_t(std::clamp(std::ceil(hi[i]) - 1.0, -40000.0, 40000.0));
+            const double a = std::max(std::floor(lo[i]) + 1.0, -32768.0);
+            const double b = std::min(std::ceil(hi[i]) - 1.0, 32767.0);
+            if (a > b)
+                continue;
+            low[i] = std::int16_t(a);
+            high[i] = std::int16_t(b);
         }
     return RunCreatorFrame(made, source,
                            [&](std::int32_t, std::int32_t r, const std::int16_t* in,
                                std::int16_t* out, std::int32_t width) {
                                const std::size_t at = std::size_t(r) * std::size_t(w);
-                               const std::int32_t* l = low.data() + at;
-                               const std::int32_t* h = high.data() + at;
+                               const std::int16_t* l = low.data() + at;
+                               const std::int16_t* h = high.data() + at;
 #pragma omp simd
                                for (std::int32_t c = 0; c < width; ++c) {
-                                   const std::int32_t v = in[c];
+                                   const std::int16_t v = in[c];
                                    const bool removed = (l[c] <= v) & (v <= h[c]);
                                    out[c] = std::int16_t(removed ? 0 : v);
                                }

@@ -172,26 +172,45 @@ void Finish(CRmData& made, const CRmData& analogSource)
     made.m_sourcePath = analogSource.GetPath();
 }
 
+// The ROI size that the new store and data 1 share.
+struct Extent {
+    std::int32_t w, h;
+};
+
 // Frames and background of data 1 copied into the new store; fn(k) runs for
-// every frame k < n right after frame k was copied, while the frame is still
-// in the cache, so each frame is written to memory once.
+// every frame k < n and writes the whole `covered` rectangle at the new
+// store's ROI origin, so only the rest of those frames is copied: each frame
+// is written to memory once.
 template <class Fn>
-void CopyFramesThen(CRmData& made, const CRmData& data1, std::int32_t n, Fn fn)
+void CopyFramesThen(CRmData& made, const CRmData& data1, std::int32_t n, Extent covered, Fn fn)
 {
     const std::size_t back = std::min(ImageSize(made.m_geometry), ImageSize(data1.m_geometry));
     std::copy_n(data1.m_background, back, made.m_background);
     const std::size_t bytes = std::min(made.m_frameBytes, data1.m_frameBytes);
-    const std::size_t image = ImageSize(made.m_geometry) * 2;
+    const std::size_t pixels = ImageSize(made.m_geometry), image = pixels * 2;
     if (image == 0)
         return;
+    const RoiBox box = RoiOf(made.m_geometry);
+    const std::size_t W = std::size_t(made.m_geometry.width);
+    const std::size_t x0 = std::size_t(box.x0), y0 = std::size_t(box.y0);
+    const std::size_t cw = std::size_t(std::clamp(covered.w, 0, box.x1 - box.x0));
+    const std::size_t ch = std::size_t(std::clamp(covered.h, 0, box.y1 - box.y0));
     const std::int64_t copied = std::int64_t(bytes / image);
     const std::int64_t frames = std::max<std::int64_t>(copied, n);
 #pragma omp parallel for schedule(dynamic)
     for (std::int64_t k = 0; k < frames; ++k) {
-        if (k < copied)
-            std::memcpy(reinterpret_cast<char*>(made.m_frames) + std::size_t(k) * image,
-                        reinterpret_cast<const char*>(data1.m_frames) + std::size_t(k) * image,
-                        image);
+        std::int16_t* out = made.m_frames + std::size_t(k) * pixels;
+        const std::int16_t* in = data1.m_frames + std::size_t(k) * pixels;
+        if (k < copied && k < n) {
+            std::memcpy(out, in, y0 * W * 2);
+            for (std::size_t y = y0; y < y0 + ch; ++y) {
+                std::memcpy(out + y * W, in + y * W, x0 * 2);
+                std::memcpy(out + y * W + x0 + cw, in + y * W + x0 + cw, (W - x0 - cw) * 2);
+            }
+            std::memcpy(out + (y0 + ch) * W, in + (y0 + ch) * W, (pixels - (y0 + ch) * W) * 2);
+        } else if (k < copied) {
+            std::memcpy(out, in, image);
+        }
         if (k < n)
             fn(std::int32_t(k));
     }
@@ -201,10 +220,6 @@ void CopyFramesThen(CRmData& made, const CRmData& data1, std::int32_t n, Fn fn)
                     rest);
 }
 
-// The ROI size that the new store and data 1 share.
-struct Extent {
-    std::int32_t w, h;
-};
 Extent CommonRoi(const CRmData& made, const CRmData& data1)
 {
     const RoiBox a = RoiOf(made.m_geometry), b = RoiOf(data1.m_geometry);
@@ -271,7 +286,7 @@ std::int32_t CreateAddSubData(CRmData& made, float gain, const CRmData& data1, c
         for (std::int32_t r = 0; r < e.h; ++r)
             for (std::int32_t c = 0; c < e.w; ++c)
                 taps[std::size_t(r) * std::size_t(e.w) + std::size_t(c)] = partner.Prepare(c, r);
-    CopyFramesThen(made, data1, n, [&](std::int32_t k) {
+    CopyFramesThen(made, data1, n, e, [&](std::int32_t k) {
         const Plane f1(data1, k), f2(data2, k), out(made, k);
         for (std::int32_t r = 0; r < e.h; ++r) {
             std::int16_t* o = &out.At(0, r);
@@ -341,9 +356,12 @@ std::int32_t CreateDivisionData(CRmData& made, float gain, const CRmData& data1,
         }
 
     const std::int32_t n = std::min(FramesOf(made), FramesOf(data2));
-    CopyFramesThen(made, data1, n, [&](std::int32_t k) {
-        if (k == 0)
+    CopyFramesThen(made, data1, n, e, [&](std::int32_t k) {
+        if (k == 0) {  // frame 0's ROI becomes 0
+            const Plane f0(made, 0);
+            for (std::int32_t r = 0; r < e.h; ++r) std::fill_n(&f0.At(0, r), e.w, std::int16_t(0));
             return;
+        }
         const Plane f1(data1, k), f2(data2, k), out(made, k);
         for (std::int32_t r = 0; r < e.h; ++r) {
             const std::size_t row = std::size_t(r) * std::size_t(e.w);
@@ -396,7 +414,7 @@ std::int32_t CreateDivision2Data(CRmData& made, float gain, const CRmData& data1
     if (!Begin(made, data1, data2, kDivisionTexts))
         return 0;
     WriteDual(made, DUAL_MODE_DIVISION, TwoDataAlignment{}, gain, false);
-    CopyFramesThen(made, data1, 0, [](std::int32_t) {});
+    CopyFramesThen(made, data1, 0, Extent{0, 0}, [](std::int32_t) {});
     const float K = ScaleFactor(data1.m_geometry, data2.m_geometry);
     const Partner partner(data2, TwoDataAlignment{}, true);
     const Extent e = CommonRoi(made, data1);
