@@ -20,7 +20,11 @@ inline constexpr CommandId ID_FILE_SAVE_AS = 57604;
 inline constexpr CommandId ID_FILE_PRINT_SETUP = 57606;
 inline constexpr CommandId ID_FILE_PRINT = 57607;
 inline constexpr CommandId ID_FILE_PRINT_PREVIEW = 57609;
+// The four recent canvas files of the File menu (entries 1 to 4).
 inline constexpr CommandId ID_FILE_MRU_FILE1 = 57616;
+inline constexpr CommandId ID_FILE_MRU_FILE2 = 57617;
+inline constexpr CommandId ID_FILE_MRU_FILE3 = 57618;
+inline constexpr CommandId ID_FILE_MRU_FILE4 = 57619;
 inline constexpr CommandId ID_EDIT_COPY = 57634;
 inline constexpr CommandId ID_EDIT_PASTE = 57637;
 inline constexpr CommandId ID_APP_ABOUT = 57664;

@@ -88,11 +88,13 @@ std::optional<std::string> AskOpenFileName(const std::string& defaultExtension, 
     return a->path;
 }
 
-std::optional<Answer> AskSaveFileAnswer(const std::string& initialName, const std::string& filter)
+std::optional<Answer> AskSaveFileAnswer(const std::string& initialName, const std::string& filter,
+                                        int selectedFilter)
 {
     if (!Installed())
         return std::nullopt;
-    std::optional<Answer> a = Installed()(FileRequest{true, {}, initialName, filter});
+    std::optional<Answer> a =
+        Installed()(FileRequest{true, {}, initialName, filter, selectedFilter});
     if (!a || a->path.empty())
         return std::nullopt;
     std::string ext = a->pattern;
@@ -101,6 +103,15 @@ std::optional<Answer> AskSaveFileAnswer(const std::string& initialName, const st
     if (!ext.empty() && ext != "*")
         a->path = ApplyDefaultExtension(a->path, a->pattern, ext);
     return a;
+}
+
+int FilterIndex(const std::string& filter, const std::string& pattern)
+{
+    const std::vector<FilterEntry> entries = ParseFilter(filter);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].pattern == pattern)
+            return int(i);
+    return -1;
 }
 
 std::string SingleExtensionFilter(const std::string& ext)

@@ -18,6 +18,7 @@ struct FileRequest {
     std::string defaultExtension;  // without the dot ("csv")
     std::string initialName;       // path or name proposed
     std::string filter;            // stored form, see above
+    int selectedFilter = 0;        // the entry the dialog opens with (0: the first)
 };
 
 struct FilterEntry {
@@ -51,7 +52,11 @@ std::optional<std::string> AskSaveFileName(const std::string& defaultExtension,
 // Runs the save dialog where the chosen filter entry decides the type: the
 // extension rule uses that entry's own extension ("*.png": "png"). The
 // answer names the path and the entry's pattern.
-std::optional<Answer> AskSaveFileAnswer(const std::string& initialName, const std::string& filter);
+// `selectedFilter` is the entry the dialog opens with.
+std::optional<Answer> AskSaveFileAnswer(const std::string& initialName, const std::string& filter,
+                                        int selectedFilter = 0);
+// The index of `pattern` among the entries of a stored filter, -1 when none.
+int FilterIndex(const std::string& filter, const std::string& pattern);
 // Runs the open dialog (initialName: the path or name proposed, if any).
 std::optional<std::string> AskOpenFileName(const std::string& defaultExtension,
                                            const std::string& filter,

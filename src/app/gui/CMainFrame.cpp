@@ -21,6 +21,7 @@
 #include "view/CanvasFile.h"
 #include "view/gui/CCanvasDocument.h"
 #include "view/gui/CCanvasMovie.h"
+#include "view/gui/CDlgCanvasMap.h"
 #include "view/gui/CTarqoView.h"
 #include "data/CRmData.h"
 #include "derive/Derivation.h"
@@ -115,6 +116,14 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     // The states follow the data; the toolbar is kept current by a light
     // timer, as the idle update did.
     connect(m_view, &CTarqoView::dataListChanged, this, [this] { UpdateCommandStates(); });
+    // Every document begins (start, New, Open) with the canvas map open.
+    const auto openCanvasMap = [this] {
+        CDlgCanvasMap& map = CDlgCanvasMap::Of(*m_view);
+        if (!map.IsOpen())
+            map.Toggle();
+    };
+    connect(m_view, &CTarqoView::documentStarted, this, openCanvasMap);
+    openCanvasMap();
     m_idleTimer = new QTimer(this);
     m_idleTimer->setInterval(300);
     connect(m_idleTimer, &QTimer::timeout, this, [this] { UpdateCommandStates(); });
@@ -194,7 +203,11 @@ void CMainFrame::CreateMenuAndToolBar()
 
     QMenuBar* bar = CMenuEx::LoadFrameMenu(*this, *m_actions);
     for (QMenu* popup : bar->findChildren<QMenu*>())
-        connect(popup, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+        connect(popup, &QMenu::aboutToShow, this, [this] {
+            UpdateRecentFileMenu();
+            UpdateCommandStates();
+        });
+    UpdateRecentFileMenu();
     RegisterCommandPictures();
     m_actions->RefreshIcons();
 

@@ -113,6 +113,9 @@ public:
     // opens, after each command, when the data list changes and on a light
     // timer for the toolbar).
     void UpdateCommandStates();
+    // The recent-file entries of the File menu: "&1 <path>" .. "&4 <path>"
+    // for the files of the list; without any, one disabled "Recent File".
+    void UpdateRecentFileMenu();
     // The text of status-bar pane 0 (prompts).
     QString PromptText() const;
 

@@ -98,6 +98,27 @@ void CMainFrame::UpdateCommandStates()
     }
 }
 
+void CMainFrame::UpdateRecentFileMenu()
+{
+    if (!m_actions || !m_view)
+        return;
+    const std::vector<std::string> files = CCanvasDocument::Of(*m_view).RecentFiles();
+    const CommandId ids[] = {ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE2, ID_FILE_MRU_FILE3,
+                             ID_FILE_MRU_FILE4};
+    for (std::size_t k = 0; k < std::size(ids); ++k) {
+        QAction* action = m_actions->Action(ids[k]);
+        if (k < files.size()) {
+            // "&" in a path would make a mnemonic: doubled, it shows as itself.
+            const QString path = QString::fromStdString(files[k]).replace("&", "&&");
+            action->setText(QString("&%1 %2").arg(k + 1).arg(path));
+            action->setVisible(true);
+        } else {
+            action->setText("Recent File");
+            action->setVisible(k == 0);
+        }
+    }
+}
+
 bool CMainFrame::OnCommand(CommandId id)
 {
     bool handled = false;

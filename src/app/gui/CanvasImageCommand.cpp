@@ -8,14 +8,16 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
 
 constexpr const char* kCanvasImageFilter = "BMP|*.bmp|JPEG|*.jpg|PNG|*.png||";
 
-// The page chosen last, for this run of the program.
+// The filter and the page chosen last, for this run of the program.
 struct CanvasImageChoice {
+    int filter = 0;
     int page = 0;
 };
 
@@ -26,9 +28,10 @@ void RegisterCanvasImageCommand(CTarqoView& view)
     auto choice = std::make_shared<CanvasImageChoice>();
     view.Doc().Commands().Add(ID_SAVE_CANVAS_IMAGE, [&view, choice] {
         const std::optional<filedialog::Answer> answer =
-            filedialog::AskSaveFileAnswer("CanvasImage", kCanvasImageFilter);
+            filedialog::AskSaveFileAnswer("CanvasImage", kCanvasImageFilter, choice->filter);
         if (!answer)
             return;
+        choice->filter = std::max(0, filedialog::FilterIndex(kCanvasImageFilter, answer->pattern));
         CDlgSelectCanvasPage dlg(&view, choice->page);
         if (dlg.exec() != QDialog::Accepted)
             return;

@@ -16,7 +16,8 @@ void InstallQtFileDialogs(QWidget* parent)
             filters << QString::fromStdString(e.label + " (" + e.pattern + ")");
             patterns.push_back(e.pattern);
         }
-        QString selected = filters.isEmpty() ? QString() : filters.front();
+        QString selected =
+            filters.isEmpty() ? QString() : filters.value(r.selectedFilter, filters.front());
         const QString filter = filters.join(";;");
         const QString path =
             r.save ? QFileDialog::getSaveFileName(parent, QString(), QString::fromStdString(r.initialName),

@@ -86,6 +86,7 @@ bool CCanvasDocument::Open(const std::string& path)
     ShowTitle();
     emit m_view.dataListChanged();
     emit m_view.dataSettingsToShow(nullptr);
+    emit m_view.documentStarted();
     return read.ok;
 }
 

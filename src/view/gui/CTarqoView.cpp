@@ -115,6 +115,7 @@ void CTarqoView::OnInitialUpdate()
     m_surface.EnsureSize(m_canvasWidth, m_canvasHeight);
     UpdateScrollRanges();
     m_autoReference = m_app.m_autoReference;
+    emit documentStarted();
 }
 
 void CTarqoView::TakeCanvasSize()

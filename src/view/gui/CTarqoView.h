@@ -373,6 +373,10 @@ signals:
     void canvasMapRefreshNeeded();
     // The canvas size changed (the canvas map resizes).
     void canvasSizeChanged();
+    // A document begins on the canvas: its first update at the start and at
+    // New, and a canvas file read by Open (the main frame opens the canvas
+    // map when it is closed).
+    void documentStarted();
     // The user chose the current measurement on the canvas (a release, the
     // target of a frame-compression window); null: none. The Control page
     // shows it, the Calculation page refreshes its lists and the memory list

@@ -69,9 +69,12 @@ void RegisterCanvasDocumentCommands(CTarqoView& view)
     CCanvasDocument& doc = CCanvasDocument::Of(view);
     c.Add(ID_FILE_SAVE, [&doc] { doc.Save(); });
     c.Add(ID_FILE_SAVE_AS, [&doc] { doc.SaveAs(); });
-    c.Add(
-        ID_FILE_MRU_FILE1, [&doc] { doc.OpenRecent(0); },
-        [&doc] { return !doc.RecentFiles().empty(); });
+    const CommandId recent[] = {ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE2, ID_FILE_MRU_FILE3,
+                                ID_FILE_MRU_FILE4};
+    for (int k = 0; k < 4; ++k)
+        c.Add(
+            recent[k], [&doc, k] { doc.OpenRecent(k); },
+            [&doc, k] { return int(doc.RecentFiles().size()) > k; });
     c.Add(ID_FILE_PRINT, [&view] { Print(view); });
     c.Add(ID_FILE_PRINT_PREVIEW, [&view] { PrintPreview(view); });
     c.Add(ID_FILE_PRINT_SETUP, [&view] {

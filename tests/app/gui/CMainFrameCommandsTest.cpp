@@ -21,11 +21,15 @@
 #include "app/gui/CommandPictures.h"
 #include "app/gui/MainToolBar.h"
 #include "canvas/CRmText.h"
+#include "platform/FileDialogs.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
 #include "support/TestEnv.h"
 #include "view/CanvasFile.h"
+#include "view/gui/CCanvasDocument.h"
+#include "view/gui/CDlgCanvasMap.h"
+#include "view/gui/CDlgSelectCanvasPage.h"
 #include "view/gui/CTarqoView.h"
 
 #include <QAction>
@@ -570,6 +574,89 @@ TEST_F(FrameCommandsTest, ACanvasFileOnTheCommandLineOpensAsTheDocument)
     ASSERT_EQ(view->GetTextList().size(), 1u);
     EXPECT_EQ(frame.windowTitle().toStdString(),
               "start.rmg -Falvora(" + app.GetCurrentUser() + ")");
+}
+
+TEST_F(FrameCommandsTest, EveryDocumentBeginsWithTheCanvasMapOpen)
+{
+    CMainFrame frame;
+    CDlgCanvasMap& map = CDlgCanvasMap::Of(*frame.View());
+    EXPECT_TRUE(map.IsOpen());
+    EXPECT_TRUE(map.isVisible());
+
+    // Closed by the user, it comes back with New and with an opened canvas.
+    EXPECT_TRUE(frame.OnCommand(ID_CANVAS_MAP));
+    EXPECT_FALSE(map.IsOpen());
+    frame.OnFileNew();
+    EXPECT_TRUE(map.IsOpen());
+    map.Toggle();
+    const fs::path rmg = root.Root() / "m.rmg";
+    ASSERT_TRUE(view::WriteCanvasFile(frame.View()->Doc(), rmg.string(), view::CanvasSettings{}));
+    frame.OpenCanvasFile(rmg.string());
+    EXPECT_TRUE(map.IsOpen() && map.isVisible());
+}
+
+TEST_F(FrameCommandsTest, FileMenuShowsAndOpensFourRecentFiles)
+{
+    CMainFrame frame;
+    const CommandId ids[] = {ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE2, ID_FILE_MRU_FILE3,
+                             ID_FILE_MRU_FILE4};
+    QAction* actions[4];
+    for (int k = 0; k < 4; ++k) actions[k] = frame.Actions().Action(ids[k]);
+
+    // None yet: one disabled "Recent File".
+    frame.UpdateRecentFileMenu();
+    frame.UpdateCommandStates();
+    EXPECT_EQ(actions[0]->text(), "Recent File");
+    EXPECT_TRUE(actions[0]->isVisible());
+    EXPECT_FALSE(actions[0]->isEnabled());
+    for (int k = 1; k < 4; ++k) EXPECT_FALSE(actions[k]->isVisible()) << k;
+
+    // Five saves: the four last, most recent first ("&" shown as itself).
+    std::vector<std::string> saved;
+    for (const char* name : {"a.rmg", "b.rmg", "c&d.rmg", "e.rmg", "f.rmg"}) {
+        saved.push_back((root.Root() / name).string());
+        ASSERT_TRUE(CCanvasDocument::Of(*frame.View()).SaveTo(saved.back()));
+    }
+    frame.UpdateRecentFileMenu();
+    frame.UpdateCommandStates();
+    const std::vector<std::string> expected = {"&1 " + saved[4], "&2 " + saved[3],
+                                               "&3 " + root.Root().string() + "/c&&d.rmg",
+                                               "&4 " + saved[1]};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(actions[k]->text().toStdString(), expected[std::size_t(k)]);
+        EXPECT_TRUE(actions[k]->isVisible() && actions[k]->isEnabled()) << k;
+    }
+
+    // The third entry opens its file as the document.
+    EXPECT_TRUE(frame.OnCommand(ID_FILE_MRU_FILE3));
+    EXPECT_EQ(CCanvasDocument::Of(*frame.View()).PathName(), saved[2]);
+    EXPECT_EQ(frame.windowTitle().toStdString(), "c&d.rmg -Falvora(" + app.GetCurrentUser() + ")");
+}
+
+TEST_F(FrameCommandsTest, CanvasImageSaveOpensWithTheFilterChosenLast)
+{
+    CMainFrame frame;
+    std::vector<filedialog::FileRequest> requests;
+    std::string pattern = "*.png";
+    const auto old = filedialog::SetHandler(
+        [&](const filedialog::FileRequest& r) -> std::optional<filedialog::Answer> {
+            requests.push_back(r);
+            return filedialog::Answer{(root.Root() / "pic").string(), pattern};
+        });
+    // The page dialog is cancelled each time: the filter is remembered all
+    // the same.
+    for (const char* next : {"*.jpg", "*.bmp", ""}) {
+        WhenModal<CDlgSelectCanvasPage>([](CDlgSelectCanvasPage& dlg) { dlg.reject(); });
+        EXPECT_TRUE(frame.OnCommand(ID_SAVE_CANVAS_IMAGE));
+        pattern = next;
+    }
+    filedialog::SetHandler(old);
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].filter, "BMP|*.bmp|JPEG|*.jpg|PNG|*.png||");
+    EXPECT_EQ(requests[0].initialName, "CanvasImage");
+    EXPECT_EQ(requests[0].selectedFilter, 0);  // the first after the start
+    EXPECT_EQ(requests[1].selectedFilter, 2);  // PNG
+    EXPECT_EQ(requests[2].selectedFilter, 1);  // JPEG
 }
 
 TEST_F(FrameCommandsTest, MemoryControlPresetsTheDialogAndStoresItsValues)
