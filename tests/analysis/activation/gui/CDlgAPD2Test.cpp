@@ -129,6 +129,11 @@ TEST_F(Apd2WindowTest, CommandOpensTheWindowWithTheCoresTablesAndTheMapWindow)
     // Without a current measurement the command is disabled.
     doc.SetCurrentData(nullptr);
     EXPECT_FALSE(doc.Commands().Query(ID_SHOW_APD_MULTI).enabled);
+    // Deleting the measurement closes the window and its map window.
+    doc.DestroyData(data);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(dlg->IsOpen());
+    EXPECT_FALSE(dlg->MapWindow()->IsOpen());
 }
 
 TEST_F(Apd2WindowTest, SpinnersReadTheBoxesAndRedrawTheMaps)
