@@ -1,7 +1,8 @@
 // Sampling a 256 x 256 x 2048 int16 measurement along a three-curve stripe
 // across the ROI (L about 350) for every frame, serial and parallel over
 // frames, and the 3D view's level buffer and relief arrays of a 256 x 256
-// ROI. bench/analysis/stripe_numpy.py times the vectorised numpy sampling
+// ROI, and one read of the cache lines the sampling touches (its memory
+// floor). bench/analysis/stripe_numpy.py times the vectorised numpy sampling
 // on the same data.
 #include "BenchSupport.h"
 
@@ -13,7 +14,9 @@
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -99,5 +102,40 @@ void BM_BuildSurfaceArrays(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BuildSurfaceArrays)->Unit(benchmark::kMillisecond);
+
+// The machine's floor of the sampling: one read of every cache line the
+// stripe's bilinear taps touch, in every frame, parallel over frames (the
+// memory traffic of the sampling without its arithmetic).
+void BM_StripeLinesRead(benchmark::State& state)
+{
+    StripeFixture& f = Fixture();
+    std::vector<std::size_t> lines;
+    for (auto [x, y] : StripeWalk(f.path)) {
+        x = std::clamp(x, 0.0, double(f.side - 1));
+        y = std::clamp(y, 0.0, double(f.side - 1));
+        const int ix = int(x), iy = int(y);
+        const int ix1 = std::min(ix + 1, f.side - 1), iy1 = std::min(iy + 1, f.side - 1);
+        for (const int r : {iy, iy1})
+            for (const int c : {ix, ix1}) lines.push_back((std::size_t(r) * f.side + c) / 32);
+    }
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    const std::size_t plane = std::size_t(f.side) * std::size_t(f.side);
+    for (auto _ : state) {
+        std::int64_t sum = 0;
+#pragma omp parallel for schedule(static) reduction(+ : sum)
+        for (int k = 0; k < f.n; ++k) {
+            // Fetched two frames ahead, as the sampling does.
+            if (k + 2 < f.n)
+                for (const std::size_t line : lines)
+                    __builtin_prefetch(f.frames.data() + std::size_t(k + 2) * plane + line * 32);
+            const std::int16_t* frame = f.frames.data() + std::size_t(k) * plane;
+            for (const std::size_t line : lines) sum += frame[line * 32];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["lines_per_frame"] = double(lines.size());
+}
+BENCHMARK(BM_StripeLinesRead)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,7 +2,7 @@
 int16 measurement sampled along the same 61-point stripe (walk, truncating
 bilinear, level formula), vectorised over frames and samples; then the
 suite's serial and parallel sampling (qv_bench) in the same run, with the
-ratios.
+ratios, and one read of the cache lines the sampling touches (its floor).
 
     /usr/bin/python3 bench/analysis/stripe_numpy.py [build folder]
 """
@@ -57,9 +57,10 @@ print("numpy stripe sampling, L = %d, %d frames: %.1f ms" % (L, n, best * 1e3))
 build = sys.argv[1] if len(sys.argv) > 1 else os.environ.get("QV_BUILD_DIR", "build")
 bench = os.path.join(build, "bench", "qv_bench")
 if os.path.exists(bench):
-    res = subprocess.run([bench, "--benchmark_filter=BM_SampleStripeMap",
+    res = subprocess.run([bench, "--benchmark_filter=BM_SampleStripeMap|BM_StripeLinesRead",
                           "--benchmark_format=json"], capture_output=True, text=True, check=True)
     for b in json.loads(res.stdout)["benchmarks"]:
         scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
         t = b["real_time"] * scale
-        print(f"{b['name']:<28} {t * 1e3:8.1f} ms  {best / t:6.1f}x numpy")
+        note = "  (floor: the lines the taps touch)" if "Lines" in b["name"] else ""
+        print(f"{b['name']:<28} {t * 1e3:8.1f} ms  {best / t:6.1f}x numpy{note}")
