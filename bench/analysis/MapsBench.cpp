@@ -102,9 +102,13 @@ void BM_PhaseMap(benchmark::State& state)
         ComputePhaseCube(d.frames.data(), d.background.data(), d.g, block, d.info, 32.0, cube);
         return cube.index;
     };
-    std::vector<std::uint8_t> last;
-    for (auto _ : state)
-        last = run();
+    // Only the map is timed: the cube's indices (n x H x W bytes) are copied
+    // for the serial check after the timing.
+    for (auto _ : state) {
+        ComputePhaseCube(d.frames.data(), d.background.data(), d.g, block, d.info, 32.0, cube);
+        benchmark::DoNotOptimize(cube.index.data());
+    }
+    const std::vector<std::uint8_t> last = cube.index;
     CheckSerial(state, run, last);
 }
 

@@ -134,21 +134,21 @@ __attribute__((optimize("no-trapping-math"))) void PhaseIndexRow(const double* r
 #pragma omp simd
         for (int i = 0; i < m; ++i) {
             // PhaseIndex's position, in 0.5 .. 255.5 for a usable pair.
+            const double a = y[i], b = x[i];
             const double v = (fast[i] + 3.14159265) * (255 / 6.2831853) + 0.5;
             const double held = v >= 0.5 && v <= 256.0 ? v : 0.0;  // not a number: 0
             const double whole = double(std::int32_t(held));
             const double frac = held - whole;
-            plain[i] = frac > 1e-5 && frac < 1 - 1e-5 ? 1.0 : 0.0;
+            const bool usable = (std::fabs(a) <= 1.7976931348623157e308) &
+                                (std::fabs(b) <= 1.7976931348623157e308) & (a != 0) & (b != 0) &
+                                (frac > 1e-5) & (frac < 1 - 1e-5);
+            plain[i] = usable ? 1.0 : 0.0;
             found[i] = whole >= 255 ? 255.0 : (whole >= 1 ? whole : 0.0);
         }
-        for (int i = 0; i < m; ++i) {
-            const double a = y[i], b = x[i];
-            const bool usable = std::fabs(a) <= 1.7976931348623157e308 &&
-                                std::fabs(b) <= 1.7976931348623157e308 && a != 0 && b != 0;
-            index[std::size_t(k0 + i) * step] = usable && plain[i] != 0
+        for (int i = 0; i < m; ++i)
+            index[std::size_t(k0 + i) * step] = plain[i] != 0
                                                     ? std::uint8_t(found[i])
-                                                    : PhaseIndex(std::atan2(a, b));
-        }
+                                                    : PhaseIndex(std::atan2(y[i], x[i]));
     }
 }
 
