@@ -4,6 +4,7 @@
 #include "acquisition/AcqEngine.h"
 
 #include "data/CRmData.h"
+#include "platform/RawFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
@@ -13,7 +14,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <sys/stat.h>
 
@@ -482,13 +482,12 @@ bool SaveDualAdjustFile(const std::string& path, const DualParams& params)
 
 bool LoadDualAdjustFile(const std::string& path, DualParams& params)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes;
-    if (!in.is_open()) {
+    const auto read = RawFile::ReadAll(path);
+    if (!read) {
         msg::Report("Error[AQS 0090]: can not file open! " + path);
         return false;
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t>& bytes = *read;
     // Anything but the whole block is not an adjustment file.
     if (bytes.size() != 56) {
         msg::Report("Error[AQS 0090]: can not file open! " + path);

@@ -3,6 +3,7 @@
 #include "acquisition/AcqRecords.h"
 #include "acquisition/UsbTransport.h"
 #include "data/RmRecords.h"
+#include "platform/RawFile.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <fstream>
 
 namespace {
 
@@ -221,13 +221,10 @@ int Hx02Camera::WaitStatusEdge(std::int16_t budget)
 
 int Hx02Camera::LoadFpgaBitstream(const std::filesystem::path& file, int unit)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    const auto head = RawFile::ReadHead(file, kFpgaFileMax);
+    if (!head)
         return -1;
-    std::vector<std::uint8_t> buf(kFpgaFileMax);
-    in.read(reinterpret_cast<char*>(buf.data()), kFpgaFileMax);
-    buf.resize(std::size_t(in.gcount()));
-    in.close();
+    const std::vector<std::uint8_t>& buf = *head;
 
     long at = -1;
     for (std::size_t i = 0; i < 200 && i + 1 < buf.size(); ++i)

@@ -2,7 +2,7 @@
 
 #include "data/CRmData.h"
 #include "data/DataSettings.h"
-#include "data/RawFile.h"
+#include "platform/RawFile.h"
 #include "data/RmRecords.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "acquisition/SimHx02Camera.h"
 
 #include "acquisition/UsbTransport.h"
+#include "platform/RawFile.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>
@@ -61,10 +62,10 @@ void SimHx02Camera::ClearLog()
 
 bool SimHx02Camera::LoadRawFile(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    const auto read = RawFile::ReadAll(file);
+    if (!read)
         return false;
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t>& bytes = *read;
     m_raw.resize(bytes.size() / 2);
     for (std::size_t i = 0; i < m_raw.size(); ++i)
         m_raw[i] = std::int16_t(std::uint16_t(std::uint8_t(bytes[2 * i]) |

@@ -6,6 +6,7 @@
 // switch reads as on exactly when its number is 1.
 #include "app/CTarqoApp.h"
 
+#include "platform/RawFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
@@ -16,7 +17,6 @@
 #include <QList>
 #include <QString>
 
-#include <fstream>
 #include <iterator>
 #include <system_error>
 
@@ -156,8 +156,8 @@ const ReadKey kReadKeys[] = {
 
 bool CanOpenForReading(const fs::path& p)
 {
-    std::ifstream in(p, std::ios::binary);
-    return in.is_open();
+    RawFile f;
+    return f.Open(p.string());
 }
 
 }  // namespace
@@ -534,11 +534,10 @@ int CTarqoApp::AddNewUser(const std::string& name, const std::string& dataFolder
         return 0;
     }
     // Append the name to the list (which stays as it was when it cannot be read).
-    std::ifstream in(UserListFile(), std::ios::binary);
-    if (!in.is_open())
+    const auto read = RawFile::ReadAllText(UserListFile());
+    if (!read)
         return 0;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
+    std::string bytes = *read;
     if (!bytes.empty() && bytes.back() != '\n')
         bytes += "\r\n";  // the last name must stay a line of its own
     bytes += name + "\r\n";

@@ -13,13 +13,13 @@
 #include "canvas/CRmWave.h"
 #include "data/CanvasBlock.h"
 #include "data/HistoryReplayHook.h"
+#include "platform/RawFile.h"
 #include "platform/ByteRecord.h"
 #include "platform/FileDialogs.h"
 #include "platform/Folders.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <span>
 
 namespace cb = canvasblock;
@@ -51,10 +51,8 @@ bool IsRegularFile(const std::string& path)
 // A regular file that can be opened for reading.
 bool CanOpen(const std::string& path)
 {
-    if (!IsRegularFile(path))
-        return false;
-    std::ifstream in(path, std::ios::binary);
-    return in.good();
+    RawFile f;
+    return IsRegularFile(path) && f.Open(path);
 }
 
 // The open-file filter of the relocation dialog for the kinds of data file

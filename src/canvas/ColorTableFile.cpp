@@ -1,5 +1,6 @@
 #include "canvas/ColorTableFile.h"
 
+#include "platform/RawFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
@@ -7,7 +8,6 @@
 
 #include <unistd.h>
 
-#include <fstream>
 #include <iterator>
 #include <system_error>
 
@@ -109,11 +109,10 @@ int ColorTableFile::Parse(std::string_view bytes, ColorTable& table, ColorByteOr
 std::optional<int> ColorTableFile::Read(const fs::path& path, ColorTable& table,
                                         ColorByteOrder order)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in || fs::is_directory(path))
+    const auto bytes = RawFile::ReadAllText(path);
+    if (!bytes)
         return std::nullopt;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return Parse(bytes, table, order);
+    return Parse(*bytes, table, order);
 }
 
 std::string ColorTableFile::Format(const ColorTable& table)

@@ -10,7 +10,7 @@
 #include "data/ReaderRegistry.h"
 
 #include "data/DataDialogs.h"
-#include "data/RawFile.h"
+#include "platform/RawFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/ByteRecord.h"
 #include "platform/Folders.h"
@@ -74,44 +74,18 @@ std::filesystem::path NativePath(const std::string& path)
 
 // ---- file reading ----------------------------------------------------------
 
+// Exact reads on the one file reader: a short read is a failure.
 class InFile {
 public:
-    explicit InFile(const std::filesystem::path& path)
-    {
-        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    }
-    ~InFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    InFile(const InFile&) = delete;
-    InFile& operator=(const InFile&) = delete;
+    explicit InFile(const std::filesystem::path& path) : m_ok(m_file.Open(path.string())) {}
 
-    bool Ok() const { return m_fd >= 0; }
-    std::int64_t Size() const
-    {
-        struct stat st {};
-        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))
-            return -1;
-        return st.st_size;
-    }
+    bool Ok() const { return m_ok; }
+    // -1 for anything but a regular file.
+    std::int64_t Size() const { return m_file.IsRegular() ? std::int64_t(m_file.Size()) : -1; }
     // Reads exactly n bytes at the offset; false on a short read or an error.
     bool ReadAt(std::uint64_t offset, void* out, std::size_t n) const
     {
-        auto* p = static_cast<char*>(out);
-        while (n > 0) {
-            const std::size_t chunk = std::min<std::size_t>(n, std::size_t(1) << 30);
-            const ssize_t got = ::pread(m_fd, p, chunk, off_t(offset));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return false;
-            p += got;
-            offset += std::uint64_t(got);
-            n -= std::size_t(got);
-        }
-        return true;
+        return m_file.ReadAt(offset, out, n) == n;
     }
     // Reads n int16 values (little endian in the file).
     bool ReadI16At(std::uint64_t offset, std::int16_t* out, std::size_t n) const
@@ -123,7 +97,8 @@ public:
     }
 
 private:
-    int m_fd = -1;
+    mutable RawFile m_file;
+    bool m_ok;
 };
 
 // ---- file writing ----------------------------------------------------------

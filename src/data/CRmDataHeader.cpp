@@ -4,7 +4,7 @@
 #include "data/ReaderRegistry.h"
 
 #include "data/AviSource.h"
-#include "data/RawFile.h"
+#include "platform/RawFile.h"
 #include "platform/ByteRecord.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"

@@ -8,7 +8,7 @@
 
 #include "data/DataSettings.h"
 #include "data/Holvex01ImageSize.h"
-#include "data/RawFile.h"
+#include "platform/RawFile.h"
 #include "platform/ByteRecord.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"

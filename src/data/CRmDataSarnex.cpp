@@ -6,7 +6,7 @@
 #include "data/CRmData.h"
 
 #include "data/DataSettings.h"
-#include "data/RawFile.h"
+#include "platform/RawFile.h"
 #include "data/SarnexHeader.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"

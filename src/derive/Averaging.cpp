@@ -1,6 +1,7 @@
 #include "derive/Averaging.h"
 
 #include "data/CRmData.h"
+#include "platform/RawFile.h"
 #include "platform/ByteRecord.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <new>
 
 namespace derive {
@@ -21,13 +21,7 @@ constexpr std::int32_t kMaxFrames = 65535;
 // when it is shorter.
 std::optional<std::vector<std::uint8_t>> ReadHead(const std::string& path, std::size_t n)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::vector<std::uint8_t> bytes(n);
-    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(n));
-    bytes.resize(std::size_t(in.gcount()));
-    return bytes;
+    return RawFile::ReadHead(path, n);
 }
 
 bool Plausible(const AveragingHeader& h)

@@ -1,13 +1,12 @@
 #include "platform/TextFile.h"
 
+#include "platform/RawFile.h"
 #include "platform/AtomicFile.h"
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <locale.h>
-#include <sstream>
 
 namespace text {
 namespace {
@@ -138,12 +137,10 @@ std::vector<std::string> SplitLines(std::string_view bytes)
 
 std::optional<std::vector<std::string>> ReadLines(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const auto bytes = RawFile::ReadAllText(path);
+    if (!bytes)
         return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return SplitLines(ss.str());
+    return SplitLines(*bytes);
 }
 
 }  // namespace text

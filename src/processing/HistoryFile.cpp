@@ -1,11 +1,11 @@
 #include "processing/HistoryFile.h"
 
 #include "data/RmRecords.h"
+#include "platform/RawFile.h"
 #include "platform/AtomicFile.h"
 
 #include <array>
 #include <cstdint>
-#include <fstream>
 #include <iterator>
 
 namespace processing {
@@ -38,11 +38,10 @@ bool WriteHistoryFile(const std::string& path, const std::vector<RmHistoryEntry>
 
 std::optional<std::vector<RmHistoryEntry>> ReadHistoryFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const auto read = RawFile::ReadAll(path);
+    if (!read)
         return std::nullopt;
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                          std::istreambuf_iterator<char>()};
+    const std::vector<std::uint8_t>& bytes = *read;
     std::vector<RmHistoryEntry> entries;
     for (std::size_t at = 0; at + RmHistoryEntry::kSize <= bytes.size(); at += RmHistoryEntry::kSize)
         entries.push_back(RmHistoryEntry::Unpack(

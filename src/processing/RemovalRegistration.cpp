@@ -2,6 +2,7 @@
 // that set a measurement's drift or vibration settings before they run them.
 #include "data/CRmData.h"
 #include "data/RmRecords.h"
+#include "platform/RawFile.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "processing/CalcOperation.h"
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <iterator>
 
 namespace processing {
@@ -84,10 +84,10 @@ OperationStatus StatusOf(StepResult r)
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    auto bytes = RawFile::ReadAll(path);
+    if (!bytes)
         throw UsageError("cannot read " + path);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::move(*bytes);
 }
 
 // "a,b,c" as numbers (C locale); "" is the empty list.

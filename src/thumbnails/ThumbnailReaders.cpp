@@ -1,6 +1,7 @@
 #include "thumbnails/ThumbnailReaders.h"
 
 #include "data/Holvex01ImageSize.h"
+#include "platform/RawFile.h"
 #include "platform/ByteRecord.h"
 #include "platform/TextFile.h"
 #include "viewer/DataKind.h"
@@ -21,28 +22,16 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 struct File {
-    std::FILE* f;
-    explicit File(const std::string& path) : f(std::fopen(path.c_str(), "rb")) {}
-    ~File()
-    {
-        if (f)
-            std::fclose(f);
-    }
+    RawFile raw;
+    bool ok;
+    explicit File(const std::string& path) : ok(raw.Open(path)) {}
+    // n bytes at the current position; false when fewer are there.
     bool Read(Bytes& out, std::size_t n)
     {
         out.assign(n, 0);
-        return f && std::fread(out.data(), 1, n, f) == n;
+        return ok && raw.Read(out.data(), n) == n;
     }
-    long long Size() const
-    {
-        if (!f)
-            return -1;
-        const off_t here = ftello(f);
-        fseeko(f, 0, SEEK_END);
-        const off_t size = ftello(f);
-        fseeko(f, here, SEEK_SET);
-        return size;
-    }
+    long long Size() const { return ok ? static_cast<long long>(raw.Size()) : -1; }
 };
 
 // 2^e for the exponents of the camera headers, kept to what 16 bits hold.
@@ -79,7 +68,7 @@ bool ReadImage(File& file, Thumbnail& t)
     if (file.Size() < (long long)(n * 2))
         return false;
     Bytes b;
-    fseeko(file.f, 0, SEEK_SET);
+    file.raw.Seek(0);
     if (!file.Read(b, n * 2))
         return false;
     t.image.resize(n);

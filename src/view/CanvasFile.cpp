@@ -1,5 +1,6 @@
 #include "view/CanvasFile.h"
 
+#include "platform/RawFile.h"
 #include "canvas/CRmLine.h"
 #include "canvas/CRmText.h"
 #include "data/CRmData.h"
@@ -10,7 +11,6 @@
 #include "view/CTarqoDoc.h"
 
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <stdexcept>
 
@@ -168,11 +168,8 @@ CanvasReadResult ReadCanvasBytes(CTarqoDoc& doc, std::span<const std::uint8_t> b
 
 CanvasReadResult ReadCanvasFile(CTarqoDoc& doc, const std::string& path, CanvasSettings& settings)
 {
-    std::vector<std::uint8_t> bytes;
-    std::ifstream in(path, std::ios::binary);
-    if (in)
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return ReadCanvasBytes(doc, bytes, settings);
+    const auto bytes = RawFile::ReadAll(path);
+    return ReadCanvasBytes(doc, bytes ? *bytes : std::vector<std::uint8_t>(), settings);
 }
 
 // ---- writing ---------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "viewer/DataSetFiles.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/RawFile.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "viewer/DataKind.h"
@@ -59,22 +60,23 @@ bool Ask(const std::string& text)
 // were written.
 bool CopyBytes(const std::string& source, const std::string& target)
 {
-    std::FILE* in = std::fopen(source.c_str(), "rb");
-    if (!in)
+    RawFile in;
+    if (!in.Open(source))
         return false;
     platform::AtomicFile out{fs::path(target)};
     bool ok = out.Ok();
     std::vector<char> buf(1 << 20);
+    std::uint64_t copied = 0;
     while (ok) {
-        const std::size_t n = std::fread(buf.data(), 1, buf.size(), in);
+        const std::size_t n = in.Read(buf.data(), buf.size());
         if (n > 0)
             ok = out.Write(buf.data(), n);
-        if (n < buf.size()) {
-            ok = ok && !std::ferror(in);
+        copied += n;
+        if (n < buf.size())
             break;
-        }
     }
-    std::fclose(in);
+    // A read that stopped before the end is an error, not a shorter file.
+    ok = ok && copied >= in.Size();
     return ok && out.Commit();
 }
 

@@ -1,7 +1,5 @@
 #include "viewer/TiffDirectories.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace viewer {
 
@@ -22,8 +20,7 @@ int TypeSize(std::uint16_t type)
 
 TiffFile::TiffFile(const char* path)
 {
-    m_fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (m_fd < 0) {
+    if (!m_file.Open(path)) {
         m_status = 1;
         return;
     }
@@ -44,11 +41,7 @@ TiffFile::TiffFile(const char* path)
     m_status = 0;
 }
 
-TiffFile::~TiffFile()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
+TiffFile::~TiffFile() = default;
 
 std::uint16_t TiffFile::U16(const std::uint8_t* p) const
 {
@@ -67,17 +60,7 @@ bool TiffFile::ReadAt(std::uint64_t offset, void* out, std::size_t bytes) const
 {
     // Positioned reads of exactly the bytes asked for (no stdio buffer: a
     // directory walk jumps through the file).
-    if (m_fd < 0)
-        return false;
-    auto* p = static_cast<std::uint8_t*>(out);
-    std::size_t done = 0;
-    while (done < bytes) {
-        const ssize_t r = ::pread(m_fd, p + done, bytes - done, off_t(offset + done));
-        if (r <= 0)
-            return false;
-        done += std::size_t(r);
-    }
-    return true;
+    return m_file.ReadAt(offset, out, bytes) == bytes;
 }
 
 std::optional<TiffDirectory> TiffFile::ReadDirectory(std::uint32_t offset) const

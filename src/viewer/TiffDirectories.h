@@ -7,6 +7,8 @@
 // only and needs width and height held in their entries.
 #pragma once
 
+#include "platform/RawFile.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -61,7 +63,7 @@ public:
     std::uint32_t U32(const std::uint8_t* p) const;
 
 private:
-    int m_fd = -1;
+    mutable RawFile m_file;
     int m_status = 1;
     bool m_swap = false;
     std::uint32_t m_first = 0;

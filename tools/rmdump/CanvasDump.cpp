@@ -9,6 +9,7 @@
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
 #include "data/HistoryReplayHook.h"
+#include "platform/RawFile.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "processing/HistoryReplay.h"
@@ -18,7 +19,6 @@
 #include "view/CanvasLayout.h"
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -63,12 +63,10 @@ std::string Point(QPoint p)
 
 std::string HeaderJson(const std::string& path)
 {
-    std::vector<std::uint8_t> bytes(view::CanvasFileHeader::kSize);
-    std::ifstream in(path, std::ios::binary);
-    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (in.gcount() != std::streamsize(bytes.size()))
+    const auto bytes = RawFile::ReadHead(path, view::CanvasFileHeader::kSize);
+    if (!bytes || bytes->size() != view::CanvasFileHeader::kSize)
         return "null";
-    const view::CanvasFileHeader h = view::CanvasFileHeader::Unpack(bytes);
+    const view::CanvasFileHeader h = view::CanvasFileHeader::Unpack(*bytes);
     return Obj()
         .S("magic", h.magic)
         .S("version", h.version)

@@ -1,12 +1,12 @@
 #include "analysis/activation/ActivationFiles.h"
 
+#include "platform/RawFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/ByteRecord.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 
 #include <cmath>
-#include <fstream>
 #include <iterator>
 
 std::string ActivationModeLine(std::int32_t mode)
@@ -231,19 +231,14 @@ bool SaveActivationSetup(const ActivationSetup& setup, const std::filesystem::pa
 
 bool LoadActivationSetup(const std::filesystem::path& path, ActivationSetup& out)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes;
-    if (in) {
-        // The record with the largest area is 284 + 2 + 800 bytes.
-        bytes.resize(kActivationSetupRecordSize + 2 + 8 * kActivationMaxPolygon);
-        in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-        bytes.resize(std::size_t(in.gcount()));
-    }
-    if (!in && !in.eof()) {
+    // The record with the largest area is 284 + 2 + 800 bytes.
+    const auto head =
+        RawFile::ReadHead(path, kActivationSetupRecordSize + 2 + 8 * kActivationMaxPolygon);
+    if (!head) {
         msg::Report("Error[DLG 0523]: File can not open! " + path.string());
         return false;
     }
-    if (!DecodeActivationSetup(bytes, out)) {
+    if (!DecodeActivationSetup(*head, out)) {
         msg::Report("Error[DLG 0523]: File can not open! " + path.string());
         return false;
     }

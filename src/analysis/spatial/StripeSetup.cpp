@@ -2,11 +2,11 @@
 
 #include "canvas/CRmImg.h"
 #include "data/CRmData.h"
+#include "platform/RawFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/ByteRecord.h"
 
 #include <cmath>
-#include <fstream>
 #include <iterator>
 #include <vector>
 
@@ -100,13 +100,10 @@ bool WriteStripeMapSetup(const std::string& path, const StripeMapSetup& setup)
 
 std::optional<StripeMapSetup> ReadStripeMapSetup(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const auto bytes = RawFile::ReadHead(path, StripeMapSetup::kSize);
+    if (!bytes)
         return std::nullopt;
-    std::vector<std::uint8_t> bytes(StripeMapSetup::kSize, 0);
-    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-    bytes.resize(std::size_t(in.gcount()));
-    return StripeMapSetup::Unpack(bytes);
+    return StripeMapSetup::Unpack(*bytes);
 }
 
 StripeMapSetup CaptureStripeSetup(const CRmData& data, int current,

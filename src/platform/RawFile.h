@@ -1,11 +1,16 @@
-// A binary data file opened for reading: reads at offsets or in sequence
-// straight into the caller's memory, with the short-read handling the
-// recording readers need (the count actually read is returned).
+// The one way files are read: a file opened for reading reads at offsets or
+// in sequence straight into the caller's memory, with the short-read
+// handling the recording readers need (the count actually read is
+// returned); ReadAll, ReadAllText and ReadHead read a whole file or its
+// first bytes at once. A folder is never opened as a file.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 class RawFile {
 public:
@@ -16,11 +21,21 @@ public:
 
     // False when the file cannot be opened for reading (or is a folder).
     bool Open(const std::string& path);
+
+    // The whole file; nullopt when it cannot be opened for reading.
+    static std::optional<std::vector<std::uint8_t>> ReadAll(const std::filesystem::path& path);
+    static std::optional<std::string> ReadAllText(const std::filesystem::path& path);
+    // The first n bytes (fewer when the file is shorter); nullopt when it
+    // cannot be opened for reading.
+    static std::optional<std::vector<std::uint8_t>> ReadHead(const std::filesystem::path& path,
+                                                             std::size_t n);
     bool IsOpen() const { return m_fd >= 0; }
     void Close();
 
     // Size in bytes (0 when not open).
     std::uint64_t Size() const;
+    // True for an open regular file (not a pipe or a device).
+    bool IsRegular() const;
 
     // Reads up to n bytes at the offset; the count read (less at the end).
     std::size_t ReadAt(std::uint64_t offset, void* out, std::size_t n);

@@ -1,4 +1,4 @@
-#include "data/RawFile.h"
+#include "platform/RawFile.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -49,6 +49,12 @@ std::uint64_t RawFile::Size() const
     return std::uint64_t(st.st_size);
 }
 
+bool RawFile::IsRegular() const
+{
+    struct stat st {};
+    return m_fd >= 0 && ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 std::size_t RawFile::ReadAt(std::uint64_t offset, void* out, std::size_t n)
 {
     if (m_fd < 0)
@@ -81,6 +87,61 @@ std::size_t RawFile::ReadAtCopied(std::uint64_t offset, void* out, std::size_t n
             break;
     }
     return done;
+}
+
+namespace {
+
+// Reads the open file to its end into `out` (any container of bytes).
+template <typename Bytes>
+void ReadToEnd(RawFile& f, Bytes& out)
+{
+    // The size is a hint only: a file that grows or shrinks meanwhile is read
+    // to where it ends.
+    const std::uint64_t size = f.Size();
+    out.resize(std::size_t(std::min<std::uint64_t>(size, std::uint64_t(1) << 40)));
+    std::size_t done = f.ReadAt(0, out.data(), out.size());
+    out.resize(done);
+    char chunk[65536];
+    for (;;) {
+        const std::size_t got = f.ReadAt(done, chunk, sizeof chunk);
+        if (got == 0)
+            break;
+        out.insert(out.end(), chunk, chunk + got);
+        done += got;
+    }
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> RawFile::ReadAll(const std::filesystem::path& path)
+{
+    RawFile f;
+    if (!f.Open(path.string()))
+        return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    ReadToEnd(f, bytes);
+    return bytes;
+}
+
+std::optional<std::string> RawFile::ReadAllText(const std::filesystem::path& path)
+{
+    RawFile f;
+    if (!f.Open(path.string()))
+        return std::nullopt;
+    std::string bytes;
+    ReadToEnd(f, bytes);
+    return bytes;
+}
+
+std::optional<std::vector<std::uint8_t>> RawFile::ReadHead(const std::filesystem::path& path,
+                                                           std::size_t n)
+{
+    RawFile f;
+    if (!f.Open(path.string()))
+        return std::nullopt;
+    std::vector<std::uint8_t> bytes(n);
+    bytes.resize(f.ReadAt(0, bytes.data(), n));
+    return bytes;
 }
 
 std::size_t RawFile::Read(void* out, std::size_t n)
