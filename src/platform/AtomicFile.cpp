@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -48,6 +49,13 @@ bool AtomicFile::Write(const void* data, std::size_t size)
         }
         p += n;
         size -= std::size_t(n);
+        m_written += std::size_t(n);
+    }
+    // Start the write-back of every further 8 MiB without waiting for it.
+    constexpr std::size_t kWriteBack = std::size_t(8) << 20;
+    if (m_written - m_flushed >= kWriteBack) {
+        ::sync_file_range(m_fd, off64_t(m_flushed), off64_t(m_written - m_flushed), SYNC_FILE_RANGE_WRITE);
+        m_flushed = m_written;
     }
     return true;
 }

@@ -1,7 +1,9 @@
 // A file written completely before it replaces its target.
 //
 // The bytes go to a temporary file in the target's folder; Commit() flushes
-// it and renames it over the target. Destroyed without a successful Commit()
+// it and renames it over the target. A large file has its write-back to the
+// disk started as it grows, so that the flush at the end waits only for the
+// last part. Destroyed without a successful Commit()
 // the temporary file is removed and the target stays as it was.
 #pragma once
 
@@ -28,6 +30,8 @@ private:
     std::filesystem::path m_target;
     std::filesystem::path m_temp;
     int m_fd = -1;
+    std::size_t m_written = 0;   // bytes written so far
+    std::size_t m_flushed = 0;   // bytes whose write-back has been started
     bool m_failed = false;
     bool m_done = false;
 };
