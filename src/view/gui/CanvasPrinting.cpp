@@ -1,5 +1,6 @@
 #include "view/gui/CanvasPrinting.h"
 
+#include "canvas/DibBuffer.h"
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
 #include "view/PrintLayout.h"
@@ -18,6 +19,14 @@ QImage RenderCanvasForPrint(CTarqoView& view)
     QPainter p(&canvas);
     view.RenderRect(p, QRect(0, 0, view.CanvasWidth(), view.CanvasHeight()), false);
     return canvas;
+}
+
+std::vector<std::uint8_t> CanvasPrintBlock(CTarqoView& view)
+{
+    const QImage canvas = RenderCanvasForPrint(view);
+    if (canvas.isNull())
+        return {};
+    return DibBuffer::FromQImage(canvas).EncodeBmp();
 }
 
 bool PrintCanvas(CTarqoView& view, QPrinter& printer)
@@ -50,8 +59,11 @@ bool PrintCanvas(CTarqoView& view, QPrinter& printer)
             printer.newPage();
         const view::PrintPage layout = view::LayoutPrintPage(
             page, metrics, view.CanvasWidth(), view.CanvasHeight(), view.CanvasPages(), data);
-        // Every page renders the canvas anew.
-        const QImage canvas = RenderCanvasForPrint(view);
+        // Every page renders the canvas anew into the block it prints from.
+        const std::vector<std::uint8_t> block = CanvasPrintBlock(view);
+        const QImage canvas =
+            block.empty() ? QImage()
+                          : QImage::fromData(block.data(), int(block.size()), "BMP");
         if (canvas.isNull()) {
             msg::Report("Error[VIEW 0150]: bitmap Copy Failed!");
             continue;

@@ -4,6 +4,7 @@
 
 #include "app/CommandTable.h"
 #include "data/CRmData.h"
+#include "platform/ByteRecord.h"
 #include "platform/FileDialogs.h"
 #include "view/gui/CDlgCanvasMap.h"
 #include "view/gui/CanvasPrinting.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -147,6 +149,42 @@ TEST_F(CCanvasDocumentTest, PrintsOnePagePerCanvasPage)
     const QImage printed = RenderCanvasForPrint(*view);
     EXPECT_EQ(printed.size(), QSize(1024, 3 * 1024));
     EXPECT_EQ(printed.pixel(1, 1), qRgb(255, 255, 255));
+}
+
+TEST_F(CCanvasDocumentTest, PrintBlockIsTheCanvasWithoutFrames)
+{
+    view->OpenDataFile(Fixture("gsd", Title("bmp"), 24, 16, 5).string());
+    ASSERT_TRUE(view->GetCurrentData());
+    app.SetCanvasSize(QSize(1024, 800));
+    app.m_canvasPages = 1;
+    view->ApplyCanvasSize();
+    view->RenderCanvas();
+    const std::vector<std::uint8_t> block = CanvasPrintBlock(*view);
+    const QImage canvas = RenderCanvasForPrint(*view);
+    const int w = 1024, h = 800;
+    const std::size_t stride = (std::size_t(w) * 3 + 3) & ~std::size_t(3);
+    ASSERT_EQ(block.size(), 54 + stride * h);
+    EXPECT_EQ(block[0], 'B');
+    EXPECT_EQ(block[1], 'M');
+    EXPECT_EQ(rec::Get<std::uint32_t>(block, 2), block.size());
+    EXPECT_EQ(rec::Get<std::uint32_t>(block, 10), 54u);
+    EXPECT_EQ(rec::Get<std::int32_t>(block, 18), w);
+    EXPECT_EQ(rec::Get<std::int32_t>(block, 22), h);
+    EXPECT_EQ(rec::Get<std::uint16_t>(block, 28), 24);
+    // Bottom-up rows of blue, green, red: the canvas without frames.
+    int differing = 0;
+    for (int y = 0; y < h; y += 7)
+        for (int x = 0; x < w; x += 3) {
+            const std::uint8_t* px = block.data() + 54 + std::size_t(h - 1 - y) * stride + 3 * x;
+            differing += qRgb(px[2], px[1], px[0]) != canvas.pixel(x, y);
+        }
+    EXPECT_EQ(differing, 0);
+    if (const char* dir = std::getenv("QV_PRINT_BMP_DIR")) {
+        std::ofstream(fs::path(dir) / "print.bmp", std::ios::binary)
+            .write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size()));
+        canvas.save(QString::fromStdString((fs::path(dir) / "canvas.png").string()));
+        Canvas().save(QString::fromStdString((fs::path(dir) / "framed.png").string()));
+    }
 }
 
 }  // namespace
