@@ -163,14 +163,19 @@ void ComputePhaseCube(const std::int16_t* frames, const std::int16_t* background
     cube.width = W;
     cube.height = H;
     const std::size_t P = std::size_t(W) * std::size_t(H);
-    cube.index.assign(std::size_t(std::max(cube.n, 0)) * P, 0);
+    const std::size_t cubeSize = std::size_t(std::max(cube.n, 0)) * P;
+    // With transforms every index is written below (zeros for the pixels
+    // that are not active): a cube of the right size is reused as it is.
+    const bool transformed = cube.n >= 2 && info.imageGain != 0;
+    if (!transformed || cube.index.size() != cubeSize)
+        cube.index.assign(cubeSize, 0);
     cube.active.assign(P, 0);
     cube.framePhases.clear();
     const bool wantCsv = csvFrame >= 0 && csvFrame < cube.n;
     if (wantCsv)
         cube.framePhases.assign(P, 0.0);
     // One frame (N = 1) or no gain: nothing is transformed, every pixel stays black.
-    if (cube.n < 2 || info.imageGain == 0)
+    if (!transformed)
         return;
     const std::int32_t c = wavefilters::TruncD(info.threshold * G / info.imageGain);
     std::int32_t f = wavefilters::TruncD(G);
@@ -192,7 +197,6 @@ void ComputePhaseCube(const std::int16_t* frames, const std::int16_t* background
         for (int y = 0; y < H; ++y) {
             const double* rowWaves = reader.Row(y);
             const std::size_t j0 = std::size_t(y) * std::size_t(W);
-            bool anyActive = false;
             for (int x = 0; x < W; ++x) {
                 const std::size_t j = j0 + std::size_t(x);
                 const double* v = rowWaves + std::size_t(x) * std::size_t(F);
@@ -206,7 +210,6 @@ void ComputePhaseCube(const std::int16_t* frames, const std::int16_t* background
                         rowIndex[std::size_t(k) * std::size_t(W) + std::size_t(x)] = 0;
                     continue;
                 }
-                anyActive = true;
                 cube.active[j] = 1;
                 for (int k = 0; k < n; ++k) input[std::size_t(k)] = k < E && k < F ? v[k] : 0.0;
                 AnalyticSignalOfReal(scratch, input.data(), re.data(), im.data(), log2N);
@@ -215,8 +218,6 @@ void ComputePhaseCube(const std::int16_t* frames, const std::int16_t* background
                     cube.framePhases[j] =
                         std::atan2(re[std::size_t(csvFrame)], im[std::size_t(csvFrame)]);
             }
-            if (!anyActive)
-                continue;
             for (int k = 0; k < n; ++k)
                 std::copy_n(rowIndex.data() + std::size_t(k) * std::size_t(W), W,
                             cube.index.data() + std::size_t(k) * P + j0);

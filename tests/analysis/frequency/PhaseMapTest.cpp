@@ -94,6 +94,15 @@ TEST(PhaseMap, CubeOfACosineActivityAndPicture)
     ASSERT_EQ(img.Width(), 3);
     EXPECT_EQ(img.Pixel(0, 0)[2], 171);
     EXPECT_EQ(img.Pixel(1, 0)[0] + img.Pixel(1, 0)[1] + img.Pixel(1, 0)[2], 0);
+    // The cube computed again in the same object, pixel 0 now flat: its
+    // indices are zeros again, as in a new cube.
+    const std::vector<std::int16_t> before = m.frames;
+    for (int k = 0; k < 64; ++k) m.frames[std::size_t(k) * 3] = 0;
+    ComputePhaseCube(m.frames.data(), m.background.data(), m.g, PhaseBlock(m.info), m.info, 32.0,
+                     cube, 0);
+    EXPECT_EQ(cube.active, (std::vector<std::uint8_t>{0, 0, 0}));
+    EXPECT_EQ(cube.index, std::vector<std::uint8_t>(64 * 3, 0));
+    m.frames = before;
     // Image gain 0: nothing is active (no division); one frame: nothing either.
     m.info.imageGain = 0;
     ComputePhaseCube(m.frames.data(), m.background.data(), m.g, PhaseBlock(m.info), m.info, 32.0, cube);
