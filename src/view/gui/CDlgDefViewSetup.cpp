@@ -3,9 +3,10 @@
 #include "app/SettingsDialogRules.h"
 #include "data/CRmData.h"
 #include "platform/gui/DialogButton.h"
+#include "view/CTarqoDoc.h"
+#include "view/PrivateMessages.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,11 +18,23 @@ const char* const kGainControls[] = {"1706", "1707", "1708", "1709", "1710", "17
                                      "1703", "1005", "1704", "1705", "1006", "1394", "1395"};
 }  // namespace
 
-CDlgDefViewSetup::CDlgDefViewSetup(QWidget* parent, DefViewSetupLinks links)
-    : QDialog(parent), m_links(std::move(links))
+namespace {
+CModelessWindow::Options SetupOptions()
+{
+    CModelessWindow::Options o;
+    o.closedMessage = WM_DEFAULT_VIEW_SETUP_DONE;
+    o.closedW = 0;
+    o.sendClosed = true;
+    o.keyFilter = false;  // a settings dialog: Return and Escape keep their dialog meaning
+    o.needsData = false;
+    return o;
+}
+}  // namespace
+
+CDlgDefViewSetup::CDlgDefViewSetup(CTarqoDoc& doc, QWidget* parent, DefViewSetupLinks links)
+    : CModelessWindow(doc, parent, SetupOptions()), m_links(std::move(links))
 {
     setWindowTitle("Default view setup");
-    setModal(false);
     const char* checkTexts[] = {"analog-wave-ch1",
                                 "analog-wave-ch2",
                                 "data-point1",
@@ -76,32 +89,12 @@ CDlgDefViewSetup::CDlgDefViewSetup(QWidget* parent, DefViewSetupLinks links)
     connect(copyA, &QPushButton::clicked, this, [this] { CopyFromSelectedData(0); });
     connect(copyB, &QPushButton::clicked, this, [this] { CopyFromSelectedData(1); });
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { close(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { OnCloseButton(); });
     connect(help, &QPushButton::clicked, this, [this] {
         if (m_links.help)
             m_links.help();
     });
     setFixedSize(466, 272);
-}
-
-bool CDlgDefViewSetup::Create()
-{
-    if (m_open)
-        return false;
-    m_open = true;
-    OnInitDialog();
-    show();
-    return true;
-}
-
-void CDlgDefViewSetup::DestroyWindow()
-{
-    if (!m_open)
-        return;
-    m_open = false;
-    m_closing = true;
-    hide();
-    m_closing = false;
 }
 
 void CDlgDefViewSetup::OnInitDialog()
@@ -156,22 +149,8 @@ void CDlgDefViewSetup::OnOK()
         m_setup.waveGainA = ParseUnsignedGain(m_waveA->text().toStdString());
         m_setup.waveGainB = ParseUnsignedGain(m_waveB->text().toStdString());
     }
-    if (m_links.done)
-        m_links.done(1);
-    else
-        DestroyWindow();
-}
-
-void CDlgDefViewSetup::closeEvent(QCloseEvent* event)
-{
-    if (m_closing || !m_open) {
-        event->accept();
-        return;
-    }
-    // Closing without OK: the view destroys the window without change.
-    event->ignore();
-    if (m_links.done)
-        m_links.done(0);
+    if (Owner() != view::kNoReceiver && Doc().Hub().IsRegistered(Owner()))
+        Doc().Hub().Send(Owner(), {WM_DEFAULT_VIEW_SETUP_DONE, 1, 0, nullptr});
     else
         DestroyWindow();
 }

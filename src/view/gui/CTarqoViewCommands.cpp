@@ -77,12 +77,10 @@ void CTarqoView::InitCommands()
                               std::make_unique<CDlgColorEdit_2dim>(*m_doc, this, links2));
 
     DefViewSetupLinks setupLinks;
-    setupLinks.done = [this](int w) {
-        Hub().Send(HubId(), {WM_DEFAULT_VIEW_SETUP_DONE, w, 0, nullptr});
-    };
     setupLinks.currentData = [this] { return GetCurrentData(); };
     setupLinks.help = help;
-    m_defViewSetupWindow = std::make_unique<CDlgDefViewSetup>(this, setupLinks);
+    m_defViewSetupWindow = std::make_unique<CDlgDefViewSetup>(*m_doc, this, setupLinks);
+    m_defViewSetupWindow->SetOwner(HubId());
 
     connect(this, &CTarqoView::currentDataRefreshed, this, [this] { UpdateColorTableWindow(); });
 

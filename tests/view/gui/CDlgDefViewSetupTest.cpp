@@ -1,8 +1,13 @@
 #include "view/gui/CDlgDefViewSetup.h"
 
 #include "data/CRmData.h"
+#include "view/CTarqoDoc.h"
+#include "view/PrivateMessages.h"
+#include "view/gui/EditorTestData.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -10,12 +15,21 @@
 
 namespace {
 
-DefViewSetupLinks Links(std::function<void(int)> done, std::function<CRmData*()> current = {})
+DefViewSetupLinks Links(std::function<CRmData*()> current = {})
 {
     DefViewSetupLinks l;
-    l.done = std::move(done);
     l.currentData = std::move(current);
     return l;
+}
+
+// The w values of the done messages the owner received.
+std::vector<int> Done(const editortest::OwnerProbe& owner)
+{
+    std::vector<int> w;
+    for (const auto& m : owner.messages)
+        if (m.message == WM_DEFAULT_VIEW_SETUP_DONE)
+            w.push_back(int(m.wParam));
+    return w;
 }
 
 QLineEdit* Edit(CDlgDefViewSetup& d, const char* id)
@@ -29,13 +43,14 @@ QCheckBox* Check(CDlgDefViewSetup& d, const char* id)
 
 TEST(CDlgDefViewSetupTest, ShowsAndTakesTheSetup)
 {
-    std::vector<int> done;
+    CTarqoDoc doc;
+    editortest::OwnerProbe owner(doc);
     CRmData current;
     current.m_info.monitorGain = 37;
     current.m_info.imageGain = 41;
     current.m_info.waveGain = 43;
-    CDlgDefViewSetup dlg(nullptr,
-                         Links([&](int w) { done.push_back(w); }, [&] { return &current; }));
+    CDlgDefViewSetup dlg(doc, nullptr, Links([&] { return &current; }));
+    dlg.SetOwner(owner.Id());
     dlg.m_setup.analogWaveCh2 = 1;
     dlg.m_setup.defaultFrame1 = 1;
     dlg.m_setup.useGainAB = 0;
@@ -65,7 +80,7 @@ TEST(CDlgDefViewSetupTest, ShowsAndTakesTheSetup)
     Edit(dlg, "1005")->setText("12");
     Check(dlg, "1263")->click();
     dlg.findChild<QPushButton*>("1")->click();
-    EXPECT_EQ(done, std::vector<int>{1});
+    EXPECT_EQ(Done(owner), std::vector<int>{1});
     const DefaultViewSetup& s = dlg.m_setup;
     EXPECT_EQ(s.analogWaveCh1, 1);
     EXPECT_EQ(s.analogWaveCh2, 1);
@@ -82,8 +97,10 @@ TEST(CDlgDefViewSetupTest, ShowsAndTakesTheSetup)
 
 TEST(CDlgDefViewSetupTest, GainsKeptWhenOffOrUnreadableAndCancelReports0)
 {
-    std::vector<int> done;
-    CDlgDefViewSetup dlg(nullptr, Links([&](int w) { done.push_back(w); }));
+    CTarqoDoc doc;
+    editortest::OwnerProbe owner(doc);
+    CDlgDefViewSetup dlg(doc, nullptr, Links());
+    dlg.SetOwner(owner.Id());
     dlg.m_setup.monGainA = 15;
     dlg.m_setup.imgGainA = 9;
     ASSERT_TRUE(dlg.Create());
@@ -102,10 +119,34 @@ TEST(CDlgDefViewSetupTest, GainsKeptWhenOffOrUnreadableAndCancelReports0)
 
     ASSERT_TRUE(dlg.Create());
     dlg.findChild<QPushButton*>("2")->click();  // Cancel: close request
-    EXPECT_EQ(done, (std::vector<int>{1, 1, 0}));
+    EXPECT_EQ(Done(owner), (std::vector<int>{1, 1, 0}));
     EXPECT_TRUE(dlg.IsOpen());  // the view destroys it
     dlg.DestroyWindow();
     EXPECT_FALSE(dlg.isVisible());
+
+    // Escape and the close box close the same way, one message per opening.
+    owner.messages.clear();
+    ASSERT_TRUE(dlg.Create());
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&dlg, &esc);
+    EXPECT_EQ(Done(owner), std::vector<int>{0});
+    EXPECT_TRUE(dlg.IsOpen());
+    dlg.close();  // told once already
+    EXPECT_EQ(Done(owner), std::vector<int>{0});
+    dlg.DestroyWindow();
+    ASSERT_TRUE(dlg.Create());
+    dlg.close();
+    EXPECT_EQ(Done(owner), (std::vector<int>{0, 0}));
+    dlg.DestroyWindow();
+
+    // Without an owner the window closes itself.
+    CDlgDefViewSetup alone(doc, nullptr, Links());
+    ASSERT_TRUE(alone.Create());
+    alone.findChild<QPushButton*>("1")->click();
+    EXPECT_FALSE(alone.IsOpen());
+    ASSERT_TRUE(alone.Create());
+    alone.close();
+    EXPECT_FALSE(alone.IsOpen());
 }
 
 }  // namespace
