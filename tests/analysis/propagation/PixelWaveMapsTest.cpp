@@ -2,12 +2,15 @@
 // time constants, slope maps) against a plain per-pixel computation: each
 // pixel's series scanned on its own, or the canvas's point wave made at that
 // pixel. Same values bit for bit, whatever the wave settings, the frame range
-// and the number of threads.
+// and the number of threads. (Rise times likewise, against the kernel's point
+// wave at the pulled-in point.)
 #include "analysis/propagation/ConductionVelocity.h"
+#include "analysis/propagation/RiseTimes.h"
 #include "analysis/propagation/SlopeMaps.h"
 #include "analysis/propagation/TimeConstants.h"
 
 #include "canvas/CRmWave.h"
+#include "kernels/PixelWave.h"
 #include "data/RmRecords.h"
 
 #include <QPoint>
@@ -267,5 +270,52 @@ TEST(PixelWaveMaps, SlopeMapsEqualThePointWaveOfEachPixel)
                                 [](std::int32_t t) { return t >= 0; }),
                   W * H / 4)
             << setting.name;
+    }
+}
+
+TEST(PixelWaveMaps, RiseTimesEqualThePointWaveOfEachPixel)
+{
+    for (const Setting& setting : kSettings) {
+        Recording rec;
+        const RmInfoBlock b = RiseDisplayCopy(Apply(setting, rec));
+        const int W = rec.g.roiWidth, H = rec.g.roiHeight, N = rec.g.frameCount;
+        const int percent = 40;
+        const bool invert = b.inverse != 0;
+        const pixelwave::PixelWaveSettings ws = pixelwave::PixelWaveSettings::From(b, rec.g);
+        std::vector<double> derivMin;
+        std::vector<RiseBeats> want;
+        std::vector<double> sm(static_cast<std::size_t>(N));
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const std::vector<double> w =
+                    pixelwave::PointWave(rec.frames.data(), rec.background.data(), rec.g, ws,
+                                         pixelwave::MovedPoint(ws, W, H, QPoint(x, y)));
+                derivMin.push_back(RiseSmoothedDerivative(w.data(), N, invert, sm.data()));
+                RiseBeats beats;
+                RisePixelBeats(w.data(), sm.data(), N, percent * derivMin.back() / 100,
+                               b.startFrame, b.endFrame, invert, beats);
+                want.push_back(beats);
+            }
+        int withBeats = 0;
+        for (const RiseBeats& beats : want) withBeats += !beats.beats.empty();
+        for (const int threads : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << setting.name << ", threads " << threads);
+            const RiseTimeState st = WithThreads<RiseTimeState>(threads, [&] {
+                RiseTimeState t;
+                t.Allocate(W, H, N);
+                std::fill(t.valid.begin(), t.valid.end(), std::int16_t(1));
+                t.validCount = W * H;
+                ComputeRiseTimes(rec.frames.data(), rec.background.data(), rec.g, b, percent, t);
+                return t;
+            });
+            EXPECT_EQ(st.derivMin, derivMin);
+            for (std::size_t i = 0; i < want.size(); ++i) {
+                ASSERT_EQ(st.beats[i], want[i].beats) << i;
+                ASSERT_EQ(st.frame10[i], want[i].frame10) << i;
+                ASSERT_EQ(st.frame90[i], want[i].frame90) << i;
+                ASSERT_EQ(st.cycle[i], want[i].cycle) << i;
+            }
+        }
+        EXPECT_GT(withBeats, W * H / 4) << setting.name;
     }
 }
