@@ -7,7 +7,9 @@
 //   Save: the canvas file built and written through platform::AtomicFile
 //         (complete file, fsync, rename); raw: write() of as many bytes, fsync.
 //   Read: the canvas file read (every measurement reloaded from its .gsd and
-//         its history replayed); raw: read() of the .rmg and every .gsd.
+//         its history replayed); raw: read() of the .rmg and every .gsd;
+//         "gsd_ratio": the ten .gsd files opened as data files (CRmData::Load
+//         alone), the floor that the canvas reader builds on.
 //
 //   build/bench/qv_bench --benchmark_filter=CanvasFile
 #include "BenchApplication.h"
@@ -189,8 +191,23 @@ void BM_CanvasFileRead(benchmark::State& state)
     }
     msg::ScopedMessageCapture quiet;
     CTarqoDoc doc;
-    double canvas = 0, raw = 0;
+    double canvas = 0, raw = 0, plain = 0;
+    int counter = 0;
     for (auto _ : state) {
+        {
+            // The data files alone, each loaded as a measurement.
+            std::vector<std::unique_ptr<CRmData>> loaded;
+            const auto t0 = Clock::now();
+            for (const fs::path& p : f.data) {
+                auto d = std::make_unique<CRmData>(p.string());
+                d->m_info.mappingName = "qv_rmgbench_" + std::to_string(::getpid()) + "_" +
+                                        std::to_string(++counter);
+                if (d->Load(0) != 0)
+                    state.SkipWithError("load failed");
+                loaded.push_back(std::move(d));
+            }
+            plain += Seconds(t0, Clock::now());
+        }
         doc.DeleteAllObjects();  // freeing the last read is not part of reading
         view::CanvasSettings settings;
         const auto t0 = Clock::now();
@@ -205,6 +222,7 @@ void BM_CanvasFileRead(benchmark::State& state)
         state.SetIterationTime(Seconds(t0, t1));
     }
     Report(state, canvas, raw, f.rmgBytes + f.dataBytes);
+    state.counters["gsd_ratio"] = plain > 0 ? raw / plain : 0;
     state.counters["files_MB"] = double(f.rmgBytes + f.dataBytes) / 1e6;
 }
 BENCHMARK(BM_CanvasFileRead)->Unit(benchmark::kMillisecond)->UseManualTime();

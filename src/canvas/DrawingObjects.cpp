@@ -5,7 +5,9 @@
 #include <QVector>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -93,14 +95,59 @@ Rop GetRop(const QPainter& p)
     }
 }
 
+namespace {
+
+// True when the painter maps points by a whole-pixel shift only, so that a
+// rectangle of one pixel's width covers exactly the pixels its points would.
+bool WholePixelShift(const QPainter& p)
+{
+    const QTransform t = p.combinedTransform();
+    return t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) &&
+           t.dy() == std::floor(t.dy());
+}
+
+// Paints the pixels as runs: consecutive pixels of one column (or one row)
+// become one rectangle one pixel wide. Each pixel is painted exactly once,
+// as drawPoints paints it, in the painter's composition mode.
+void FillRuns(QPainter& p, const std::vector<QPoint>& points, const QColor& color)
+{
+    std::size_t i = 0;
+    while (i < points.size()) {
+        const QPoint s = points[i];
+        std::size_t j = i + 1;
+        if (j < points.size() && points[j].x() == s.x() && std::abs(points[j].y() - s.y()) == 1) {
+            const int step = points[j].y() - s.y();
+            while (j < points.size() && points[j].x() == s.x() &&
+                   points[j].y() == points[j - 1].y() + step)
+                ++j;
+            const int last = points[j - 1].y();
+            p.fillRect(QRect(s.x(), std::min(s.y(), last), 1, std::abs(last - s.y()) + 1), color);
+        } else if (j < points.size() && points[j].y() == s.y() &&
+                   std::abs(points[j].x() - s.x()) == 1) {
+            const int step = points[j].x() - s.x();
+            while (j < points.size() && points[j].y() == s.y() &&
+                   points[j].x() == points[j - 1].x() + step)
+                ++j;
+            const int last = points[j - 1].x();
+            p.fillRect(QRect(std::min(s.x(), last), s.y(), std::abs(last - s.x()) + 1, 1), color);
+        } else {
+            p.fillRect(QRect(s.x(), s.y(), 1, 1), color);
+        }
+        i = j;
+    }
+}
+
+}  // namespace
+
 // Bresenham from a towards b, every pixel but b's, with the painter's pen.
 // Thin pens are plotted pixel by pixel so that the end pixel is left out
-// and the result does not depend on the paint engine's line rasteriser.
+// and the result does not depend on the paint engine's line rasteriser; a
+// solid one is painted as runs of pixels (the same pixels, far fewer calls).
 void Line(QPainter& p, QPoint a, QPoint b)
 {
     if (a == b)
         return;
-    const QPen pen = p.pen();
+    const QPen& pen = p.pen();
     if (pen.style() == Qt::NoPen)
         return;
     if (pen.width() > 1) {
@@ -116,8 +163,9 @@ void Line(QPainter& p, QPoint a, QPoint b)
     int err = dx + dy;
     int step = 0;
     // Dash pattern of the dotted pen: 3 on, 3 off, restarting with each line.
-    QVector<QPoint> points;
-    points.reserve(std::max(dx, -dy) + 1);
+    thread_local std::vector<QPoint> points;
+    points.clear();
+    points.reserve(std::size_t(std::max(dx, -dy)) + 1);
     while (!(x0 == x1 && y0 == y1)) {
         if (!dashed || (step % 6) < 3)
             points.push_back(QPoint(x0, y0));
@@ -132,10 +180,14 @@ void Line(QPainter& p, QPoint a, QPoint b)
             y0 += sy;
         }
     }
+    if (!dashed && WholePixelShift(p)) {
+        FillRuns(p, points, color);
+        return;
+    }
     p.save();
     p.setPen(PixelPen(color));
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.drawPoints(points.constData(), int(points.size()));
+    p.drawPoints(points.data(), int(points.size()));
     p.restore();
 }
 

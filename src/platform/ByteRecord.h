@@ -83,6 +83,8 @@ public:
     {
         m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
     }
+    // Room for `n` bytes in all, so that a writer of known size grows once.
+    void Reserve(std::size_t n) { m_bytes.reserve(n); }
     const std::vector<std::uint8_t>& Bytes() const { return m_bytes; }
     std::vector<std::uint8_t> Take() { return std::move(m_bytes); }
 

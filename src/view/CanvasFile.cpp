@@ -207,7 +207,16 @@ bool BuildCanvasBytes(CTarqoDoc& doc, const CanvasSettings& settings,
     std::array<std::uint8_t, CanvasFileHeader::kSize> header{};
     h.Pack(header);
 
+    // The size is known: the header, each block with its tail, the records.
+    std::size_t size = CanvasFileHeader::kSize + doc.GetTextList().size() * RmTextRecord::kSize +
+                       doc.GetLineList().size() * RmLineRecord::kSize;
+    for (const CRmData* d : written)
+        size += canvasblock::kBlockSize + d->m_history.size() * canvasblock::kHistorySize +
+                d->m_images.size() * canvasblock::kImageRecordSize +
+                d->m_waves.size() * canvasblock::kWaveRecordSize +
+                canvasblock::kColorBarRecordSize;
     rec::ByteWriter w;
+    w.Reserve(size);
     w.WriteBytes(header);
     for (CRmData* d : written) {
         if (!d->WriteCanvasBlock(w))

@@ -1,0 +1,81 @@
+// The device-context line: the pixels of Bresenham's line from a towards b
+// without b's pixel, each painted once, also under a raster operation and on
+// a shifted painter.
+#include "canvas/DrawingObjects.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <utility>
+
+namespace {
+
+// Bresenham's pixels from a to b, b left out (the reference).
+std::set<std::pair<int, int>> Expected(QPoint a, QPoint b)
+{
+    std::set<std::pair<int, int>> out;
+    int x = a.x(), y = a.y();
+    const int dx = std::abs(b.x() - x), sx = x < b.x() ? 1 : -1;
+    const int dy = -std::abs(b.y() - y), sy = y < b.y() ? 1 : -1;
+    int err = dx + dy;
+    while (x != b.x() || y != b.y()) {
+        out.insert({x, y});
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+    return out;
+}
+
+struct Segment {
+    QPoint a, b;
+};
+const Segment kSegments[] = {
+    {{2, 5}, {40, 5}},   {{40, 9}, {2, 9}},   {{7, 2}, {7, 50}},  {{9, 50}, {9, 2}},
+    {{3, 3}, {12, 55}},  {{50, 4}, {44, 58}}, {{1, 20}, {60, 31}}, {{60, 40}, {2, 33}},
+    {{10, 10}, {30, 30}}, {{30, 10}, {10, 30}}, {{20, 20}, {21, 21}}, {{20, 20}, {20, 20}},
+};
+
+TEST(GdiLine, PaintsBresenhamsPixelsWithoutTheLastOnce)
+{
+    for (const QPoint shift : {QPoint(0, 0), QPoint(3, -2)}) {
+        for (const Segment& s : kSegments) {
+            // A grey picture; black under "merge pen not" (pen | ~dest) turns a
+            // pixel painted once to 0x7f and one painted twice back to 0x80.
+            for (const bool rop : {false, true}) {
+                QImage image(64, 64, QImage::Format_RGB32);
+                image.fill(QColor(0x80, 0x80, 0x80));
+                {
+                    QPainter p(&image);
+                    p.translate(shift);
+                    p.setPen(gdi::SolidPen(Qt::black));
+                    if (rop)
+                        gdi::SetRop(p, gdi::Rop::MergePenNot);
+                    gdi::Line(p, s.a, s.b);
+                }
+                const auto expected = Expected(s.a + shift, s.b + shift);
+                const QRgb on = rop ? qRgb(0x7f, 0x7f, 0x7f) : qRgb(0, 0, 0);
+                int wrong = 0;
+                for (int y = 0; y < 64; ++y)
+                    for (int x = 0; x < 64; ++x) {
+                        const bool lit = expected.count({x, y}) != 0;
+                        wrong += image.pixel(x, y) != (lit ? on : qRgb(0x80, 0x80, 0x80));
+                    }
+                EXPECT_EQ(wrong, 0) << s.a.x() << "," << s.a.y() << " -> " << s.b.x() << ","
+                                    << s.b.y() << " shift " << shift.x() << " rop " << rop;
+            }
+        }
+    }
+}
+
+}  // namespace
