@@ -2,6 +2,7 @@
 
 #include "analysis/activation/ApdSingleFiles.h"
 #include "analysis/activation/ApdWavePanel.h"
+#include "analysis/activation/gui/ApdDialogParts.h"
 #include "analysis/activation/gui/CDlgAPD_Histogram.h"
 #include "analysis/activation/gui/CDlgAPD_manual.h"
 #include "app/CTarqoApp.h"
@@ -13,7 +14,6 @@
 #include "platform/gui/WaitCursor.h"
 #include "processing/gui/PickDialogParts.h"
 #include "view/CTarqoDoc.h"
-#include "view/DataNaming.h"
 #include "view/GainScales.h"
 #include "view/PrivateMessages.h"
 
@@ -77,12 +77,7 @@ CDlgAPD::~CDlgAPD()
 void CDlgAPD::BuildControls()
 {
     resize(440 + 140 * 3 / 2 + 10, 433 * 3 / 2);
-    auto button = [this](const char* text, int id, QRect r) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::number(id));
-        b->setGeometry(r);
-        return b;
-    };
+    auto button = [this](const char* text, int id, QRect r) { return apddialog::Button(this, text, id, r); };
     auto label = [this](const char* text, QRect r) { return pickdialog::Text(this, text, r); };
     connect(button("Canvas setting\nreload", 1339, At(268, 7, 51, 24)), &QPushButton::clicked, this,
             [this] { OnReload(); });
@@ -97,29 +92,11 @@ void CDlgAPD::BuildControls()
     m_gainText = pickdialog::Text(this, "100", At(336, 57, 23, 10), "1284");
     m_gainText->setAlignment(Qt::AlignRight);
     label("(1). Select base Line setting", At(266, 74, 110, 10));
-    const char* baseTexts[4] = {"Auto", "Manual setting of base line range", "Min", "Mean"};
-    const int baseIds[4] = {1533, 1532, 1473, 1472};
-    const QRect baseAt[4] = {At(286, 84, 30, 10), At(286, 96, 114, 10), At(313, 112, 28, 10),
-                             At(343, 112, 34, 10)};
-    auto* g1 = new QButtonGroup(this);
-    auto* g2 = new QButtonGroup(this);
-    for (int i = 0; i < 4; ++i) {
-        auto* r = new QRadioButton(baseTexts[i], this);
-        r->setObjectName(QString::number(baseIds[i]));
-        r->setGeometry(baseAt[i]);
-        (i < 2 ? g1 : g2)->addButton(r);
-        m_baseRadio[std::size_t(i)] = r;
-        connect(r, &QRadioButton::clicked, this, [this, i] {
-            if (i < 2) {
-                m_settings.manualBaseline = i == 1;
-                m_baseRadio[2]->setEnabled(i == 1);
-                m_baseRadio[3]->setEnabled(i == 1);
-                update();
-            } else {
-                m_settings.baselineMean = i == 3;
-            }
+    m_baseRadio = apddialog::BaselineRadios(
+        this, {At(286, 84, 30, 10), At(286, 96, 114, 10), At(313, 112, 28, 10), At(343, 112, 34, 10)},
+        [this](int id) {
+            apddialog::ChooseBaseline(id, m_settings.manualBaseline, m_settings.baselineMean, m_baseRadio, this);
         });
-    }
     label("(2). Select Activation Time setting", At(266, 124, 120, 10));
     const char* ruleTexts[4] = {"maximal dV/dt", "half-maximal amplitude", "maximal amplitude",
                                 "half-maximal dV/dt"};
@@ -219,16 +196,7 @@ QWidget* CDlgAPD::Control(int id) const { return findChild<QWidget*>(QString::nu
 
 void CDlgAPD::TakeSnapshot()
 {
-    // The wave charts of this window show no axis unit, zero, frame,
-    // threshold or pointer lines and no scale switches.
-    m_infoCopy = GetData()->m_info;
-    m_infoCopy.xScale = 0;
-    m_infoCopy.zero = 0;
-    m_infoCopy.frameLine = 0;
-    m_infoCopy.yScale = 0;
-    m_infoCopy.thresholdLine = 0;
-    m_infoCopy.pointerLine = 0;
-    m_infoCopy.divFlags = 0;
+    m_infoCopy = apddialog::ChartInfo(GetData()->m_info);
 }
 
 void CDlgAPD::MakeWaves()
@@ -748,10 +716,7 @@ void CDlgAPD::ShowMapWindow()
 
 std::string CDlgAPD::ExportName(const std::string& suffix) const
 {
-    const CRmData* d = GetData();
-    if (!d)
-        return suffix;
-    return view::ExportBaseName(d->GetName(), d->GetPath(), TheApp().m_exportToCurrentFolder != 0) + suffix;
+    return apddialog::ExportName(GetData(), suffix);
 }
 
 bool CDlgAPD::SaveMapPicture(const std::string& path)

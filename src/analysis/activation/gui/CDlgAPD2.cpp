@@ -3,6 +3,7 @@
 #include "analysis/activation/ApdMultiPanel.h"
 #include "analysis/activation/ApdSinglePicture.h"
 #include "analysis/activation/ApdWavePanel.h"
+#include "analysis/activation/gui/ApdDialogParts.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
@@ -19,7 +20,6 @@
 #include "view/GainScales.h"
 #include "view/PrivateMessages.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -91,12 +91,7 @@ CDlgAPD2::~CDlgAPD2() { m_map->DestroyWindow(); }
 void CDlgAPD2::BuildControls()
 {
     resize(440 + 250, 830);
-    auto button = [this](const char* text, int id, QRect r) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::number(id));
-        b->setGeometry(r);
-        return b;
-    };
+    auto button = [this](const char* text, int id, QRect r) { return apddialog::Button(this, text, id, r); };
     auto label = [this](const char* text, QRect r, const char* id = nullptr) {
         return pickdialog::Text(this, text, r, id);
     };
@@ -137,20 +132,9 @@ void CDlgAPD2::BuildControls()
     m_thresholdText = label("100", At(160, 172, 34, 14), "1286");
     m_thresholdText->setAlignment(Qt::AlignRight);
     label("(2). Select base Line setting", At(0, 206, 240, 14));
-    const char* baseTexts[4] = {"Auto", "Manual setting of base line range", "Min", "Mean"};
-    const int baseIds[4] = {1533, 1532, 1473, 1472};
-    const QRect baseAt[4] = {At(14, 222, 60, 16), At(14, 240, 230, 16), At(40, 258, 60, 16), At(110, 258, 60, 16)};
-    auto* g1 = new QButtonGroup(this);
-    auto* g2 = new QButtonGroup(this);
-    for (int i = 0; i < 4; ++i) {
-        auto* r = new QRadioButton(baseTexts[i], this);
-        r->setObjectName(QString::number(baseIds[i]));
-        r->setGeometry(baseAt[i]);
-        (i < 2 ? g1 : g2)->addButton(r);
-        m_baseRadio[std::size_t(i)] = r;
-        const int id = baseIds[i];
-        connect(r, &QRadioButton::clicked, this, [this, id] { SetBaseline(id); });
-    }
+    m_baseRadio = apddialog::BaselineRadios(
+        this, {At(14, 222, 60, 16), At(14, 240, 230, 16), At(40, 258, 60, 16), At(110, 258, 60, 16)},
+        [this](int id) { SetBaseline(id); });
     // "Auto" stands disabled, as the window's template has it.
     m_baseRadio[0]->setEnabled(false);
     label("(3). Select Repolarization Time(%)", At(0, 280, 240, 14));
@@ -233,16 +217,7 @@ QWidget* CDlgAPD2::Control(int id) const { return findChild<QWidget*>(QString::n
 
 void CDlgAPD2::TakeSnapshot()
 {
-    // The wave charts of this window show no axis unit, zero, frame,
-    // threshold or pointer lines and no scale switches.
-    m_infoCopy = GetData()->m_info;
-    m_infoCopy.xScale = 0;
-    m_infoCopy.zero = 0;
-    m_infoCopy.frameLine = 0;
-    m_infoCopy.yScale = 0;
-    m_infoCopy.thresholdLine = 0;
-    m_infoCopy.pointerLine = 0;
-    m_infoCopy.divFlags = 0;
+    m_infoCopy = apddialog::ChartInfo(GetData()->m_info);
 }
 
 bool CDlgAPD2::TablesFit() const
@@ -741,41 +716,22 @@ void CDlgAPD2::ShowWaveAtCursor(int)
     update();
 }
 
-void CDlgAPD2::AdjustMeanMax(int delta)
+void CDlgAPD2::AdjustRange(double ApdMultiTables::*end, int delta)
 {
     UpdateColorRanges(false);
-    m_tables.meanRangeMax += delta;
+    m_tables.*end += delta;
     ShowRanges();
     DrawMaps();
     RefreshMapWindow();
 }
 
-void CDlgAPD2::AdjustMeanMin(int delta)
-{
-    UpdateColorRanges(false);
-    m_tables.meanRangeMin += delta;
-    ShowRanges();
-    DrawMaps();
-    RefreshMapWindow();
-}
+void CDlgAPD2::AdjustMeanMax(int delta) { AdjustRange(&ApdMultiTables::meanRangeMax, delta); }
 
-void CDlgAPD2::AdjustSdMax(int delta)
-{
-    UpdateColorRanges(false);
-    m_tables.sdRangeMax += delta;
-    ShowRanges();
-    DrawMaps();
-    RefreshMapWindow();
-}
+void CDlgAPD2::AdjustMeanMin(int delta) { AdjustRange(&ApdMultiTables::meanRangeMin, delta); }
 
-void CDlgAPD2::AdjustSdMin(int delta)
-{
-    UpdateColorRanges(false);
-    m_tables.sdRangeMin += delta;
-    ShowRanges();
-    DrawMaps();
-    RefreshMapWindow();
-}
+void CDlgAPD2::AdjustSdMax(int delta) { AdjustRange(&ApdMultiTables::sdRangeMax, delta); }
+
+void CDlgAPD2::AdjustSdMin(int delta) { AdjustRange(&ApdMultiTables::sdRangeMin, delta); }
 
 void CDlgAPD2::SetZoom(int zoom)
 {
@@ -822,18 +778,7 @@ void CDlgAPD2::SetOption(int id, bool on)
 
 void CDlgAPD2::SetBaseline(int id)
 {
-    switch (id) {
-        case 1533:
-        case 1532:
-            m_settings.manualBaseline = id == 1532;
-            m_baseRadio[2]->setEnabled(m_settings.manualBaseline);
-            m_baseRadio[3]->setEnabled(m_settings.manualBaseline);
-            update();
-            return;
-        case 1473:
-        case 1472: m_settings.baselineMean = id == 1472; return;
-        default: return;
-    }
+    apddialog::ChooseBaseline(id, m_settings.manualBaseline, m_settings.baselineMean, m_baseRadio, this);
 }
 
 void CDlgAPD2::OnSetFixTime()
@@ -916,10 +861,7 @@ void CDlgAPD2::OnStartFrameEdited()
 
 std::string CDlgAPD2::ExportName(const std::string& suffix) const
 {
-    const CRmData* d = GetData();
-    if (!d)
-        return suffix;
-    return view::ExportBaseName(d->GetName(), d->GetPath(), TheApp().m_exportToCurrentFolder != 0) + suffix;
+    return apddialog::ExportName(GetData(), suffix);
 }
 
 bool CDlgAPD2::WriteApdMapCsv(const std::string& path)

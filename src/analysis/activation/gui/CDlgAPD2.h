@@ -105,6 +105,9 @@ private:
     void FreeResults();
     void FillMapWindow();
     void RefreshMapWindow();
+    // One end of a colour range moved by `delta` from the boxes' values, the
+    // maps drawn again.
+    void AdjustRange(double ApdMultiTables::*end, int delta);
     // The slot the panel and files show: the region slot in region mode, else the cursor's.
     std::size_t ShownSlot() const;
     bool ShownSlotValid() const;
