@@ -64,4 +64,18 @@ inline std::unique_ptr<CRmData> Make(int W, int H, int F,
     return d;
 }
 
+// The display record both APD windows' tests start from: threshold and
+// negative-value cut on, the first frame cursor at 15, wave size 400, wave
+// gain 100, wave filter 1 and zoom 2.
+inline void SetApdWindowInfo(RmInfoBlock& i)
+{
+    i.threshold = 1;
+    i.eliminateNeg = 1;
+    i.frameCursors[0] = 15;
+    i.waveSize = 400;
+    i.waveGain = 100;
+    i.waveFilterTime = 1;
+    i.zoom = 2;
+}
+
 }  // namespace actfix

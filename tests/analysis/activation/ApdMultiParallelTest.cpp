@@ -1,14 +1,13 @@
 // The multi-beat APD maps with every thread equal the maps of one thread,
 // and every slot equals the slot of that pixel's own wave.
 #include "ActivationFixture.h"
+#include "ScopedThreads.h"
 
 #include "analysis/activation/ApdMulti.h"
 #include "canvas/CRmWave.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
-
-#include <omp.h>
 
 namespace {
 
@@ -42,17 +41,14 @@ TEST(ApdMultiParallel, AllThreadsEqualOneThreadAndEachPixelsWave)
         d->m_info.circle = c.circle ? 1 : 0;
         ApdMultiSettings s;
         s.roiMode = c.roiMode;
+        // a with one thread, b with many.
         ApdMultiTables a, b;
-        const int saved = omp_get_max_threads();
-        omp_set_num_threads(1);
-        ASSERT_TRUE(a.Allocate(*d));
-        BuildMultiValidMask(*d, a);
-        ASSERT_TRUE(ComputeMultiApdMaps(*d, d->m_info, s, a));
-        omp_set_num_threads(std::max(4, saved));
-        ASSERT_TRUE(b.Allocate(*d));
-        BuildMultiValidMask(*d, b);
-        ASSERT_TRUE(ComputeMultiApdMaps(*d, d->m_info, s, b));
-        omp_set_num_threads(saved);
+        for (ApdMultiTables* t : {&a, &b}) {
+            const actfix::ScopedThreads threads(t == &a ? 1 : actfix::ManyThreads());
+            ASSERT_TRUE(t->Allocate(*d));
+            BuildMultiValidMask(*d, *t);
+            ASSERT_TRUE(ComputeMultiApdMaps(*d, d->m_info, s, *t));
+        }
         SCOPED_TRACE(c.radius);
         ASSERT_GT(a.validCount, 0);
         EXPECT_LT(a.validCount, 29 * 17);

@@ -1,13 +1,12 @@
 // The single-beat APD maps with every thread equal the maps of one thread,
 // and detection with maps in one pass equals the two steps apart.
 #include "ActivationFixture.h"
+#include "ScopedThreads.h"
 
 #include "analysis/activation/ApdSingle.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
-
-#include <omp.h>
 
 namespace {
 
@@ -31,19 +30,15 @@ TEST(ApdSingleParallel, AllThreadsEqualOneThread)
         s.baselineMean = true;
         s.baselineStart = 60;
         s.baselineEnd = 66;
+        // a with one thread, b with many.
         ApdSingleTables a, b;
-        const int saved = omp_get_max_threads();
-        omp_set_num_threads(1);
-        a.Allocate(*d);
-        BuildValidMask(*d, a);
-        DetectDvdtFrames(*d, a);
-        ComputeApdMaps(*d, d->m_info, s, a);
-        omp_set_num_threads(std::max(4, saved));
-        b.Allocate(*d);
-        BuildValidMask(*d, b);
-        DetectDvdtFrames(*d, b);
-        ComputeApdMaps(*d, d->m_info, s, b);
-        omp_set_num_threads(saved);
+        for (ApdSingleTables* t : {&a, &b}) {
+            const actfix::ScopedThreads threads(t == &a ? 1 : actfix::ManyThreads());
+            t->Allocate(*d);
+            BuildValidMask(*d, *t);
+            DetectDvdtFrames(*d, *t);
+            ComputeApdMaps(*d, d->m_info, s, *t);
+        }
         EXPECT_EQ(a.maxDvdtFrame, b.maxDvdtFrame);
         EXPECT_EQ(a.halfDvdtFrame, b.halfDvdtFrame);
         EXPECT_EQ(a.activation, b.activation);

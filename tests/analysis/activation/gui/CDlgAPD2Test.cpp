@@ -50,14 +50,7 @@ protected:
     void SetUp() override
     {
         data = doc.AppendData(actfix::Make(12, 10, 200, Beat));
-        RmInfoBlock& i = data->m_info;
-        i.threshold = 1;
-        i.eliminateNeg = 1;
-        i.frameCursors[0] = 15;
-        i.waveSize = 400;
-        i.waveGain = 100;
-        i.waveFilterTime = 1;
-        i.zoom = 2;
+        actfix::SetApdWindowInfo(data->m_info);
         doc.SetCurrentData(data);
         doc.SetStatusTextHandler([this](const std::string& s) { status = s; });
         WindowSetup setup{doc, windows, nullptr};

@@ -51,14 +51,7 @@ protected:
     void SetUp() override
     {
         data = doc.AppendData(actfix::Make(24, 20, 60, Beat));
-        RmInfoBlock& i = data->m_info;
-        i.threshold = 1;
-        i.eliminateNeg = 1;
-        i.frameCursors[0] = 15;
-        i.waveSize = 400;
-        i.waveGain = 100;
-        i.waveFilterTime = 1;
-        i.zoom = 2;
+        actfix::SetApdWindowInfo(data->m_info);
         doc.SetCurrentData(data);
         WindowSetup setup{doc, windows, nullptr};
         RegisterActivationWindows(setup);
