@@ -5,6 +5,7 @@
 // SD maps with one cursor.
 #include "BenchApplication.h"
 #include "BenchSupport.h"
+#include "SquareMeasurement.h"
 
 #include "analysis/activation/ApdMulti.h"
 #include "analysis/activation/ApdMultiPicture.h"
@@ -21,8 +22,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <memory>
 #include <string>
 
@@ -32,37 +31,19 @@ namespace {
 // (rise of 2 frames, plateau by column, fall of 30 a frame).
 CRmData* MakeData(CTarqoDoc& doc, int side, int frames)
 {
-    auto owned = std::make_unique<CRmData>("/tmp/bench/heart.gsd");
-    owned->m_info.mappingName = "apdmapbench" + std::to_string(::getpid());
-    owned->m_info.displayName = "heart";
-    RmGeometry& g = owned->m_geometry;
-    g.width = g.roiWidth = std::int16_t(side);
-    g.height = g.roiHeight = std::int16_t(side);
-    g.frameCount = std::uint16_t(frames);
-    g.valueScale = 1;
-    g.averaging = 1;
-    g.samplingTime = 1;
-    if (owned->AllocateFrames(side, side, frames) != 1)
+    auto owned = benchsupport::MakeSquareMeasurement("apdmapbench", side, frames, [](int k, int x, int y) {
+        const int p = (k + 30 + x / 8) % 40, plateau = 8 + (x + y) % 5;
+        const int v = p < 2 ? 150 * (p + 1) : p < 2 + plateau ? 300 : std::max(0, 300 - 30 * (p - 1 - plateau));
+        return 20 + v;
+    });
+    if (!owned)
         return nullptr;
-    for (int k = 0; k < frames; ++k)
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x) {
-                const int p = (k + 30 + x / 8) % 40, plateau = 8 + (x + y) % 5;
-                const int v = p < 2 ? 150 * (p + 1) : p < 2 + plateau ? 300 : std::max(0, 300 - 30 * (p - 1 - plateau));
-                owned->m_frames[(std::size_t(k) * side + y) * side + x] = std::int16_t(20 + v);
-            }
     for (int i = 0; i < side * side; ++i)
         owned->m_background[i] = 1280;
     RmInfoBlock& info = owned->m_info;
-    info.inverse = 1;
-    info.imageGain = 32;
-    info.monitorGain = 10;
     info.threshold = 1;
     info.frameCursors[0] = 15;
     info.waveFilterTime = 1;
-    info.startFrame = 0;
-    info.endFrame = std::uint16_t(frames - 1);
-    info.zoom = 1;
     info.filterMode = 2;
     return doc.AppendData(std::move(owned));
 }
@@ -81,6 +62,20 @@ struct NoSingleOwner : CDlgApdMap::Owner {
     void ShowWaveAtCursor(int) override {}
     void OnMapCursorReleased() override {}
 };
+
+// The filled map window created at `size` and painted offscreen; its
+// destruction is left out of the timing.
+template <class Map>
+void CreatePaintDestroy(benchmark::State& state, Map& map, QSize size)
+{
+    map.Create();
+    map.resize(size);
+    const QPixmap shot = map.grab();
+    benchmark::DoNotOptimize(shot.width());
+    state.PauseTiming();
+    map.DestroyWindow();
+    state.ResumeTiming();
+}
 
 void BM_ApdMultiMapWindowOpen(benchmark::State& state)
 {
@@ -124,13 +119,7 @@ void BM_ApdMultiMapWindowOpen(benchmark::State& state)
         map.m_values2 = sd.data();
         map.m_bar1 = pic.layout.bar1;
         map.m_bar2 = pic.layout.bar2;
-        map.Create();
-        map.resize(pic.image.size());
-        const QPixmap shot = map.grab();
-        benchmark::DoNotOptimize(shot.width());
-        state.PauseTiming();
-        map.DestroyWindow();
-        state.ResumeTiming();
+        CreatePaintDestroy(state, map, pic.image.size());
     }
     state.counters["width"] = map.m_picture.width();
 }
@@ -173,13 +162,7 @@ void BM_ApdMapWindowOpen(benchmark::State& state)
         map.m_tables = &t;
         for (int k = 0; k < 4; ++k)
             map.m_cursor[std::size_t(k)] = QPoint(side / 2 + 10 * (k % 2), side / 2 + 10 * (k / 2));
-        map.Create();
-        map.resize(pic.image.size());
-        const QPixmap shot = map.grab();
-        benchmark::DoNotOptimize(shot.width());
-        state.PauseTiming();
-        map.DestroyWindow();
-        state.ResumeTiming();
+        CreatePaintDestroy(state, map, pic.image.size());
     }
     state.counters["width"] = map.m_picture.width();
 }
