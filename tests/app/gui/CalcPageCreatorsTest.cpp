@@ -2,6 +2,7 @@
 // "Remove PlsNoize" runs the pulse-noise window on the current measurement
 // and puts what it makes onto the canvas; the "new create" two-data steps
 // find their creators.
+#include "CanvasMeasurement.h"
 #include "StartedAppTest.h"
 
 #include "analysis/frequency/gui/CDlgRemovePlsNoize.h"
@@ -31,26 +32,10 @@ protected:
     // to the canvas (it becomes current).
     CRmData* Add(CTarqoView& view, const std::string& stem)
     {
-        const std::string title = "cpc" + std::to_string(::getpid()) + "_" + stem;
-        auto d = std::make_unique<CRmData>("/tmp/cpc/" + title + ".gsd");
-        d->m_extension = ".gsd";
-        RmGeometry& g = d->m_geometry;
-        g.width = g.roiWidth = 6;
-        g.height = g.roiHeight = 4;
-        g.frameCount = 128;
-        g.averaging = 1;
-        g.valueScale = 1;
-        g.samplingTime = 1;
-        d->m_info.endFrame = 127;
-        d->m_info.mappingName = title;
-        EXPECT_EQ(d->AllocateFrames(6, 4, 128), 1);
-        for (int k = 0; k < 128; ++k)
-            for (int p = 0; p < 24; ++p)
-                d->m_frames[std::size_t(k) * 24 + std::size_t(p)] = std::int16_t(
-                    std::lround(300 * std::sin(2 * M_PI * k / 64.0) +
-                                80 * std::sin(2 * M_PI * 40 * k / 128.0) + p));
-        view.AddData(std::move(d));
-        return view.GetCurrentData();
+        return apptest::AddMeasurement(view, "cpc", stem, 6, 4, 128, [](int k, int p) {
+            return std::int16_t(
+                std::lround(300 * std::sin(2 * M_PI * k / 64.0) + 80 * std::sin(2 * M_PI * 40 * k / 128.0) + p));
+        });
     }
     // Runs `act` on the pulse-noise window once it shows; closes any other
     // modal window so that nothing waits.

@@ -3,6 +3,7 @@
 // the canvas, which are always enabled; the cell count window that takes a
 // new measurement while open; the single-beat APD command while its window
 // is open.
+#include "CanvasMeasurement.h"
 #include "StartedAppTest.h"
 
 #include "analysis/activation/gui/CDlgAPD.h"
@@ -30,23 +31,8 @@ protected:
     CRmData* Add(CTarqoView& view)
     {
         static std::atomic<int> n{0};
-        const std::string title = "hubc" + std::to_string(::getpid()) + "_" + std::to_string(n++);
-        auto d = std::make_unique<CRmData>("/tmp/hubc/" + title + ".gsd");
-        d->m_extension = ".gsd";
-        RmGeometry& g = d->m_geometry;
-        g.width = g.roiWidth = 24;
-        g.height = g.roiHeight = 16;
-        g.frameCount = 5;
-        g.averaging = 1;
-        g.valueScale = 1;
-        g.samplingTime = 1;
-        d->m_info.endFrame = 4;
-        d->m_info.mappingName = title;
-        EXPECT_EQ(d->AllocateFrames(24, 16, 5), 1);
-        for (std::size_t i = 0; i < std::size_t(24 * 16 * 5); ++i)
-            d->m_frames[i] = std::int16_t(100 + i % 37);
-        view.AddData(std::move(d));
-        return view.GetCurrentData();
+        return apptest::AddMeasurement(view, "hubc", std::to_string(n++), 24, 16, 5,
+                                       [](int k, int p) { return std::int16_t(100 + (k * 24 * 16 + p) % 37); });
     }
 };
 

@@ -1,0 +1,45 @@
+// A measurement made in memory for the main window's tests and put onto the
+// canvas, where it becomes current.
+#pragma once
+
+#include "data/CRmData.h"
+#include "view/gui/CTarqoView.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace apptest {
+
+// A W x H x F measurement titled prefix + process id + "_" + stem (its path
+// /tmp/<prefix>/<title>.gsd), value(k, p) at frame k and pixel p (row by
+// row); returns the canvas's current measurement after adding it.
+inline CRmData* AddMeasurement(CTarqoView& view, const std::string& prefix, const std::string& stem, int W,
+                               int H, int F, const std::function<std::int16_t(int, int)>& value)
+{
+    const std::string title = prefix + std::to_string(::getpid()) + "_" + stem;
+    auto d = std::make_unique<CRmData>("/tmp/" + prefix + "/" + title + ".gsd");
+    d->m_extension = ".gsd";
+    RmGeometry& g = d->m_geometry;
+    g.width = g.roiWidth = std::int16_t(W);
+    g.height = g.roiHeight = std::int16_t(H);
+    g.frameCount = std::uint16_t(F);
+    g.averaging = 1;
+    g.valueScale = 1;
+    g.samplingTime = 1;
+    d->m_info.endFrame = std::uint16_t(F - 1);
+    d->m_info.mappingName = title;
+    EXPECT_EQ(d->AllocateFrames(W, H, F), 1);
+    for (int k = 0; k < F; ++k)
+        for (int p = 0; p < W * H; ++p)
+            d->m_frames[std::size_t(k) * std::size_t(W * H) + std::size_t(p)] = value(k, p);
+    view.AddData(std::move(d));
+    return view.GetCurrentData();
+}
+
+}  // namespace apptest
