@@ -20,15 +20,26 @@
 
 #include <gtest/gtest.h>
 
-TEST(CDlgAveraging, AddUntickAndExec)
-{
+// An application object on its own profile, with the averaging window's
+// file kind set to 3, for the test's lifetime.
+class CDlgAveragingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app.SetProfile(
+            std::make_shared<platform::Profile>(platform::Profile::AtFile(dir / "falvora.ini")));
+        CTarqoApp::SetInstanceForTesting(&app);
+        app.GetProfile().WriteInt("Tarqo", "AveDataKind", 3);
+    }
+    void TearDown() override { CTarqoApp::SetInstanceForTesting(nullptr); }
+
     testenv::ScopedDataRoot root;
     testenv::TempDir dir;
     CTarqoApp app;
-    app.SetProfile(
-        std::make_shared<platform::Profile>(platform::Profile::AtFile(dir / "falvora.ini")));
-    CTarqoApp::SetInstanceForTesting(&app);
-    app.GetProfile().WriteInt("Tarqo", "AveDataKind", 3);
+};
+
+TEST_F(CDlgAveragingTest, AddUntickAndExec)
+{
     msg::ScopedMessageCapture messages;
     std::string status;
     CTarqoDoc doc;
@@ -89,21 +100,13 @@ TEST(CDlgAveraging, AddUntickAndExec)
         emit dlg.findChild<QComboBox*>("1193")->activated(0);
         EXPECT_TRUE(dlg.Entries().empty());
     }
-    CTarqoApp::SetInstanceForTesting(nullptr);
 }
 
 // Dragging a wave marker over the first recording's image moves that wave's
 // point while the button is held and every recording's wave on release; a
 // press beside the markers or outside the image drags nothing.
-TEST(CDlgAveraging, DragWavePoint)
+TEST_F(CDlgAveragingTest, DragWavePoint)
 {
-    testenv::ScopedDataRoot root;
-    testenv::TempDir dir;
-    CTarqoApp app;
-    app.SetProfile(
-        std::make_shared<platform::Profile>(platform::Profile::AtFile(dir / "falvora.ini")));
-    CTarqoApp::SetInstanceForTesting(&app);
-    app.GetProfile().WriteInt("Tarqo", "AveDataKind", 3);
     msg::ScopedMessageCapture messages;
 
     std::vector<std::string> paths;
@@ -180,5 +183,4 @@ TEST(CDlgAveraging, DragWavePoint)
         guitest::Mouse(&dlg, QEvent::MouseMove, at(QPoint(20, 5)));
         EXPECT_EQ(wavePoints(0)[0], QPoint(2, 3));
     }
-    CTarqoApp::SetInstanceForTesting(nullptr);
 }
