@@ -203,6 +203,108 @@ std::string CountText(int colored, int roiW, int roiH)
 }
 
 // ---------------------------------------------------------------------------
+// Look-up tables of the plain renderers. A pixel's level depends only on its
+// (smoothed) 16-bit value and its grey only on its 16-bit background value,
+// so both are tabulated once per display settings, through the same row
+// functions the per-pixel path uses: the table gives the very same bytes.
+
+constexpr int kLutSize = 65536;
+constexpr int kLutBias = 32768;
+constexpr std::uint16_t kNotColoured = 256;
+
+// The display settings the tables depend on, packed byte by byte: six ints,
+// the level divisor, the grey divisor, three switches and the colour table.
+constexpr std::size_t kLutKeySize = 6 * 4 + 4 + 8 + 3 + ColorTable::kSize;
+
+void PackLutKey(const Terms& t, const ColorTable& table, std::uint8_t* key)
+{
+    const std::int32_t ints[6] = {t.g, t.base, t.thr, t.offTerm, t.moff, t.mg};
+    std::memcpy(key, ints, sizeof ints);
+    key += sizeof ints;
+    std::memcpy(key, &t.denom, 4);
+    std::memcpy(key + 4, &t.greyDiv, 8);
+    key += 12;
+    key[0] = t.elimNeg, key[1] = t.colour, key[2] = t.unsignedDisp;
+    std::memcpy(key + 3, table.bytes.data(), ColorTable::kSize);
+}
+
+inline std::uint32_t Rgb3(const std::uint8_t* e)
+{
+    return std::uint32_t(e[0]) | std::uint32_t(e[1]) << 8 | std::uint32_t(e[2]) << 16;
+}
+
+// Makes the tables of `work` fit the settings (a no-op when they already do).
+void PrepareLut(const Terms& t, const ColorTable& table, ImageRenderWork& work)
+{
+    std::uint8_t key[kLutKeySize];
+    PackLutKey(t, table, key);
+    if (work.lutKey.size() == kLutKeySize && std::memcmp(work.lutKey.data(), key, kLutKeySize) == 0)
+        return;
+    work.lutKey.clear();  // left empty while the tables are half built
+    work.binLut.resize(kLutSize);
+    work.greyLut.resize(kLutSize);
+    work.palette.resize(256);
+    constexpr int kChunk = 1024;
+    std::int32_t v[kChunk], L[kChunk], G[kChunk];
+    for (int c = 0; c < kLutSize; c += kChunk) {
+        for (int k = 0; k < kChunk; ++k) v[k] = c + k - kLutBias;
+        LevelRow(t, v, kChunk, L);
+        GreyRow(t, v, kChunk, G);
+        for (int k = 0; k < kChunk; ++k) {
+            work.binLut[std::size_t(c + k)] = IsBeyondThreshold(L[k], t.base, t.thr, t.elimNeg)
+                                                  ? std::uint16_t(Clamp255(L[k]))
+                                                  : kNotColoured;
+            work.greyLut[std::size_t(c + k)] = std::uint8_t(G[k]);
+        }
+    }
+    for (int lc = 0; lc < 256; ++lc) {
+        const int grey = t.unsignedDisp ? lc : 255 - lc;
+        work.palette[std::size_t(lc)] = t.colour ? Rgb3(table.Entry(lc)) : 0x010101u * std::uint32_t(grey);
+    }
+    work.lutKey.assign(key, key + kLutKeySize);
+}
+
+// True when every value of the row has a table entry.
+inline bool InLutRange(const std::int32_t* a, int n)
+{
+    std::uint32_t outside = 0;
+#pragma omp simd reduction(| : outside)
+    for (int k = 0; k < n; ++k) outside |= std::uint32_t(a[k] + kLutBias) & ~std::uint32_t(kLutSize - 1);
+    return outside == 0;
+}
+
+// One row of the plain renderer by the tables: the colour of a coloured
+// pixel (blended with its grey in filter mode 2), else the grey. Coloured
+// pixels are counted per level in four interleaved histograms (bin 256: not
+// coloured), so that runs of equal levels do not wait on each other.
+void ColourRowLut(const Terms& t, const ImageRenderWork& work, const std::int32_t* S,
+                  const std::int32_t* B, int n, std::uint8_t* px, std::int32_t (*h)[257])
+{
+    const std::uint16_t* bin = work.binLut.data() + kLutBias;
+    const std::uint8_t* grey = work.greyLut.data() + kLutBias;
+    const std::uint32_t* pal = work.palette.data();
+    const bool blend = t.blend && t.colour;
+    auto pixel = [&](int k) {
+        const unsigned b = bin[S[k]];
+        ++h[k & 3][b];
+        const std::uint32_t g = 0x010101u * grey[B[k]];
+        if (b == kNotColoured)
+            return g;
+        const std::uint32_t e = pal[b];
+        // Per byte (e + g) / 2, rounded down.
+        return blend ? (e & g) + (((e ^ g) & 0xFEFEFEu) >> 1) : e;
+    };
+    for (int k = 0; k < n - 1; ++k, px += 3) {
+        const std::uint32_t c = pixel(k);
+        std::memcpy(px, &c, 4);  // the fourth byte is the next pixel's, written next
+    }
+    if (n > 0) {
+        const std::uint32_t c = pixel(n - 1);
+        px[0] = std::uint8_t(c), px[1] = std::uint8_t(c >> 8), px[2] = std::uint8_t(c >> 16);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Non-interpolated renderers: bitmap row i is ROI row roiH - 1 - i.
 
 void RenderPlainLike(const ImageRenderInput& in, DibBuffer& out, ImageRenderStats& st,
@@ -226,6 +328,9 @@ void RenderPlainLike(const ImageRenderInput& in, DibBuffer& out, ImageRenderStat
 
     std::int32_t colored = 0;
     std::int32_t* hist = st.histogram.data();
+    std::int32_t lutHist[4][257] = {};
+    if (!picture && !t.real)
+        PrepareLut(t, table, work);
     for (int i = 0; i < roiH; ++i) {
         const int y = roiH - 1 - i;
         const std::int16_t* row = in.self.frame + std::ptrdiff_t(g.roiY + y) * W + g.roiX;
@@ -247,6 +352,10 @@ void RenderPlainLike(const ImageRenderInput& in, DibBuffer& out, ImageRenderStat
         } else {
             for (int k = 0; k < roiW; ++k) S[k] = row[k];
         }
+        if (!picture && InLutRange(S, roiW) && InLutRange(B, roiW)) {
+            ColourRowLut(t, work, S, B, roiW, px, lutHist);
+            continue;
+        }
         LevelRow(t, S, roiW, L);
         GreyRow(t, B, roiW, G);
         if (picture) {
@@ -257,6 +366,12 @@ void RenderPlainLike(const ImageRenderInput& in, DibBuffer& out, ImageRenderStat
             for (int k = 0; k < roiW; ++k, px += 3)
                 colored += ColourPixel(t, table, L[k], G[k], nullptr, px, hist, true);
         }
+    }
+    for (int lc = 0; lc < 256; ++lc) {
+        const std::int32_t c = lutHist[0][lc] + lutHist[1][lc] + lutHist[2][lc] + lutHist[3][lc];
+        colored += c;
+        if (t.colour)
+            hist[lc] += c;
     }
     st.colored = colored;
     st.counted = true;

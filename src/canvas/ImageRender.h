@@ -60,6 +60,13 @@ struct ImageRenderStats {
 struct ImageRenderWork {
     std::vector<std::int16_t> planes[3];
     std::vector<std::int32_t> rows[4];  // one output row of values, levels, greys
+    // What every 16-bit value and background value looks like under one set
+    // of display settings (those packed in lutKey), so that a frame is
+    // coloured by table look-ups; rebuilt only when the settings change.
+    std::vector<std::uint8_t> lutKey;
+    std::vector<std::uint16_t> binLut;    // value + 32768 -> level 0..255 when coloured, else 256
+    std::vector<std::uint8_t> greyLut;    // background value + 32768 -> grey 0..255
+    std::vector<std::uint32_t> palette;   // level -> the 3 pixel bytes of a coloured pixel
 };
 
 // The zoomed bitmap size of the interpolated renderers: z >= 1: z * roi;

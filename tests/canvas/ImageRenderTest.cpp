@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 namespace {
@@ -263,5 +265,87 @@ TEST(SmoothDirectional3x3, RowFormGivesTheSameValues)
         EXPECT_EQ(out[std::size_t(n - 1)], mid[n - 1]);
         for (int k = 1; k < n - 1; ++k)
             ASSERT_EQ(out[std::size_t(k)], SmoothDirectional3x3At(up, mid, down, k)) << k;
+    }
+}
+
+TEST(ImageRender, PlainPixelsFollowTheRulesOverTheWholeValueRangeUnderChangingSettings)
+{
+    // Two ROI rows (no pixel is smoothed), values sweeping the whole 16-bit
+    // range, backgrounds spread over it too. One work object serves every
+    // setting in turn, each rendered twice, so settings kept from an earlier
+    // rendering would show as wrong pixels.
+    const int W = 8192;
+    const RmGeometry g = Geometry(W, 2);
+    std::vector<std::int16_t> frame(std::size_t(2 * W)), bg(std::size_t(2 * W));
+    std::uint32_t seed = 99;
+    for (int i = 0; i < 2 * W; ++i) {
+        frame[std::size_t(i)] = std::int16_t(-32768 + 8 * (i % W) + (i / W) * 3);
+        seed = seed * 1664525u + 1013904223u;
+        bg[std::size_t(i)] = std::int16_t(seed >> 16);
+    }
+    bg[0] = -32768;
+    bg[1] = 32767;
+    struct Case {
+        int colour, filterMode, elimNeg, unsignedDisp, inverse, offset, threshold, monitorOffset;
+        bool changeTable;
+    };
+    const Case cases[] = {
+        {1, 1, 0, 0, 0, 0, 20, 0, false},     {1, 1, 0, 0, 0, 0, 20, 0, true},
+        {1, 2, 0, 0, 0, 0, 20, 0, false},     {1, 3, 1, 0, 1, 300, 5, -4000, false},
+        {0, 1, 0, 0, 0, 0, 20, 0, false},     {0, 1, 0, 1, 1, -700, 60, 2500, false},
+        {0, 2, 1, 1, 0, 0, 0, 0, false},      {1, 2, 1, 0, 1, 1000, 200, 100, true},
+    };
+    ColorTable table = Table();
+    ImageRenderWork work;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "colour " << c.colour << " filter " << c.filterMode
+                                        << " offset " << c.offset << " threshold " << c.threshold);
+        if (c.changeTable)
+            for (int i = 0; i < 256; ++i) table.SetRgb(i, std::uint8_t(i / 2), 9, std::uint8_t(255 - i));
+        RmInfoBlock b = Block();
+        b.pseudoColor = std::uint8_t(c.colour);
+        b.filterMode = std::int16_t(c.filterMode);
+        b.eliminateNeg = std::uint8_t(c.elimNeg);
+        b.unsignedDisplay = std::int16_t(c.unsignedDisp);
+        b.inverse = std::uint8_t(c.inverse);
+        b.imageOffset = c.offset;
+        b.threshold = c.threshold;
+        b.monitorOffset = c.monitorOffset;
+        ImageRenderInput in;
+        in.self = {frame.data(), bg.data(), &g, nullptr};
+        in.block = &b;
+        in.table = &table;
+        const int gain = c.inverse ? b.imageGain : -b.imageGain;
+        for (int pass = 0; pass < 2; ++pass) {
+            DibBuffer out;
+            ImageRenderStats st;
+            ASSERT_TRUE(RenderImage(in, out, st, work));
+            int colored = 0;
+            std::array<std::int32_t, 256> hist{};
+            for (int i = 0; i < 2 * W; ++i) {
+                const int S = frame[std::size_t(i)], B = bg[std::size_t(i)];
+                // Exact in double: |(S + offset) x gain| stays below 2^24.
+                const int L = int(double((S + c.offset) * gain) / 32.0 + 128.0);
+                const int G = std::clamp(int(double((B + c.monitorOffset) * b.monitorGain) / 640.0), 0, 255);
+                const bool coloured = L >= 128 + c.threshold || (!c.elimNeg && L <= 128 - c.threshold);
+                const int Lc = std::clamp(L, 0, 255);
+                int want[3] = {G, G, G};
+                if (coloured) {
+                    ++colored;
+                    if (c.colour) {
+                        ++hist[std::size_t(Lc)];
+                        const std::uint8_t* e = table.Entry(Lc);
+                        for (int ch = 0; ch < 3; ++ch) want[ch] = c.filterMode == 2 ? (e[ch] + G) / 2 : e[ch];
+                    } else {
+                        want[0] = want[1] = want[2] = c.unsignedDisp ? Lc : 255 - Lc;
+                    }
+                }
+                const std::uint8_t* px = out.Pixel(i % W, 1 - i / W);
+                for (int ch = 0; ch < 3; ++ch)
+                    ASSERT_EQ(px[ch], want[ch]) << "pixel " << i << " value " << S << " background " << B;
+            }
+            EXPECT_EQ(st.colored, colored);
+            EXPECT_EQ(st.histogram, hist);
+        }
     }
 }
