@@ -11,6 +11,7 @@
 #include "data/RmRecords.h"
 #include "processing/FilterSteps.h"
 #include "processing/TwoDataSteps.h"
+#include "processing/WaveChartInfo.h"
 #include "processing/WaveSizeFix.h"
 
 #include <benchmark/benchmark.h>
@@ -110,7 +111,7 @@ void BM_FiltWaveSizeFix(benchmark::State& state)
         d.m_info.waveFilterTime = 1;
         d.m_info.startFrame = 0;
         d.m_info.endFrame = std::uint16_t(d.GetFrameCount() - 1);
-        const RmInfoBlock display = processing::SizeFixDisplay(d.m_info);
+        const RmInfoBlock display = processing::PlainWaveChartInfo(d.m_info);
         const auto base = processing::SizeFixBaseWave(d, w / 2, w / 2, display);
         const auto s = processing::SmoothSizeFixWave(base.data(), int(base.size()), 0, d.GetFrameCount() - 1, 2);
         processing::ApplyWaveSizeFix(d, s.amplitude, 4.0f, 2);

@@ -11,6 +11,7 @@
 #include "processing/ProcessingSteps.h"
 #include "processing/StepRegistration.h"
 #include "processing/TwoDataSteps.h"
+#include "processing/WaveChartInfo.h"
 #include "processing/WaveSizeFix.h"
 
 #include <QPoint>
@@ -317,7 +318,7 @@ void RegisterFilterOperations(OperationRegistry& registry)
              if (!factor)
                  return OperationStatus::Refused;
              const int h = filter == 3 ? 1 : 2;
-             const std::vector<double> values = SizeFixBaseWave(d, base.x(), base.y(), SizeFixDisplay(d.m_info));
+             const std::vector<double> values = SizeFixBaseWave(d, base.x(), base.y(), PlainWaveChartInfo(d.m_info));
              const SmoothedWave s =
                  SmoothSizeFixWave(values.data(), int(values.size()), d.m_info.startFrame, d.m_info.endFrame, h);
              ctx.results["base_amplitude"] = s.amplitude;

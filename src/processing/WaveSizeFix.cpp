@@ -40,19 +40,6 @@ int SizeFixThresholdText(float factor)
     return TruncF(100.0f / factor);
 }
 
-RmInfoBlock SizeFixDisplay(const RmInfoBlock& info)
-{
-    RmInfoBlock b = info;
-    b.xScale = 0;
-    b.yScale = 0;
-    b.frameLine = 0;
-    b.thresholdLine = 0;
-    b.pointerLine = 0;
-    b.zero = 0;
-    b.divFlags = 0;
-    return b;
-}
-
 SmoothedWave SmoothSizeFixWave(const double* values, int n, int start, int end, int h)
 {
     SmoothedWave s;

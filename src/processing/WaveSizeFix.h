@@ -23,11 +23,6 @@ std::optional<float> ReadSizeFixThreshold(const std::string& text);
 // The threshold the window shows for a size factor: trunc(100 / factor).
 int SizeFixThresholdText(float factor);
 
-// The display record of the window's waves: the measurement's, with the
-// axis units, frame, threshold and pointer lines, the zero switch and the
-// wave flag word off.
-RmInfoBlock SizeFixDisplay(const RmInfoBlock& info);
-
 struct SmoothedWave {
     std::vector<double> values;  // one per frame; 0 outside start .. end
     std::int32_t amplitude = 0;  // max - min, each truncated to 16 bits

@@ -6,6 +6,7 @@
 #include "platform/gui/DialogButton.h"
 #include "processing/PointPickRules.h"
 #include "processing/RemovalDialogRules.h"
+#include "processing/WaveChartInfo.h"
 #include "processing/WaveSizeFix.h"
 #include "processing/gui/PickDialogParts.h"
 #include "view/GainScales.h"
@@ -114,7 +115,7 @@ void CDlgWaveSizeFix::OnInitDialog()
     m_gainEdit->setText(QString::asprintf("%3d", m_waveGain));
     m_filter->setCurrentIndex(m_filterIndex);
     d->FitZoomToWindow(410, 300);
-    m_display = processing::SizeFixDisplay(d->m_info);
+    m_display = processing::PlainWaveChartInfo(d->m_info);
     m_display.waveGain = m_waveGain;
     const RmGeometry& g = d->m_geometry;
     m_baseWave = std::make_unique<CRmWave>(d->m_frames, d->m_background, QPoint(g.roiWidth / 2, g.roiHeight / 2),

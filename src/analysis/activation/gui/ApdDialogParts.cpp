@@ -55,19 +55,6 @@ void ChooseBaseline(int id, bool& manualBaseline, bool& baselineMean,
     }
 }
 
-RmInfoBlock ChartInfo(const RmInfoBlock& info)
-{
-    RmInfoBlock copy = info;
-    copy.xScale = 0;
-    copy.zero = 0;
-    copy.frameLine = 0;
-    copy.yScale = 0;
-    copy.thresholdLine = 0;
-    copy.pointerLine = 0;
-    copy.divFlags = 0;
-    return copy;
-}
-
 std::string ExportName(const CRmData* d, const std::string& suffix)
 {
     if (!d)

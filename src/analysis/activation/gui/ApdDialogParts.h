@@ -1,7 +1,6 @@
 // Pieces the single-beat and multi-beat APD windows share: their push
 // buttons, the four baseline radio buttons and what a click on one of them
-// sets, the record copy their wave charts draw with, and the default name
-// of a saved file.
+// sets, and the default name of a saved file.
 #pragma once
 
 #include <QRect>
@@ -14,7 +13,6 @@ class CRmData;
 class QPushButton;
 class QRadioButton;
 class QWidget;
-struct RmInfoBlock;
 
 namespace apddialog {
 
@@ -30,9 +28,6 @@ std::array<QRadioButton*, 4> BaselineRadios(QWidget* parent, const std::array<QR
 // repainted), 1473 / 1472 the minimum or the mean; other ids change nothing.
 void ChooseBaseline(int id, bool& manualBaseline, bool& baselineMean,
                     const std::array<QRadioButton*, 4>& radios, QWidget* window);
-// The record copy the wave charts draw with: no axis unit, zero, frame,
-// threshold or pointer lines and no scale switches.
-RmInfoBlock ChartInfo(const RmInfoBlock& info);
 // The default name of a file saved from measurement `d` by the export-folder
 // rule, `suffix` appended (the suffix alone without a measurement).
 std::string ExportName(const CRmData* d, const std::string& suffix);

@@ -12,6 +12,7 @@
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "platform/gui/WaitCursor.h"
+#include "processing/WaveChartInfo.h"
 #include "processing/gui/PickDialogParts.h"
 #include "view/CTarqoDoc.h"
 #include "view/GainScales.h"
@@ -196,7 +197,7 @@ QWidget* CDlgAPD::Control(int id) const { return findChild<QWidget*>(QString::nu
 
 void CDlgAPD::TakeSnapshot()
 {
-    m_infoCopy = apddialog::ChartInfo(GetData()->m_info);
+    m_infoCopy = processing::PlainWaveChartInfo(GetData()->m_info);
 }
 
 void CDlgAPD::MakeWaves()

@@ -14,6 +14,7 @@
 #include "platform/TextFile.h"
 #include "platform/gui/SuiteFont.h"
 #include "platform/gui/WaitCursor.h"
+#include "processing/WaveChartInfo.h"
 #include "processing/gui/PickDialogParts.h"
 #include "view/CTarqoDoc.h"
 #include "view/DataNaming.h"
@@ -217,7 +218,7 @@ QWidget* CDlgAPD2::Control(int id) const { return findChild<QWidget*>(QString::n
 
 void CDlgAPD2::TakeSnapshot()
 {
-    m_infoCopy = apddialog::ChartInfo(GetData()->m_info);
+    m_infoCopy = processing::PlainWaveChartInfo(GetData()->m_info);
 }
 
 bool CDlgAPD2::TablesFit() const
