@@ -9,7 +9,9 @@
 //   Read: the canvas file read (every measurement reloaded from its .gsd and
 //         its history replayed); raw: read() of the .rmg and every .gsd;
 //         "gsd_ratio": the ten .gsd files opened as data files (CRmData::Load
-//         alone), the floor that the canvas reader builds on.
+//         alone); "floor_ratio": that load plus one parallel copy of every
+//         measurement's frames into fresh memory, the least a replay that
+//         keeps an undo copy can take; "target_ratio": 0.5.
 //
 //   build/bench/qv_bench --benchmark_filter=CanvasFile
 #include "BenchApplication.h"
@@ -17,6 +19,7 @@
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
 #include "data/DataSettings.h"
+#include "data/ParallelCopy.h"
 #include "platform/MessageReport.h"
 #include "processing/ProcessingSteps.h"
 #include "support/TestEnv.h"
@@ -191,7 +194,7 @@ void BM_CanvasFileRead(benchmark::State& state)
     }
     msg::ScopedMessageCapture quiet;
     CTarqoDoc doc;
-    double canvas = 0, raw = 0, plain = 0;
+    double canvas = 0, raw = 0, plain = 0, floor = 0;
     int counter = 0;
     for (auto _ : state) {
         {
@@ -206,7 +209,17 @@ void BM_CanvasFileRead(benchmark::State& state)
                     state.SkipWithError("load failed");
                 loaded.push_back(std::move(d));
             }
-            plain += Seconds(t0, Clock::now());
+            const auto t1 = Clock::now();
+            // The least a replay that keeps an undo copy adds: one copy of
+            // every measurement's frames by all threads into fresh memory.
+            std::vector<std::unique_ptr<std::int16_t[]>> copies;
+            for (const auto& d : loaded) {
+                copies.emplace_back(new std::int16_t[d->m_frameBytes / 2]);
+                rm::ParallelCopy(copies.back().get(), d->m_frames, d->m_frameBytes);
+            }
+            const auto t2 = Clock::now();
+            plain += Seconds(t0, t1);
+            floor += Seconds(t0, t2);
         }
         doc.DeleteAllObjects();  // freeing the last read is not part of reading
         view::CanvasSettings settings;
@@ -223,6 +236,8 @@ void BM_CanvasFileRead(benchmark::State& state)
     }
     Report(state, canvas, raw, f.rmgBytes + f.dataBytes);
     state.counters["gsd_ratio"] = plain > 0 ? raw / plain : 0;
+    state.counters["floor_ratio"] = floor > 0 ? raw / floor : 0;
+    state.counters["target_ratio"] = 0.5;
     state.counters["files_MB"] = double(f.rmgBytes + f.dataBytes) / 1e6;
 }
 BENCHMARK(BM_CanvasFileRead)->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -7,6 +7,7 @@
 #include "platform/MessageReport.h"
 #include "platform/SharedSection.h"
 #include "processing/ProcessingSteps.h"
+#include "processing/UndoCopy.h"
 
 #include <unistd.h>
 
@@ -16,21 +17,23 @@
 
 namespace {
 
+using FrameCopy = std::vector<std::int16_t>;
+
 // A copy of `bytes` bytes of frames; false when the memory is short.
-bool AllocateCopy(std::vector<std::int16_t>& copy, std::uint32_t bytes)
+bool AllocateCopy(FrameCopy& copy, std::uint32_t bytes)
 {
     try {
         copy.resize(bytes / 2);
         return true;
     } catch (const std::bad_alloc&) {
-        std::vector<std::int16_t>().swap(copy);
+        FrameCopy().swap(copy);
         return false;
     }
 }
 
-void FreeCopy(std::vector<std::int16_t>& copy)
+void FreeCopy(FrameCopy& copy)
 {
-    std::vector<std::int16_t>().swap(copy);
+    FrameCopy().swap(copy);
 }
 
 // A mapping name no measurement and no other process uses, for the
@@ -119,6 +122,27 @@ void CRmData::SaveUndoCopy()
     }
     rm::ParallelCopy(m_originalFrames.data(), m_frames, m_frameBytes);
 }
+
+namespace processing {
+
+std::int16_t* ReserveUndoCopy(CRmData& d)
+{
+    if (!d.m_frames)
+        return nullptr;
+    if (d.m_history.empty()) {
+        d.SaveUndoCopy();
+        return nullptr;
+    }
+    if (d.m_undoFrames.size() != d.m_frameBytes / 2 && !AllocateCopy(d.m_undoFrames, d.m_frameBytes)) {
+        msg::Report("Error[RM 0301]: Memory Error! can not backup");
+        d.m_undoValid = 0;
+        return nullptr;
+    }
+    d.m_undoValid = 1;
+    return d.m_undoFrames.data();
+}
+
+}  // namespace processing
 
 void CRmData::RestoreUndo()
 {

@@ -5,15 +5,18 @@
 // threads, and every row is computed exactly as in a serial run.
 #include "data/CRmData.h"
 
+#include "data/ParallelCopy.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "processing/RegionLoops.h"
 #include "processing/TemporalChecks.h"
+#include "processing/UndoCopy.h"
 
 #include <omp.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -162,13 +165,32 @@ void CRmData::InvertFrames()
     if (!m_frames)
         return;
     const Region r(*this);
-    SaveUndoCopy();
+    // The undo copy is written in the same pass as the inversion: each frame
+    // row is read once, copied whole and negated where the region covers it.
+    std::int16_t* undo = processing::ReserveUndoCopy(*this);
+    const std::size_t stored = m_frameBytes / 2;
+    const std::size_t walked = r.frameSize * std::size_t(r.n);
+    if (undo && walked > stored) {
+        rm::ParallelCopy(undo, m_frames, m_frameBytes);
+        undo = nullptr;
+    } else if (undo && walked < stored) {
+        rm::ParallelCopy(undo + walked, m_frames + walked, (stored - walked) * 2);
+    }
+    const int height = r.width > 0 ? int(r.frameSize / std::size_t(r.width)) : 0;
+    const std::ptrdiff_t rows = std::ptrdiff_t(height) * r.n;
+    const std::size_t rowBytes = std::size_t(std::max(r.width, 0)) * 2;
 #pragma omp parallel for schedule(static)
-    for (int row = 0; row < r.h; ++row)
-        for (int k = 0; k < r.n; ++k) {
-            std::int16_t* v = r.Row(k, row);
-            for (int c = 0; c < r.w; ++c) v[c] = Low16(-std::int32_t(v[c]));
-        }
+    for (std::ptrdiff_t i = 0; i < rows; ++i) {
+        const std::size_t at = std::size_t(i) * std::size_t(r.width);
+        if (undo)
+            std::memcpy(undo + at, m_frames + at, rowBytes);
+        const int y = int(i % height) - r.y0;
+        if (y < 0 || y >= r.h)
+            continue;
+        std::int16_t* v = m_frames + at + std::size_t(r.x0);
+#pragma omp simd
+        for (int c = 0; c < r.w; ++c) v[c] = std::int16_t(std::uint16_t(0u - std::uint16_t(v[c])));
+    }
 }
 
 std::int32_t CRmData::HighPassFilter(float parameter)

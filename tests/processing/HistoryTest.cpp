@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <filesystem>
+#include <vector>
 
 using namespace processing;
 using proctest::At;
@@ -154,6 +157,48 @@ TEST_F(History, FileDataReadsItsFileAgainAndRefusesWhenItIsGone)
     EXPECT_EQ(d.m_history.size(), 3u);
     EXPECT_EQ(At(d, 4, 3, 2), -432);
     EXPECT_TRUE(CanUndo(d));
+}
+
+// Inverse writes its undo copy in the same pass as the inversion: the copy
+// holds every frame as it was, the region alone is negated (-32768 stays),
+// and one thread or many give the same frames, on sizes that split unevenly.
+TEST_F(History, InverseUndoCopyAndRegionAreTheSameOnOneThreadAndMany)
+{
+    const auto value = [](int k, int x, int y) {
+        return (x == 4 && y == 6) ? -32768 : ((k * 7919 + x * 131 + y * 17) % 65536) - 32768;
+    };
+    std::vector<std::vector<std::int16_t>> results;
+    const int saved = omp_get_max_threads();
+    for (const int threads : {1, 5}) {
+        omp_set_num_threads(threads);
+        auto d = MakeData(37, 23, 41, value);
+        ASSERT_TRUE(d);
+        RmGeometry& g = d->m_geometry;
+        g.roiX = 3;
+        g.roiY = 5;
+        g.roiWidth = 29;
+        g.roiHeight = 11;
+        const std::size_t count = d->m_frameBytes / 2;
+        const std::vector<std::int16_t> before(d->m_frames, d->m_frames + count);
+        d->AddHistoryNumbers(HIST_INVERSE, 0, 0);  // a history: the step keeps an undo copy
+        ASSERT_EQ(RunStep(*d, Entry(HIST_INVERSE)), StepResult::Done);
+        ASSERT_TRUE(d->HasUndoCopy());
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), d->m_undoFrames.begin(), d->m_undoFrames.end()));
+        for (int k : {0, 20, 40})
+            for (int y = 0; y < 23; ++y)
+                for (int x = 0; x < 37; ++x) {
+                    const bool inside = x >= 3 && x < 32 && y >= 5 && y < 16;
+                    const int v = value(k, x, y);
+                    const int expected = inside ? std::int16_t(std::uint16_t(-v)) : v;
+                    ASSERT_EQ(At(*d, k, x, y), expected) << threads << " threads, " << k << " " << x << " " << y;
+                }
+        results.emplace_back(d->m_frames, d->m_frames + count);
+        ASSERT_TRUE(UndoLastStep(*d));
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), d->m_frames));
+    }
+    omp_set_num_threads(saved);
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_TRUE(capture.Messages().empty());
 }
 
 TEST_F(History, CanvasReplayAppliesInOrderAndDropsWhatDoesNotFit)
