@@ -15,6 +15,18 @@
 #include <cmath>
 #include <cstring>
 
+// The directional smoothing of one display row, compiled for the baseline
+// processor and for AVX2, the processor choosing when the program loads. The
+// arithmetic is integer (and an exact division by 3), so both give the same
+// values.
+void SmoothDisplayRow(const std::int16_t* up, const std::int16_t* mid, const std::int16_t* down, int n,
+                      std::int32_t* out);
+__attribute__((target_clones("avx2", "default"), flatten)) void SmoothDisplayRow(
+    const std::int16_t* up, const std::int16_t* mid, const std::int16_t* down, int n, std::int32_t* out)
+{
+    SmoothDirectional3x3Row(up, mid, down, n, out);
+}
+
 namespace {
 
 // Float to int, truncating toward zero; a value the int cannot hold (or not a
@@ -243,7 +255,7 @@ void PrepareLut(const Terms& t, const ColorTable& table, ImageRenderWork& work)
     work.lutKey.clear();  // left empty while the tables are half built
     work.binLut.resize(kLutSize);
     work.greyLut.resize(kLutSize);
-    work.palette.resize(256);
+    work.palette.assign(257, 0);
     constexpr int kChunk = 1024;
     std::int32_t v[kChunk], L[kChunk], G[kChunk];
     for (int c = 0; c < kLutSize; c += kChunk) {
@@ -277,22 +289,22 @@ inline bool InLutRange(const std::int32_t* a, int n)
 // pixel (blended with its grey in filter mode 2), else the grey. Coloured
 // pixels are counted per level in four interleaved histograms (bin 256: not
 // coloured), so that runs of equal levels do not wait on each other.
-void ColourRowLut(const Terms& t, const ImageRenderWork& work, const std::int32_t* S,
+template <bool Blend>
+void ColourRowLut(const ImageRenderWork& work, const std::int32_t* S,
                   const std::int32_t* B, int n, std::uint8_t* px, std::int32_t (*h)[257])
 {
     const std::uint16_t* bin = work.binLut.data() + kLutBias;
     const std::uint8_t* grey = work.greyLut.data() + kLutBias;
     const std::uint32_t* pal = work.palette.data();
-    const bool blend = t.blend && t.colour;
     auto pixel = [&](int k) {
         const unsigned b = bin[S[k]];
         ++h[k & 3][b];
         const std::uint32_t g = 0x010101u * grey[B[k]];
-        if (b == kNotColoured)
-            return g;
         const std::uint32_t e = pal[b];
         // Per byte (e + g) / 2, rounded down.
-        return blend ? (e & g) + (((e ^ g) & 0xFEFEFEu) >> 1) : e;
+        const std::uint32_t c = Blend ? (e & g) + (((e ^ g) & 0xFEFEFEu) >> 1) : e;
+        const std::uint32_t none = 0u - std::uint32_t(b >> 8);  // all ones when not coloured
+        return (g & none) | (c & ~none);
     };
     for (int k = 0; k < n - 1; ++k, px += 3) {
         const std::uint32_t c = pixel(k);
@@ -348,12 +360,15 @@ void RenderPlainLike(const ImageRenderInput& in, DibBuffer& out, ImageRenderStat
             continue;
         }
         if (t.smooth && y > 0 && y < roiH - 1) {
-            SmoothDirectional3x3Row(row - W, row, row + W, roiW, S);
+            SmoothDisplayRow(row - W, row, row + W, roiW, S);
         } else {
             for (int k = 0; k < roiW; ++k) S[k] = row[k];
         }
         if (!picture && InLutRange(S, roiW) && InLutRange(B, roiW)) {
-            ColourRowLut(t, work, S, B, roiW, px, lutHist);
+            if (t.blend && t.colour)
+                ColourRowLut<true>(work, S, B, roiW, px, lutHist);
+            else
+                ColourRowLut<false>(work, S, B, roiW, px, lutHist);
             continue;
         }
         LevelRow(t, S, roiW, L);
@@ -645,7 +660,7 @@ void SmoothedPlane(const ImagePlanes& self, bool smooth, std::vector<std::int16_
             std::memcpy(d, row, std::size_t(roiW) * 2);
             continue;
         }
-        SmoothDirectional3x3Row(row - W, row, row + W, roiW, rowBuffer.data());
+        SmoothDisplayRow(row - W, row, row + W, roiW, rowBuffer.data());
         for (int k = 0; k < roiW; ++k) d[k] = std::int16_t(rowBuffer[std::size_t(k)]);
     }
 }

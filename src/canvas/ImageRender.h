@@ -66,7 +66,7 @@ struct ImageRenderWork {
     std::vector<std::uint8_t> lutKey;
     std::vector<std::uint16_t> binLut;    // value + 32768 -> level 0..255 when coloured, else 256
     std::vector<std::uint8_t> greyLut;    // background value + 32768 -> grey 0..255
-    std::vector<std::uint32_t> palette;   // level -> the 3 pixel bytes of a coloured pixel
+    std::vector<std::uint32_t> palette;   // level -> the 3 pixel bytes of a coloured pixel; 256: none
 };
 
 // The zoomed bitmap size of the interpolated renderers: z >= 1: z * roi;

@@ -349,3 +349,40 @@ TEST(ImageRender, PlainPixelsFollowTheRulesOverTheWholeValueRangeUnderChangingSe
         }
     }
 }
+
+TEST(ImageRender, SmoothedFrameMatchesTheSingleNeighbourhoodRule)
+{
+    // Level = 128 - value in unsigned grey display, so the blue byte shows
+    // the smoothed value of every inner pixel of a random frame, whichever
+    // processor-specific form of the row smoothing runs.
+    const int W = 67, H = 9;
+    const RmGeometry g = Geometry(W, H);
+    std::vector<std::int16_t> frame(std::size_t(W * H)), bg(frame.size(), 0);
+    std::uint32_t seed = 7;
+    for (auto& v : frame) {
+        seed = seed * 1664525u + 1013904223u;
+        v = std::int16_t(int(seed >> 16) % 201 - 100);
+    }
+    RmInfoBlock b = Block();
+    b.pseudoColor = 0;
+    b.unsignedDisplay = 1;
+    b.imageGain = 32;
+    b.threshold = 0;
+    b.filterMode = 3;
+    const ColorTable t = Table();
+    ImageRenderInput in;
+    in.self = {frame.data(), bg.data(), &g, nullptr};
+    in.block = &b;
+    in.table = &t;
+    DibBuffer out;
+    ImageRenderStats st;
+    ImageRenderWork work;
+    ASSERT_TRUE(RenderImage(in, out, st, work));
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const std::int16_t* mid = frame.data() + y * W;
+            const bool inner = x > 0 && x < W - 1 && y > 0 && y < H - 1;
+            const int S = inner ? SmoothDirectional3x3At(mid - W, mid, mid + W, x) : mid[x];
+            ASSERT_EQ(out.Pixel(x, H - 1 - y)[0], 128 - S) << x << "," << y;
+        }
+}
