@@ -256,10 +256,14 @@ void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInf
     // 11. The caller's raster operation again.
     gdi::SetRop(dc, previousRop);
 
-    // 12. Curve.
+    // 12. Curve. Under a clip (a part of the canvas rendered again) the
+    // segments that lie wholly outside it are skipped: they leave no pixel.
+    const QRect clip = dc.hasClipping() ? dc.clipBoundingRect().toAlignedRect() : QRect();
     auto curve = [&](const std::vector<double>& values, int n, double scale, int base) {
         if (n == 0)
             return;
+        if (clip.isValid() && (base + 200 < clip.top() || base - 200 > clip.bottom()))
+            return;  // the curve stays within 200 pixels of its base line
         PenPath path(dc);
         path.MoveTo(bx, base);
         const double v0 = win.first >= 0 && win.first < n ? values[std::size_t(win.first)] : 0.0;
@@ -269,7 +273,13 @@ void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInf
             double v = values[std::size_t(f)];
             if (info.zero)
                 v -= v0;
-            path.LineTo(win.X(f, bx, W), base - CurveDy(double(g) * v * scale));
+            const QPoint to(win.X(f, bx, W), base - CurveDy(double(g) * v * scale));
+            const int from = path.Current().x();
+            if (clip.isValid() && (std::max(from, to.x()) < clip.left() ||
+                                   std::min(from, to.x()) > clip.right()))
+                path.MoveTo(to);
+            else
+                path.LineTo(to);
         }
     };
     dc.setPen(wavePen);

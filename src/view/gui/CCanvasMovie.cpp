@@ -1,11 +1,16 @@
 #include "view/gui/CCanvasMovie.h"
 
+#include "canvas/CRmImg.h"
 #include "canvas/CRmWave.h"
+#include "canvas/WaveTimeWindow.h"
 #include "data/CRmData.h"
 #include "view/MovieRules.h"
 #include "view/gui/CTarqoView.h"
 
 #include <QTimer>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -16,6 +21,38 @@ std::int32_t& ActiveCursor(CRmData& d)
     const std::int32_t n = d.m_info.cursorCount;
     const std::size_t k = n >= 1 && n <= std::int32_t(d.m_info.frameCursors.size()) ? n - 1 : 0;
     return d.m_info.frameCursors[k];
+}
+
+// The canvas rectangles a move of the active cursor from `from` to `to`
+// changes: the images (with their captions) and, in each wave box, the
+// columns of the old and the new frame line. Empty when more may change
+// (other kinds of wave, value texts, a cursor entering or leaving the data):
+// the whole measurement is redrawn then.
+std::vector<QRect> MovieFrameRects(const CRmData& d, std::int32_t from, std::int32_t to,
+                                   bool waveValueShown)
+{
+    const RmInfoBlock& info = d.m_info;
+    if (from < 0 || to < 0 || (info.dispVal & 1) || waveValueShown)
+        return {};
+    std::vector<QRect> rects;
+    for (const auto& img : d.m_images) rects.push_back(img->GetRectWithCaption());
+    if (rects.empty())
+        return {};
+    if (from == to || !info.frameLine)
+        return rects;
+    const WaveTimeWindow win = WaveTimeWindow::Make(info, d.m_geometry);
+    const std::int32_t W = std::min<std::int32_t>(info.waveSize, 400);
+    for (const auto& w : d.m_waves) {
+        if (w->IsAnalog() || w->GetAdcChannel() != 0 || w->GetStimBits() != 0 ||
+            w->GetStimChannel() > 0 || w->IsPixelCount())
+            return {};
+        const QPoint box = w->GetPosition();
+        for (const std::int32_t cursor : {from, to}) {
+            const std::int32_t x = win.X(cursor, box.x(), W);
+            rects.push_back(QRect(x - 1, box.y() - 1, 3, 103));
+        }
+    }
+    return rects;
 }
 
 }  // namespace
@@ -106,9 +143,21 @@ bool CCanvasMovie::StepSingle()
     if (!d)
         return false;
     const std::int32_t frame = m_frame;
+    const std::int32_t previous = ActiveCursor(*d);
     ActiveCursor(*d) = frame;
     d->SyncImagesToCursors();
-    m_view.RedrawCurrentData();
+    // Only what the new frame changes is rendered again: the curves and
+    // boxes of the waves stay as they are.
+    const std::vector<QRect> changed =
+        m_view.DirtyRects().IsEmpty()
+            ? MovieFrameRects(*d, previous, frame, m_view.m_movingWavePoint)
+            : std::vector<QRect>{};
+    if (changed.empty()) {
+        m_view.RedrawCurrentData();
+    } else {
+        m_view.RenderClippedRects(changed);
+        m_view.Repaint();
+    }
     emit frameShown(frame);
 
     CRmWave* wave = m_view.GetCurrentWave();

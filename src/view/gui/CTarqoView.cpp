@@ -246,6 +246,28 @@ void CTarqoView::RenderDirtyRects()
     emit canvasMapRefreshNeeded();
 }
 
+void CTarqoView::RenderClippedRects(const std::vector<QRect>& rects)
+{
+    if (!m_surface.IsValid() || rects.empty())
+        return;
+    QPainter painter(&m_surface.Image());
+    const view::CanvasScene scene = BuildScene(painter);
+    const QRect canvas(0, 0, m_canvasWidth, m_canvasHeight);
+    for (const QRect& r : rects) {
+        const QRect c = r.intersected(canvas);
+        if (c.isEmpty())
+            continue;
+        // Planned one pixel wider all round: the grid lines then run through
+        // the whole rectangle (a line leaves out its end pixel).
+        painter.save();
+        painter.setClipRect(c);
+        view::RenderCanvasSteps(painter, view::PlanRenderRect(scene, c.adjusted(-1, -1, 1, 1), true),
+                                *this);
+        painter.restore();
+    }
+    emit canvasMapRefreshNeeded();
+}
+
 void CTarqoView::InvalidateData(CRmData* data)
 {
     if (!data)

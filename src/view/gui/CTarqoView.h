@@ -42,6 +42,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,9 @@ public:
     // Renders the rectangle r into `painter` (printing and the canvas image
     // export render with frames off).
     void RenderRect(QPainter& painter, const QRect& r, bool withFrames);
+    // Renders each rectangle into the canvas bitmap, drawing clipped to it:
+    // the pixels outside the rectangles stay as they are.
+    void RenderClippedRects(const std::vector<QRect>& rects);
 
     // Refresh operations of a change of data.
     void RefreshCanvas();

@@ -2,10 +2,12 @@
 
 #include "app/CommandTable.h"
 #include "data/CRmData.h"
+#include "canvas/CRmImg.h"
 #include "canvas/CRmWave.h"
 #include "view/gui/MovieSound.h"
 #include "view/gui/ViewTestFixture.h"
 
+#include <QImage>
 #include <QSoundEffect>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -14,6 +16,7 @@
 
 #include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -23,14 +26,14 @@ using viewtest::ViewFixture;
 class CCanvasMovieTest : public ViewFixture {
 protected:
     // A w x h measurement of n frames on the canvas, made current.
-    CRmData* Add(int n, const std::string& stem)
+    CRmData* Add(int n, const std::string& stem, int w = 8, int h = 6)
     {
         auto d = std::make_unique<CRmData>("/m/" + stem + ".gsd");
         d->m_info.mappingName = Title(stem);
-        EXPECT_EQ(d->AllocateFrames(8, 6, n), 1);
+        EXPECT_EQ(d->AllocateFrames(w, h, n), 1);
         RmGeometry& g = d->m_geometry;
-        g.width = g.roiWidth = 8;
-        g.height = g.roiHeight = 6;
+        g.width = g.roiWidth = std::int16_t(w);
+        g.height = g.roiHeight = std::int16_t(h);
         g.frameCount = std::uint16_t(n);
         g.valueScale = 1;
         g.averaging = 1;
@@ -124,6 +127,110 @@ TEST_F(CCanvasMovieTest, AllDataStepsTheTickedMeasurementsTogether)
     EXPECT_EQ(shortOne->m_info.frameCursors[0], 10);  // 12 frames: stays on its last shown
     EXPECT_EQ(unticked->m_info.frameCursors[0], 1);
     EXPECT_EQ(view->m_modified, 1);
+}
+
+// An 80 x 48 measurement at zoom 2 with varied frames and two point waves,
+// current and rendered on the canvas.
+CRmData* AddWavyMeasurement(CRmData* d, CTarqoView& view)
+{
+    d->m_info.zoom = 2;
+    d->m_info.displayBase = 128;
+    const std::size_t plane = 80 * 48;
+    for (std::size_t k = 0; k < plane; ++k) d->m_background[k] = std::int16_t(2000 + k);
+    for (std::size_t k = 0; k < plane * 48; ++k)
+        d->m_frames[k] = std::int16_t(int((k * 7919) % 601) - 300);
+    d->AddPointWave(QPoint(3, 4));
+    d->AddPointWave(QPoint(20, 10));
+    d->m_info.frameLine = 1;
+    d->RecomputeWaves();
+    d->UpdateImages();
+    view.SetCurrentData(d);
+    view.RenderCanvas();
+    return d;
+}
+
+// Each frame the movie leaves on the canvas is the canvas rendered whole at
+// that frame: with the frame line, without it, with value texts, and with a
+// second cursor standing still.
+TEST_F(CCanvasMovieTest, EveryFrameEqualsAFullRenderOfTheCanvas)
+{
+    struct Case {
+        const char* name;
+        int frameLine, dispVal, cursors, step;
+    };
+    const Case cases[] = {
+        {"frame line", 1, 0, 1, 1},
+        {"long steps", 1, 0, 1, 7},
+        {"no frame line", 0, 0, 1, 3},
+        {"second cursor", 1, 0, 2, 5},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRmData* d = AddWavyMeasurement(Add(48, "wavy" + std::to_string(n++), 80, 48), *view);
+        d->m_info.frameLine = std::uint8_t(c.frameLine);
+        d->m_info.dispVal = std::int16_t(c.dispVal);
+        d->m_info.movieStep = c.step;
+        d->m_info.cursorCount = c.cursors;
+        d->m_info.frameCursors[0] = 11;
+        d->m_info.frameCursors[1] = c.cursors > 1 ? 0 : -1;
+        d->SyncImagesToCursors();
+        view->RenderCanvas();
+        CCanvasMovie& movie = CCanvasMovie::Of(*view);
+        std::vector<int> shown;
+        const auto link = QObject::connect(&movie, &CCanvasMovie::frameShown,
+                                           [&](int f) { shown.push_back(f); });
+        std::vector<QImage> played;
+        movie.Start();
+        for (int i = 0; i < 12; ++i) {
+            ASSERT_TRUE(movie.Step());
+            played.push_back(view->Surface().Image().copy());
+        }
+        movie.Stop();
+        QObject::disconnect(link);
+        ASSERT_EQ(shown.size(), played.size());
+        const int active = c.cursors > 1 ? 1 : 0;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            d->m_info.frameCursors[std::size_t(active)] = shown[i];
+            d->SyncImagesToCursors();
+            view->RenderCanvas();
+            EXPECT_TRUE(played[i] == view->Surface().Image()) << "frame " << shown[i];
+        }
+    }
+}
+
+// A wave setting changed between two movie frames (and the measurement
+// refreshed, as the settings do) shows in the next frame.
+TEST_F(CCanvasMovieTest, AWaveSettingChangedDuringTheMovieShowsInTheNextFrame)
+{
+    // Without the grid: the refresh of the measurement renders its bounds,
+    // whose right and bottom edges leave out the grid lines' end pixels.
+    view->m_grid = false;
+    CRmData* d = AddWavyMeasurement(Add(48, "recolour", 80, 48), *view);
+    d->m_info.movieStep = 1;
+    d->m_info.frameCursors[0] = 5;
+    CCanvasMovie& movie = CCanvasMovie::Of(*view);
+    movie.Start();
+    ASSERT_TRUE(movie.Step());
+    ASSERT_TRUE(movie.Step());
+    const QImage before = view->Surface().Image().copy();
+    CRmWave* wave = d->m_waves.front().get();
+    wave->SetColor(0x0000FFu);
+    view->RefreshCurrentData();
+    ASSERT_TRUE(movie.Step());
+    const QImage after = view->Surface().Image().copy();
+    const int frame = d->m_info.frameCursors[0];
+    movie.Stop();
+    EXPECT_FALSE(after == before);
+    // The new colour is on the canvas in the wave box, and the frame is the
+    // whole canvas rendered with it.
+    const QRect box = wave->GetExtentRect().intersected(after.rect());
+    QImage oldBox = before.copy(box), newBox = after.copy(box);
+    EXPECT_FALSE(oldBox == newBox);
+    d->m_info.frameCursors[0] = frame;
+    d->SyncImagesToCursors();
+    view->RenderCanvas();
+    EXPECT_TRUE(after == view->Surface().Image());
 }
 
 TEST_F(CCanvasMovieTest, SoundFollowsTheCurrentWave)
