@@ -32,6 +32,10 @@ RmCanvasSide MakeCanvasSide()
         d.RebindImages();
         d.RebindWaves();
     };
+    side.refresh = [](CRmData& d) {
+        d.UpdateImages();
+        for (const auto& w : d.m_waves) w->Compute(d.m_info);
+    };
     return side;
 }
 [[maybe_unused]] const bool kCanvasSide = (SetRmCanvasSide(MakeCanvasSide()), true);

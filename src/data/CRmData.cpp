@@ -71,6 +71,12 @@ void SetRmCanvasSide(const RmCanvasSide& side)
     CanvasSide() = side;
 }
 
+void CRmData::RefreshCanvasObjects()
+{
+    if (CanvasSide().refresh)
+        CanvasSide().refresh(*this);
+}
+
 void CRmData::RebindCanvasObjects()
 {
     if (CanvasSide().rebind)

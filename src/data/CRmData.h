@@ -81,6 +81,9 @@ struct RmCanvasSide {
     RmOwned<CRmColBar> (*makeColorBar)(const ColorTable& palette, QPoint position) = nullptr;
     // Images and waves follow a new frame store or size (RebindImages, RebindWaves).
     void (*rebind)(CRmData& data) = nullptr;
+    // Images, colour bar and waves follow changed frame values (UpdateImages,
+    // then every wave's Compute).
+    void (*refresh)(CRmData& data) = nullptr;
 };
 void SetRmCanvasSide(const RmCanvasSide& side);
 
@@ -189,6 +192,8 @@ public:
     // The canvas objects follow a new frame store or size (nothing without a
     // canvas side).
     void RebindCanvasObjects();
+    // The canvas objects follow changed frame values (nothing without the canvas).
+    void RefreshCanvasObjects();
 
     // In-place size change: `background` and `frames` hold the old image (the
     // records still describe it); the result goes to dstBackground/dstFrames,
@@ -375,7 +380,6 @@ public:
     // Erases the block at a region pixel (side by the zoom); the number of
     // pixels newly erased.
     std::int32_t EraseBlock(QPoint pixel);
-    void EraseAtPoint(QPoint canvasPoint);
     std::int32_t HasErasedPixels() const;
     void ApplyEraseMap();
 

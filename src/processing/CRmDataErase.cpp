@@ -2,9 +2,6 @@
 // set to 0 in Data Erase Mode, with the copy that Undo puts back.
 #include "data/CRmData.h"
 
-#include "data/ImageZoom.h"
-#include "canvas/CRmImg.h"
-#include "canvas/CRmWave.h"
 
 #include <algorithm>
 
@@ -85,15 +82,6 @@ std::int32_t CRmData::EraseBlock(QPoint pixel)
         }
     }
     return erased;
-}
-
-void CRmData::EraseAtPoint(QPoint canvasPoint)
-{
-    const QPoint at = GetPosition();
-    const QPoint pixel = imagezoom::ToImage(canvasPoint - at, GetZoom());
-    EraseBlock(pixel);
-    for (const auto& img : m_images) img->Update(m_info);
-    for (const auto& w : m_waves) w->Compute(m_info);
 }
 
 std::int32_t CRmData::HasErasedPixels() const

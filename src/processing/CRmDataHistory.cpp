@@ -1,8 +1,6 @@
 // The processing history of a measurement, its undo copy and original copy.
 #include "data/CRmData.h"
 
-#include "canvas/CRmImg.h"
-#include "canvas/CRmWave.h"
 #include "data/ParallelCopy.h"
 #include "platform/MessageReport.h"
 #include "platform/SharedSection.h"
@@ -182,7 +180,6 @@ std::int32_t CRmData::RestoreOriginal()
         }
         std::memcpy(m_frames, fresh.m_frames, m_frameBytes);
     }
-    UpdateImages();
-    for (const auto& w : m_waves) w->Compute(m_info);
+    RefreshCanvasObjects();
     return 1;
 }

@@ -36,6 +36,10 @@ COMPANION_MAY_USE = {"processing"}
 FALVORA_ONLY = {"app", "view", "processing", "analysis/activation", "analysis/propagation",
                 "analysis/frequency", "analysis/spatial", "export", "derive", "acquisition"}
 APP_SHELL_RANK = 6  # app/gui and the programs' main files sit on top
+# Cores that compute without the drawing objects: pixel waves come from the
+# kernels library, and the canvas objects follow changed frames through the
+# measurement's canvas side (CRmData::RefreshCanvasObjects).
+NO_CANVAS = {"processing"}
 
 QT_WIDGETS = {p.name for p in pathlib.Path("/usr/include/x86_64-linux-gnu/qt6/QtWidgets").glob("Q*")}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
@@ -85,6 +89,8 @@ def include_violations():
                 continue
             if part == "core" and tpart == "gui":
                 bad.append(f"{rel}: core includes the window header {name}")
+            elif part == "core" and folder in NO_CANVAS and tfolder == "canvas":
+                bad.append(f"{rel}: a canvas-free core includes {name}")
             elif folder in COMPANIONS and tfolder in COMPANION_MAY_USE | COMPANIONS and tpart == "core":
                 continue
             elif rank(tfolder, tpart) > mine and not (tfolder == folder and tpart == part):
@@ -130,6 +136,8 @@ def test_links_point_down():
         if name == "qv_data":
             above = {d for d in deps if d.startswith("qv_") and d != "qv_platform"}
             bad += [f"qv_data links {d}" for d in sorted(above)]
+        if name in {"qv_" + f for f in NO_CANVAS} and "qv_canvas" in deps:
+            bad.append(f"{name} links qv_canvas")
     assert bad == []
 
 
@@ -143,9 +151,12 @@ def test_the_rules_catch_a_violation(tmp_path, monkeypatch):
     (fake / "canvas" / "gui" / "W.h").write_text("")
     (fake / "data" / "X.cpp").write_text('#include "canvas/CRmImg.h"\n#include <QDialog>\n')
     (fake / "canvas" / "Y.cpp").write_text('#include "canvas/gui/W.h"\n#include "data/X.h"\n')
+    (fake / "processing").mkdir()
+    (fake / "processing" / "Z.cpp").write_text('#include "canvas/CRmImg.h"\n')
     monkeypatch.setattr(__import__(__name__), "SRC", fake)
     found = include_violations()
     assert any("data/X.cpp: includes canvas/CRmImg.h from above" in f for f in found)
     assert any("<QDialog>" in f for f in found)
     assert any("canvas/Y.cpp: core includes the window header canvas/gui/W.h" in f for f in found)
-    assert len(found) == 3
+    assert any("processing/Z.cpp: a canvas-free core includes canvas/CRmImg.h" in f for f in found)
+    assert len(found) == 4

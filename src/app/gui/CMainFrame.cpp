@@ -19,6 +19,9 @@
 #include "app/gui/CanvasImageCommand.h"
 #include "platform/MessageReport.h"
 #include "view/CanvasFile.h"
+#include "view/CanvasInteraction.h"
+#include "canvas/CRmImg.h"
+#include "canvas/CRmWave.h"
 #include "view/gui/CCanvasDocument.h"
 #include "view/gui/CCanvasMovie.h"
 #include "view/gui/CDlgCanvasMap.h"
@@ -48,6 +51,15 @@
 #include <cstdio>
 
 namespace {
+
+// The erase mode's click: erases the block under a canvas point of the
+// measurement's image, then its images and waves follow.
+void EraseAtCanvasPoint(CRmData& data, QPoint canvasPoint)
+{
+    data.EraseBlock(view::CanvasOffsetToPixel(canvasPoint - data.GetPosition(), data.GetZoom()));
+    for (const auto& img : data.m_images) img->Update(data.m_info);
+    for (const auto& w : data.m_waves) w->Compute(data.m_info);
+}
 
 CMainFrame*& MainFrameSlot()
 {
@@ -96,7 +108,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     RegisterCanvasImageCommand(*m_view);
     // An erase stroke erases the target's pixels; a selection rectangle
     // exports the movie of its area.
-    m_view->SetEraseHandler([](CRmData& d, QPoint p) { d.EraseAtPoint(p); });
+    m_view->SetEraseHandler([](CRmData& d, QPoint p) { EraseAtCanvasPoint(d, p); });
     m_view->SetAreaExportHandler([this](const QRect& area) { ExportAreaAvi(*m_view, area); });
     // New measurements of the derivations and imports join the canvas.
     derive::SetAddDataHook([this](std::unique_ptr<CRmData> d) { m_view->AddData(std::move(d)); });
