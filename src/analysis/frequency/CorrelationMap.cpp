@@ -2,9 +2,10 @@
 
 #include "analysis/frequency/DfMap.h"
 #include "canvas/DibBuffer.h"
-#include "kernels/PixelRowWaves.h"
 #include "data/RmRecords.h"
+#include "kernels/PixelRowWaves.h"
 #include "platform/TextFile.h"
+#include "processing/WaveChartInfo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,15 +39,7 @@ int PearsonPercent(const double* a, const double* b, int S, int E)
 
 RmInfoBlock CorrelationBlock(const RmInfoBlock& info)
 {
-    RmInfoBlock b = info;
-    b.xScale = 0;
-    b.zero = 0;
-    b.frameLine = 0;
-    b.yScale = 0;
-    b.pointerLine = 0;
-    b.thresholdLine = 0;
-    b.divFlags = 0;
-    return b;
+    return processing::PlainWaveChartInfo(info);
 }
 
 std::vector<std::vector<std::int32_t>> ComputeCorrelationMaps(

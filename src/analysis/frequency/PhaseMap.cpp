@@ -1,13 +1,14 @@
 #include "analysis/frequency/PhaseMap.h"
 
 #include "analysis/frequency/FftRadix2.h"
-#include "kernels/PixelRowWaves.h"
 #include "canvas/ColorTable.h"
 #include "canvas/DibBuffer.h"
-#include "kernels/WaveFilters.h"
 #include "data/RmRecords.h"
 #include "export/AviWriter.h"
+#include "kernels/PixelRowWaves.h"
+#include "kernels/WaveFilters.h"
 #include "platform/MessageReport.h"
+#include "processing/WaveChartInfo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,14 +60,8 @@ PixelPhase ComputePixelPhase(const std::vector<double>& values, int S, int E, in
 
 RmInfoBlock PhaseBlock(const RmInfoBlock& info)
 {
-    RmInfoBlock b = info;
-    b.xScale = 0;
-    b.zero = 0;
-    b.frameLine = 0;
-    b.yScale = 0;
-    b.pointerLine = 0;
-    b.thresholdLine = 1;
-    b.divFlags = 0;
+    RmInfoBlock b = processing::PlainWaveChartInfo(info);
+    b.thresholdLine = 1;  // the phase chart shows its threshold line
     return b;
 }
 

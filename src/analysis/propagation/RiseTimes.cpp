@@ -5,12 +5,13 @@
 #include "canvas/DibBuffer.h"
 #include "data/ColorTable.h"
 #include "data/RmRecords.h"
+#include "kernels/ContourLines.h"
 #include "kernels/PixelRowWaves.h"
 #include "kernels/PixelWave.h"
-#include "kernels/ContourLines.h"
 #include "kernels/SmoothDirectional3x3.h"
 #include "platform/NumericCast.h"
 #include "platform/TextFile.h"
+#include "processing/WaveChartInfo.h"
 
 #include <QPoint>
 
@@ -43,15 +44,7 @@ void RiseTimeState::Allocate(int width, int height, int frames)
 
 RmInfoBlock RiseDisplayCopy(const RmInfoBlock& info)
 {
-    RmInfoBlock b = info;
-    b.zero = 0;
-    b.xScale = 0;
-    b.yScale = 0;
-    b.frameLine = 0;
-    b.thresholdLine = 0;
-    b.pointerLine = 0;
-    b.divFlags = 0;
-    return b;
+    return processing::PlainWaveChartInfo(info);
 }
 
 void MakeRisePixelMask(const std::int16_t* frames, const RmGeometry& g, const RmInfoBlock& info,

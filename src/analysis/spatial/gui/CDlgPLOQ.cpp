@@ -7,6 +7,7 @@
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "platform/gui/DialogButton.h"
+#include "processing/WaveChartInfo.h"
 #include "view/CTarqoDoc.h"
 #include "view/GainScales.h"
 #include "view/PrivateMessages.h"
@@ -39,19 +40,6 @@ constexpr std::array<std::uint32_t, 4> kColours = {0xFF0000, 0x008000, 0x0080FF,
 QColor ColourOf(std::uint32_t c)
 {
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
-
-RmInfoBlock HalfBlock(const RmInfoBlock& info)
-{
-    RmInfoBlock b = info;
-    b.zero = 0;
-    b.frameLine = 0;
-    b.yScale = 0;
-    b.thresholdLine = 0;
-    b.pointerLine = 0;
-    b.xScale = 0;
-    b.divFlags = 0;
-    return b;
 }
 
 constexpr int kPictureY[2] = {30, 480};
@@ -176,7 +164,7 @@ void CDlgPLOQ::OnInitDialog()
     m_second.Reset();
     m_fixed = false;
     m_drag = -1;
-    m_block1 = HalfBlock(d->m_info);
+    m_block1 = processing::PlainWaveChartInfo(d->m_info);
     // A gain on a step shows the position of the next higher one.
     m_gainBar[0]->setValue(GetPosForWaveGain(m_block1.waveGain, GainLookup::Strict));
     m_gainText[0]->setText(QString::fromStdString(text::FormatC("%3d", int(m_block1.waveGain))));
@@ -253,7 +241,7 @@ void CDlgPLOQ::OnSelectSecondData(int index)
         return;
     m_second = view::DataRef(Doc().Registry(), found);
     found->FitZoomToWindow(790, 300);
-    m_block2 = HalfBlock(found->m_info);
+    m_block2 = processing::PlainWaveChartInfo(found->m_info);
     m_base2 = QPoint(m_w / 2, m_h / 2);
     for (QWidget* w : {static_cast<QWidget*>(m_gainBar[1]), static_cast<QWidget*>(m_radiusBar[1]),
                        static_cast<QWidget*>(m_circle[1])})
