@@ -5,6 +5,7 @@
 // bench/processing/filters_numpy.py times the numpy/scipy equivalents in the
 // same run. Each step runs on a fresh copy of the frames.
 #include "BenchSupport.h"
+#include "StepOnFreshFrames.h"
 
 #include "data/CRmData.h"
 #include "data/DataSettings.h"
@@ -58,20 +59,7 @@ std::unique_ptr<CRmData> MakeData(int w, int n)
 template <typename F>
 void Run(benchmark::State& state, int w, int n, F step)
 {
-    auto d = MakeData(w, n);
-    if (!d) {
-        state.SkipWithError("no frame store");
-        return;
-    }
-    const std::vector<std::int16_t> original(d->m_frames, d->m_frames + d->m_frameBytes / 2);
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::memcpy(d->m_frames, original.data(), d->m_frameBytes);
-        state.ResumeTiming();
-        step(*d);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d->m_frameBytes));
+    benchsupport::RunStepOnFreshFrames(state, MakeData(w, n), step);
 }
 
 int Side() { return int(benchsupport::Size(256, 16)); }

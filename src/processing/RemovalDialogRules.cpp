@@ -24,6 +24,13 @@ int FrameAxisX(int boxWidth, int frame, int startFrame, int divisor)
     return 10 + int(t / 100);
 }
 
+int FrameAtAxisX(int boxWidth, int x, int startFrame, int endFrame)
+{
+    const long long N = static_cast<long long>(endFrame) - startFrame + 1;
+    return boxWidth > 0 ? startFrame + int((N * (x - 10) * 100) / (static_cast<long long>(boxWidth) * 100))
+                        : startFrame;
+}
+
 BleachWindows DefaultBleachWindows(int startFrame, int endFrame)
 {
     BleachWindows w{startFrame + 20, endFrame - 20, 10};

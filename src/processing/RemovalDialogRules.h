@@ -21,6 +21,9 @@ std::int32_t DisplayValue(double v, bool inverse, int gain);
 
 // x(f) = 10 + trunc(trunc(W (f - start) 100 / N) / 100); N <= 0 gives 10.
 int FrameAxisX(int boxWidth, int frame, int startFrame, int divisor);
+// The frame under x in a wave box of `boxWidth` showing start..end:
+// start + trunc(N (x - 10) 100 / (W 100)), N = end - start + 1; W <= 0 gives start.
+int FrameAtAxisX(int boxWidth, int x, int startFrame, int endFrame);
 
 // The bleaching windows the dialog opens with for the display range.
 struct BleachWindows {

@@ -39,11 +39,11 @@ TEST(HistoryFile, UnwritableTargetKeepsTheOldFile)
 
 TEST(Params, NamedValuesWithDefaultsAndUsageErrors)
 {
-    const std::vector<ParamInfo> specs = {{"half_width", "1", ""},
-                                          {"ratio", "0.5", ""},
-                                          {"start", "", "", true},
-                                          {"roi", "0,0,1,1", ""}};
-    const ParamValues p = ParamValues::Parse({"half-width=3", "start=-2", "roi=1,2,3,4"}, specs);
+    const std::vector<ParamInfo> params = {{"half_width", "1", ""},
+                                           {"ratio", "0.5", ""},
+                                           {"start", "", "", true},
+                                           {"roi", "0,0,1,1", ""}};
+    const ParamValues p = ParamValues::Parse({"half-width=3", "start=-2", "roi=1,2,3,4"}, params);
     EXPECT_EQ(p.Int("half_width"), 3);
     EXPECT_FALSE(p.Given("ratio"));
     EXPECT_FLOAT_EQ(p.Float("ratio"), 0.5f);
@@ -52,8 +52,8 @@ TEST(Params, NamedValuesWithDefaultsAndUsageErrors)
 
     const std::vector<std::vector<std::string>> bad = {
         {"nonsense=1"}, {"ratio"}, {"=1"}, {"ratio=1", "ratio=2"}, {"half_width=1", "half-width=2"}};
-    for (const auto& words : bad) EXPECT_THROW(ParamValues::Parse(words, specs), UsageError);
-    const ParamValues q = ParamValues::Parse({"ratio=0.5x", "half_width=1.5", "roi=1,2"}, specs);
+    for (const auto& words : bad) EXPECT_THROW(ParamValues::Parse(words, params), UsageError);
+    const ParamValues q = ParamValues::Parse({"ratio=0.5x", "half_width=1.5", "roi=1,2"}, params);
     EXPECT_THROW(q.Float("ratio"), UsageError);
     EXPECT_THROW(q.Int("half_width"), UsageError);
     EXPECT_THROW(q.Int("start"), UsageError);  // required, not given

@@ -253,8 +253,7 @@ int CDlgDrift2::X(int frame) const
 int CDlgDrift2::FrameAt(int x) const
 {
     const CRmData* d = Data();
-    const int s = d->m_info.startFrame, N = int(d->m_info.endFrame) - s + 1, W = d->m_info.waveSize;
-    return W > 0 ? s + int((static_cast<long long>(N) * (x - 10) * 100) / (static_cast<long long>(W) * 100)) : s;
+    return processing::FrameAtAxisX(d->m_info.waveSize, x, d->m_info.startFrame, d->m_info.endFrame);
 }
 
 void CDlgDrift2::Render()

@@ -34,6 +34,10 @@ TEST(RemovalDialogRules, PointsAxisAndDisplayUnits)
     EXPECT_EQ(processing::FrameAxisX(400, 30, 10, 100), 10 + 80);
     EXPECT_EQ(processing::FrameAxisX(300, 1, 0, 7), 10 + 42);  // 4285 / 100
     EXPECT_EQ(processing::FrameAxisX(300, 1, 0, 0), 10);        // one-frame range guard
+    // The frame under x: the inverse reading of the same axis; no box width gives the start.
+    EXPECT_EQ(processing::FrameAtAxisX(400, 10, 30, 129), 30);
+    EXPECT_EQ(processing::FrameAtAxisX(400, 90, 30, 129), 50);  // 100 * 80 / 400
+    EXPECT_EQ(processing::FrameAtAxisX(0, 90, 30, 129), 30);
     EXPECT_EQ(processing::DisplayValue(100.0, true, 64), 200);
     EXPECT_EQ(processing::DisplayValue(100.0, false, 50), -156);  // trunc(-156.25)
     const auto w = processing::DefaultBleachWindows(0, 199);
