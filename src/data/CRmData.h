@@ -137,7 +137,7 @@ public:
     std::int32_t SaveGsdPadded(const std::string& path, std::int32_t realWidth,
                                std::int32_t paddedWidth);
 
-    // ---- camera recordings: Sarnex (CRmDataSarnex.cpp) ----
+    // ---- camera recordings: Sarnex (CRmDataSarnex.cpp, data/SarnexReader.h) ----
     // Header, reference and frames of a .rsh recording. -1: header not
     // opened or frame store not allocated; 1: camera 0 of a dual-camera
     // recording; 0 otherwise. hx05Marker := 1 when the header is an HX05 one.
@@ -145,19 +145,6 @@ public:
     // Re-reads the parsed recording keeping every step-th frame of start..end.
     std::int32_t ReadRshFileThinned(std::int32_t cameraIndex, std::int32_t start, std::int32_t end,
                                     std::int32_t step);
-    // Frame-file readers: each shows its own message and keeps what it read.
-    void ReadRsmFile(const std::string& path);
-    void ReadRsdFile(const std::string& path, std::int32_t fileIndex);
-    void ReadRsdFileSingle(const std::string& path, std::int32_t count);
-    void ReadRsdFileSingleStep(const std::string& path, std::int32_t count, std::int32_t start,
-                               std::int32_t step);
-    void ReadRsdFileStep(const std::string& path, std::int32_t fileIndex, std::int32_t step);
-    void ReadRsdFileThinned(const std::string& path, std::int32_t fileIndex, std::int32_t start,
-                            std::int32_t end, std::int32_t step);
-    void ReadDualRsdFile(const std::string& path, std::int32_t fileIndex, std::int32_t camera);
-    void ReadDualRsdFileThinned(const std::string& path, std::int32_t fileIndex,
-                                std::int32_t camera, std::int32_t start, std::int32_t end,
-                                std::int32_t step);
     // Analog channels carried in the frame columns: 1 = done, 0 = out of memory.
     std::int32_t ExtractSarnexAnalog();
     std::int32_t ExtractSarnexAnalog4();

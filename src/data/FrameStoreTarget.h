@@ -1,7 +1,8 @@
 // A reader's target that decodes straight into a measurement's frame store.
-// The AVI and TIFF readers each declare their own target interface; this
-// base implements the part they share: the geometry of a fresh store, its
-// allocation and the addresses of the background and of each frame.
+// Each reader declares its own target interface (TIFF, AVI, the camera
+// recordings); this base implements the part they share: the geometry of a
+// fresh store, its allocation and the addresses of the background and of
+// each frame (the frames lie back to back).
 #pragma once
 
 #include "data/CRmData.h"
@@ -39,8 +40,21 @@ protected:
         g.origFrameCount = std::uint16_t(count);
         g.valueScale = 1;
         g.averaging = 1.0f;
+        return Allocate(width, height, count);
+    }
+
+    // Allocates the store of `count` frames of width x height as it is (the
+    // reader has set the geometry).
+    bool Allocate(int width, int height, int count)
+    {
         m_image = std::size_t(width) * std::size_t(height);
         return m_data.AllocateFrames(width, height, count) == 1;
+    }
+
+    // Frames of the allocated store (0 without one).
+    std::size_t StoreSlots() const
+    {
+        return m_data.m_frames && m_image ? m_data.m_frameBytes / (2 * m_image) : 0;
     }
 
     CRmData& m_data;
