@@ -4,6 +4,8 @@
 #include "data/ReaderRegistry.h"
 
 #include "data/AviSource.h"
+#include "data/HolvexReader.h"
+#include "data/NameTable.h"
 #include "platform/RawFile.h"
 #include "platform/ByteRecord.h"
 #include "platform/Folders.h"
@@ -20,6 +22,7 @@
 namespace {
 
 using Lines = std::vector<std::string>;
+using nametable::NameOf;
 using text::FormatC;
 
 // ---- name tables -------------------------------------------------------------
@@ -28,23 +31,6 @@ constexpr std::array<const char*, 8> kSarnexSampleModes = {"Normal", "CDS", "FPN
                                                            "AC",     "AC",  "SFPN", "SDIF"};
 constexpr std::array<const char*, 8> kSarnexTriggerSources = {
     "Auto", "Manual(MT)", "External", "HoldOff", "Ain2", "Din0", "Din1", "Din2"};
-constexpr std::array<const char*, 5> kHolvexTriggers = {"Internal", "Start by", "PrePost25%",
-                                                        "PrePost50%", "PrePost75%"};
-constexpr std::array<const char*, 5> kHolvexPageModes = {"Single", "Stm/No-stm", "Squ-Mult",
-                                                         "Rnd-Mult", "No-Stm/Stm"};
-constexpr std::array<const char*, 6> kHx01Sensors = {"ICX076 50M", "ICX076 HR", "ICX082 HR",
-                                                     "ICX248 HR",  "ICX082 LR", "ICX248 LR"};
-constexpr std::array<const char*, 3> kHx02Cameras = {"High Speed", "High Resolution", "ZQCMOS-T2"};
-
-// The name of a table entry; an index outside the table shows as its number.
-template <std::size_t N>
-std::string NameOf(const std::array<const char*, N>& table, long long index)
-{
-    if (index >= 0 && index < static_cast<long long>(N))
-        return table[std::size_t(index)];
-    return std::to_string(index);
-}
-
 // ---- fields of a binary header read from a file -------------------------------
 
 class HeaderBytes {
@@ -74,18 +60,6 @@ private:
     std::size_t m_base;
 };
 
-std::string SamplingLine(long long s)
-{
-    return FormatC("Sampling: %.2f (%dHz)", double(s) / 100.0, int((10000000 / s) / 100));
-}
-
-std::string PageModeLine(long long mode, long long pages)
-{
-    if (mode == 0 || mode == 1)
-        return FormatC("PageMode: %s ", NameOf(kHolvexPageModes, mode).c_str());
-    return FormatC("PageMode: %s(%d) ", NameOf(kHolvexPageModes, mode).c_str(), int(pages));
-}
-
 // 2 to the power e, truncated to an integer (0 for a negative e), saturated.
 int PowerOfTwo(int e)
 {
@@ -108,17 +82,6 @@ bool CopyTextLines(const std::filesystem::path& path, Lines& lines)
         return false;
     lines = std::move(*read);
     return true;
-}
-
-bool ReadFileBytes(const std::string& path, std::uint64_t offset, std::size_t n,
-                   std::vector<std::uint8_t>& out, bool* opened)
-{
-    RawFile f;
-    *opened = f.Open(folders::MapWindowsPath(path).string());
-    if (!*opened)
-        return false;
-    out.assign(n, 0);
-    return f.ReadAt(offset, out.data(), n) == n;
 }
 
 std::string LowerExtension(const std::string& path)
@@ -261,161 +224,23 @@ std::int32_t CRmData::GetAcquisitionHeaderText(std::vector<std::string>& lines)
     return 1;
 }
 
-// ---- older HX02 (.dmm) ---------------------------------------------------------
+// ---- HX01 (.dml, .dmh), older HX02 (.dmm), HX02 acquired here (.dmn) ---------------
 
 std::int32_t CRmData::GetDmmHeaderText(std::vector<std::string>& lines)
 {
-    const std::string path = HeaderSourcePath(*this);
-    std::vector<std::uint8_t> bytes;
-    bool opened = false;
-    const bool whole = ReadFileBytes(path, 0, 154, bytes, &opened);
-    if (!opened) {
-        msg::Report("Error[RM 0303]:PrevHolvex02 Data File can not open!" + path);
-        return 0;
-    }
-    if (!whole) {
-        msg::Report("Error[RM 0304]:PrevHolvex02 Data File can not read!" + path);
-        return 0;
-    }
-    const HeaderBytes h(bytes, 0);
-    lines.clear();
-    const int s = h.I16(12);
-    if (s > 0)
-        lines.push_back(SamplingLine(s));
-    lines.push_back("Trigger: " + NameOf(kHolvexTriggers, h.I16(16)));
-    lines.push_back(PageModeLine(h.I16(20), h.I16(22)));
-    lines.push_back(FormatC("frames: %d/pg", h.I16(2)));
-    lines.push_back(FormatC("Average: %d", h.I16(26)));
-    lines.push_back(
-        FormatC("CH1: %d /%.1f/%d/%.1f", h.I16(40), h.U8(48) / 10.0, h.U8(49), h.I16(50) / 10.0));
-    lines.push_back(
-        FormatC("CH2: %d /%.1f/%d/%.1f", h.I16(42), h.U8(44) / 10.0, h.U8(45), h.I16(46) / 10.0));
-    lines.push_back(FormatC("Shutdly: %d", h.I16(56)));
-    lines.push_back("Camera: " + NameOf(kHx02Cameras, (h.I16(8) / 16) % 16));
-    lines.push_back(FormatC("xpx: %d ypx: %d", h.I16(128), h.I16(130)));
-    lines.push_back("cmt: " + h.Text(80, 36));
-    lines.push_back("time: " + h.Text(116, 12));
-    return 1;
+    return holvex::Holvex02PrevHeaderText(HeaderSourcePath(*this), lines) ? 1 : 0;
 }
-
-// ---- HX01 (.dml, .dmh) ------------------------------------------------------------
 
 std::int32_t CRmData::GetDmlHeaderText(std::vector<std::string>& lines)
 {
-    const std::string path = HeaderSourcePath(*this);
-    std::vector<std::uint8_t> bytes;
-    bool opened = false;
-    const bool whole = ReadFileBytes(path, 4, 128, bytes, &opened);
-    if (!opened) {
-        msg::Report("Error[RM 0303]:Holvex01 Data File can not open!" + path);
-        return 0;
-    }
-    if (!whole) {
-        msg::Report("Error[RM 0304]:Holvex01 Data File can not read!" + path);
-        return 0;
-    }
-    const HeaderBytes h(bytes, 4);
-    const int divisor = h.I16(4);
-    const int camera = h.I16(8);
-    const bool wide = camera & 1;
-    const bool half = camera & 4;
-    int width = wide ? 192 : 96;
-    int height = wide ? (half ? 64 : 128) : (half ? 32 : 64);
-    int base = wide ? (half ? 2730 : 1365) : (half ? 10922 : 5461);
-    if (camera / 16 == 1) {
-        width = 192;
-        height = 128;
-        base = 1365;
-    }
-    // A page divisor of -1 would divide by zero: no frame count then.
-    const int framesPerPage = divisor + 1 != 0 ? base / (divisor + 1) : 0;
-    int pageMode = h.I16(20);
-    int average = h.I16(26);
-    if (average == 0) {
-        pageMode = 0;
-        average = PowerOfTwo(h.U8(10));
-    }
-
-    lines.clear();
-    const int s = h.I16(12);
-    if (s > 0)
-        lines.push_back(SamplingLine(s));
-    lines.push_back("Trigger: " + NameOf(kHolvexTriggers, h.I16(16)));
-    lines.push_back(PageModeLine(pageMode, h.I16(22)));
-    lines.push_back(FormatC("frames: %d/pg", framesPerPage));
-    lines.push_back(FormatC("Average: %d", average));
-    lines.push_back(
-        FormatC("CH1: %d /%.1f/%d/%.1f", h.I16(40), h.U8(48) / 10.0, h.U8(49), h.I16(50) / 10.0));
-    lines.push_back(FormatC("CH2/CH3/CH4: %d/ %d / %d", h.I16(44), h.I16(42), h.I16(46)));
-    lines.push_back(FormatC("GainSwitch: %d", h.I16(14)));
-    lines.push_back(FormatC("Shutdly: %d", h.I16(56)));
-    lines.push_back("Camera: " + NameOf(kHx01Sensors, (camera / 16) % 16));
-    lines.push_back(FormatC("xpx: %d ypx: %d", width, height));
-    lines.push_back("cmt: " + h.Text(80, 34));
-    lines.push_back("time: " + h.Text(116, 16));
-    static constexpr const char* kProcessing[10] = {"sp ", "tm ", "ad ", "sb ", "dv ",
-                                                    "dF ", "q3 ", "q5 ", "lp ", "sl "};
-    std::string processing = "Processing:";
-    const std::uint16_t flags = h.U16(114);
-    for (int bit = 0; bit < 10; ++bit)
-        if (flags & (1u << bit))
-            processing += kProcessing[bit];
-    lines.push_back(processing);
-    return 1;
+    return holvex::Holvex01HeaderText(HeaderSourcePath(*this), lines) ? 1 : 0;
 }
-
-// ---- HX02 acquired by this program (.dmn) -----------------------------------------
 
 std::int32_t CRmData::GetDmnHeaderText(std::vector<std::string>& lines)
 {
     if (m_state != DATA_STATE_NEW)
         return 0;
-    const AqsSetup& a = m_aqsSetup;
-    const AqsPulseInfo& p = m_pulseInfo;
-    auto u16 = [&](std::size_t off) { return rec::Get<std::uint16_t>(p.bytes, off); };
-    static constexpr const char* kChannels[3] = {"Chanel: camera1", "Chanel: camera2",
-                                                 "Chanel: dual"};
-    static constexpr const char* kMirrors[4] = {"none", "horizontal", "vertical", "rotate of 180 "};
-    auto mirror = [&](const char* key, std::uint8_t v) {
-        return std::string(key) + (v < 4 ? std::string(kMirrors[v]) : std::to_string(v));
-    };
-
-    lines.clear();
-    lines.push_back("Camera: " + NameOf(kHx02Cameras, a.cameraType() & 0xFF));
-    lines.push_back(FormatC("xpx: %d ypx: %d", a.width(), a.height()));
-    lines.push_back(a.channel() < 3 ? std::string(kChannels[a.channel()])
-                                    : FormatC("Chanel: %d", a.channel()));
-    lines.push_back(mirror("Mirror: ", a.mirror1()));
-    lines.push_back(mirror("Mirror2: ", a.mirror2()));
-    lines.push_back(FormatC("frames: %d/pg", a.framesPerPage()));
-    if (a.sampling() > 0)
-        lines.push_back(SamplingLine(a.sampling()));
-    if (a.seSample() != 0)
-        lines.push_back(FormatC("SE mode ON: open=%d, total=%d, delay=%d frmaes", a.seSample(),
-                                4 * a.seInterval(), a.seDelay()));
-    lines.push_back("Trigger: " + NameOf(kHolvexTriggers, a.trigger()));
-    lines.push_back(PageModeLine(a.pageMode(), a.pageCount()));
-    lines.push_back(FormatC("Average: %d", a.averages()));
-    if (a.averages() > 1)
-        lines.push_back(FormatC("Interval: %d sec", a.interval()));
-
-    const char* unit = p.timeUnit() == 3 ? "(sec)" : "(msec)";
-    if (p.used(1) != 0) {
-        lines.push_back(
-            FormatC("CH1: %d /%.1f/%d/%.1f", u16(0), u16(2) / 10.0, u16(4), u16(6) / 10.0) + unit);
-        lines.push_back(FormatC("Delayed stimulation: %.1f / %.1f / %.1f", u16(18) / 10.0,
-                                u16(20) / 10.0, u16(22) / 10.0) +
-                        unit);
-    }
-    if (p.used(2) != 0)
-        lines.push_back(
-            FormatC("CH2: %d /%.1f/%d/%.1f", u16(8), u16(10) / 10.0, u16(12), u16(14) / 10.0) +
-            unit);
-    lines.push_back(FormatC("Delay set frm: %d", u16(28)));
-
-    lines.push_back(FormatC("Shutdly: %d msec", a.shutterDelay()));
-    lines.push_back(a.referenceAverageOff() == 0 ? "Reference average ON" : "Refrence avergae OFF");
-    lines.push_back(a.hbin() != 0 ? "hbin ON" : "hbin OFF");
+    holvex::Holvex02AcquiredHeaderText(m_aqsSetup, m_pulseInfo, lines);
     return 1;
 }
 

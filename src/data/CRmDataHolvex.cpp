@@ -1,17 +1,18 @@
-// HX01 (.dml/.dmh), older HX02 (.dmm) and Ziziruze (.frm with its .FRI
-// reference, .afm) recordings.
+// CRmData: HX01 (.dml/.dmh) and older HX02 (.dmm) recordings, read by the
+// Holvex reader straight into the measurement's frame store; Ziziruze (.frm
+// with its .FRI reference, .afm) recordings.
 //
-// HX01 and .dmm files are a run of int16 images from byte 0: the background
-// (whose first values carry the header) and then the frames. Ziziruze files
-// hold 128 x 128 one-byte images behind two headers of 254 bytes in all.
+// Ziziruze files hold 128 x 128 one-byte images behind two headers of 254
+// bytes in all.
 #include "data/CRmData.h"
 
 #include "data/DataSettings.h"
-#include "data/Holvex01ImageSize.h"
-#include "platform/RawFile.h"
+#include "data/FrameStoreTarget.h"
+#include "data/HolvexReader.h"
 #include "platform/ByteRecord.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
+#include "platform/RawFile.h"
 
 #include <algorithm>
 #include <array>
@@ -22,89 +23,15 @@
 
 namespace {
 
-// 2^e for the exponents of the HX01 and .dmm headers, kept to what a 16-bit
-// scale can hold.
-std::int32_t PowerOfTwo(std::int32_t e)
-{
-    return 1 << std::clamp(e, 0, 14);
-}
+class RecordingIntoMeasurement : public FrameStoreTarget<holvex::HolvexTarget> {
+public:
+    using FrameStoreTarget::FrameStoreTarget;
 
-// The image size of an HX01 file from its size word.
-void Hx01ImageSize(std::int16_t sizeWord, std::int16_t& width, std::int16_t& height)
-{
-    int w = 0, h = 0;
-    holvex01::ImageSizeFromFlags(sizeWord, w, h);
-    width = std::int16_t(w);
-    height = std::int16_t(h);
-}
-
-// Region of interest of HX01 and .dmm data: the whole frame in "Data full
-// mode", else an inset of 5 columns left, 3 right, 2 rows top and bottom.
-void SetInsetRegion(RmGeometry& g)
-{
-    if (GetDataFullMode()) {
-        g.roiX = 0;
-        g.roiY = 0;
-        g.roiWidth = g.width;
-        g.roiHeight = g.height;
-    } else {
-        g.roiX = 5;
-        g.roiY = 2;
-        g.roiWidth = std::int16_t(g.width - 8);
-        g.roiHeight = std::int16_t(g.height - 4);
+    bool AllocateFrames(int width, int height, int count) override
+    {
+        return Allocate(width, height, count);
     }
-    g.origRoiWidth = g.roiWidth;
-    g.origRoiHeight = g.roiHeight;
-}
-
-// Every frame after the first becomes its difference from the first inside
-// the region (16-bit arithmetic); the region of the first frame becomes 0.
-void FramesRelativeToFirst(std::int16_t* frames, const RmGeometry& g)
-{
-    const std::size_t w = std::size_t(g.width);
-    const std::size_t frameValues = w * std::size_t(g.height);
-    const std::int64_t count = g.frameCount;
-    const std::int16_t* first = frames;
-#pragma omp parallel for schedule(static)
-    for (std::int64_t k = 1; k < count; ++k) {
-        std::int16_t* frame = frames + std::size_t(k) * frameValues;
-        for (std::int32_t y = g.roiY; y < g.roiY + g.roiHeight; ++y) {
-            const std::size_t row = std::size_t(y) * w;
-            for (std::int32_t x = g.roiX; x < g.roiX + g.roiWidth; ++x)
-                frame[row + std::size_t(x)] =
-                    std::int16_t(frame[row + std::size_t(x)] - first[row + std::size_t(x)]);
-        }
-    }
-    for (std::int32_t y = g.roiY; y < g.roiY + g.roiHeight; ++y)
-        for (std::int32_t x = g.roiX; x < g.roiX + g.roiWidth; ++x)
-            frames[std::size_t(y) * w + std::size_t(x)] = 0;
-}
-
-// Adds 1 - minimum to every background value of the rectangle, so that its
-// smallest value becomes 1 (16-bit arithmetic).
-void OffsetBackground(std::int16_t* background, std::int32_t width, std::int32_t x0,
-                      std::int32_t y0, std::int32_t w, std::int32_t h)
-{
-    if (w <= 0 || h <= 0)
-        return;
-    std::int32_t minimum = std::numeric_limits<std::int32_t>::max();
-    for (std::int32_t y = y0; y < y0 + h; ++y)
-        for (std::int32_t x = x0; x < x0 + w; ++x)
-            minimum = std::min<std::int32_t>(minimum, background[y * width + x]);
-    const std::int32_t offset = 1 - minimum;
-    for (std::int32_t y = y0; y < y0 + h; ++y)
-        for (std::int32_t x = x0; x < x0 + w; ++x)
-            background[y * width + x] = std::int16_t(background[y * width + x] + offset);
-}
-
-// Reads count int16 values at the offset; false when the file is short.
-bool ReadValues(RawFile& file, std::uint64_t offset, std::int16_t* out, std::size_t count)
-{
-    const std::size_t want = count * 2;
-    const std::size_t got = file.ReadAtCopied(offset, out, want);
-    Int16FromLittleEndian(out, got / 2);
-    return got == want;
-}
+};
 
 void SetInfoAfterRead(CRmData& d, const std::string& comment)
 {
@@ -114,40 +41,6 @@ void SetInfoAfterRead(CRmData& d, const std::string& comment)
     d.m_info.startFrame = 0;
     d.m_info.endFrame = std::uint16_t(d.m_geometry.frameCount - 1);
     d.m_info.displayBase = 128;
-}
-
-// The per-frame analog value of HX01 and .dmm data: the element sourceColumn
-// (pixel (0, 1), outside the region) of frame k minus that of frame 0.
-void FillPixelAnalog(CRmData& d)
-{
-    const RmAnalogLayout& a = d.m_analogLayout;
-    const std::size_t frameValues = std::size_t(std::max<std::int16_t>(d.m_geometry.width, 0)) *
-                                    std::size_t(std::max<std::int16_t>(d.m_geometry.height, 0));
-    const std::size_t frames = a.frameCount;
-    const std::size_t samples = std::size_t(std::max<std::int16_t>(a.samplesPerFrame, 0));
-    const std::size_t channels = std::size_t(std::max<std::int16_t>(a.channelCount, 0));
-    const std::size_t e = std::size_t(std::max<std::int16_t>(a.sourceColumn, 0));
-    if (!d.m_frames || e >= frameValues)
-        return;
-    const std::size_t stored = std::min<std::size_t>(frames, d.m_frameBytes / (2 * frameValues));
-    const std::int16_t zero = d.m_frames[e];
-    for (std::size_t c = 0; c < channels; ++c)
-        for (std::size_t k = 0; k < stored; ++k)
-            for (std::size_t s = 0; s < samples; ++s)
-                d.m_analogData[(c * frames + k) * samples + s] =
-                    std::int16_t(d.m_frames[k * frameValues + e] - zero);
-}
-
-bool AllocateAnalog(CRmData& d, std::size_t values, const char* message)
-{
-    try {
-        d.m_analogData.assign(values, 0);
-    } catch (const std::bad_alloc&) {
-        d.m_analogData.clear();
-        msg::Report(message);
-        return false;
-    }
-    return true;
 }
 
 // Opens a recording file (a Windows path is mapped); reports the message when
@@ -161,181 +54,42 @@ bool OpenRecording(RawFile& file, const std::string& path, const std::string& me
     return true;
 }
 
-// Geometry of HX01 and .dmm data from the header values (n images in all,
-// the first being the background).
-void SetHxGeometry(RmGeometry& g, std::int16_t width, std::int16_t height, std::int16_t n,
-                   std::int16_t scaleExp, std::int16_t sampling, std::int16_t averages)
-{
-    g.width = width;
-    g.height = height;
-    SetInsetRegion(g);
-    g.frameCount = g.origFrameCount = std::uint16_t(n - 1);
-    g.valueScale = std::int16_t(PowerOfTwo(scaleExp + 1));
-    g.averaging = float(averages);
-    g.samplingTime = g.origSamplingTime = float(sampling) / 100.0f;
-}
-
-// The one-channel analog layout of HX01 and .dmm data (see FillPixelAnalog).
-void SetPixelAnalogLayout(CRmData& d, std::int16_t rangeCode)
-{
-    const RmGeometry& g = d.m_geometry;
-    RmAnalogLayout& a = d.m_analogLayout;
-    a.channelCount = 1;
-    a.samplesPerFrame = 1;
-    a.sourceColumn = g.width;
-    a.columnStep = 0;
-    a.rowStride = 0;
-    a.frameCount = g.frameCount;
-    a.rateFactor = std::int16_t(float(g.valueScale) * g.averaging);
-    a.unitFlag = 0;
-    a.rangeCode = rangeCode;
-    a.scaleDivisor = 1;
-    a.valueOffset = 0;
-}
-
-// Allocates the frame store of HX01 and .dmm data and reads the background
-// and the frames into it; the file is closed after a whole read.
-bool ReadHxImages(CRmData& d, RawFile& file, const char* backgroundMessage,
-                  const char* framesMessage)
-{
-    const RmGeometry& g = d.m_geometry;
-    if (!d.AllocateFrames(g.width, g.height, g.frameCount))
-        return false;
-    const std::size_t frameValues = std::size_t(g.width) * std::size_t(g.height);
-    PrefaultForWriting(d.m_background, frameValues * 2);
-    PrefaultForWriting(d.m_frames, d.m_frameBytes);
-    if (!ReadValues(file, 0, d.m_background, frameValues)) {
-        msg::Report(backgroundMessage);
-        return false;
-    }
-    if (!ReadValues(file, frameValues * 2, d.m_frames, frameValues * g.frameCount)) {
-        msg::Report(framesMessage);
-        return false;
-    }
-    file.Close();
-    return true;
-}
-
 }  // namespace
 
-// ---- HX01 ------------------------------------------------------------------
+// ---- HX01 and older HX02 ------------------------------------------------------
 
 std::int32_t CRmData::ReadHolvex01File()
 {
-    RawFile file;
-    if (!OpenRecording(file, m_path, "Error[RM 0216]: Holvex01 Data File can not open!"))
+    RecordingIntoMeasurement target(*this);
+    std::string comment;
+    if (!holvex::ReadHolvex01(folders::MapWindowsPath(m_path).string(), {GetDataFullMode()},
+                              m_geometry, target, comment))
         return 0;
-    std::array<std::uint8_t, 132> header{};
-    if (file.ReadAt(0, header.data(), header.size()) != header.size()) {
-        msg::Report("Error[RM 0217]: Holvex01 Data File header cann not read");
-        return 0;
-    }
-    const std::int16_t n = rec::Get<std::int16_t>(header, 2);
-    const std::int16_t sizeWord = rec::Get<std::int16_t>(header, 8);
-    const std::int16_t scaleExp = rec::Get<std::int16_t>(header, 10);
-    const std::int16_t sampling = rec::Get<std::int16_t>(header, 12);
-    const std::int16_t averages = rec::Get<std::int16_t>(header, 26);
-    const std::string comment = rec::GetChars(header, 80, 34);
-    if (n < 2) {
-        // A file without a frame.
-        msg::Report("Error[RM 0219]: Holvex01 Data File Diff Data cann not read");
-        return 0;
-    }
-
-    RmGeometry& g = m_geometry;
-    std::int16_t width = 0;
-    std::int16_t height = 0;
-    Hx01ImageSize(sizeWord, width, height);
-    SetHxGeometry(g, width, height, n, scaleExp, sampling, averages);
-
-    if (!ReadHxImages(*this, file, "Error[RM 0218]: Holvex01 Data File Backdata cann not read",
-                      "Error[RM 0219]: Holvex01 Data File Diff Data cann not read"))
-        return 0;
-    const std::size_t frameValues = std::size_t(g.width) * std::size_t(g.height);
-
-    // Old value form: the background scaled down and sign-turned, the
-    // frames sign-turned (the first two values of each image are header).
-    if (averages == 0) {
-        const std::int32_t divisor = -PowerOfTwo(scaleExp);
-        for (std::size_t i = 2; i < frameValues; ++i)
-            m_background[i] = std::int16_t(m_background[i] / divisor * 2);
-        for (std::size_t k = 0; k < g.frameCount; ++k) {
-            std::int16_t* frame = m_frames + k * frameValues;
-            for (std::size_t i = 2; i < frameValues; ++i) frame[i] = std::int16_t(-frame[i]);
-        }
-        g.averaging = float(PowerOfTwo(scaleExp));
-        g.valueScale = 2;
-    }
-
-    FramesRelativeToFirst(m_frames, g);
-    // The inset rectangle x 5 .. width - 4, y 2 .. height - 3 (in "Data full
-    // mode" too).
-    OffsetBackground(m_background, g.width, 5, 2, g.width - 8, g.height - 4);
-    SetInfoAfterRead(*this, comment);
+    target.SetReadInfo(comment);
     return 1;
 }
 
 std::int32_t CRmData::ExtractHx01Analog()
 {
-    SetPixelAnalogLayout(*this, 0);
-    if (!AllocateAnalog(*this, m_analogLayout.frameCount,
-                        "Error[RM 0311]: Memory Error for Holvex01 Aux-Data"))
-        return 0;
-    FillPixelAnalog(*this);
-    return 1;
+    return holvex::ExtractHolvex01Analog(m_geometry, m_frames, m_frameBytes, m_analogLayout,
+                                         m_analogData);
 }
-
-// ---- older HX02 (.dmm) -------------------------------------------------------
 
 std::int32_t CRmData::ReadDmmFile()
 {
-    RawFile file;
-    if (!OpenRecording(file, m_path, "Error[RM 0220]: Zive02 Data File can not open!"))
+    RecordingIntoMeasurement target(*this);
+    std::string comment;
+    if (!holvex::ReadHolvex02Prev(folders::MapWindowsPath(m_path).string(), {GetDataFullMode()},
+                                  m_geometry, m_analogLayout, target, comment))
         return 0;
-    std::array<std::uint8_t, 154> header{};
-    const std::int16_t width = file.ReadAt(0, header.data(), header.size()) == header.size()
-                                   ? rec::Get<std::int16_t>(header, 128)
-                                   : 0;
-    const std::int16_t height = rec::Get<std::int16_t>(header, 130);
-    // A header that is short or names no usable image size.
-    if (width < 9 || height < 5) {
-        msg::Report("Error[RM 0221]: Zive02 Data File Header can not read!");
-        return 0;
-    }
-    const std::int16_t n = rec::Get<std::int16_t>(header, 2);
-    const std::int16_t scaleExp = rec::Get<std::int16_t>(header, 10);
-    const std::int16_t sampling = rec::Get<std::int16_t>(header, 12);
-    const std::int16_t averages = rec::Get<std::int16_t>(header, 26);
-    const std::string comment = rec::GetChars(header, 80, 36);
-    if (n < 2) {
-        msg::Report("Error[RM 0223]: Zive02 Data File Diff Data cann not read");
-        return 0;
-    }
-
-    RmGeometry& g = m_geometry;
-    SetHxGeometry(g, width, height, n, scaleExp, sampling, averages);
-    SetPixelAnalogLayout(*this, 2);
-
-    if (!ReadHxImages(*this, file, "Error[RM 0222]: Zive02 Data File Backdata cann not read",
-                      "Error[RM 0223]: Zive02 Data File Diff Data cann not read"))
-        return 0;
-
-    FramesRelativeToFirst(m_frames, g);
-    OffsetBackground(m_background, g.width, g.roiX, g.roiY, g.roiWidth, g.roiHeight);
-    SetInfoAfterRead(*this, comment);
+    target.SetReadInfo(comment);
     return 1;
 }
 
 std::int32_t CRmData::ExtractHx02PrevAnalog()
 {
-    const RmAnalogLayout& a = m_analogLayout;
-    const std::size_t values = std::size_t(std::max<std::int16_t>(a.channelCount, 0)) *
-                               std::size_t(std::max<std::int16_t>(a.samplesPerFrame, 0)) *
-                               std::size_t(a.frameCount);
-    if (!AllocateAnalog(*this, values, "Error[RM 0312]: Memory Error for Holvex02 Aux-Data"))
-        return 0;
-    FillPixelAnalog(*this);
-    return 1;
+    return holvex::ExtractHolvex02PrevAnalog(m_geometry, m_frames, m_frameBytes, m_analogLayout,
+                                             m_analogData);
 }
 
 // ---- Ziziruze (.frm, .afm) ---------------------------------------------------

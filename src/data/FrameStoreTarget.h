@@ -7,8 +7,10 @@
 
 #include "data/CRmData.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 template <class Target>
 class FrameStoreTarget : public Target {
@@ -19,6 +21,19 @@ public:
     std::int16_t* Frame(int index) override
     {
         return m_data.m_frames + m_image * std::size_t(index);
+    }
+
+    // The display block after a read: title, names, the comment (its first
+    // 79 characters), frames 0 .. the last, display base 128.
+    void SetReadInfo(const std::string& comment)
+    {
+        RmInfoBlock& info = m_data.m_info;
+        info.title = m_data.m_title;
+        info.displayName = info.mappingName;
+        info.comment = comment.substr(0, std::min<std::size_t>(comment.size(), 79));
+        info.startFrame = 0;
+        info.endFrame = std::uint16_t(m_data.m_geometry.frameCount - 1);
+        info.displayBase = 128;
     }
 
 protected:
