@@ -410,7 +410,7 @@ QRect CRmData::GetBoundingRect(QPainter& dc) const
     const int w = ZoomedLength(m_geometry.roiWidth, m_info.zoom);
     const int h = ZoomedLength(m_geometry.roiHeight, m_info.zoom);
     QRect r(x - kBoundsMarginX, y - kBoundsMarginY, w + 2 * kBoundsMarginX, h + 2 * kBoundsMarginY);
-    for (const auto& img : m_images) r = r.united(img->GetRectWithCaption());
+    for (const auto& img : m_images) r = r.united(img->GetRectWithCaptionText(m_info, dc.font()));
     for (const auto& wave : m_waves) r = r.united(wave->GetExtentRect());
     const QFontMetrics metrics(FontFromLogFont(m_info.titleFont), dc.device());
     const QString title = QString::fromStdString(GetName());

@@ -15,6 +15,7 @@
 #include <QFont>
 #include <QPoint>
 #include <QRect>
+#include <QString>
 
 #include <array>
 #include <cstddef>
@@ -108,6 +109,14 @@ public:
 
     // Draws the bitmap, stripe `stripe` (1 to 6; 0 none) and the caption.
     void Draw(QPainter& painter, const RmInfoBlock& block, int stripe);
+    // The rectangle Draw(block) covers with its opaque bitmap (empty when it
+    // draws none): nothing drawn there before the image shows.
+    QRect GetOpaqueRect(const RmInfoBlock& block) const;
+    // The image rectangle with the caption line Draw(block) writes, the unit
+    // in `unitFont` (the painter's font): GetRectWithCaption grown to the
+    // texts' real extent (a frame label wider than the image runs past its
+    // right edge).
+    QRect GetRectWithCaptionText(const RmInfoBlock& block, const QFont& unitFont) const;
     // Frame time of the caption in ms.
     float GetFrameTime(const RmInfoBlock& block) const;
     // The frame label of the caption ("%.2f ms" or "%d", with the pixel-count
@@ -173,6 +182,12 @@ private:
     bool MakeRenderInput(const RmInfoBlock& block, int frame, ImageRenderInput& in) const;
     bool Allocate();
     void DrawStripe(QPainter& painter, int stripe);
+    // Where Draw(block) writes the caption's two texts.
+    struct CaptionLayout {
+        QString unit, label;
+        QPoint unitAt, labelAt;  // baseline origins
+    };
+    CaptionLayout LayoutCaption(const RmInfoBlock& block, const QFont& unitFont) const;
     bool ValidStripe(int stripe) const { return stripe >= 0 && stripe < kStripes; }
 
     QFont m_captionFont;

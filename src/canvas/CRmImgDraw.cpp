@@ -7,7 +7,50 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
+#include <QTransform>
 #include <QString>
+
+#include <cmath>
+
+namespace {
+
+// Draws `picture` stretched to `target` as drawImage would draw its opaque
+// 32-bit form there. On the canvas bitmap (a Format_RGB32 image painted
+// with a whole-pixel shift, source-over, fully opaque) the pixels are
+// written straight into the image under the painter's clip: the same
+// pixels without a stretched copy of the picture, and only the clipped part.
+void DrawPicture(QPainter& painter, const DibBuffer& picture, const QRect& target)
+{
+    QPaintDevice* device = painter.device();
+    const QTransform t = painter.combinedTransform();
+    const bool direct = device && device->devType() == QInternal::Image &&
+                        painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                        painter.opacity() == 1.0 && t.type() <= QTransform::TxTranslate &&
+                        t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy());
+    auto* image = direct ? static_cast<QImage*>(device) : nullptr;
+    if (!image || image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1.0) {
+        painter.drawImage(target.topLeft(), picture.ToScreenImage(target.width(), target.height()));
+        return;
+    }
+    const QPoint shift(int(t.dx()), int(t.dy()));
+    const QRect placed = target.translated(shift);
+    QRegion area(placed.intersected(image->rect()));
+    if (painter.hasClipping())
+        area &= painter.clipRegion().translated(shift);
+    if (area.isEmpty())
+        return;
+    // The painter paints into these very bits (it detached the image when
+    // it began), so writing them keeps the order of the drawing.
+    std::uint8_t* const bits = image->bits();
+    const std::size_t stride = std::size_t(image->bytesPerLine());
+    for (const QRect& r : area)
+        picture.ToScreenPixels(target.width(), target.height(), r.translated(-placed.topLeft()),
+                               bits + std::size_t(r.top()) * stride + std::size_t(r.left()) * 4,
+                               stride);
+}
+
+}  // namespace
 
 void CRmImg::Draw(QPainter& painter, const RmInfoBlock& block, int stripe)
 {
@@ -20,34 +63,66 @@ void CRmImg::Draw(QPainter& painter, const RmInfoBlock& block, int stripe)
     // (nearest neighbour).
     if (block.interpolation) {
         if (!m_zoomedBitmap.Empty())
-            painter.drawImage(QPoint(x, y), m_zoomedBitmap.ToQImage());
+            DrawPicture(painter, m_zoomedBitmap,
+                        QRect(x, y, m_zoomedBitmap.Width(), m_zoomedBitmap.Height()));
     } else if (!m_bitmap.Empty() && rect.width() > 0 && rect.height() > 0) {
-        const bool same = rect.width() == m_bitmap.Width() && rect.height() == m_bitmap.Height();
-        painter.drawImage(QPoint(x, y),
-                          same ? m_bitmap.ToQImage()
-                               : m_bitmap.StretchNearest(rect.width(), rect.height()).ToQImage());
+        DrawPicture(painter, m_bitmap, rect);
     }
 
     if (stripe > 0)
         DrawStripe(painter, stripe - 1);
 
-    // Caption: "dF/Fmax" or "dF" in the painter's font, then the frame label.
-    const int captionTop = y + rect.height();
-    const QString unit = QString::fromLatin1(block.fmax != 0 ? "dF/Fmax" : "dF");
-    const QFontMetrics unitMetrics(painter.font());
-    painter.drawText(QPoint(x, captionTop + unitMetrics.ascent()), unit);
-    const int w1 = unitMetrics.horizontalAdvance(unit);
-
+    // Caption: "dF/Fmax" or "dF" in the painter's font, then the frame
+    // label; both black, whatever pen the painter holds.
+    const CaptionLayout caption = LayoutCaption(block, painter.font());
     painter.save();
-    painter.setFont(m_captionFont);
     painter.setPen(QColor(0, 0, 0));
-    const QString label = QString::fromStdString(GetFrameLabel(block));
-    const QFontMetrics labelMetrics(m_captionFont);
-    const int w = labelMetrics.horizontalAdvance(label);
-    const int baseline = captionTop + labelMetrics.ascent();
-    if (w1 + w < rect.width())
-        painter.drawText(QPoint(x + rect.width() - w, baseline), label);
-    else
-        painter.drawText(QPoint(x + w1 + 5, baseline), label);
+    painter.drawText(caption.unitAt, caption.unit);
+    painter.setFont(m_captionFont);
+    painter.drawText(caption.labelAt, caption.label);
     painter.restore();
+}
+
+CRmImg::CaptionLayout CRmImg::LayoutCaption(const RmInfoBlock& block, const QFont& unitFont) const
+{
+    const QRect rect = GetRect();
+    const int x = m_position.x();
+    const int captionTop = m_position.y() + rect.height();
+    CaptionLayout out;
+    out.unit = QString::fromLatin1(block.fmax != 0 ? "dF/Fmax" : "dF");
+    const QFontMetrics unitMetrics(unitFont);
+    out.unitAt = QPoint(x, captionTop + unitMetrics.ascent());
+    const int w1 = unitMetrics.horizontalAdvance(out.unit);
+    out.label = QString::fromStdString(GetFrameLabel(block));
+    const QFontMetrics labelMetrics(m_captionFont);
+    const int w = labelMetrics.horizontalAdvance(out.label);
+    const int baseline = captionTop + labelMetrics.ascent();
+    out.labelAt = w1 + w < rect.width() ? QPoint(x + rect.width() - w, baseline)
+                                        : QPoint(x + w1 + 5, baseline);
+    return out;
+}
+
+QRect CRmImg::GetRectWithCaptionText(const RmInfoBlock& block, const QFont& unitFont) const
+{
+    const CaptionLayout caption = LayoutCaption(block, unitFont);
+    // A text's advance box and its ink (which may reach past the advance).
+    auto extent = [](const QFont& font, const QString& text, QPoint at) {
+        const QFontMetrics m(font);
+        const QRect box(at.x(), at.y() - m.ascent(), m.horizontalAdvance(text), m.height());
+        return box.united(m.boundingRect(text).translated(at));
+    };
+    return GetRectWithCaption()
+        .united(extent(unitFont, caption.unit, caption.unitAt))
+        .united(extent(m_captionFont, caption.label, caption.labelAt));
+}
+
+QRect CRmImg::GetOpaqueRect(const RmInfoBlock& block) const
+{
+    if (!m_valid || !m_geometry)
+        return QRect();
+    if (block.interpolation)
+        return m_zoomedBitmap.Empty() ? QRect()
+                                      : QRect(m_position, QSize(m_zoomedBitmap.Width(),
+                                                                m_zoomedBitmap.Height()));
+    return m_bitmap.Empty() ? QRect() : GetRect();
 }

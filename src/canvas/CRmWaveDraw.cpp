@@ -14,6 +14,7 @@
 #include "platform/TextFile.h"
 
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -256,14 +257,38 @@ void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInf
     // 11. The caller's raster operation again.
     gdi::SetRop(dc, previousRop);
 
-    // 12. Curve. Under a clip (a part of the canvas rendered again) the
-    // segments that lie wholly outside it are skipped: they leave no pixel.
-    const QRect clip = dc.hasClipping() ? dc.clipBoundingRect().toAlignedRect() : QRect();
+    // 12. Curve. Under a clip (parts of the canvas rendered again) the
+    // segments that lie wholly outside every clipped rectangle are skipped:
+    // they leave no pixel.
+    const bool clipped = dc.hasClipping();
+    std::vector<QRect> clip;
+    if (clipped) {
+        const QRegion region = dc.clipRegion();
+        clip.assign(region.begin(), region.end());
+    }
     auto curve = [&](const std::vector<double>& values, int n, double scale, int base) {
         if (n == 0)
             return;
-        if (clip.isValid() && (base + 200 < clip.top() || base - 200 > clip.bottom()))
-            return;  // the curve stays within 200 pixels of its base line
+        // The curve stays within 200 pixels of its base line and within its
+        // box; a wide pen reaches past its points by at most its width.
+        const int m = std::max(1, dc.pen().width());
+        const QRect reach(QPoint(bx - m, base - 200 - m), QPoint(bx + W + m, base + 200 + m));
+        std::vector<QRect> near;
+        for (const QRect& c : clip) {
+            if (c.intersects(reach))
+                near.push_back(c);
+        }
+        if (clipped && near.empty())
+            return;
+        auto meetsClip = [&](QPoint a, QPoint b) {
+            const QRect box(QPoint(std::min(a.x(), b.x()) - m, std::min(a.y(), b.y()) - m),
+                            QPoint(std::max(a.x(), b.x()) + m, std::max(a.y(), b.y()) + m));
+            for (const QRect& c : near) {
+                if (c.intersects(box))
+                    return true;
+            }
+            return false;
+        };
         PenPath path(dc);
         path.MoveTo(bx, base);
         const double v0 = win.first >= 0 && win.first < n ? values[std::size_t(win.first)] : 0.0;
@@ -274,9 +299,7 @@ void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInf
             if (info.zero)
                 v -= v0;
             const QPoint to(win.X(f, bx, W), base - CurveDy(double(g) * v * scale));
-            const int from = path.Current().x();
-            if (clip.isValid() && (std::max(from, to.x()) < clip.left() ||
-                                   std::min(from, to.x()) > clip.right()))
+            if (clipped && !meetsClip(path.Current(), to))
                 path.MoveTo(to);
             else
                 path.LineTo(to);

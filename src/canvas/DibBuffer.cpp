@@ -4,6 +4,7 @@
 #include "platform/ByteRecord.h"
 
 #include <QImage>
+#include <QRect>
 
 #include <algorithm>
 #include <cstring>
@@ -87,6 +88,47 @@ DibBuffer DibBuffer::StretchNearest(int width, int height) const
             d += 3;
         }
     }
+    return out;
+}
+
+void DibBuffer::ToScreenPixels(int width, int height, const QRect& part, std::uint8_t* out,
+                               std::size_t stride) const
+{
+    if (Empty() || width <= 0 || height <= 0 || part.isEmpty())
+        return;
+    const int x0 = part.left(), w = part.width();
+    std::vector<int> srcX(std::size_t(w), 0);
+    for (int x = 0; x < w; ++x) srcX[std::size_t(x)] = int(std::int64_t(x0 + x) * m_width / width);
+    const int firstCol = srcX.front(), cols = srcX.back() - firstCol + 1;
+    std::vector<std::uint32_t> line(std::size_t(cols), 0);
+    // One thread: the loop is a copy bound by memory, and waking a team of
+    // threads for it costs more than it saves on a busy machine. A source
+    // row is converted once; an output row showing the same source row as
+    // the one above is a copy of it.
+    int lastTop = -1;
+    for (int y = 0; y < part.height(); ++y) {
+        const int top = int(std::int64_t(part.top() + y) * m_height / height);
+        auto* d = reinterpret_cast<std::uint32_t*>(out + std::size_t(y) * stride);
+        if (top == lastTop) {
+            std::memcpy(d, out + std::size_t(y - 1) * stride, std::size_t(w) * 4);
+            continue;
+        }
+        lastTop = top;
+        const std::uint8_t* s = Row(m_height - 1 - top) + std::size_t(firstCol) * 3;
+        for (int x = 0; x < cols; ++x, s += 3)
+            line[std::size_t(x)] =
+                0xFF000000u | (std::uint32_t(s[2]) << 16) | (std::uint32_t(s[1]) << 8) | s[0];
+        for (int x = 0; x < w; ++x) d[x] = line[std::size_t(srcX[std::size_t(x)] - firstCol)];
+    }
+}
+
+QImage DibBuffer::ToScreenImage(int width, int height) const
+{
+    if (Empty() || width <= 0 || height <= 0)
+        return QImage();
+    QImage out(width, height, QImage::Format_RGB32);
+    if (!out.isNull())
+        ToScreenPixels(width, height, out.rect(), out.bits(), std::size_t(out.bytesPerLine()));
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QImage;
+class QRect;
 
 class DibBuffer {
 public:
@@ -56,6 +57,17 @@ public:
     // Stretched copy by nearest neighbour: destination pixel (x, y) shows
     // source pixel (x * w / dw, y * h / dh).
     DibBuffer StretchNearest(int width, int height) const;
+    // The picture stretched as StretchNearest does to width x height, as
+    // opaque 32-bit pixels 0xFFRRGGBB (QImage::Format_RGB32, the canvas
+    // bitmap's format, so that showing them 1:1 is a plain copy). Only the
+    // part `part` of the stretched picture is written, its top-left pixel at
+    // `out`, rows `stride` bytes apart; `part` must lie inside the stretched
+    // picture.
+    void ToScreenPixels(int width, int height, const QRect& part, std::uint8_t* out,
+                        std::size_t stride) const;
+    // The whole stretched picture as a QImage::Format_RGB32 image (null when
+    // a size is 0 or the picture is empty).
+    QImage ToScreenImage(int width, int height) const;
 
     // The picture as a BMP file: 14-byte file header, 40-byte info header,
     // then the bits.

@@ -88,6 +88,14 @@ CanvasPenStyle PenStyle(CanvasPen pen)
 
 std::vector<RenderStep> PlanRenderRect(const CanvasScene& scene, const QRect& r, bool withFrames)
 {
+    std::vector<RenderStep> out = PlanBackground(scene, r);
+    std::vector<RenderStep> objects = PlanObjects(scene, r, withFrames);
+    out.insert(out.end(), objects.begin(), objects.end());
+    return out;
+}
+
+std::vector<RenderStep> PlanBackground(const CanvasScene& scene, const QRect& r)
+{
     std::vector<RenderStep> out;
 
     RenderStep fill = Step(RenderStep::Kind::FillWhite);
@@ -100,7 +108,12 @@ std::vector<RenderStep> PlanRenderRect(const CanvasScene& scene, const QRect& r,
         for (int y : GridLinesY(r))
             out.push_back(LineStep({r.x(), y}, {RightEdge(r), y}, CanvasPen::Grid));
     }
+    return out;
+}
 
+std::vector<RenderStep> PlanObjects(const CanvasScene& scene, const QRect& r, bool withFrames)
+{
+    std::vector<RenderStep> out;
     if (withFrames) {
         for (int y : PageLineYs(scene.canvasHeight, scene.canvasPages))
             out.push_back(LineStep({0, y}, {scene.canvasWidth, y}, CanvasPen::PageLine));

@@ -91,5 +91,9 @@ struct RenderStep {
 //     wave and image; 6. texts, the current text framed, then the frames of all
 //     selected texts whatever r is; 7. the same for lines.
 std::vector<RenderStep> PlanRenderRect(const CanvasScene& scene, const QRect& r, bool withFrames);
+// The two parts of PlanRenderRect, in its order: steps 1 and 2 (the
+// background of r), then steps 3 to 7 (the objects).
+std::vector<RenderStep> PlanBackground(const CanvasScene& scene, const QRect& r);
+std::vector<RenderStep> PlanObjects(const CanvasScene& scene, const QRect& r, bool withFrames);
 
 }  // namespace view

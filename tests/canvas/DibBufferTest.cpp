@@ -90,6 +90,48 @@ TEST(DibBuffer, StretchNearest)
     EXPECT_TRUE(d.StretchNearest(0, 4).Empty());
 }
 
+// The 32-bit screen pixels of any part of the stretched picture are those of
+// StretchNearest shown as a QImage: growing, shrinking, odd factors and
+// parts that start inside a stretched pixel.
+TEST(DibBuffer, ScreenPixelsArePartsOfTheNearestStretch)
+{
+    struct Case {
+        int w, h;    // picture
+        int dw, dh;  // stretched
+        QRect part;
+    };
+    const Case cases[] = {
+        {5, 3, 10, 6, QRect(0, 0, 10, 6)},  {5, 3, 10, 6, QRect(3, 1, 5, 4)},
+        {7, 4, 21, 12, QRect(1, 2, 19, 9)}, {9, 6, 4, 3, QRect(0, 0, 4, 3)},
+        {9, 6, 4, 3, QRect(1, 1, 2, 2)},    {4, 4, 4, 4, QRect(2, 0, 2, 4)},
+        {6, 5, 13, 11, QRect(12, 10, 1, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " to " << c.dw << "x" << c.dh);
+        const DibBuffer d = Pattern(c.w, c.h);
+        const QImage expected =
+            d.StretchNearest(c.dw, c.dh).ToQImage().convertToFormat(QImage::Format_RGB32);
+        // Written into a larger image at an offset: rows keep their stride.
+        QImage out(c.part.width() + 3, c.part.height() + 2, QImage::Format_RGB32);
+        out.fill(qRgb(1, 2, 3));
+        d.ToScreenPixels(c.dw, c.dh, c.part, out.bits() + out.bytesPerLine() + 8,
+                         std::size_t(out.bytesPerLine()));
+        for (int y = 0; y < out.height(); ++y)
+            for (int x = 0; x < out.width(); ++x) {
+                const QPoint at(x - 2, y - 1);
+                const QRgb want = QRect(QPoint(0, 0), c.part.size()).contains(at)
+                                      ? expected.pixel(at + c.part.topLeft())
+                                      : qRgb(1, 2, 3);
+                ASSERT_EQ(out.pixel(x, y), want) << x << "," << y;
+            }
+        const QImage whole = d.ToScreenImage(c.dw, c.dh);
+        EXPECT_EQ(whole.format(), QImage::Format_RGB32);
+        EXPECT_EQ(whole, expected);
+    }
+    EXPECT_TRUE(Pattern(3, 2).ToScreenImage(0, 4).isNull());
+    EXPECT_TRUE(DibBuffer().ToScreenImage(4, 4).isNull());
+}
+
 TEST(DibBuffer, BmpFileHeaderAndBits)
 {
     const DibBuffer d = Pattern(3, 2);

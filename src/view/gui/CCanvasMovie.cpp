@@ -7,6 +7,7 @@
 #include "view/MovieRules.h"
 #include "view/gui/CTarqoView.h"
 
+#include <QFont>
 #include <QTimer>
 
 #include <algorithm>
@@ -23,21 +24,32 @@ std::int32_t& ActiveCursor(CRmData& d)
     return d.m_info.frameCursors[k];
 }
 
+// The rectangles of the images with their captions as they stand, the
+// captions at their texts' real extent.
+std::vector<QRect> CaptionRects(const CRmData& d, const QFont& font)
+{
+    std::vector<QRect> rects;
+    for (const auto& img : d.m_images) rects.push_back(img->GetRectWithCaptionText(d.m_info, font));
+    return rects;
+}
+
 // The canvas rectangles a move of the active cursor from `from` to `to`
-// changes: the images (with their captions) and, in each wave box, the
-// columns of the old and the new frame line. Empty when more may change
-// (other kinds of wave, value texts, a cursor entering or leaving the data):
-// the whole measurement is redrawn then.
+// changes: the images with their captions before (`oldCaptions`) and after
+// the move and, in each wave box, the columns of the old and the new frame
+// line. Empty when more may change (other kinds of wave, value texts, a
+// cursor entering or leaving the data): the whole measurement is redrawn
+// then.
 std::vector<QRect> MovieFrameRects(const CRmData& d, std::int32_t from, std::int32_t to,
-                                   bool waveValueShown)
+                                   bool waveValueShown, const std::vector<QRect>& oldCaptions,
+                                   const QFont& font)
 {
     const RmInfoBlock& info = d.m_info;
     if (from < 0 || to < 0 || (info.dispVal & 1) || waveValueShown)
         return {};
-    std::vector<QRect> rects;
-    for (const auto& img : d.m_images) rects.push_back(img->GetRectWithCaption());
-    if (rects.empty())
+    if (d.m_images.empty())
         return {};
+    std::vector<QRect> rects = CaptionRects(d, font);
+    rects.insert(rects.end(), oldCaptions.begin(), oldCaptions.end());
     if (from == to || !info.frameLine)
         return rects;
     const WaveTimeWindow win = WaveTimeWindow::Make(info, d.m_geometry);
@@ -144,19 +156,22 @@ bool CCanvasMovie::StepSingle()
         return false;
     const std::int32_t frame = m_frame;
     const std::int32_t previous = ActiveCursor(*d);
+    const QFont font = m_view.CanvasFont();
+    const std::vector<QRect> oldCaptions = CaptionRects(*d, font);
     ActiveCursor(*d) = frame;
     d->SyncImagesToCursors();
     // Only what the new frame changes is rendered again: the curves and
     // boxes of the waves stay as they are.
     const std::vector<QRect> changed =
         m_view.DirtyRects().IsEmpty()
-            ? MovieFrameRects(*d, previous, frame, m_view.m_movingWavePoint)
+            ? MovieFrameRects(*d, previous, frame, m_view.m_movingWavePoint, oldCaptions, font)
             : std::vector<QRect>{};
     if (changed.empty()) {
         m_view.RedrawCurrentData();
     } else {
         m_view.RenderClippedRects(changed);
         m_view.Repaint();
+
     }
     emit frameShown(frame);
 

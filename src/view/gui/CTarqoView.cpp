@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QResizeEvent>
 #include <QScrollBar>
 
@@ -250,22 +251,40 @@ void CTarqoView::RenderClippedRects(const std::vector<QRect>& rects)
 {
     if (!m_surface.IsValid() || rects.empty())
         return;
+    const QRect canvas(0, 0, m_canvasWidth, m_canvasHeight);
+    QRegion region;
+    for (const QRect& r : rects) region += r.intersected(canvas);
+    if (region.isEmpty())
+        return;
+    // The background (white and the grid) of each rectangle under its own
+    // clip, then one pass of the objects under the union of the rectangles:
+    // the objects that meet any of them are drawn once, in the order of a
+    // full render. Planned one pixel wider all round: the grid lines then
+    // run through every rectangle (a line leaves out its end pixel). The
+    // background under an image is left out: the pass draws the image
+    // opaque over it.
     QPainter painter(&m_surface.Image());
     const view::CanvasScene scene = BuildScene(painter);
-    const QRect canvas(0, 0, m_canvasWidth, m_canvasHeight);
-    for (const QRect& r : rects) {
-        const QRect c = r.intersected(canvas);
-        if (c.isEmpty())
-            continue;
-        // Planned one pixel wider all round: the grid lines then run through
-        // the whole rectangle (a line leaves out its end pixel).
-        painter.save();
-        painter.setClipRect(c);
-        view::RenderCanvasSteps(painter, view::PlanRenderRect(scene, c.adjusted(-1, -1, 1, 1), true),
-                                *this);
-        painter.restore();
+    QRegion background = region;
+    for (const auto& d : GetDataList()) {
+        for (const auto& img : d->m_images) background -= img->GetOpaqueRect(d->m_info);
     }
+    for (const QRect& r : background) {
+        painter.setClipRect(r);
+        view::RenderCanvasSteps(painter, view::PlanBackground(scene, r.adjusted(-1, -1, 1, 1)),
+                                *this);
+    }
+    painter.setClipRegion(region);
+    view::RenderCanvasSteps(
+        painter, view::PlanObjects(scene, region.boundingRect().adjusted(-1, -1, 1, 1), true),
+        *this);
     emit canvasMapRefreshNeeded();
+}
+
+QFont CTarqoView::CanvasFont() const
+{
+    QPainter measure(&MeasureDevice());
+    return measure.font();
 }
 
 void CTarqoView::InvalidateData(CRmData* data)

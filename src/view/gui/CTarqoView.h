@@ -150,8 +150,11 @@ public:
     // Renders the rectangle r into `painter` (printing and the canvas image
     // export render with frames off).
     void RenderRect(QPainter& painter, const QRect& r, bool withFrames);
-    // Renders each rectangle into the canvas bitmap, drawing clipped to it:
-    // the pixels outside the rectangles stay as they are.
+    // The font a painter on the canvas bitmap starts with.
+    QFont CanvasFont() const;
+    // Renders the rectangles into the canvas bitmap in one pass clipped to
+    // their union: the pixels inside are those of a full render, the pixels
+    // outside stay as they are.
     void RenderClippedRects(const std::vector<QRect>& rects);
 
     // Refresh operations of a change of data.

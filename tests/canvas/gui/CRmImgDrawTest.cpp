@@ -6,9 +6,12 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -138,4 +141,122 @@ TEST(CRmImgDraw, StripeMergesWithTheInvertedPen)
         img.Draw(p, s.block, 1);
     }
     EXPECT_NE(curved, plain);
+}
+
+// The bitmap written straight into a 32-bit canvas is what drawImage draws of
+// the nearest-neighbour stretch, under every painter set-up: zooms up and
+// down, interpolation, a shifted painter, a region clip, an image partly off
+// the canvas, and the painters the direct writing leaves to drawImage (other
+// formats, scaling, another composition mode).
+TEST(CRmImgDraw, BitmapEqualsTheDrawnStretchUnderEveryPainter)
+{
+    enum class Setup { Plain, Shifted, Region, OffCanvas, Argb, Scaled, Multiply };
+    struct Case {
+        const char* name;
+        int zoom, interpolation;
+        Setup setup;
+    };
+    const Case cases[] = {
+        {"zoom 2", 2, 0, Setup::Plain},         {"zoom 3", 3, 0, Setup::Plain},
+        {"zoom -2", -2, 0, Setup::Plain},       {"interpolated", 2, 1, Setup::Plain},
+        {"shifted", 2, 0, Setup::Shifted},      {"region clip", 3, 0, Setup::Region},
+        {"off canvas", 2, 0, Setup::OffCanvas}, {"ARGB device", 2, 0, Setup::Argb},
+        {"scaled", 2, 0, Setup::Scaled},        {"multiply", 2, 0, Setup::Multiply},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s(22, 14);
+        s.block.zoom = c.zoom;
+        s.block.interpolation = c.interpolation;
+        CRmImg img(s.frame.data(), s.background.data(), s.table, 2, &s.geometry);
+        img.SetPosition(QPoint(6, 4), false);
+        img.SetFrameFromList(s.block, 1);
+        const DibBuffer& bmp = c.interpolation ? img.GetZoomedBitmap() : img.GetBitmap();
+        const QRect target = c.interpolation ? QRect(QPoint(6, 4), QSize(bmp.Width(), bmp.Height()))
+                                             : img.GetRect();
+        ASSERT_FALSE(bmp.Empty());
+        const QImage::Format format =
+            c.setup == Setup::Argb ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+        auto paint = [&](const std::function<void(QPainter&)>& draw) {
+            QImage canvas(90, 60, format);
+            canvas.fill(qRgb(90, 140, 30));
+            QPainter p(&canvas);
+            if (c.setup == Setup::Shifted)
+                p.translate(7, 3);
+            if (c.setup == Setup::OffCanvas)
+                p.translate(-20, -9);
+            if (c.setup == Setup::Scaled)
+                p.scale(1.5, 1.5);
+            if (c.setup == Setup::Multiply)
+                p.setCompositionMode(QPainter::CompositionMode_Multiply);
+            if (c.setup == Setup::Region)
+                p.setClipRegion(QRegion(10, 6, 30, 8) + QRegion(20, 16, 9, 30) +
+                                QRegion(0, 40, 90, 3));
+            draw(p);
+            p.end();
+            return canvas.convertToFormat(QImage::Format_RGB32);
+        };
+        const QImage drawn = paint([&](QPainter& p) { img.Draw(p, s.block, 0); });
+        const QImage expected = paint([&](QPainter& p) {
+            p.drawImage(target.topLeft(),
+                        bmp.StretchNearest(target.width(), target.height()).ToQImage());
+        });
+        // The caption below the image is left out of the comparison.
+        QTransform t;
+        if (c.setup == Setup::Shifted)
+            t.translate(7, 3);
+        if (c.setup == Setup::OffCanvas)
+            t.translate(-20, -9);
+        if (c.setup == Setup::Scaled)
+            t.scale(1.5, 1.5);
+        const QRect caption = t.mapRect(QRect(target.left(), target.bottom(), 200, 40));
+        int compared = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                if (caption.contains(x, y))
+                    continue;
+                ASSERT_EQ(drawn.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
+                ++compared;
+            }
+        EXPECT_GT(compared, 0);
+        EXPECT_NE(drawn, paint([](QPainter&) {}));  // something was drawn
+    }
+}
+
+// The caption is black whatever pen the painter holds (a green line drawn
+// just before must not colour the unit), and its rectangle with the text's
+// real extent covers a frame label wider than the image.
+TEST(CRmImgDraw, CaptionIsBlackAndItsRectangleCoversALongLabel)
+{
+    Scene s(6, 4);
+    s.block.timeLine = 1;
+    CRmImg img(s.frame.data(), s.background.data(), s.table, 2, &s.geometry);
+    img.SetPosition(QPoint(10, 10), false);
+    img.SetFrameFromList(s.block, 1);
+    QImage canvas = White(200, 60);
+    QFont unitFont;
+    {
+        QPainter p(&canvas);
+        p.setPen(QColor(0, 255, 0));
+        unitFont = p.font();
+        img.Draw(p, s.block, 0);
+    }
+    const QRect strip = img.GetRect().adjusted(0, img.GetRect().height(), 0, 20);
+    const QRect text = img.GetRectWithCaptionText(s.block, unitFont);
+    EXPECT_TRUE(text.contains(img.GetRectWithCaption()));
+    EXPECT_GT(text.right(), strip.right() + 10);  // "0.00 ms" runs past a 12-pixel image
+    int dark = 0;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x) {
+            const QRgb px = canvas.pixel(x, y);
+            if (img.GetRect().contains(x, y))
+                continue;
+            ASSERT_FALSE(qGreen(px) > qRed(px) + 40) << "green at " << x << "," << y;
+            if (qGray(px) < 128) {
+                ++dark;
+                ASSERT_TRUE(text.contains(x, y)) << "caption ink outside at " << x << "," << y;
+            }
+        }
+    EXPECT_GT(dark, 0);
+    EXPECT_TRUE(DarkIn(canvas, QRect(strip.right() + 1, strip.top(), 40, 20)));
 }

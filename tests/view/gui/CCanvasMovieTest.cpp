@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -129,18 +130,18 @@ TEST_F(CCanvasMovieTest, AllDataStepsTheTickedMeasurementsTogether)
     EXPECT_EQ(view->m_modified, 1);
 }
 
-// An 80 x 48 measurement at zoom 2 with varied frames and two point waves,
-// current and rendered on the canvas.
-CRmData* AddWavyMeasurement(CRmData* d, CTarqoView& view)
+// A w x 48 measurement (48 frames) at zoom 2 with varied frames and two
+// point waves, current and rendered on the canvas.
+CRmData* AddWavyMeasurement(CRmData* d, CTarqoView& view, int w = 80)
 {
     d->m_info.zoom = 2;
     d->m_info.displayBase = 128;
-    const std::size_t plane = 80 * 48;
+    const std::size_t plane = std::size_t(w) * 48;
     for (std::size_t k = 0; k < plane; ++k) d->m_background[k] = std::int16_t(2000 + k);
     for (std::size_t k = 0; k < plane * 48; ++k)
         d->m_frames[k] = std::int16_t(int((k * 7919) % 601) - 300);
     d->AddPointWave(QPoint(3, 4));
-    d->AddPointWave(QPoint(20, 10));
+    d->AddPointWave(QPoint(std::min(20, w - 2), 10));
     d->m_info.frameLine = 1;
     d->RecomputeWaves();
     d->UpdateImages();
@@ -150,24 +151,29 @@ CRmData* AddWavyMeasurement(CRmData* d, CTarqoView& view)
 }
 
 // Each frame the movie leaves on the canvas is the canvas rendered whole at
-// that frame: with the frame line, without it, with value texts, and with a
-// second cursor standing still.
+// that frame: with the frame line, without it, with value texts, with a
+// second cursor standing still, and with a frame label (a time) wider than
+// its narrow image.
 TEST_F(CCanvasMovieTest, EveryFrameEqualsAFullRenderOfTheCanvas)
 {
     struct Case {
         const char* name;
         int frameLine, dispVal, cursors, step;
+        int width = 80, timeLine = 0;
     };
     const Case cases[] = {
         {"frame line", 1, 0, 1, 1},
         {"long steps", 1, 0, 1, 7},
         {"no frame line", 0, 0, 1, 3},
         {"second cursor", 1, 0, 2, 5},
+        {"long label", 1, 0, 1, 4, 8, 1},  // 47.00 ms, then 0.00 ms
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CRmData* d = AddWavyMeasurement(Add(48, "wavy" + std::to_string(n++), 80, 48), *view);
+        CRmData* d = AddWavyMeasurement(
+            Add(48, "wavy" + std::to_string(n++), c.width, 48), *view, c.width);
+        d->m_info.timeLine = std::uint8_t(c.timeLine);
         d->m_info.frameLine = std::uint8_t(c.frameLine);
         d->m_info.dispVal = std::int16_t(c.dispVal);
         d->m_info.movieStep = c.step;
