@@ -14,6 +14,7 @@
 #pragma once
 
 #include "data/ColorTable.h"
+#include "data/FrameCopy.h"
 #include "data/RmRecords.h"
 
 #include <QPoint>
@@ -438,8 +439,8 @@ public:
     std::int16_t* m_background = nullptr;
     ColorTable m_palette;
     std::vector<std::int16_t> m_analogData;      // empty = none
-    std::vector<std::int16_t> m_undoFrames;      // empty = none
-    std::vector<std::int16_t> m_originalFrames;  // empty = none
+    rm::FrameCopy m_undoFrames;      // empty = none
+    rm::FrameCopy m_originalFrames;  // empty = none
     std::int32_t m_undoValid = 0;
     std::int32_t m_eraseCopyArmed = 0;  // BeginEraseMode until the first erased block
     std::int32_t m_limit2048 = 0;

@@ -95,6 +95,14 @@ public:
         Int16FromLittleEndian(out, n);
         return true;
     }
+    // As ReadI16At, into a new frame store (RawFile::ReadAtIntoNew).
+    bool ReadI16IntoNew(std::uint64_t offset, std::int16_t* out, std::size_t n) const
+    {
+        if (m_file.ReadAtIntoNew(offset, out, n * 2) != n * 2)
+            return false;
+        Int16FromLittleEndian(out, n);
+        return true;
+    }
 
 private:
     mutable RawFile m_file;
@@ -289,11 +297,10 @@ std::int32_t CRmData::ReadGsdFile()
     }
 
     const std::uint64_t image = std::uint64_t(W * H);
-    PrefaultForWriting(m_frames, std::size_t(image * 2 * std::uint64_t(F)));
     std::uint64_t at = kGsdHeaderSize;
     bool ok = file.ReadI16At(at, m_background, image);
     at += image * 2;
-    ok = ok && file.ReadI16At(at, m_frames, image * std::uint64_t(F));
+    ok = ok && file.ReadI16IntoNew(at, m_frames, image * std::uint64_t(F));
     at += image * 2 * std::uint64_t(F);
     ok = ok &&
          (m_analogData.empty() || file.ReadI16At(at, m_analogData.data(), m_analogData.size()));

@@ -89,6 +89,33 @@ std::size_t RawFile::ReadAtCopied(std::uint64_t offset, void* out, std::size_t n
     return done;
 }
 
+std::size_t RawFile::ReadAtIntoNew(std::uint64_t offset, void* out, std::size_t n)
+{
+    constexpr std::size_t kPiece = std::size_t(1) << 21;
+    if (n < 4 * kPiece) {
+        PrefaultForWriting(out, n);
+        return ReadAt(offset, out, n);
+    }
+    auto* p = static_cast<char*>(out);
+    const std::ptrdiff_t pieces = std::ptrdiff_t((n + kPiece - 1) / kPiece);
+    std::vector<std::size_t> got(std::size_t(pieces), 0);
+#pragma omp parallel for schedule(static)
+    for (std::ptrdiff_t i = 0; i < pieces; ++i) {
+        const std::size_t at = std::size_t(i) * kPiece;
+        const std::size_t len = std::min(kPiece, n - at);
+        PrefaultForWriting(p + at, len);
+        got[std::size_t(i)] = ReadAt(offset + at, p + at, len);
+    }
+    std::size_t done = 0;
+    for (std::ptrdiff_t i = 0; i < pieces; ++i) {
+        const std::size_t at = std::size_t(i) * kPiece;
+        done += got[std::size_t(i)];
+        if (got[std::size_t(i)] < std::min(kPiece, n - at))
+            break;
+    }
+    return done;
+}
+
 namespace {
 
 // Reads the open file to its end into `out` (any container of bytes).

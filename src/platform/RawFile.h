@@ -44,6 +44,12 @@ public:
     // mapped memory (a new frame store): on virtual machines the system's
     // read() fills such pages far more slowly than a copy in user space.
     std::size_t ReadAtCopied(std::uint64_t offset, void* out, std::size_t n);
+    // As ReadAt, for a destination in newly mapped, page-aligned memory (a
+    // new frame store): a large read is split into pieces of whole pages, and
+    // each thread backs the pages of its pieces (PrefaultForWriting) and reads
+    // them, so that all cores share the system's work of backing and filling
+    // the pages. The count read is that of the pieces complete from the start.
+    std::size_t ReadAtIntoNew(std::uint64_t offset, void* out, std::size_t n);
     // Reads up to n bytes at the current position and moves past them.
     std::size_t Read(void* out, std::size_t n);
     // Moves the current position.

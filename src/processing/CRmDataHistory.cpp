@@ -15,7 +15,7 @@
 
 namespace {
 
-using FrameCopy = std::vector<std::int16_t>;
+using FrameCopy = rm::FrameCopy;
 
 // A copy of `bytes` bytes of frames; false when the memory is short.
 bool AllocateCopy(FrameCopy& copy, std::uint32_t bytes)

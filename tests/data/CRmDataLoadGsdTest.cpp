@@ -13,6 +13,7 @@
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -121,6 +122,28 @@ TEST_F(LoadGsd, ReadsRecordsBackgroundFramesAndAnalogData)
     for (int k = 0; k < 4; ++k) ExpectFrame(*d, k, k);
     EXPECT_EQ(d->m_analogData, c.samples);
     EXPECT_TRUE(dialogs.asked.empty());
+}
+
+// Frames of many megabytes are read in pieces by all threads into the new
+// frame store: the same frames and samples on one thread and many, with a
+// part piece at the end.
+TEST_F(LoadGsd, LargeFramesReadTheSameOnOneThreadAndMany)
+{
+    const GsdContent c = MakeContent(128, 128, 301, 1, 3);  // 9.9 MB of frames
+    WriteGsd(dir / "large.gsd", c);
+    const int saved = omp_get_max_threads();
+    for (const int threads : {1, 5}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        omp_set_num_threads(threads);
+        auto d = NewData(dir / "large.gsd");
+        ASSERT_EQ(d->Load(0), 0);
+        ASSERT_EQ(d->m_frameBytes, c.frames.size() * 2);
+        EXPECT_TRUE(std::equal(c.frames.begin(), c.frames.end(), d->m_frames));
+        EXPECT_TRUE(std::equal(c.background.begin(), c.background.end(), d->m_background));
+        EXPECT_EQ(d->m_analogData, c.samples);
+        EXPECT_TRUE(messages.Messages().empty());
+    }
+    omp_set_num_threads(saved);
 }
 
 TEST_F(LoadGsd, FixesUpValuesOfOlderFiles)

@@ -3,7 +3,10 @@
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
+#include <sys/mman.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -59,6 +62,55 @@ TEST(RawFile, ReadsWholeFilesHeadsAndRecords)
     EXPECT_FALSE(none.IsRegular());
     EXPECT_EQ(none.Size(), 0u);
     EXPECT_EQ(none.ReadAt(0, buf, 4), 0u);
+}
+
+// The read into new memory gives exactly what the plain positioned read
+// gives, below and above the size read in parallel pieces, from an offset
+// inside a page, up to and past the end of the file, on one thread and many.
+TEST(RawFile, ReadIntoNewMemoryEqualsThePlainRead)
+{
+    testenv::TempDir dir;
+    constexpr std::size_t kMiB = std::size_t(1) << 20;
+    const std::size_t fileSize = 9 * kMiB + 1234;
+    std::vector<std::uint8_t> data(fileSize);
+    // No two pieces of 2 MiB alike: a piece read to the wrong place shows.
+    for (std::size_t i = 0; i < fileSize; ++i) data[i] = std::uint8_t(i * 7 + (i >> 12) + (i >> 21) * 31);
+    testenv::WriteFile(dir / "big.bin", data);
+    RawFile f;
+    ASSERT_TRUE(f.Open((dir / "big.bin").string()));
+
+    struct Case {
+        std::uint64_t offset;
+        std::size_t n;
+    };
+    const Case cases[] = {
+        {0, 4096},                   // small: one read
+        {972, 3 * kMiB + 5},         // small, from inside a page
+        {0, 8 * kMiB},               // whole pieces
+        {33740, 9 * kMiB - 40000},   // pieces and a part piece, from inside a page
+        {1000, 9 * kMiB},            // the last piece runs past the end of the file
+        {0, 10 * kMiB},              // a whole piece past the end
+        {fileSize, 8 * kMiB},        // nothing left to read
+    };
+    const int saved = omp_get_max_threads();
+    for (int threads : {1, 5}) {
+        omp_set_num_threads(threads);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, offset " << c.offset << ", "
+                                            << c.n << " bytes");
+            std::vector<std::uint8_t> plain(c.n, 0);
+            const std::size_t expected = f.ReadAt(c.offset, plain.data(), c.n);
+            void* fresh = ::mmap(nullptr, c.n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                                 -1, 0);
+            ASSERT_NE(fresh, MAP_FAILED);
+            const std::size_t got = f.ReadAtIntoNew(c.offset, fresh, c.n);
+            EXPECT_EQ(got, expected);
+            const auto* p = static_cast<const std::uint8_t*>(fresh);
+            EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + std::ptrdiff_t(expected), p));
+            ::munmap(fresh, c.n);
+        }
+    }
+    omp_set_num_threads(saved);
 }
 
 }  // namespace
