@@ -5,7 +5,8 @@
 // bare image render of a frame (the images set to the frame) timed in the same
 // iteration. Target: frames/s of the movie >= 0.5x those of the bare render
 // ("ratio"). The all-data movie steps ten ticked 128 x 128 measurements of a
-// 1600 x 4800 canvas and renders the whole canvas each frame (reported).
+// 1600 x 4800 canvas and renders what the frame changes in each of them in
+// one clipped pass (reported).
 //
 //   build/bench/qv_bench --benchmark_filter=Movie
 #include "BenchApplication.h"

@@ -190,13 +190,30 @@ bool CCanvasMovie::StepSingle()
 bool CCanvasMovie::StepAllData()
 {
     const std::int32_t frame = m_frame;
+    // As for one measurement, only what the new frame changes in each
+    // measurement is rendered again, all in one pass; the whole canvas when
+    // any measurement may change more.
+    const QFont font = m_view.CanvasFont();
+    bool whole = !m_view.DirtyRects().IsEmpty();
+    std::vector<QRect> changed;
     for (const auto& d : m_view.GetDataList()) {
         if (d->m_selected == 1 && d->GetFrameCount() > frame) {
+            const std::int32_t previous = ActiveCursor(*d);
+            const std::vector<QRect> oldCaptions = CaptionRects(*d, font);
             ActiveCursor(*d) = frame;
             d->SyncImagesToCursors();
+            if (whole)
+                continue;
+            const std::vector<QRect> rects =
+                MovieFrameRects(*d, previous, frame, m_view.m_movingWavePoint, oldCaptions, font);
+            whole = rects.empty();
+            changed.insert(changed.end(), rects.begin(), rects.end());
         }
     }
-    m_view.RenderCanvas();
+    if (whole)
+        m_view.RenderCanvas();
+    else
+        m_view.RenderClippedRects(changed);
     m_view.Repaint();
     m_view.m_modified = 1;
     emit frameShown(frame);

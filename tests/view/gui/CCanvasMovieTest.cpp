@@ -205,6 +205,44 @@ TEST_F(CCanvasMovieTest, EveryFrameEqualsAFullRenderOfTheCanvas)
     }
 }
 
+// Each all-data frame is the canvas rendered whole: two ticked measurements
+// with frame lines and long labels, one of them shorter than the range (it
+// stays on its last frame), and an unticked one that keeps its frame.
+TEST_F(CCanvasMovieTest, EveryAllDataFrameEqualsAFullRenderOfTheCanvas)
+{
+    CRmData* first = AddWavyMeasurement(Add(48, "alla", 8, 48), *view, 8);
+    CRmData* shorter = AddWavyMeasurement(Add(48, "allb", 80, 48), *view);
+    CRmData* unticked = AddWavyMeasurement(Add(48, "allc", 40, 48), *view, 40);
+    shorter->m_geometry.frameCount = 30;
+    unticked->m_selected = 0;
+    for (CRmData* d : {first, shorter, unticked}) {
+        d->m_info.timeLine = 1;
+        d->m_info.movieStep = 4;
+        d->m_info.frameCursors[0] = 19;
+        d->SyncImagesToCursors();
+    }
+    view->SetCurrentData(first);
+    view->RenderCanvas();
+    CCanvasMovie& movie = CCanvasMovie::Of(*view);
+    movie.SetAllData(true);
+    std::vector<int> shown;
+    QObject::connect(&movie, &CCanvasMovie::frameShown, [&](int f) { shown.push_back(f); });
+    std::vector<int> shorterShown;
+    movie.Start();
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(movie.Step());
+        shorterShown.push_back(shorter->m_info.frameCursors[0]);
+        const QImage played = view->Surface().Image().copy();
+        view->RenderCanvas();
+        EXPECT_TRUE(played == view->Surface().Image()) << "frame " << shown.back();
+    }
+    movie.Stop();
+    EXPECT_EQ(shown, (std::vector<int>{19, 23, 27, 31, 35, 39, 43, 0, 4, 8}));
+    EXPECT_EQ(shorterShown, (std::vector<int>{19, 23, 27, 27, 27, 27, 27, 0, 4, 8}));
+    EXPECT_EQ(first->m_info.frameCursors[0], 8);
+    EXPECT_EQ(unticked->m_info.frameCursors[0], 19);
+}
+
 // A wave setting changed between two movie frames (and the measurement
 // refreshed, as the settings do) shows in the next frame.
 TEST_F(CCanvasMovieTest, AWaveSettingChangedDuringTheMovieShowsInTheNextFrame)
