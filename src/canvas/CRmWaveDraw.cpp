@@ -289,8 +289,10 @@ void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInf
             }
             return false;
         };
-        PenPath path(dc);
-        path.MoveTo(bx, base);
+        // Only the pixels inside the nearby rectangles can show.
+        QRect keep;
+        for (const QRect& c : near) keep = keep.united(c);
+        QPoint current(bx, base);
         const double v0 = win.first >= 0 && win.first < n ? values[std::size_t(win.first)] : 0.0;
         for (int f = win.first; f <= win.end; ++f) {
             if (f < 0 || f >= n)
@@ -299,10 +301,11 @@ void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInf
             if (info.zero)
                 v -= v0;
             const QPoint to(win.X(f, bx, W), base - CurveDy(double(g) * v * scale));
-            if (clipped && !meetsClip(path.Current(), to))
-                path.MoveTo(to);
-            else
-                path.LineTo(to);
+            if (!clipped)
+                gdi::Line(dc, current, to);
+            else if (meetsClip(current, to))
+                gdi::Line(dc, current, to, keep);
+            current = to;
         }
     };
     dc.setPen(wavePen);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -106,44 +107,83 @@ bool WholePixelShift(const QPainter& p)
            t.dy() == std::floor(t.dy());
 }
 
-// Paints the pixels as runs: consecutive pixels of one column (or one row)
-// become one rectangle one pixel wide. Each pixel is painted exactly once,
-// as drawPoints paints it, in the painter's composition mode.
-void FillRuns(QPainter& p, const std::vector<QPoint>& points, const QColor& color)
-{
-    std::size_t i = 0;
-    while (i < points.size()) {
-        const QPoint s = points[i];
-        std::size_t j = i + 1;
-        if (j < points.size() && points[j].x() == s.x() && std::abs(points[j].y() - s.y()) == 1) {
-            const int step = points[j].y() - s.y();
-            while (j < points.size() && points[j].x() == s.x() &&
-                   points[j].y() == points[j - 1].y() + step)
-                ++j;
-            const int last = points[j - 1].y();
-            p.fillRect(QRect(s.x(), std::min(s.y(), last), 1, std::abs(last - s.y()) + 1), color);
-        } else if (j < points.size() && points[j].y() == s.y() &&
-                   std::abs(points[j].x() - s.x()) == 1) {
-            const int step = points[j].x() - s.x();
-            while (j < points.size() && points[j].y() == s.y() &&
-                   points[j].x() == points[j - 1].x() + step)
-                ++j;
-            const int last = points[j - 1].x();
-            p.fillRect(QRect(std::min(s.x(), last), s.y(), std::abs(last - s.x()) + 1, 1), color);
-        } else {
-            p.fillRect(QRect(s.x(), s.y(), 1, 1), color);
+}  // namespace
+
+namespace {
+
+// Paints pixels handed over one at a time as runs: consecutive pixels of one
+// column (or one row) become one rectangle one pixel wide; each pixel is
+// painted exactly once, as drawPoints paints it, in the painter's
+// composition mode.
+class RunPainter {
+public:
+    RunPainter(QPainter& p, const QColor& color) : m_p(p), m_color(color) {}
+    ~RunPainter() { Flush(); }
+    void Add(QPoint q)
+    {
+        if (m_kind == Kind::Empty) {
+            m_start = m_last = q;
+            m_kind = Kind::Single;
+            return;
         }
-        i = j;
+        if (m_kind == Kind::Single) {
+            if (q.x() == m_start.x() && std::abs(q.y() - m_start.y()) == 1) {
+                m_kind = Kind::Column;
+                m_step = q.y() - m_start.y();
+                m_last = q;
+                return;
+            }
+            if (q.y() == m_start.y() && std::abs(q.x() - m_start.x()) == 1) {
+                m_kind = Kind::Row;
+                m_step = q.x() - m_start.x();
+                m_last = q;
+                return;
+            }
+        } else if (m_kind == Kind::Column) {
+            if (q.x() == m_start.x() && q.y() == m_last.y() + m_step) {
+                m_last = q;
+                return;
+            }
+        } else if (q.y() == m_start.y() && q.x() == m_last.x() + m_step) {
+            m_last = q;
+            return;
+        }
+        Flush();
+        m_start = m_last = q;
+        m_kind = Kind::Single;
     }
-}
+    void Flush()
+    {
+        if (m_kind != Kind::Empty)
+            m_p.fillRect(QRect(QPoint(std::min(m_start.x(), m_last.x()), std::min(m_start.y(), m_last.y())),
+                               QPoint(std::max(m_start.x(), m_last.x()), std::max(m_start.y(), m_last.y()))),
+                         m_color);
+        m_kind = Kind::Empty;
+    }
+
+private:
+    enum class Kind { Empty, Single, Column, Row };
+    QPainter& m_p;
+    QColor m_color;
+    Kind m_kind = Kind::Empty;
+    QPoint m_start, m_last;
+    int m_step = 0;
+};
 
 }  // namespace
+
+void Line(QPainter& p, QPoint a, QPoint b)
+{
+    Line(p, a, b, QRect());
+}
 
 // Bresenham from a towards b, every pixel but b's, with the painter's pen.
 // Thin pens are plotted pixel by pixel so that the end pixel is left out
 // and the result does not depend on the paint engine's line rasteriser; a
 // solid one is painted as runs of pixels (the same pixels, far fewer calls).
-void Line(QPainter& p, QPoint a, QPoint b)
+// With `keep` only the pixels inside it are painted, and the walk stops
+// once it has left `keep` for good.
+void Line(QPainter& p, QPoint a, QPoint b, const QRect& keep)
 {
     if (a == b)
         return;
@@ -156,19 +196,33 @@ void Line(QPainter& p, QPoint a, QPoint b)
     }
     const bool dashed = pen.style() != Qt::SolidLine;
     const QColor color = pen.color();
+    const bool all = keep.isNull();
     int x0 = a.x(), y0 = a.y();
     const int x1 = b.x(), y1 = b.y();
     const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
     const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+    auto gone = [&] {
+        return (sx > 0 ? x0 > keep.right() : x0 < keep.left()) ||
+               (sy > 0 ? y0 > keep.bottom() : y0 < keep.top());
+    };
     int err = dx + dy;
     int step = 0;
+    const bool runs = !dashed && WholePixelShift(p);
+    std::optional<RunPainter> painter;
+    if (runs)
+        painter.emplace(p, color);
     // Dash pattern of the dotted pen: 3 on, 3 off, restarting with each line.
     thread_local std::vector<QPoint> points;
     points.clear();
-    points.reserve(std::size_t(std::max(dx, -dy)) + 1);
     while (!(x0 == x1 && y0 == y1)) {
-        if (!dashed || (step % 6) < 3)
-            points.push_back(QPoint(x0, y0));
+        if ((!dashed || (step % 6) < 3) && (all || keep.contains(x0, y0))) {
+            if (runs)
+                painter->Add(QPoint(x0, y0));
+            else
+                points.push_back(QPoint(x0, y0));
+        } else if (!all && gone()) {
+            break;
+        }
         ++step;
         const int e2 = 2 * err;
         if (e2 >= dy) {
@@ -180,10 +234,8 @@ void Line(QPainter& p, QPoint a, QPoint b)
             y0 += sy;
         }
     }
-    if (!dashed && WholePixelShift(p)) {
-        FillRuns(p, points, color);
+    if (runs)
         return;
-    }
     p.save();
     p.setPen(PixelPen(color));
     p.setRenderHint(QPainter::Antialiasing, false);

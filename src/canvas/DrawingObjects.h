@@ -71,6 +71,9 @@ private:
 
 // Line from a to b without b's pixel.
 void Line(QPainter& p, QPoint a, QPoint b);
+// The same line, only its pixels inside `keep` (those a clip to `keep`
+// would leave); the walk stops once it has left `keep` for good.
+void Line(QPainter& p, QPoint a, QPoint b, const QRect& keep);
 // Rectangle (l, t, r, b): outline with the painter's pen, inside with its brush.
 void Rectangle(QPainter& p, int l, int t, int r, int b);
 // Ellipse inscribed in the rectangle (l, t, r, b).

@@ -48,6 +48,9 @@ const Segment kSegments[] = {
 
 TEST(GdiLine, PaintsBresenhamsPixelsWithoutTheLastOnce)
 {
+    // With a rectangle to keep, only the line's pixels inside it (entered
+    // and left on every side by the segments).
+    for (const QRect keep : {QRect(), QRect(5, 8, 20, 15), QRect(8, 25, 3, 30)})
     for (const QPoint shift : {QPoint(0, 0), QPoint(3, -2)}) {
         for (const Segment& s : kSegments) {
             // A grey picture; black under "merge pen not" (pen | ~dest) turns a
@@ -61,9 +64,16 @@ TEST(GdiLine, PaintsBresenhamsPixelsWithoutTheLastOnce)
                     p.setPen(gdi::SolidPen(Qt::black));
                     if (rop)
                         gdi::SetRop(p, gdi::Rop::MergePenNot);
-                    gdi::Line(p, s.a, s.b);
+                    if (keep.isNull())
+                        gdi::Line(p, s.a, s.b);
+                    else
+                        gdi::Line(p, s.a, s.b, keep);
                 }
-                const auto expected = Expected(s.a + shift, s.b + shift);
+                auto expected = Expected(s.a + shift, s.b + shift);
+                if (!keep.isNull())
+                    std::erase_if(expected, [&](const std::pair<int, int>& q) {
+                        return !keep.translated(shift).contains(q.first, q.second);
+                    });
                 const QRgb on = rop ? qRgb(0x7f, 0x7f, 0x7f) : qRgb(0, 0, 0);
                 int wrong = 0;
                 for (int y = 0; y < 64; ++y)
@@ -72,7 +82,8 @@ TEST(GdiLine, PaintsBresenhamsPixelsWithoutTheLastOnce)
                         wrong += image.pixel(x, y) != (lit ? on : qRgb(0x80, 0x80, 0x80));
                     }
                 EXPECT_EQ(wrong, 0) << s.a.x() << "," << s.a.y() << " -> " << s.b.x() << ","
-                                    << s.b.y() << " shift " << shift.x() << " rop " << rop;
+                                    << s.b.y() << " shift " << shift.x() << " rop " << rop
+                                    << " keep " << keep.x() << "," << keep.y();
             }
         }
     }

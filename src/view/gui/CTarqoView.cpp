@@ -274,10 +274,17 @@ void CTarqoView::RenderClippedRects(const std::vector<QRect>& rects)
         view::RenderCanvasSteps(painter, view::PlanBackground(scene, r.adjusted(-1, -1, 1, 1)),
                                 *this);
     }
+    // A page line that misses every rectangle leaves no pixel: its dashes
+    // start at the canvas's left edge wherever it is drawn.
+    const QRect bounds = region.boundingRect();
+    std::vector<view::RenderStep> objects =
+        view::PlanObjects(scene, bounds.adjusted(-1, -1, 1, 1), true);
+    std::erase_if(objects, [&](const view::RenderStep& s) {
+        return s.kind == view::RenderStep::Kind::Line && s.pen == view::CanvasPen::PageLine &&
+               (s.from.y() < bounds.top() || s.from.y() > bounds.bottom());
+    });
     painter.setClipRegion(region);
-    view::RenderCanvasSteps(
-        painter, view::PlanObjects(scene, region.boundingRect().adjusted(-1, -1, 1, 1), true),
-        *this);
+    view::RenderCanvasSteps(painter, objects, *this);
     emit canvasMapRefreshNeeded();
 }
 
