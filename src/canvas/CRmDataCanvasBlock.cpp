@@ -222,9 +222,7 @@ bool CRmData::ReadCanvasBlock(rec::ByteReader& in, const CanvasBlockContext& con
 {
     if (in.Remaining() < cb::kBlockSize)
         return false;
-    std::vector<std::uint8_t> block(cb::kBlockSize);
-    in.ReadBytes(block);
-    const std::span<const std::uint8_t> b(block);
+    const std::span<const std::uint8_t> b = in.ReadSpan(cb::kBlockSize);
 
     // The counts of the tail must fit what follows the block, before anything
     // is loaded or allocated.

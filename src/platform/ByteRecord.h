@@ -109,6 +109,14 @@ public:
         GetBytes(m_bytes, m_pos, out);
         m_pos += out.size();
     }
+    // The next n bytes as a view of the reader's own bytes, without a copy.
+    std::span<const std::uint8_t> ReadSpan(std::size_t n)
+    {
+        CheckRange(m_bytes.size(), m_pos, n);
+        const std::span<const std::uint8_t> view = m_bytes.subspan(m_pos, n);
+        m_pos += n;
+        return view;
+    }
     std::size_t Position() const { return m_pos; }
     std::size_t Remaining() const { return m_bytes.size() - m_pos; }
 

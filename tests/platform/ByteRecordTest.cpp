@@ -84,4 +84,17 @@ TEST(ByteRecord, SequentialWriterAndReaderAgree)
     EXPECT_EQ(back, raw);
     EXPECT_EQ(r.Remaining(), 0u);
     EXPECT_THROW(r.Read<std::uint8_t>(), std::out_of_range);
+
+    // A view of the next bytes: the bytes themselves, the position moved on,
+    // nothing moved when fewer remain.
+    ByteReader v(w.Bytes());
+    v.Read<std::uint8_t>();
+    const std::span<const std::uint8_t> view = v.ReadSpan(2);
+    EXPECT_EQ(view.data(), w.Bytes().data() + 1);
+    EXPECT_EQ(view.size(), 2u);
+    EXPECT_EQ(v.Position(), 3u);
+    EXPECT_THROW(v.ReadSpan(7), std::out_of_range);
+    EXPECT_EQ(v.Position(), 3u);
+    EXPECT_EQ(v.ReadSpan(6).size(), 6u);
+    EXPECT_EQ(v.Remaining(), 0u);
 }
