@@ -181,8 +181,8 @@ void Line(QPainter& p, QPoint a, QPoint b)
 // Thin pens are plotted pixel by pixel so that the end pixel is left out
 // and the result does not depend on the paint engine's line rasteriser; a
 // solid one is painted as runs of pixels (the same pixels, far fewer calls).
-// With `keep` only the pixels inside it are painted, and the walk stops
-// once it has left `keep` for good.
+// With `keep` only the pixels inside it are painted: the walk starts at the
+// first step that can reach it and stops once it has left it for good.
 void Line(QPainter& p, QPoint a, QPoint b, const QRect& keep)
 {
     if (a == b)
@@ -201,12 +201,32 @@ void Line(QPainter& p, QPoint a, QPoint b, const QRect& keep)
     const int x1 = b.x(), y1 = b.y();
     const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
     const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+    const int left = keep.left(), right = keep.right(), top = keep.top(), bottom = keep.bottom();
+    auto inside = [&] { return all || (x0 >= left && x0 <= right && y0 >= top && y0 <= bottom); };
     auto gone = [&] {
-        return (sx > 0 ? x0 > keep.right() : x0 < keep.left()) ||
-               (sy > 0 ? y0 > keep.bottom() : y0 < keep.top());
+        return (sx > 0 ? x0 > right : x0 < left) || (sy > 0 ? y0 > bottom : y0 < top);
     };
     int err = dx + dy;
     int step = 0;
+    if (!all) {
+        // The walk steps along its longer axis every time (the other one by
+        // the rounded slope), so it can start at the first step that can
+        // reach `keep`: after t steps of a steep line the x offset is
+        // floor((2 dx t + D) / (2 D)), D = |dy|, and the same with the axes
+        // swapped; the error term follows from the two offsets.
+        const std::int64_t D = -dy, n = std::max<std::int64_t>(dx, D);
+        const bool steep = D >= dx;
+        std::int64_t t = steep ? (sy > 0 ? top - y0 : y0 - bottom) : (sx > 0 ? left - x0 : x0 - right);
+        t = std::clamp<std::int64_t>(t, 0, n);
+        if (t > 0) {
+            const std::int64_t other = steep ? (2 * dx * t + D) / (2 * D) : (2 * D * t + dx) / (2 * dx);
+            const std::int64_t i = steep ? other : t, j = steep ? t : other;
+            x0 += int(sx * i);
+            y0 += int(sy * j);
+            err = int(dx + dy + i * dy + j * dx);
+            step = int(t);
+        }
+    }
     const bool runs = !dashed && WholePixelShift(p);
     std::optional<RunPainter> painter;
     if (runs)
@@ -215,7 +235,7 @@ void Line(QPainter& p, QPoint a, QPoint b, const QRect& keep)
     thread_local std::vector<QPoint> points;
     points.clear();
     while (!(x0 == x1 && y0 == y1)) {
-        if ((!dashed || (step % 6) < 3) && (all || keep.contains(x0, y0))) {
+        if ((!dashed || (step % 6) < 3) && inside()) {
             if (runs)
                 painter->Add(QPoint(x0, y0));
             else

@@ -49,8 +49,10 @@ const Segment kSegments[] = {
 TEST(GdiLine, PaintsBresenhamsPixelsWithoutTheLastOnce)
 {
     // With a rectangle to keep, only the line's pixels inside it (entered
-    // and left on every side by the segments).
-    for (const QRect keep : {QRect(), QRect(5, 8, 20, 15), QRect(8, 25, 3, 30)})
+    // and left on every side by the segments, some starting inside it, some
+    // never reaching it).
+    for (const QRect keep : {QRect(), QRect(5, 8, 20, 15), QRect(8, 25, 3, 30),
+                             QRect(0, 30, 64, 6), QRect(30, 0, 5, 64), QRect(0, 52, 64, 12)})
     for (const QPoint shift : {QPoint(0, 0), QPoint(3, -2)}) {
         for (const Segment& s : kSegments) {
             // A grey picture; black under "merge pen not" (pen | ~dest) turns a
