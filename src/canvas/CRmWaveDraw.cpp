@@ -292,15 +292,55 @@ void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInf
         // Only the pixels inside the nearby rectangles can show.
         QRect keep;
         for (const QRect& c : near) keep = keep.united(c);
-        QPoint current(bx, base);
         const double v0 = win.first >= 0 && win.first < n ? values[std::size_t(win.first)] : 0.0;
-        for (int f = win.first; f <= win.end; ++f) {
-            if (f < 0 || f >= n)
-                continue;
+        auto point = [&](int f) {
             double v = values[std::size_t(f)];
             if (info.zero)
                 v -= v0;
-            const QPoint to(win.X(f, bx, W), base - CurveDy(double(g) * v * scale));
+            return QPoint(win.X(f, bx, W), base - CurveDy(double(g) * v * scale));
+        };
+        if (clipped && win.first >= 0 && win.first <= win.end && win.end < n) {
+            // Every frame of the window has a value and the points' x grows
+            // with the frame: only the frames whose segments reach the
+            // columns of the nearby rectangles are visited, in frame order.
+            std::vector<std::pair<int, int>> columns;
+            for (const QRect& c : near) columns.emplace_back(c.left() - m, c.right() + m);
+            std::sort(columns.begin(), columns.end());
+            // x where the segment into frame f starts.
+            auto startX = [&](int f) { return f == win.first ? bx : win.X(f - 1, bx, W); };
+            int done = win.first - 1;
+            for (const auto& [left, right] : columns) {
+                int lo = win.first, hi = win.end + 1;  // first frame whose point reaches left
+                while (lo < hi) {
+                    const int mid = lo + (hi - lo) / 2;
+                    if (win.X(mid, bx, W) >= left)
+                        hi = mid;
+                    else
+                        lo = mid + 1;
+                }
+                int a = win.first, b = win.end + 1;  // first frame whose segment starts past right
+                while (a < b) {
+                    const int mid = a + (b - a) / 2;
+                    if (startX(mid) > right)
+                        b = mid;
+                    else
+                        a = mid + 1;
+                }
+                for (int f = std::max(lo, done + 1); f < a; ++f) {
+                    const QPoint from = f == win.first ? QPoint(bx, base) : point(f - 1);
+                    const QPoint to = point(f);
+                    if (meetsClip(from, to))
+                        gdi::Line(dc, from, to, keep);
+                }
+                done = std::max(done, a - 1);
+            }
+            return;
+        }
+        QPoint current(bx, base);
+        for (int f = win.first; f <= win.end; ++f) {
+            if (f < 0 || f >= n)
+                continue;
+            const QPoint to = point(f);
             if (!clipped)
                 gdi::Line(dc, current, to);
             else if (meetsClip(current, to))
