@@ -4,13 +4,16 @@
 // 256 x 256 x 2048 measurement at zoom 2 with two point waves, beside the
 // bare image render of a frame (the images set to the frame) timed in the same
 // iteration. Target: frames/s of the movie >= 0.5x those of the bare render
-// ("ratio"). The all-data movie steps ten ticked 128 x 128 measurements of a
+// ("ratio"). The floor ("floor_ratio"): the bare render plus writing the
+// image at the zoom into a canvas-sized bitmap, the least a frame shown on
+// the canvas does (the frame-line columns, a few hundred pixels, left out). The all-data movie steps ten ticked 128 x 128 measurements of a
 // 1600 x 4800 canvas and renders what the frame changes in each of them in
 // one clipped pass (reported).
 //
 //   build/bench/qv_bench --benchmark_filter=Movie
 #include "BenchApplication.h"
 #include "BenchSupport.h"
+#include "canvas/CRmImg.h"
 #include "data/CRmData.h"
 #include "data/DataSettings.h"
 #include "view/CanvasBenchFixture.h"
@@ -18,6 +21,8 @@
 #include "view/gui/CTarqoView.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QImage>
 
 #include <chrono>
 #include <memory>
@@ -68,7 +73,11 @@ void BM_MovieFrame(benchmark::State& state)
     CRmData* d = view.GetCurrentData();
     CCanvasMovie& movie = CCanvasMovie::Of(view);
     movie.Start();
-    double played = 0, bare = 0;
+    const CRmImg& image = *d->m_images.front();
+    const QRect placed = image.GetRect();
+    QImage canvasCopy(view.Surface().Image().size(), QImage::Format_RGB32);
+    canvasCopy.fill(Qt::white);
+    double played = 0, bare = 0, written = 0;
     int frame = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -78,10 +87,17 @@ void BM_MovieFrame(benchmark::State& state)
         frame = (frame + 7) % frames;
         d->SetCurrentFrame(frame);
         const auto t2 = Clock::now();
+        image.GetBitmap().ToScreenPixels(
+            placed.width(), placed.height(), QRect(QPoint(0, 0), placed.size()),
+            canvasCopy.bits() + std::size_t(placed.y()) * std::size_t(canvasCopy.bytesPerLine()) +
+                std::size_t(placed.x()) * 4,
+            std::size_t(canvasCopy.bytesPerLine()));
+        const auto t3 = Clock::now();
         if (!going)
             state.SkipWithError("the movie stopped");
         played += Seconds(t0, t1);
         bare += Seconds(t1, t2);
+        written += Seconds(t2, t3);
         state.SetIterationTime(Seconds(t0, t1));
     }
     movie.Stop();
@@ -89,6 +105,7 @@ void BM_MovieFrame(benchmark::State& state)
     state.counters["movie_fps"] = played > 0 ? n / played : 0;
     state.counters["bare_fps"] = bare > 0 ? n / bare : 0;
     state.counters["ratio"] = played > 0 ? bare / played : 0;
+    state.counters["floor_ratio"] = bare + written > 0 ? bare / (bare + written) : 0;
 }
 BENCHMARK(BM_MovieFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
 

@@ -257,9 +257,11 @@ void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInf
     // 11. The caller's raster operation again.
     gdi::SetRop(dc, previousRop);
 
-    // 12. Curve. Under a clip (parts of the canvas rendered again) the
-    // segments that lie wholly outside every clipped rectangle are skipped:
-    // they leave no pixel.
+    // 12. Curve. Under a clip (parts of the canvas rendered again) only the
+    // segments that reach a clipped rectangle are drawn, rectangle by
+    // rectangle under that rectangle alone: the rectangles of a clip do not
+    // overlap, so every pixel gets the same drawing in the same order, and
+    // the paint engine clips to a rectangle far faster than to a region.
     const bool clipped = dc.hasClipping();
     std::vector<QRect> clip;
     if (clipped) {
@@ -269,6 +271,22 @@ void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInf
     auto curve = [&](const std::vector<double>& values, int n, double scale, int base) {
         if (n == 0)
             return;
+        const double v0 = win.first >= 0 && win.first < n ? values[std::size_t(win.first)] : 0.0;
+        auto point = [&](int f) {
+            double v = values[std::size_t(f)];
+            if (info.zero)
+                v -= v0;
+            return QPoint(win.X(f, bx, W), base - CurveDy(double(g) * v * scale));
+        };
+        if (!clipped) {
+            PenPath path(dc);
+            path.MoveTo(bx, base);
+            for (int f = win.first; f <= win.end; ++f) {
+                if (f >= 0 && f < n)
+                    path.LineTo(point(f));
+            }
+            return;
+        }
         // The curve stays within 200 pixels of its base line and within its
         // box; a wide pen reaches past its points by at most its width.
         const int m = std::max(1, dc.pen().width());
@@ -278,28 +296,19 @@ void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInf
             if (c.intersects(reach))
                 near.push_back(c);
         }
-        if (clipped && near.empty())
+        if (near.empty())
             return;
-        auto meetsClip = [&](QPoint a, QPoint b) {
-            const QRect box(QPoint(std::min(a.x(), b.x()) - m, std::min(a.y(), b.y()) - m),
-                            QPoint(std::max(a.x(), b.x()) + m, std::max(a.y(), b.y()) + m));
-            for (const QRect& c : near) {
-                if (c.intersects(box))
-                    return true;
-            }
-            return false;
+        auto box = [m](QPoint a, QPoint b) {
+            return QRect(QPoint(std::min(a.x(), b.x()) - m, std::min(a.y(), b.y()) - m),
+                         QPoint(std::max(a.x(), b.x()) + m, std::max(a.y(), b.y()) + m));
         };
-        // Only the pixels inside the nearby rectangles can show.
-        QRect keep;
-        for (const QRect& c : near) keep = keep.united(c);
-        const double v0 = win.first >= 0 && win.first < n ? values[std::size_t(win.first)] : 0.0;
-        auto point = [&](int f) {
-            double v = values[std::size_t(f)];
-            if (info.zero)
-                v -= v0;
-            return QPoint(win.X(f, bx, W), base - CurveDy(double(g) * v * scale));
+        std::vector<std::pair<QPoint, QPoint>> segments;
+        auto take = [&](QPoint from, QPoint to) {
+            const QRect b = box(from, to);
+            if (std::any_of(near.begin(), near.end(), [&](const QRect& c) { return c.intersects(b); }))
+                segments.emplace_back(from, to);
         };
-        if (clipped && win.first >= 0 && win.first <= win.end && win.end < n) {
+        if (win.first >= 0 && win.first <= win.end && win.end < n) {
             // Every frame of the window has a value and the points' x grows
             // with the frame: only the frames whose segments reach the
             // columns of the nearby rectangles are visited, in frame order.
@@ -326,26 +335,28 @@ void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInf
                     else
                         a = mid + 1;
                 }
-                for (int f = std::max(lo, done + 1); f < a; ++f) {
-                    const QPoint from = f == win.first ? QPoint(bx, base) : point(f - 1);
-                    const QPoint to = point(f);
-                    if (meetsClip(from, to))
-                        gdi::Line(dc, from, to, keep);
-                }
+                for (int f = std::max(lo, done + 1); f < a; ++f)
+                    take(f == win.first ? QPoint(bx, base) : point(f - 1), point(f));
                 done = std::max(done, a - 1);
             }
-            return;
+        } else {
+            QPoint current(bx, base);
+            for (int f = win.first; f <= win.end; ++f) {
+                if (f < 0 || f >= n)
+                    continue;
+                const QPoint to = point(f);
+                take(current, to);
+                current = to;
+            }
         }
-        QPoint current(bx, base);
-        for (int f = win.first; f <= win.end; ++f) {
-            if (f < 0 || f >= n)
-                continue;
-            const QPoint to = point(f);
-            if (!clipped)
-                gdi::Line(dc, current, to);
-            else if (meetsClip(current, to))
-                gdi::Line(dc, current, to, keep);
-            current = to;
+        for (const QRect& c : near) {
+            dc.save();
+            dc.setClipRect(c);
+            for (const auto& [from, to] : segments) {
+                if (c.intersects(box(from, to)))
+                    gdi::Line(dc, from, to, c);
+            }
+            dc.restore();
         }
     };
     dc.setPen(wavePen);
