@@ -29,7 +29,8 @@ void DrawPicture(QPainter& painter, const DibBuffer& picture, const QRect& targe
                         painter.opacity() == 1.0 && t.type() <= QTransform::TxTranslate &&
                         t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy());
     auto* image = direct ? static_cast<QImage*>(device) : nullptr;
-    if (!image || image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1.0) {
+    if (!image || image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1.0 ||
+        !image->isDetached()) {
         painter.drawImage(target.topLeft(), picture.ToScreenImage(target.width(), target.height()));
         return;
     }
@@ -41,7 +42,8 @@ void DrawPicture(QPainter& painter, const DibBuffer& picture, const QRect& targe
     if (area.isEmpty())
         return;
     // The painter paints into these very bits (it detached the image when
-    // it began), so writing them keeps the order of the drawing.
+    // it began; a copy shared since then takes drawImage), so writing them
+    // keeps the order of the drawing.
     std::uint8_t* const bits = image->bits();
     const std::size_t stride = std::size_t(image->bytesPerLine());
     for (const QRect& r : area)

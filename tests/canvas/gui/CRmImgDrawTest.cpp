@@ -147,10 +147,11 @@ TEST(CRmImgDraw, StripeMergesWithTheInvertedPen)
 // the nearest-neighbour stretch, under every painter set-up: zooms up and
 // down, interpolation, a shifted painter, a region clip, an image partly off
 // the canvas, and the painters the direct writing leaves to drawImage (other
-// formats, scaling, another composition mode).
+// formats, scaling, another composition mode, a canvas shared with a copy
+// while it is painted).
 TEST(CRmImgDraw, BitmapEqualsTheDrawnStretchUnderEveryPainter)
 {
-    enum class Setup { Plain, Shifted, Region, OffCanvas, Argb, Scaled, Multiply };
+    enum class Setup { Plain, Shifted, Region, OffCanvas, Argb, Scaled, Multiply, Shared };
     struct Case {
         const char* name;
         int zoom, interpolation;
@@ -162,6 +163,7 @@ TEST(CRmImgDraw, BitmapEqualsTheDrawnStretchUnderEveryPainter)
         {"shifted", 2, 0, Setup::Shifted},      {"region clip", 3, 0, Setup::Region},
         {"off canvas", 2, 0, Setup::OffCanvas}, {"ARGB device", 2, 0, Setup::Argb},
         {"scaled", 2, 0, Setup::Scaled},        {"multiply", 2, 0, Setup::Multiply},
+        {"shared copy", 2, 0, Setup::Shared},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,6 +194,9 @@ TEST(CRmImgDraw, BitmapEqualsTheDrawnStretchUnderEveryPainter)
             if (c.setup == Setup::Region)
                 p.setClipRegion(QRegion(10, 6, 30, 8) + QRegion(20, 16, 9, 30) +
                                 QRegion(0, 40, 90, 3));
+            QImage shared;
+            if (c.setup == Setup::Shared)
+                shared = canvas;
             draw(p);
             p.end();
             return canvas.convertToFormat(QImage::Format_RGB32);
