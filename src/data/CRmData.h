@@ -7,8 +7,10 @@
 //   CRmDataFrameStore.cpp  AllocateFrames and the release of the store
 //   CRmDataGsd.cpp       Load dispatch, .gsd/.gsh reading and saving
 //   CRmDataSarnex.cpp    Sarnex recordings (.rsh/.rsd/.rsm)
-//   CRmDataHolvex.cpp    HX01 (.dml/.dmh), older HX02 (.dmm), Ziziruze (.frm/.afm)
+//   CRmDataHolvex.cpp    HX01 (.dml/.dmh), older HX02 (.dmm)
+//   CRmDataZiziruze.cpp  Ziziruze (.frm/.afm)
 //   CRmDataTiff.cpp, CRmDataAvi.cpp   TIFF/LSM stacks and AVI movies
+//   (each reader's own file in data/ decodes; these adapt it to the store)
 //   CRmDataHeader.cpp    header text of every format
 //   CRmDataCanvas.cpp    images, waves and drawing on the canvas
 #pragma once
@@ -150,7 +152,8 @@ public:
     std::int32_t ExtractSarnexAnalog();
     std::int32_t ExtractSarnexAnalog4();
 
-    // ---- camera recordings: HX01, older HX02, Ziziruze (CRmDataHolvex.cpp) ----
+    // ---- camera recordings: HX01, older HX02 (CRmDataHolvex.cpp, data/HolvexReader.h),
+    //      Ziziruze (CRmDataZiziruze.cpp, data/ZiziruzeReader.h) ----
     // 1 = read, 0 = failed (message shown).
     std::int32_t ReadHolvex01File();
     std::int32_t ReadDmmFile();

@@ -5,9 +5,8 @@
 
 #include "data/AviSource.h"
 #include "data/HolvexReader.h"
-#include "data/NameTable.h"
-#include "platform/RawFile.h"
-#include "platform/ByteRecord.h"
+#include "data/ZiziruzeReader.h"
+#include "data/HeaderTextParts.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
@@ -15,14 +14,13 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <climits>
 #include <cstdio>
 #include <filesystem>
 
 namespace {
 
 using Lines = std::vector<std::string>;
-using nametable::NameOf;
+using headertext::NameOf;
 using text::FormatC;
 
 // ---- name tables -------------------------------------------------------------
@@ -31,45 +29,6 @@ constexpr std::array<const char*, 8> kSarnexSampleModes = {"Normal", "CDS", "FPN
                                                            "AC",     "AC",  "SFPN", "SDIF"};
 constexpr std::array<const char*, 8> kSarnexTriggerSources = {
     "Auto", "Manual(MT)", "External", "HoldOff", "Ain2", "Din0", "Din1", "Din2"};
-// ---- fields of a binary header read from a file -------------------------------
-
-class HeaderBytes {
-public:
-    HeaderBytes(const std::vector<std::uint8_t>& bytes, std::size_t base)
-        : m_bytes(bytes), m_base(base)
-    {
-    }
-    // Offsets are those of the file; the buffer starts at file offset `base`.
-    std::int16_t I16(std::size_t off) const
-    {
-        return rec::Get<std::int16_t>(m_bytes, off - m_base);
-    }
-    std::uint16_t U16(std::size_t off) const
-    {
-        return rec::Get<std::uint16_t>(m_bytes, off - m_base);
-    }
-    std::uint8_t U8(std::size_t off) const { return m_bytes.at(off - m_base); }
-    // A text field: up to its first NUL, never beyond its width.
-    std::string Text(std::size_t off, std::size_t width) const
-    {
-        return rec::GetChars(m_bytes, off - m_base, width);
-    }
-
-private:
-    const std::vector<std::uint8_t>& m_bytes;
-    std::size_t m_base;
-};
-
-// 2 to the power e, truncated to an integer (0 for a negative e), saturated.
-int PowerOfTwo(int e)
-{
-    if (e < 0)
-        return 0;
-    if (e > 30)
-        return INT_MAX;
-    return 1 << e;
-}
-
 // Copies a text file's lines into the list (emptied first). False, with the
 // list unchanged, when the file does not open.
 bool CopyTextLines(const std::filesystem::path& path, Lines& lines)
@@ -248,54 +207,7 @@ std::int32_t CRmData::GetDmnHeaderText(std::vector<std::string>& lines)
 
 std::int32_t CRmData::GetFrmHeaderText(std::vector<std::string>& lines)
 {
-    const std::string path = HeaderSourcePath(*this);
-    RawFile f;
-    if (!f.Open(folders::MapWindowsPath(path).string())) {
-        msg::Report("Error[RM 0307]:Ziziruze Data File can not open!" + path);
-        return 0;
-    }
-    std::vector<std::uint8_t> bytes(254, 0);
-    if (f.ReadAt(0, bytes.data(), 64) != 64) {
-        msg::Report("Error[RM 0308]:Ziziruze Data File can not read!");
-        return 0;
-    }
-    if (f.ReadAt(64, bytes.data() + 64, 190) != 190) {
-        msg::Report("Error[RM 0309]:Ziziruze Data File can not read!");
-        return 0;
-    }
-    const HeaderBytes h(bytes, 0);
-    static constexpr int kCameraGains[4] = {1, 2, 5, 10};
-    static constexpr int kAmpGains[10] = {1, 4, 10, 16, 40, 64, 100, 160, 400, 1000};
-    const int cameraGain = h.I16(64);
-    const int ampGain = h.I16(66);
-
-    lines.clear();
-    lines.push_back(FormatC("camera_gain : %d", cameraGain >= 0 && cameraGain < 4
-                                                    ? kCameraGains[cameraGain]
-                                                    : cameraGain));
-    lines.push_back(
-        FormatC("amp_gain : %d", ampGain >= 0 && ampGain < 10 ? kAmpGains[ampGain] : ampGain));
-    lines.push_back(FormatC("sampling_rate : %d", PowerOfTwo(h.I16(68))));
-    lines.push_back(FormatC("average : %d", PowerOfTwo(h.I16(70))));
-    lines.push_back(FormatC("page : %d", h.I16(72)));
-    lines.push_back(FormatC("page_length : %d", h.I16(74)));
-    lines.push_back(FormatC("exposure_time : %d", h.I16(76)));
-    lines.push_back(FormatC("sample_average : %d", PowerOfTwo(h.I16(78))));
-    lines.push_back(h.I16(80) == 1 ? "trigger : PRE" : "trigger : NORMAL");
-    lines.push_back(FormatC("trigger_delay : %d", h.I16(82)));
-    lines.push_back(h.I16(84) == 1 ? "trigger_src : INT" : "trigger_src : EXT");
-    lines.push_back(h.I16(86) == 1 ? "trigger_polarity : H" : "trigger_polarity : L");
-    const int initial = h.I16(88);
-    lines.push_back(initial == 2   ? "initial_acquis : EVERY"
-                    : initial == 1 ? "initial_acquis : ONCE"
-                                   : "initial_acquis : OFF ");
-    lines.push_back(FormatC("initila_average : %d", PowerOfTwo(h.I16(90))));
-    lines.push_back("cmt0 : " + h.Text(127, 48));
-    lines.push_back("cmt1 : " + h.Text(175, 48));
-    lines.push_back(FormatC("date : %02x%02x%02x%02x%02x%02x", h.U8(223), h.U8(224), h.U8(225),
-                            h.U8(226), h.U8(227), h.U8(228)));
-    lines.push_back(FormatC("saveing fram num : %d", h.I16(230)));
-    return 1;
+    return ziziruze::HeaderText(HeaderSourcePath(*this), lines) ? 1 : 0;
 }
 
 // ---- AVI ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "data/CRmData.h"
+#include "data/CameraFrameTarget.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -76,4 +77,16 @@ protected:
 
 private:
     std::size_t m_image = 0;
+};
+
+// The camera readers' target (HX01, older HX02, Ziziruze, the own format)
+// over a measurement's store.
+class CameraFramesIntoMeasurement : public FrameStoreTarget<CameraFrameTarget> {
+public:
+    using FrameStoreTarget::FrameStoreTarget;
+
+    bool AllocateFrames(int width, int height, int count) override
+    {
+        return Allocate(width, height, count);
+    }
 };

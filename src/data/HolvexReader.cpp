@@ -1,7 +1,7 @@
 #include "data/HolvexReader.h"
 
 #include "data/Holvex01ImageSize.h"
-#include "data/NameTable.h"
+#include "data/HeaderTextParts.h"
 #include "data/RmRecords.h"
 #include "platform/ByteRecord.h"
 #include "platform/Folders.h"
@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <limits>
 #include <new>
 
@@ -19,7 +18,8 @@ namespace holvex {
 
 namespace {
 
-using nametable::NameOf;
+using headertext::NameOf;
+using headertext::PowerOfTwo;
 using text::FormatC;
 
 // 2^e for the exponents of the HX01 and .dmm headers, kept to what a 16-bit
@@ -174,7 +174,7 @@ void SetPixelAnalogLayout(const RmGeometry& g, RmAnalogLayout& a, std::int16_t r
 
 // Allocates the store and reads the background and the frames into it; the
 // file is closed after a whole read.
-bool ReadHxImages(const RmGeometry& g, HolvexTarget& target, RawFile& file,
+bool ReadHxImages(const RmGeometry& g, CameraFrameTarget& target, RawFile& file,
                   const char* backgroundMessage, const char* framesMessage)
 {
     if (!target.AllocateFrames(g.width, g.height, g.frameCount))
@@ -199,7 +199,7 @@ bool ReadHxImages(const RmGeometry& g, HolvexTarget& target, RawFile& file,
 // ---- HX01 ------------------------------------------------------------------
 
 bool ReadHolvex01(const std::string& path, const HolvexReadOptions& options, RmGeometry& g,
-                  HolvexTarget& target, std::string& comment)
+                  CameraFrameTarget& target, std::string& comment)
 {
     RawFile file;
     if (!OpenRecording(file, path, "Error[RM 0216]: Holvex01 Data File can not open!"))
@@ -270,7 +270,7 @@ bool ExtractHolvex01Analog(const RmGeometry& g, const std::int16_t* frames,
 // ---- older HX02 (.dmm) -------------------------------------------------------
 
 bool ReadHolvex02Prev(const std::string& path, const HolvexReadOptions& options, RmGeometry& g,
-                      RmAnalogLayout& layout, HolvexTarget& target, std::string& comment)
+                      RmAnalogLayout& layout, CameraFrameTarget& target, std::string& comment)
 {
     RawFile file;
     if (!OpenRecording(file, path, "Error[RM 0220]: Zive02 Data File can not open!"))
@@ -342,16 +342,6 @@ std::string PageModeLine(long long mode, long long pages)
     if (mode == 0 || mode == 1)
         return FormatC("PageMode: %s ", NameOf(kHolvexPageModes, mode).c_str());
     return FormatC("PageMode: %s(%d) ", NameOf(kHolvexPageModes, mode).c_str(), int(pages));
-}
-
-// 2 to the power e, truncated to an integer (0 for a negative e), saturated.
-int PowerOfTwo(int e)
-{
-    if (e < 0)
-        return 0;
-    if (e > 30)
-        return INT_MAX;
-    return 1 << e;
 }
 
 // The first n bytes of the file (a Windows path is mapped); false when it

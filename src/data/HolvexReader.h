@@ -6,8 +6,10 @@
 // (whose first values carry the header) and then the frames. The reader knows
 // nothing of a measurement: it fills the plain records RmGeometry and
 // RmAnalogLayout and puts the background and the frames where a
-// HolvexTarget says. Shows its messages ("Error[RM 02xx]...").
+// CameraFrameTarget says. Shows its messages ("Error[RM 02xx]...").
 #pragma once
+
+#include "data/CameraFrameTarget.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,18 +23,6 @@ struct AqsPulseInfo;
 
 namespace holvex {
 
-// Where the reader puts a recording: a background and `count` frames of
-// width x height values, row by row, the frames back to back from Frame(0).
-class HolvexTarget {
-public:
-    virtual ~HolvexTarget() = default;
-    // The geometry handed to the read is set: allocates the background and
-    // the frames; false when that fails (its message has been shown).
-    virtual bool AllocateFrames(int width, int height, int count) = 0;
-    virtual std::int16_t* Background() = 0;
-    virtual std::int16_t* Frame(int index) = 0;
-};
-
 struct HolvexReadOptions {
     bool fullMode = false;  // the region is the whole frame, else an inset
 };
@@ -42,10 +32,10 @@ struct HolvexReadOptions {
 // fields stay), then the images; frames become differences from the first.
 // True when read; `comment` is the header's comment.
 bool ReadHolvex01(const std::string& path, const HolvexReadOptions& options,
-                  RmGeometry& geometry, HolvexTarget& target, std::string& comment);
+                  RmGeometry& geometry, CameraFrameTarget& target, std::string& comment);
 // Reads an older HX02 recording likewise; also sets its analog layout.
 bool ReadHolvex02Prev(const std::string& path, const HolvexReadOptions& options,
-                      RmGeometry& geometry, RmAnalogLayout& layout, HolvexTarget& target,
+                      RmGeometry& geometry, RmAnalogLayout& layout, CameraFrameTarget& target,
                       std::string& comment);
 
 // The one analog channel of both: element (0, 1) of frame k minus that of
