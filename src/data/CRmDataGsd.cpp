@@ -1,7 +1,8 @@
 // Opening a data file (dispatch by extension, the thinned read through
 // "Read condensed data") and the program's own measurement file: the binary
-// .gsd with its text companion .gsh, read whole or thinned, and written by
-// the four writers.
+// .gsd with its text companion .gsh, read whole or thinned by the .gsd reader
+// (data/GsdReader.h) straight into the frame store, and written by the four
+// writers.
 //
 // .gsd layout (little endian): 256-byte .gsh path, RmGeometry (72),
 // RmAnalogLayout (20), RmInfoBlock (624), background W x H, frames F x W x H,
@@ -10,7 +11,8 @@
 #include "data/ReaderRegistry.h"
 
 #include "data/DataDialogs.h"
-#include "platform/RawFile.h"
+#include "data/FrameStoreTarget.h"
+#include "data/GsdReader.h"
 #include "platform/AtomicFile.h"
 #include "platform/ByteRecord.h"
 #include "platform/Folders.h"
@@ -33,9 +35,7 @@
 namespace {
 
 constexpr std::size_t kGshFieldSize = 256;
-constexpr std::size_t kGsdHeaderSize =
-    kGshFieldSize + RmGeometry::kSize + RmAnalogLayout::kSize + RmInfoBlock::kSize;  // 972
-static_assert(kGsdHeaderSize == 972);
+constexpr std::size_t kGsdHeaderSize = gsd::kHeaderSize;
 
 constexpr const char* kProgramLine = "Falvora Version 16.04.20";
 constexpr const char* kOriginalHeaderMarker = "--- Original Header ---";
@@ -71,43 +71,6 @@ std::filesystem::path NativePath(const std::string& path)
 {
     return folders::MapWindowsPath(path);
 }
-
-// ---- file reading ----------------------------------------------------------
-
-// Exact reads on the one file reader: a short read is a failure.
-class InFile {
-public:
-    explicit InFile(const std::filesystem::path& path) : m_ok(m_file.Open(path.string())) {}
-
-    bool Ok() const { return m_ok; }
-    // -1 for anything but a regular file.
-    std::int64_t Size() const { return m_file.IsRegular() ? std::int64_t(m_file.Size()) : -1; }
-    // Reads exactly n bytes at the offset; false on a short read or an error.
-    bool ReadAt(std::uint64_t offset, void* out, std::size_t n) const
-    {
-        return m_file.ReadAt(offset, out, n) == n;
-    }
-    // Reads n int16 values (little endian in the file).
-    bool ReadI16At(std::uint64_t offset, std::int16_t* out, std::size_t n) const
-    {
-        if (!ReadAt(offset, out, n * 2))
-            return false;
-        Int16FromLittleEndian(out, n);
-        return true;
-    }
-    // As ReadI16At, into a new frame store (RawFile::ReadAtIntoNew).
-    bool ReadI16IntoNew(std::uint64_t offset, std::int16_t* out, std::size_t n) const
-    {
-        if (m_file.ReadAtIntoNew(offset, out, n * 2) != n * 2)
-            return false;
-        Int16FromLittleEndian(out, n);
-        return true;
-    }
-
-private:
-    mutable RawFile m_file;
-    bool m_ok;
-};
 
 // ---- file writing ----------------------------------------------------------
 
@@ -147,12 +110,6 @@ bool TryResize(std::vector<T>& v, std::size_t n)
     }
 }
 
-bool RoiInsideFrame(const RmGeometry& g, std::int32_t roiWidth)
-{
-    return g.roiX >= 0 && g.roiY >= 0 && roiWidth >= 0 && g.roiHeight >= 0 &&
-           std::int32_t(g.roiX) + roiWidth <= g.width &&
-           std::int32_t(g.roiY) + g.roiHeight <= g.height;
-}
 
 }  // namespace
 
@@ -227,151 +184,64 @@ std::int32_t CRmData::Load(std::int32_t cameraIndex)
 
 // ---- .gsd reading ----------------------------------------------------------
 
+namespace {
+
+// The file goes straight into the measurement's frame store; a new store
+// replaces the one before.
+class FileIntoMeasurement : public FrameStoreTarget<gsd::GsdTarget> {
+public:
+    using FrameStoreTarget::FrameStoreTarget;
+
+    bool AllocateFrames(int width, int height, int count) override
+    {
+        if (m_data.m_frames)
+            m_data.ReleaseFrames();
+        return Allocate(width, height, count);
+    }
+    bool AllocateAnalog(std::size_t values) override
+    {
+        return TryResize(m_data.m_analogData, values);
+    }
+    std::int16_t* Analog() override { return m_data.m_analogData.data(); }
+    void Release(bool analogToo) override
+    {
+        m_data.ReleaseFrames();
+        if (analogToo)
+            std::vector<std::int16_t>().swap(m_data.m_analogData);
+    }
+};
+
+}  // namespace
+
 std::int32_t CRmData::ReadGsdFile()
 {
-    static const char* kReadError = "Error[RM 0214]: Unified Form Data can not read!";
-    InFile file(NativePath(m_path));
-    if (!file.Ok()) {
-        msg::Report("Error[RM 0210]: Unified Data File can not open!");
+    gsd::GsdFile file(NativePath(m_path).string());
+    gsd::GsdRecords records;
+    if (!file.ReadRecords(records))
         return 0;
-    }
-
-    // The records, checked against the file before the measurement takes them.
-    std::vector<std::uint8_t> head(kGsdHeaderSize);
-    const std::int64_t fileSize = file.Size();
-    if (fileSize < std::int64_t(kGsdHeaderSize) || !file.ReadAt(0, head.data(), head.size())) {
-        msg::Report(kReadError);
-        return 0;
-    }
-    const std::span<const std::uint8_t> h(head);
-    RmGeometry geometry = RmGeometry::Unpack(h.subspan(256, RmGeometry::kSize));
-    RmAnalogLayout analog = RmAnalogLayout::Unpack(h.subspan(328, RmAnalogLayout::kSize));
-    RmInfoBlock info = RmInfoBlock::Unpack(h.subspan(348, RmInfoBlock::kSize));
-
-    const std::int64_t W = geometry.width, H = geometry.height, F = geometry.frameCount;
-    const std::int64_t C = analog.channelCount, S = analog.samplesPerFrame;
-    const bool sizesOk =
-        W > 0 && H > 0 && F > 0 && C >= 0 && S >= 0 && RoiInsideFrame(geometry, geometry.roiWidth);
-    if (!sizesOk ||
-        fileSize != std::int64_t(kGsdHeaderSize) + 2 * W * H * (F + 1) + 2 * C * F * S) {
-        msg::Report(kReadError);
-        return 0;
-    }
-
-    m_geometry = geometry;
-    m_analogLayout = analog;
-    // The file holds F frames of samples per channel.
-    if (C > 0)
-        m_analogLayout.frameCount = geometry.frameCount;
-
+    m_geometry = records.geometry;
+    m_analogLayout = records.analog;
     const std::string mappingName = m_info.mappingName;
-    m_info = info;
-    if (m_info.oldMonitorGain != 0) {
-        m_info.monitorGain = std::int16_t(10 * m_info.oldMonitorGain);
-        m_info.oldMonitorGain = 0;
-    }
+    m_info = records.info;
     m_info.mappingName = mappingName;
     m_info.displayName = mappingName;
-    // An uninitialised comment of old files: ten bytes 0xCD.
-    if (std::all_of(head.begin() + 348 + 542, head.begin() + 348 + 552,
-                    [](std::uint8_t b) { return b == 0xCD; }))
-        m_info.comment = " ";
-    m_info.mergePartner = nullptr;
-    m_info.mergeOn = 0;
-    if (m_info.imageSource == 1)
-        m_info.imageSource = 0;
-    if (m_info.spatialRadius > 25)
-        m_info.spatialRadius = 25;
 
+    const std::int32_t F = m_geometry.frameCount;
     if (m_limit2048 && F > 2048)
-        return ReadGsdFileThinned(0, std::int32_t(F - 1), std::int32_t(F / 2048));
+        return ReadGsdFileThinned(0, F - 1, F / 2048);
 
-    if (m_frames)
-        ReleaseFrames();
-    if (AllocateFrames(std::int32_t(W), std::int32_t(H), std::int32_t(F)) == 0)
-        return 0;
-    if (!TryResize(m_analogData, std::size_t(C * F * S))) {
-        msg::Report("Error[RM 0211]: Memory Error for Aux-Data");
-        ReleaseFrames();
-        return 0;
-    }
-
-    const std::uint64_t image = std::uint64_t(W * H);
-    std::uint64_t at = kGsdHeaderSize;
-    bool ok = file.ReadI16At(at, m_background, image);
-    at += image * 2;
-    ok = ok && file.ReadI16IntoNew(at, m_frames, image * std::uint64_t(F));
-    at += image * 2 * std::uint64_t(F);
-    ok = ok &&
-         (m_analogData.empty() || file.ReadI16At(at, m_analogData.data(), m_analogData.size()));
-    if (!ok) {
-        // The file changed under us: no measurement, and no thinned read.
-        msg::Report(kReadError);
-        ReleaseFrames();
-        std::vector<std::int16_t>().swap(m_analogData);
-        m_geometry.width = m_geometry.height = 0;
-        return 0;
-    }
-    return 1;
+    FileIntoMeasurement target(*this);
+    return file.ReadData(m_geometry, m_analogLayout, target) ? 1 : 0;
 }
 
-std::int32_t CRmData::ReadGsdFileThinned(std::int32_t a, std::int32_t b, std::int32_t s)
+std::int32_t CRmData::ReadGsdFileThinned(std::int32_t start, std::int32_t end, std::int32_t step)
 {
-    static const char* kReadError = "Error[RM 0214]: Unified Form Data can not read!";
-    const std::int64_t F0 = m_geometry.frameCount;
-    const std::int64_t W = m_geometry.width, H = m_geometry.height;
-    const std::int64_t C = m_analogLayout.channelCount, S = m_analogLayout.samplesPerFrame;
-    // The read reaches at most the last frame of the file; a step below 1 or
-    // a start beyond the end is refused.
-    if (b > F0 - 1)
-        b = std::int32_t(F0 - 1);
-    if (s < 1 || a < 0 || a > b || W <= 0 || H <= 0 || C < 0 || S < 0) {
-        msg::Report(kReadError);
-        return 0;
-    }
-
-    const std::int32_t n = (b - a) / s;
-    const std::int32_t F = n + 1;
-    m_geometry.frameCount = m_geometry.origFrameCount = std::uint16_t(F);
-    m_geometry.samplingTime = m_geometry.origSamplingTime = float(s) * m_geometry.origSamplingTime;
-    m_info.endFrame = std::uint16_t(n);
-    m_analogLayout.frameCount = std::uint16_t(F);
-
-    if (m_frames)
-        ReleaseFrames();
-    if (AllocateFrames(std::int32_t(W), std::int32_t(H), F) == 0)
-        return 0;
-    if (!TryResize(m_analogData, std::size_t(C * F * S))) {
-        msg::Report("Error[RM 0212]: Memory Error for Aux-Data");
-        ReleaseFrames();
-        return 0;
-    }
-    InFile file(NativePath(m_path));
-    if (!file.Ok()) {
-        msg::Report("Error[RM 0213]: Unified Form File can not open!");
-        ReleaseFrames();
-        return 0;
-    }
-
-    const std::uint64_t image = std::uint64_t(W * H);
-    bool ok = file.ReadI16At(kGsdHeaderSize, m_background, image);
-    std::int32_t slot = 0;
-    for (std::int64_t k = a; ok && k <= b; k += s, ++slot)
-        ok = file.ReadI16At(kGsdHeaderSize + image * 2 * std::uint64_t(1 + k),
-                            m_frames + image * std::uint64_t(slot), image);
-    const std::uint64_t analogAt = kGsdHeaderSize + image * 2 * std::uint64_t(F0 + 1);
-    std::int16_t* out = m_analogData.data();
-    for (std::int64_t c = 0; ok && c < C; ++c)
-        for (std::int64_t k = a; ok && k <= b; k += s, out += S)
-            ok = S == 0 ||
-                 file.ReadI16At(analogAt + std::uint64_t(c * F0 + k) * S * 2, out, std::size_t(S));
-    if (!ok) {
-        msg::Report(kReadError);
-        ReleaseFrames();
-        std::vector<std::int16_t>().swap(m_analogData);
-        return 0;
-    }
-    return 1;
+    FileIntoMeasurement target(*this);
+    const gsd::GsdThinnedResult r = gsd::ReadGsdThinned(
+        NativePath(m_path).string(), start, end, step, m_geometry, m_analogLayout, target);
+    if (r.geometrySet)
+        m_info.endFrame = std::uint16_t(m_geometry.frameCount - 1);
+    return r.read ? 1 : 0;
 }
 
 // ---- .gsd/.gsh writing -----------------------------------------------------
@@ -433,7 +303,7 @@ static std::int32_t WriteGsdPair(CRmData& d, GsdWriter kind, const std::string& 
         kind == GsdWriter::Original
             ? (d.m_originalFrames.empty() ? nullptr : d.m_originalFrames.data())
             : d.m_frames;
-    if (!frames || !d.m_background || !RoiInsideFrame(src, takeW) || roiW <= 0 || roiH <= 0)
+    if (!frames || !d.m_background || !gsd::RoiInsideFrame(src, takeW) || roiW <= 0 || roiH <= 0)
         return failGsd();
 
     // Frames to write.
