@@ -1,6 +1,7 @@
 #include "tilepanel/TileHeaderText.h"
 
-#include "data/CRmData.h"
+#include "data/HolvexReader.h"
+#include "data/ZiziruzeReader.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 
@@ -10,14 +11,14 @@ namespace {
 
 bool Opens(const std::string& path) { return std::ifstream(path, std::ios::binary).is_open(); }
 
-// Runs one of the measurement's header readers on `path`, keeping its own
-// messages back; false when it could not read the header.
-template <typename Reader>
-bool ReadWith(const std::string& path, Reader reader, std::vector<std::string>& lines)
+using HeaderReader = bool (*)(const std::string&, std::vector<std::string>&);
+
+// Runs one of the readers' header texts on `path`, keeping its own messages
+// back; false when it could not read the header.
+bool ReadWith(const std::string& path, HeaderReader reader, std::vector<std::string>& lines)
 {
-    CRmData data(path);
     msg::ScopedMessageCapture quiet;
-    return (data.*reader)(lines) != 0;
+    return reader(path, lines);
 }
 
 }  // namespace
@@ -40,7 +41,7 @@ std::vector<std::string> GetHeaderText(const std::string& path)
             msg::Report(" File Not Found : " + path);
             return {};
         }
-        if (!ReadWith(path, dml ? &CRmData::GetDmlHeaderText : &CRmData::GetDmmHeaderText, lines)) {
+        if (!ReadWith(path, dml ? &holvex::Holvex01HeaderText : &holvex::Holvex02PrevHeaderText, lines)) {
             msg::Report(" Header Read Error : " + path);
             return {};
         }
@@ -51,7 +52,7 @@ std::vector<std::string> GetHeaderText(const std::string& path)
             msg::Report(" File Not Found" + path);
             return {};
         }
-        if (!ReadWith(path, &CRmData::GetFrmHeaderText, lines)) {
+        if (!ReadWith(path, &ziziruze::HeaderText, lines)) {
             msg::Report("File header cann not read" + path);
             return {};
         }

@@ -1,6 +1,7 @@
 #include "viewer/gui/ViewerDialogs.h"
 
-#include "data/CRmData.h"
+#include "data/HolvexReader.h"
+#include "data/ZiziruzeReader.h"
 #include "platform/MessageReport.h"
 #include "viewer/DataKind.h"
 #include "viewer/DataSetFiles.h"
@@ -25,14 +26,13 @@ CDlgHeaderInfo::CDlgHeaderInfo(const std::string& path, QWidget* parent) : QDial
     resize(420, 360);
 
     std::vector<std::string> lines;
-    CRmData data(path);
     const std::string e = viewer::ExtensionOf(path);
     if (e == ".dml" || e == ".dmh")
-        data.GetDmlHeaderText(lines);
+        holvex::Holvex01HeaderText(path, lines);
     else if (e == ".dmm")
-        data.GetDmmHeaderText(lines);
+        holvex::Holvex02PrevHeaderText(path, lines);
     else if (e == ".FRM" || e == ".frm")
-        data.GetFrmHeaderText(lines);
+        ziziruze::HeaderText(path, lines);
     for (const std::string& l : lines)
         m_list->addItem(QString::fromStdString(l));
 }
