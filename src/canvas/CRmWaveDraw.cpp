@@ -13,10 +13,12 @@
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QRegion>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 using gdi::PenPath;
@@ -30,6 +32,17 @@ namespace {
 std::int32_t CurveDy(double gv)
 {
     return std::clamp(TruncD(gv * 0.03125), -200, 200);
+}
+
+// Before a line kept to rectangle c: a thin line paints only inside c by
+// itself, so the painter's clip is turned off (its pixels may then go
+// straight into the image); a wide one is clipped to c.
+void KeepTo(QPainter& dc, const QRect& c)
+{
+    if (dc.pen().width() > 1)
+        dc.setClipRect(c);
+    else
+        dc.setClipping(false);
 }
 
 }  // namespace
@@ -102,16 +115,71 @@ void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInf
     const QBrush callerBrush = dc.brush();
     const QFont callerFont = dc.font();
 
+    // Under a clip (parts of the canvas rendered again) the straight lines
+    // and the texts are drawn only where they meet a clipped rectangle: a
+    // thin line rectangle by rectangle under that rectangle alone (the
+    // rectangles of a clip do not overlap, so every pixel gets the same
+    // drawing once), a text only when a box surely holding its pixels meets
+    // one of them.
+    const bool clipped = dc.hasClipping();
+    std::vector<QRect> clip;
+    if (clipped) {
+        const QRegion region = dc.clipRegion();
+        clip.assign(region.begin(), region.end());
+    }
+    auto meets = [&](const QRect& box) {
+        return std::any_of(clip.begin(), clip.end(), [&](const QRect& c) { return c.intersects(box); });
+    };
+    auto line = [&](QPoint a, QPoint b) {
+        if (!clipped) {
+            gdi::Line(dc, a, b);
+            return;
+        }
+        const int m = std::max(1, dc.pen().width());
+        const QRect box(QPoint(std::min(a.x(), b.x()) - m, std::min(a.y(), b.y()) - m),
+                        QPoint(std::max(a.x(), b.x()) + m, std::max(a.y(), b.y()) + m));
+        if (dc.pen().width() > 1) {
+            if (meets(box))
+                gdi::Line(dc, a, b);
+            return;
+        }
+        for (const QRect& c : clip) {
+            if (!c.intersects(box))
+                continue;
+            dc.save();
+            KeepTo(dc, c);
+            gdi::Line(dc, a, b, c);
+            dc.restore();
+        }
+    };
+    auto text = [&](int x, int y, const QString& s, gdi::HAlign h, gdi::VAlign v) {
+        if (clipped) {
+            // Rows first (no measuring): every alignment keeps the glyphs
+            // within two line heights of y; then the measured width, with a
+            // line height to spare on each side for overhanging glyphs.
+            const QFontMetrics fm(dc.font());
+            const int lh = fm.height() + fm.leading() + 2;
+            const QRect rows(QPoint(INT_MIN / 4, y - 2 * lh), QPoint(INT_MAX / 4, y + 2 * lh));
+            if (!meets(rows))
+                return;
+            const int w = fm.horizontalAdvance(s);
+            const int left = h == gdi::AlignRight ? x - w : h == gdi::AlignCenter ? x - w / 2 : x;
+            if (!meets(QRect(QPoint(left - lh, y - 2 * lh), QPoint(left + w + lh, y + 2 * lh))))
+                return;
+        }
+        gdi::Text(dc, x, y, s, h, v);
+    };
+
     // 5. Text colour black (gdi::Text draws black by default).
     // 6. Time axis.
     const bool axis = mode == WAVE_DRAW_PREVIEW ||
                       ((mode == WAVE_DRAW_NORMAL || mode == WAVE_DRAW_SELECTED) && info.xScale == 1);
     if (axis) {
         dc.setPen(GREY_PEN);
-        gdi::Line(dc, QPoint(bx, yAxis), QPoint(bx + W, yAxis));
+        line(QPoint(bx, yAxis), QPoint(bx + W, yAxis));
         const std::int32_t step = W / 10;
         for (int k = 0; k <= 10; ++k)
-            gdi::Line(dc, QPoint(bx + k * step, yAxis - 5), QPoint(bx + k * step, yAxis + 5));
+            line(QPoint(bx + k * step, yAxis - 5), QPoint(bx + k * step, yAxis + 5));
     }
 
     // 7. The wave pen, merge-pen-not-screen.
@@ -226,13 +294,13 @@ void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInf
             return p.x() >= l && p.x() < rr && p.y() >= t && p.y() < b;
         };
         if (in(A, 0, 0, M.x(), M.y()))
-            gdi::Line(dc, M - d1, QPoint(bx + W, by + 50));
+            line(M - d1, QPoint(bx + W, by + 50));
         else if (in(A, 0, M.y(), M.x(), canvas.height()))
-            gdi::Line(dc, QPoint(M.x() - 1, M.y() + 1), QPoint(bx + W, by + 50));
+            line(QPoint(M.x() - 1, M.y() + 1), QPoint(bx + W, by + 50));
         else if (in(A, M.x(), 0, canvas.width(), M.y()))
-            gdi::Line(dc, QPoint(M.x() + 1, M.y() - 1), QPoint(bx, by + 50));
+            line(QPoint(M.x() + 1, M.y() - 1), QPoint(bx, by + 50));
         else
-            gdi::Line(dc, M + d1, QPoint(bx, by + 50));
+            line(M + d1, QPoint(bx, by + 50));
     }
 
     // 10. Overlay ratio.
@@ -262,12 +330,6 @@ void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInf
     // rectangle under that rectangle alone: the rectangles of a clip do not
     // overlap, so every pixel gets the same drawing in the same order, and
     // the paint engine clips to a rectangle far faster than to a region.
-    const bool clipped = dc.hasClipping();
-    std::vector<QRect> clip;
-    if (clipped) {
-        const QRegion region = dc.clipRegion();
-        clip.assign(region.begin(), region.end());
-    }
     auto curve = [&](const std::vector<double>& values, int n, double scale, int base) {
         if (n == 0)
             return;
@@ -351,7 +413,7 @@ void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInf
         }
         for (const QRect& c : near) {
             dc.save();
-            dc.setClipRect(c);
+            KeepTo(dc, c);
             for (const auto& [from, to] : segments) {
                 if (c.intersects(box(from, to)))
                     gdi::Line(dc, from, to, c);
@@ -381,7 +443,7 @@ void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInf
                 break;
             const std::int32_t x = win.X(cursor, bx, W);
             if (bx <= x && x < bx + W)
-                gdi::Line(dc, QPoint(x, by), QPoint(x, by + 100));
+                line(QPoint(x, by), QPoint(x, by + 100));
         }
     }
 
@@ -391,9 +453,9 @@ void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInf
         const std::int32_t t =
             TruncD(double(info.threshold) * m_verticalScale / double(info.imageGain));
         if (t <= 200 && info.unsignedDisplay == 0)
-            gdi::Line(dc, QPoint(bx, yb + t), QPoint(bx + W, yb + t));
+            line(QPoint(bx, yb + t), QPoint(bx + W, yb + t));
         if (t <= 200)
-            gdi::Line(dc, QPoint(bx, yb - t), QPoint(bx + W, yb - t));
+            line(QPoint(bx, yb - t), QPoint(bx + W, yb - t));
     }
 
     // 16.1 Time-scale label.
@@ -402,7 +464,7 @@ void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInf
         if (geo.seTotal != 1 && geo.seOpen != 0)
             perDiv = perDiv * float(geo.seTotal) / float(geo.seOpen);
         dc.setFont(m_font);
-        gdi::Text(dc, bx + W, info.xScaleLower ? yb + 30 : yb,
+        text(bx + W, info.xScaleLower ? yb + 30 : yb,
                   QString::fromStdString(text::FormatC("%.2f ms/div", double(perDiv))),
                   gdi::AlignRight, gdi::AlignTop);
     }
@@ -410,9 +472,9 @@ void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInf
     // 16.2 Vertical scale bar and percent label.
     if (info.yScale) {
         dc.setPen(GREY_PEN);
-        gdi::Line(dc, QPoint(bx, by), QPoint(bx, by + 100));
+        line(QPoint(bx, by), QPoint(bx, by + 100));
         for (const int ty : {100, 75, 50, 25, 0})
-            gdi::Line(dc, QPoint(bx - 5, by + ty), QPoint(bx + 5, by + ty));
+            line(QPoint(bx - 5, by + ty), QPoint(bx + 5, by + ty));
         bool label = true;
         std::int32_t F = 0;
         if (!fmaxReference) {
@@ -433,7 +495,7 @@ void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInf
                 textOut = text::FormatC("%.3f%%/div", m_percentPerDiv);
             }
             dc.setFont(m_font);
-            gdi::Text(dc, bx - 20, by, QString::fromStdString(textOut), gdi::AlignLeft,
+            text(bx - 20, by, QString::fromStdString(textOut), gdi::AlignLeft,
                       gdi::AlignBottom);
         }
     }
@@ -443,7 +505,7 @@ void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInf
         const std::int32_t x = win.X(geo.personalMarkFrame, bx, W);
         if (bx <= x && x <= bx + W) {
             dc.setFont(callerFont);
-            gdi::Text(dc, x, by + 50, QStringLiteral("\u25B2"), gdi::AlignCenter, gdi::AlignTop);
+            text(x, by + 50, QStringLiteral("\u25B2"), gdi::AlignCenter, gdi::AlignTop);
         }
     }
     dc.restore();

@@ -1,6 +1,7 @@
 #include "canvas/DrawingObjects.h"
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QPainterPath>
 #include <QVector>
 
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -111,13 +113,103 @@ bool WholePixelShift(const QPainter& p)
 
 namespace {
 
+// Writes runs of pixels straight into the painter's RGB32 image where the
+// painter would do nothing but combine each pixel with a colour: no clip,
+// full opacity, a whole-pixel shift, and a mode that combines the bits of
+// the colour and of an opaque pixel one by one (opaque source-over and the
+// raster operations). What the mode makes of each bit is read from the
+// paint engine itself, by filling a black and a white pixel.
+class DirectRuns {
+public:
+    static std::optional<DirectRuns> For(QPainter& p, const QColor& color)
+    {
+        QPaintDevice* device = p.device();
+        if (!device || device->devType() != QInternal::Image || p.hasClipping() || p.opacity() != 1.0)
+            return std::nullopt;
+        auto* image = static_cast<QImage*>(device);
+        if (image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1.0 ||
+            !image->isDetached())
+            return std::nullopt;
+        const QPainter::CompositionMode mode = p.compositionMode();
+        const bool bitwise = (mode == QPainter::CompositionMode_SourceOver && color.alpha() == 255) ||
+                             mode == QPainter::RasterOp_SourceOrNotDestination ||
+                             mode == QPainter::RasterOp_SourceAndDestination ||
+                             mode == QPainter::RasterOp_SourceOrDestination;
+        if (!bitwise)
+            return std::nullopt;
+        const QTransform t = p.combinedTransform();
+        DirectRuns out;
+        out.m_image = image;
+        out.m_dx = int(t.dx());
+        out.m_dy = int(t.dy());
+        const auto [r0, r1] = Probe(mode, color);
+        out.m_set = r0 & r1;      // bits that become 1
+        out.m_keep = ~r0 & r1;    // bits that keep the pixel's bit
+        out.m_flip = r0 & ~r1;    // bits that take the pixel's bit inverted
+        return out;
+    }
+
+    // Logical rectangle r; the pixels outside the image are left out, as the
+    // paint engine leaves them out.
+    void Fill(const QRect& r)
+    {
+        const QRect d = r.translated(m_dx, m_dy).intersected(m_image->rect());
+        if (d.isEmpty())
+            return;
+        uchar* bits = m_image->bits();
+        const std::size_t stride = std::size_t(m_image->bytesPerLine());
+        for (int y = d.top(); y <= d.bottom(); ++y) {
+            auto* row = reinterpret_cast<quint32*>(bits + std::size_t(y) * stride);
+            for (int x = d.left(); x <= d.right(); ++x)
+                row[x] = m_set | (row[x] & m_keep) | (~row[x] & m_flip);
+        }
+    }
+
+private:
+    // The engine's results for a black and a white opaque pixel.
+    static std::pair<quint32, quint32> Probe(QPainter::CompositionMode mode, const QColor& color)
+    {
+        struct Known {
+            QPainter::CompositionMode mode;
+            QRgb rgba;
+            quint32 r0, r1;
+        };
+        thread_local std::vector<Known> known;
+        const QRgb rgba = color.rgba();
+        for (const Known& k : known) {
+            if (k.mode == mode && k.rgba == rgba)
+                return {k.r0, k.r1};
+        }
+        QImage probe(2, 1, QImage::Format_RGB32);
+        probe.setPixel(0, 0, 0xff000000u);
+        probe.setPixel(1, 0, 0xffffffffu);
+        {
+            QPainter q(&probe);
+            q.setCompositionMode(mode);
+            q.fillRect(QRect(0, 0, 2, 1), color);
+        }
+        const auto* px = reinterpret_cast<const quint32*>(probe.constBits());
+        if (known.size() >= 64)
+            known.clear();
+        known.push_back({mode, rgba, px[0], px[1]});
+        return {px[0], px[1]};
+    }
+
+    QImage* m_image = nullptr;
+    int m_dx = 0, m_dy = 0;
+    quint32 m_set = 0, m_keep = 0, m_flip = 0;
+};
+
 // Paints pixels handed over one at a time as runs: consecutive pixels of one
 // column (or one row) become one rectangle one pixel wide; each pixel is
 // painted exactly once, as drawPoints paints it, in the painter's
 // composition mode.
 class RunPainter {
 public:
-    RunPainter(QPainter& p, const QColor& color) : m_p(p), m_color(color) {}
+    RunPainter(QPainter& p, const QColor& color)
+        : m_p(p), m_color(color), m_direct(DirectRuns::For(p, color))
+    {
+    }
     ~RunPainter() { Flush(); }
     void Add(QPoint q)
     {
@@ -154,10 +246,14 @@ public:
     }
     void Flush()
     {
-        if (m_kind != Kind::Empty)
-            m_p.fillRect(QRect(QPoint(std::min(m_start.x(), m_last.x()), std::min(m_start.y(), m_last.y())),
-                               QPoint(std::max(m_start.x(), m_last.x()), std::max(m_start.y(), m_last.y()))),
-                         m_color);
+        if (m_kind != Kind::Empty) {
+            const QRect run(QPoint(std::min(m_start.x(), m_last.x()), std::min(m_start.y(), m_last.y())),
+                            QPoint(std::max(m_start.x(), m_last.x()), std::max(m_start.y(), m_last.y())));
+            if (m_direct)
+                m_direct->Fill(run);
+            else
+                m_p.fillRect(run, m_color);
+        }
         m_kind = Kind::Empty;
     }
 
@@ -165,6 +261,7 @@ private:
     enum class Kind { Empty, Single, Column, Row };
     QPainter& m_p;
     QColor m_color;
+    std::optional<DirectRuns> m_direct;
     Kind m_kind = Kind::Empty;
     QPoint m_start, m_last;
     int m_step = 0;

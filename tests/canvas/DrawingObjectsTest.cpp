@@ -91,4 +91,49 @@ TEST(GdiLine, PaintsBresenhamsPixelsWithoutTheLastOnce)
     }
 }
 
+// A solid line on an unclipped RGB32 picture (its pixels written straight
+// into the image) equals the same line painted by the paint engine (a clip
+// of the whole picture keeps the engine painting it): every raster
+// operation, colours with mixed bits, a picture of varied pixels, and lines
+// running off the picture on each side.
+TEST(GdiLine, StraightIntoTheImageEqualsThePaintEngine)
+{
+    const std::pair<QPainter::CompositionMode, const char*> modes[] = {
+        {QPainter::CompositionMode_SourceOver, "copy"},
+        {QPainter::RasterOp_SourceOrNotDestination, "merge pen not"},
+        {QPainter::RasterOp_SourceAndDestination, "mask pen"},
+        {QPainter::RasterOp_SourceOrDestination, "merge pen"},
+        {QPainter::CompositionMode_Xor, "xor (left to the engine)"},
+    };
+    const QColor colours[] = {QColor(0, 0, 0), QColor(255, 255, 255), QColor(0x35, 0xca, 0x0f),
+                              QColor(200, 40, 90, 128)};
+    const Segment offPicture[] = {{{-10, 5}, {70, 12}}, {{5, -20}, {9, 80}}, {{-5, -5}, {70, 70}},
+                                  {{62, 30}, {90, 31}}};
+    QImage picture(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) picture.setPixel(x, y, qRgb(x * 4, (x * y) & 255, 255 - y * 3));
+    for (const auto& [mode, name] : modes)
+    for (const QColor& colour : colours)
+    for (const QPoint shift : {QPoint(0, 0), QPoint(2, 3)}) {
+        auto draw = [&](bool clip) {
+            QImage image = picture.copy();
+            QPainter p(&image);
+            p.translate(shift);
+            if (clip)
+                p.setClipRect(QRect(-shift, image.size()));
+            p.setPen(gdi::SolidPen(colour));
+            p.setCompositionMode(mode);
+            for (const Segment& s : kSegments) gdi::Line(p, s.a, s.b);
+            for (const Segment& s : offPicture) gdi::Line(p, s.a, s.b);
+            p.end();
+            return image;
+        };
+        const QImage direct = draw(false);
+        EXPECT_TRUE(direct == draw(true)) << name << " colour " << colour.name(QColor::HexArgb).toStdString()
+                                          << " shift " << shift.x();
+        if (mode == QPainter::CompositionMode_SourceOver)
+            EXPECT_FALSE(direct == picture) << name;
+    }
+}
+
 }  // namespace

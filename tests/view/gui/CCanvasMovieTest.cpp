@@ -8,6 +8,7 @@
 #include "view/gui/ViewTestFixture.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QSoundEffect>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -241,6 +242,52 @@ TEST_F(CCanvasMovieTest, EveryAllDataFrameEqualsAFullRenderOfTheCanvas)
     EXPECT_EQ(shorterShown, (std::vector<int>{19, 23, 27, 27, 27, 27, 27, 0, 4, 8}));
     EXPECT_EQ(first->m_info.frameCursors[0], 8);
     EXPECT_EQ(unticked->m_info.frameCursors[0], 19);
+}
+
+// Clipped renders of small rectangles put together equal the full render,
+// with every decoration of the waves on (time axis and label, scale bar and
+// label, pointer lines, threshold lines, personal mark): the canvas rendered
+// without them, then tiles of 9 x 9 pixels swept over the measurement with
+// them, each rendered alone.
+TEST_F(CCanvasMovieTest, ClippedRendersOfSmallTilesEqualTheFullRender)
+{
+    CRmData* d = AddWavyMeasurement(Add(48, "tiles", 40, 48), *view, 40);
+    d->m_info.threshold = 40;
+    d->m_info.imageGain = 1;
+    auto decorate = [&](std::uint8_t on) {
+        d->m_info.xScale = on;
+        d->m_info.yScale = on;
+        d->m_info.pointerLine = on;
+        d->m_info.thresholdLine = on;
+        d->m_geometry.personalMarkFrame = on ? 20 : 0;
+    };
+    decorate(1);
+    view->RenderCanvas();
+    const QImage full = view->Surface().Image().copy();
+    QRect bounds;
+    {
+        QImage scratch(1, 1, QImage::Format_RGB32);
+        QPainter measure(&scratch);
+        measure.setFont(view->CanvasFont());
+        bounds = d->GetBoundingRect(measure).adjusted(-20, -20, 20, 20).intersected(full.rect());
+    }
+    ASSERT_FALSE(bounds.isEmpty());
+    decorate(0);
+    view->RenderCanvas();
+    ASSERT_FALSE(view->Surface().Image() == full);
+    decorate(1);
+    for (int y = bounds.top(); y <= bounds.bottom(); y += 9)
+        for (int x = bounds.left(); x <= bounds.right(); x += 9)
+            view->RenderClippedRects({QRect(x, y, 9, 9)});
+    const QImage tiled = view->Surface().Image();
+    int wrong = 0;
+    QPoint first;
+    for (int y = 0; y < full.height(); ++y)
+        for (int x = 0; x < full.width(); ++x) {
+            if (tiled.pixel(x, y) != full.pixel(x, y) && wrong++ == 0)
+                first = QPoint(x, y);
+        }
+    EXPECT_EQ(wrong, 0) << "first at " << first.x() << "," << first.y();
 }
 
 // A wave setting changed between two movie frames (and the measurement
