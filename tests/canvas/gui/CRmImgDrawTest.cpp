@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -264,4 +265,55 @@ TEST(CRmImgDraw, CaptionIsBlackAndItsRectangleCoversALongLabel)
         }
     EXPECT_GT(dark, 0);
     EXPECT_TRUE(DarkIn(canvas, QRect(strip.right() + 1, strip.top(), 40, 20)));
+}
+
+// An image drawn again and again (its caption measures kept from one draw to
+// the next) draws and bounds its caption exactly as a new image does, while
+// the frame label, the unit text, the painter's font and the resolution of
+// the device (the same font request at another dpi) change between draws.
+TEST(CRmImgDraw, CaptionOfARedrawnImageEqualsAFreshOne)
+{
+    struct Step {
+        int frame, timeLine, fmax, unitPoints, dpi;
+    };
+    const Step steps[] = {
+        {1, 0, 0, 9, 96},  {7, 0, 0, 9, 96},   {10, 0, 0, 9, 96}, {10, 1, 0, 9, 96},
+        {3, 1, 1, 9, 96},  {3, 1, 1, 14, 96},  {3, 1, 1, 14, 192}, {4, 1, 1, 14, 192},
+        {4, 1, 1, 14, 96}, {4, 0, 0, 9, 96},
+    };
+    Scene s(8, 4);
+    s.geometry.frameCount = 12;
+    s.frame.resize(s.frame.size() * 12, -40);
+    CRmImg kept(s.frame.data(), s.background.data(), s.table, 2, &s.geometry);
+    kept.SetPosition(QPoint(10, 10), false);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << "frame " << step.frame << " timeLine " << step.timeLine
+                                        << " fmax " << step.fmax << " points " << step.unitPoints
+                                        << " dpi " << step.dpi);
+        s.block.frameCursors[0] = step.frame;
+        s.block.timeLine = step.timeLine;
+        s.block.fmax = step.fmax;
+        CRmImg fresh(s.frame.data(), s.background.data(), s.table, 2, &s.geometry);
+        fresh.SetPosition(QPoint(10, 10), false);
+        auto draw = [&](CRmImg& img, QFont& unitFont) {
+            img.SetFrameFromList(s.block, 1);
+            QImage canvas = White(240, 90);
+            const int perMeter = int(std::lround(step.dpi / 0.0254));
+            canvas.setDotsPerMeterX(perMeter);
+            canvas.setDotsPerMeterY(perMeter);
+            QPainter p(&canvas);
+            QFont f;
+            f.setPointSize(step.unitPoints);
+            p.setFont(f);
+            unitFont = p.font();
+            img.Draw(p, s.block, 0);
+            return canvas;
+        };
+        QFont keptFont, freshFont;
+        const QImage drawnKept = draw(kept, keptFont);
+        const QRect rectKept = kept.GetRectWithCaptionText(s.block, keptFont);
+        const QImage drawnFresh = draw(fresh, freshFont);
+        EXPECT_EQ(rectKept, fresh.GetRectWithCaptionText(s.block, freshFont));
+        EXPECT_TRUE(drawnKept == drawnFresh);
+    }
 }
