@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <optional>
 #include <utility>
@@ -165,6 +166,42 @@ public:
         }
     }
 
+    // The image's pixels as logical coordinates.
+    QRect LogicalRect() const { return m_image->rect().translated(-m_dx, -m_dy); }
+
+    // The walk of Line from (x, y) with error term err towards (x1, y1), the
+    // end pixel left out, each pixel inside `clip` (logical, inside the
+    // image) combined in place; it stops once it has left `clip` for good.
+    void Walk(int x, int y, int x1, int y1, int dx, int dy, int sx, int sy, int err,
+              const QRect& clip)
+    {
+        const int left = clip.left(), right = clip.right(), top = clip.top(), bottom = clip.bottom();
+        auto* const base = reinterpret_cast<quint32*>(m_image->bits());
+        const std::ptrdiff_t stride = m_image->bytesPerLine() / std::ptrdiff_t(sizeof(quint32));
+        const std::ptrdiff_t stepX = sx, stepY = sy * stride;
+        std::ptrdiff_t at = (std::ptrdiff_t(y) + m_dy) * stride + x + m_dx;
+        const quint32 set = m_set, keep = m_keep, flip = m_flip;
+        while (x != x1 || y != y1) {
+            if (x >= left && x <= right && y >= top && y <= bottom) {
+                quint32& px = base[at];
+                px = set | (px & keep) | (~px & flip);
+            } else if ((sx > 0 ? x > right : x < left) || (sy > 0 ? y > bottom : y < top)) {
+                break;
+            }
+            const int e2 = 2 * err;
+            if (e2 >= dy) {
+                err += dy;
+                x += sx;
+                at += stepX;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                y += sy;
+                at += stepY;
+            }
+        }
+    }
+
 private:
     // The engine's results for a black and a white opaque pixel.
     static std::pair<quint32, quint32> Probe(QPainter::CompositionMode mode, const QColor& color)
@@ -277,7 +314,9 @@ void Line(QPainter& p, QPoint a, QPoint b)
 // Bresenham from a towards b, every pixel but b's, with the painter's pen.
 // Thin pens are plotted pixel by pixel so that the end pixel is left out
 // and the result does not depend on the paint engine's line rasteriser; a
-// solid one is painted as runs of pixels (the same pixels, far fewer calls).
+// solid one on an unclipped RGB32 picture is walked in the picture itself,
+// each pixel combined with the colour in place; elsewhere a solid one is
+// painted as runs of pixels (the same pixels, far fewer calls).
 // With `keep` only the pixels inside it are painted: the walk starts at the
 // first step that can reach it and stops once it has left it for good.
 void Line(QPainter& p, QPoint a, QPoint b, const QRect& keep)
@@ -293,12 +332,25 @@ void Line(QPainter& p, QPoint a, QPoint b, const QRect& keep)
     }
     const bool dashed = pen.style() != Qt::SolidLine;
     const QColor color = pen.color();
-    const bool all = keep.isNull();
+    const bool runs = !dashed && WholePixelShift(p);
+    // A solid line on an unclipped RGB32 picture is walked straight in the
+    // image, only inside `keep` and the image (pixels outside the image are
+    // left out as the paint engine leaves them out).
+    std::optional<DirectRuns> direct;
+    if (runs)
+        direct = DirectRuns::For(p, color);
+    QRect walked = keep;
+    if (direct) {
+        walked = keep.isNull() ? direct->LogicalRect() : keep.intersected(direct->LogicalRect());
+        if (walked.isEmpty())
+            return;
+    }
+    const bool all = walked.isNull();
     int x0 = a.x(), y0 = a.y();
     const int x1 = b.x(), y1 = b.y();
     const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
     const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
-    const int left = keep.left(), right = keep.right(), top = keep.top(), bottom = keep.bottom();
+    const int left = walked.left(), right = walked.right(), top = walked.top(), bottom = walked.bottom();
     auto inside = [&] { return all || (x0 >= left && x0 <= right && y0 >= top && y0 <= bottom); };
     auto gone = [&] {
         return (sx > 0 ? x0 > right : x0 < left) || (sy > 0 ? y0 > bottom : y0 < top);
@@ -324,7 +376,10 @@ void Line(QPainter& p, QPoint a, QPoint b, const QRect& keep)
             step = int(t);
         }
     }
-    const bool runs = !dashed && WholePixelShift(p);
+    if (direct) {
+        direct->Walk(x0, y0, x1, y1, dx, dy, sx, sy, err, walked);
+        return;
+    }
     std::optional<RunPainter> painter;
     if (runs)
         painter.emplace(p, color);

@@ -44,6 +44,12 @@ const Segment kSegments[] = {
     {{2, 5}, {40, 5}},   {{40, 9}, {2, 9}},   {{7, 2}, {7, 50}},  {{9, 50}, {9, 2}},
     {{3, 3}, {12, 55}},  {{50, 4}, {44, 58}}, {{1, 20}, {60, 31}}, {{60, 40}, {2, 33}},
     {{10, 10}, {30, 30}}, {{30, 10}, {10, 30}}, {{20, 20}, {21, 21}}, {{20, 20}, {20, 20}},
+    // Steep ones of one to three steps, up and down, left and right; a long
+    // steep one leaning a little each way.
+    {{24, 12}, {24, 13}}, {{24, 30}, {25, 28}}, {{26, 30}, {25, 32}}, {{40, 36}, {39, 33}},
+    {{13, 1}, {16, 62}},  {{52, 63}, {49, 1}},
+    // Shallow ones of one and two steps.
+    {{4, 26}, {3, 26}},   {{33, 28}, {35, 27}},
 };
 
 TEST(GdiLine, PaintsBresenhamsPixelsWithoutTheLastOnce)
