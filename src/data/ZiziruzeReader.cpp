@@ -97,12 +97,20 @@ bool ReadHeaders(RawFile& file, Headers& headers, const char* header1Message,
     return true;
 }
 
-bool AllocateBuffer(std::vector<std::uint8_t>& buffer, const std::string& message)
+// Sets the geometry, lets the target allocate the background and the frames
+// and sizes the one-image read buffer (reporting `memoryMessage` when that
+// fails); false when either allocation fails.
+bool PrepareFrames(RmGeometry& g, RmAnalogLayout& layout, std::uint16_t frames, float averaging,
+                   float samplingTime, CameraFrameTarget& target,
+                   std::vector<std::uint8_t>& buffer, const std::string& memoryMessage)
 {
+    SetGeometry(g, layout, frames, averaging, samplingTime);
+    if (!target.AllocateFrames(kSide, kSide, frames))
+        return false;
     try {
         buffer.assign(kImage, 0);
     } catch (const std::bad_alloc&) {
-        msg::Report(message);
+        msg::Report(memoryMessage);
         return false;
     }
     return true;
@@ -160,12 +168,9 @@ bool ReadFrm(const std::string& path, RmGeometry& g, RmAnalogLayout& layout,
         return false;
     const std::int16_t e = rec::Get<std::int16_t>(headers, 68);
     const std::int16_t a = rec::Get<std::int16_t>(headers, 70);
-    SetGeometry(g, layout, frames, std::ldexp(1.0f, a), std::ldexp(1.0f, e));
-    if (!target.AllocateFrames(kSide, kSide, frames))
-        return false;
-
     std::vector<std::uint8_t> buffer;
-    if (!AllocateBuffer(buffer, "Error[RM 0227]:Ziziruze Data File Memory Error " + path))
+    if (!PrepareFrames(g, layout, frames, std::ldexp(1.0f, a), std::ldexp(1.0f, e), target, buffer,
+                       "Error[RM 0227]:Ziziruze Data File Memory Error " + path))
         return false;
     ReadFrames(file, buffer, frames, target);
     file.Close();
@@ -201,12 +206,10 @@ bool ReadAfm(const std::string& path, RmGeometry& g, RmAnalogLayout& layout,
     const std::int16_t a = rec::Get<std::int16_t>(headers, 70);
     const std::int16_t m = rec::Get<std::int16_t>(headers, 76);
     const std::int16_t s = rec::Get<std::int16_t>(headers, 78);
-    SetGeometry(g, layout, frames, std::ldexp(1.0f, a), float(m) * 0.6f * std::ldexp(1.0f, s));
-    if (!target.AllocateFrames(kSide, kSide, frames))
-        return false;
-
     std::vector<std::uint8_t> buffer;
-    if (!AllocateBuffer(buffer, "Error[RM 0235]:Ziziruze Data File Memory Error! " + path))
+    if (!PrepareFrames(g, layout, frames, std::ldexp(1.0f, a),
+                       float(m) * 0.6f * std::ldexp(1.0f, s), target, buffer,
+                       "Error[RM 0235]:Ziziruze Data File Memory Error! " + path))
         return false;
     if (!ReadImage(file, buffer, "Error[RM 0236]:Ziziruze Data File can not read! " + path))
         return false;
