@@ -53,6 +53,18 @@ ColorTable Table()
     return t;
 }
 
+// The input of a plain render of `frame` over `background` (the block and
+// table are read at each render, so later changes to them take effect).
+ImageRenderInput PlainInput(const std::int16_t* frame, const std::int16_t* background,
+                            const RmGeometry& g, const RmInfoBlock& b, const ColorTable& t)
+{
+    ImageRenderInput in;
+    in.self = {frame, background, &g, nullptr};
+    in.block = &b;
+    in.table = &t;
+    return in;
+}
+
 }  // namespace
 
 TEST(SmoothDirectional3x3, Cases)
@@ -124,10 +136,7 @@ TEST(ImageRender, SmoothingOnlyOffTheBorderAndNotInFilterModeOne)
     RmInfoBlock b = Block();
     b.threshold = 1;
     const ColorTable t = Table();
-    ImageRenderInput in;
-    in.self = {frame.data(), bg.data(), &g, nullptr};
-    in.block = &b;
-    in.table = &t;
+    ImageRenderInput in = PlainInput(frame.data(), bg.data(), g, b, t);
     ImageRenderWork work;
     auto level = [&](int filterMode, int x, int yTop) {
         b.filterMode = std::int16_t(filterMode);
@@ -150,10 +159,7 @@ TEST(ImageRender, PlainCountsAndHistogram)
     RmInfoBlock b = Block();
     b.filterMode = 1;
     const ColorTable t = Table();
-    ImageRenderInput in;
-    in.self = {frame.data(), bg.data(), &g, nullptr};
-    in.block = &b;
-    in.table = &t;
+    ImageRenderInput in = PlainInput(frame.data(), bg.data(), g, b, t);
     DibBuffer out;
     ImageRenderStats st;
     ImageRenderWork work;
@@ -182,10 +188,7 @@ TEST(ImageRender, RefusesMissingOrBadInput)
     std::vector<std::int16_t> frame(16, 0);
     RmInfoBlock b = Block();
     const ColorTable t = Table();
-    ImageRenderInput in;
-    in.self = {frame.data(), frame.data(), &g, nullptr};
-    in.block = &b;
-    in.table = &t;
+    ImageRenderInput in = PlainInput(frame.data(), frame.data(), g, b, t);
     DibBuffer out;
     ImageRenderStats st;
     ImageRenderWork work;
@@ -311,10 +314,7 @@ TEST(ImageRender, PlainPixelsFollowTheRulesOverTheWholeValueRangeUnderChangingSe
         b.imageOffset = c.offset;
         b.threshold = c.threshold;
         b.monitorOffset = c.monitorOffset;
-        ImageRenderInput in;
-        in.self = {frame.data(), bg.data(), &g, nullptr};
-        in.block = &b;
-        in.table = &table;
+        ImageRenderInput in = PlainInput(frame.data(), bg.data(), g, b, table);
         const int gain = c.inverse ? b.imageGain : -b.imageGain;
         for (int pass = 0; pass < 2; ++pass) {
             DibBuffer out;
@@ -370,10 +370,7 @@ TEST(ImageRender, SmoothedFrameMatchesTheSingleNeighbourhoodRule)
     b.threshold = 0;
     b.filterMode = 3;
     const ColorTable t = Table();
-    ImageRenderInput in;
-    in.self = {frame.data(), bg.data(), &g, nullptr};
-    in.block = &b;
-    in.table = &t;
+    ImageRenderInput in = PlainInput(frame.data(), bg.data(), g, b, t);
     DibBuffer out;
     ImageRenderStats st;
     ImageRenderWork work;
