@@ -4,7 +4,10 @@
 // 256 x 256 x 2048 measurement at zoom 2 with two point waves, beside the
 // bare image render of a frame (the images set to the frame) timed in the same
 // iteration. Target: frames/s of the movie >= 0.5x those of the bare render
-// ("ratio"). The floor ("floor_ratio"): the bare render plus writing the
+// ("ratio"); "line_moves_ratio" is the same over the passes that move the
+// frame line in the wave boxes ("line_moves" of them; the others leave the
+// boxes as they are). The bare render leaves the measurement at its frame,
+// which is set back to the movie's before the next pass (not timed). The floor ("floor_ratio"): the bare render plus writing the
 // image at the zoom into a canvas-sized bitmap, the least a frame shown on
 // the canvas does (the frame-line columns, a few hundred pixels, left out). The all-data movie steps ten ticked 128 x 128 measurements of a
 // 1600 x 4800 canvas and renders what the frame changes in each of them in
@@ -14,6 +17,7 @@
 #include "BenchApplication.h"
 #include "BenchSupport.h"
 #include "canvas/CRmImg.h"
+#include "canvas/WaveTimeWindow.h"
 #include "data/CRmData.h"
 #include "data/DataSettings.h"
 #include "view/CanvasBenchFixture.h"
@@ -24,6 +28,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -77,12 +82,17 @@ void BM_MovieFrame(benchmark::State& state)
     const QRect placed = image.GetRect();
     QImage canvasCopy(view.Surface().Image().size(), QImage::Format_RGB32);
     canvasCopy.fill(Qt::white);
-    double played = 0, bare = 0, written = 0;
+    const WaveTimeWindow window = WaveTimeWindow::Make(d->m_info, d->m_geometry);
+    const int boxWidth = std::min<int>(d->m_info.waveSize, 400);
+    double played = 0, bare = 0, written = 0, playedMoving = 0, bareMoving = 0;
+    std::int64_t moving = 0;
     int frame = 0;
     for (auto _ : state) {
+        const std::int32_t before = d->m_info.frameCursors[0];
         const auto t0 = Clock::now();
         const bool going = movie.Step();
         const auto t1 = Clock::now();
+        const std::int32_t shown = d->m_info.frameCursors[0];
         // The bare render: the image of a frame, nothing drawn on the canvas.
         frame = (frame + 7) % frames;
         d->SetCurrentFrame(frame);
@@ -93,11 +103,21 @@ void BM_MovieFrame(benchmark::State& state)
                 std::size_t(placed.x()) * 4,
             std::size_t(canvasCopy.bytesPerLine()));
         const auto t3 = Clock::now();
+        // The measurement back at the frame the movie shows, as playback
+        // leaves it for the next pass (not timed).
+        state.PauseTiming();
+        d->SetCurrentFrame(shown);
+        state.ResumeTiming();
         if (!going)
             state.SkipWithError("the movie stopped");
         played += Seconds(t0, t1);
         bare += Seconds(t1, t2);
         written += Seconds(t2, t3);
+        if (window.X(before, 0, boxWidth) != window.X(shown, 0, boxWidth)) {
+            ++moving;
+            playedMoving += Seconds(t0, t1);
+            bareMoving += Seconds(t1, t2);
+        }
         state.SetIterationTime(Seconds(t0, t1));
     }
     movie.Stop();
@@ -106,6 +126,10 @@ void BM_MovieFrame(benchmark::State& state)
     state.counters["bare_fps"] = bare > 0 ? n / bare : 0;
     state.counters["ratio"] = played > 0 ? bare / played : 0;
     state.counters["floor_ratio"] = bare + written > 0 ? bare / (bare + written) : 0;
+    // The passes that move the frame line in the wave boxes (the others
+    // leave the boxes as they are).
+    state.counters["line_moves"] = n > 0 ? double(moving) / n : 0;
+    state.counters["line_moves_ratio"] = playedMoving > 0 ? bareMoving / playedMoving : 0;
 }
 BENCHMARK(BM_MovieFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
 

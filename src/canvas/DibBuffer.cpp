@@ -91,34 +91,91 @@ DibBuffer DibBuffer::StretchNearest(int width, int height) const
     return out;
 }
 
+namespace {
+
+// Source pixel `s` (blue, green, red) as an opaque 0xFFRRGGBB pixel.
+inline std::uint32_t OpaquePixel(const std::uint8_t* s)
+{
+    return 0xFF000000u | (std::uint32_t(s[2]) << 16) | (std::uint32_t(s[1]) << 8) | s[0];
+}
+
+// The `n` source pixels from `s` on, each written `K` times in a row to `d`.
+// A fixed count lets the compiler unroll the inner loop.
+template <int K>
+void RepeatPixels(const std::uint8_t* s, int n, std::uint32_t* d)
+{
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t v = OpaquePixel(s + 3 * std::size_t(i));
+        for (int k = 0; k < K; ++k) d[K * std::size_t(i) + std::size_t(k)] = v;
+    }
+}
+
+void RepeatPixels(const std::uint8_t* s, int n, int factor, std::uint32_t* d)
+{
+    switch (factor) {
+    case 1: RepeatPixels<1>(s, n, d); return;
+    case 2: RepeatPixels<2>(s, n, d); return;
+    case 3: RepeatPixels<3>(s, n, d); return;
+    case 4: RepeatPixels<4>(s, n, d); return;
+    default:
+        for (int i = 0; i < n; ++i)
+            std::fill_n(d + std::size_t(i) * std::size_t(factor), factor,
+                        OpaquePixel(s + 3 * std::size_t(i)));
+    }
+}
+
+}  // namespace
+
 void DibBuffer::ToScreenPixels(int width, int height, const QRect& part, std::uint8_t* out,
                                std::size_t stride) const
 {
     if (Empty() || width <= 0 || height <= 0 || part.isEmpty())
         return;
     const int x0 = part.left(), w = part.width();
-    std::vector<int> srcX(std::size_t(w), 0);
-    for (int x = 0; x < w; ++x) srcX[std::size_t(x)] = int(std::int64_t(x0 + x) * m_width / width);
-    const int firstCol = srcX.front(), cols = srcX.back() - firstCol + 1;
-    std::vector<std::uint32_t> line(std::size_t(cols), 0);
-    // One thread: the loop is a copy bound by memory, and waking a team of
-    // threads for it costs more than it saves on a busy machine. A source
-    // row is converted once; an output row showing the same source row as
-    // the one above is a copy of it.
+    // The stretched row of the part is built once per source row, in a
+    // buffer that stays in the cache, and copied to every output row that
+    // shows that source row. Stretched by a whole factor, each source column
+    // fills `factor` output columns in a row (the first and last source
+    // columns of the part maybe fewer); otherwise each output column looks
+    // its source column up.
+    const int factor = width % m_width == 0 ? width / m_width : 0;
+    std::vector<int> srcX;
+    if (factor == 0) {
+        srcX.resize(std::size_t(w));
+        for (int x = 0; x < w; ++x)
+            srcX[std::size_t(x)] = int(std::int64_t(x0 + x) * m_width / width) * 3;
+    }
+    const int firstCol = factor ? x0 / factor : 0;
+    const int lead = factor ? std::min(w, (factor - x0 % factor) % factor) : 0;
+    const int whole = factor ? (w - lead) / factor : 0;
+    auto stretchRow = [&](int top, std::uint32_t* d) {
+        const std::uint8_t* s = Row(m_height - 1 - top);
+        if (factor == 0) {
+            for (int x = 0; x < w; ++x) d[x] = OpaquePixel(s + srcX[std::size_t(x)]);
+            return;
+        }
+        int col = firstCol;
+        std::fill_n(d, lead, OpaquePixel(s + std::size_t(col) * 3));
+        if (lead > 0)
+            ++col;
+        RepeatPixels(s + std::size_t(col) * 3, whole, factor, d + lead);
+        col += whole;
+        const int done = lead + whole * factor;
+        if (done < w)
+            std::fill_n(d + done, w - done, OpaquePixel(s + std::size_t(col) * 3));
+    };
+    // One thread: the loop is a copy bound by memory. A team of threads
+    // writes it faster, but the team's waiting threads then slow the image
+    // render that comes next on a machine with few free cores.
+    std::vector<std::uint32_t> wide(std::size_t(w), 0);
     int lastTop = -1;
     for (int y = 0; y < part.height(); ++y) {
         const int top = int(std::int64_t(part.top() + y) * m_height / height);
-        auto* d = reinterpret_cast<std::uint32_t*>(out + std::size_t(y) * stride);
-        if (top == lastTop) {
-            std::memcpy(d, out + std::size_t(y - 1) * stride, std::size_t(w) * 4);
-            continue;
+        if (top != lastTop) {
+            lastTop = top;
+            stretchRow(top, wide.data());
         }
-        lastTop = top;
-        const std::uint8_t* s = Row(m_height - 1 - top) + std::size_t(firstCol) * 3;
-        for (int x = 0; x < cols; ++x, s += 3)
-            line[std::size_t(x)] =
-                0xFF000000u | (std::uint32_t(s[2]) << 16) | (std::uint32_t(s[1]) << 8) | s[0];
-        for (int x = 0; x < w; ++x) d[x] = line[std::size_t(srcX[std::size_t(x)] - firstCol)];
+        std::memcpy(out + std::size_t(y) * stride, wide.data(), std::size_t(w) * 4);
     }
 }
 

@@ -92,7 +92,8 @@ TEST(DibBuffer, StretchNearest)
 
 // The 32-bit screen pixels of any part of the stretched picture are those of
 // StretchNearest shown as a QImage: growing, shrinking, odd factors and
-// parts that start inside a stretched pixel.
+// parts that start inside a stretched pixel, end inside one or lie inside
+// one, for whole factors 1 to 5 and 7.
 TEST(DibBuffer, ScreenPixelsArePartsOfTheNearestStretch)
 {
     struct Case {
@@ -104,7 +105,9 @@ TEST(DibBuffer, ScreenPixelsArePartsOfTheNearestStretch)
         {5, 3, 10, 6, QRect(0, 0, 10, 6)},  {5, 3, 10, 6, QRect(3, 1, 5, 4)},
         {7, 4, 21, 12, QRect(1, 2, 19, 9)}, {9, 6, 4, 3, QRect(0, 0, 4, 3)},
         {9, 6, 4, 3, QRect(1, 1, 2, 2)},    {4, 4, 4, 4, QRect(2, 0, 2, 4)},
-        {6, 5, 13, 11, QRect(12, 10, 1, 1)},
+        {6, 5, 13, 11, QRect(12, 10, 1, 1)}, {4, 3, 16, 12, QRect(0, 0, 16, 12)},
+        {3, 2, 12, 8, QRect(1, 1, 2, 3)},   {3, 2, 15, 4, QRect(2, 0, 11, 4)},
+        {2, 2, 14, 2, QRect(0, 0, 14, 2)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " to " << c.dw << "x" << c.dh);

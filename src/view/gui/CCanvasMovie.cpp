@@ -35,10 +35,10 @@ std::vector<QRect> CaptionRects(const CRmData& d, const QFont& font)
 
 // The canvas rectangles a move of the active cursor from `from` to `to`
 // changes: the images with their captions before (`oldCaptions`) and after
-// the move and, in each wave box, the columns of the old and the new frame
-// line. Empty when more may change (other kinds of wave, value texts, a
-// cursor entering or leaving the data): the whole measurement is redrawn
-// then.
+// the move and, in each wave box where the frame line moves, the columns of
+// the old and the new frame line. Empty when more may change (other kinds of
+// wave, value texts, a cursor entering or leaving the data): the whole
+// measurement is redrawn then.
 std::vector<QRect> MovieFrameRects(const CRmData& d, std::int32_t from, std::int32_t to,
                                    bool waveValueShown, const std::vector<QRect>& oldCaptions,
                                    const QFont& font)
@@ -58,11 +58,13 @@ std::vector<QRect> MovieFrameRects(const CRmData& d, std::int32_t from, std::int
         if (w->IsAnalog() || w->GetAdcChannel() != 0 || w->GetStimBits() != 0 ||
             w->GetStimChannel() > 0 || w->IsPixelCount())
             return {};
+        // Frames sharing a column of the box leave its frame line where it
+        // is: nothing of the box changes then.
         const QPoint box = w->GetPosition();
-        for (const std::int32_t cursor : {from, to}) {
-            const std::int32_t x = win.X(cursor, box.x(), W);
-            rects.push_back(QRect(x - 1, box.y() - 1, 3, 103));
-        }
+        const std::int32_t x0 = win.X(from, box.x(), W), x1 = win.X(to, box.x(), W);
+        if (x0 == x1)
+            continue;
+        for (const std::int32_t x : {x0, x1}) rects.push_back(QRect(x - 1, box.y() - 1, 3, 103));
     }
     return rects;
 }

@@ -153,14 +153,15 @@ CRmData* AddWavyMeasurement(CRmData* d, CTarqoView& view, int w = 80)
 
 // Each frame the movie leaves on the canvas is the canvas rendered whole at
 // that frame: with the frame line, without it, with value texts, with a
-// second cursor standing still, and with a frame label (a time) wider than
-// its narrow image.
+// second cursor standing still, with a frame label (a time) wider than its
+// narrow image, and with wave boxes narrower than the frames (frames share a
+// column of the box, the frame line now stays, now moves).
 TEST_F(CCanvasMovieTest, EveryFrameEqualsAFullRenderOfTheCanvas)
 {
     struct Case {
         const char* name;
         int frameLine, dispVal, cursors, step;
-        int width = 80, timeLine = 0;
+        int width = 80, timeLine = 0, waveSize = 400;
     };
     const Case cases[] = {
         {"frame line", 1, 0, 1, 1},
@@ -168,6 +169,7 @@ TEST_F(CCanvasMovieTest, EveryFrameEqualsAFullRenderOfTheCanvas)
         {"no frame line", 0, 0, 1, 3},
         {"second cursor", 1, 0, 2, 5},
         {"long label", 1, 0, 1, 4, 8, 1},  // 47.00 ms, then 0.00 ms
+        {"frames sharing columns", 1, 0, 1, 1, 80, 0, 20},  // 48 frames in 20 pixels
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -175,6 +177,7 @@ TEST_F(CCanvasMovieTest, EveryFrameEqualsAFullRenderOfTheCanvas)
         CRmData* d = AddWavyMeasurement(
             Add(48, "wavy" + std::to_string(n++), c.width, 48), *view, c.width);
         d->m_info.timeLine = std::uint8_t(c.timeLine);
+        d->m_info.waveSize = c.waveSize;
         d->m_info.frameLine = std::uint8_t(c.frameLine);
         d->m_info.dispVal = std::int16_t(c.dispVal);
         d->m_info.movieStep = c.step;
