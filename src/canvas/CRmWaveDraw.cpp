@@ -154,13 +154,16 @@ void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInf
     };
     auto text = [&](int x, int y, const QString& s, gdi::HAlign h, gdi::VAlign v) {
         if (clipped) {
-            // Rows first (no measuring): every alignment keeps the glyphs
-            // within two line heights of y; then the measured width, with a
-            // line height to spare on each side for overhanging glyphs.
+            // First without measuring: every alignment keeps the glyphs
+            // within two line heights of y, a left-aligned text right of x
+            // and a right-aligned one left of it, with a line height to
+            // spare for overhanging glyphs; then the measured width.
             const QFontMetrics fm(dc.font());
             const int lh = fm.height() + fm.leading() + 2;
-            const QRect rows(QPoint(INT_MIN / 4, y - 2 * lh), QPoint(INT_MAX / 4, y + 2 * lh));
-            if (!meets(rows))
+            const int far = INT_MAX / 4;
+            const int from = h == gdi::AlignLeft ? x - lh : -far;
+            const int to = h == gdi::AlignRight ? x + lh : far;
+            if (!meets(QRect(QPoint(from, y - 2 * lh), QPoint(to, y + 2 * lh))))
                 return;
             const int w = fm.horizontalAdvance(s);
             const int left = h == gdi::AlignRight ? x - w : h == gdi::AlignCenter ? x - w / 2 : x;
