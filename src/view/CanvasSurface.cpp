@@ -5,6 +5,10 @@
 
 #include <QPainter>
 #include <QPen>
+#include <QTransform>
+
+#include <cmath>
+#include <optional>
 
 namespace view {
 namespace {
@@ -19,6 +23,49 @@ QPen MakePen(CanvasPen pen)
     if (s.dashed)
         out.setDashPattern({18.0, 6.0});
     return out;
+}
+
+// Outlines `rect` as drawRect(rect.adjusted(0, 0, -1, -1)) does with a
+// solid pen of width `w` (flat caps, miter joins, no antialiasing). On an
+// image painted with a whole-pixel shift that outline is the band between
+// two rectangles: each edge at c covers the pixels c - w / 2 to
+// c + (w + 1) / 2 - 1, and the miter joins fill the corners. The band is
+// filled as four rectangles, far faster than stroking the outline under a
+// clip; elsewhere (a printer, a scaling painter) the outline is stroked.
+void DrawFrame(QPainter& p, const QRect& rect, const QPen& pen)
+{
+    const QRect path = rect.adjusted(0, 0, -1, -1);
+    const QTransform t = p.combinedTransform();
+    const bool bandFill = p.device() && p.device()->devType() == QInternal::Image &&
+                          pen.style() == Qt::SolidLine && pen.color().alpha() == 255 &&
+                          pen.width() >= 1 && t.type() <= QTransform::TxTranslate &&
+                          t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy()) &&
+                          path.width() > 0 && path.height() > 0 &&
+                          p.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                          p.opacity() == 1.0;
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    if (!bandFill) {
+        p.drawRect(path);
+        return;
+    }
+    // The path's edges: drawRect(QRect) runs from left to left + width.
+    const int l = path.left(), r = path.left() + path.width();
+    const int t0 = path.top(), b = path.top() + path.height();
+    const int before = pen.width() / 2, after = (pen.width() + 1) / 2 - 1;
+    const QRect outer(QPoint(l - before, t0 - before), QPoint(r + after, b + after));
+    const QRect inner(QPoint(l + after + 1, t0 + after + 1), QPoint(r - before - 1, b - before - 1));
+    const QColor color = pen.color();
+    if (inner.isEmpty()) {
+        p.fillRect(outer, color);
+        return;
+    }
+    p.fillRect(QRect(outer.topLeft(), QPoint(outer.right(), inner.top() - 1)), color);
+    p.fillRect(QRect(QPoint(outer.left(), inner.bottom() + 1), outer.bottomRight()), color);
+    p.fillRect(QRect(QPoint(outer.left(), inner.top()), QPoint(inner.left() - 1, inner.bottom())),
+               color);
+    p.fillRect(QRect(QPoint(inner.right() + 1, inner.top()), QPoint(outer.right(), inner.bottom())),
+               color);
 }
 
 }  // namespace
@@ -45,13 +92,21 @@ void RenderCanvasSteps(QPainter& p, const std::vector<RenderStep>& steps,
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setBrush(Qt::NoBrush);
+    // The pen of the last line step, kept while the next ones use the same
+    // (grid lines come in runs); anything else may change the painter's pen.
+    std::optional<CanvasPen> linePen;
     for (const RenderStep& s : steps) {
+        if (s.kind != RenderStep::Kind::Line)
+            linePen.reset();
         switch (s.kind) {
             case RenderStep::Kind::FillWhite:
                 p.fillRect(s.rect, Qt::white);
                 break;
             case RenderStep::Kind::Line: {
-                p.setPen(MakePen(s.pen));
+                if (linePen != s.pen) {
+                    p.setPen(MakePen(s.pen));
+                    linePen = s.pen;
+                }
                 const QPoint d = s.to - s.from;
                 const QPoint step(d.x() > 0 ? 1 : (d.x() < 0 ? -1 : 0),
                                   d.y() > 0 ? 1 : (d.y() < 0 ? -1 : 0));
@@ -60,11 +115,8 @@ void RenderCanvasSteps(QPainter& p, const std::vector<RenderStep>& steps,
                 break;
             }
             case RenderStep::Kind::Frame:
-                if (!s.rect.isEmpty()) {
-                    p.setPen(MakePen(s.pen));
-                    p.setBrush(Qt::NoBrush);
-                    p.drawRect(s.rect.adjusted(0, 0, -1, -1));
-                }
+                if (!s.rect.isEmpty())
+                    DrawFrame(p, s.rect, MakePen(s.pen));
                 break;
             case RenderStep::Kind::DrawData:
                 objects.DrawData(p, s.index, s.highlight);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <QPainter>
+#include <QPen>
+#include <QRegion>
 
 #include <algorithm>
 #include <string>
@@ -253,6 +255,73 @@ TEST(CanvasSurface, RendersGridPageLinesAndFrames)
     EXPECT_EQ(img.pixel(40, 150), grid);             // outside the 3 px pen
     const std::vector<std::string> calls = {"data1", "data0*", "text0", "text1", "line0", "line1"};
     EXPECT_EQ(objects.calls, calls);
+}
+
+// A frame outlines the very pixels a stroked rectangle of its pen covers,
+// for every pen, on rectangles down to a pixel, under no clip, a clip of two
+// rectangles and a whole-pixel shift; a half-pixel shift is stroked.
+TEST(CanvasSurface, FrameCoversThePixelsOfTheStrokedRectangle)
+{
+    const CanvasPen pens[] = {CanvasPen::Grid,          CanvasPen::PageLine,
+                              CanvasPen::CurrentData,   CanvasPen::PartnerData,
+                              CanvasPen::CurrentObject, CanvasPen::Annotation};
+    const QRect rects[] = {QRect(10, 12, 30, 21), QRect(7, 9, 4, 4), QRect(20, 20, 3, 3),
+                           QRect(30, 8, 2, 2),    QRect(5, 30, 1, 9), QRect(12, 40, 9, 1),
+                           QRect(44, 44, 1, 1)};
+    struct Setup {
+        const char* name;
+        QRegion clip;
+        QPointF shift;
+    };
+    QRegion twoRects(QRect(0, 0, 64, 15));
+    twoRects += QRect(25, 25, 11, 30);
+    const Setup setups[] = {{"plain", QRegion(), QPointF()},
+                            {"clipped", twoRects, QPointF()},
+                            {"shifted", QRegion(), QPointF(3, -2)},
+                            {"half-pixel shift", QRegion(), QPointF(0.5, 0.5)}};
+    RecordingObjects objects;
+    for (const CanvasPen pen : pens) {
+        const view::CanvasPenStyle style = view::PenStyle(pen);
+        QPen stroke(QColor(style.red, style.green, style.blue));
+        stroke.setWidth(style.width);
+        stroke.setCapStyle(Qt::FlatCap);
+        stroke.setJoinStyle(Qt::MiterJoin);
+        if (style.dashed)
+            stroke.setDashPattern({18.0, 6.0});
+        for (const QRect& r : rects) {
+            for (const Setup& setup : setups) {
+                SCOPED_TRACE(testing::Message() << "pen " << int(pen) << ", " << r.x() << ","
+                                                << r.y() << " " << r.width() << "x" << r.height()
+                                                << ", " << setup.name);
+                auto begin = [&](QPainter& p) {
+                    p.translate(setup.shift);
+                    if (!setup.clip.isEmpty())
+                        p.setClipRegion(setup.clip);
+                };
+                QImage framed(64, 64, QImage::Format_RGB32), stroked(64, 64, QImage::Format_RGB32);
+                framed.fill(Qt::white);
+                stroked.fill(Qt::white);
+                {
+                    QPainter p(&framed);
+                    begin(p);
+                    RenderStep step{};
+                    step.kind = Kind::Frame;
+                    step.rect = r;
+                    step.pen = pen;
+                    view::RenderCanvasSteps(p, {step}, objects);
+                }
+                {
+                    QPainter p(&stroked);
+                    begin(p);
+                    p.setRenderHint(QPainter::Antialiasing, false);
+                    p.setPen(stroke);
+                    p.setBrush(Qt::NoBrush);
+                    p.drawRect(r.adjusted(0, 0, -1, -1));
+                }
+                EXPECT_TRUE(framed == stroked);
+            }
+        }
+    }
 }
 
 TEST(CanvasSurface, DirtyRectangleRendersOnlyInside)

@@ -290,8 +290,9 @@ void CTarqoView::RenderClippedRects(const std::vector<QRect>& rects)
 
 QFont CTarqoView::CanvasFont() const
 {
-    QPainter measure(&MeasureDevice());
-    return measure.font();
+    // What a painter begun on the canvas bitmap starts with: the default
+    // font made for the device.
+    return QFont(QFont(), &MeasureDevice());
 }
 
 void CTarqoView::InvalidateData(CRmData* data)

@@ -7,6 +7,8 @@
 #include "view/gui/MovieSound.h"
 #include "view/gui/ViewTestFixture.h"
 
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSoundEffect>
@@ -291,6 +293,26 @@ TEST_F(CCanvasMovieTest, ClippedRendersOfSmallTilesEqualTheFullRender)
                 first = QPoint(x, y);
         }
     EXPECT_EQ(wrong, 0) << "first at " << first.x() << "," << first.y();
+}
+
+// The font the movie measures captions in is the one a painter on a bitmap
+// like the canvas's starts with, also after the application's font changes.
+TEST_F(CCanvasMovieTest, CanvasFontIsThatOfAPainterOnTheCanvasBitmap)
+{
+    const QFont kept = QGuiApplication::font();
+    QFont large = kept;
+    large.setPixelSize(23);
+    large.setItalic(true);
+    for (const QFont& app : {kept, large}) {
+        QGuiApplication::setFont(app);
+        QImage canvas(view->Surface().Image().size(), view->Surface().Image().format());
+        QPainter painter(&canvas);
+        EXPECT_EQ(view->CanvasFont(), painter.font());
+        EXPECT_TRUE(QFontMetrics(view->CanvasFont()) == QFontMetrics(painter.font()));
+        EXPECT_EQ(QFontMetrics(view->CanvasFont()).horizontalAdvance("frame 1234"),
+                  QFontMetrics(painter.font()).horizontalAdvance("frame 1234"));
+    }
+    QGuiApplication::setFont(kept);
 }
 
 // A wave setting changed between two movie frames (and the measurement
