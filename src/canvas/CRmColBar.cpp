@@ -12,6 +12,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <array>
@@ -198,6 +199,12 @@ void CRmColBar::Draw(QPainter& dc) const
     if (m_pixels.Empty())
         return;
     const int x = m_position.x(), y = m_position.y();
+    const bool labels = m_info && (m_info->divFlags & 0x10) && m_info->fmax != 0;
+    // Without labels every pixel lies in the bar and its centre line: a clip
+    // (parts of the canvas rendered again) missing them leaves nothing to do.
+    if (!labels && dc.hasClipping() &&
+        !dc.clipRegion().intersects(QRect(QPoint(x - 5, y), QPoint(x + 15, y + kHeight))))
+        return;
     dc.save();
     dc.setRenderHint(QPainter::SmoothPixmapTransform, false);
     dc.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -211,7 +218,6 @@ void CRmColBar::Draw(QPainter& dc) const
     dc.setBrush(Qt::NoBrush);
     gdi::Rectangle(dc, x, y, x + 10, y + kHeight);
 
-    const bool labels = m_info && (m_info->divFlags & 0x10) && m_info->fmax != 0;
     if (labels) {
         // 3. The dF/Fmax scale.
         dc.setFont(m_font);

@@ -9,6 +9,7 @@
 #include "canvas/CRmWave.h"
 #include "canvas/DrawingObjects.h"
 #include "canvas/FontFromLogFont.h"
+#include "canvas/TextMeasure.h"
 #include "data/MergeWindowLinks.h"
 
 #include <QFontMetrics>
@@ -412,10 +413,10 @@ QRect CRmData::GetBoundingRect(QPainter& dc) const
     QRect r(x - kBoundsMarginX, y - kBoundsMarginY, w + 2 * kBoundsMarginX, h + 2 * kBoundsMarginY);
     for (const auto& img : m_images) r = r.united(img->GetRectWithCaptionText(m_info, dc.font()));
     for (const auto& wave : m_waves) r = r.united(wave->GetExtentRect());
-    const QFontMetrics metrics(FontFromLogFont(m_info.titleFont), dc.device());
     const QString title = QString::fromStdString(GetName());
-    const QRect titleRect(x, y - metrics.height(), metrics.horizontalAdvance(title),
-                          metrics.height());
+    const TextMeasure m =
+        MeasureText(QFont(FontFromLogFont(m_info.titleFont), dc.device()), title, false);
+    const QRect titleRect(x, y - m.height, m.advance, m.height);
     r = r.united(titleRect);
     if (m_info.showColorBar && m_colorBar)
         r = r.united(m_colorBar->GetRect());
@@ -424,11 +425,17 @@ QRect CRmData::GetBoundingRect(QPainter& dc) const
 
 void CRmData::Draw(QPainter& dc, CRmWave* selectedWave)
 {
-    // 1. Title, standing on the main image's top edge.
+    // 1. Title, standing on the main image's top edge; under a clip (parts
+    // of the canvas rendered again) only when the clip meets its ink.
     dc.save();
     dc.setFont(FontFromLogFont(m_info.titleFont));
-    gdi::Text(dc, m_position.x(), m_position.y(), QString::fromStdString(GetName()), gdi::AlignLeft,
-              gdi::AlignBottom, gdi::FromColorRef(m_info.titleColor));
+    const QString title = QString::fromStdString(GetName());
+    const int x = m_position.x(), y = m_position.y();
+    if (!dc.hasClipping() ||
+        dc.clipRegion().intersects(
+            MeasureText(dc.font(), title, true).InkAt(x, y, gdi::AlignLeft, gdi::AlignBottom)))
+        gdi::Text(dc, x, y, title, gdi::AlignLeft, gdi::AlignBottom,
+                  gdi::FromColorRef(m_info.titleColor));
     dc.restore();
 
     // 2. Images; the main image's position is the waves' origin.

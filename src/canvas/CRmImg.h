@@ -188,25 +188,9 @@ private:
         QPoint unitAt, labelAt;  // baseline origins
     };
     CaptionLayout LayoutCaption(const RmInfoBlock& block, const QFont& unitFont) const;
-    // The last measures of one caption text in one font. They are used again
-    // only for the same text in the very same shared font data (equal
-    // QFontMetrics built from the font alone): the same font engine at the
-    // same resolution, so the same numbers. A movie frame measures the old
-    // label the last draw measured and the new label once for its rectangle
-    // and its draw.
-    struct TextMeasure {
-        QFont font;
-        QString text;
-        int ascent = 0, height = 0, advance = 0;
-        QRect ink;  // boundingRect(text) about the baseline origin
-        bool valid = false, hasInk = false;
-    };
-    const TextMeasure& Measure(TextMeasure& slot, const QFont& font, const QString& text,
-                               bool ink) const;
     bool ValidStripe(int stripe) const { return stripe >= 0 && stripe < kStripes; }
 
     QFont m_captionFont;
-    mutable TextMeasure m_unitMeasure, m_labelMeasure;
     std::int32_t m_frame = 0;
     DibBuffer m_bitmap;
     DibBuffer m_zoomedBitmap;

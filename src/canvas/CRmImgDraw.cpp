@@ -2,6 +2,7 @@
 // caption line below.
 #include "canvas/CRmImg.h"
 
+#include "canvas/TextMeasure.h"
 #include "data/RmRecords.h"
 
 #include <QFontMetrics>
@@ -85,27 +86,6 @@ void CRmImg::Draw(QPainter& painter, const RmInfoBlock& block, int stripe)
     painter.restore();
 }
 
-const CRmImg::TextMeasure& CRmImg::Measure(TextMeasure& slot, const QFont& font,
-                                            const QString& text, bool ink) const
-{
-    const QFontMetrics metrics(font);
-    if (!slot.valid || slot.text != text || !(QFontMetrics(slot.font) == metrics) ||
-        !(slot.font == font)) {
-        slot.font = font;
-        slot.text = text;
-        slot.ascent = metrics.ascent();
-        slot.height = metrics.height();
-        slot.advance = metrics.horizontalAdvance(text);
-        slot.valid = true;
-        slot.hasInk = false;
-    }
-    if (ink && !slot.hasInk) {
-        slot.ink = metrics.boundingRect(text);
-        slot.hasInk = true;
-    }
-    return slot;
-}
-
 CRmImg::CaptionLayout CRmImg::LayoutCaption(const RmInfoBlock& block, const QFont& unitFont) const
 {
     const QRect rect = GetRect();
@@ -113,11 +93,11 @@ CRmImg::CaptionLayout CRmImg::LayoutCaption(const RmInfoBlock& block, const QFon
     const int captionTop = m_position.y() + rect.height();
     CaptionLayout out;
     out.unit = QString::fromLatin1(block.fmax != 0 ? "dF/Fmax" : "dF");
-    const TextMeasure& unit = Measure(m_unitMeasure, unitFont, out.unit, false);
+    const TextMeasure unit = MeasureText(unitFont, out.unit, false);
     out.unitAt = QPoint(x, captionTop + unit.ascent);
     const int w1 = unit.advance;
     out.label = QString::fromStdString(GetFrameLabel(block));
-    const TextMeasure& label = Measure(m_labelMeasure, m_captionFont, out.label, false);
+    const TextMeasure label = MeasureText(m_captionFont, out.label, false);
     const int w = label.advance;
     const int baseline = captionTop + label.ascent;
     out.labelAt = w1 + w < rect.width() ? QPoint(x + rect.width() - w, baseline)
@@ -129,14 +109,14 @@ QRect CRmImg::GetRectWithCaptionText(const RmInfoBlock& block, const QFont& unit
 {
     const CaptionLayout caption = LayoutCaption(block, unitFont);
     // A text's advance box and its ink (which may reach past the advance).
-    auto extent = [this](TextMeasure& slot, const QFont& font, const QString& text, QPoint at) {
-        const TextMeasure& m = Measure(slot, font, text, true);
+    auto extent = [](const QFont& font, const QString& text, QPoint at) {
+        const TextMeasure m = MeasureText(font, text, true);
         const QRect box(at.x(), at.y() - m.ascent, m.advance, m.height);
         return box.united(m.ink.translated(at));
     };
     return GetRectWithCaption()
-        .united(extent(m_unitMeasure, unitFont, caption.unit, caption.unitAt))
-        .united(extent(m_labelMeasure, m_captionFont, caption.label, caption.labelAt));
+        .united(extent(unitFont, caption.unit, caption.unitAt))
+        .united(extent(m_captionFont, caption.label, caption.labelAt));
 }
 
 QRect CRmImg::GetOpaqueRect(const RmInfoBlock& block) const

@@ -7,6 +7,7 @@
 #include "data/ImageZoom.h"
 #include "canvas/CanvasSize.h"
 #include "canvas/DrawingObjects.h"
+#include "canvas/TextMeasure.h"
 #include "kernels/WaveFilters.h"
 #include "canvas/WaveTimeWindow.h"
 #include "data/CRmData.h"
@@ -119,8 +120,7 @@ void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInf
     // and the texts are drawn only where they meet a clipped rectangle: a
     // thin line rectangle by rectangle under that rectangle alone (the
     // rectangles of a clip do not overlap, so every pixel gets the same
-    // drawing once), a text only when a box surely holding its pixels meets
-    // one of them.
+    // drawing once), a text only when its ink meets one of them.
     const bool clipped = dc.hasClipping();
     std::vector<QRect> clip;
     if (clipped) {
@@ -153,23 +153,8 @@ void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInf
         }
     };
     auto text = [&](int x, int y, const QString& s, gdi::HAlign h, gdi::VAlign v) {
-        if (clipped) {
-            // First without measuring: every alignment keeps the glyphs
-            // within two line heights of y, a left-aligned text right of x
-            // and a right-aligned one left of it, with a line height to
-            // spare for overhanging glyphs; then the measured width.
-            const QFontMetrics fm(dc.font());
-            const int lh = fm.height() + fm.leading() + 2;
-            const int far = INT_MAX / 4;
-            const int from = h == gdi::AlignLeft ? x - lh : -far;
-            const int to = h == gdi::AlignRight ? x + lh : far;
-            if (!meets(QRect(QPoint(from, y - 2 * lh), QPoint(to, y + 2 * lh))))
-                return;
-            const int w = fm.horizontalAdvance(s);
-            const int left = h == gdi::AlignRight ? x - w : h == gdi::AlignCenter ? x - w / 2 : x;
-            if (!meets(QRect(QPoint(left - lh, y - 2 * lh), QPoint(left + w + lh, y + 2 * lh))))
-                return;
-        }
+        if (clipped && !meets(MeasureText(dc.font(), s, true).InkAt(x, y, h, v)))
+            return;
         gdi::Text(dc, x, y, s, h, v);
     };
 

@@ -1,5 +1,7 @@
 #include "canvas/DrawingObjects.h"
 
+#include "canvas/TextMeasure.h"
+
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainterPath>
@@ -487,26 +489,31 @@ void Ellipse(QPainter& p, int l, int t, int r, int b)
     p.restore();
 }
 
+QPoint TextOrigin(int x, int y, int advance, int ascent, int descent, HAlign h, VAlign v)
+{
+    int left = x;
+    if (h == AlignRight)
+        left = x - advance;
+    else if (h == AlignCenter)
+        left = x - advance / 2;
+    int baseline = y;
+    if (v == AlignTop)
+        baseline = y + ascent;
+    else if (v == AlignBottom)
+        baseline = y - descent;
+    return QPoint(left, baseline);
+}
+
 void Text(QPainter& p, int x, int y, const QString& text, HAlign h, VAlign v,
           const QColor& color)
 {
-    const QFontMetrics fm(p.font());
-    const int w = fm.horizontalAdvance(text);
-    int left = x;
-    if (h == AlignRight)
-        left = x - w;
-    else if (h == AlignCenter)
-        left = x - w / 2;
-    int baseline = y;
-    if (v == AlignTop)
-        baseline = y + fm.ascent();
-    else if (v == AlignBottom)
-        baseline = y - fm.descent();
+    const TextMeasure m = MeasureText(p.font(), text, false);
+    const QPoint origin = TextOrigin(x, y, m.advance, m.ascent, m.descent, h, v);
     p.save();
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.setBackgroundMode(Qt::TransparentMode);
     p.setPen(color);
-    p.drawText(QPoint(left, baseline), text);
+    p.drawText(origin, text);
     p.restore();
 }
 

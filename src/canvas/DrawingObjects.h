@@ -85,5 +85,8 @@ enum VAlign { AlignTop, AlignBottom, AlignBaseline };
 // transparent background. Raster operations do not act on text.
 void Text(QPainter& p, int x, int y, const QString& text, HAlign h, VAlign v,
           const QColor& color = QColor(0, 0, 0));
+// The baseline origin of a text `advance` wide with the font's ascent and
+// descent, its reference point at (x, y).
+QPoint TextOrigin(int x, int y, int advance, int ascent, int descent, HAlign h, VAlign v);
 
 }  // namespace gdi

@@ -251,9 +251,9 @@ TEST_F(CCanvasMovieTest, EveryAllDataFrameEqualsAFullRenderOfTheCanvas)
 
 // Clipped renders of small rectangles put together equal the full render,
 // with every decoration of the waves on (time axis and label, scale bar and
-// label, pointer lines, threshold lines, personal mark): the canvas rendered
-// without them, then tiles of 9 x 9 pixels swept over the measurement with
-// them, each rendered alone.
+// label, pointer lines, threshold lines, personal mark) and the colour bar's
+// scale: the canvas rendered without them, then tiles of 9 x 9 pixels swept
+// over the measurement with them, each rendered alone.
 TEST_F(CCanvasMovieTest, ClippedRendersOfSmallTilesEqualTheFullRender)
 {
     CRmData* d = AddWavyMeasurement(Add(48, "tiles", 40, 48), *view, 40);
@@ -265,7 +265,10 @@ TEST_F(CCanvasMovieTest, ClippedRendersOfSmallTilesEqualTheFullRender)
         d->m_info.pointerLine = on;
         d->m_info.thresholdLine = on;
         d->m_geometry.personalMarkFrame = on ? 20 : 0;
+        d->m_info.divFlags = on ? 0x10 : 0;
+        d->m_info.fmax = on ? 900 : 0;
     };
+    d->m_info.showColorBar = 1;
     decorate(1);
     view->RenderCanvas();
     const QImage full = view->Surface().Image().copy();
