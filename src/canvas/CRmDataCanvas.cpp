@@ -14,6 +14,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QRegion>
 #include <QString>
 
 #include <algorithm>
@@ -425,15 +426,21 @@ QRect CRmData::GetBoundingRect(QPainter& dc) const
 
 void CRmData::Draw(QPainter& dc, CRmWave* selectedWave)
 {
-    // 1. Title, standing on the main image's top edge; under a clip (parts
-    // of the canvas rendered again) only when the clip meets its ink.
+    // 1. Title, standing on the main image's top edge. Under a clip (parts
+    // of the canvas rendered again) only when its ink meets the clip outside
+    // the images, which are drawn next and cover it there.
     dc.save();
     dc.setFont(FontFromLogFont(m_info.titleFont));
     const QString title = QString::fromStdString(GetName());
     const int x = m_position.x(), y = m_position.y();
-    if (!dc.hasClipping() ||
-        dc.clipRegion().intersects(
-            MeasureText(dc.font(), title, true).InkAt(x, y, gdi::AlignLeft, gdi::AlignBottom)))
+    bool titleShows = true;
+    if (dc.hasClipping()) {
+        QRegion uncovered = dc.clipRegion();
+        for (const auto& img : m_images) uncovered -= img->GetOpaqueRect(m_info);
+        titleShows = uncovered.intersects(
+            MeasureText(dc.font(), title, true).InkAt(x, y, gdi::AlignLeft, gdi::AlignBottom));
+    }
+    if (titleShows)
         gdi::Text(dc, x, y, title, gdi::AlignLeft, gdi::AlignBottom,
                   gdi::FromColorRef(m_info.titleColor));
     dc.restore();

@@ -7,6 +7,7 @@
 #include <QPen>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -25,27 +26,57 @@ QPen MakePen(CanvasPen pen)
     return out;
 }
 
+// True when the painter paints an image 1:1 (a whole-pixel shift at most),
+// opaque colours straight over its pixels: a pixel a thin stroke covers is
+// then the pixel a fill of it covers.
+bool PaintsPixelsPlainly(const QPainter& p)
+{
+    const QTransform t = p.combinedTransform();
+    return p.device() && p.device()->devType() == QInternal::Image &&
+           t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) &&
+           t.dy() == std::floor(t.dy()) &&
+           p.compositionMode() == QPainter::CompositionMode_SourceOver && p.opacity() == 1.0 &&
+           !p.testRenderHint(QPainter::Antialiasing);
+}
+
+bool SolidOpaque(const QPen& pen)
+{
+    return pen.style() == Qt::SolidLine && pen.color().alpha() == 255;
+}
+
+// Draws the line from a to b in the painter's pen. A solid pen one pixel
+// wide with flat caps covers the pixels of a row or a column from the
+// smaller end to the one before the greater end (a line of no length its one
+// pixel); on a plainly painted image that run is filled at once.
+void DrawLine(QPainter& p, QPoint a, QPoint b)
+{
+    const QPen& pen = p.pen();
+    if ((a.x() == b.x() || a.y() == b.y()) && pen.width() == 1 &&
+        pen.capStyle() == Qt::FlatCap && SolidOpaque(pen) && PaintsPixelsPlainly(p)) {
+        const int l = std::min(a.x(), b.x()), r = std::max(a.x(), b.x());
+        const int t = std::min(a.y(), b.y()), bottom = std::max(a.y(), b.y());
+        const QRect run(QPoint(l, t), QPoint(std::max(l, a.y() == b.y() ? r - 1 : r),
+                                             std::max(t, a.y() == b.y() ? bottom : bottom - 1)));
+        p.fillRect(run, pen.color());
+        return;
+    }
+    p.drawLine(a, b);
+}
+
 // Outlines `rect` as drawRect(rect.adjusted(0, 0, -1, -1)) does with a
 // solid pen of width `w` (flat caps, miter joins, no antialiasing). On an
-// image painted with a whole-pixel shift that outline is the band between
-// two rectangles: each edge at c covers the pixels c - w / 2 to
-// c + (w + 1) / 2 - 1, and the miter joins fill the corners. The band is
-// filled as four rectangles, far faster than stroking the outline under a
-// clip; elsewhere (a printer, a scaling painter) the outline is stroked.
+// image painted plainly that outline is the band between two rectangles:
+// each edge at c covers the pixels c - w / 2 to c + (w + 1) / 2 - 1, and the
+// miter joins fill the corners. The band is filled as four rectangles, far
+// faster than stroking the outline under a clip; elsewhere (a printer, a
+// scaling painter) the outline is stroked.
 void DrawFrame(QPainter& p, const QRect& rect, const QPen& pen)
 {
     const QRect path = rect.adjusted(0, 0, -1, -1);
-    const QTransform t = p.combinedTransform();
-    const bool bandFill = p.device() && p.device()->devType() == QInternal::Image &&
-                          pen.style() == Qt::SolidLine && pen.color().alpha() == 255 &&
-                          pen.width() >= 1 && t.type() <= QTransform::TxTranslate &&
-                          t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy()) &&
-                          path.width() > 0 && path.height() > 0 &&
-                          p.compositionMode() == QPainter::CompositionMode_SourceOver &&
-                          p.opacity() == 1.0;
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
-    if (!bandFill) {
+    if (!SolidOpaque(pen) || pen.width() < 1 || path.width() <= 0 || path.height() <= 0 ||
+        !PaintsPixelsPlainly(p)) {
         p.drawRect(path);
         return;
     }
@@ -111,7 +142,7 @@ void RenderCanvasSteps(QPainter& p, const std::vector<RenderStep>& steps,
                 const QPoint step(d.x() > 0 ? 1 : (d.x() < 0 ? -1 : 0),
                                   d.y() > 0 ? 1 : (d.y() < 0 ? -1 : 0));
                 if (d != QPoint(0, 0))
-                    p.drawLine(s.from, s.to - step);
+                    DrawLine(p, s.from, s.to - step);
                 break;
             }
             case RenderStep::Kind::Frame:

@@ -257,68 +257,123 @@ TEST(CanvasSurface, RendersGridPageLinesAndFrames)
     EXPECT_EQ(objects.calls, calls);
 }
 
-// A frame outlines the very pixels a stroked rectangle of its pen covers,
-// for every pen, on rectangles down to a pixel, under no clip, a clip of two
-// rectangles and a whole-pixel shift; a half-pixel shift is stroked.
-TEST(CanvasSurface, FrameCoversThePixelsOfTheStrokedRectangle)
+// The painter setups the line and frame steps are checked under: none, a
+// clip of two rectangles, a whole-pixel shift, and a half-pixel shift (which
+// is stroked).
+struct PainterSetup {
+    const char* name;
+    QRegion clip;
+    QPointF shift;
+};
+
+std::vector<PainterSetup> PainterSetups()
 {
-    const CanvasPen pens[] = {CanvasPen::Grid,          CanvasPen::PageLine,
+    QRegion twoRects(QRect(0, 0, 64, 15));
+    twoRects += QRect(25, 25, 11, 30);
+    return {{"plain", QRegion(), QPointF()},
+            {"clipped", twoRects, QPointF()},
+            {"shifted", QRegion(), QPointF(3, -2)},
+            {"half-pixel shift", QRegion(), QPointF(0.5, 0.5)}};
+}
+
+// The pen a step of `pen` is stroked with.
+QPen StrokePen(CanvasPen pen)
+{
+    const view::CanvasPenStyle style = view::PenStyle(pen);
+    QPen stroke(QColor(style.red, style.green, style.blue));
+    stroke.setWidth(style.width);
+    stroke.setCapStyle(Qt::FlatCap);
+    stroke.setJoinStyle(Qt::MiterJoin);
+    if (style.dashed)
+        stroke.setDashPattern({18.0, 6.0});
+    return stroke;
+}
+
+const CanvasPen kAllPens[] = {CanvasPen::Grid,          CanvasPen::PageLine,
                               CanvasPen::CurrentData,   CanvasPen::PartnerData,
                               CanvasPen::CurrentObject, CanvasPen::Annotation};
+
+// `step` carried out on a 64 x 64 white image under `setup`, beside the
+// reference drawing; true when the two images are equal.
+template <typename Reference>
+bool StepEqualsReference(const RenderStep& step, const PainterSetup& setup, Reference reference)
+{
+    auto begin = [&](QPainter& p) {
+        p.translate(setup.shift);
+        if (!setup.clip.isEmpty())
+            p.setClipRegion(setup.clip);
+    };
+    QImage stepped(64, 64, QImage::Format_RGB32), drawn(64, 64, QImage::Format_RGB32);
+    stepped.fill(Qt::white);
+    drawn.fill(Qt::white);
+    RecordingObjects objects;
+    {
+        QPainter p(&stepped);
+        begin(p);
+        view::RenderCanvasSteps(p, {step}, objects);
+    }
+    {
+        QPainter p(&drawn);
+        begin(p);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(StrokePen(step.pen));
+        p.setBrush(Qt::NoBrush);
+        reference(p);
+    }
+    return stepped == drawn;
+}
+
+// A frame outlines the very pixels a stroked rectangle of its pen covers,
+// for every pen, on rectangles down to a pixel, under every painter setup.
+TEST(CanvasSurface, FrameCoversThePixelsOfTheStrokedRectangle)
+{
     const QRect rects[] = {QRect(10, 12, 30, 21), QRect(7, 9, 4, 4), QRect(20, 20, 3, 3),
                            QRect(30, 8, 2, 2),    QRect(5, 30, 1, 9), QRect(12, 40, 9, 1),
                            QRect(44, 44, 1, 1)};
-    struct Setup {
-        const char* name;
-        QRegion clip;
-        QPointF shift;
-    };
-    QRegion twoRects(QRect(0, 0, 64, 15));
-    twoRects += QRect(25, 25, 11, 30);
-    const Setup setups[] = {{"plain", QRegion(), QPointF()},
-                            {"clipped", twoRects, QPointF()},
-                            {"shifted", QRegion(), QPointF(3, -2)},
-                            {"half-pixel shift", QRegion(), QPointF(0.5, 0.5)}};
-    RecordingObjects objects;
-    for (const CanvasPen pen : pens) {
-        const view::CanvasPenStyle style = view::PenStyle(pen);
-        QPen stroke(QColor(style.red, style.green, style.blue));
-        stroke.setWidth(style.width);
-        stroke.setCapStyle(Qt::FlatCap);
-        stroke.setJoinStyle(Qt::MiterJoin);
-        if (style.dashed)
-            stroke.setDashPattern({18.0, 6.0});
+    for (const CanvasPen pen : kAllPens) {
         for (const QRect& r : rects) {
-            for (const Setup& setup : setups) {
+            for (const PainterSetup& setup : PainterSetups()) {
                 SCOPED_TRACE(testing::Message() << "pen " << int(pen) << ", " << r.x() << ","
                                                 << r.y() << " " << r.width() << "x" << r.height()
                                                 << ", " << setup.name);
-                auto begin = [&](QPainter& p) {
-                    p.translate(setup.shift);
-                    if (!setup.clip.isEmpty())
-                        p.setClipRegion(setup.clip);
-                };
-                QImage framed(64, 64, QImage::Format_RGB32), stroked(64, 64, QImage::Format_RGB32);
-                framed.fill(Qt::white);
-                stroked.fill(Qt::white);
-                {
-                    QPainter p(&framed);
-                    begin(p);
-                    RenderStep step{};
-                    step.kind = Kind::Frame;
-                    step.rect = r;
-                    step.pen = pen;
-                    view::RenderCanvasSteps(p, {step}, objects);
-                }
-                {
-                    QPainter p(&stroked);
-                    begin(p);
-                    p.setRenderHint(QPainter::Antialiasing, false);
-                    p.setPen(stroke);
-                    p.setBrush(Qt::NoBrush);
-                    p.drawRect(r.adjusted(0, 0, -1, -1));
-                }
-                EXPECT_TRUE(framed == stroked);
+                RenderStep step{};
+                step.kind = Kind::Frame;
+                step.rect = r;
+                step.pen = pen;
+                EXPECT_TRUE(StepEqualsReference(
+                    step, setup, [&](QPainter& p) { p.drawRect(r.adjusted(0, 0, -1, -1)); }));
+            }
+        }
+    }
+}
+
+// A line step covers the pixels of the line drawn to the pixel before its end
+// point, for every pen, rows and columns both ways, down to one pixel long,
+// and a slanted line, under every painter setup.
+TEST(CanvasSurface, LineCoversThePixelsOfTheDrawnLine)
+{
+    struct Ends {
+        QPoint from, to;
+    };
+    const Ends lines[] = {{{4, 10}, {40, 10}}, {{40, 11}, {4, 11}}, {{9, 2}, {9, 50}},
+                          {{10, 50}, {10, 2}}, {{30, 30}, {32, 30}}, {{31, 5}, {31, 7}},
+                          {{20, 20}, {21, 20}}, {{22, 40}, {22, 39}}, {{5, 5}, {41, 29}}};
+    for (const CanvasPen pen : kAllPens) {
+        for (const Ends& e : lines) {
+            for (const PainterSetup& setup : PainterSetups()) {
+                SCOPED_TRACE(testing::Message() << "pen " << int(pen) << ", " << e.from.x() << ","
+                                                << e.from.y() << " to " << e.to.x() << ","
+                                                << e.to.y() << ", " << setup.name);
+                RenderStep step{};
+                step.kind = Kind::Line;
+                step.from = e.from;
+                step.to = e.to;
+                step.pen = pen;
+                const QPoint d = e.to - e.from;
+                const QPoint back(d.x() > 0 ? 1 : (d.x() < 0 ? -1 : 0),
+                                  d.y() > 0 ? 1 : (d.y() < 0 ? -1 : 0));
+                EXPECT_TRUE(StepEqualsReference(
+                    step, setup, [&](QPainter& p) { p.drawLine(e.from, e.to - back); }));
             }
         }
     }
