@@ -12,7 +12,6 @@
 #include "canvas/TextMeasure.h"
 #include "data/MergeWindowLinks.h"
 
-#include <QFontMetrics>
 #include <QPainter>
 #include <QRegion>
 #include <QString>

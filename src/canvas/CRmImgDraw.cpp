@@ -5,7 +5,6 @@
 #include "canvas/TextMeasure.h"
 #include "data/RmRecords.h"
 
-#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QRegion>

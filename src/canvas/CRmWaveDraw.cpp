@@ -14,12 +14,10 @@
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 
-#include <QFontMetrics>
 #include <QPainter>
 #include <QRegion>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 using gdi::PenPath;
