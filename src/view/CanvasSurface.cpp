@@ -12,9 +12,7 @@
 #include <optional>
 
 namespace view {
-namespace {
-
-QPen MakePen(CanvasPen pen)
+QPen MakeCanvasPen(CanvasPen pen)
 {
     const CanvasPenStyle s = PenStyle(pen);
     QPen out(QColor(s.red, s.green, s.blue));
@@ -25,6 +23,8 @@ QPen MakePen(CanvasPen pen)
         out.setDashPattern({18.0, 6.0});
     return out;
 }
+
+namespace {
 
 // True when the painter paints an image 1:1 (a whole-pixel shift at most),
 // opaque colours straight over its pixels: a pixel a thin stroke covers is
@@ -135,7 +135,7 @@ void RenderCanvasSteps(QPainter& p, const std::vector<RenderStep>& steps,
                 break;
             case RenderStep::Kind::Line: {
                 if (linePen != s.pen) {
-                    p.setPen(MakePen(s.pen));
+                    p.setPen(MakeCanvasPen(s.pen));
                     linePen = s.pen;
                 }
                 const QPoint d = s.to - s.from;
@@ -147,7 +147,7 @@ void RenderCanvasSteps(QPainter& p, const std::vector<RenderStep>& steps,
             }
             case RenderStep::Kind::Frame:
                 if (!s.rect.isEmpty())
-                    DrawFrame(p, s.rect, MakePen(s.pen));
+                    DrawFrame(p, s.rect, MakeCanvasPen(s.pen));
                 break;
             case RenderStep::Kind::DrawData:
                 objects.DrawData(p, s.index, s.highlight);

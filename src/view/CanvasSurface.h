@@ -9,6 +9,7 @@
 #include "view/CanvasRenderPlan.h"
 
 #include <QImage>
+#include <QPen>
 
 #include <vector>
 
@@ -46,6 +47,10 @@ public:
     virtual void DrawText(QPainter& p, int index) = 0;
     virtual void DrawLine(QPainter& p, int index) = 0;
 };
+
+// The pen the steps draw lines and frames of `pen` with: its colour and
+// width, flat caps, miter joins, the page line's dashes.
+QPen MakeCanvasPen(CanvasPen pen);
 
 // Carries out render steps on a painter: fill, grid and page lines and frames
 // itself, the objects through the object painter. Lines end one pixel short of

@@ -276,19 +276,6 @@ std::vector<PainterSetup> PainterSetups()
             {"half-pixel shift", QRegion(), QPointF(0.5, 0.5)}};
 }
 
-// The pen a step of `pen` is stroked with.
-QPen StrokePen(CanvasPen pen)
-{
-    const view::CanvasPenStyle style = view::PenStyle(pen);
-    QPen stroke(QColor(style.red, style.green, style.blue));
-    stroke.setWidth(style.width);
-    stroke.setCapStyle(Qt::FlatCap);
-    stroke.setJoinStyle(Qt::MiterJoin);
-    if (style.dashed)
-        stroke.setDashPattern({18.0, 6.0});
-    return stroke;
-}
-
 const CanvasPen kAllPens[] = {CanvasPen::Grid,          CanvasPen::PageLine,
                               CanvasPen::CurrentData,   CanvasPen::PartnerData,
                               CanvasPen::CurrentObject, CanvasPen::Annotation};
@@ -316,7 +303,7 @@ bool StepEqualsReference(const RenderStep& step, const PainterSetup& setup, Refe
         QPainter p(&drawn);
         begin(p);
         p.setRenderHint(QPainter::Antialiasing, false);
-        p.setPen(StrokePen(step.pen));
+        p.setPen(view::MakeCanvasPen(step.pen));
         p.setBrush(Qt::NoBrush);
         reference(p);
     }
