@@ -7,11 +7,12 @@
 // ("ratio"); "line_moves_ratio" is the same over the passes that move the
 // frame line in the wave boxes ("line_moves" of them; the others leave the
 // boxes as they are). The bare render leaves the measurement at its frame,
-// which is set back to the movie's before the next pass (not timed). The floor ("floor_ratio"): the bare render plus writing the
-// image at the zoom into a canvas-sized bitmap, the least a frame shown on
-// the canvas does (the frame-line columns, a few hundred pixels, left out). The all-data movie steps ten ticked 128 x 128 measurements of a
-// 1600 x 4800 canvas and renders what the frame changes in each of them in
-// one clipped pass (reported).
+// which is set back to the movie's before the next pass (not timed). The
+// floor ("floor_ratio"): the bare render plus writing the image at the zoom
+// into a canvas-sized bitmap, the least a frame shown on the canvas does (the
+// frame-line columns, a few hundred pixels, left out). The all-data movie
+// steps ten ticked 128 x 128 measurements of a 1600 x 4800 canvas and renders
+// what the frame changes in each of them in one clipped pass (reported).
 //
 //   build/bench/qv_bench --benchmark_filter=Movie
 #include "BenchApplication.h"
