@@ -12,6 +12,7 @@
 #include <optional>
 
 namespace view {
+
 QPen MakeCanvasPen(CanvasPen pen)
 {
     const CanvasPenStyle s = PenStyle(pen);
@@ -75,8 +76,8 @@ void DrawFrame(QPainter& p, const QRect& rect, const QPen& pen)
     const QRect path = rect.adjusted(0, 0, -1, -1);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
-    if (!SolidOpaque(pen) || pen.width() < 1 || path.width() <= 0 || path.height() <= 0 ||
-        !PaintsPixelsPlainly(p)) {
+    if (!SolidOpaque(pen) || pen.width() < 1 || pen.joinStyle() != Qt::MiterJoin ||
+        path.width() <= 0 || path.height() <= 0 || !PaintsPixelsPlainly(p)) {
         p.drawRect(path);
         return;
     }
