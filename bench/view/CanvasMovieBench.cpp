@@ -18,7 +18,7 @@
 #include "BenchApplication.h"
 #include "BenchSupport.h"
 #include "canvas/CRmImg.h"
-#include "canvas/WaveTimeWindow.h"
+#include "canvas/CRmWave.h"
 #include "data/CRmData.h"
 #include "data/DataSettings.h"
 #include "view/CanvasBenchFixture.h"
@@ -29,7 +29,6 @@
 
 #include <QImage>
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -77,14 +76,17 @@ void BM_MovieFrame(benchmark::State& state)
         return;
     CTarqoView& view = *canvas->view;
     CRmData* d = view.GetCurrentData();
+    if (d->m_waves.empty()) {
+        state.SkipWithError("the measurement has no wave");
+        return;
+    }
+    const CRmWave& wave = *d->m_waves.front();
     CCanvasMovie& movie = CCanvasMovie::Of(view);
     movie.Start();
     const CRmImg& image = *d->m_images.front();
     const QRect placed = image.GetRect();
     QImage canvasCopy(view.Surface().Image().size(), QImage::Format_RGB32);
     canvasCopy.fill(Qt::white);
-    const WaveTimeWindow window = WaveTimeWindow::Make(d->m_info, d->m_geometry);
-    const int boxWidth = std::min<int>(d->m_info.waveSize, 400);
     double played = 0, bare = 0, written = 0, playedMoving = 0, bareMoving = 0;
     std::int64_t moving = 0;
     int frame = 0;
@@ -114,7 +116,7 @@ void BM_MovieFrame(benchmark::State& state)
         played += Seconds(t0, t1);
         bare += Seconds(t1, t2);
         written += Seconds(t2, t3);
-        if (window.X(before, 0, boxWidth) != window.X(shown, 0, boxWidth)) {
+        if (wave.FrameLineX(d->m_info, before) != wave.FrameLineX(d->m_info, shown)) {
             ++moving;
             playedMoving += Seconds(t0, t1);
             bareMoving += Seconds(t1, t2);

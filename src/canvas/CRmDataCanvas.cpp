@@ -480,7 +480,6 @@ void CRmData::Draw(QPainter& dc, CRmWave* selectedWave)
         dc.setPen(BLUE_PEN);
         dc.setBrush(BLUE_BRUSH);
         const int z = m_info.zoom;
-        const int x = m_position.x(), y = m_position.y();
         // Without enlargement each pixel is one blue dot, painted over.
         if (z <= 1)
             dc.setCompositionMode(QPainter::CompositionMode_SourceOver);

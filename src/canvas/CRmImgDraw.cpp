@@ -2,6 +2,7 @@
 // caption line below.
 #include "canvas/CRmImg.h"
 
+#include "canvas/DrawingObjects.h"
 #include "canvas/TextMeasure.h"
 #include "data/RmRecords.h"
 
@@ -11,7 +12,6 @@
 #include <QTransform>
 #include <QString>
 
-#include <cmath>
 
 namespace {
 
@@ -22,18 +22,14 @@ namespace {
 // pixels without a stretched copy of the picture, and only the clipped part.
 void DrawPicture(QPainter& painter, const DibBuffer& picture, const QRect& target)
 {
-    QPaintDevice* device = painter.device();
-    const QTransform t = painter.combinedTransform();
-    const bool direct = device && device->devType() == QInternal::Image &&
-                        painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
-                        painter.opacity() == 1.0 && t.type() <= QTransform::TxTranslate &&
-                        t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy());
-    auto* image = direct ? static_cast<QImage*>(device) : nullptr;
+    auto* image =
+        gdi::PaintsImagePlainly(painter) ? static_cast<QImage*>(painter.device()) : nullptr;
     if (!image || image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1.0 ||
         !image->isDetached()) {
         painter.drawImage(target.topLeft(), picture.ToScreenImage(target.width(), target.height()));
         return;
     }
+    const QTransform t = painter.combinedTransform();
     const QPoint shift(int(t.dx()), int(t.dy()));
     const QRect placed = target.translated(shift);
     QRegion area(placed.intersected(image->rect()));

@@ -6,6 +6,7 @@
 #include "canvas/CanvasSize.h"
 #include "canvas/FontFromLogFont.h"
 #include "canvas/RecordIo.h"
+#include "canvas/WaveTimeWindow.h"
 #include "kernels/PixelWave.h"
 #include "kernels/RegionRasterizer.h"
 #include "data/CRmData.h"
@@ -175,6 +176,18 @@ std::int32_t CRmWave::BoxWidth() const
     // Before a display block is bound the widest box keeps the wave inside
     // the canvas.
     return m_info ? m_info->waveSize : 400;
+}
+
+std::int32_t CRmWave::DrawnBoxWidth(const RmInfoBlock& info)
+{
+    return std::min<std::int32_t>(info.waveSize, 400);
+}
+
+std::int32_t CRmWave::FrameLineX(const RmInfoBlock& info, std::int32_t frame) const
+{
+    if (!m_geometry)
+        return m_position.x();
+    return WaveTimeWindow::Make(info, *m_geometry).X(frame, m_position.x(), DrawnBoxWidth(info));
 }
 
 bool CRmWave::Rebind(std::int32_t frameCount, const std::int16_t* background,

@@ -139,6 +139,12 @@ public:
     QRect GetHitRect() const;
     QRect GetPlotRect() const;
     QRect GetExtentRect() const;
+    // The width an optical wave's box is drawn with: the block's wave size,
+    // at most 400.
+    static std::int32_t DrawnBoxWidth(const RmInfoBlock& info);
+    // Where an optical wave's box shows the frame line of `frame` under
+    // `info`, as Draw places it.
+    std::int32_t FrameLineX(const RmInfoBlock& info, std::int32_t frame) const;
     QRect GetMarkerRect() const;
     void SetRegion(const std::vector<QPoint>& points, std::int32_t shape);
     bool ExportRegionPointsCsv(const std::string& path) const;

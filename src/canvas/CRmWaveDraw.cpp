@@ -83,7 +83,7 @@ void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInf
         return;
     }
 
-    const std::int32_t W = std::min<std::int32_t>(info.waveSize, 400);
+    const std::int32_t W = DrawnBoxWidth(info);
     const double z = imagezoom::Scale(info.zoom);
     const std::int32_t bx = m_position.x(), by = m_position.y();
     const std::int32_t yb = info.unsignedDisplay != 0 ? by + 100 : by + 50;

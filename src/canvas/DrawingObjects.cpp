@@ -101,10 +101,6 @@ Rop GetRop(const QPainter& p)
     }
 }
 
-namespace {
-
-// True when the painter maps points by a whole-pixel shift only, so that a
-// rectangle of one pixel's width covers exactly the pixels its points would.
 bool WholePixelShift(const QPainter& p)
 {
     const QTransform t = p.combinedTransform();
@@ -112,7 +108,12 @@ bool WholePixelShift(const QPainter& p)
            t.dy() == std::floor(t.dy());
 }
 
-}  // namespace
+bool PaintsImagePlainly(const QPainter& p)
+{
+    return p.device() && p.device()->devType() == QInternal::Image &&
+           p.compositionMode() == QPainter::CompositionMode_SourceOver && p.opacity() == 1.0 &&
+           WholePixelShift(p);
+}
 
 namespace {
 

@@ -69,6 +69,14 @@ private:
     QPoint m_cur{0, 0};
 };
 
+// True when the painter maps points by a whole-pixel shift only, so that a
+// rectangle of one pixel's width covers exactly the pixels its points would.
+bool WholePixelShift(const QPainter& p);
+// True when the painter paints a QImage 1:1 (a whole-pixel shift at most),
+// source-over at full opacity: an opaque colour then lands unchanged on the
+// very pixels a shape covers.
+bool PaintsImagePlainly(const QPainter& p);
+
 // Line from a to b without b's pixel.
 void Line(QPainter& p, QPoint a, QPoint b);
 // The same line, only its pixels inside `keep` (those a clip to `keep`

@@ -1,14 +1,13 @@
 #include "view/CanvasSurface.h"
 
+#include "canvas/DrawingObjects.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 
 #include <QPainter>
 #include <QPen>
-#include <QTransform>
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 
 namespace view {
@@ -27,17 +26,11 @@ QPen MakeCanvasPen(CanvasPen pen)
 
 namespace {
 
-// True when the painter paints an image 1:1 (a whole-pixel shift at most),
-// opaque colours straight over its pixels: a pixel a thin stroke covers is
-// then the pixel a fill of it covers.
+// True when the painter paints an image 1:1 without antialiasing: a pixel a
+// thin stroke covers is then the pixel a fill of it covers.
 bool PaintsPixelsPlainly(const QPainter& p)
 {
-    const QTransform t = p.combinedTransform();
-    return p.device() && p.device()->devType() == QInternal::Image &&
-           t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) &&
-           t.dy() == std::floor(t.dy()) &&
-           p.compositionMode() == QPainter::CompositionMode_SourceOver && p.opacity() == 1.0 &&
-           !p.testRenderHint(QPainter::Antialiasing);
+    return gdi::PaintsImagePlainly(p) && !p.testRenderHint(QPainter::Antialiasing);
 }
 
 bool SolidOpaque(const QPen& pen)

@@ -2,7 +2,6 @@
 
 #include "canvas/CRmImg.h"
 #include "canvas/CRmWave.h"
-#include "canvas/WaveTimeWindow.h"
 #include "data/CRmData.h"
 #include "view/MovieRules.h"
 #include "view/gui/CTarqoView.h"
@@ -52,19 +51,17 @@ std::vector<QRect> MovieFrameRects(const CRmData& d, std::int32_t from, std::int
     rects.insert(rects.end(), oldCaptions.begin(), oldCaptions.end());
     if (from == to || !info.frameLine)
         return rects;
-    const WaveTimeWindow win = WaveTimeWindow::Make(info, d.m_geometry);
-    const std::int32_t W = std::min<std::int32_t>(info.waveSize, 400);
     for (const auto& w : d.m_waves) {
         if (w->IsAnalog() || w->GetAdcChannel() != 0 || w->GetStimBits() != 0 ||
             w->GetStimChannel() > 0 || w->IsPixelCount())
             return {};
         // Frames sharing a column of the box leave its frame line where it
         // is: nothing of the box changes then.
-        const QPoint box = w->GetPosition();
-        const std::int32_t x0 = win.X(from, box.x(), W), x1 = win.X(to, box.x(), W);
+        const std::int32_t x0 = w->FrameLineX(info, from), x1 = w->FrameLineX(info, to);
         if (x0 == x1)
             continue;
-        for (const std::int32_t x : {x0, x1}) rects.push_back(QRect(x - 1, box.y() - 1, 3, 103));
+        const std::int32_t top = w->GetPosition().y() - 1;
+        for (const std::int32_t x : {x0, x1}) rects.push_back(QRect(x - 1, top, 3, 103));
     }
     return rects;
 }
