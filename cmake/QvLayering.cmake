@@ -1,5 +1,5 @@
-# Writes the link list of every suite library (qv_*) to layering/links.txt in
-# the build folder, one "target: dep;dep;..." line each, for the layering test
+# Writes the link list of every suite library (qv_*) and of the four programs
+# to layering/links.txt in the build folder, one "target: dep;dep;..." line each, for the layering test
 # (tests/layering).
 function(qv_collect_targets dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -15,11 +15,9 @@ function(qv_write_link_lists)
   qv_collect_targets(${CMAKE_SOURCE_DIR} all)
   set(text "")
   foreach(t IN LISTS all)
-    if(NOT t MATCHES "^qv_")
-      continue()
-    endif()
     get_target_property(type ${t} TYPE)
-    if(NOT type STREQUAL "STATIC_LIBRARY")
+    if(t MATCHES "^(Falvora|Glimsett|Pexmora|Tovrelle)$")
+    elseif(NOT t MATCHES "^qv_" OR NOT type STREQUAL "STATIC_LIBRARY")
       continue()
     endif()
     get_target_property(deps ${t} LINK_LIBRARIES)

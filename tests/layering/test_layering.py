@@ -1,11 +1,11 @@
 """The layers point down only.
 
 Every file of src/ may include headers of its own folder and of the folders
-below it; a widget-free core (src/<folder>/*.cpp, *.h) includes no window
+before it in the layer order (ORDER); a widget-free core (src/<folder>/*.cpp, *.h) includes no window
 header and no Qt Widgets header; the data library includes nothing above the
-platform. The libraries' link lists (written by CMake into the build folder)
-obey the same order, and no core library links a window library or Qt
-Widgets."""
+platform. The link lists of the libraries and programs (written by CMake into
+the build folder) obey the same order, no core library links a window library
+or Qt Widgets, and Tovrelle, Glimsett and Pexmora link no part of Falvora."""
 
 import os
 import pathlib
@@ -14,52 +14,49 @@ import re
 SRC = pathlib.Path(os.environ.get("QV_SOURCE_DIR", pathlib.Path(__file__).parents[2])) / "src"
 BUILD = pathlib.Path(os.environ.get("QV_BUILD_DIR", "."))
 
-# Rank of each folder's core; a folder's windows (gui/) sit half a step above
-# its core. The companion programs use the shared lower layers only.
-RANKS = {
-    "platform": 0, "resources": 0,
-    "data": 1,
-    "kernels": 2,
-    "canvas": 2.25,
-    "app": 3,
-    "view": 4,
-    "processing": 5, "analysis/activation": 5, "analysis/propagation": 5,
-    "analysis/frequency": 5, "analysis/spatial": 5, "export": 5, "derive": 5,
-    "acquisition": 5,
-    "tilepanel": 3, "viewer": 3, "thumbnails": 3,
-}
-# The programs' own folders may not use Falvora's layers (they share their
-# data-set rules among themselves); the widget-free processing cores (fits,
-# the tool operations) serve them too.
+# The folders in layer order: a folder may include and link the folders
+# before it, never one after it or one of the same rank. A folder's windows
+# (gui/) sit half a step above its core, its programs (main/) on top of its
+# windows. docs/ARCHITECTURE.md lists the same order.
+ORDER = [
+    ["platform", "resources"],
+    ["data"],
+    ["kernels"],
+    ["canvas"],
+    ["app"],
+    ["view"],
+    ["processing", "acquisition"],
+    ["derive", "tilepanel", "viewer"],
+    ["export", "thumbnails"],
+    ["analysis"],
+    ["falvora"],
+]
+RANKS = {folder: i for i, group in enumerate(ORDER) for folder in group}
+# The companion programs use the shared lower layers and the widget-free
+# processing cores (fits, the tool operations), never a part of Falvora.
 COMPANIONS = {"tilepanel", "viewer", "thumbnails"}
-COMPANION_MAY_USE = {"processing"}
-FALVORA_ONLY = {"app", "view", "processing", "analysis/activation", "analysis/propagation",
-                "analysis/frequency", "analysis/spatial", "export", "derive", "acquisition"}
-APP_SHELL_RANK = 6  # app/gui and the programs' main files sit on top
+FALVORA_ONLY = {"app", "view", "acquisition", "derive", "export", "analysis", "falvora"}
 # Cores that compute without the drawing objects: pixel waves come from the
 # kernels library, and the canvas objects follow changed frames through the
 # measurement's canvas side (CRmData::RefreshCanvasObjects).
 NO_CANVAS = {"processing"}
+PART_STEP = {"core": 0, "gui": 0.5, "main": 0.75}
 
 QT_WIDGETS = {p.name for p in pathlib.Path("/usr/include/x86_64-linux-gnu/qt6/QtWidgets").glob("Q*")}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
 
 def folder_of(rel):
-    """(folder, part) of a path below src/: part is core, gui or main."""
+    """(folder, part) of a path below src/: part is core, gui or main. The
+    analysis subfolders count as one folder."""
     parts = rel.parts
-    folder = "/".join(parts[:2]) if parts[0] == "analysis" else parts[0]
     rest = parts[2:] if parts[0] == "analysis" else parts[1:]
     part = rest[0] if len(rest) > 1 and rest[0] in ("gui", "main") else "core"
-    return folder, part
+    return parts[0], part
 
 
 def rank(folder, part):
-    if folder == "app" and part in ("gui", "main"):
-        return APP_SHELL_RANK
-    if part == "main":
-        return APP_SHELL_RANK
-    return RANKS[folder] + (0.5 if part == "gui" else 0)
+    return RANKS[folder] + PART_STEP[part]
 
 
 def sources():
@@ -74,6 +71,7 @@ def include_violations():
         rel = path.relative_to(SRC)
         folder, part = folder_of(rel)
         if folder not in RANKS:
+            bad.append(f"{rel}: folder {folder} has no place in the layer order")
             continue
         mine = rank(folder, part)
         for kind, name in INCLUDE.findall(path.read_text(errors="replace")):
@@ -87,16 +85,19 @@ def include_violations():
             tfolder, tpart = folder_of(target)
             if tfolder not in RANKS:
                 continue
-            if part == "core" and tpart == "gui":
+            if part == "core" and tpart != "core":
                 bad.append(f"{rel}: core includes the window header {name}")
             elif part == "core" and folder in NO_CANVAS and tfolder == "canvas":
                 bad.append(f"{rel}: a canvas-free core includes {name}")
-            elif folder in COMPANIONS and tfolder in COMPANION_MAY_USE | COMPANIONS and tpart == "core":
-                continue
-            elif rank(tfolder, tpart) > mine and not (tfolder == folder and tpart == part):
-                bad.append(f"{rel}: includes {name} from above")
             elif folder in COMPANIONS and tfolder in FALVORA_ONLY:
                 bad.append(f"{rel}: a companion program includes {name}")
+            elif folder in COMPANIONS and tfolder == "processing" and tpart != "core":
+                bad.append(f"{rel}: a companion program includes {name}")
+            elif tfolder == folder:
+                if rank(tfolder, tpart) > mine:
+                    bad.append(f"{rel}: includes {name} from above")
+            elif RANKS[tfolder] >= RANKS[folder]:
+                bad.append(f"{rel}: includes {name} from above")
     return bad
 
 
@@ -123,13 +124,28 @@ def closure(links, name):
     return seen
 
 
-def test_links_point_down():
-    links = read_links()
-    assert "qv_data" in links and "qv_view_gui" in links
+PROGRAMS = {"Falvora": "falvora", "Glimsett": "viewer", "Pexmora": "thumbnails", "Tovrelle": "tilepanel"}
+
+
+def link_place(name):
+    """(folder, part) of a suite library or program, None for other libraries."""
+    if name in PROGRAMS:
+        return PROGRAMS[name], "main"
+    if not name.startswith("qv_"):
+        return None
+    stem = name[3:]
+    part = "gui" if stem.endswith("_gui") else "core"
+    stem = stem[:-4] if part == "gui" else stem
+    folder = "analysis" if stem.startswith("analysis_") else stem
+    return (folder, part) if folder in RANKS else None
+
+
+def link_violations(links):
     bad = []
     for name in links:
         deps = closure(links, name)
-        if not name.endswith("_gui"):
+        place = link_place(name)
+        if place and place[1] == "core":
             for d in deps:
                 if d.endswith("_gui") or d == "Qt6::Widgets":
                     bad.append(f"{name} links {d}")
@@ -138,7 +154,46 @@ def test_links_point_down():
             bad += [f"qv_data links {d}" for d in sorted(above)]
         if name in {"qv_" + f for f in NO_CANVAS} and "qv_canvas" in deps:
             bad.append(f"{name} links qv_canvas")
-    assert bad == []
+        if not place:
+            continue
+        folder, part = place
+        if folder in COMPANIONS:
+            for d in sorted(deps):
+                dplace = link_place(d)
+                if dplace and (dplace[0] in FALVORA_ONLY or
+                               (dplace[0] == "processing" and dplace[1] != "core")):
+                    bad.append(f"{name}, a companion program's, links {d}")
+        for d in links[name]:
+            dplace = link_place(d.strip())
+            if not dplace:
+                continue
+            if dplace[0] == folder:
+                if rank(*dplace) > rank(folder, part):
+                    bad.append(f"{name} links {d} from above")
+            elif RANKS[dplace[0]] >= RANKS[folder]:
+                bad.append(f"{name} links {d} from above")
+    return bad
+
+
+def test_links_point_down():
+    links = read_links()
+    assert "qv_data" in links and "qv_view_gui" in links and "Glimsett" in links
+    assert link_violations(links) == []
+
+
+def test_the_link_rules_catch_a_violation():
+    links = {"qv_data": ["qv_platform", "qv_canvas"], "qv_canvas": ["qv_data"],
+             "qv_view": ["qv_canvas", "qv_view_gui"], "qv_view_gui": ["qv_view"],
+             "qv_derive": ["qv_export"], "qv_export": ["qv_derive"],
+             "Glimsett": ["qv_viewer_gui"], "qv_viewer_gui": ["qv_viewer", "qv_app"],
+             "qv_viewer": ["qv_data"], "qv_app": ["qv_canvas"], "qv_platform": []}
+    found = link_violations(links)
+    assert "qv_data links qv_canvas" in found
+    assert "qv_data links qv_canvas from above" in found
+    assert "qv_view links qv_view_gui" in found
+    assert "qv_derive links qv_export from above" in found
+    assert "Glimsett, a companion program's, links qv_app" in found
+    assert "qv_viewer_gui, a companion program's, links qv_app" in found
 
 
 def test_the_rules_catch_a_violation(tmp_path, monkeypatch):
@@ -153,10 +208,27 @@ def test_the_rules_catch_a_violation(tmp_path, monkeypatch):
     (fake / "canvas" / "Y.cpp").write_text('#include "canvas/gui/W.h"\n#include "data/X.h"\n')
     (fake / "processing").mkdir()
     (fake / "processing" / "Z.cpp").write_text('#include "canvas/CRmImg.h"\n')
+    # By folder order: the application core below the view, derive below
+    # export, a companion beside Falvora's folders.
+    (fake / "app").mkdir()
+    (fake / "view" / "gui").mkdir(parents=True)
+    (fake / "view" / "gui" / "V.h").write_text("")
+    (fake / "app" / "A.cpp").write_text('#include "view/gui/V.h"\n')
+    (fake / "export").mkdir()
+    (fake / "export" / "E.h").write_text("")
+    (fake / "derive").mkdir()
+    (fake / "derive" / "D.cpp").write_text('#include "export/E.h"\n')
+    (fake / "view" / "V.h").write_text("")
+    (fake / "viewer" / "gui").mkdir(parents=True)
+    (fake / "viewer" / "gui" / "G.cpp").write_text('#include "view/V.h"\n#include "data/X.h"\n')
+    (fake / "data" / "X.h").write_text("")
     monkeypatch.setattr(__import__(__name__), "SRC", fake)
     found = include_violations()
+    assert "app/A.cpp: core includes the window header view/gui/V.h" in found
+    assert "derive/D.cpp: includes export/E.h from above" in found
+    assert "viewer/gui/G.cpp: a companion program includes view/V.h" in found
     assert any("data/X.cpp: includes canvas/CRmImg.h from above" in f for f in found)
     assert any("<QDialog>" in f for f in found)
     assert any("canvas/Y.cpp: core includes the window header canvas/gui/W.h" in f for f in found)
     assert any("processing/Z.cpp: a canvas-free core includes canvas/CRmImg.h" in f for f in found)
-    assert len(found) == 4
+    assert len(found) == 7

@@ -7,7 +7,7 @@
 // that adds its windows and binds their commands, e.g.
 //     setup.windows.AddWithCommand(ID_SHOW_DF_MAP,
 //                                  std::make_unique<CDlgDFMap>(setup.doc, setup.parent));
-// The main frame calls every folder's function once (app/gui/WindowFolders.cpp).
+// The main frame calls every folder's function once (falvora/gui/WindowFolders.cpp).
 #pragma once
 
 class CTarqoDoc;

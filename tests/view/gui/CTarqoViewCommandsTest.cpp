@@ -8,7 +8,7 @@
 #include "ViewTestFixture.h"
 #include "app/CAppLinks.h"
 #include "app/CommandTable.h"
-#include "app/gui/LinkTestSupport.h"
+#include "support/LinkTestSupport.h"
 #include "canvas/CRmLine.h"
 #include "canvas/CRmText.h"
 #include "canvas/CRmWave.h"

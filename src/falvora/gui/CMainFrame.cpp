@@ -1,0 +1,426 @@
+#include "falvora/gui/CMainFrame.h"
+
+#include "app/CTarqoApp.h"
+#include "platform/LocalRequest.h"
+#include "app/ToolbarStateFile.h"
+#include "falvora/gui/CDlgUserApp.h"
+#include "falvora/gui/CMenuBitmap.h"
+#include "falvora/gui/CMenuEx.h"
+#include "falvora/gui/CSplashWnd.h"
+#include "falvora/gui/CommandActions.h"
+#include "falvora/gui/CommandPictures.h"
+#include "falvora/gui/MainToolBar.h"
+#include "falvora/gui/SidePanelLinks.h"
+#include "falvora/gui/WindowFolders.h"
+#include "data/ReaderRegistry.h"
+#include "platform/TextFile.h"
+#include "view/gui/CInfoSheet.h"
+#include "view/gui/CMemListView.h"
+#include "falvora/gui/CanvasImageCommand.h"
+#include "platform/MessageReport.h"
+#include "view/CanvasFile.h"
+#include "view/CanvasInteraction.h"
+#include "canvas/CRmImg.h"
+#include "canvas/CRmWave.h"
+#include "view/gui/CCanvasDocument.h"
+#include "view/gui/CCanvasMovie.h"
+#include "view/gui/CDlgCanvasMap.h"
+#include "view/gui/CTarqoView.h"
+#include "data/CRmData.h"
+#include "derive/Derivation.h"
+#include "export/gui/ExportCommands.h"
+#include "platform/gui/QtFileDialogs.h"
+#include "view/gui/WindowSetup.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTabWidget>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace {
+
+// The erase mode's click: erases the block under a canvas point of the
+// measurement's image, then its images and waves follow.
+void EraseAtCanvasPoint(CRmData& data, QPoint canvasPoint)
+{
+    data.EraseBlock(view::CanvasOffsetToPixel(canvasPoint - data.GetPosition(), data.GetZoom()));
+    for (const auto& img : data.m_images) img->Update(data.m_info);
+    for (const auto& w : data.m_waves) w->Compute(data.m_info);
+}
+
+CMainFrame*& MainFrameSlot()
+{
+    static CMainFrame* frame = nullptr;
+    return frame;
+}
+
+constexpr const char* kSettings = "Settings";
+
+// Show states of the stored placement.
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOWMINIMIZED = 2;
+constexpr int SW_SHOWMAXIMIZED = 3;
+constexpr int SW_MINIMIZE = 6;
+constexpr int SW_SHOWMINNOACTIVE = 7;
+
+std::string FileNameOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(MAIN_WINDOW_CLASS);
+    setWindowTitle("Falvora");
+    resize(1200, 900);
+    setAcceptDrops(true);
+    if (!MainFrameSlot())
+        MainFrameSlot() = this;
+
+    m_actions = new CommandActions(this);
+    connect(m_actions, &CommandActions::commandTriggered, this,
+            [this](CommandId id) { OnCommand(id); });
+
+    CreateClient();
+    // The application's commands, then the document's (canvas, windows).
+    InitCommands();
+    m_commands.SetFallback(&m_view->Doc().Commands());
+    WindowSetup windows{m_view->Doc(), m_view->Windows(), m_view};
+    RegisterWindowFolders(windows);
+    ConnectSidePanels(*this, *static_cast<CMemListView*>(m_memList),
+                      *static_cast<CInfoSheet*>(m_infoView));
+    RegisterCanvasImageCommand(*m_view);
+    // An erase stroke erases the target's pixels; a selection rectangle
+    // exports the movie of its area.
+    m_view->SetEraseHandler([](CRmData& d, QPoint p) { EraseAtCanvasPoint(d, p); });
+    m_view->SetAreaExportHandler([this](const QRect& area) { ExportAreaAvi(*m_view, area); });
+    // New measurements of the derivations and imports join the canvas.
+    derive::SetAddDataHook([this](std::unique_ptr<CRmData> d) { m_view->AddData(std::move(d)); });
+    filedialog::InstallQtFileDialogs(this);
+    CreateMenuAndToolBar();
+    CSplashWnd::ShowSplashScreen(this);
+
+    m_opener.open = [this](const std::string& path) { m_view->OpenDataFile(path); };
+    m_opener.openCanvas = [this](const std::string& path) {
+        CCanvasDocument::Of(*m_view).Open(path);
+    };
+    m_opener.openWithGains = [this](const std::string& path, const GainInfo& g) {
+        m_view->OpenDataFileWithGains(path, g.monitorGain, g.imageGain, g.waveGain, g.frame,
+                                      g.imageOffset, g.waveOffset);
+    };
+
+    // The states follow the data; the toolbar is kept current by a light
+    // timer, as the idle update did.
+    connect(m_view, &CTarqoView::dataListChanged, this, [this] { UpdateCommandStates(); });
+    // Every document begins (start, New, Open) with the canvas map open.
+    const auto openCanvasMap = [this] {
+        CDlgCanvasMap& map = CDlgCanvasMap::Of(*m_view);
+        if (!map.IsOpen())
+            map.Toggle();
+    };
+    connect(m_view, &CTarqoView::documentStarted, this, openCanvasMap);
+    openCanvasMap();
+    m_idleTimer = new QTimer(this);
+    m_idleTimer->setInterval(300);
+    connect(m_idleTimer, &QTimer::timeout, this, [this] { UpdateCommandStates(); });
+    m_idleTimer->start();
+    UpdateCommandStates();
+}
+
+CMainFrame::~CMainFrame()
+{
+    // The view goes after the frame's own members (it is a child window):
+    // nothing it does while it goes may reach back into the frame.
+    m_idleTimer->stop();
+    disconnect(m_view, nullptr, this, nullptr);
+    m_view->SetUserAppChooser({});
+    m_view->SetStatusTextHandler({});
+    m_view->SetHelpHandler({});
+    derive::SetAddDataHook({});
+    filedialog::UninstallQtFileDialogs();
+    if (!m_placementSaved)
+        SavePlacement();
+    if (MainFrameSlot() == this)
+        MainFrameSlot() = nullptr;
+}
+
+CMainFrame* CMainFrame::MainFrame()
+{
+    return MainFrameSlot();
+}
+
+void CMainFrame::CreateClient()
+{
+    // Left column: memory list above the information panel; canvas on the right.
+    m_outer = new QSplitter(Qt::Horizontal, this);
+    m_outer->setObjectName("OuterSplitter");
+    m_outer->setChildrenCollapsible(false);
+    m_inner = new QSplitter(Qt::Vertical, m_outer);
+    m_inner->setObjectName("InnerSplitter");
+    m_inner->setChildrenCollapsible(false);
+
+    m_view = new CTarqoView(m_outer);
+    m_view->setObjectName("CTarqoView");
+    m_memList = new CMemListView(*m_view, m_inner);
+    m_infoView = new CInfoSheet(*m_view, m_inner);
+
+    for (QWidget* w : {static_cast<QWidget*>(m_memList), static_cast<QWidget*>(m_infoView),
+                       static_cast<QWidget*>(m_view)})
+        w->setMinimumSize(100, 100);
+    m_inner->addWidget(m_memList);
+    m_inner->addWidget(m_infoView);
+    m_outer->addWidget(m_inner);
+    m_outer->addWidget(m_view);
+    m_outer->setSizes({300, 540});
+    m_outer->setStretchFactor(1, 1);
+    m_inner->setSizes({180, 500});
+    setCentralWidget(m_outer);
+
+    // "Send to special user" asks which user program to start; the view
+    // reports in pane 1 and opens the program's help through the frame.
+    m_view->SetUserAppChooser([this] { return CDlgUserApp::Choose(this); });
+    m_view->SetStatusTextHandler(
+        [this](const std::string& text) { SetStatusText(QString::fromStdString(text)); });
+    m_view->SetHelpHandler([this] { OnHelp(); });
+    // The canvas context menus show the pictures of the shared table.
+    m_view->SetCommandIconSource(
+        [](std::uint32_t id) { return CMenuBitmap::Instance().IconFor(id); });
+}
+
+void CMainFrame::CreateMenuAndToolBar()
+{
+    // The current user's toolbar when he chose one, else the default one.
+    if (const auto flags = ToolbarStateFile::ReadForUser(TheApp().GetCurrentUser()))
+        CreateUserToolBar(*flags);
+    else
+        CreateDefaultToolBar();
+
+    CreateStatusBar();
+
+    QMenuBar* bar = CMenuEx::LoadFrameMenu(*this, *m_actions);
+    for (QMenu* popup : bar->findChildren<QMenu*>())
+        connect(popup, &QMenu::aboutToShow, this, [this] {
+            UpdateRecentFileMenu();
+            UpdateCommandStates();
+        });
+    UpdateRecentFileMenu();
+    RegisterCommandPictures();
+    m_actions->RefreshIcons();
+
+    // F1 opens the help, Shift+F1 too (the help button's command).
+    QAction* help = m_actions->Action(ID_HELP);
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    addAction(help);
+    QAction* contextHelp = m_actions->Action(ID_CONTEXT_HELP);
+    contextHelp->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
+    addAction(contextHelp);
+}
+
+void CMainFrame::RegisterCommandPictures()
+{
+    // The frame's pictures in table order, then those of the canvas view
+    // (made just before); all go into the one shared table, first wins.
+    for (const CommandPictureEntry& e : FRAME_COMMAND_PICTURES)
+        CMenuEx::AddCommandBitmap(e.id, e.resourceId);
+    for (const CommandId id : VIEW_COMMAND_PICTURES)
+        CMenuBitmap::Instance().AddPicture(id, CommandPicture(id));
+}
+
+int CMainFrame::CreateDefaultToolBar()
+{
+    return MainToolBar::CreateDefaultToolBar(*this, *m_actions);
+}
+
+int CMainFrame::CreateUserToolBar(const std::array<int, kToolbarCommandCount>& showFlags)
+{
+    return MainToolBar::CreateUserToolBar(*this, *m_actions, showFlags);
+}
+
+void CMainFrame::CreateStatusBar()
+{
+    // Pane 0: prompts and help lines; pane 1: only what SetStatusText writes.
+    QStatusBar* bar = statusBar();
+    bar->setObjectName("StatusBar");
+    m_pane0 = new QLabel(IDLE_PROMPT, bar);
+    m_pane0->setObjectName("StatusPane0");
+    m_pane0->setMinimumWidth(400);
+    m_pane1 = new QLabel(bar);
+    m_pane1->setObjectName("StatusPane1");
+    m_pane1->setMinimumWidth(600);
+    bar->addWidget(m_pane0);
+    bar->addWidget(m_pane1, 1);
+}
+
+void CMainFrame::SetStatusText(const QString& text)
+{
+    m_pane1->setText(text);
+    m_pane1->repaint();
+}
+
+QString CMainFrame::StatusText() const
+{
+    return m_pane1->text();
+}
+
+QString CMainFrame::PromptText() const
+{
+    return m_pane0->text();
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    // The help line of the item under the pointer goes to pane 0 (the
+    // status bar's own message would cover both panes).
+    if (event->type() == QEvent::StatusTip) {
+        const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+        if (m_pane0)
+            m_pane0->setText(tip.isEmpty() ? QString(IDLE_PROMPT) : tip);
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void CMainFrame::ShowStatusText(const QString& text)
+{
+    if (CMainFrame* frame = MainFrame())
+        frame->SetStatusText(text);
+}
+
+void CMainFrame::ShowPlaced()
+{
+    platform::Profile& profile = TheApp().GetProfile();
+    const int left = profile.GetInt(kSettings, "left", 0);
+    const int top = profile.GetInt(kSettings, "top", 0);
+    const int right = profile.GetInt(kSettings, "right", 1200);
+    const int bottom = profile.GetInt(kSettings, "bottom", 900);
+    const int showCmd = profile.GetInt(kSettings, "showCmd", 5);
+    // A stored rectangle without area falls back to the default size.
+    const int width = right > left ? right - left : 1200;
+    const int height = bottom > top ? bottom - top : 900;
+    move(left, top);
+    resize(width, height);
+    switch (showCmd) {
+        case SW_SHOWMAXIMIZED:
+            showMaximized();
+            break;
+        case SW_SHOWMINIMIZED:
+        case SW_MINIMIZE:
+        case SW_SHOWMINNOACTIVE:
+            showMinimized();
+            break;
+        default:
+            show();
+            break;
+    }
+    // The stored rectangle is the window's outer one, frame included.
+    if (!isMaximized() && !isMinimized()) {
+        const QSize border = frameGeometry().size() - size();
+        resize(width - border.width(), height - border.height());
+        move(left, top);
+    }
+}
+
+void CMainFrame::SavePlacement()
+{
+    m_placementSaved = true;
+    if (isMinimized())
+        return;  // the previous run's placement stays
+    const QRect r = isMaximized() ? normalGeometry() : frameGeometry();
+    const QRect normal = r.isValid() ? r : geometry();
+    platform::Profile& profile = TheApp().GetProfile();
+    profile.WriteInt(kSettings, "left", normal.left());
+    profile.WriteInt(kSettings, "top", normal.top());
+    profile.WriteInt(kSettings, "right", normal.left() + normal.width());
+    profile.WriteInt(kSettings, "bottom", normal.top() + normal.height());
+    profile.WriteInt(kSettings, "showCmd", isMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    // A playing movie is stopped first.
+    if (m_view && CCanvasMovie::Of(*m_view).IsRunning()) {
+        msg::Report(" Please, press movie stop button and close");
+        event->ignore();
+        return;
+    }
+    SavePlacement();
+    QMainWindow::closeEvent(event);
+}
+
+bool CMainFrame::OnOpenRequest(const std::string& path)
+{
+    if (!IsOpenableDataFile(path) || !m_opener.open)
+        return false;
+    m_opener.open(path);
+    return true;
+}
+
+bool CMainFrame::ReadGainInfo(const std::string& path, GainInfo& gains)
+{
+    return gaininfo::ReadFile(path, gains);
+}
+
+void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
+{
+    GainInfo gains;  // zero at the start of every drop
+    bool haveGains = false;
+    for (const std::string& path : paths) {
+        const std::string ext = localreq::PathExtension(path);
+        if (ext == ".rmg") {
+            activateWindow();
+            OpenCanvasFile(path);
+        } else if (IsOpenableDataFile(path)) {
+            if (haveGains && m_opener.openWithGains)
+                m_opener.openWithGains(path, gains);
+            else if (m_opener.open)
+                m_opener.open(path);
+        } else if (FileNameOf(path) == GainInfoFile) {
+            if (ReadGainInfo(path, gains))
+                haveGains = true;
+        }
+    }
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths.push_back(url.toLocalFile().toStdString());
+    event->acceptProposedAction();
+    OnDropFiles(paths);
+}
+
+void CMainFrame::ConnectRequestServer(CLocalRequestServer& server)
+{
+    server.onOpen = [this](const std::string& path) { OnOpenRequest(path); };
+    server.acceptsOpen = &IsOpenableDataFile;
+    server.onShow = [this] {
+        if (isMinimized())
+            showNormal();
+        raise();
+        activateWindow();
+    };
+}

@@ -1,0 +1,270 @@
+// The main frame's command routing and the application's own commands.
+#include "falvora/gui/CMainFrame.h"
+
+#include "app/CTarqoApp.h"
+#include "falvora/gui/CAboutDlg.h"
+#include "falvora/gui/CDlgCanvasSize.h"
+#include "falvora/gui/CDlgMemory.h"
+#include "falvora/gui/CDlgUserSelect.h"
+#include "falvora/gui/CommandActions.h"
+#include "falvora/gui/MainToolBar.h"
+#include "falvora/gui/PipeReceivers.h"
+#include "data/CRmData.h"
+#include "platform/Folders.h"
+#include "platform/MessageReport.h"
+#include "view/gui/CCanvasDocument.h"
+#include "view/gui/CTarqoView.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
+
+namespace {
+
+constexpr const char* kTarqo = "Tarqo";
+
+// The filters of the Open dialog, first = index 1.
+const QStringList& OpenFilters()
+{
+    static const QStringList filters = {"rmg files(*.rmg *.RMG)", "All files(*)"};
+    return filters;
+}
+
+}  // namespace
+
+// ---- routing ----
+
+void CMainFrame::InitCommands()
+{
+    CTarqoApp& app = TheApp();
+    CommandRegistry& c = m_commands;
+    c.Add(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    c.Add(ID_FILE_NEW, [this] { OnFileNew(); });
+    c.Add(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    c.Add(ID_CANVAS_SIZE, [this] { OnCanvasSize(); });
+    c.Add(ID_MEMORY_CONTROL, [this] { OnMemoryControl(); });
+    for (const CommandId help : {ID_HELP_FINDER, ID_HELP, ID_CONTEXT_HELP, ID_DEFAULT_HELP})
+        c.Add(help, [this] { OnHelp(); });
+    c.Add(ID_APP_EXIT, [this] { close(); });
+    BindPipeReceivers(*this);
+    const auto userListOk = [&app] { return app.m_userListOk != 0; };
+    c.Add(
+        ID_USER_SELECT, [this] { OnUserSelect(); }, userListOk);
+    c.Add(
+        ID_USER_SETUP_SAVE, [this] { OnUserSetupSave(); }, userListOk);
+    c.Add(
+        ID_DATA_FULL_MODE, [this] { OnDataFullMode(); }, {},
+        [&app] { return app.m_dataFullMode != 0; });
+    // The mode of the next start, which m_offLine (this run's) does not follow.
+    c.Add(
+        ID_OFF_LINE_MODE, [this] { OnOffLineMode(); }, [&app] { return app.m_cameraSystemPresent; },
+        [&app] { return app.GetProfile().GetInt(kTarqo, "OffLine", 0) == 1; });
+    // m_engMode follows "EngMode": read at start-up, written with it here.
+    c.Add(
+        ID_ENG_MODE, [this] { OnEngMode(); }, {}, [&app] { return app.m_engMode == 1; });
+    c.Add(
+        ID_VIEW_TOOLBAR, [this] { ToggleToolBar(); }, {},
+        [this] {
+            bool shown = false;
+            for (QToolBar* tb : MainToolBar::ToolBarsOf(*this)) shown = shown || !tb->isHidden();
+            return shown;
+        });
+    c.Add(
+        ID_VIEW_STATUS_BAR, [this] { statusBar()->setVisible(statusBar()->isHidden()); }, {},
+        [this] { return !statusBar()->isHidden(); });
+}
+
+CMainFrame::CommandState CMainFrame::QueryCommand(CommandId id) const
+{
+    const CommandRegistry::State s = m_commands.Query(id);
+    CommandState state{s.handled, s.handled && s.enabled, s.checked};
+    return state;
+}
+
+void CMainFrame::UpdateCommandStates()
+{
+    if (!m_actions)
+        return;
+    for (const CommandId id : m_actions->Ids()) {
+        const CommandState state = QueryCommand(id);
+        QAction* action = m_actions->Action(id);
+        if (action->isEnabled() != state.enabled)
+            action->setEnabled(state.enabled);
+        if (action->isCheckable() && action->isChecked() != state.checked)
+            action->setChecked(state.checked);
+    }
+}
+
+void CMainFrame::UpdateRecentFileMenu()
+{
+    if (!m_actions || !m_view)
+        return;
+    const std::vector<std::string> files = CCanvasDocument::Of(*m_view).RecentFiles();
+    const CommandId ids[] = {ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE2, ID_FILE_MRU_FILE3,
+                             ID_FILE_MRU_FILE4};
+    for (std::size_t k = 0; k < std::size(ids); ++k) {
+        QAction* action = m_actions->Action(ids[k]);
+        if (k < files.size()) {
+            // "&" in a path would make a mnemonic: doubled, it shows as itself.
+            const QString path = QString::fromStdString(files[k]).replace("&", "&&");
+            action->setText(QString("&%1 %2").arg(k + 1).arg(path));
+            action->setVisible(true);
+        } else {
+            action->setText("Recent File");
+            action->setVisible(k == 0);
+        }
+    }
+}
+
+bool CMainFrame::OnCommand(CommandId id)
+{
+    bool handled = false;
+    if (QueryCommand(id).enabled)
+        handled = m_commands.Run(id);
+    UpdateCommandStates();
+    return handled;
+}
+
+void CMainFrame::ToggleToolBar()
+{
+    const auto bars = MainToolBar::ToolBarsOf(*this);
+    bool shown = false;
+    for (QToolBar* tb : bars) shown = shown || !tb->isHidden();
+    for (QToolBar* tb : bars) tb->setVisible(!shown);
+}
+
+// ---- the application's commands ----
+
+void CMainFrame::OnAppAbout()
+{
+    CAboutDlg dlg(this);
+    dlg.exec();
+}
+
+void CMainFrame::OnFileNew()
+{
+    if (m_view)
+        CCanvasDocument::Of(*m_view).New();
+}
+
+void CMainFrame::OnFileOpen()
+{
+    QFileDialog dlg(this, "Open");
+    dlg.setObjectName("OpenDialog");
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setNameFilters(OpenFilters());
+    const int index =
+        m_openFilterIndex >= 1 && m_openFilterIndex <= OpenFilters().size() ? m_openFilterIndex : 1;
+    dlg.selectNameFilter(OpenFilters()[index - 1]);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return;
+    const int chosen = int(OpenFilters().indexOf(dlg.selectedNameFilter()));
+    if (chosen >= 0)
+        m_openFilterIndex = chosen + 1;
+    OpenCanvasFile(dlg.selectedFiles().front().toStdString());
+}
+
+void CMainFrame::OpenCanvasFile(const std::string& path)
+{
+    if (m_opener.openCanvas) {
+        m_opener.openCanvas(path);
+        return;
+    }
+    msg::Report("Canvas files (.rmg) cannot be opened in this version of Falvora: " + path);
+}
+
+void CMainFrame::OnCanvasSize()
+{
+    CTarqoApp& app = TheApp();
+    CDlgCanvasSize dlg(this);
+    dlg.m_sizeIndex = app.GetCanvasSizeIndex();
+    dlg.m_pageIndex = app.m_canvasPages - 1;
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    if (dlg.m_sizeIndex < 0 || dlg.m_pageIndex < 0)
+        return;  // nothing chosen: nothing changes
+    app.ApplyCanvasSizeChoice(dlg.m_sizeIndex, dlg.m_pageIndex);
+    if (m_view)
+        m_view->ApplyCanvasSize();
+}
+
+void CMainFrame::OnUserSelect()
+{
+    CTarqoApp& app = TheApp();
+    const std::string oldUser = app.GetCurrentUser();
+    CDlgUserSelect dlg(this);
+    dlg.m_userName = oldUser;
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    const CRmData* current = m_view ? m_view->GetCurrentData() : nullptr;
+    if (!app.SelectUser(dlg.m_userName, current ? &current->m_info : nullptr))
+        return;
+    if (app.m_userListOk)
+        setWindowTitle(QString::fromStdString(CTarqoApp::ReplaceUserInTitle(
+            windowTitle().toStdString(), oldUser, app.GetCurrentUser())));
+}
+
+void CMainFrame::OnUserSetupSave()
+{
+    const CRmData* current = m_view ? m_view->GetCurrentData() : nullptr;
+    TheApp().SaveUserSetup(current ? &current->m_info : nullptr);
+}
+
+void CMainFrame::OnDataFullMode()
+{
+    TheApp().ToggleDataFullMode();
+}
+
+void CMainFrame::OnMemoryControl()
+{
+    CTarqoApp& app = TheApp();
+    CDlgMemory dlg(this, app.IsCameraOnline() != 0);
+    dlg.m_maxMemSizeMb = app.GetMaxMemSize();
+    dlg.m_doubleDimm = app.m_doubleDimm;
+    dlg.m_hx02MemSize = app.m_hx02MemSize;
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    app.SetMaxMemSize(dlg.m_maxMemSizeMb);
+    app.SetDoubleDimm(dlg.m_doubleDimm);
+    app.SetHx02MemSize(dlg.m_hx02MemSize);
+}
+
+void CMainFrame::OnOffLineMode()
+{
+    CTarqoApp& app = TheApp();
+    platform::Profile& profile = app.GetProfile();
+    app.m_offLine = std::int16_t(profile.GetInt(kTarqo, "OffLine", 0));
+    profile.WriteInt(kTarqo, "OffLine", app.m_offLine == 0 ? 1 : 0);
+}
+
+void CMainFrame::OnEngMode()
+{
+    CTarqoApp& app = TheApp();
+    platform::Profile& profile = app.GetProfile();
+    app.m_engMode = profile.GetInt(kTarqo, "EngMode", 9) == 0 ? 1 : 0;
+    profile.WriteInt(kTarqo, "EngMode", app.m_engMode);
+}
+
+std::filesystem::path CMainFrame::HelpFile()
+{
+    return folders::SetupFolder() / "help" / "index.html";
+}
+
+void CMainFrame::OnHelp()
+{
+    const std::filesystem::path page = HelpFile();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(page, ec)) {
+        msg::Report("The help page cannot be found: " + page.string());
+        return;
+    }
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(page.string()));
+    const bool shown = m_openUrl ? m_openUrl(url) : QDesktopServices::openUrl(url);
+    if (!shown)
+        msg::Report("The help page cannot be shown: " + page.string());
+}

@@ -1,0 +1,83 @@
+#include "falvora/gui/SidePanelLinks.h"
+
+#include "acquisition/AcqSettingsFiles.h"
+#include "acquisition/gui/CAcquisView.h"
+#include "app/CTarqoApp.h"
+#include "app/CommandTable.h"
+#include "falvora/gui/CMainFrame.h"
+#include "export/gui/ExportCommands.h"
+#include "view/gui/CControlView.h"
+#include "view/gui/CDataLstView.h"
+#include "view/gui/CDlgTabParam.h"
+#include "view/gui/CCanvasMovie.h"
+#include "view/gui/CInfoSheet.h"
+#include "view/gui/CMemListView.h"
+#include "view/gui/CTarqoView.h"
+#include "view/gui/ChannelWaveWindows.h"
+
+#include <QPointer>
+
+void ConnectSidePanels(CMainFrame& frame, CMemListView& memList, CInfoSheet& sheet)
+{
+    CTarqoView& view = *frame.View();
+    CTarqoApp& app = CTarqoApp::Instance();
+
+    // The Acquisition page, only with the camera online.
+    CAcquisView* acquisition = CreateAcquisitionPage(nullptr);
+    if (acquisition)
+        sheet.SetPage(CInfoSheet::AcquisitionPage, acquisition);
+    memList.GetLinks().endEraseMode = [&view] { return view.LeaveEraseMode(); };
+    // After a user switch the File List shows the new user's data folder.
+    app.m_hooks.showUserFolder = [page = QPointer<CInfoSheet>(&sheet)](const std::string&) {
+        if (CDataLstView* files = page ? page->FileList() : nullptr)
+            files->ShowUserFolder();
+    };
+    memList.GetLinks().logDataSaved = [acquisition] {
+        if (acquisition)
+            acquisition->Log().Write("save_data");
+    };
+
+    CControlView& control = sheet.Control();
+    CControlView::Links links = control.GetLinks();
+    links.movieExport = [&frame, &view] { RunMovieExport(view.Doc(), &frame); };
+    links.partialSave = [&frame, &view] { SaveFrameRangeAsData(view.Doc(), &frame); };
+    links.saveUserSetup = [&frame] { frame.OnCommand(ID_USER_SETUP_SAVE); };
+    links.storeCheckStates = [&memList] { memList.StoreCheckStates(); };
+    links.refreshList = [&memList] { memList.RefreshList(); };
+    links.passToMapWindows = [&view] { view.PassCurrentDataToMapWindows(); };
+    // "Movie" plays the canvas movie; an all-data movie takes the ticks first.
+    CCanvasMovie& movie = CCanvasMovie::Of(view);
+    links.startMovie = [&movie](bool allData) {
+        movie.SetAllData(allData);
+        movie.Start();
+    };
+    links.stopMovie = [&movie] { movie.Stop(); };
+    links.movieRunning = [&movie] { return movie.IsRunning(); };
+    QObject::connect(&movie, &CCanvasMovie::aboutToPlayAllData, &memList,
+                     [&memList] { memList.StoreCheckStates(); });
+    control.SetLinks(std::move(links));
+
+    // The tab parameter applies from the next sheet made (new or opened canvas).
+    view.Doc().Commands().Add(ID_TAB_PARAMETER, [&frame, &app] {
+        CDlgTabParam dlg(&frame);
+        if (dlg.exec() == QDialog::Accepted)
+            app.GetProfile().WriteString("Tarqo", "TabPrm", dlg.m_valueText);
+    });
+    RegisterChannelWaveCommands(view);
+    // A choice of the current measurement on the canvas shows on the Control
+    // page and in the memory list; the canvas reads the ticks through the list.
+    QObject::connect(&view, &CTarqoView::currentDataSelected, &control, [&control, &memList] {
+        control.ShowCurrentData();
+        memList.SelectCurrentData();
+    });
+    QObject::connect(&view, &CTarqoView::storeCheckStatesRequested, &memList,
+                     [&memList] { memList.StoreCheckStates(); });
+    QObject::connect(&view, &CTarqoView::activeCursorChosen, &control,
+                     [&control] { control.CheckActiveCursorRadio(); });
+    QObject::connect(&view, &CTarqoView::activeCursorShown, &control,
+                     [&control] { control.ShowActiveCursor(); });
+    QObject::connect(&view, &CTarqoView::cursorLabelsChanged, &control,
+                     [&control] { control.ShowCursorLabels(); });
+    sheet.ApplyTabScale(app.GetProfile());
+    sheet.ShowPage(CInfoSheet::ControlPage);
+}

@@ -1,0 +1,280 @@
+// The main window: start-up and exit, placement, status text, open requests
+// on the local socket and dropped files with the "gainInf.txt" rule.
+#include "support/LinkTestSupport.h"
+#include "StartedAppTest.h"
+
+#include "app/CTarqoApp.h"
+#include "platform/LocalRequest.h"
+#include "falvora/gui/CMainFrame.h"
+#include "data/CRmData.h"
+#include "data/RmRecords.h"
+#include "platform/MessageReport.h"
+#include "platform/Profile.h"
+#include "support/TestEnv.h"
+#include "view/gui/CTarqoView.h"
+
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using linktest::WaitFor;
+
+namespace {
+
+// A started application object on a temporary data root and profile.
+class MainFrameTest : public StartedAppTest {
+protected:
+    // A small measurement file ("gsd" or "tif") written by the fixture script;
+    // the title is unique per process.
+    fs::path Fixture(const std::string& stem, const std::string& kind = "gsd")
+    {
+        const std::string title = "mf" + std::to_string(::getpid()) + "_" + stem;
+        const fs::path path = root.Root() / (title + "." + kind);
+        const fs::path python = testenv::SourceDir() / "tests" / "python";
+        const std::string cmd = "PYTHONPATH='" + python.string() + "' /usr/bin/python3 '" +
+                                (python / "view_canvas_fixtures.py").string() + "' " + kind + " '" +
+                                path.string() + "' 24 16 4 2>&1";
+        std::string out;
+        EXPECT_EQ(testenv::RunCommand(cmd, &out), 0) << out;
+        return path;
+    }
+};
+
+// Records what the frame opens instead of opening it.
+struct OpenLog {
+    struct Call {
+        std::string kind;  // "open", "gains", "canvas"
+        std::string path;
+        GainInfo gains;
+        bool operator==(const Call&) const = default;
+    };
+    std::vector<Call> calls;
+
+    CMainFrame::DataOpener Opener()
+    {
+        return {[this](const std::string& p) {
+                    calls.push_back({"open", p, {}});
+                },
+                [this](const std::string& p, const GainInfo& g) {
+                    calls.push_back({"gains", p, g});
+                },
+                [this](const std::string& p) {
+                    calls.push_back({"canvas", p, {}});
+                }};
+    }
+};
+
+void PrintTo(const OpenLog::Call& c, std::ostream* os)
+{
+    *os << c.kind << "(" << c.path << "; " << c.gains.monitorGain << "," << c.gains.imageGain << ","
+        << c.gains.waveGain << "," << c.gains.frame << "," << c.gains.imageOffset << ","
+        << c.gains.waveOffset << ")";
+}
+
+}  // namespace
+
+TEST_F(MainFrameTest, StartsOnEmptyDataRootWithLayoutAndSavesPlacementAtExit)
+{
+    // The default user exists after the start on an empty data root.
+    EXPECT_EQ(app.GetCurrentUser(), "ZQ");
+    EXPECT_TRUE(fs::exists(CTarqoApp::UserSettingsFile("ZQ")));
+    EXPECT_TRUE(fs::exists(CTarqoApp::UserListFile()));
+
+    {
+        CMainFrame frame;
+        EXPECT_EQ(CMainFrame::MainFrame(), &frame);
+        frame.ShowPlaced();
+        EXPECT_EQ(frame.objectName(), "Falvora");
+        EXPECT_EQ(frame.windowTitle(), "Falvora");
+        // First start: (0,0), 1200 x 900, shown normally.
+        EXPECT_EQ(frame.frameGeometry(), QRect(0, 0, 1200, 900));
+        EXPECT_TRUE(frame.isVisible());
+
+        // Memory list above the information panel, the canvas to the right.
+        ASSERT_EQ(frame.OuterSplitter()->count(), 2);
+        EXPECT_EQ(frame.OuterSplitter()->orientation(), Qt::Horizontal);
+        EXPECT_EQ(frame.OuterSplitter()->widget(0), frame.InnerSplitter());
+        EXPECT_EQ(frame.OuterSplitter()->widget(1), frame.View());
+        ASSERT_EQ(frame.InnerSplitter()->count(), 2);
+        EXPECT_EQ(frame.InnerSplitter()->orientation(), Qt::Vertical);
+        EXPECT_EQ(frame.InnerSplitter()->widget(0)->objectName(), "CMemListView");
+        EXPECT_EQ(frame.InnerSplitter()->widget(1), frame.InfoView());
+        EXPECT_EQ(frame.InfoView()->objectName(), "CInfoView");
+        EXPECT_GE(frame.OuterSplitter()->sizes()[0], 100);
+
+        // Pane 1 of the status bar shows the result texts.
+        CMainFrame::ShowStatusText("file saved : /tmp/x.gsd");
+        EXPECT_EQ(frame.StatusText(), "file saved : /tmp/x.gsd");
+        auto* pane1 = frame.statusBar()->findChild<QLabel*>("StatusPane1");
+        ASSERT_NE(pane1, nullptr);
+        EXPECT_EQ(pane1->text(), "file saved : /tmp/x.gsd");
+
+        const QSize border = frame.frameGeometry().size() - frame.size();
+        frame.move(30, 40);
+        frame.resize(QSize(800, 600) - border);
+        EXPECT_TRUE(frame.close());
+    }
+    EXPECT_EQ(CMainFrame::MainFrame(), nullptr);
+    platform::Profile& profile = app.GetProfile();
+    EXPECT_EQ(profile.GetInt("Settings", "left", -1), 30);
+    EXPECT_EQ(profile.GetInt("Settings", "top", -1), 40);
+    EXPECT_EQ(profile.GetInt("Settings", "right", -1), 830);
+    EXPECT_EQ(profile.GetInt("Settings", "bottom", -1), 640);
+    EXPECT_EQ(profile.GetInt("Settings", "showCmd", -1), 1);
+
+    // The next start comes back at the saved place.
+    CMainFrame again;
+    again.ShowPlaced();
+    EXPECT_EQ(again.frameGeometry(), QRect(30, 40, 800, 600));
+    again.close();
+    EXPECT_TRUE(messages.Messages().empty()) << ::testing::PrintToString(messages.Messages());
+}
+
+TEST_F(MainFrameTest, OpenRequestOnLocalSocketOpensGsdInView)
+{
+    const fs::path gsd = Fixture("request");
+    CMainFrame frame;
+    CLocalRequestServer server("Falvora");
+    frame.ConnectRequestServer(server);
+    ASSERT_EQ(server.Start(), CLocalRequestServer::Listen::Listening);
+
+    auto send = [](const std::string& path) {
+        std::atomic<bool> done{false};
+        std::optional<bool> answer;
+        std::thread client([&] {
+            answer = localreq::Send("Falvora", localreq::kOpen, path);
+            done = true;
+        });
+        WaitFor([&] { return done.load(); });
+        client.join();
+        return answer;
+    };
+
+    EXPECT_EQ(send(gsd.string()), std::optional<bool>(true));
+    ASSERT_TRUE(WaitFor([&] { return frame.View()->GetDataList().size() == 1; }))
+        << ::testing::PrintToString(messages.Messages());
+    EXPECT_EQ(frame.View()->GetCurrentData(), frame.View()->GetDataList()[0].get());
+
+    // Not a data file: answered 0, nothing opens.
+    EXPECT_EQ(send((root.Root() / "notes.txt").string()), std::optional<bool>(false));
+    linktest::Spin(100);
+    EXPECT_EQ(frame.View()->GetDataList().size(), 1u);
+    server.Close();
+}
+
+TEST_F(MainFrameTest, OpenRequestExtensionsAsTable)
+{
+    CMainFrame frame;
+    OpenLog log;
+    frame.SetDataOpener(log.Opener());
+    struct Case {
+        std::string path;
+        bool opens;
+    } cases[] = {
+        {"/d/a.gsd", true},        {"/d/A.GSD", true},    {"/d/b.Tiff", true},
+        {"/d/c.lsm", true},        {"/d/d.rsh", true},    {"/d/x.avi", false},
+        {"/d/gainInf.txt", false}, {"/d/set.rmg", false}, {"/d.gsd/file", false},
+    };
+    for (const Case& c : cases) {
+        log.calls.clear();
+        EXPECT_EQ(frame.OnOpenRequest(c.path), c.opens) << c.path;
+        EXPECT_EQ(log.calls.size(), c.opens ? 1u : 0u) << c.path;
+    }
+}
+
+TEST_F(MainFrameTest, DroppedFilesFollowTheGainInfoRule)
+{
+    const fs::path dir = root.Root() / "drop";
+    fs::create_directories(dir);
+    const std::string gainInf = (dir / "gainInf.txt").string();
+    const std::string partial = (dir / "p" / "gainInf.txt").string();
+    const std::string bad = (dir / "b" / "gainInf.txt").string();
+    testenv::WriteFile(gainInf, "3,40,60,2,-5,7\r\nignored\r\n");
+    testenv::WriteFile(partial, "5,6,7\r\n");
+    testenv::WriteFile(bad, "no values\r\n");
+    const std::string missing = (dir / "m" / "gainInf.txt").string();
+    const std::string a = (dir / "a.gsd").string(), b = (dir / "b.TIF").string();
+    const GainInfo six{3, 40, 60, 2, -5, 7};
+
+    using Call = OpenLog::Call;
+    struct Case {
+        const char* name;
+        std::vector<std::string> drop;
+        std::vector<Call> expected;
+    } cases[] = {
+        {"gains then two files", {gainInf, a, b}, {{"gains", a, six}, {"gains", b, six}}},
+        {"file before gains opens without", {a, gainInf, b}, {{"open", a, {}}, {"gains", b, six}}},
+        {"missing gains file", {missing, a}, {{"open", a, {}}}},
+        {"unparsable gains file", {bad, a}, {{"open", a, {}}}},
+        {"fewer than six values", {partial, a}, {{"gains", a, GainInfo{5, 6, 7, 0, 0, 0}}}},
+        {"ignored kinds", {(dir / "x.avi").string(), (dir / "notes.txt").string()}, {}},
+        {"gainInf named in other case is ignored",
+         {(dir / "GAININF.TXT").string(), a},
+         {{"open", a, {}}}},
+        {"canvas files one after another",
+         {(dir / "one.rmg").string(), (dir / "two.RMG").string()},
+         {{"canvas", (dir / "one.rmg").string(), {}}, {"canvas", (dir / "two.RMG").string(), {}}}},
+    };
+
+    CMainFrame frame;
+    OpenLog log;
+    frame.SetDataOpener(log.Opener());
+    for (const Case& c : cases) {
+        log.calls.clear();
+        frame.OnDropFiles(c.drop);
+        EXPECT_EQ(log.calls, c.expected) << c.name;
+    }
+    // A new drop starts without the values of the previous one.
+    log.calls.clear();
+    frame.OnDropFiles({gainInf});
+    frame.OnDropFiles({a});
+    EXPECT_EQ(log.calls, (std::vector<Call>{{"open", a, {}}}));
+}
+
+TEST_F(MainFrameTest, DropOfGainInfoAndTwoMeasurementsAppliesValuesToBoth)
+{
+    const fs::path gainInf = root.Root() / "gainInf.txt";
+    testenv::WriteFile(gainInf, "3,40,60,2,-5,7\r\n");
+    // Recordings: a .gsd brings its own display block, which its loading keeps.
+    const fs::path first = Fixture("dropA", "tif"), second = Fixture("dropB", "tif");
+
+    // The frame's drop handler, as the window system's drop calls it.
+    struct DropFrame : CMainFrame {
+        using CMainFrame::dropEvent;
+    } frame;
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(gainInf.string())),
+                  QUrl::fromLocalFile(QString::fromStdString(first.string())),
+                  QUrl::fromLocalFile(QString::fromStdString(second.string()))});
+    QDropEvent drop(QPointF(400, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    frame.dropEvent(&drop);
+    EXPECT_TRUE(drop.isAccepted());
+
+    const auto& list = frame.View()->GetDataList();
+    ASSERT_EQ(list.size(), 2u) << ::testing::PrintToString(messages.Messages());
+    for (const auto& data : list) {
+        const RmInfoBlock& info = data->m_info;
+        EXPECT_EQ(info.monitorGain, 30);  // whole units times 10
+        EXPECT_EQ(info.imageGain, 40);
+        EXPECT_EQ(info.waveGain, 60);
+        EXPECT_EQ(info.frameCursors[0], 2);
+        EXPECT_EQ(info.imageOffset, -5);
+        EXPECT_EQ(info.waveOffset, 7);
+    }
+}
