@@ -296,7 +296,11 @@ void Draw3DPanel(QPainter& p, CTovrelleDoc& doc, const TileFrameSetup& setup)
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const int r = int(i) / 5, c = int(i) % 5;
         Render3DTile(doc, frames[i], i == 0);
+        // A tile stays in its 200 x 170 place, above its caption.
+        p.save();
+        p.setClipRect(QRect(12 + 200 * c, 180 * r, 200, 170));
         p.drawImage(QPoint(12 + 200 * c, 180 * r), doc.m_view3DBits.ToQImage());
+        p.restore();
     }
     const QFontMetrics fm(p.font());
     for (std::size_t i = 0; i < frames.size(); ++i) {

@@ -20,6 +20,19 @@ TEST(ThumbnailScan, GridSizes)
     }
 }
 
+TEST(ThumbnailScan, TheShownGridFollowsTheWindowWidth)
+{
+    struct Case {
+        int n, width, columns, rows;
+    };
+    for (const Case& c : {Case{0, 800, 5, 0}, Case{7, 800, 5, 2}, Case{10, 800, 5, 2}, Case{7, 1919, 11, 1},
+                          Case{7, kTile - 1, 1, 7}, Case{3, 0, 1, 3}, Case{12, 3 * kTile, 3, 4}}) {
+        const GridSize g = GridForWidth(c.n, c.width);
+        EXPECT_EQ(g.columns, c.columns) << c.n << " " << c.width;
+        EXPECT_EQ(g.rows, c.rows) << c.n << " " << c.width;
+    }
+}
+
 TEST(ThumbnailScan, HitTestOffTheGrid)
 {
     const GridSize g = GridFor(4);  // 3 x 2, the last row holds one tile

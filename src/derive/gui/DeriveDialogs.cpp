@@ -131,14 +131,14 @@ CDlgUniqSize::CDlgUniqSize(QWidget* parent, const CRmData& data)
     auto* imageGroup = new QGroupBox("Imgae Size", this);
     imageGroup->setGeometry(10, 8, 230, 170);
     m_imageOriginal = Named(new QCheckBox("Data original", imageGroup), 1047);
-    m_imageOriginal->setGeometry(10, 20, 200, 22);
+    m_imageOriginal->setGeometry(10, 20, 115, 22);
     (new QLabel("x-size", imageGroup))->setGeometry(10, 50, 50, 22);
     m_width = Named(new QLineEdit(imageGroup), 1192);
     m_width->setGeometry(60, 48, 60, 24);
     (new QLabel("y-size", imageGroup))->setGeometry(10, 78, 50, 22);
     m_height = Named(new QLineEdit(imageGroup), 1191);
     m_height->setGeometry(60, 76, 60, 24);
-    (new QLabel("** specify 4 multiples", imageGroup))->setGeometry(10, 104, 200, 20);
+    (new QLabel("** specify 4 multiples", imageGroup))->setGeometry(10, 128, 200, 20);
     const char* modes[3] = {"scaling", "inscription", "circumscribing"};
     const int modeIds[3] = {1203, 1204, 1123};
     auto* modeGroup = new QButtonGroup(this);

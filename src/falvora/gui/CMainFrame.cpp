@@ -44,10 +44,12 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -105,6 +107,10 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     RegisterWindowFolders(windows);
     ConnectSidePanels(*this, *static_cast<CMemListView*>(m_memList),
                       *static_cast<CInfoSheet*>(m_infoView));
+    // The left column opens wide enough for the widest page's widest row
+    // beside the page's scroll bar.
+    const int left = m_infoView->sizeHint().width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    m_outer->setSizes({std::max(300, left), 540});
     RegisterCanvasImageCommand(*m_view);
     // An erase stroke erases the target's pixels; a selection rectangle
     // exports the movie of its area.

@@ -1,5 +1,6 @@
 #include "platform/gui/QtMessagePresenter.h"
 
+#include "platform/gui/ReadableWindows.h"
 #include "platform/gui/SuiteFont.h"
 
 #include <QApplication>
@@ -45,6 +46,7 @@ void InstallProgramServices(const QString& programName)
     static QtMessagePresenter presenter(programName);
     msg::SetPresenter(&presenter);
     InstallSuiteFont();
+    dialogs::InstallReadableWindows();
 }
 
 }  // namespace platform

@@ -17,7 +17,8 @@ private:
     QString m_title;
 };
 
-// Installs a QtMessagePresenter for the running program and the suite's font.
+// Installs a QtMessagePresenter for the running program, the suite's font
+// and the readable-window rules (ReadableWindows.h).
 // Call once after the QApplication exists.
 void InstallProgramServices(const QString& programName);
 

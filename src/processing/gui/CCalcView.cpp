@@ -4,6 +4,7 @@
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
 #include "platform/gui/DialogButton.h"
+#include "platform/gui/DialogUnits.h"
 #include "platform/gui/WaitCursor.h"
 #include "processing/HistoryCommands.h"
 #include "processing/HistoryFile.h"
@@ -28,11 +29,6 @@
 
 namespace {
 
-// Dialog units of the page's font to pixels.
-QRect Dlu(int x, int y, int w, int h)
-{
-    return QRect(x * 3 / 2, y * 13 / 8, w * 3 / 2, h * 13 / 8);
-}
 
 // The C library's text-to-double conversion: a text that is no number reads 0.
 double TextNumber(const QLineEdit* e)
@@ -115,6 +111,8 @@ QPushButton* CCalcView::Button(int id) const
 
 void CCalcView::Build()
 {
+    const dialogs::DialogUnits du(this);
+    auto Dlu = [&du](int x, int y, int w, int h) { return du.Rect(x, y, w, h); };
     auto label = [this](const char* text, QRect r, const char* id = nullptr) {
         auto* l = new QLabel(QString::fromLatin1(text), this);
         l->setGeometry(r);

@@ -99,7 +99,7 @@ void CPexmoraView::ScanFolder()
         t.name = name;
         m_tiles.push_back(std::move(t));
     }
-    m_grid = thumbs::GridFor(int(m_tiles.size()));
+    m_grid = thumbs::GridForWidth(int(m_tiles.size()), viewport()->width());
     UpdateScrollBars();
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
@@ -174,6 +174,12 @@ void CPexmoraView::UpdateScrollBars()
 void CPexmoraView::resizeEvent(QResizeEvent* e)
 {
     QAbstractScrollArea::resizeEvent(e);
+    // The columns follow the window's width.
+    const thumbs::GridSize grid = thumbs::GridForWidth(int(m_tiles.size()), viewport()->width());
+    if (grid.columns != m_grid.columns) {
+        m_grid = grid;
+        viewport()->update();
+    }
     UpdateScrollBars();
 }
 
@@ -222,15 +228,17 @@ void CPexmoraView::paintEvent(QPaintEvent* e)
         p.setPen(QColor(0, 0, 255));
         const QString text = t.ready ? t.caption : QString::fromStdString(t.name);
         const QFontMetrics fm(caption);
+        // Each line takes the font's full height (descenders and underscores
+        // included); the tile clips what is wider than it.
+        const int line = fm.height();
+        p.setClipRect(QRect(x, y, thumbs::kTile, thumbs::kTile));
         if (fm.horizontalAdvance(text) < thumbs::kTile - 5 || !t.ready) {
-            p.drawText(QRect(x + 5, y + 5, thumbs::kTile - 5, 20), Qt::AlignLeft | Qt::AlignTop,
-                       text);
+            p.drawText(QRect(x + 5, y + 5, thumbs::kTile - 5, line), Qt::AlignLeft | Qt::AlignTop, text);
         } else {
             const int open = t.caption.lastIndexOf(" (");
-            p.drawText(QRect(x + 5, y + 5, thumbs::kTile - 5, 15),
-                       Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere,
+            p.drawText(QRect(x + 5, y + 5, thumbs::kTile - 5, line), Qt::AlignLeft | Qt::AlignTop,
                        QString::fromStdString(t.name));
-            p.drawText(QRect(x + 5, y + 20, thumbs::kTile - 5, 20), Qt::AlignLeft | Qt::AlignTop,
+            p.drawText(QRect(x + 5, y + 5 + line, thumbs::kTile - 5, line), Qt::AlignLeft | Qt::AlignTop,
                        t.caption.mid(open + 1));
         }
         p.restore();

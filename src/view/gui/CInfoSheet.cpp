@@ -11,15 +11,30 @@
 #include <QLabel>
 #include <QScrollArea>
 
+namespace {
+
+// A page taller (or wider) than the sheet scrolls instead of being squeezed:
+// it keeps at least the size its controls need.
+QScrollArea* Scrolled(QWidget* page, const char* name)
+{
+    if (!page->layout()) {
+        const QPoint end = page->childrenRect().bottomRight() + QPoint(4, 4);
+        page->setMinimumSize(page->minimumSize().expandedTo(QSize(end.x(), end.y())));
+    }
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(name);
+    scroll->setWidget(page);
+    scroll->setWidgetResizable(true);
+    return scroll;
+}
+
+}  // namespace
+
 CInfoSheet::CInfoSheet(CTarqoView& view, QWidget* parent) : QTabWidget(parent), m_view(view)
 {
     setObjectName("CInfoView");
     m_control = new CControlView(view);
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName("ControlPage");
-    scroll->setWidget(m_control);
-    scroll->setWidgetResizable(true);
-    m_pages[ControlPage] = scroll;
+    m_pages[ControlPage] = Scrolled(m_control, "ControlPage");
     m_fileList = new CDataLstView(view, CTarqoApp::Instance().GetProfile());
     m_pages[FileListPage] = m_fileList;
     Rebuild();
@@ -46,7 +61,8 @@ void CInfoSheet::SetPage(Page page, QWidget* widget)
             removeTab(at);
         m_pages[page]->deleteLater();
     }
-    m_pages[page] = widget;
+    static constexpr const char* kScrollNames[4] = {"", "ControlPage", "CalculationPage", "AcquisitionPage"};
+    m_pages[page] = page == FileListPage ? widget : Scrolled(widget, kScrollNames[page]);
     Rebuild();
 }
 

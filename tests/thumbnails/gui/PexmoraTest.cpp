@@ -52,11 +52,18 @@ TEST_F(PexmoraTest, GridIsUsableBeforeTheFirstThumbnail)
     CPexmoraView::HoldReadersForTesting(true);
     CPexmoraFrame frame(dir.Path().string());
     frame.resize(200, 200);
+    frame.show();
     CPexmoraView& view = *frame.View();
     ASSERT_EQ(view.FileCount(), 3);
-    EXPECT_EQ(view.Grid().columns, 3);
+    // The columns follow the window's width: one tile across a narrow
+    // window, the rows scroll; three side by side in a wide one.
+    ASSERT_TRUE(WaitFor([&] { return view.Grid().columns == 1; }));
+    EXPECT_EQ(view.Grid().rows, 3);
+    EXPECT_GT(view.verticalScrollBar()->maximum(), 0);
+    frame.resize(3 * thumbs::kTile + 80, 200);
+    ASSERT_TRUE(WaitFor([&] { return view.Grid().columns == 3; }));
     EXPECT_EQ(view.Grid().rows, 1);
-    EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(view.TilesReady(), 0);
     EXPECT_EQ(view.StatusTextAt(TileCentre(view, 1)), "b.tif");
     EXPECT_EQ(frame.windowTitle(), QString::fromStdString(dir.Path().string()) + " - Pexmora");

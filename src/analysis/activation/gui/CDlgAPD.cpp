@@ -9,6 +9,7 @@
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
 #include "platform/FileDialogs.h"
+#include "platform/gui/DialogUnits.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "platform/gui/WaitCursor.h"
@@ -48,13 +49,6 @@ CModelessWindow::Options DialogOptions()
     return o;
 }
 
-// Dialog units of the window's template to pixels, the settings to the
-// right of the 430-pixel wave panel.
-QRect At(int x, int y, int w, int h)
-{
-    return QRect(440 + (x - 266) * 3 / 2, y * 3 / 2, w * 3 / 2, h * 3 / 2);
-}
-
 const int kCheckIds[5] = {1492, 1493, 1494, 1039, 1521};
 
 }  // namespace
@@ -77,7 +71,11 @@ CDlgAPD::~CDlgAPD()
 
 void CDlgAPD::BuildControls()
 {
-    resize(440 + 140 * 3 / 2 + 10, 433 * 3 / 2);
+    // Dialog units of the window's font to pixels, the settings to the right
+    // of the 430-pixel wave panel.
+    const dialogs::DialogUnits du(this);
+    auto At = [&du](int x, int y, int w, int h) { return QRect(440 + du.X(x - 266), du.Y(y), du.X(w), du.Y(h)); };
+    resize(440 + du.X(140) + 10, du.Y(433));
     auto button = [this](const char* text, int id, QRect r) { return apddialog::Button(this, text, id, r); };
     auto label = [this](const char* text, QRect r) { return pickdialog::Text(this, text, r); };
     connect(button("Canvas setting\nreload", 1339, At(268, 7, 51, 24)), &QPushButton::clicked, this,
@@ -188,8 +186,8 @@ void CDlgAPD::BuildControls()
                    At(285, 392, 110, 33)),
             &QPushButton::clicked, this, [this] { OnManual(); });
     // The help button has no target in this system.
-    button("Help", 57670, QRect(161 * 3 / 2, 411 * 3 / 2, 66, 21));
-    connect(button("Close", 2, QRect(213 * 3 / 2, 411 * 3 / 2, 68, 21)), &QPushButton::clicked, this,
+    button("Help", 57670, QRect(du.X(161), du.Y(411), 66, 21));
+    connect(button("Close", 2, QRect(du.X(213), du.Y(411), 68, 21)), &QPushButton::clicked, this,
             [this] { OnCloseButton(); });
 }
 

@@ -20,6 +20,7 @@
 #include "view/DataNaming.h"
 #include "view/GainScales.h"
 #include "view/PrivateMessages.h"
+#include "platform/gui/ReadableWindows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,7 +31,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -690,15 +690,15 @@ void CDlgAPD2::ShowMapWindow()
         return;
     FillMapWindow();
     CDlgAPD2Map& mw = *m_map;
-    if (mw.IsOpen())
+    // An open map window keeps its place; a new one opens beside this one.
+    const bool open = mw.IsOpen();
+    if (open)
         mw.PlaceRangeSpinners();
     else
         mw.Create();
-    const QRect g = frameGeometry();
-    const QScreen* screen = this->screen();
-    const int screenWidth = screen ? screen->geometry().width() : 1024;
-    mw.move(std::min(screenWidth - 100, g.right() - 200), g.top() + 100);
     mw.resize(m_picture.image.size());
+    if (!open)
+        dialogs::PlaceBeside(mw, *this);
     mw.show();
     mw.raise();
 }

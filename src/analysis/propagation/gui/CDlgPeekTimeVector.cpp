@@ -13,6 +13,7 @@
 #include "view/CTarqoDoc.h"
 #include "view/DataNaming.h"
 #include "view/PrivateMessages.h"
+#include "platform/gui/ReadableWindows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,7 +23,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -326,11 +326,7 @@ void CDlgPeekTimeVector::PlacePanel()
 {
     if (!m_panel)
         return;
-    const QRect g = frameGeometry();
-    const QScreen* screen = this->screen();
-    const int screenWidth = screen ? screen->geometry().width() : 1024;
-    const int left = screenWidth - 100 < g.right() ? screenWidth - 100 : g.right();
-    m_panel->move(left, g.top());
+    dialogs::PlaceBeside(*m_panel, *this);
 }
 
 void CDlgPeekTimeVector::RedrawMap()

@@ -19,6 +19,7 @@
 #include "view/DataNaming.h"
 #include "view/GainScales.h"
 #include "view/PrivateMessages.h"
+#include "platform/gui/ReadableWindows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,7 +29,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QToolTip>
 
@@ -465,11 +465,8 @@ void CDlgSlopeMap::ShowMapWindow()
         return;
     if (!m_mapWindow->isVisible()) {
         for (int k = 0; k < 2; ++k) m_mapWindow->SetCursor(k, m_cursors[std::size_t(k)]);
-        const QRect g = frameGeometry();
-        const QScreen* screen = this->screen();
-        const int screenWidth = screen ? screen->geometry().width() : 1024;
-        m_mapWindow->move(std::min(screenWidth - 100, g.right() - 200), g.top() + 100);
         m_mapWindow->setFixedSize(m_picture.size());
+        dialogs::PlaceBeside(*m_mapWindow, *this);
         m_mapWindow->show();
     }
     m_mapWindow->setFixedSize(m_picture.size());

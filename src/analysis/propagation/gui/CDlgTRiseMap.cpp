@@ -19,6 +19,7 @@
 #include "view/DataNaming.h"
 #include "view/GainScales.h"
 #include "view/PrivateMessages.h"
+#include "platform/gui/ReadableWindows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,7 +31,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QWindow>
 
@@ -493,17 +493,17 @@ void CDlgTRiseMap::ShowMapWindow()
     mw.m_values2 = m_state.sd.data();
     mw.m_bar1 = QPoint(m * W + 30, 40);
     mw.m_bar2 = QPoint(2 * m * W + 100, 40);
-    if (mw.IsOpen()) {
+    // An open map window keeps its place; a new one opens beside this one.
+    const bool open = mw.IsOpen();
+    if (open) {
         mw.PlaceRangeSpinners();
     } else {
         mw.SetData(d);
         mw.Create();
     }
-    const QRect g = frameGeometry();
-    const QScreen* screen = this->screen();
-    const int screenWidth = screen ? screen->geometry().width() : 1024;
-    mw.move(std::min(g.right() - 200, screenWidth - 100), g.top() + 100);
     mw.setFixedSize(m_picture.size());
+    if (!open)
+        dialogs::PlaceBeside(mw, *this);
     mw.show();
     mw.raise();
 }

@@ -16,6 +16,7 @@
 #include "view/DataNaming.h"
 #include "view/GainScales.h"
 #include "view/PrivateMessages.h"
+#include "platform/gui/ReadableWindows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -375,8 +376,8 @@ void CDlgTimeConst::UpdateMapWindow()
         return;
     if (!m_mapWindow->isVisible()) {
         m_mapWindow->SetCursor(m_pixel);
-        const QRect g = frameGeometry();
-        m_mapWindow->move(g.right() - 200, g.top() + 100);
+        m_mapWindow->setFixedSize(m_mapSize);
+        dialogs::PlaceBeside(*m_mapWindow, *this);
         m_mapWindow->show();
     }
     m_mapWindow->setFixedSize(m_mapSize);

@@ -29,6 +29,9 @@ CModelessWindow::Options CellCountOptions()
     return o;
 }
 
+// The height of the controls' column (and the window's least height).
+constexpr int kControlsHeight = 670;
+
 QLineEdit* MakeEdit(QWidget* parent, int id, QRect g, bool readOnly)
 {
     auto* e = new QLineEdit(parent);
@@ -61,35 +64,36 @@ QImage PictureOf(const std::vector<std::uint8_t>& rgb, int w, int h)
 CDlgLabelingTest::CDlgLabelingTest(CTarqoDoc& doc, QWidget* parent)
     : CModelessWindow(doc, parent, CellCountOptions())
 {
+    // The controls stand right of the picture, below the two histograms
+    // and the size histogram's caption (which end at y = 445).
     m_controls = new QWidget(this);
-    m_controls->setGeometry(0, 0, 290, 600);
+    m_controls->setGeometry(0, 0, 290, kControlsHeight);
+    connect(dialogs::MakeButton(m_controls, 1057, "Canvas setting reload", QRect(0, 450, 160, 26)),
+            &QPushButton::clicked, this, &CDlgLabelingTest::OnReload);
+    connect(dialogs::MakeButton(m_controls, 4, "Close", QRect(180, 450, 80, 26)),
+            &QPushButton::clicked, this, &CModelessWindow::OnCloseButton);
     auto* g1 = new QGroupBox("(1) Binarization&&Lableling", m_controls);
     g1->setObjectName("1555");
-    g1->setGeometry(0, 440, 280, 70);
-    MakeLabel(m_controls, "Threshold", QRect(8, 460, 70, 20));
-    m_thresholdEdit = MakeEdit(m_controls, 1290, QRect(80, 458, 50, 22), false);
-    MakeLabel(m_controls, "Drag the threshold line.", QRect(140, 460, 140, 20));
-    MakeLabel(m_controls, "count", QRect(8, 484, 70, 20));
-    m_count = MakeEdit(m_controls, 1550, QRect(80, 482, 60, 22), true);
+    g1->setGeometry(0, 486, 280, 70);
+    MakeLabel(m_controls, "Threshold", QRect(8, 506, 70, 20));
+    m_thresholdEdit = MakeEdit(m_controls, 1290, QRect(80, 504, 50, 22), false);
+    MakeLabel(m_controls, "Drag the threshold line.", QRect(140, 506, 140, 20));
+    MakeLabel(m_controls, "count", QRect(8, 530, 70, 20));
+    m_count = MakeEdit(m_controls, 1550, QRect(80, 528, 60, 22), true);
     auto* g2 = new QGroupBox("(2) Limit", m_controls);
-    g2->setGeometry(0, 515, 280, 80);
-    m_lower = MakeEdit(m_controls, 1007, QRect(8, 535, 50, 22), false);
-    MakeLabel(m_controls, " pix \n<size<", QRect(62, 530, 50, 32));
-    m_upper = MakeEdit(m_controls, 1006, QRect(115, 535, 50, 22), false);
-    connect(dialogs::MakeButton(m_controls, 1028, "Set", QRect(175, 535, 50, 24)),
+    g2->setGeometry(0, 561, 280, 104);
+    m_lower = MakeEdit(m_controls, 1007, QRect(8, 581, 50, 22), false);
+    MakeLabel(m_controls, " pix \n<size<", QRect(62, 576, 50, 32));
+    m_upper = MakeEdit(m_controls, 1006, QRect(115, 581, 50, 22), false);
+    connect(dialogs::MakeButton(m_controls, 1028, "Set", QRect(175, 581, 50, 24)),
             &QPushButton::clicked, this, &CDlgLabelingTest::OnSetLimit);
-    MakeLabel(m_controls, "count", QRect(8, 563, 40, 20));
-    m_rangeCount = MakeEdit(m_controls, 1553, QRect(50, 561, 60, 22), true);
+    MakeLabel(m_controls, "count", QRect(8, 613, 40, 20));
+    m_rangeCount = MakeEdit(m_controls, 1553, QRect(50, 611, 60, 22), true);
     m_overwrite = new QCheckBox("overwrite on original image", m_controls);
     m_overwrite->setObjectName("1559");
-    m_overwrite->setGeometry(0, 600 - 0, 200, 20);
-    m_overwrite->move(115, 561);
+    m_overwrite->setGeometry(8, 637, 265, 22);
     connect(m_overwrite, &QCheckBox::toggled, this, [this] { OnSetLimit(); });
-    connect(dialogs::MakeButton(m_controls, 1057, "Canvas setting reload", QRect(0, 400, 160, 26)),
-            &QPushButton::clicked, this, &CDlgLabelingTest::OnReload);
-    connect(dialogs::MakeButton(m_controls, 4, "Close", QRect(180, 400, 80, 26)),
-            &QPushButton::clicked, this, &CModelessWindow::OnCloseButton);
-    resize(600, 600);
+    resize(600, kControlsHeight);
 }
 
 CDlgLabelingTest::~CDlgLabelingTest() = default;
@@ -130,7 +134,7 @@ void CDlgLabelingTest::BuildIntensityHistogram()
     const int width = std::max(r.width(), DrawnWidth());
     const int height = std::max(r.height(), 0);
     LayoutControls(width + 20);
-    resize(width + 310, std::max(height + 60, 600));
+    resize(width + 310, std::max(height + 60, kControlsHeight));
     m_imageRect = QRect(10, 10, width, height);
     const int L = DrawnWidth() + 20;
     m_intensityRect = QRect(QPoint(L, 10), QPoint(L + 256, 170));

@@ -9,17 +9,16 @@
 #include "platform/gui/DialogButton.h"
 #include "view/DataNaming.h"
 #include "view/PrivateMessages.h"
+#include "platform/gui/ReadableWindows.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
-#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -304,10 +303,7 @@ void CDlgStripeMain::OnMapDraw()
     } else {
         map->SetSource(d, m_current);
         map->Create();
-        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        const QRect me = frameGeometry();
-        map->move(std::min(me.left() + 100 * m_current, screen.width() - 50),
-                  std::min(me.bottom(), screen.height() - 50));
+        dialogs::PlaceBeside(*map, *this);
     }
     update();
 }

@@ -1,0 +1,446 @@
+#include "platform/gui/ReadableWindows.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QToolButton>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace dialogs {
+
+namespace {
+
+// The text a control draws: "&&" is an ampersand, a single "&" marks the
+// mnemonic and takes no room.
+QString Drawn(const QString& text)
+{
+    QString out;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == '&') {
+            if (i + 1 < text.size() && text[i + 1] == '&') {
+                out += '&';
+                ++i;
+            }
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+QSize TextSize(const QFontMetrics& fm, const QString& text)
+{
+    if (!text.contains('\n'))
+        return QSize(fm.horizontalAdvance(text), fm.height());
+    return fm.boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs, text)
+        .size();
+}
+
+QSize Lack(const QSize& need, const QRect& room)
+{
+    return QSize(std::max(0, need.width() - room.width()), std::max(0, need.height() - room.height()));
+}
+
+QSize LabelLack(const QLabel& l)
+{
+    if (l.text().isEmpty() || !l.pixmap().isNull())
+        return QSize(0, 0);
+    const int m = l.margin();
+    const QRect room = l.contentsRect().adjusted(m, m, -m, -m);
+    const bool rich =
+        l.textFormat() == Qt::RichText || (l.textFormat() == Qt::AutoText && Qt::mightBeRichText(l.text()));
+    if (rich) {
+        QTextDocument doc;
+        doc.setDefaultFont(l.font());
+        doc.setDocumentMargin(0);
+        doc.setHtml(l.text());
+        if (l.wordWrap())
+            doc.setTextWidth(room.width());
+        return Lack(QSize(l.wordWrap() ? 0 : int(doc.idealWidth() + 0.999), int(doc.size().height() + 0.999)),
+                    room);
+    }
+    const QFontMetrics fm(l.font());
+    const QString text = l.buddy() ? Drawn(l.text()) : l.text();
+    if (l.wordWrap()) {
+        const QRect r = fm.boundingRect(QRect(0, 0, std::max(1, room.width()), 100000),
+                                        int(Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap), text);
+        return Lack(QSize(0, r.height()), room);
+    }
+    return Lack(TextSize(fm, text), room);
+}
+
+QSize ButtonLack(const QAbstractButton& b)
+{
+    if (qobject_cast<const QToolButton*>(&b) || b.text().isEmpty())
+        return QSize(0, 0);
+    QStyleOptionButton opt;
+    opt.initFrom(&b);
+    opt.text = b.text();
+    opt.icon = b.icon();
+    opt.iconSize = b.iconSize();
+    QStyle::SubElement element = QStyle::SE_PushButtonContents;
+    if (qobject_cast<const QCheckBox*>(&b))
+        element = QStyle::SE_CheckBoxContents;
+    else if (qobject_cast<const QRadioButton*>(&b))
+        element = QStyle::SE_RadioButtonContents;
+    else if (auto* p = qobject_cast<const QPushButton*>(&b); p && p->isDefault())
+        opt.features |= QStyleOptionButton::DefaultButton;
+    QSize need = TextSize(QFontMetrics(b.font()), Drawn(b.text()));
+    if (!b.icon().isNull())
+        need.rwidth() += b.iconSize().width() + 4;
+    return Lack(need, b.style()->subElementRect(element, &opt, &b));
+}
+
+QSize GroupBoxLack(const QGroupBox& g)
+{
+    if (g.title().isEmpty())
+        return QSize(0, 0);
+    QStyleOptionGroupBox opt;
+    opt.initFrom(&g);
+    opt.text = g.title();
+    opt.lineWidth = 1;
+    opt.textAlignment = g.alignment();
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    if (g.isCheckable())
+        opt.subControls |= QStyle::SC_GroupBoxCheckBox;
+    if (g.isFlat())
+        opt.features |= QStyleOptionFrame::Flat;
+    const QRect label = g.style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, &g);
+    // Room on the right as on the left of the title.
+    return QSize(std::max(0, label.right() + 1 + label.left() - g.width()), 0);
+}
+
+QSize ComboLack(const QComboBox& c)
+{
+    QStyleOptionComboBox opt;
+    opt.initFrom(&c);
+    opt.editable = c.isEditable();
+    opt.currentText = c.currentText();
+    opt.frame = c.hasFrame();
+    opt.subControls = QStyle::SC_All;
+    const QRect room = c.style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, &c);
+    const QFontMetrics fm(c.font());
+    return Lack(QSize(fm.horizontalAdvance(c.currentText()), fm.height()), room);
+}
+
+QSize LineEditLack(const QLineEdit& e)
+{
+    QStyleOptionFrame opt;
+    opt.initFrom(&e);
+    opt.lineWidth = e.hasFrame() ? e.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, &e) : 0;
+    // The edit keeps 2 pixels on either side of its text.
+    const QRect room = e.style()
+                           ->subElementRect(QStyle::SE_LineEditContents, &opt, &e)
+                           .marginsRemoved(e.textMargins())
+                           .adjusted(2, 0, -2, 0);
+    const QFontMetrics fm(e.font());
+    const QString shown = e.echoMode() == QLineEdit::Normal ? e.text() : QString();
+    return Lack(QSize(fm.horizontalAdvance(shown), fm.height()), room);
+}
+
+QSize SpinBoxLack(const QAbstractSpinBox& s)
+{
+    QStyleOptionSpinBox opt;
+    opt.initFrom(&s);
+    opt.frame = s.hasFrame();
+    opt.subControls = QStyle::SC_All;
+    opt.buttonSymbols = s.buttonSymbols();
+    const QRect room =
+        s.style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxEditField, &s).adjusted(2, 0, -2, 0);
+    const QFontMetrics fm(s.font());
+    return Lack(QSize(fm.horizontalAdvance(s.text()), fm.height()), room);
+}
+
+// Controls whose inner parts are their own business.
+bool IsControl(const QWidget& w)
+{
+    return qobject_cast<const QAbstractButton*>(&w) || qobject_cast<const QLabel*>(&w) ||
+           qobject_cast<const QComboBox*>(&w) || qobject_cast<const QLineEdit*>(&w) ||
+           qobject_cast<const QAbstractSpinBox*>(&w) || qobject_cast<const QAbstractSlider*>(&w) ||
+           (qobject_cast<const QAbstractScrollArea*>(&w) && !qobject_cast<const QScrollArea*>(&w));
+}
+
+// Parents that place their children themselves (layouts, pages, docks,
+// splitters): their children keep their places; only hand-placed boxes
+// among them are fitted.
+bool ArrangesItsChildren(const QWidget& w)
+{
+    return w.layout() || qobject_cast<const QMainWindow*>(&w) || qobject_cast<const QSplitter*>(&w) ||
+           qobject_cast<const QTabWidget*>(&w) || qobject_cast<const QAbstractScrollArea*>(&w);
+}
+
+// Points where a column (row) of extra room goes in: at coordinate p, the
+// amount; every coordinate at or after p moves by the sum of the amounts at
+// or before it.
+class Insertions {
+public:
+    void Add(int at, int amount)
+    {
+        if (amount > 0)
+            m_at[at] = std::max(m_at[at], amount);
+    }
+    bool Empty() const { return m_at.empty(); }
+    int Shift(int coordinate) const
+    {
+        int s = 0;
+        for (const auto& [at, amount] : m_at) {
+            if (at > coordinate)
+                break;
+            s += amount;
+        }
+        return s;
+    }
+
+private:
+    std::map<int, int> m_at;
+};
+
+void SetGrownGeometry(QWidget& w, const QRect& r)
+{
+    if (w.maximumWidth() < r.width() || w.maximumHeight() < r.height())
+        w.setMaximumSize(std::max(w.maximumWidth(), r.width()), std::max(w.maximumHeight(), r.height()));
+    w.setGeometry(r);
+}
+
+std::vector<QWidget*> ChildWidgets(const QWidget& parent)
+{
+    std::vector<QWidget*> out;
+    for (QObject* o : parent.children())
+        if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow())
+            out.push_back(w);
+    return out;
+}
+
+QSize Fit(QWidget& w);
+
+// A box or frame drawn behind the controls it surrounds.
+bool IsFrame(const QWidget& w)
+{
+    if (qobject_cast<const QGroupBox*>(&w))
+        return true;
+    if (auto* l = qobject_cast<const QLabel*>(&w))
+        return l->text().isEmpty() && l->pixmap().isNull() && l->frameShape() != QFrame::NoFrame;
+    return std::string(w.metaObject()->className()) == "QFrame";
+}
+
+// The few pixels by which a layout's rectangles overlap (controls that
+// share an edge row, a control on its box's edge) go: the upper (left)
+// control ends where the next begins, and a box takes in a control that
+// sticks out of it by no more than that.
+void MendEdgeOverlaps(const std::vector<QWidget*>& children)
+{
+    constexpr int kEdge = 4;
+    for (std::size_t i = 0; i < children.size(); ++i)
+        for (std::size_t j = i + 1; j < children.size(); ++j) {
+            QWidget* a = children[i];
+            QWidget* b = children[j];
+            const QRect ga = a->geometry(), gb = b->geometry();
+            const QRect common = ga & gb;
+            if (common.isEmpty())
+                continue;
+            const bool frameA = IsFrame(*a), frameB = IsFrame(*b);
+            if (frameA != frameB) {
+                QWidget* box = frameA ? a : b;
+                const QRect g = box->geometry(), both = ga | gb;
+                if (!g.contains(both) && both.left() >= g.left() - kEdge && both.top() >= g.top() - kEdge &&
+                    both.right() <= g.right() + kEdge && both.bottom() <= g.bottom() + kEdge)
+                    box->setGeometry(both);
+                continue;
+            }
+            if (frameA)
+                continue;
+            if (common.height() <= kEdge && common.width() > common.height()) {
+                QWidget* upper = ga.top() <= gb.top() ? a : b;
+                upper->setGeometry(upper->geometry().adjusted(0, 0, 0, -common.height()));
+            } else if (common.width() <= kEdge && common.height() > common.width()) {
+                QWidget* left = ga.left() <= gb.left() ? a : b;
+                left->setGeometry(left->geometry().adjusted(0, 0, -common.width(), 0));
+            }
+        }
+}
+
+// A hand-placed box or page: fits what it holds, then gives each child the
+// room it lacks by columns and rows; returns how much the box itself must
+// grow.
+QSize FitPlaced(QWidget& box)
+{
+    Insertions columns, rows;
+    const std::vector<QWidget*> children = ChildWidgets(box);
+    MendEdgeOverlaps(children);
+    for (QWidget* c : children) {
+        if (c->isHidden() && c->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            continue;
+        const QSize lack = IsControl(*c) ? MissingTextRoom(*c) : Fit(*c).expandedTo(MissingTextRoom(*c));
+        const QRect g = c->geometry();
+        columns.Add(g.x() + g.width(), lack.width());
+        rows.Add(g.y() + g.height(), lack.height());
+    }
+    if (columns.Empty() && rows.Empty())
+        return QSize(0, 0);
+    for (QWidget* c : children) {
+        const QRect g = c->geometry();
+        const int left = g.x() + columns.Shift(g.x()), right = g.x() + g.width() + columns.Shift(g.x() + g.width());
+        const int top = g.y() + rows.Shift(g.y()), bottom = g.y() + g.height() + rows.Shift(g.y() + g.height());
+        if (QRect(left, top, right - left, bottom - top) != g)
+            SetGrownGeometry(*c, QRect(left, top, right - left, bottom - top));
+    }
+    return QSize(columns.Shift(box.width()), rows.Shift(box.height()));
+}
+
+// Fits `w` and what it holds; returns how much `w` must grow (only a
+// hand-placed box grows; a widget whose parent arranges it gets a larger
+// minimum size instead).
+QSize Fit(QWidget& w)
+{
+    if (IsControl(w))
+        return QSize(0, 0);
+    if (!ArrangesItsChildren(w))
+        return FitPlaced(w);
+    for (QWidget* c : ChildWidgets(w)) {
+        if (IsControl(*c))
+            continue;
+        const QSize grow = Fit(*c);
+        if (grow.width() <= 0 && grow.height() <= 0)
+            continue;
+        const QSize size = c->size() + grow;
+        c->setMinimumSize(c->minimumSize().expandedTo(size));
+        SetGrownGeometry(*c, QRect(c->pos(), size));
+    }
+    return QSize(0, 0);
+}
+
+bool IsOurWindow(const QWidget& w)
+{
+    const Qt::WindowType type = w.windowType();
+    return (type == Qt::Window || type == Qt::Dialog) && w.metaObject()->className()[0] != 'Q';
+}
+
+class ReadableFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (!w->isWindow() || (w->windowType() != Qt::Window && w->windowType() != Qt::Dialog))
+            return false;
+        if (IsOurWindow(*w))
+            FitTexts(*w);
+        PlaceOnScreen(*w);
+        return false;
+    }
+};
+
+}  // namespace
+
+QSize MissingTextRoom(const QWidget& control)
+{
+    if (auto* l = qobject_cast<const QLabel*>(&control))
+        return LabelLack(*l);
+    if (auto* b = qobject_cast<const QAbstractButton*>(&control))
+        return ButtonLack(*b);
+    if (auto* g = qobject_cast<const QGroupBox*>(&control))
+        return GroupBoxLack(*g);
+    if (auto* c = qobject_cast<const QComboBox*>(&control))
+        return ComboLack(*c);
+    if (auto* e = qobject_cast<const QLineEdit*>(&control))
+        return LineEditLack(*e);
+    if (auto* s = qobject_cast<const QAbstractSpinBox*>(&control))
+        return SpinBoxLack(*s);
+    return QSize(0, 0);
+}
+
+QSize FitTexts(QWidget& window)
+{
+    QSize grow = Fit(window);
+    if (auto* g = qobject_cast<QGroupBox*>(&window))
+        grow = grow.expandedTo(GroupBoxLack(*g));
+    if (grow.width() <= 0 && grow.height() <= 0)
+        return QSize(0, 0);
+    const QSize size = window.size() + grow;
+    if (window.minimumSize() == window.maximumSize())
+        window.setFixedSize(size);
+    else {
+        window.setMaximumSize(window.maximumSize().expandedTo(size));
+        if (!window.minimumSize().isEmpty())
+            window.setMinimumSize(window.minimumSize() + grow);
+        window.resize(size);
+    }
+    return grow;
+}
+
+void PlaceOnScreen(QWidget& window)
+{
+    const QScreen* screen = window.screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    QRect frame = window.frameGeometry();
+    const QSize margins = frame.size() - window.size();
+    if (frame.width() > area.width() || frame.height() > area.height()) {
+        const QSize fit(std::min(window.width(), area.width() - margins.width()),
+                        std::min(window.height(), area.height() - margins.height()));
+        window.setMinimumSize(window.minimumSize().boundedTo(fit));
+        window.resize(fit);
+        frame.setSize(fit + margins);
+    }
+    const int x = std::clamp(frame.x(), area.left(), area.right() + 1 - frame.width());
+    const int y = std::clamp(frame.y(), area.top(), area.bottom() + 1 - frame.height());
+    if (x != frame.x() || y != frame.y())
+        window.move(x, y);
+}
+
+void PlaceBeside(QWidget& window, const QWidget& anchor)
+{
+    const QScreen* screen = anchor.screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect a = anchor.frameGeometry();
+    // Before its first showing the window's frame is not known: the anchor's.
+    const QSize frame = window.size() + (a.size() - anchor.size());
+    const int roomRight = area.right() + 1 - (a.right() + 1), roomLeft = a.left() - area.left();
+    int x = a.right() + 1;
+    if (frame.width() > roomRight && (frame.width() <= roomLeft || roomLeft > roomRight))
+        x = a.left() - frame.width();
+    x = std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
+    const int y = std::clamp(a.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
+    window.move(x, y);
+}
+
+void InstallReadableWindows()
+{
+    static ReadableFilter* filter = nullptr;
+    if (filter || !qApp)
+        return;
+    filter = new ReadableFilter(qApp);
+    qApp->installEventFilter(filter);
+}
+
+}  // namespace dialogs

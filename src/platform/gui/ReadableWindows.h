@@ -1,0 +1,50 @@
+// Windows readable at their size and on the screen, for every window of the
+// four programs at once:
+//  * Text room: a hand-placed layout (controls at fixed rectangles, as the
+//    dialog layouts give them) may leave a control too little room for its
+//    text in the font it shows. The control then grows, and so does
+//    everything to its right (or below it) and every box and window around
+//    it: a column (row) of the missing width (height) is put in at the
+//    control's right (bottom) edge, so the controls keep their order, their
+//    grouping and their distances, and nothing that did not overlap comes to
+//    overlap.
+//  * On the screen: a window shown outside its screen's available area (off
+//    its left or top, past its right or bottom, or larger than the area) is
+//    moved (and if need be shrunk) inside it.
+//
+// GUI thread only.
+#pragma once
+
+#include <QSize>
+
+class QWidget;
+
+namespace dialogs {
+
+// The room `control`'s text lacks: how much wider and taller the control
+// must be to show its whole text (0, 0 when it fits or shows no text).
+// Labels, push buttons, check boxes, radio buttons, group box titles, combo
+// boxes, edits and spin boxes.
+QSize MissingTextRoom(const QWidget& control);
+
+// Gives every control of `window` (and of its hand-placed boxes and pages)
+// the room its text needs, growing the window with it. Returns how much the
+// window grew.
+QSize FitTexts(QWidget& window);
+
+// Moves (and, when it is larger, shrinks) the top-level `window` so that its
+// frame lies inside its screen's available area.
+void PlaceOnScreen(QWidget& window);
+
+// Places the top-level `window` (at its present size) beside `anchor`,
+// the window it belongs to: right of it when it fits on the screen there,
+// else left of it, else on the side with more room; its top at the anchor's
+// top; then inside the screen's available area.
+void PlaceBeside(QWidget& window, const QWidget& anchor);
+
+// Every top-level window of the program fits its texts and is placed on the
+// screen whenever it is shown (a window that fits stays as it is).
+// Idempotent.
+void InstallReadableWindows();
+
+}  // namespace dialogs

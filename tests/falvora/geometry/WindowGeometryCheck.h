@@ -1,0 +1,26 @@
+// What a user sees of a window at its default size on the screen: every
+// visible control shows its whole text, no two visible sibling controls lie
+// on each other, and the window's frame lies inside the screen's available
+// area. One failure per fault, named by window and control.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace geometrycheck {
+
+struct Failure {
+    std::string window;   // the window's class and title
+    std::string control;  // the control's class, id (object name) and text; empty for the window
+    std::string what;
+};
+
+// Checks `window` (a visible top-level window) and everything visible in it.
+std::vector<Failure> CheckWindow(const QWidget& window);
+
+// "window | control | what", one line per failure.
+std::string Describe(const std::vector<Failure>& failures);
+
+}  // namespace geometrycheck

@@ -1,0 +1,159 @@
+// Dialog units from the real font, controls that grow to their texts with
+// their neighbours and boxes, and windows kept on the screen.
+#include "platform/gui/DialogUnits.h"
+#include "platform/gui/ReadableWindows.h"
+#include "platform/gui/SuiteFont.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DialogUnits, MapLikeWindowsWithRoundingToTheNearestPixel)
+{
+    // A font 6 pixels wide on average and 13 high (Windows' dialog font).
+    const dialogs::DialogUnits du(6, 13);
+    struct Case {
+        int units, x, y;
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{1, 2, 2}, Case{4, 6, 7}, Case{8, 12, 13}, Case{3, 5, 5},
+                          Case{-3, -5, -5}, Case{100, 150, 163}, Case{433, 650, 704}}) {
+        EXPECT_EQ(du.X(c.units), c.x) << c.units;
+        EXPECT_EQ(du.Y(c.units), c.y) << c.units;
+    }
+    EXPECT_EQ(du.Rect(4, 8, 40, 16), QRect(6, 13, 60, 26));
+    // Edges map, not sizes: rectangles that meet in units meet in pixels.
+    EXPECT_EQ(du.Rect(1, 1, 1, 1), QRect(2, 2, 1, 1));
+    EXPECT_EQ(du.Rect(0, 0, 3, 3).bottom() + 1, du.Rect(0, 3, 3, 3).top());
+    EXPECT_EQ(du.Rect(0, 0, 3, 3).right() + 1, du.Rect(3, 0, 3, 3).left());
+    EXPECT_EQ(du.Size(160, 80), QSize(240, 130));
+}
+
+TEST(DialogUnits, ComeFromTheFontsAverageLetterWidthAndHeight)
+{
+    struct Case {
+        int pixels;
+        bool bold;
+    };
+    for (const Case& c : {Case{12, false}, Case{12, true}, Case{20, false}}) {
+        const QFont font = platform::SuiteFont(c.pixels, c.bold);
+        const QFontMetrics fm(font);
+        const dialogs::DialogUnits du(font);
+        EXPECT_EQ(du.BaseY(), fm.height()) << c.pixels;
+        // Half the advance of the 52 Latin letters over 26, rounded up at .5.
+        const int letters = fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+        EXPECT_EQ(du.BaseX(), (letters / 26 + 1) / 2) << c.pixels;
+        // 4 horizontal units are one average letter, to a pixel.
+        EXPECT_NEAR(du.X(4 * 52), letters, 52) << c.pixels;
+    }
+    // A larger font gives the whole layout more room; a widget maps with its own font.
+    EXPECT_GT(dialogs::DialogUnits(platform::SuiteFont(20)).BaseX(), dialogs::DialogUnits(platform::SuiteFont(12)).BaseX());
+    QLabel label;
+    label.setFont(platform::SuiteFont(20));
+    EXPECT_EQ(dialogs::DialogUnits(&label).BaseY(), QFontMetrics(platform::SuiteFont(20)).height());
+}
+
+// Left of b, no overlap, and in the same order as before.
+void ExpectLeftOf(const QWidget& a, const QWidget& b)
+{
+    EXPECT_LE(a.geometry().right(), b.geometry().left() - 1)
+        << a.objectName().toStdString() << " / " << b.objectName().toStdString();
+}
+
+TEST(ReadableWindows, ControlsGrowToTheirTextsWithTheirNeighboursBoxesAndWindow)
+{
+    QDialog dialog;
+    dialog.setFont(platform::SuiteFont(12));
+    dialog.resize(300, 140);
+    // A box around a narrow label, its edit right of it, a button right of
+    // the box; below them a wide row that spans the label's edge; a combo
+    // box too low for its text.
+    auto* box = new QGroupBox("Range", &dialog);
+    box->setGeometry(10, 10, 200, 60);
+    auto* label = new QLabel("Repolarization time (%) :", box);
+    label->setObjectName("label");
+    label->setGeometry(8, 20, 40, 16);
+    auto* edit = new QLineEdit("12", box);
+    edit->setObjectName("edit");
+    edit->setGeometry(52, 18, 60, 22);
+    auto* button = new QPushButton("Apply", &dialog);
+    button->setObjectName("button");
+    button->setGeometry(220, 20, 70, 24);
+    auto* check = new QCheckBox("Use every beat of the measurement", &dialog);
+    check->setObjectName("check");
+    check->setGeometry(10, 80, 280, 20);
+    auto* combo = new QComboBox(&dialog);
+    combo->addItem("x1");
+    combo->setGeometry(10, 104, 60, 8);
+    auto* fits = new QLabel("ok", &dialog);
+    fits->setObjectName("fits");
+    fits->setGeometry(10, 120, 60, 16);
+
+    const QSize grew = dialogs::FitTexts(dialog);
+    EXPECT_GT(grew.width(), 0);
+    EXPECT_GT(grew.height(), 0);
+    EXPECT_EQ(dialog.size(), QSize(300, 140) + grew);
+    for (QWidget* w : std::initializer_list<QWidget*>{label, edit, button, check, combo, box, fits})
+        EXPECT_EQ(dialogs::MissingTextRoom(*w), QSize(0, 0)) << w->objectName().toStdString();
+    // Order, grouping and distances kept.
+    ExpectLeftOf(*label, *edit);
+    ExpectLeftOf(*box, *button);
+    EXPECT_EQ(edit->x() - label->geometry().right(), 52 - 47);
+    EXPECT_TRUE(QRect(QPoint(), box->size()).contains(edit->geometry()));
+    EXPECT_EQ(button->size(), QSize(70, 24));
+    EXPECT_EQ(fits->size(), QSize(60, 16));
+    EXPECT_LE(box->geometry().bottom(), check->y() - 1);
+    EXPECT_LE(combo->geometry().bottom(), fits->y() - 1);
+    // Fitted once, it stays as it is.
+    EXPECT_EQ(dialogs::FitTexts(dialog), QSize(0, 0));
+}
+
+TEST(ReadableWindows, WindowsAreKeptOnTheScreenAndMapWindowsOpenBesideTheirWindow)
+{
+    const QRect area = QApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        QRect asked;
+        QRect expected;
+    };
+    const int w = area.width(), h = area.height();
+    for (const Case& c : {
+             Case{QRect(area.left() + 20, area.top() + 30, 200, 100), QRect(area.left() + 20, area.top() + 30, 200, 100)},
+             Case{QRect(area.left() - 101, area.top() + 30, 200, 100), QRect(area.left(), area.top() + 30, 200, 100)},
+             Case{QRect(area.left() + 30, area.bottom() - 20, 200, 100),
+                  QRect(area.left() + 30, area.bottom() + 1 - 100, 200, 100)},
+             Case{QRect(area.right() - 20, area.top() - 5, 200, 100),
+                  QRect(area.right() + 1 - 200, area.top(), 200, 100)},
+             Case{QRect(area.left() + 10, area.top() + 10, w + 50, h + 40), QRect(area.topLeft(), area.size())},
+         }) {
+        QWidget window;
+        window.setGeometry(c.asked);
+        dialogs::PlaceOnScreen(window);
+        EXPECT_EQ(window.geometry(), c.expected) << c.asked.x() << "," << c.asked.y();
+    }
+
+    // Beside the control window: right of it when there is room, else left.
+    QWidget control, map;
+    map.resize(150, 120);
+    control.setGeometry(area.left() + 10, area.top() + 20, 200, 300);
+    dialogs::PlaceBeside(map, control);
+    EXPECT_EQ(map.pos(), QPoint(control.geometry().right() + 1, control.y()));
+    control.setGeometry(area.right() + 1 - 220, area.top() + 20, 200, 300);
+    dialogs::PlaceBeside(map, control);
+    EXPECT_EQ(map.pos(), QPoint(control.x() - 150, control.y()));
+    // No room on either side: inside the screen, not past its edge.
+    control.setGeometry(area.left() + 40, area.top() + 20, w - 60, 300);
+    dialogs::PlaceBeside(map, control);
+    EXPECT_TRUE(area.contains(QRect(map.pos(), map.size())));
+}
+
+}  // namespace
