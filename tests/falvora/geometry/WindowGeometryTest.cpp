@@ -38,11 +38,6 @@ using geometrycheck::Failure;
 
 namespace {
 
-// Windows whose faults are known and not mended yet: their failures are
-// listed but do not fail the test. The list only shrinks.
-const std::set<std::string> kKnownFailing = {
-};
-
 // Commands that leave the session, start other programs or printers, or
 // switch a mode without opening anything.
 const std::set<CommandId> kNotRun = {
@@ -54,8 +49,6 @@ const std::set<CommandId> kNotRun = {
     ID_VIEW_STATUS_BAR, ID_PLOQ,            ID_EDIT_PASTE,        ID_DELETE_IMAGE,    ID_DELETE_WAVE,
     ID_DELETE_LINE_TEXT, ID_LINE_DELETE,    ID_TEXT_DELETE,
 };
-
-std::string WindowClass(const Failure& f) { return f.window.substr(0, f.window.find(' ')); }
 
 // Our own windows, not Qt's file, message or colour dialogs.
 bool IsOurs(const QWidget& w) { return w.metaObject()->className()[0] != 'Q'; }
@@ -81,14 +74,8 @@ class WindowGeometryTest : public StartedAppTest {
 protected:
     void TearDown() override
     {
-        const std::string all = geometrycheck::Describe(m_failures);
-        std::vector<Failure> unknown;
-        for (const Failure& f : m_failures)
-            if (!kKnownFailing.count(WindowClass(f)))
-                unknown.push_back(f);
-        if (!all.empty())
-            std::cout << "Windows checked: " << m_checked.size() << "\n" << all;
-        EXPECT_TRUE(unknown.empty()) << "on " << Screen() << ":\n" << geometrycheck::Describe(unknown);
+        EXPECT_TRUE(m_failures.empty()) << m_checked.size() << " windows checked on " << Screen() << ":\n"
+                                        << geometrycheck::Describe(m_failures);
         EXPECT_GT(m_checked.size(), 0u);
         StartedAppTest::TearDown();
     }
