@@ -30,6 +30,7 @@
 #include "derive/Derivation.h"
 #include "export/gui/ExportCommands.h"
 #include "platform/gui/QtFileDialogs.h"
+#include "platform/gui/ReadableWindows.h"
 #include "view/gui/WindowSetup.h"
 
 #include <QAction>
@@ -107,9 +108,12 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     RegisterWindowFolders(windows);
     ConnectSidePanels(*this, *static_cast<CMemListView*>(m_memList),
                       *static_cast<CInfoSheet*>(m_infoView));
-    // The left column opens wide enough for the widest page's widest row
-    // beside the page's scroll bar.
-    const int left = m_infoView->sizeHint().width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    // The left column opens wide enough for the Control page's widest row
+    // beside the page's scroll bar (and the frames of the tab and of the
+    // scroll area on either side).
+    auto* sheet = static_cast<CInfoSheet*>(m_infoView);
+    const int left = sheet->Control().minimumSizeHint().width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                     4 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
     m_outer->setSizes({std::max(300, left), 540});
     RegisterCanvasImageCommand(*m_view);
     // An erase stroke erases the target's pixels; a selection rectangle
@@ -339,6 +343,8 @@ void CMainFrame::ShowPlaced()
         const QSize border = frameGeometry().size() - size();
         resize(width - border.width(), height - border.height());
         move(left, top);
+        // A stored place off this screen (or larger than it) comes inside it.
+        dialogs::PlaceOnScreen(*this);
     }
 }
 

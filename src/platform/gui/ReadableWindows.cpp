@@ -350,10 +350,31 @@ public:
         auto* w = static_cast<QWidget*>(watched);
         if (!w->isWindow() || (w->windowType() != Qt::Window && w->windowType() != Qt::Dialog))
             return false;
-        if (IsOurWindow(*w))
+        if (IsOurWindow(*w)) {
             FitTexts(*w);
+            if (!w->property(kPlaced).toBool()) {
+                w->setProperty(kPlaced, true);
+                PlaceFirstShowing(*w);
+            }
+        }
         PlaceOnScreen(*w);
         return false;
+    }
+
+private:
+    static constexpr const char* kPlaced = "qv_placed";
+
+    // A modeless window of another window (not of the main window), left
+    // where the toolkit centres it over that window, opens beside it instead
+    // of over it. Afterwards every window keeps its place when it is shown
+    // again (the toolkit would centre it anew).
+    static void PlaceFirstShowing(QWidget& w)
+    {
+        QWidget* owner = w.parentWidget() ? w.parentWidget()->window() : nullptr;
+        if (owner && owner != &w && owner->isVisible() && !qobject_cast<QMainWindow*>(owner) && !w.isModal() &&
+            !w.testAttribute(Qt::WA_Moved) && owner->frameGeometry().intersects(w.frameGeometry()))
+            PlaceBeside(w, *owner);
+        w.setAttribute(Qt::WA_Moved, true);
     }
 };
 

@@ -10,7 +10,9 @@
 //    overlap.
 //  * On the screen: a window shown outside its screen's available area (off
 //    its left or top, past its right or bottom, or larger than the area) is
-//    moved (and if need be shrunk) inside it.
+//    moved (and if need be shrunk) inside it. A modeless window of another
+//    window (a map of its control window) that would open over that window
+//    opens beside it, and a window shown again keeps its place.
 //
 // GUI thread only.
 #pragma once

@@ -156,4 +156,43 @@ TEST(ReadableWindows, WindowsAreKeptOnTheScreenAndMapWindowsOpenBesideTheirWindo
     EXPECT_TRUE(area.contains(QRect(map.pos(), map.size())));
 }
 
+// Shown through the programs' window rules: a tool window of another window
+// opens beside it and keeps its place when shown again; a window asked off
+// the screen comes inside it; texts fit once shown.
+class ShownDialog : public QDialog {
+public:
+    using QDialog::QDialog;
+};
+
+TEST(ReadableWindows, ShownWindowsFollowTheRulesOfThePrograms)
+{
+    dialogs::InstallReadableWindows();
+    const QRect area = QApplication::primaryScreen()->availableGeometry();
+    ShownDialog control;
+    control.setGeometry(area.left() + 20, area.top() + 20, 260, 300);
+    auto* label = new QLabel("A caption far too long for its place", &control);
+    label->setGeometry(10, 10, 40, 20);
+    control.show();
+    EXPECT_EQ(dialogs::MissingTextRoom(*label), QSize(0, 0));
+    EXPECT_GT(control.width(), 260);
+
+    ShownDialog map(&control);
+    map.resize(200, 150);
+    map.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(map.frameGeometry().intersects(control.frameGeometry()));
+    EXPECT_TRUE(area.contains(map.frameGeometry()));
+    const QPoint place = map.pos();
+    map.hide();
+    map.resize(260, 150);  // its own controls change it
+    map.show();
+    EXPECT_EQ(map.pos(), place);
+
+    // Asked off the screen's left edge: brought inside.
+    ShownDialog off;
+    off.setGeometry(area.left() - 101, area.top() + 30, 200, 100);
+    off.show();
+    EXPECT_GE(off.frameGeometry().left(), area.left());
+}
+
 }  // namespace
