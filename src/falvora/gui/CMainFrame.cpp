@@ -14,6 +14,7 @@
 #include "falvora/gui/WindowFolders.h"
 #include "data/ReaderRegistry.h"
 #include "platform/TextFile.h"
+#include "view/gui/CControlView.h"
 #include "view/gui/CInfoSheet.h"
 #include "view/gui/CMemListView.h"
 #include "falvora/gui/CanvasImageCommand.h"

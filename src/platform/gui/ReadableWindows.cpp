@@ -194,6 +194,16 @@ bool ArrangesItsChildren(const QWidget& w)
            qobject_cast<const QTabWidget*>(&w) || qobject_cast<const QAbstractScrollArea*>(&w);
 }
 
+// Labels on one line and buttons with a text.
+bool KeepsItsTextWidth(const QWidget& w)
+{
+    if (auto* l = qobject_cast<const QLabel*>(&w))
+        return !l->wordWrap() && !l->text().isEmpty() && l->pixmap().isNull();
+    if (auto* b = qobject_cast<const QAbstractButton*>(&w))
+        return !qobject_cast<const QToolButton*>(&w) && !b->text().isEmpty();
+    return false;
+}
+
 // Points where a column (row) of extra room goes in: at coordinate p, the
 // amount; every coordinate at or after p moves by the sum of the amounts at
 // or before it.
@@ -322,8 +332,13 @@ QSize Fit(QWidget& w)
     if (!ArrangesItsChildren(w))
         return FitPlaced(w);
     for (QWidget* c : ChildWidgets(w)) {
-        if (IsControl(*c))
+        if (IsControl(*c)) {
+            // A layout may squeeze a label or button below its text (on a
+            // page not shown yet, too): it keeps at least the width it asks for.
+            if (w.layout() && KeepsItsTextWidth(*c))
+                c->setMinimumWidth(std::max(c->minimumWidth(), c->sizeHint().width()));
             continue;
+        }
         const QSize grow = Fit(*c);
         if (grow.width() <= 0 && grow.height() <= 0)
             continue;
@@ -334,10 +349,19 @@ QSize Fit(QWidget& w)
     return QSize(0, 0);
 }
 
+// Our own windows, not the toolkit's standard dialogs (files, messages,
+// colours, fonts, progress, printing), which lay themselves out.
 bool IsOurWindow(const QWidget& w)
 {
     const Qt::WindowType type = w.windowType();
-    return (type == Qt::Window || type == Qt::Dialog) && w.metaObject()->className()[0] != 'Q';
+    if (type != Qt::Window && type != Qt::Dialog)
+        return false;
+    for (const char* standard : {"QFileDialog", "QMessageBox", "QColorDialog", "QFontDialog", "QInputDialog",
+                                 "QProgressDialog", "QErrorMessage", "QAbstractPrintDialog", "QPageSetupDialog",
+                                 "QPrintPreviewDialog", "QWizard"})
+        if (w.inherits(standard))
+            return false;
+    return true;
 }
 
 class ReadableFilter : public QObject {

@@ -36,7 +36,7 @@ CInfoSheet::CInfoSheet(CTarqoView& view, QWidget* parent) : QTabWidget(parent), 
     m_control = new CControlView(view);
     m_pages[ControlPage] = Scrolled(m_control, "ControlPage");
     m_fileList = new CDataLstView(view, CTarqoApp::Instance().GetProfile());
-    m_pages[FileListPage] = m_fileList;
+    m_pages[FileListPage] = Scrolled(m_fileList, "FileListPage");
     Rebuild();
     connect(&view, &CTarqoView::dataSettingsToShow, m_control, [this](CRmData* data) {
         if (data)
@@ -61,8 +61,9 @@ void CInfoSheet::SetPage(Page page, QWidget* widget)
             removeTab(at);
         m_pages[page]->deleteLater();
     }
-    static constexpr const char* kScrollNames[4] = {"", "ControlPage", "CalculationPage", "AcquisitionPage"};
-    m_pages[page] = page == FileListPage ? widget : Scrolled(widget, kScrollNames[page]);
+    static constexpr const char* kScrollNames[4] = {"FileListPage", "ControlPage", "CalculationPage",
+                                                    "AcquisitionPage"};
+    m_pages[page] = Scrolled(widget, kScrollNames[page]);
     Rebuild();
 }
 

@@ -32,8 +32,8 @@ public:
     ~CInfoSheet() override;
 
     // Puts a page into its tab (the sheet takes it); the Control page is its
-    // own. Every page but the File List sits in a scroll area (its tab's
-    // widget, which GetPage answers): a page taller than the sheet scrolls.
+    // own. Every page sits in a scroll area (its tab's widget, which GetPage
+    // answers): a page larger than the sheet scrolls instead of squeezing.
     void SetPage(Page page, QWidget* widget);
     QWidget* GetPage(Page page) const { return m_pages[page]; }
     CControlView& Control() const { return *m_control; }

@@ -50,8 +50,15 @@ const std::set<CommandId> kNotRun = {
     ID_DELETE_LINE_TEXT, ID_LINE_DELETE,    ID_TEXT_DELETE,
 };
 
-// Our own windows, not Qt's file, message or colour dialogs.
-bool IsOurs(const QWidget& w) { return w.metaObject()->className()[0] != 'Q'; }
+// Our own windows, not the toolkit's standard dialogs.
+bool IsOurs(const QWidget& w)
+{
+    for (const char* standard : {"QFileDialog", "QMessageBox", "QColorDialog", "QFontDialog", "QInputDialog",
+                                 "QProgressDialog", "QErrorMessage", "QAbstractPrintDialog", "QPageSetupDialog"})
+        if (w.inherits(standard))
+            return false;
+    return true;
+}
 
 std::vector<QPointer<QWidget>> VisibleWindows()
 {

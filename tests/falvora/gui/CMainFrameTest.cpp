@@ -15,6 +15,7 @@
 
 #include <QDropEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QMimeData>
 #include <QSplitter>
 #include <QStatusBar>
@@ -102,8 +103,10 @@ TEST_F(MainFrameTest, StartsOnEmptyDataRootWithLayoutAndSavesPlacementAtExit)
         frame.ShowPlaced();
         EXPECT_EQ(frame.objectName(), "Falvora");
         EXPECT_EQ(frame.windowTitle(), "Falvora");
-        // First start: (0,0), 1200 x 900, shown normally.
-        EXPECT_EQ(frame.frameGeometry(), QRect(0, 0, 1200, 900));
+        // First start: (0,0), 1200 x 900, shown normally; on a smaller screen
+        // as much of it as the screen's free area holds.
+        const QRect area = frame.screen()->availableGeometry();
+        EXPECT_EQ(frame.frameGeometry(), QRect(area.topLeft(), QSize(1200, 900).boundedTo(area.size())));
         EXPECT_TRUE(frame.isVisible());
 
         // Memory list above the information panel, the canvas to the right.
@@ -127,21 +130,21 @@ TEST_F(MainFrameTest, StartsOnEmptyDataRootWithLayoutAndSavesPlacementAtExit)
 
         const QSize border = frame.frameGeometry().size() - frame.size();
         frame.move(30, 40);
-        frame.resize(QSize(800, 600) - border);
+        frame.resize(QSize(500, 400) - border);
         EXPECT_TRUE(frame.close());
     }
     EXPECT_EQ(CMainFrame::MainFrame(), nullptr);
     platform::Profile& profile = app.GetProfile();
     EXPECT_EQ(profile.GetInt("Settings", "left", -1), 30);
     EXPECT_EQ(profile.GetInt("Settings", "top", -1), 40);
-    EXPECT_EQ(profile.GetInt("Settings", "right", -1), 830);
-    EXPECT_EQ(profile.GetInt("Settings", "bottom", -1), 640);
+    EXPECT_EQ(profile.GetInt("Settings", "right", -1), 530);
+    EXPECT_EQ(profile.GetInt("Settings", "bottom", -1), 440);
     EXPECT_EQ(profile.GetInt("Settings", "showCmd", -1), 1);
 
     // The next start comes back at the saved place.
     CMainFrame again;
     again.ShowPlaced();
-    EXPECT_EQ(again.frameGeometry(), QRect(30, 40, 800, 600));
+    EXPECT_EQ(again.frameGeometry(), QRect(30, 40, 500, 400));
     again.close();
     EXPECT_TRUE(messages.Messages().empty()) << ::testing::PrintToString(messages.Messages());
 }
