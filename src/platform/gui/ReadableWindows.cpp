@@ -24,6 +24,7 @@
 #include <QStyleOption>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -378,7 +379,13 @@ public:
             FitTexts(*w);
             if (!w->property(kPlaced).toBool()) {
                 w->setProperty(kPlaced, true);
-                PlaceFirstShowing(*w);
+                // After the window's own show handling (a dialog centres
+                // itself over its parent there).
+                const bool placedByItsCode = w->testAttribute(Qt::WA_Moved);
+                QTimer::singleShot(0, w, [w, placedByItsCode] {
+                    PlaceFirstShowing(*w, placedByItsCode);
+                    PlaceOnScreen(*w);
+                });
             }
         }
         PlaceOnScreen(*w);
@@ -392,11 +399,11 @@ private:
     // where the toolkit centres it over that window, opens beside it instead
     // of over it. Afterwards every window keeps its place when it is shown
     // again (the toolkit would centre it anew).
-    static void PlaceFirstShowing(QWidget& w)
+    static void PlaceFirstShowing(QWidget& w, bool placedByItsCode)
     {
         QWidget* owner = w.parentWidget() ? w.parentWidget()->window() : nullptr;
         if (owner && owner != &w && owner->isVisible() && !qobject_cast<QMainWindow*>(owner) && !w.isModal() &&
-            !w.testAttribute(Qt::WA_Moved) && owner->frameGeometry().intersects(w.frameGeometry()))
+            !placedByItsCode && owner->frameGeometry().intersects(w.frameGeometry()))
             PlaceBeside(w, *owner);
         w.setAttribute(Qt::WA_Moved, true);
     }

@@ -176,6 +176,14 @@ TEST(ReadableWindows, ShownWindowsFollowTheRulesOfThePrograms)
     EXPECT_EQ(dialogs::MissingTextRoom(*label), QSize(0, 0));
     EXPECT_GT(control.width(), 260);
 
+    // A dialog of its own stays where the toolkit puts it.
+    ShownDialog alone;
+    alone.resize(200, 100);
+    alone.show();
+    const QPoint toolkitPlace = alone.pos();
+    QApplication::processEvents();
+    EXPECT_EQ(alone.pos(), toolkitPlace);
+
     ShownDialog map(&control);
     map.resize(200, 150);
     map.show();
