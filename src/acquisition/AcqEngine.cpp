@@ -330,7 +330,7 @@ void AcqEngine::MonitorFrame()
     }
     m_cam.StopRecording();
     if (m_cam.WaitStatusEdge(setup.sampling()) != 0) {
-        timerState = 0;
+        MonitorTimedOut();
         return;
     }
     const int sampling = std::max<int>(setup.sampling(), 1);
@@ -340,7 +340,7 @@ void AcqEngine::MonitorFrame()
     m_cam.StartInternalRecording(0, 1);
     for (int pass = 0;; ++pass) {
         if (m_cam.WaitStatusEdge(setup.sampling()) != 0 || pass + 1 >= 1000) {
-            timerState = 0;
+            MonitorTimedOut();
             return;
         }
         if (!(m_cam.ReadStatusB() & 0x04))
@@ -369,6 +369,19 @@ void AcqEngine::MonitorFrame()
     }
     m_host.SetControlText(ACQ_SIZE_TEXT, FormatC("size: %d x %d", setup.width(), setup.height()));
     timerState = 100;
+}
+
+void AcqEngine::MonitorTimedOut()
+{
+    // The monitor ends visibly: a silent idle would leave "Stop(F2)" on a
+    // blank image.
+    m_cam.StopRecording();
+    monitoring = 0;
+    timerState = 0;
+    m_host.SetControlText(ACQ_MONITOR, "Monitor(F2)");
+    m_host.EnableControl(ACQ_START, true);
+    m_host.EnableControl(ACQ_IMAGE_SAVE, true);
+    m_host.SetStatus(kMonitorTimeOutText);
 }
 
 void AcqEngine::StartPage()
@@ -523,10 +536,12 @@ void AcqEngine::OnTimer()
         }
     if (timerState == 500) {
         const std::int64_t elapsed = m_host.NowMs() - waitStart;
-        if (elapsed < std::int64_t(waitSeconds) * 1000)
+        if (elapsed < std::int64_t(waitSeconds) * 1000) {
             m_host.SetTitle(FormatC("wait ---- %.3f sec", elapsed / 1000.0));
-        else
+        } else {
             timerState = 0;
+            m_host.SetTitle(kAcquisitionTitle);
+        }
     }
     if (timerState == 1)
         MonitorFrame();

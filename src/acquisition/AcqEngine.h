@@ -37,6 +37,13 @@ enum AcqControl : int {
     ACQ_SIZE_TEXT = 1235,
 };
 
+// The status line after the camera did not answer within a monitor frame's
+// waits; the monitor is stopped then.
+// The acquisition window's own title, shown again when a sequencer wait ends.
+inline constexpr const char* kAcquisitionTitle = "Acquisition";
+
+inline constexpr const char* kMonitorTimeOutText = "Camera time-out: monitor stopped";
+
 // What the engine needs of the window, the settings page, the canvas view,
 // the application and the clock. Defaults do nothing.
 class AcqHost {
@@ -217,6 +224,7 @@ private:
     void StartPage();
     void PollPage();
     void MonitorFrame();
+    void MonitorTimedOut();
     void ResetButtons();
     void HandOver(Slot& slot, bool show);
     void ReplaceSlot(Slot& slot, CRmData* replacement);

@@ -138,8 +138,9 @@ void AcqPageModel::InitFromMasters(const std::string& userName)
     masterName.header = DefaultDataHeader(userName);
     header = masterName.header;
     nextNo = std::to_string(masterName.nextNo);
-    // The sampling text comes only from the user's settings file.
-    setup.sampling.clear();
+    // The sampling starts from the master's value; the user's settings file,
+    // when there is one, replaces it.
+    setup.sampling = text::FormatC("%.2f", masterSetup.sampling() / 100.0);
     OnChannel(setup.channel);
 }
 
@@ -252,4 +253,14 @@ void AcqPageModel::UpdateDuration()
     if (s.seSample() != 0)
         ms = std::trunc(float(s.seInterval()) / float(s.seSample()) * ms);
     duration = FormatDuration(ms);
+}
+
+void AcqPageModel::UpdateDurationBySeFactor()
+{
+    AqsSetup s;
+    if (!GetAqsSetup(s))
+        return;
+    const int sample = SeSampleOf(setup.seSampleIndex);
+    const long factor = sample > 0 ? long(text::AtoiC(setup.seInterval)) / sample : 1;
+    duration = FormatDuration(s.sampling() / 100.0 * s.framesPerPage() * double(factor));
 }

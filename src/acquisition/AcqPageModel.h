@@ -74,6 +74,10 @@ public:
     // The duration of the current controls: "%.2fms\r\n( %dmin %dsec )";
     // unchanged when the setup cannot be filled.
     void UpdateDuration();
+    // The duration after an SE interval edit or a Sample choice: sampling x
+    // frames x the whole-number factor interval / sample (1 without a
+    // sample), whether or not SE mode is on.
+    void UpdateDurationBySeFactor();
     static std::string FormatDuration(double ms);
 
 private:

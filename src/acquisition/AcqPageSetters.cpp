@@ -180,10 +180,9 @@ const std::map<std::string, Setter>& Setters()
             int sample = 0, interval = 0, delay = 0;
             if (std::sscanf(v.c_str(), "%d,%d,%d", &sample, &interval, &delay) != 3)
                 return 0;
-            static const int samples[4] = {1, 2, 4, 8};
             int index = -1;
             for (int i = 0; i < 4; ++i)
-                if (samples[i] == sample)
+                if (SeSampleOf(i) == sample)
                     index = i;
             if (sample != 0 && index < 0)
                 return 0;

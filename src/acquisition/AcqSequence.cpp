@@ -366,7 +366,7 @@ int AcqSequenceRunner::RunStep(AcqEngine& engine, AcqPageModel& page, const std:
         if (!BeginsWith(line, key))
             continue;
         if (key == "load_setup") {
-            ReadSetupFile(page, value, today);
+            LoadSetupFile(page, value, today);
         } else if (key == "acqs") {
             if (engine.timerState == 0) {
                 engine.sequenceDataName = value;

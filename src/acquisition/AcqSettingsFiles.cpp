@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 
 using text::FormatC;
 
@@ -232,12 +233,11 @@ int ReadSetupFile(AcqPageModel& page, const std::filesystem::path& path, const s
         } else if (key == "SE_mode =") {
             int sample = 0, interval = 0, delay = 0;
             std::sscanf(v.c_str(), "%d,%d,%d", &sample, &interval, &delay);
-            static const int samples[4] = {1, 2, 4, 8};
             if (sample != 0) {
                 c.seMode = true;
                 c.seSampleIndex = -1;
                 for (int i = 0; i < 4; ++i)
-                    if (samples[i] == sample)
+                    if (SeSampleOf(i) == sample)
                         c.seSampleIndex = i;
                 page.seFieldsEnabled = true;
             } else {
@@ -359,6 +359,67 @@ void AcqOperationLog::Stop()
     m_on = false;
 }
 
+namespace {
+
+// A whole number and nothing else (blanks around it allowed).
+std::optional<long> WholeNumber(const std::string& text)
+{
+    const std::string_view t = text::Trim(text);
+    std::size_t i = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
+    if (i >= t.size() || t.size() > 10)
+        return std::nullopt;
+    for (; i < t.size(); ++i)
+        if (t[i] < '0' || t[i] > '9')
+            return std::nullopt;
+    return text::ParseLongC(t);
+}
+
+}  // namespace
+
+std::string EditLogEntry(AcqLogEdit edit, const std::string& value)
+{
+    enum Kind { Whole, Number, Text };
+    struct Entry {
+        AcqLogEdit edit;
+        const char* key;
+        Kind kind;
+    };
+    static const Entry kEntries[] = {
+        {AcqLogEdit::FrameNum, "frameNum = ", Text},         {AcqLogEdit::Sampling, "sampling = ", Number},
+        {AcqLogEdit::PageNum, "page_num = ", Whole},         {AcqLogEdit::Average, "average = ", Whole},
+        {AcqLogEdit::Interval, "Interval = ", Whole},        {AcqLogEdit::ShutterDelay, "shutter_Delay = ", Whole},
+        {AcqLogEdit::Ch1Delay, "ch1_delay = ", Whole},       {AcqLogEdit::Ch1Rep, "ch1_rep = ", Whole},
+        {AcqLogEdit::Ch2Delay, "ch2_delay = ", Whole},       {AcqLogEdit::Ch2Rep, "ch2_rep = ", Whole},
+        {AcqLogEdit::Ch1Duration, "ch1_duration = ", Number}, {AcqLogEdit::Ch1Interval, "ch1_Interval = ", Number},
+        {AcqLogEdit::Ch2Duration, "ch2_duration = ", Number}, {AcqLogEdit::Ch2Interval, "ch2_Interval = ", Number},
+        {AcqLogEdit::Ds2, "ds2 = ", Number},                 {AcqLogEdit::Ds3, "ds3 = ", Number},
+        {AcqLogEdit::Ds4, "ds4 = ", Number},                 {AcqLogEdit::DataHeader, "data_header = ", Text},
+        {AcqLogEdit::DataNextNo, "data_nextno = ", Whole},
+    };
+    for (const Entry& e : kEntries) {
+        if (e.edit != edit)
+            continue;
+        if (e.kind == Text)
+            return e.key + value;
+        if (e.kind == Whole) {
+            const std::optional<long> n = WholeNumber(value);
+            return n ? e.key + std::to_string(*n) : std::string();
+        }
+        const std::optional<double> v = text::ParseDoubleC(value);
+        if (!v || !std::isfinite(*v))
+            return {};
+        return e.key + FormatC("%.1f", *v);
+    }
+    return {};
+}
+
+std::string SeModeLogEntry(const AcqSetupControls& c)
+{
+    if (!c.seMode)
+        return "SE_mode =0, 0, 1";
+    return FormatC("SE_mode = %d, %d, %d", SeSampleOf(c.seSampleIndex), text::AtoiC(c.seInterval), text::AtoiC(c.seDelay));
+}
+
 void AcqOperationLog::Write(const std::string& t)
 {
     if (m_on)
@@ -390,6 +451,14 @@ void AcqOperationLog::LogCardiacSetup(const CardiacSetup& c)
     Write(FormatC("cardiac_trigger_src = %d", c.trgSrc));
     Write(FormatC("cardiac_trigger_sel = %d", c.trgSel));
     Write(FormatC("cardiac_trigger_ofset = %.1f", c.trgOffset / 10.0));
+}
+
+int LoadSetupFile(AcqPageModel& page, const std::filesystem::path& path, const std::string& today)
+{
+    if (!ReadSetupFile(page, path, today))
+        return 0;
+    page.UpdateDuration();
+    return 1;
 }
 
 void StartAcquisitionPage(AcqPageModel& page, const std::string& user, const std::string& today)
@@ -424,7 +493,7 @@ void ChangeAcquisitionUser(AcqPageModel& page, const std::string& oldUser, const
 {
     folders::EnsureFolder(folders::IniFolder());
     WriteSetupFile(page, UserSettingsFile(oldUser, "_acqini.txt"));
-    if (!ReadSetupFile(page, UserSettingsFile(newUser, "_acqini.txt"), today)) {
+    if (!LoadSetupFile(page, UserSettingsFile(newUser, "_acqini.txt"), today)) {
         page.header = newUser.substr(0, 4);
         page.masterName.header = page.header;
         page.nextNo = "1";

@@ -22,6 +22,9 @@ int WriteSetupFile(AcqPageModel& page, const std::filesystem::path& path);
 // 1 read (today "%y%m%d": a new date restarts the numbering); 0 when the
 // file cannot be opened (no message).
 int ReadSetupFile(AcqPageModel& page, const std::filesystem::path& path, const std::string& today);
+// A setup file taken over by the page (Load Setup, a sequence's load_setup, a
+// user switch): ReadSetupFile, then the duration of the new values.
+int LoadSetupFile(AcqPageModel& page, const std::filesystem::path& path, const std::string& today);
 
 int WriteCardiacFile(const std::filesystem::path& path, const CardiacSetup& setup);
 int ReadCardiacFile(const std::filesystem::path& path, CardiacSetup& setup);
@@ -37,6 +40,21 @@ void CloseAcquisitionPage(AcqPageModel& page, const std::string& user);
 // there is none, header from the new name, number 1, and a fresh file).
 void ChangeAcquisitionUser(AcqPageModel& page, const std::string& oldUser, const std::string& newUser,
                            const std::string& today);
+
+// The page's edits whose loss of focus writes a log entry.
+enum class AcqLogEdit {
+    FrameNum, Sampling, PageNum, Average, Interval, ShutterDelay,
+    Ch1Delay, Ch1Rep, Ch2Delay, Ch2Rep,
+    Ch1Duration, Ch1Interval, Ch2Duration, Ch2Interval, Ds2, Ds3, Ds4,
+    DataHeader, DataNextNo,
+};
+// The entry for an edit that lost focus holding this text, as the sequence
+// commands spell it ("page_num = 4"); empty when the text does not qualify
+// (a whole number where one is logged as such, a number for the rest).
+std::string EditLogEntry(AcqLogEdit edit, const std::string& text);
+// The SE entry: "SE_mode = sample, interval, delay" while SE mode is on (the
+// sample 0 while none is selected), "SE_mode =0, 0, 1" while it is off.
+std::string SeModeLogEntry(const AcqSetupControls& c);
 
 // The operation log: one entry per line, text + ";" + CR LF, appended.
 class AcqOperationLog {

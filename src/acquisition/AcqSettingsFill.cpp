@@ -34,6 +34,12 @@ std::uint16_t Tenths(const std::string& t)
 
 }  // namespace
 
+int SeSampleOf(int index)
+{
+    static const int kSamples[4] = {1, 2, 4, 8};
+    return index >= 0 && index < 4 ? kSamples[index] : 0;
+}
+
 int FillAqsSetup(const AqsSetup& master, const AcqSetupControls& c, AqsSetup& out)
 {
     out = master;
@@ -66,9 +72,8 @@ int FillAqsSetup(const AqsSetup& master, const AcqSetupControls& c, AqsSetup& ou
     out.setShutterDelay(std::int16_t(DlgInt(c.shutterDelay, true)));
     out.setGetEachData(c.pageMode == 2 || c.pageMode == 3 ? 0 : (c.eachData ? 1 : 0));
     if (c.seMode) {
-        static const int samples[4] = {1, 2, 4, 8};
-        if (c.seSampleIndex >= 0 && c.seSampleIndex < 4)
-            out.setSeSample(std::uint8_t(samples[c.seSampleIndex]));
+        if (const int sample = SeSampleOf(c.seSampleIndex))
+            out.setSeSample(std::uint8_t(sample));
         out.setSeInterval(std::uint16_t(DlgInt(c.seInterval, false)));
     } else {
         out.setSeSample(0);

@@ -33,6 +33,9 @@ struct AcqPulseControls {
     bool delayInFrames = false;                              // 1053
 };
 
+// The SE sample of an entry of the Sample list (1, 2, 4, 8); 0 for no entry.
+int SeSampleOf(int index);
+
 // 1 filled, 0 after the message of the failing check ("Error[AQS 0002]",
 // "Error[AQS 0003]"). out starts as the master copy.
 int FillAqsSetup(const AqsSetup& master, const AcqSetupControls& c, AqsSetup& out);

@@ -209,12 +209,22 @@ std::uint16_t Hx02Camera::ReadStatusB() { return ReadStatus(*this, m_transport.g
 
 int Hx02Camera::WaitStatusEdge(std::int16_t budget)
 {
+    // The budget is n x 50 status reads, each taken as lasting at least one
+    // read time on the device's clock: a device that answers faster than the
+    // USB camera (the simulator on the real clock) waits as long for its
+    // handshake instead of giving up within a frame.
+    if (!m_transport)
+        return -1;
     const long reads = long(budget) * 50;
+    const std::int64_t limitUs = std::int64_t(std::max(reads, 0L)) * kStatusReadMicros;
     const int first = ReadStatusA() & 0x140;
-    for (long i = 0; i < reads; ++i)
+    const std::int64_t start = m_transport->NowMicros();
+    for (long i = 0;; ++i) {
+        if (i >= reads && m_transport->NowMicros() - start >= limitUs)
+            return -1;
         if ((ReadStatusA() & 0x140) != first)
             return 0;
-    return -1;
+    }
 }
 
 // ---- FPGAs -----------------------------------------------------------------

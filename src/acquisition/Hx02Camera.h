@@ -20,6 +20,10 @@ struct CardiacSetup;
 inline constexpr std::uint16_t CAM_CMD_DOUBLE_DIMM = 0x7800;
 inline constexpr std::uint16_t CAM_CMD_DIGITAL_IO = 0x7A00;
 
+// The time one status read takes at the least (microseconds); the status
+// waits count their budget of reads in this unit of time as well.
+inline constexpr std::int64_t kStatusReadMicros = 100;
+
 // The largest raw frame of the readout table (384 x 256 words).
 inline constexpr int kMaxRawFrameWords = 384 * 256;
 
@@ -75,6 +79,8 @@ public:
     int WriteCommandWords(const std::uint16_t* words, int count);
     std::uint16_t ReadStatusA();
     std::uint16_t ReadStatusB();
+    // 0 when status word A bits 0x140 changed; -1 once n x 50 reads were
+    // made and n x 50 read times (kStatusReadMicros) have passed.
     int WaitStatusEdge(std::int16_t budget);
 
     // ---- FPGAs ----

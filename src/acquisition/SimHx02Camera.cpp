@@ -28,6 +28,7 @@ public:
     {
         return m_cam->OnReadBulk(out.data(), out.size());
     }
+    std::int64_t NowMicros() override { return m_cam->ClockMicros(); }
 
 private:
     std::shared_ptr<SimHx02Camera> m_cam;
@@ -115,6 +116,8 @@ std::int64_t SimHx02Camera::Now()
         m_realStart = us;
     return us - m_realStart;
 }
+
+std::int64_t SimHx02Camera::ClockMicros() { return Now(); }
 
 std::int64_t SimHx02Camera::FramePeriod() const
 {
@@ -275,9 +278,9 @@ std::uint16_t SimHx02Camera::StatusA()
 {
     if (statusReadMicros > 0)
         m_virtualUs += statusReadMicros;
-    if (!faults.noEdge)
-        m_heartbeat ^= 1;
-    const std::uint16_t beat = std::uint16_t(m_heartbeat ? 0x40 : 0);
+    // The handshake bit changes once per frame of the free-running sensor,
+    // on whichever clock the camera runs.
+    const std::uint16_t beat = std::uint16_t(!faults.noEdge && (Now() / FramePeriod()) % 2 ? 0x40 : 0);
     switch (m_fpga) {
     case Fpga::Reset:
         if (faults.fpgaNeverReady || m_lostReady)

@@ -34,8 +34,11 @@ public:
 
     Faults faults;
     // Virtual clock: each status read advances time by this many microseconds
-    // (0: the real steady clock).
+    // (0: the real steady clock). The handshake bit of status word A changes
+    // once per frame period on that clock.
     std::int64_t statusReadMicros = 100;
+    // The camera's clock in microseconds (virtual or real).
+    std::int64_t ClockMicros();
     // Frames recorded before the trigger of a triggered or pre-trigger recording.
     int triggerAfterFrames = 5;
     // Frames a pre-trigger recording runs before its trigger (-1: the page's
@@ -88,7 +91,6 @@ private:
     std::vector<std::int16_t> m_frame;  // the frame being served
     std::int64_t m_virtualUs = 0;
     std::int64_t m_realStart = -1;
-    int m_heartbeat = 0;
 
     // FPGA configuration.
     enum class Fpga { Configured, Reset, Loading, Done, DoneLow } m_fpga = Fpga::Configured;

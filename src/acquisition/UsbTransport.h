@@ -4,6 +4,7 @@
 // camera (LibusbTransport.cpp) and by the simulated camera (SimHx02Camera.h).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -17,6 +18,15 @@ public:
     virtual long ReadInterrupt(std::span<std::uint8_t> out) = 0;
     // One bulk IN transfer; the bytes received, or -1.
     virtual long ReadBulk(std::span<std::uint8_t> out) = 0;
+    // The device's clock in microseconds, which bounds the status waits: the
+    // steady clock for a real camera, the simulator's own clock (virtual or
+    // real) for the simulated one.
+    virtual std::int64_t NowMicros()
+    {
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 };
 
 // Opens the first USB device with these ids that has a bulk IN, a bulk OUT

@@ -351,12 +351,64 @@ TEST(AcqEngine, MonitorRendersFrames)
     rig.engine.OnMonitor();
     EXPECT_EQ(rig.engine.monitoring, 0);
     EXPECT_TRUE(rig.RunToIdle());
-    // A camera that stops answering returns the monitor to idle silently.
+    // A camera that stops answering ends the monitor and says so.
     rig.engine.OnMonitor();
     rig.sim->faults.noEdge = true;
     rig.engine.OnTimer();
     EXPECT_EQ(rig.engine.timerState, 0);
+    EXPECT_EQ(rig.engine.monitoring, 0);
+    EXPECT_EQ(rig.host.statuses.back(), kMonitorTimeOutText);
+}
+
+// The simulator on the real clock, as Falvora runs it: the handshake comes
+// once per frame, so a monitor frame waits until its recording has ended and
+// shows that frame, tick after tick, until Stop.
+TEST(AcqEngine, MonitorOnTheRealClockShowsEachRecordedFrame)
+{
+    AcqRig rig;
+    rig.sim->statusReadMicros = 0;
+    rig.sim->keepServedFrames = true;
+    AqsSetup s = Small();
+    s.setSampling(200);  // 2 ms: 2 + 25 frames per monitor recording
+    s.setChannel(0);
+    rig.host.setup = s;
+    rig.engine.image.gain[0] = 40;
+    rig.engine.OnMonitor();
+    ASSERT_EQ(rig.engine.monitoring, 1);
+    int shown = 0;
+    for (int tick = 0; tick < 11; ++tick) {
+        const bool frameTick = rig.engine.timerState == 1;
+        rig.engine.OnTimer();
+        ASSERT_NE(rig.engine.timerState, 0) << "tick " << tick << ": " << rig.host.statuses.back();
+        if (!frameTick)
+            continue;
+        ++shown;
+        EXPECT_EQ(rig.host.statuses.back(), "monitoring: " + std::to_string(rig.engine.monitorCounter - 1));
+        // The statistics are those of the frame just served (image words
+        // after 3 header words, 96 raw columns).
+        ASSERT_FALSE(rig.sim->servedFrames[0].empty());
+        const std::vector<std::int16_t>& raw = rig.sim->servedFrames[0].back();
+        long sum = 0, count = 0;
+        int maximum = -8500;
+        for (int y = 7; y <= 56; ++y)
+            for (int x = 10; x <= 90; ++x) {
+                const int v = raw[std::size_t(3 + y * 96 + x)];
+                sum += v;
+                ++count;
+                maximum = std::max(maximum, v);
+            }
+        EXPECT_EQ(rig.engine.image.satAverage, int(sum / count));
+        EXPECT_EQ(rig.engine.image.satMaximum, maximum);
+        EXPECT_GT(maximum, 4000);
+        const std::uint8_t* p = rig.engine.image.bitmap.Pixel(30, 64 - 1 - 10);
+        EXPECT_EQ(p[2], std::min(raw[3 + 10 * 96 + 30] * 40 / 10 / 64, 255));
+    }
+    EXPECT_EQ(shown, 3);
     EXPECT_EQ(rig.engine.monitoring, 1);
+    rig.engine.OnMonitor();
+    EXPECT_TRUE(rig.RunToIdle(2));
+    EXPECT_EQ(rig.engine.monitoring, 0);
+    EXPECT_EQ(rig.host.statuses.back(), "Aborted / Stoped");
 }
 
 TEST(AcqEngine, SavesTheAcquiredData)

@@ -134,3 +134,22 @@ def test_dual_overlay_with_aligned_camera_2(tmp_path):
     want = np.stack([l2, l1, l2 // 2 + l1 // 2], axis=-1)[::-1]  # R, G, B top row first
     diff = np.abs(px - want)
     assert diff.max() <= 1
+
+
+def test_monitor_on_the_real_clock_keeps_showing_frames(tmp_path):
+    """The simulated camera on the real clock, as Falvora runs it: F2 for 2 s
+    on the window's 150 ms timer shows a frame every fourth tick until Stop."""
+    bmp = tmp_path / "m.bmp"
+    args = [str(tool_path("acqtool")), "monitor", f"bmp={bmp}", "realclock=1", "ms=2000", "sampling=200",
+            "gain1=40"]
+    res = subprocess.run(args, capture_output=True, text=True)
+    assert res.returncode == 0, res.stderr + res.stdout
+    meta = json.loads(res.stdout)
+    assert meta["framesShown"] >= 2
+    assert meta["monitoringAtStop"] and not meta["monitoringAfter"]
+    assert meta["status"] == "Aborted / Stoped"
+    shown = [s for s in meta["statuses"] if s.startswith("monitoring: ")]
+    assert len(shown) == meta["framesShown"]
+    assert meta["satAverage"] > 4000 and meta["satMaximum"] > meta["satAverage"]
+    pixels = np.asarray(Image.open(bmp).convert("L"))
+    assert pixels[5:-5, 10:-10].min() > 0

@@ -151,3 +151,29 @@ def test_analog_channels_and_region(tmp_path, inputs):
         want[ch, :4] = per_frame[1:]
         want[ch, 4] = per_frame[4, 0]
     np.testing.assert_array_equal(analog, want)
+
+
+def test_whole_records_and_the_data_name_header(tmp_path):
+    """The page's header (filtered as the page does, at most 7 characters) and
+    number name the data; the measurement's records come whole, as rmdump
+    prints them."""
+    import datetime
+    setup = dict(type=0, width=96, height=64, sampling=200, frames=12)
+    meta, _ = record(tmp_path, header="Ra/t:Heart", nextno=42, **setup)
+    [data] = meta["data"]
+    today = datetime.date.today().strftime("%y%m%d")
+    assert data["title"] == f"RatHear{today}042A"
+    g, a, info = data["geometry"], data["analogLayout"], data["info"]
+    assert (g["width"], g["height"], g["frameCount"]) == (96, 64, 12)
+    assert (g["roiX"], g["roiY"], g["roiWidth"], g["roiHeight"]) == (5, 2, 88, 60)
+    assert g["samplingTime"] == pytest.approx(2.0)
+    for key in ("origRoiWidth", "origRoiHeight", "origFrameCount", "valueScale", "origSamplingTime",
+                "personalMarkFrame", "acquisitionDate"):
+        assert key in g
+    assert (a["channelCount"], a["samplesPerFrame"], a["frameCount"]) == (2, 20, 12)
+    for key in ("sourceColumn", "columnStep", "rowStride", "rateFactor", "unitFlag", "rangeCode",
+                "scaleDivisor", "valueOffset"):
+        assert key in a
+    assert info["displayName"] == data["title"]
+    assert (info["startFrame"], info["endFrame"], info["displayBase"]) == (0, 11, 128)
+    assert len(info["frameCursors"]) > 0 and "mergeParams" in info and "monitorGain" in info

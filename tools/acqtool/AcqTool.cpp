@@ -1,6 +1,7 @@
 // acqtool words OP [NAME=VALUE ...]
 // acqtool record [--raw-out DIR] [NAME=VALUE ...]
 // acqtool monitor [--raw-out DIR] [bmp=PATH] [NAME=VALUE ...]
+// acqtool log FILE [NAME=TEXT ...]
 // acqtool setup IN OUT
 // acqtool daq [NAME=VALUE ...]
 // acqtool receive --sarnex|--hx02|--hx05 [--count N] [--raw-out DIR]
@@ -13,8 +14,10 @@
 //              counts, se, start-internal, start-triggered, start-pretrigger,
 //              stop, frame-counter, read-frame, stimulator, cardiac, fpga.
 //   record     one recording through the acquisition engine: the measurements
-//              ("data": title, path, geometry, analog layout), the messages and
-//              the word count. --raw-out DIR writes, per measurement,
+//              ("data": title, path, and the whole "geometry", "analogLayout" and
+//              "info" records as rmdump prints them), the messages and the word
+//              count; header= and nextno= give the page's data name (default
+//              "ANA", 1). --raw-out DIR writes, per measurement,
 //              DIR/<title>/background.raw, frames.raw and analog.raw (int16 little
 //              endian, as rmdump), cam<c>.raw (every raw frame camera c served for
 //              the recordings: recording s frame n is frame s x frameNum + n) and
@@ -22,6 +25,18 @@
 //   monitor    one monitor frame rendered: the bitmap as a BMP (bmp=), its size,
 //              the saturation statistics and the histogram; --raw-out DIR writes
 //              live<c>.raw (the camera's live frame after the transfer).
+//              realclock=1 runs the simulated camera on the real clock as
+//              Falvora does, and ms=N keeps the monitor running N ms on the
+//              window's timer (tick=, default 150 ms) before it is stopped:
+//              "framesShown", "monitoringAtStop", "statuses".
+//   log        the operation log of a setup change: the log is started in FILE,
+//              each NAME=TEXT is an edit of the Acquisition page losing focus
+//              with that text (NAME as the entry's keyword: frameNum, sampling,
+//              page_num, average, Interval, shutter_Delay, ch1_delay, ch1_rep,
+//              ch2_delay, ch2_rep, ch1_duration, ch1_Interval, ch2_duration,
+//              ch2_Interval, ds2, ds3, ds4, data_header, data_nextno; se_mode=
+//              "sample,interval,delay" or "off"), then the log is stopped;
+//              prints the file's entries ("entries").
 //   setup      reads a setup file (".set", or ".cad" for the cardiac settings)
 //              into the Acquisition page's model, writes it back to OUT and
 //              prints the filled records.
@@ -58,6 +73,8 @@
 #include "acquisition/SimHx02Camera.h"
 #include "acquisition/UsbTransport.h"
 #include "data/CRmData.h"
+
+#include "../common/DumpJson.h"
 #include "data/DataSettings.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
@@ -82,6 +99,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -93,6 +112,7 @@ int Usage()
     std::cerr << "usage: acqtool words OP [NAME=VALUE ...]\n"
                  "       acqtool record [--raw-out DIR] [NAME=VALUE ...]\n"
                  "       acqtool monitor [--raw-out DIR] [bmp=PATH] [NAME=VALUE ...]\n"
+                 "       acqtool log FILE [NAME=TEXT ...]\n"
                  "       acqtool setup IN OUT\n"
                  "       acqtool daq [NAME=VALUE ...]\n"
                  "       acqtool receive --sarnex|--hx02|--hx05 [--count N] [--raw-out DIR]\n"
@@ -214,6 +234,12 @@ void Print(const QJsonObject& o)
     std::cout << QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString() << "\n";
 }
 
+// One of rmdump's record objects as a JSON value of this tool's output.
+QJsonObject RecordJson(const std::string& json)
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
+}
+
 // ---- words -------------------------------------------------------------------
 
 int Words(const std::string& op, const Args& a)
@@ -308,6 +334,8 @@ struct ToolHost : AcqHost {
     int inputs = 2;
     bool full = false;
     std::int64_t now = 0;
+    bool realClock = false;
+    AcqDataName name;
     int counter = 0;
     int GetAqsSetup(AqsSetup& out) override
     {
@@ -319,7 +347,7 @@ struct ToolHost : AcqHost {
         out = pulses;
         return 1;
     }
-    AcqDataName GetDataName() override { return AcqDataName{}; }
+    AcqDataName GetDataName() override { return name; }
     void SetStatus(const std::string& s) override { statuses.push_back(s); }
     void AddData(std::unique_ptr<CRmData> d) override { added.push_back(std::move(d)); }
     std::string MakeUniqueMappingName(const std::string&, const std::string& title) override
@@ -328,7 +356,14 @@ struct ToolHost : AcqHost {
     }
     bool DataFullMode() override { return full; }
     int AnalogInputCount() override { return inputs; }
-    std::int64_t NowMs() override { return now += 50; }
+    std::int64_t NowMs() override
+    {
+        if (realClock)
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        return now += 50;
+    }
     std::tm LocalTime() override
     {
         const std::time_t t = std::time(nullptr);
@@ -338,24 +373,6 @@ struct ToolHost : AcqHost {
     }
 };
 
-QJsonObject Geometry(const RmGeometry& g)
-{
-    QJsonObject o;
-    o["width"] = g.width;
-    o["height"] = g.height;
-    o["roiX"] = g.roiX;
-    o["roiY"] = g.roiY;
-    o["roiWidth"] = g.roiWidth;
-    o["roiHeight"] = g.roiHeight;
-    o["frameCount"] = g.frameCount;
-    o["averaging"] = g.averaging;
-    o["samplingTime"] = g.samplingTime;
-    o["seTotal"] = g.seTotal;
-    o["seOpen"] = g.seOpen;
-    o["seDelay"] = g.seDelay;
-    o["acquisitionDate"] = QString::fromStdString(g.acquisitionDate);
-    return o;
-}
 
 int Record(const Args& a, const std::string& rawOut)
 {
@@ -369,6 +386,7 @@ int Record(const Args& a, const std::string& rawOut)
     host.pulses = MakePulses(a);
     host.inputs = int(a.Int("inputs", 2));
     host.full = a.Int("fullmode", 0) != 0;
+    host.name = FillDataName(FilterHeaderText(a.Str("header", "ANA")), a.Str("nextno", "1"));
     AcqEngine engine(cam, host);
     engine.randomSeed = unsigned(a.Int("seed", 1));
     engine.OnStart();
@@ -384,7 +402,9 @@ int Record(const Args& a, const std::string& rawOut)
         QJsonObject m;
         m["title"] = QString::fromStdString(d->m_title);
         m["path"] = QString::fromStdString(d->GetPath());
-        m["geometry"] = Geometry(d->m_geometry);
+        m["geometry"] = RecordJson(dumpjson::GeometryJson(d->m_geometry));
+        m["analogLayout"] = RecordJson(dumpjson::AnalogJson(d->m_analogLayout));
+        m["info"] = RecordJson(dumpjson::InfoJson(d->m_info));
         m["channelCount"] = d->m_analogLayout.channelCount;
         m["samplesPerFrame"] = d->m_analogLayout.samplesPerFrame;
         data.append(m);
@@ -444,8 +464,12 @@ int Monitor(const Args& a, const std::string& rawOut)
         std::cerr << "acqtool: cannot read the raw file\n";
         return 2;
     }
+    const bool realClock = a.Int("realclock", 0) != 0;
+    if (realClock)
+        sim->statusReadMicros = 0;
     Hx02Camera cam(sim->MakeTransport());
     ToolHost host;
+    host.realClock = realClock;
     host.setup = MakeSetup(a);
     host.pulses = MakePulses(a);
     AcqEngine engine(cam, host);
@@ -463,15 +487,36 @@ int Monitor(const Args& a, const std::string& rawOut)
     engine.OnMonitor();
     int frames = 0;
     // The type-2 fixed pattern comes first, then a live frame.
-    const int want = (host.setup.cameraType() & 0xFF) == 2 ? 2 : 1;
-    for (int i = 0; i < 100 && frames < want && engine.monitoring; ++i) {
-        const int before = engine.timerState;
-        engine.OnTimer();
-        if (before == 1)
-            ++frames;
+    int want = (host.setup.cameraType() & 0xFF) == 2 ? 2 : 1;
+    const long runMs = a.Int("ms", 0);
+    bool monitoringAtStop = false;
+    if (runMs > 0) {
+        // The window's timer for the given time, then Stop.
+        const auto tick = std::chrono::milliseconds(std::max<long>(a.Int("tick", 150), 1));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(runMs);
+        for (auto next = std::chrono::steady_clock::now(); next < end && engine.monitoring; next += tick) {
+            std::this_thread::sleep_until(next);
+            const int before = engine.timerState;
+            engine.OnTimer();
+            if (before == 1 && engine.timerState != 0)
+                ++frames;
+        }
+        monitoringAtStop = engine.monitoring != 0;
+        if (engine.monitoring) {
+            engine.OnMonitor();
+            engine.OnTimer();
+        }
+        want = std::max(want, 1);
+    } else {
+        for (int i = 0; i < 100 && frames < want && engine.monitoring; ++i) {
+            const int before = engine.timerState;
+            engine.OnTimer();
+            if (before == 1)
+                ++frames;
+        }
     }
     const std::string bmp = a.Str("bmp", "");
-    bool ok = frames == want && !img.bitmap.Empty();
+    bool ok = (runMs > 0 ? frames >= want : frames == want) && !img.bitmap.Empty();
     if (ok && !bmp.empty())
         ok = img.bitmap.WriteBmp(bmp);
     if (!rawOut.empty()) {
@@ -491,9 +536,72 @@ int Monitor(const Args& a, const std::string& rawOut)
     for (int i = 0; i < 256; ++i) hist.append(img.histogram[std::size_t(i)]);
     o["histogram"] = hist;
     o["status"] = QString::fromStdString(host.statuses.empty() ? "" : host.statuses.back());
+    if (runMs > 0) {
+        o["framesShown"] = frames;
+        o["monitoringAtStop"] = monitoringAtStop;
+        o["monitoringAfter"] = engine.monitoring != 0;
+        QJsonArray statuses;
+        for (const std::string& t : host.statuses) statuses.append(QString::fromStdString(t));
+        o["statuses"] = statuses;
+    }
     o["messages"] = Messages(cap);
     Print(o);
     return ok ? 0 : 1;
+}
+
+// ---- log ---------------------------------------------------------------------------
+
+int Log(const std::string& file, const std::vector<std::pair<std::string, std::string>>& edits)
+{
+    static const std::pair<const char*, AcqLogEdit> kNames[] = {
+        {"frameNum", AcqLogEdit::FrameNum},        {"sampling", AcqLogEdit::Sampling},
+        {"page_num", AcqLogEdit::PageNum},         {"average", AcqLogEdit::Average},
+        {"Interval", AcqLogEdit::Interval},        {"shutter_Delay", AcqLogEdit::ShutterDelay},
+        {"ch1_delay", AcqLogEdit::Ch1Delay},       {"ch1_rep", AcqLogEdit::Ch1Rep},
+        {"ch2_delay", AcqLogEdit::Ch2Delay},       {"ch2_rep", AcqLogEdit::Ch2Rep},
+        {"ch1_duration", AcqLogEdit::Ch1Duration}, {"ch1_Interval", AcqLogEdit::Ch1Interval},
+        {"ch2_duration", AcqLogEdit::Ch2Duration}, {"ch2_Interval", AcqLogEdit::Ch2Interval},
+        {"ds2", AcqLogEdit::Ds2},                  {"ds3", AcqLogEdit::Ds3},
+        {"ds4", AcqLogEdit::Ds4},                  {"data_header", AcqLogEdit::DataHeader},
+        {"data_nextno", AcqLogEdit::DataNextNo}};
+    msg::ScopedMessageCapture cap;
+    AcqOperationLog log;
+    log.Start(file, "acqtool");
+    for (const auto& [name, value] : edits) {
+        if (name == "se_mode") {
+            AcqSetupControls c;
+            int sample = 0, interval = 0, delay = 1;
+            c.seMode = value != "off" && std::sscanf(value.c_str(), "%d,%d,%d", &sample, &interval, &delay) == 3;
+            for (int i = 0; i < 4; ++i)
+                if (SeSampleOf(i) == sample)
+                    c.seSampleIndex = i;
+            c.seInterval = std::to_string(interval);
+            c.seDelay = std::to_string(delay);
+            log.Write(SeModeLogEntry(c));
+            continue;
+        }
+        bool known = false;
+        for (const auto& [key, edit] : kNames)
+            if (name == key) {
+                known = true;
+                if (const std::string entry = EditLogEntry(edit, value); !entry.empty())
+                    log.Write(entry);
+            }
+        if (!known) {
+            std::cerr << "acqtool: no logged edit " << name << "\n";
+            return 2;
+        }
+    }
+    log.Stop();
+    QJsonArray entries;
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) entries.append(QString::fromStdString(std::string(text::StripTrailingCr(line))));
+    QJsonObject o;
+    o["entries"] = entries;
+    o["messages"] = Messages(cap);
+    Print(o);
+    return cap.Messages().empty() ? 0 : 1;
 }
 
 // ---- setup and sequence ----------------------------------------------------------
@@ -783,7 +891,7 @@ int Receive(const std::string& kindFlag, long count, const std::string& rawOut)
         m["mappingName"] = QString::fromStdString(d->m_info.mappingName);
         m["infoTitle"] = QString::fromStdString(d->m_info.title);
         m["extension"] = QString::fromStdString(d->m_extension);
-        m["geometry"] = Geometry(d->m_geometry);
+        m["geometry"] = RecordJson(dumpjson::GeometryJson(d->m_geometry));
         m["channelCount"] = d->m_analogLayout.channelCount;
         m["samplesPerFrame"] = d->m_analogLayout.samplesPerFrame;
         m["endFrame"] = d->m_info.endFrame;
@@ -835,16 +943,27 @@ int main(int argc, char** argv)
             return Usage();
         op = argv[2];
         i = 3;
+    } else if (cmd == "log") {
+        if (argc < 3)
+            return Usage();
+        op = argv[2];
+        i = 3;
     } else if (cmd != "record" && cmd != "monitor" && cmd != "daq") {
         return Usage();
     }
     std::string file;
     long count = 1;
+    std::vector<std::pair<std::string, std::string>> edits;  // log: in the order given
     if (cmd == "setup")
         i = argc;
     for (; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--raw-out" && cmd != "words" && cmd != "setup" && cmd != "daq") {
+        if (cmd == "log") {
+            const auto eq = a.find('=');
+            if (eq == std::string::npos || eq == 0)
+                return Usage();
+            edits.emplace_back(a.substr(0, eq), a.substr(eq + 1));
+        } else if (a == "--raw-out" && cmd != "words" && cmd != "setup" && cmd != "daq") {
             if (i + 1 >= argc)
                 return Usage();
             rawOut = argv[++i];
@@ -879,6 +998,8 @@ int main(int argc, char** argv)
         return Setup(argv[2], argv[3]);
     if (cmd == "daq")
         return Daq(args);
+    if (cmd == "log")
+        return Log(op, edits);
     if (cmd == "sequence")
         return file.empty() ? Usage() : Sequence(op, file, rawOut, args);
     return Monitor(args, rawOut);

@@ -1,6 +1,6 @@
 #include "CanvasDump.h"
 
-#include "DumpJson.h"
+#include "../common/DumpJson.h"
 
 #include "canvas/CRmColBar.h"
 #include "canvas/CRmImg.h"

@@ -35,7 +35,7 @@
 
 #include "../common/ToolIo.h"
 #include "CanvasDump.h"
-#include "DumpJson.h"
+#include "../common/DumpJson.h"
 
 #include <QGuiApplication>
 

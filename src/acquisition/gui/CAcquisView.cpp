@@ -4,14 +4,17 @@
 #include "acquisition/gui/CDlgAcquis.h"
 #include "acquisition/gui/CDlgCardiac.h"
 #include "acquisition/gui/CDlgAcquisAuto.h"
+#include "acquisition/gui/CDlgHX02Option.h"
 #include "app/CTarqoApp.h"
+#include "platform/FileDialogs.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
+#include "view/gui/CTarqoView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
@@ -19,6 +22,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <ctime>
@@ -113,22 +117,24 @@ CAcquisView::CAcquisView(QWidget* parent, const std::string& user, const std::st
     auto* autoExec = new QPushButton("AutoExec", this);
     form->addRow(autoExec);
     connect(autoExec, &QPushButton::clicked, this, [this] { OpenAutoExecWindow(); });
+    optionButton = new QPushButton("Option", this);
+    form->addRow(optionButton);
+    connect(optionButton, &QPushButton::clicked, this, [this] { OnOption(TheCamera()); });
     auto* save = new QPushButton("Save Setup", this);
     auto* load = new QPushButton("Load Setup", this);
     form->addRow(save, load);
 
-    askSavePath = [this] {
-        return S(QFileDialog::getSaveFileName(this, QString(), QString(), "setup Files(*.set);;All Files(*.*)"));
-    };
-    askLoadPath = [this] {
-        return S(QFileDialog::getOpenFileName(this, QString(), QString(), "setup Files(*.set);;All Files(*.*)"));
-    };
-    askLogPath = [this] {
+    // The program's file dialogs, with their extension rule.
+    static const char* const kSetupFilter = "setup Files(*.set)|*.set|All Files(*.*)|*.*||";
+    askSavePath = [] { return filedialog::AskSaveFileName("set", {}, kSetupFilter).value_or(std::string()); };
+    askLoadPath = [] { return filedialog::AskOpenFileName("set", kSetupFilter).value_or(std::string()); };
+    askLogPath = [] {
         const std::time_t t = std::time(nullptr);
         std::tm tm{};
         localtime_r(&t, &tm);
-        const QString proposed = Q((folders::DataRoot() / AcqOperationLog::ProposedName(tm)).string());
-        return S(QFileDialog::getSaveFileName(this, QString(), proposed, "Log Files(*.log);;All Files(*.*)"));
+        const std::string proposed = (folders::DataRoot() / AcqOperationLog::ProposedName(tm)).string();
+        return filedialog::AskSaveFileName("log", proposed, "Log Files(*.log)|*.log|All Files(*.*)|*.*||")
+            .value_or(std::string());
     };
     askSeQuestion = [this](const std::string& q) {
         return msg::Show(q, msg::Buttons::YesNo) == msg::Answer::Yes;
@@ -146,6 +152,8 @@ CAcquisView::CAcquisView(QWidget* parent, const std::string& user, const std::st
         m_model.OnCameraType(t);
         m_log.Write("camera_type = " + std::to_string(t));
         ShowModel();
+        if (CDlgAcquis* w = TheAcquisitionWindow(); w && w->IsOpen())
+            w->ShowNtscButton(t);
     });
     connect(sizeList, &QComboBox::activated, this, [this](int slot) {
         ReadControls();
@@ -164,6 +172,8 @@ CAcquisView::CAcquisView(QWidget* parent, const std::string& user, const std::st
     connect(hbinBox, &QCheckBox::clicked, this, [this](bool on) {
         ReadControls();
         m_model.OnHbin(on);
+        if (CDlgAcquis* w = TheAcquisitionWindow(); w && w->IsOpen())
+            w->EnableX2Gain(!on);
         m_log.Write(std::string("Hbin = ") + (on ? "1" : "0"));
         ShowModel();
     });
@@ -171,7 +181,48 @@ CAcquisView::CAcquisView(QWidget* parent, const std::string& user, const std::st
         ReadControls();
         m_model.OnSeMode(on, askSeQuestion);
         ShowModel();
+        LogSeMode();
     });
+    connect(sampleList, &QComboBox::activated, this, [this] {
+        ReadControls();
+        m_model.UpdateDurationBySeFactor();
+        ShowDuration();
+        LogSeMode();
+    });
+    connect(seIntervalEdit, &QLineEdit::textEdited, this, [this] {
+        ReadControls();
+        m_model.UpdateDurationBySeFactor();
+        ShowDuration();
+    });
+    connect(delayFrameBox, &QCheckBox::clicked, this, [this](bool on) {
+        m_model.masterPulses.setDelayInFrames(on ? 1 : 0);
+    });
+    // Operation log entries of the lists and boxes.
+    const std::pair<QComboBox*, const char*> loggedLists[] = {
+        {mirrorA, "camera_mirror = "}, {mirrorB, "camera_mirror2 = "}, {triggerList, "trigger = "},
+        {unitList, "time_step = "}};
+    for (auto [list, key] : loggedLists)
+        connect(list, &QComboBox::activated, this,
+                [this, key = std::string(key)](int i) { m_log.Write(key + std::to_string(i)); });
+    const std::pair<QCheckBox*, const char*> loggedBoxes[] = {
+        {average8Box, "reference_ave = "}, {delayFrameBox, "pls_delay_set_frm = "}, {eachBox, "get_each_data = "},
+        {useBox[0], "ch1_use = "},         {useBox[1], "ch2_use = "}};
+    for (auto [b, key] : loggedBoxes)
+        connect(b, &QCheckBox::clicked, this,
+                [this, key = std::string(key)](bool on) { m_log.Write(key + (on ? "1" : "0")); });
+    m_focusLogged = {{frameList, AcqLogEdit::FrameNum},       {samplingEdit, AcqLogEdit::Sampling},
+                     {pagesEdit, AcqLogEdit::PageNum},        {averageEdit, AcqLogEdit::Average},
+                     {intervalEdit, AcqLogEdit::Interval},    {shutterEdit, AcqLogEdit::ShutterDelay},
+                     {chEdits[0][0], AcqLogEdit::Ch1Delay},   {chEdits[0][2], AcqLogEdit::Ch1Rep},
+                     {chEdits[1][0], AcqLogEdit::Ch2Delay},   {chEdits[1][2], AcqLogEdit::Ch2Rep},
+                     {chEdits[0][1], AcqLogEdit::Ch1Duration}, {chEdits[0][3], AcqLogEdit::Ch1Interval},
+                     {chEdits[1][1], AcqLogEdit::Ch2Duration}, {chEdits[1][3], AcqLogEdit::Ch2Interval},
+                     {dsEdits[0], AcqLogEdit::Ds2},           {dsEdits[1], AcqLogEdit::Ds3},
+                     {dsEdits[2], AcqLogEdit::Ds4},           {headerEdit, AcqLogEdit::DataHeader},
+                     {nextNoEdit, AcqLogEdit::DataNextNo}};
+    for (auto& [w, edit] : m_focusLogged) w->installEventFilter(this);
+    seDelayEdit->installEventFilter(this);
+    seIntervalEdit->installEventFilter(this);
     connect(pageModeList, &QComboBox::activated, this, [this](int mode) {
         ReadControls();
         m_model.OnPageMode(mode);
@@ -183,18 +234,17 @@ CAcquisView::CAcquisView(QWidget* parent, const std::string& user, const std::st
         if (Q(m_model.header) != t)
             headerEdit->setText(Q(m_model.header));
     });
-    for (QLineEdit* e : {samplingEdit, seIntervalEdit})
-        connect(e, &QLineEdit::textEdited, this, [this] {
-            ReadControls();
-            m_model.UpdateDuration();
-            duration->setPlainText(Q(m_model.duration));
-        });
+    connect(samplingEdit, &QLineEdit::textEdited, this, [this] {
+        ReadControls();
+        m_model.UpdateDuration();
+        ShowDuration();
+    });
     connect(frameList, &QComboBox::editTextChanged, this, [this] {
         if (m_filling)
             return;
         ReadControls();
         m_model.UpdateDuration();
-        duration->setPlainText(Q(m_model.duration));
+        ShowDuration();
     });
     for (int ch = 0; ch < 2; ++ch)
         connect(useBox[ch], &QCheckBox::toggled, this, [this, ch](bool on) {
@@ -202,6 +252,49 @@ CAcquisView::CAcquisView(QWidget* parent, const std::string& user, const std::st
             if (ch == 0)
                 for (QLineEdit* e : dsEdits) e->setEnabled(on);
         });
+}
+
+bool CAcquisView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        if (watched == seDelayEdit || watched == seIntervalEdit) {
+            ReadControls();
+            LogSeMode();
+        }
+        for (const auto& [w, edit] : m_focusLogged)
+            if (w == watched) {
+                const QString text = w == frameList ? frameList->currentText()
+                                                    : static_cast<QLineEdit*>(w)->text();
+                if (const std::string entry = EditLogEntry(edit, S(text)); !entry.empty())
+                    m_log.Write(entry);
+            }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CAcquisView::LogSeMode() { m_log.Write(SeModeLogEntry(m_model.setup)); }
+
+void CAcquisView::ShowDuration() { duration->setPlainText(Q(m_model.duration)); }
+
+void CAcquisView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (CDlgAcquis* w = TheAcquisitionWindow(); w && w->IsOpen() && w->isMinimized())
+        w->showNormal();
+}
+
+void CAcquisView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    if (CDlgAcquis* w = TheAcquisitionWindow(); w && w->IsOpen() && !w->isMinimized()) {
+        w->setAttribute(Qt::WA_ShowWithoutActivating);
+        w->showMinimized();
+        w->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
 }
 
 CAcquisView::~CAcquisView()
@@ -370,7 +463,7 @@ void CAcquisView::OnLoadSetup()
     if (path.empty())
         return;
     ReadControls();
-    if (!ReadSetupFile(m_model, path, m_today))
+    if (!LoadSetupFile(m_model, path, m_today))
         msg::Report("Error[AQS 0014]: cananot load setup file");
     m_log.Write("load_setup = " + path);
     ShowModel();
@@ -413,7 +506,9 @@ void CAcquisView::OpenAcquisitionWindow()
     w->links.pageChanged = [this] { ShowModel(); };
     if (!w->IsOpen()) {
         w->Create();
-        w->move(0, 0);
+        // At the canvas view's top-left corner.
+        const CTarqoView* view = window() ? window()->findChild<CTarqoView*>() : nullptr;
+        w->move(view ? view->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0));
     } else if (w->isMinimized()) {
         w->showNormal();
         w->activateWindow();
@@ -443,6 +538,15 @@ bool CAcquisView::TestSequenceOnPage(const std::vector<std::string>& lines, bool
     const bool ok = TestSequence(lines, m_model, noDisplay, m_today, out);
     ShowModel();
     return ok;
+}
+
+void CAcquisView::OnOption(Hx02Camera& camera)
+{
+    CDlgHX02Option dlg(camera, this);
+    if (runOption)
+        runOption(dlg);
+    else
+        dlg.exec();
 }
 
 void CAcquisView::OnCardiac(Hx02Camera& camera, const std::function<bool(CDlgCardiac&)>& run)

@@ -13,8 +13,11 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CDlgCardiac;
+class CDlgHX02Option;
 class Hx02Camera;
 class QCheckBox;
 class QComboBox;
@@ -51,6 +54,10 @@ public:
     // The Cardiac button: the dialog on a copy of the page's cardiac settings;
     // OK takes them back and programs the camera's cardiac stimulator.
     void OnCardiac(Hx02Camera& camera, const std::function<bool(CDlgCardiac&)>& run = {});
+    // The Option button: the modal digital I/O option dialog over the camera.
+    void OnOption(Hx02Camera& camera);
+    // Runs the option dialog (tests answer it); default: exec.
+    std::function<void(CDlgHX02Option&)> runOption;
     // Tests a sequence on the page's controls (the page keeps the values).
     bool TestSequenceOnPage(const std::vector<std::string>& lines, bool noDisplay, SequenceTest& out);
     // File dialogs (tests answer them): a path, or "" for Cancel.
@@ -71,15 +78,26 @@ public:
               *useBox[2] = {}, *delayFrameBox = nullptr, *average8Box = nullptr;
     QLabel* activePixels = nullptr;
     QPlainTextEdit* duration = nullptr;
-    QPushButton* logButton = nullptr;
+    QPushButton *logButton = nullptr, *optionButton = nullptr;
+
+protected:
+    // Edits that lose focus write their log entries.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Shown, the page restores an open acquisition window; hidden (another
+    // tab chosen), it minimises the window.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void ShowDuration();
+    void LogSeMode();
     void ShowModel();
     void ReadControls();
     std::string m_user, m_today;
     AcqPageModel m_model;
     AcqOperationLog m_log;
     bool m_filling = false;
+    std::vector<std::pair<QObject*, AcqLogEdit>> m_focusLogged;
 };
 
 // The page when the camera is online (null otherwise).

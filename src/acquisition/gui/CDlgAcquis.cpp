@@ -241,7 +241,7 @@ private:
 CDlgAcquis::CDlgAcquis(CTarqoDoc& doc, QWidget* parent, Hx02Camera& camera)
     : CModelessWindow(doc, parent, AcquisOptions()), m_camera(camera)
 {
-    setWindowTitle("Acquisition");
+    setWindowTitle(kAcquisitionTitle);
     m_host = std::make_unique<Host>(*this);
     m_engine = std::make_unique<AcqEngine>(camera, *m_host);
     m_dual = std::make_unique<CDlgDualProc>(doc, this);
@@ -848,6 +848,15 @@ void CDlgAcquis::SetChannel(int channel)
         m_engine->monitorCounter = 1;
     }
 }
+
+void CDlgAcquis::ShowNtscButton(int cameraType)
+{
+    for (auto& [id, widget] : m_controls)
+        if (id == ACQ_NTSC)
+            widget->setVisible(cameraType != 2);
+}
+
+void CDlgAcquis::EnableX2Gain(bool on) { m_x2Gain->setEnabled(on); }
 
 void CDlgAcquis::OnX2Gain(bool on)
 {

@@ -80,6 +80,11 @@ public:
     void OnChannel(int channel);
     void SetChannel(int channel);
     void OnX2Gain(bool on);
+    // The settings page's camera type and Hbin reach the window: the NTSC
+    // monitor button is hidden for camera type 2; x2 gain is enabled exactly
+    // while Hbin is off.
+    void ShowNtscButton(int cameraType);
+    void EnableX2Gain(bool on);
     void OnMonitorSpeed(int index);
     void OnVertical(bool on);
     // "show preview2(wave included)": the four points on the live image; turning

@@ -3,18 +3,22 @@
 #include "acquisition/AcqDaqCheck.h"
 #include "acquisition/AcqSettingsFiles.h"
 #include "acquisition/Hx02Camera.h"
+#include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -36,6 +40,8 @@ bool IsNumberText(const std::string& t)
 QString F(const char* fmt, double v) { return QString::fromStdString(text::FormatC(fmt, v)); }
 std::string T(const QLineEdit* e) { return e->text().toStdString().substr(0, 64); }
 
+const char* const kCardiacFilter = "cardiac Files(*.cad)|*.cad|All Files(*.*)|*.*||";
+
 }  // namespace
 
 CDlgCardiac::CDlgCardiac(Hx02Camera& camera, QWidget* parent) : QDialog(parent), m_camera(camera)
@@ -49,19 +55,61 @@ CDlgCardiac::CDlgCardiac(Hx02Camera& camera, QWidget* parent) : QDialog(parent),
         form->addRow(label, e);
         return e;
     };
-    pulseWidth = edit("Pulse Width");
+    // An edit with its up-down buttons beside it.
+    auto spinEdit = [&](const char* label, SpinIndex i, double step, double low, double high,
+                        const char* format) {
+        Spin& sp = spins[i];
+        sp.edit = new QLineEdit(this);
+        sp.box = new QWidget(this);
+        auto* row = new QHBoxLayout(sp.box);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        sp.up = new QToolButton(sp.box);
+        sp.down = new QToolButton(sp.box);
+        sp.up->setArrowType(Qt::UpArrow);
+        sp.down->setArrowType(Qt::DownArrow);
+        sp.up->setAutoRepeat(true);
+        sp.down->setAutoRepeat(true);
+        row->addWidget(sp.up);
+        row->addWidget(sp.down);
+        sp.step = step;
+        sp.low = low;
+        sp.high = high;
+        sp.format = format;
+        auto* line = new QWidget(this);
+        auto* both = new QHBoxLayout(line);
+        both->setContentsMargins(0, 0, 0, 0);
+        both->addWidget(sp.edit, 1);
+        both->addWidget(sp.box);
+        form->addRow(label, line);
+        connect(sp.up, &QToolButton::clicked, this, [this, i] { StepSpin(spins[i], +1); });
+        connect(sp.down, &QToolButton::clicked, this, [this, i] { StepSpin(spins[i], -1); });
+        return sp.edit;
+    };
+    pulseWidth = spinEdit("Pulse Width", SpinPulseWidth, 0.01, 0, -1, "%.2f");
     internal = new QRadioButton("Internal", this);
     external = new QRadioButton("External", this);
     form->addRow(internal, external);
-    s[0] = edit("S1");
+    s[0] = spinEdit("S1", SpinS1, 1, 0, 1600, "%.1f");
     const char* names[3] = {"S2", "S3", "S4"};
     for (int i = 0; i < 3; ++i) {
-        s[i + 1] = edit(names[i]);
+        s[i + 1] = spinEdit(names[i], SpinIndex(SpinS2 + i), 1, 0, 1600, "%.1f");
         on[i] = new QCheckBox("ON", this);
         form->addRow(on[i]);
     }
-    pause = edit("Pause");
-    numS1 = edit("N of S1");
+    pause = spinEdit("Pause", SpinPause, 1, 1, 32767, nullptr);
+    numS1 = spinEdit("N of S1", SpinNumS1, 1, 1, 32767, nullptr);
+    autoDec = new QCheckBox("Auto-Dec", this);
+    form->addRow(autoDec);
+    decStep = spinEdit("", SpinDecStep, 1, 0, -1, "%.1f");
+    repeat = spinEdit("repeat", SpinRepeat, 1, 1, 100, nullptr);
+    // The automatic decrement is kept in the record but never shown.
+    autoDec->hide();
+    for (QLineEdit* e : {decStep, repeat}) {
+        e->parentWidget()->hide();
+        if (QWidget* label = form->labelForField(e->parentWidget()))
+            label->hide();
+    }
     contMode = new QCheckBox("continuous mode", this);
     form->addRow(contMode);
     s1Total = edit("S1 total time");
@@ -71,19 +119,20 @@ CDlgCardiac::CDlgCardiac(Hx02Camera& camera, QWidget* parent) : QDialog(parent),
     select = new QComboBox(this);
     select->addItems({"First S1", "Second S1", "Last S1", "S2", "S3", "S4"});
     form->addRow(select);
-    offset = edit("Delay Offset");
+    offset = spinEdit("Delay Offset", SpinOffset, 1, 0, -1, "%.1f");
+    spins[SpinOffset].lowLimited = false;
     resultText = edit("");
     resultText->setReadOnly(true);
-    auto* save = new QPushButton("Save to File", this);
-    auto* load = new QPushButton("Load from File", this);
-    auto* update = new QPushButton("Update", this);
+    saveButton = new QPushButton("Save to File", this);
+    loadButton = new QPushButton("Load from File", this);
+    updateButton = new QPushButton("Update", this);
     auto* ok = new QPushButton("OK", this);
-    form->addRow(save, load);
-    form->addRow(update, ok);
+    form->addRow(saveButton, loadButton);
+    form->addRow(updateButton, ok);
     connect(ok, &QPushButton::clicked, this, &CDlgCardiac::accept);
-    connect(save, &QPushButton::clicked, this, [this] { OnSaveToFile(); });
-    connect(load, &QPushButton::clicked, this, [this] { OnLoadFromFile(); });
-    connect(update, &QPushButton::clicked, this, [this] { OnUpdate(); });
+    connect(saveButton, &QPushButton::clicked, this, [this] { OnSaveToFile(); });
+    connect(loadButton, &QPushButton::clicked, this, [this] { OnLoadFromFile(); });
+    connect(updateButton, &QPushButton::clicked, this, [this] { OnUpdate(); });
     connect(useBox, &QCheckBox::clicked, this, [this](bool b) {
         EnableControls(b);
         if (log)
@@ -102,15 +151,31 @@ CDlgCardiac::CDlgCardiac(Hx02Camera& camera, QWidget* parent) : QDialog(parent),
     for (QLineEdit* e : {pulseWidth, s[1], s[2], s[3], offset})
         connect(e, &QLineEdit::textChanged, this, [this] { UpdateDaqDelay(); });
     connect(select, &QComboBox::currentIndexChanged, this, [this] { UpdateDaqDelay(); });
-    for (QCheckBox* b : on) connect(b, &QCheckBox::clicked, this, [this] { UpdatePulseChain(); });
-    askSavePath = [this] {
-        return QFileDialog::getSaveFileName(this, QString(), QString(), "cardiac Files(*.cad);;All Files(*.*)")
-            .toStdString();
-    };
-    askLoadPath = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), QString(), "cardiac Files(*.cad);;All Files(*.*)")
-            .toStdString();
-    };
+    connect(on[0], &QCheckBox::clicked, this, [this] {
+        UpdateModeControls();
+        UpdatePulseChain();
+    });
+    for (QCheckBox* b : {on[1], on[2]}) connect(b, &QCheckBox::clicked, this, [this] { UpdatePulseChain(); });
+    connect(contMode, &QCheckBox::clicked, this, [this] { UpdateModeControls(); });
+}
+
+void CDlgCardiac::StepSpin(Spin& spin, int direction)
+{
+    const std::string text = T(spin.edit);
+    if (!IsNumberText(text))
+        return;
+    if (!spin.format) {
+        // A whole-number spin: its position is the edit's number, kept in range.
+        const long v = std::clamp<long>(long(text::AtoiC(text)) + direction, long(spin.low), long(spin.high));
+        spin.edit->setText(QString::number(v));
+        return;
+    }
+    double v = text::AtofC(text) + direction * spin.step;
+    if (spin.lowLimited && v < spin.low)
+        v = spin.low;
+    if (spin.high >= spin.low && v > spin.high)
+        v = spin.high;
+    spin.edit->setText(F(spin.format, v));
 }
 
 void CDlgCardiac::Fill()
@@ -136,6 +201,9 @@ void CDlgCardiac::ShowSetup()
     pause->setText(QString::number(setup.pause));
     numS1->setText(QString::number(setup.numS1));
     contMode->setChecked(setup.contMode != 0);
+    autoDec->setChecked(setup.autoDecOn != 0);
+    decStep->setText(F("%.1f", setup.autoDecStep / 10.0));
+    repeat->setText(QString::number(setup.autoDecRep));
     select->setCurrentIndex(setup.trgSel);
     offset->setText(F("%.1f", setup.trgOffset / 10.0));
     totalTime->setText(F("%.1f msec", total / 100.0));
@@ -143,11 +211,29 @@ void CDlgCardiac::ShowSetup()
 
 void CDlgCardiac::EnableControls(bool flag)
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{pulseWidth, internal, external, s[0], s[1], s[2], s[3], on[0],
-                                                      on[1], on[2], pause, numS1, contMode, select, offset})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             pulseWidth, internal, external, s[0], s[1], s[2], s[3], on[0], on[1], on[2], pause, numS1,
+             contMode, autoDec, decStep, repeat, select, offset, s1Total, totalTime, daqDelay, resultText,
+             saveButton, loadButton, updateButton})
         w->setEnabled(flag);
-    if (flag)
+    for (Spin& sp : spins) sp.box->setEnabled(flag);
+    if (flag) {
+        UpdateModeControls();
         UpdatePulseChain();
+    }
+}
+
+void CDlgCardiac::UpdateModeControls()
+{
+    if (!m_ready)
+        return;
+    const bool continuous = contMode->isChecked();
+    pause->setEnabled(continuous);
+    spins[SpinPause].box->setEnabled(continuous);
+    const bool decrement = continuous && on[0]->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{autoDec, decStep, repeat, spins[SpinDecStep].box,
+                                                      spins[SpinRepeat].box})
+        w->setEnabled(decrement);
 }
 
 void CDlgCardiac::UpdatePulseChain()
@@ -160,11 +246,15 @@ void CDlgCardiac::UpdatePulseChain()
     }
     if (!on[1]->isChecked())
         on[2]->setChecked(false);
-    s[1]->setEnabled(on[0]->isChecked());
-    on[1]->setEnabled(on[0]->isChecked());
-    s[2]->setEnabled(on[0]->isChecked() && on[1]->isChecked());
-    on[2]->setEnabled(on[0]->isChecked() && on[1]->isChecked());
-    s[3]->setEnabled(on[0]->isChecked() && on[1]->isChecked() && on[2]->isChecked());
+    const bool s2 = on[0]->isChecked(), s3 = s2 && on[1]->isChecked(), s4 = s3 && on[2]->isChecked();
+    s[1]->setEnabled(s2);
+    spins[SpinS2].box->setEnabled(s2);
+    on[1]->setEnabled(s2);
+    s[2]->setEnabled(s3);
+    spins[SpinS3].box->setEnabled(s3);
+    on[2]->setEnabled(s3);
+    s[3]->setEnabled(s4);
+    spins[SpinS4].box->setEnabled(s4);
 }
 
 void CDlgCardiac::ShowS1Total()
@@ -220,7 +310,7 @@ int CDlgCardiac::ReadSetup()
         double scale;
     } fields[] = {{pulseWidth, &CardiacSetup::plsWidth, 100}, {s[0], &CardiacSetup::s1, 10},
                   {s[1], &CardiacSetup::s2, 10}, {s[2], &CardiacSetup::s3, 10}, {s[3], &CardiacSetup::s4, 10},
-                  {offset, &CardiacSetup::trgOffset, 10}};
+                  {decStep, &CardiacSetup::autoDecStep, 10}, {offset, &CardiacSetup::trgOffset, 10}};
     for (const Field& f : fields) {
         if (!IsNumberText(T(f.edit)))
             return 0;
@@ -233,6 +323,8 @@ int CDlgCardiac::ReadSetup()
     c.s4On = on[2]->isChecked();
     c.pause = text::AtoiC(T(pause));
     c.numS1 = text::AtoiC(T(numS1));
+    c.autoDecRep = text::AtoiC(T(repeat));
+    c.autoDecOn = autoDec->isChecked();
     c.contMode = contMode->isChecked();
     c.trgSel = select->currentIndex();
     setup = c;
@@ -261,26 +353,29 @@ void CDlgCardiac::OnUpdate()
 
 void CDlgCardiac::OnSaveToFile()
 {
-    const std::string path = askSavePath ? askSavePath() : std::string();
-    if (path.empty())
+    // The save dialog's extension rule gives a typed name the ".cad" that
+    // Load from File lists.
+    const std::optional<std::string> path = filedialog::AskSaveFileName("cad", {}, kCardiacFilter);
+    if (!path)
         return;
     if (ReadSetup())
-        WriteCardiacFile(path, setup);
+        WriteCardiacFile(*path, setup);
     else
         msg::Report("Error[AQS 0091]: Parameter value Error! ");
 }
 
 void CDlgCardiac::OnLoadFromFile()
 {
-    const std::string path = askLoadPath ? askLoadPath() : std::string();
-    if (path.empty())
+    const std::optional<std::string> path = filedialog::AskOpenFileName("cad", kCardiacFilter);
+    if (!path)
         return;
-    if (!ReadCardiacFile(path, setup))
+    if (!ReadCardiacFile(*path, setup))
         msg::Report("Error[AQS 0092]: cananot load setup file");
     m_ready = false;
     ShowSetup();
     m_ready = true;
     ShowS1Total();
     UpdateDaqDelay();
+    UpdateModeControls();
     UpdatePulseChain();
 }

@@ -15,7 +15,9 @@ class Hx02Camera;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QPushButton;
 class QRadioButton;
+class QToolButton;
 
 class CDlgCardiac : public QDialog {
     Q_OBJECT
@@ -29,7 +31,6 @@ public:
     int shutterDelay = 0, sampling = 0;
     long total = 0;
     AcqOperationLog* log = nullptr;
-    std::function<std::string()> askSavePath, askLoadPath;
 
     // Shows the record (the dialog's opening).
     void Fill();
@@ -38,6 +39,8 @@ public:
     void UpdateDaqDelay();
     void ShowS1Total();
     void UpdatePulseChain();
+    // Continuous mode enables "Pause" and, with S2 on, the decrement controls.
+    void UpdateModeControls();
     void OnUpdate();
     void OnSaveToFile();
     void OnLoadFromFile();
@@ -50,8 +53,37 @@ public:
     QRadioButton *internal = nullptr, *external = nullptr;
     QComboBox* select = nullptr;                        // 1329
     QLineEdit *s1Total = nullptr, *totalTime = nullptr, *daqDelay = nullptr, *resultText = nullptr;
+    // The hidden automatic decrement: its box (1051), step (1325) and repeat (1327).
+    QCheckBox* autoDec = nullptr;
+    QLineEdit *decStep = nullptr, *repeat = nullptr;
+    QPushButton *saveButton = nullptr, *loadButton = nullptr, *updateButton = nullptr;
+
+    // The up-down buttons beside the edits: up raises the value, down lowers it.
+    enum SpinIndex {
+        SpinPulseWidth,
+        SpinS1,
+        SpinS2,
+        SpinS3,
+        SpinS4,
+        SpinPause,
+        SpinNumS1,
+        SpinDecStep,
+        SpinRepeat,
+        SpinOffset,
+        SpinCount
+    };
+    struct Spin {
+        QWidget* box = nullptr;
+        QToolButton *up = nullptr, *down = nullptr;
+        QLineEdit* edit = nullptr;
+        double step = 1, low = 0, high = 0;  // high < low: no upper limit
+        const char* format = "%.1f";         // null: a whole number
+        bool lowLimited = true;
+    };
+    Spin spins[SpinCount];
 
 private:
+    void StepSpin(Spin& spin, int direction);
     void ShowSetup();
     void EnableControls(bool flag);
     Hx02Camera& m_camera;

@@ -21,6 +21,9 @@ bool CommandActions::IsCheckCommand(CommandId id)
         case ID_ENG_MODE:
         case ID_VIEW_TOOLBAR:
         case ID_VIEW_STATUS_BAR:
+        case ID_ACCEPT_SARNEX_DATA:
+        case ID_ACCEPT_HX02_DATA:
+        case ID_ACCEPT_HX05_DATA:
             return true;
         default:
             return false;

@@ -32,6 +32,13 @@ void ConnectSidePanels(CMainFrame& frame, CMemListView& memList, CInfoSheet& she
         if (CDataLstView* files = page ? page->FileList() : nullptr)
             files->ShowUserFolder();
     };
+    // A user switch (and the user-setup save) moves the page to that user's
+    // acquisition settings.
+    app.m_hooks.changeAcquisitionUser = [page = QPointer<CAcquisView>(acquisition)](
+                                            const std::string& oldUser, const std::string& newUser) {
+        if (page)
+            page->ChangeUser(oldUser, newUser);
+    };
     memList.GetLinks().logDataSaved = [acquisition] {
         if (acquisition)
             acquisition->Log().Write("save_data");

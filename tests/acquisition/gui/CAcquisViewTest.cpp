@@ -9,23 +9,37 @@
 #include "acquisition/UsbTransport.h"
 #include "acquisition/gui/CDlgAcquis.h"
 #include "acquisition/gui/CDlgCardiac.h"
+#include "acquisition/gui/CDlgHX02Option.h"
 #include "app/CTarqoApp.h"
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
 #include "support/TestEnv.h"
+#include "data/CRmData.h"
 #include "view/CTarqoDoc.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
+#include <QFocusEvent>
+
 #include <fstream>
+#include <sstream>
 
 namespace {
+
+void PressKey(QWidget* w, int key)
+{
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
 
 class PageTest : public ::testing::Test {
 protected:
@@ -55,7 +69,7 @@ TEST_F(PageTest, ControlsRecordsSetupsAndTheWindow)
     testenv::TempDir dir;
     auto page = std::make_unique<CAcquisView>(nullptr, "ZQ", "161213", 512);
     EXPECT_EQ(page->headerEdit->text(), "ANA");
-    EXPECT_EQ(page->samplingEdit->text(), "");
+    EXPECT_EQ(page->samplingEdit->text(), "1.00");
     EXPECT_EQ(page->sizeList->currentText(), "96 x 64");
     EXPECT_EQ(page->activePixels->text(), "88 x 60");
     page->samplingEdit->setText("1.5");
@@ -140,4 +154,230 @@ TEST_F(PageTest, CardiacButtonProgramsTheStimulatorAndTheTrigger)
     // Cancel changes nothing.
     page->OnCardiac(cam, [](CDlgCardiac&) { return false; });
     EXPECT_EQ(page->Model().cardiacUse, 1);
+}
+
+// A user without a settings file: every control starts from the records'
+// defaults, and the first Monitor (F2) and recording (F5) run.
+TEST_F(PageTest, FreshProfileStartsFromTheDefaultsAndCanMonitorAndRecord)
+{
+    msg::ScopedMessageCapture cap;
+    auto page = std::make_unique<CAcquisView>(nullptr, "ZQ", "161213", 512);
+    const struct {
+        QLineEdit* edit;
+        const char* text;
+    } edits[] = {
+        {page->samplingEdit, "1.00"},    {page->pagesEdit, "1"},         {page->averageEdit, "1"},
+        {page->intervalEdit, "2"},       {page->seDelayEdit, "1"},       {page->seIntervalEdit, "0"},
+        {page->shutterEdit, "300"},      {page->headerEdit, "ANA"},      {page->nextNoEdit, "1"},
+        {page->chEdits[0][0], "10"},     {page->chEdits[0][1], "0.1"},   {page->chEdits[0][2], "1"},
+        {page->chEdits[0][3], "1.0"},    {page->chEdits[1][0], "10"},    {page->chEdits[1][1], "0.1"},
+        {page->chEdits[1][2], "1"},      {page->chEdits[1][3], "1.0"},   {page->dsEdits[0], "0.0"},
+        {page->dsEdits[1], "0.0"},       {page->dsEdits[2], "0.0"},
+    };
+    for (const auto& e : edits) EXPECT_EQ(e.edit->text(), e.text) << e.text;
+    const struct {
+        QComboBox* list;
+        int index;
+    } lists[] = {{page->typeList, 0},    {page->sizeList, 1},     {page->channelList, 0},
+                 {page->mirrorA, 0},     {page->mirrorB, 0},      {page->triggerList, 0},
+                 {page->pageModeList, 0}, {page->unitList, 0}};
+    for (const auto& l : lists) EXPECT_EQ(l.list->currentIndex(), l.index) << l.list->currentText().toStdString();
+    EXPECT_EQ(page->frameList->currentText(), "512");
+    for (QCheckBox* b : {page->hbinBox, page->x2GainBox, page->eachBox, page->seBox, page->delayFrameBox})
+        EXPECT_FALSE(b->isChecked()) << b->text().toStdString();
+    for (QCheckBox* b : {page->useBox[0], page->useBox[1], page->average8Box})
+        EXPECT_TRUE(b->isChecked()) << b->text().toStdString();
+    EXPECT_EQ(page->Model().duration, "512.00ms\r\n( 0min 0sec )");
+
+    CTarqoDoc doc;
+    auto sim = SimHx02Camera::Create();
+    Hx02Camera cam(sim->MakeTransport());
+    auto window = std::make_unique<CDlgAcquis>(doc, nullptr, cam);
+    page->OpenAcquisitionWindow();
+    ASSERT_TRUE(window->IsOpen());
+    PressKey(window.get(), Qt::Key_F2);
+    ASSERT_EQ(window->Engine().monitoring, 1);
+    for (int i = 0; i < 6; ++i) window->Engine().OnTimer();
+    EXPECT_NE(window->Engine().timerState, 0);
+    EXPECT_GT(window->Engine().image.satMaximum, 0);
+    PressKey(window.get(), Qt::Key_F2);
+    for (int i = 0; i < 5 && window->Engine().timerState != 0; ++i) window->Engine().OnTimer();
+    PressKey(window.get(), Qt::Key_F5);
+    for (int i = 0; i < 100000 && window->Engine().timerState != 0; ++i) window->Engine().OnTimer();
+    ASSERT_EQ(doc.GetDataList().size(), 1u);
+    EXPECT_EQ(doc.GetDataList()[0]->m_geometry.frameCount, 512);
+    EXPECT_EQ(page->nextNoEdit->text(), "2");
+    EXPECT_TRUE(cap.Messages().empty()) << cap.Messages().front();
+}
+
+// Load Setup shows the duration of the loaded values at once.
+TEST_F(PageTest, LoadSetupRecomputesTheDuration)
+{
+    testenv::TempDir dir;
+    auto page = std::make_unique<CAcquisView>(nullptr, "ZQ", "161213", 512);
+    const std::string set = (dir / "b.set").string();
+    std::ofstream(set, std::ios::binary) << "Camera Type =0\r\r\nCamera Size =96 x 64\r\r\nFrameNum =512\r\r\n"
+                                            "Sampling =2.00\r\r\n";
+    page->samplingEdit->setText("5");
+    page->askLoadPath = [&] { return set; };
+    page->OnLoadSetup();
+    EXPECT_EQ(page->samplingEdit->text(), "2.00");
+    EXPECT_TRUE(page->duration->toPlainText().startsWith("1024.00ms")) << page->duration->toPlainText().toStdString();
+}
+
+// The Option button opens the digital I/O option over the program's camera.
+TEST_F(PageTest, OptionButtonOpensTheDigitalIoOption)
+{
+    auto page = std::make_unique<CAcquisView>(nullptr, "ZQ", "161213", 512);
+    auto sim = SimHx02Camera::Create();
+    TheCamera().SetTransport(sim->MakeTransport());
+    int opened = 0;
+    page->runOption = [&](CDlgHX02Option& dlg) {
+        ++opened;
+        dlg.list->setCurrentIndex(3);
+        dlg.accept();
+    };
+    EXPECT_EQ(page->optionButton->text(), "Option");
+    page->optionButton->click();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(sim->Words(), std::vector<std::uint16_t>{0x7A03});
+    EXPECT_EQ(app.GetProfile().GetInt("Tarqo", "HX02-IO", -1), 3);
+    TheCamera().SetTransport(nullptr);
+}
+
+namespace {
+
+void LoseFocus(QWidget* w)
+{
+    QFocusEvent e(QEvent::FocusOut);
+    QApplication::sendEvent(w, &e);
+}
+
+// The entries of a log file between its first and its last entry.
+std::vector<std::string> LogEntries(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> out;
+    std::string line;
+    while (std::getline(in, line)) out.push_back(line);
+    return out.size() < 2 ? std::vector<std::string>{} : std::vector<std::string>(out.begin() + 1, out.end() - 1);
+}
+
+}  // namespace
+
+// While the log is on, every logged control writes its entry: lists and boxes
+// when chosen, edits when they lose focus holding a fitting value, SE mode in
+// its two forms.
+TEST_F(PageTest, OperationLogEntriesOfTheControls)
+{
+    testenv::TempDir dir;
+    auto page = std::make_unique<CAcquisView>(nullptr, "ZQ", "161213", 512);
+    page->askLogPath = [&] { return (dir / "op.log").string(); };
+    page->askSeQuestion = [](const std::string&) { return false; };
+    page->OnLogButton();
+    const std::pair<QComboBox*, int> lists[] = {
+        {page->mirrorA, 2}, {page->mirrorB, 1}, {page->triggerList, 3}, {page->unitList, 1}};
+    for (auto [list, i] : lists) {
+        list->setCurrentIndex(i);
+        emit list->activated(i);
+    }
+    for (QCheckBox* b : {page->average8Box, page->delayFrameBox, page->eachBox, page->useBox[1]}) b->click();
+    const std::pair<QLineEdit*, const char*> edits[] = {
+        {page->samplingEdit, "abc"}, {page->samplingEdit, "2.5"}, {page->pagesEdit, "4"},
+        {page->averageEdit, "3x"},   {page->intervalEdit, "5"},   {page->shutterEdit, "250"},
+        {page->chEdits[0][0], "12"}, {page->chEdits[0][2], "3"},  {page->chEdits[1][0], "7"},
+        {page->chEdits[1][2], "2"},  {page->chEdits[0][1], "0.5"}, {page->chEdits[0][3], "2"},
+        {page->chEdits[1][1], "1.3"}, {page->chEdits[1][3], "4"}, {page->dsEdits[0], "1"},
+        {page->dsEdits[1], "2"},     {page->dsEdits[2], "x"},     {page->headerEdit, "HDR"},
+        {page->nextNoEdit, "12"}};
+    for (auto [e, text] : edits) {
+        e->setText(text);
+        LoseFocus(e);
+    }
+    page->frameList->setEditText("1024");
+    LoseFocus(page->frameList);
+    page->seBox->click();
+    page->sampleList->setCurrentIndex(3);
+    emit page->sampleList->activated(3);
+    page->seIntervalEdit->setText("12");
+    LoseFocus(page->seIntervalEdit);
+    page->seBox->click();
+    page->OnLogButton();
+    const std::vector<std::string> expected = {
+        "camera_mirror = 2;\r",   "camera_mirror2 = 1;\r", "trigger = 3;\r",        "time_step = 1;\r",
+        "reference_ave = 0;\r",   "pls_delay_set_frm = 1;\r", "get_each_data = 1;\r", "ch2_use = 0;\r",
+        "sampling = 2.5;\r",      "page_num = 4;\r",       "Interval = 5;\r",       "shutter_Delay = 250;\r",
+        "ch1_delay = 12;\r",      "ch1_rep = 3;\r",        "ch2_delay = 7;\r",      "ch2_rep = 2;\r",
+        "ch1_duration = 0.5;\r",  "ch1_Interval = 2.0;\r", "ch2_duration = 1.3;\r", "ch2_Interval = 4.0;\r",
+        "ds2 = 1.0;\r",           "ds3 = 2.0;\r",          "data_header = HDR;\r",  "data_nextno = 12;\r",
+        "frameNum = 1024;\r",     "SE_mode = 0, 0, 1;\r",  "SE_mode = 8, 0, 1;\r",  "SE_mode = 8, 12, 1;\r",
+        "SE_mode =0, 0, 1;\r"};
+    EXPECT_EQ(LogEntries(dir / "op.log"), expected);
+    page->dsEdits[2]->setText("3");
+    AqsPulseInfo p;
+    ASSERT_EQ(page->GetAqsPulseInfo(p), 1);
+    EXPECT_EQ(p.delayInFrames(), 1);
+}
+
+// The duration after a sampling change, an SE interval edit and a Sample
+// choice: 12 frames of interval with sample 8 give 1.5 x the base after the
+// first, 1 x after the second (whole-number factor).
+TEST_F(PageTest, ThreeDurationComputations)
+{
+    auto page = std::make_unique<CAcquisView>(nullptr, "ZQ", "161213", 512);
+    page->askSeQuestion = [](const std::string&) { return false; };
+    page->seBox->click();
+    page->sampleList->setCurrentIndex(3);
+    emit page->sampleList->activated(3);
+    page->seIntervalEdit->setText("12");
+    emit page->seIntervalEdit->textEdited("12");
+    EXPECT_EQ(page->Model().duration, "512.00ms\r\n( 0min 0sec )");
+    page->samplingEdit->setText("1.00");
+    emit page->samplingEdit->textEdited("1.00");
+    EXPECT_EQ(page->Model().duration, "768.00ms\r\n( 0min 0sec )");
+    page->sampleList->setCurrentIndex(1);
+    emit page->sampleList->activated(1);
+    EXPECT_EQ(page->Model().duration, "3072.00ms\r\n( 0min 3sec )");
+}
+
+// The page reaches the open acquisition window: camera type 2 hides its NTSC
+// button, Hbin disables its x2 gain; hiding the page minimises the window
+// and showing it restores the window.
+TEST_F(PageTest, ThePageReachesTheOpenWindow)
+{
+    auto page = std::make_unique<CAcquisView>(nullptr, "ZQ", "161213", 512);
+    page->samplingEdit->setText("1");
+    page->show();
+    CTarqoDoc doc;
+    auto sim = SimHx02Camera::Create();
+    Hx02Camera cam(sim->MakeTransport());
+    auto window = std::make_unique<CDlgAcquis>(doc, nullptr, cam);
+    page->OpenAcquisitionWindow();
+    ASSERT_TRUE(window->IsOpen());
+    QPushButton* ntsc = nullptr;
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->text() == "NTSC Monitor")
+            ntsc = b;
+    QCheckBox* x2 = nullptr;
+    for (QCheckBox* b : window->findChildren<QCheckBox*>())
+        if (b->text() == "x2 gain")
+            x2 = b;
+    ASSERT_TRUE(ntsc && x2);
+    EXPECT_FALSE(ntsc->isHidden());
+    page->typeList->setCurrentIndex(2);
+    emit page->typeList->activated(2);
+    EXPECT_TRUE(ntsc->isHidden());
+    page->typeList->setCurrentIndex(0);
+    emit page->typeList->activated(0);
+    EXPECT_FALSE(ntsc->isHidden());
+    EXPECT_TRUE(x2->isEnabled());
+    page->hbinBox->click();
+    EXPECT_FALSE(x2->isEnabled());
+    page->hbinBox->click();
+    EXPECT_TRUE(x2->isEnabled());
+
+    page->hide();
+    EXPECT_TRUE(window->isMinimized());
+    page->show();
+    EXPECT_FALSE(window->isMinimized());
 }

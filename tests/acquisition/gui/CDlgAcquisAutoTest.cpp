@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -107,4 +108,24 @@ TEST_F(SequencerTest, MonitoredFolderStartsAndAborts)
     EXPECT_EQ(window->Engine().timerState, 0);
     EXPECT_TRUE(doc.GetDataList().empty());
     seq->OnMonitorFolder(false);
+}
+
+// After a sequence's wait the window shows its own title again, not the
+// last "wait ---- ... sec".
+TEST_F(SequencerTest, TheWaitTitleEndsWithTheWait)
+{
+    msg::ScopedMessageCapture cap;
+    seq->textBox->setPlainText("wait=1\n");
+    seq->OnStart();
+    bool waited = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (window->Engine().sequenceRunning && std::chrono::steady_clock::now() < until) {
+        window->Engine().OnTimer();
+        waited = waited || window->windowTitle().startsWith("wait ---- ");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(seq->status->text(), "AutoExec End!");
+    EXPECT_EQ(window->windowTitle(), "Acquisition");
+    EXPECT_TRUE(cap.Messages().empty());
 }

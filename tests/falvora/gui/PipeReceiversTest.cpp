@@ -4,6 +4,7 @@
 #include "StartedAppTest.h"
 
 #include "falvora/gui/CMainFrame.h"
+#include "falvora/gui/CommandActions.h"
 #include "falvora/gui/PipeReceivers.h"
 #include "data/CRmData.h"
 #include "platform/Folders.h"
@@ -12,6 +13,8 @@
 #include "view/gui/CTarqoView.h"
 
 #include "acquisition/PipeSenders.h"
+
+#include <QAction>
 
 #include <filesystem>
 
@@ -28,6 +31,11 @@ TEST_F(FramePipeTest, TheCommandStartsAndStopsItsReceiverAndRecordingsReachTheCa
     ASSERT_TRUE(frame.OnCommand(ID_ACCEPT_HX02_DATA));
     EXPECT_TRUE(frame.QueryCommand(ID_ACCEPT_HX02_DATA).checked);
     EXPECT_EQ(app.m_hx02ReceiverOn, 1);
+    // The menu item carries the mark of the running receiver.
+    for (CommandId id : {ID_ACCEPT_SARNEX_DATA, ID_ACCEPT_HX02_DATA, ID_ACCEPT_HX05_DATA})
+        EXPECT_TRUE(frame.Actions().Action(id)->isCheckable()) << id;
+    EXPECT_TRUE(frame.Actions().Action(ID_ACCEPT_HX02_DATA)->isChecked());
+    EXPECT_FALSE(frame.Actions().Action(ID_ACCEPT_HX05_DATA)->isChecked());
     {
         pipefx::Sender sender(folder / "Falvora02", folder / "HX02AcceptData");
         ASSERT_GE(sender.stream, 0);
@@ -41,6 +49,7 @@ TEST_F(FramePipeTest, TheCommandStartsAndStopsItsReceiverAndRecordingsReachTheCa
     // Off: the receiver ends and its socket names go.
     ASSERT_TRUE(frame.OnCommand(ID_ACCEPT_HX02_DATA));
     EXPECT_FALSE(frame.QueryCommand(ID_ACCEPT_HX02_DATA).checked);
+    EXPECT_FALSE(frame.Actions().Action(ID_ACCEPT_HX02_DATA)->isChecked());
     EXPECT_TRUE(guitest::WaitFor([&] { return !std::filesystem::exists(folder / "Falvora02"); }, 5000));
 
     // On again, then the exit step stops it.

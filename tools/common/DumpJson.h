@@ -1,10 +1,10 @@
 // JSON of the measurement's records (geometry, analog layout, display
-// block), shared by rmdump's data-file and canvas-file modes.
+// block), shared by rmdump's data-file and canvas-file modes and acqtool.
 #pragma once
 
 #include "data/RmRecords.h"
 
-#include "../common/ToolIo.h"
+#include "ToolIo.h"
 
 #include <cstdio>
 #include <string>
