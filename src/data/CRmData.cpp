@@ -3,6 +3,7 @@
 #include "data/CRmData.h"
 
 #include "data/DataSettings.h"
+#include "data/UnsavedData.h"
 #include "platform/SharedSection.h"
 
 #include <algorithm>
@@ -126,6 +127,7 @@ CRmData::CRmData(const std::string& path, std::int32_t monitorGain, std::int32_t
 
 CRmData::~CRmData()
 {
+    rm::MarkFramesSaved(*this);  // another measurement may get this address
     m_waves.clear();
     m_images.clear();
     m_history.clear();

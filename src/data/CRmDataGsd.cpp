@@ -13,6 +13,7 @@
 #include "data/DataDialogs.h"
 #include "data/FrameStoreTarget.h"
 #include "data/GsdReader.h"
+#include "data/UnsavedData.h"
 #include "platform/AtomicFile.h"
 #include "platform/ByteRecord.h"
 #include "platform/Folders.h"
@@ -468,6 +469,7 @@ std::int32_t CRmData::SaveGsd(std::string& path, std::int32_t showMessages)
         m_extension = ".gsd";
     }
     m_dualMode = 0;
+    rm::MarkFramesSaved(*this);
     return 1;
 }
 

@@ -4,6 +4,7 @@
 
 namespace {
 HistoryReplayFn g_replay = nullptr;
+HistoryRestoresFn g_restores = nullptr;
 }
 
 HistoryReplayFn SetHistoryReplay(HistoryReplayFn replay)
@@ -15,4 +16,14 @@ void ReplayStoredHistory(CRmData& data)
 {
     if (g_replay)
         g_replay(data);
+}
+
+HistoryRestoresFn SetHistoryRestores(HistoryRestoresFn restores)
+{
+    return std::exchange(g_restores, restores);
+}
+
+bool CanvasReplayRestores(const CRmData& data)
+{
+    return g_restores && g_restores(data);
 }

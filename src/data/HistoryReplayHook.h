@@ -16,3 +16,11 @@ HistoryReplayFn SetHistoryReplay(HistoryReplayFn replay);
 
 // Applies the history the reader stored in data.m_history, in order.
 void ReplayStoredHistory(CRmData& data);
+
+// Whether a canvas file's replay brings the measurement's frames back as they
+// are: every entry of its history is written into the canvas block and
+// replayed when the canvas is read. Installed with the replay by the same
+// library; without it, false.
+using HistoryRestoresFn = bool (*)(const CRmData& data);
+HistoryRestoresFn SetHistoryRestores(HistoryRestoresFn restores);
+bool CanvasReplayRestores(const CRmData& data);

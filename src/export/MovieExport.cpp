@@ -9,9 +9,9 @@
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "view/DataNaming.h"
+#include "canvas/ImageFile.h"
 
 #include <QImage>
-#include <QImageWriter>
 
 #include <atomic>
 #include <cstring>
@@ -50,10 +50,7 @@ QImage ToQImage(const ExportFrameImage& image)
 
 std::string SaveExportImage(const ExportFrameImage& image, const std::string& path)
 {
-    QImageWriter writer(QString::fromStdString(path));
-    if (writer.write(ToQImage(image)))
-        return {};
-    return text::FormatC("%x - %s", unsigned(writer.error()), writer.errorString().toStdString().c_str());
+    return imagefile::Save(ToQImage(image), path);
 }
 
 bool ExportAvi(CRmData& d, const std::string& path, bool displayTime, std::int32_t corner,

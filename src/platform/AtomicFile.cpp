@@ -18,6 +18,7 @@ AtomicFile::AtomicFile(const std::filesystem::path& target) : m_target(target)
     std::string pattern = (dir / ("." + target.filename().string() + ".tmpXXXXXX")).string();
     m_fd = mkstemp(pattern.data());
     if (m_fd < 0) {
+        m_error = errno;
         m_failed = true;
         return;
     }
@@ -44,6 +45,7 @@ bool AtomicFile::Write(const void* data, std::size_t size)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            m_error = errno;
             m_failed = true;
             return false;
         }
@@ -67,10 +69,17 @@ bool AtomicFile::Commit()
         return false;
     }
     bool ok = ::fsync(m_fd) == 0;
-    ok = (::close(m_fd) == 0) && ok;
+    if (!ok)
+        m_error = errno;
+    if (::close(m_fd) != 0 && ok) {
+        m_error = errno;
+        ok = false;
+    }
     m_fd = -1;
-    if (ok)
-        ok = std::rename(m_temp.c_str(), m_target.c_str()) == 0;
+    if (ok && std::rename(m_temp.c_str(), m_target.c_str()) != 0) {
+        m_error = errno;
+        ok = false;
+    }
     if (!ok) {
         std::remove(m_temp.c_str());
         m_failed = true;

@@ -25,6 +25,9 @@ public:
     bool Commit();
     // Closes and removes the temporary file.
     void Abandon();
+    // The system's error number of the first failure (0: none), for the
+    // message that tells why a file could not be written.
+    int Error() const { return m_error; }
 
 private:
     std::filesystem::path m_target;
@@ -33,6 +36,7 @@ private:
     std::size_t m_written = 0;   // bytes written so far
     std::size_t m_flushed = 0;   // bytes whose write-back has been started
     bool m_failed = false;
+    int m_error = 0;
     bool m_done = false;
 };
 

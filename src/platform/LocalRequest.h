@@ -83,7 +83,8 @@ public:
     // An "open" request whose path acceptsOpen takes (others are answered 0
     // and ignored; unset: every path). Called after the answer went out,
     // from the event loop, with the path up to its first NUL. The main
-    // program accepts the data files its readers open (IsOpenableDataFile).
+    // program accepts canvas files and the data files its readers open
+    // (CMainFrame::IsOpenRequestFile).
     std::function<void(const std::string& path)> onOpen;
     std::function<bool(const std::string& path)> acceptsOpen;
     // A "show" request.

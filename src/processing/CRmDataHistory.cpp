@@ -2,6 +2,7 @@
 #include "data/CRmData.h"
 
 #include "data/ParallelCopy.h"
+#include "data/UnsavedData.h"
 #include "platform/MessageReport.h"
 #include "platform/SharedSection.h"
 #include "processing/ProcessingSteps.h"
@@ -99,6 +100,7 @@ void CRmData::SaveUndoCopy()
 {
     if (!m_frames)
         return;
+    rm::MarkFramesChanged(*this);  // the step changes the frames next
     if (!m_history.empty()) {
         if (m_undoFrames.size() != m_frameBytes / 2 && !AllocateCopy(m_undoFrames, m_frameBytes)) {
             msg::Report("Error[RM 0301]: Memory Error! can not backup");
@@ -127,6 +129,7 @@ std::int16_t* ReserveUndoCopy(CRmData& d)
 {
     if (!d.m_frames)
         return nullptr;
+    rm::MarkFramesChanged(d);  // the step changes the frames next
     if (d.m_history.empty()) {
         d.SaveUndoCopy();
         return nullptr;
@@ -179,6 +182,7 @@ std::int32_t CRmData::RestoreOriginal()
             return 0;
         }
         std::memcpy(m_frames, fresh.m_frames, m_frameBytes);
+        rm::MarkFramesSaved(*this);  // the frames are the file's again
     }
     RefreshCanvasObjects();
     return 1;

@@ -75,6 +75,16 @@ ReplayReport ApplyHistory(CRmData& target, const std::vector<RmHistoryEntry>& en
 void InstallCanvasReplay()
 {
     SetHistoryReplay([](CRmData& data) { ReplayCanvasHistory(data); });
+    // The canvas block leaves the merge entries out; every other entry must
+    // be one the canvas reader replays.
+    SetHistoryRestores([](const CRmData& data) {
+        for (const auto& e : data.m_history) {
+            if (!e || e->type == HIST_ADD_MERGE || e->type == HIST_DIV_MERGE ||
+                !ReplayApplies(RunKind::CanvasLoad, e->type))
+                return false;
+        }
+        return true;
+    });
 }
 
 }  // namespace processing

@@ -4,6 +4,7 @@
 #include "data/CRmData.h"
 #include "data/CheckedStore.h"
 #include "data/RmRecords.h"
+#include "data/UnsavedData.h"
 #include "platform/MessageReport.h"
 #include "platform/NumericCast.h"
 #include "processing/RegionLoops.h"
@@ -113,6 +114,8 @@ std::int32_t ApplyWaveSizeFix(CRmData& d, std::int32_t base, float factor, int h
         if (rowDone && !rowDone(y))
             break;
     }
+    if (scaled > 0)
+        rm::MarkFramesChangedOutsideHistory(d);  // no history entry keeps the fix
     return scaled;
 }
 

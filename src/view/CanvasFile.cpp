@@ -5,11 +5,14 @@
 #include "canvas/CRmText.h"
 #include "data/CRmData.h"
 #include "data/CanvasBlock.h"
+#include "data/HistoryReplayHook.h"
+#include "data/UnsavedData.h"
 #include "platform/AtomicFile.h"
 #include "platform/ByteRecord.h"
 #include "platform/MessageReport.h"
 #include "view/CTarqoDoc.h"
 
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
@@ -139,6 +142,9 @@ CanvasReadResult ReadCanvasBytes(CTarqoDoc& doc, std::span<const std::uint8_t> b
             msg::Report(kDataError);
             return result;
         }
+        // Its frames are what the canvas file describes (the replay marked
+        // them changed).
+        rm::MarkFramesSaved(*data);
         if (oldVersion) {
             data->m_selected = 1;
             data->m_waveLineWidth = 0;
@@ -240,11 +246,20 @@ bool WriteCanvasFile(CTarqoDoc& doc, const std::string& path, const CanvasSettin
         return false;
     platform::AtomicFile file(path);
     if (!file.Ok() || !file.Write(bytes.data(), bytes.size()) || !file.Commit()) {
+        const int error = file.Error();
         file.Abandon();
-        msg::Report("The canvas file cannot be written: " + path);
+        msg::Report("The canvas file cannot be written: " + path + " (" +
+                    std::strerror(error != 0 ? error : EIO) + ")");
         return false;
     }
     doc.m_modified = 0;
+    // A changed measurement is kept by the file when reading it replays its
+    // whole history and nothing changed it outside the history.
+    for (const auto& d : doc.GetDataList()) {
+        if ((d->m_state == DATA_STATE_FILE || d->m_state == DATA_STATE_SAVED_GSD) &&
+            CanvasReplayRestores(*d) && !rm::FramesChangedOutsideHistory(*d))
+            rm::MarkFramesSaved(*d);
+    }
     return true;
 }
 

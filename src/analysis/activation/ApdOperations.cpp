@@ -172,8 +172,8 @@ OperationStatus ApdSingleOp(OperationContext& c)
     if (ps.conductionVelocity)
         DrawApdCursorMarks(pic.image, d, pic.layout, ps.zoom, cursors, 2);
     const std::string picture = c.OutputPath("picture", suffix + ".bmp");
-    if (!SaveApdPicture(pic.image, picture)) {
-        msg::Report("Error[DLG(APD) 0630]: Save image failed:\n0 - " + picture);
+    if (const std::string reason = SaveApdPicture(pic.image, picture); !reason.empty()) {
+        msg::Report("Error[DLG(APD) 0630]: Save image failed:\n" + reason);
         return OperationStatus::Failed;
     }
     c.filesWritten.push_back(picture);
@@ -292,8 +292,8 @@ OperationStatus ApdMultiOp(OperationContext& c)
         const ApdMultiPicture pic =
             ComposeApdMultiPicture(d, t, palette.palette, zoom, Flag(p, "colour") ? 1 : 0, Flag(p, "contour"));
         const std::string picture = c.OutputPath("picture", suffix + ".bmp");
-        if (!SaveApdPicture(pic.image, picture)) {
-            msg::Report("Error[DLG(APD) 0643]: Save image failed:\n0 - " + picture);
+        if (const std::string reason = SaveApdPicture(pic.image, picture); !reason.empty()) {
+            msg::Report("Error[DLG(APD) 0643]: Save image failed:\n" + reason);
             return OperationStatus::Failed;
         }
         c.filesWritten.push_back(picture);

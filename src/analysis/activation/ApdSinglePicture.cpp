@@ -3,6 +3,7 @@
 #include "analysis/activation/ApdSingle.h"
 #include "analysis/activation/CursorMark.h"
 #include "canvas/CRmWave.h"
+#include "canvas/ImageFile.h"
 #include "data/CRmData.h"
 #include "platform/TextFile.h"
 
@@ -167,12 +168,12 @@ void DrawApdCursorMarks(QImage& image, const CRmData& d, const ApdPictureLayout&
         DrawCursorMark(p, origins, cursors[std::size_t(i)], zoom, d.m_info, WAVE_COLORS[std::size_t(i)]);
 }
 
-bool SaveApdPicture(const QImage& image, const std::string& path)
+std::string SaveApdPicture(const QImage& image, const std::string& path)
 {
     std::string lower = path;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
     if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".bmp") == 0)
-        return DibBuffer::FromQImage(image).WriteBmp(path);
-    return image.save(QString::fromStdString(path));
+        return imagefile::SaveBytes(DibBuffer::FromQImage(image).EncodeBmp(), path);
+    return imagefile::Save(image, path);
 }

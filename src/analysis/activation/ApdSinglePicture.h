@@ -44,5 +44,6 @@ void DrawApdCursorMarks(QImage& image, const CRmData& data, const ApdPictureLayo
                         const std::array<QPoint, 4>& cursors, int count);
 
 // Writes the picture as BMP or, for any other extension, in the format
-// the extension names (JPEG); false when it cannot be written.
-bool SaveApdPicture(const QImage& image, const std::string& path);
+// the extension names (JPEG); empty when written, else why not
+// (imagefile::Save).
+std::string SaveApdPicture(const QImage& image, const std::string& path);

@@ -16,6 +16,7 @@
 #include "app/CommandTable.h"
 #include "canvas/CRmImg.h"
 #include "canvas/CRmWave.h"
+#include "canvas/ImageFile.h"
 #include "data/CRmData.h"
 #include "derive/Creators.h"
 #include "derive/Derivation.h"
@@ -31,7 +32,6 @@
 #include "canvas/CanvasSize.h"
 
 #include <QImage>
-#include <QImageWriter>
 #include <QPainter>
 
 #include "data/gui/CDlgImportAnaWave.h"
@@ -386,10 +386,8 @@ int SaveCanvasImage(CTarqoView& view, const std::string& path, int page)
                                                         : "Error[VIEW 0152]: bitmap Copy Failed!");
         return 0;
     }
-    QImageWriter writer(QString::fromStdString(path));
-    if (!writer.write(image)) {
-        msg::Report("Error[VIEW 0153]:Save image failed:\n" +
-                    text::FormatC("%x - %s", unsigned(writer.error()), writer.errorString().toStdString().c_str()));
+    if (const std::string reason = imagefile::Save(image, path); !reason.empty()) {
+        msg::Report("Error[VIEW 0153]:Save image failed:\n" + reason);
         return 0;
     }
     return 1;

@@ -20,6 +20,7 @@
 #include "falvora/gui/CanvasImageCommand.h"
 #include "platform/MessageReport.h"
 #include "view/CanvasFile.h"
+#include "view/UnsavedWork.h"
 #include "view/CanvasInteraction.h"
 #include "canvas/CRmImg.h"
 #include "canvas/CRmWave.h"
@@ -38,6 +39,8 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
+#include <QSessionManager>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
@@ -146,6 +149,9 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
             map.Toggle();
     };
     connect(m_view, &CTarqoView::documentStarted, this, openCanvasMap);
+    // The end of the desktop session asks about unsaved work as the close box does.
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager& manager) { OnCommitDataRequest(manager); });
     openCanvasMap();
     m_idleTimer = new QTimer(this);
     m_idleTimer->setInterval(300);
@@ -372,12 +378,49 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // Unsaved work goes only with the user's consent; Cancel keeps the
+    // program running as it was.
+    if (m_view && !view::AskToDiscardUnsavedWork(m_view->Doc())) {
+        event->ignore();
+        return;
+    }
     SavePlacement();
     QMainWindow::closeEvent(event);
 }
 
+bool CMainFrame::MaySessionEnd(bool canAsk)
+{
+    if (!m_view || !view::HasUnsavedWork(m_view->Doc()) || !canAsk)
+        return true;
+    return view::AskToDiscardUnsavedWork(m_view->Doc());
+}
+
+void CMainFrame::OnCommitDataRequest(QSessionManager& manager)
+{
+    if (!m_view || !view::HasUnsavedWork(m_view->Doc()))
+        return;
+    // The question needs the session manager's leave to interact; without
+    // it nothing may be asked, and a shutdown must not be cancelled unasked.
+    const bool canAsk = manager.allowsInteraction();
+    const bool end = MaySessionEnd(canAsk);
+    if (canAsk)
+        manager.release();
+    if (!end)
+        manager.cancel();
+}
+
+bool CMainFrame::IsOpenRequestFile(const std::string& path)
+{
+    return view::IsCanvasFileName(path) || IsOpenableDataFile(path);
+}
+
 bool CMainFrame::OnOpenRequest(const std::string& path)
 {
+    // A canvas file replaces the canvas, after the question about unsaved work.
+    if (view::IsCanvasFileName(path)) {
+        OpenCanvasFile(path);
+        return true;
+    }
     if (!IsOpenableDataFile(path) || !m_opener.open)
         return false;
     m_opener.open(path);
@@ -429,7 +472,7 @@ void CMainFrame::dropEvent(QDropEvent* event)
 void CMainFrame::ConnectRequestServer(CLocalRequestServer& server)
 {
     server.onOpen = [this](const std::string& path) { OnOpenRequest(path); };
-    server.acceptsOpen = &IsOpenableDataFile;
+    server.acceptsOpen = &CMainFrame::IsOpenRequestFile;
     server.onShow = [this] {
         if (isMinimized())
             showNormal();

@@ -23,6 +23,7 @@ class CLocalRequestServer;
 class CommandActions;
 class CTarqoView;
 class QLabel;
+class QSessionManager;
 class QSplitter;
 class QTabWidget;
 class QTimer;
@@ -71,9 +72,17 @@ public:
     };
     void SetDataOpener(DataOpener opener) { m_opener = std::move(opener); }
 
-    // An open request of another program: a data file opens in the view,
-    // anything else is ignored. true when it was opened.
+    // An open request of another program (Glimsett, Pexmora, a second
+    // Falvora): a canvas file opens as the canvas document (OpenCanvasFile),
+    // a data file in the view, anything else is ignored. true when it was
+    // taken.
     bool OnOpenRequest(const std::string& path);
+    // The files an open request may name: canvas files and openable data files.
+    static bool IsOpenRequestFile(const std::string& path);
+    // The end of the desktop session: with unsaved work and the session
+    // manager's leave to interact (`canAsk`), the question of the close box;
+    // false when the user cancels (the session's end is then cancelled).
+    bool MaySessionEnd(bool canAsk);
     // Dropped files in the order of the drop list (the "gainInf.txt" rule).
     void OnDropFiles(const std::vector<std::string>& paths);
 
@@ -147,11 +156,14 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    // Stops on a playing movie, then asks about unsaved work
+    // (view::AskToDiscardUnsavedWork); Cancel keeps the window open.
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void OnCommitDataRequest(QSessionManager& manager);
     void CreateClient();
     void CreateStatusBar();
     void CreateMenuAndToolBar();

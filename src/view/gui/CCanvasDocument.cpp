@@ -5,6 +5,7 @@
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
 #include "view/CanvasFile.h"
+#include "view/UnsavedWork.h"
 #include "view/gui/CCanvasMovie.h"
 #include "view/gui/CTarqoView.h"
 #include "view/gui/CWindowSet.h"
@@ -42,9 +43,7 @@ void CCanvasDocument::ShowTitle()
 
 bool CCanvasDocument::New()
 {
-    if (m_view.m_modified &&
-        msg::Show("Warning : Canvas is closed without saving.", msg::Buttons::OkCancel) ==
-            msg::Answer::Cancel)
+    if (!view::AskToDiscardUnsavedWork(m_view.Doc()))
         return false;
     CCanvasMovie::Of(m_view).Stop();
     m_view.Windows().DestroyAll();
@@ -64,6 +63,8 @@ bool CCanvasDocument::Open(const std::string& path)
 {
     if (!view::IsCanvasFileName(path))
         return false;
+    if (!view::AskToDiscardUnsavedWork(m_view.Doc()))
+        return false;
     CCanvasMovie::Of(m_view).Stop();
     m_view.DeleteAllObjects();
     view::CanvasSettings settings{m_view.CanvasWidth(), m_view.CanvasHeight(),
@@ -78,10 +79,19 @@ bool CCanvasDocument::Open(const std::string& path)
     // The bitmap comes back at the canvas size in force, with everything read.
     m_view.ApplyCanvasSize();
     m_view.Repaint();
-    m_view.m_modified = 0;
-    if (read.headerRead) {
+    // Only a file read whole becomes the document's: after a failure the
+    // canvas holds a part of it and is untitled, so that Save asks for a
+    // name and never writes the part over the file.
+    if (read.ok) {
+        m_view.m_modified = 0;
         m_pathName = path;
         AddRecent(path);
+    } else {
+        const CTarqoDoc& doc = m_view.Doc();
+        m_view.m_modified =
+            doc.GetDataList().empty() && doc.GetTextList().empty() && doc.GetLineList().empty() ? 0
+                                                                                                : 1;
+        m_pathName.clear();
     }
     ShowTitle();
     emit m_view.dataListChanged();

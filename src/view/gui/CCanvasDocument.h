@@ -19,14 +19,17 @@ public:
     static CCanvasDocument& Of(CTarqoView& view);
     explicit CCanvasDocument(CTarqoView& view);
 
-    // File "New": a changed canvas asks "Warning : Canvas is closed without
-    // saving." first; Cancel keeps canvas, path and title (false). Otherwise
+    // File "New": unsaved work (view::HasUnsavedWork) asks "Warning :
+    // Canvas is closed without saving." first; Cancel keeps canvas, path and title (false). Otherwise
     // the modeless windows close, the canvas is emptied and the document is
     // the untitled one.
     bool New();
-    // Opens a canvas file (open, drop, recent list, command line). A path
-    // without the "rmg" extension reads nothing and leaves the canvas as it
-    // was. True when the file was read completely.
+    // Opens a canvas file (open, drop, recent list, open requests, command
+    // line). A path without the "rmg" extension reads nothing and leaves the
+    // canvas as it was; so does Cancel on the question about unsaved work.
+    // True when the file was read completely; a file that fails to read
+    // leaves what was read before the failure on an untitled canvas, not in
+    // the recent files.
     bool Open(const std::string& path);
     // File "Save": to the document's path, or as Save As for an untitled one.
     bool Save();

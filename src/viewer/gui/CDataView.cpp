@@ -289,7 +289,10 @@ void CDataView::mouseDoubleClickEvent(QMouseEvent* e)
 
 void CDataView::contextMenuEvent(QContextMenuEvent* e)
 {
-    const QModelIndex i = indexAt(viewport()->mapFrom(this, e->pos()));
+    // A right click reaches the list through its viewport, so its point is
+    // already the viewport's; the menu key names no point: the current row.
+    const QModelIndex i =
+        e->reason() == QContextMenuEvent::Mouse ? indexAt(e->pos()) : currentIndex();
     if (!i.isValid())
         return;
     const int row = i.row();

@@ -4,6 +4,7 @@
 // help) and the chooser of the user program.
 #include "support/LinkTestSupport.h"
 #include "StartedAppTest.h"
+#include "support/ModalDialogs.h"
 
 #include "app/CTarqoApp.h"
 #include "app/ToolbarStateFile.h"
@@ -65,44 +66,8 @@ using linktest::WaitFor;
 
 namespace {
 
-// Acts on the next modal dialog of type D as soon as it is shown (the test
-// fails when none comes within a few seconds).
-template <typename D>
-void WhenModal(std::function<void(D&)> act)
-{
-    auto* timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, act] {
-        if (auto* dlg = qobject_cast<D*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(*dlg);
-            // A failed step must not leave the dialog waiting forever.
-            if (dlg->isVisible())
-                static_cast<QDialog*>(dlg)->reject();
-        } else if (++*tries > 500) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "no modal " << D::staticMetaObject.className();
-            if (auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                other->reject();
-        }
-    });
-    timer->start(10);
-}
-
-// Types `file` into an open dialog's name field and closes it with OK (the
-// dialog's file list fills in the background).
-void ChooseFile(QFileDialog& dlg, const fs::path& file)
-{
-    const QString path = QString::fromStdString(file.string());
-    auto* name = dlg.findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_TRUE(name);
-    name->setText(path);
-    EXPECT_TRUE(WaitFor([&] { return dlg.selectedFiles() == QStringList{path}; }, 5000))
-        << dlg.selectedFiles().join(",").toStdString();
-    static_cast<QDialog&>(dlg).done(QDialog::Accepted);
-}
+using guitest::ChooseFile;
+using guitest::WhenModal;
 
 int CountItems(const std::vector<QToolBar*>& bars, bool separators)
 {

@@ -4,6 +4,7 @@
 
 #include "app/CAppLinks.h"
 #include "app/CTarqoApp.h"
+#include "falvora/gui/CMainFrame.h"
 #include "data/ReaderRegistry.h"
 #include "platform/LocalRequest.h"
 
@@ -46,13 +47,13 @@ T OnClientThread(const std::function<T()>& client)
 
 }  // namespace
 
-TEST(LocalRequest, OpenRequestsOpenOnlyDataFiles)
+TEST(LocalRequest, OpenRequestsOpenOnlyDataAndCanvasFiles)
 {
     linktest::ScopedRuntimeFolder runtime;
     CLocalRequestServer server("Falvora");
     std::vector<std::string> opened;
     server.onOpen = [&](const std::string& path) { opened.push_back(path); };
-    server.acceptsOpen = &IsOpenableDataFile;  // as the main frame connects it
+    server.acceptsOpen = &CMainFrame::IsOpenRequestFile;  // as the main frame connects it
     ASSERT_EQ(server.Start(), CLocalRequestServer::Listen::Listening);
     EXPECT_TRUE(fs::exists(localreq::SocketPath("Falvora")));
     EXPECT_EQ(localreq::SocketPath("Falvora").parent_path(), folders::RuntimeFolder());
@@ -67,7 +68,7 @@ TEST(LocalRequest, OpenRequestsOpenOnlyDataFiles)
         {"/data/c.tiff", true},
         {"/data/d.rsh", true},
         {"/data/e.avi", false},  // only through the File List
-        {"/data/f.rmg", false},
+        {"/data/f.rmg", true},  // a canvas file, opened as the canvas document
         {"/data/g.txt", false},
         {"/data.v2/noextension", false},               // the only dot is in a folder name
         {std::string("/data/h.lsm\0.txt", 16), true},  // the path ends at its first zero
@@ -79,10 +80,10 @@ TEST(LocalRequest, OpenRequestsOpenOnlyDataFiles)
         ASSERT_TRUE(answer.has_value());
         EXPECT_EQ(*answer, c.opens);
     }
-    ASSERT_TRUE(WaitFor([&] { return opened.size() == 5; }));
+    ASSERT_TRUE(WaitFor([&] { return opened.size() == 6; }));
     linktest::Spin(50);
     EXPECT_EQ(opened, (std::vector<std::string>{"/data/run 1/a.gsd", "/data/B.GSD", "/data/c.tiff",
-                                                "/data/d.rsh", "/data/h.lsm"}));
+                                                "/data/d.rsh", "/data/f.rmg", "/data/h.lsm"}));
 
     // "show" is answered 0 until somebody handles it.
     auto show = [] { return localreq::Send("Falvora", localreq::kShow, ""); };

@@ -725,9 +725,8 @@ bool CDlgAPD::SaveMapPicture(const std::string& path)
         std::array<QPoint, 4> c = m_map->m_cursor;
         DrawApdCursorMarks(image, *GetData(), m_picture.layout, m_zoom, c, 2);
     }
-    if (!SaveApdPicture(image, path)) {
-        msg::Report("Error[DLG(APD) 0630]: Save image failed:\n" + text::FormatC("%x", 5u) + " - " +
-                    "Access is denied. " + path);
+    if (const std::string reason = SaveApdPicture(image, path); !reason.empty()) {
+        msg::Report("Error[DLG(APD) 0630]: Save image failed:\n" + reason);
         return false;
     }
     return true;

@@ -881,12 +881,10 @@ namespace {
 
 bool SavePicture(const QImage& image, const std::string& path)
 {
-    errno = 0;
-    if (SaveApdPicture(image.convertToFormat(QImage::Format_RGB888), path))
+    const std::string reason = SaveApdPicture(image.convertToFormat(QImage::Format_RGB888), path);
+    if (reason.empty())
         return true;
-    const int code = errno;
-    msg::Report("Error[DLG(APD) 0643]: Save image failed:\n" + text::FormatC("%x", unsigned(code)) + " - " +
-                (code != 0 ? std::string(std::strerror(code)) : std::string("unknown error")));
+    msg::Report("Error[DLG(APD) 0643]: Save image failed:\n" + reason);
     return false;
 }
 

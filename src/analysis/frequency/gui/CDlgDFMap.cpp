@@ -1,5 +1,6 @@
 #include "analysis/frequency/gui/CDlgDFMap.h"
 
+#include "canvas/ImageFile.h"
 #include "analysis/frequency/gui/FrequencyPanels.h"
 #include "app/CTarqoApp.h"
 #include "data/CRmData.h"
@@ -347,10 +348,8 @@ void CDlgDFMap::OnExportBmp()
     if (!path)
         return;
     const QImage picture = m_bitmap.convertToFormat(QImage::Format_RGB888);
-    if (!picture.save(QString::fromStdString(*path))) {
-        // No system error code comes with a failed save here: the generic one.
-        msg::Report(text::FormatC("Error[(DFMap) 0653]: Save image failed:\n%x - %s", 0x80004005u,
-                                  "Unspecified error"));
+    if (const std::string reason = imagefile::Save(picture, *path); !reason.empty()) {
+        msg::Report("Error[(DFMap) 0653]: Save image failed:\n" + reason);
         return;
     }
     Doc().ShowStatusText("file saved : " + *path);

@@ -1,5 +1,6 @@
 #include "analysis/propagation/gui/CDlgSlopeMap.h"
 
+#include "canvas/ImageFile.h"
 #include "data/ImageZoom.h"
 #include "analysis/propagation/MapCursorMarker.h"
 #include "analysis/propagation/MapWindowRules.h"
@@ -609,9 +610,8 @@ bool CDlgSlopeMap::SaveImage(const std::string& path)
             DrawMapCursorMarker(p, k, m_mapWindow->Cursor(k), m_zoom, m_maps.W, GetData()->m_info);
     }
     const bool jpg = MapFileKindOf(path) == MapFileKind::Jpg;
-    if (!image.save(Q(path), jpg ? "JPG" : "BMP")) {
-        msg::Report(text::FormatC("Error[DLG(Slope) 0630]: Save image failed:\n%x - %s",
-                                  0x80004005u, "Unspecified error"));
+    if (const std::string reason = imagefile::Save(image, path, jpg ? "JPG" : "BMP"); !reason.empty()) {
+        msg::Report("Error[DLG(Slope) 0630]: Save image failed:\n" + reason);
         return false;
     }
     return true;

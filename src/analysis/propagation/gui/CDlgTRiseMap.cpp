@@ -1,5 +1,6 @@
 #include "analysis/propagation/gui/CDlgTRiseMap.h"
 
+#include "canvas/ImageFile.h"
 #include "data/ImageZoom.h"
 #include "analysis/propagation/MapWindowRules.h"
 #include "analysis/propagation/gui/MapFileSave.h"
@@ -767,9 +768,8 @@ bool CDlgTRiseMap::SaveMapImage(const std::string& path)
 {
     const QImage image = m_picture.convertToFormat(QImage::Format_RGB888);
     const bool jpg = MapFileKindOf(path) == MapFileKind::Jpg;
-    if (image.isNull() || !image.save(Q(path), jpg ? "JPG" : "BMP")) {
-        msg::Report(text::FormatC("Error[DLG(APD) 0643]: Save image failed:\n%x - %s", 0x80004005u,
-                                  "Unspecified error"));
+    if (const std::string reason = imagefile::Save(image, path, jpg ? "JPG" : "BMP"); !reason.empty()) {
+        msg::Report("Error[DLG(APD) 0643]: Save image failed:\n" + reason);
         return false;
     }
     return true;
@@ -801,9 +801,9 @@ void CDlgTRiseMap::OnSaveWindow(std::optional<std::string> path)
         image = grab().toImage();
     image = image.convertToFormat(QImage::Format_RGB888);
     const bool jpg = MapFileKindOf(*path) == MapFileKind::Jpg;
-    if (image.isNull() || !image.save(Q(*path), jpg ? "JPG" : nullptr)) {
-        msg::Report(text::FormatC("Error[DLG(TRise) 0643]: Save image failed:\n%x - %s",
-                                  0x80004005u, "Unspecified error"));
+    if (const std::string reason = imagefile::Save(image, *path, jpg ? "JPG" : nullptr);
+        !reason.empty()) {
+        msg::Report("Error[DLG(TRise) 0643]: Save image failed:\n" + reason);
         return;
     }
     Doc().ShowStatusText("file saved : " + *path);

@@ -1,5 +1,6 @@
 #include "analysis/propagation/gui/CDlgTimeConst.h"
 
+#include "canvas/ImageFile.h"
 #include "data/ImageZoom.h"
 #include "analysis/propagation/MapCursorMarker.h"
 #include "analysis/propagation/gui/MapFileSave.h"
@@ -496,9 +497,8 @@ bool CDlgTimeConst::SaveMapImage(const std::string& path)
     const auto dot = path.rfind('.');
     const bool jpg =
         dot != std::string::npos && QString::fromStdString(path.substr(dot + 1)).toLower() == "jpg";
-    if (!image.save(QString::fromStdString(path), jpg ? "JPG" : "BMP")) {
-        msg::Report(text::FormatC("Error[DLG(TimeConst) 0630]: Save image failed:\n%x - %s",
-                                  0x80004005u, "Unspecified error"));
+    if (const std::string reason = imagefile::Save(image, path, jpg ? "JPG" : "BMP"); !reason.empty()) {
+        msg::Report("Error[DLG(TimeConst) 0630]: Save image failed:\n" + reason);
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include "app/CTarqoApp.h"
 #include "canvas/CRmImg.h"
 #include "canvas/CRmWave.h"
+#include "canvas/ImageFile.h"
 #include "data/CRmData.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
@@ -20,7 +21,6 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QPixmap>
-#include <QImageWriter>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -1045,10 +1045,8 @@ void CDlgWaveOfROI::OnSaveBmp()
                                                   filedialog::SingleExtensionFilter("bmp"));
     if (!path)
         return;
-    QImageWriter writer(QString::fromStdString(*path));
-    if (!writer.write(ComparisonPicture())) {
-        msg::Report(text::FormatC("Error[APD 0630]: Save image failed:\n%x - %s", unsigned(writer.error()),
-                                  writer.errorString().toStdString().c_str()));
+    if (const std::string reason = imagefile::Save(ComparisonPicture(), *path); !reason.empty()) {
+        msg::Report("Error[APD 0630]: Save image failed:\n" + reason);
         return;
     }
     Doc().ShowStatusText("file saved : " + *path);

@@ -279,4 +279,18 @@ TEST_F(ApdWindowTest, CursorMarksFollowTheMapsInBothLayouts)
     }
 }
 
+TEST_F(ApdWindowTest, AFailedPictureSaveTellsWhy)
+{
+    Open();
+    // Below a regular file nothing can be written, whoever runs the test.
+    testenv::WriteFile(root.Root() / "plain", "x");
+    for (const char* name : {"MAP.BMP", "map.jpg"}) {
+        messages.Clear();
+        filedialog::ScopedFileAnswers answers({(root.Root() / "plain" / name).string()});
+        Button(1243)->click();
+        EXPECT_EQ(messages.Messages(), std::vector<std::string>{
+                                           "Error[DLG(APD) 0630]: Save image failed:\n14 - Not a directory"});
+    }
+}
+
 }  // namespace

@@ -121,3 +121,18 @@ TEST_F(CDlgDFMapTest, TooFewFramesShowTheMessageAndGreyMaps)
               "little.");
     EXPECT_EQ(Window()->Maps().df, std::vector<double>(32, -1.0));
 }
+
+TEST_F(CDlgDFMapTest, AFailedPictureSaveTellsWhy)
+{
+    MakeData();
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_DF_MAP));
+    CDlgDFMap* w = Window();
+    ASSERT_TRUE(w && w->IsOpen());
+    // Below a regular file nothing can be written, whoever runs the test.
+    testenv::WriteFile(root.Root() / "plain", "x");
+    answer = (root.Root() / "plain" / "df.bmp").string();
+    messages.Clear();
+    w->OnExportBmp();
+    EXPECT_EQ(messages.Messages(), std::vector<std::string>{
+                                       "Error[(DFMap) 0653]: Save image failed:\n14 - Not a directory"});
+}

@@ -146,4 +146,21 @@ TEST_F(CDlgSlopeMapTest, SavesByExtension)
               "Error: file cannnot create ! " + (dir / "missing" / "e.csv").string());
 }
 
+TEST_F(CDlgSlopeMapTest, AFailedPictureSaveTellsWhy)
+{
+    AddData();
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_SLOPE_MAP));
+    auto* w = view->Windows().Find<CDlgSlopeMap>();
+    ASSERT_TRUE(w);
+    // Below a regular file nothing can be written, whoever runs the test
+    // (a read-only folder does not stop root).
+    testenv::WriteFile(root.Root() / "plain", "x");
+    for (const char* name : {"m.bmp", "m.jpg"}) {
+        messages.Clear();
+        w->OnSave((root.Root() / "plain" / name).string());
+        EXPECT_EQ(messages.Messages(), std::vector<std::string>{
+                                           "Error[DLG(Slope) 0630]: Save image failed:\n14 - Not a directory"});
+    }
+}
+
 }  // namespace

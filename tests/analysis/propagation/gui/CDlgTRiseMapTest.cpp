@@ -167,4 +167,20 @@ TEST_F(CDlgTRiseMapTest, SavesTheTableThePictureAndTheWindow)
               "Error[DLG(APD2) 0644]: file open error! " + (dir / "none" / "x.csv").string());
 }
 
+TEST_F(CDlgTRiseMapTest, AFailedPictureOrWindowSaveTellsWhy)
+{
+    AddData();
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_TRISE_MAP));
+    auto* w = view->Windows().Find<CDlgTRiseMap>();
+    ASSERT_TRUE(w);
+    // Below a regular file nothing can be written, whoever runs the test.
+    testenv::WriteFile(root.Root() / "plain", "x");
+    messages.Clear();
+    w->OnSaveMap((root.Root() / "plain" / "m.bmp").string());
+    w->OnSaveWindow((root.Root() / "plain" / "w.bmp").string());
+    EXPECT_EQ(messages.Messages(),
+              (std::vector<std::string>{"Error[DLG(APD) 0643]: Save image failed:\n14 - Not a directory",
+                                        "Error[DLG(TRise) 0643]: Save image failed:\n14 - Not a directory"}));
+}
+
 }  // namespace

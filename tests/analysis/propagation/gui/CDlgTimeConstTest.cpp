@@ -149,4 +149,18 @@ TEST_F(CDlgTimeConstTest, PanelShowsTheImageAndDragsThePixelWave)
     EXPECT_EQ(w->CurrentPixel(), QPoint(2, 9));
 }
 
+TEST_F(CDlgTimeConstTest, AFailedPictureSaveTellsWhy)
+{
+    AddData();
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_TIME_CONST));
+    auto* w = view->Windows().Find<CDlgTimeConst>();
+    ASSERT_TRUE(w);
+    // Below a regular file nothing can be written, whoever runs the test.
+    testenv::WriteFile(root.Root() / "plain", "x");
+    messages.Clear();
+    w->OnSaveMap((root.Root() / "plain" / "m.bmp").string());
+    EXPECT_EQ(messages.Messages(), std::vector<std::string>{
+                                       "Error[DLG(TimeConst) 0630]: Save image failed:\n14 - Not a directory"});
+}
+
 }  // namespace

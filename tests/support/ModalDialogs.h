@@ -1,0 +1,90 @@
+// Answering modal dialogs and popup menus in GUI tests: an action runs on
+// the next one as soon as it shows.
+#pragma once
+
+#include "support/GuiWait.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace guitest {
+
+// Acts on the next modal dialog of type D as soon as it is shown (the test
+// fails when none comes within a few seconds).
+template <typename D>
+void WhenModal(std::function<void(D&)> act)
+{
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, act] {
+        if (auto* dlg = qobject_cast<D*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(*dlg);
+            // A failed step must not leave the dialog waiting forever.
+            if (dlg->isVisible())
+                static_cast<QDialog*>(dlg)->reject();
+        } else if (++*tries > 500) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no modal " << D::staticMetaObject.className();
+            if (auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                other->reject();
+        }
+    });
+    timer->start(10);
+}
+
+// Chooses the item `text` of the next popup menu (a context menu) as soon
+// as it is shown; the test fails when none comes or it has no such item.
+inline void WhenPopupMenu(const QString& text)
+{
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, text] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            for (QAction* a : menu->actions()) {
+                if (a->text() == text) {
+                    menu->setActiveAction(a);
+                    a->trigger();
+                    menu->close();
+                    return;
+                }
+            }
+            ADD_FAILURE() << "no menu item " << text.toStdString();
+            menu->close();
+        } else if (++*tries > 500) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no popup menu";
+        }
+    });
+    timer->start(10);
+}
+
+// Types `file` into an open dialog's name field and closes it with OK (the
+// dialog's file list fills in the background).
+inline void ChooseFile(QFileDialog& dlg, const std::filesystem::path& file)
+{
+    const QString path = QString::fromStdString(file.string());
+    auto* name = dlg.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_TRUE(name);
+    name->setText(path);
+    EXPECT_TRUE(WaitFor([&] { return dlg.selectedFiles() == QStringList{path}; }, 5000))
+        << dlg.selectedFiles().join(",").toStdString();
+    static_cast<QDialog&>(dlg).done(QDialog::Accepted);
+}
+
+}  // namespace guitest
