@@ -5,7 +5,7 @@
 
 #include "app/CProgramLink.h"
 #include "app/CProgramProcess.h"
-#include "platform/LinkPorts.h"
+#include "platform/TilePanelLink.h"
 
 class CAppLinks {
 public:

@@ -316,9 +316,7 @@ public:
     static void CopyUserDisplayDefaults(const RmInfoBlock& from, RmInfoBlock& to);
 
     // ---- program links (CTarqoAppLinks.cpp) ----
-    // The tile panel link: the user's local socket, or TCP when the profile
-    // stores "TilePanelPort".
-    platform::LinkEnd GetTilePanelLinkEnd();
+    int GetTilePanelPort();
     int GetUserAppPort();
     // Makes sure Tovrelle runs and its link is open or being built (retried
     // every second until it answers or StopConnecting is called). 1 = ready

@@ -8,6 +8,7 @@
 
 #include "platform/Folders.h"
 #include "platform/LinkPorts.h"
+#include "platform/TilePanelLink.h"
 #include "platform/MessageReport.h"
 
 #include <QProcess>
@@ -60,16 +61,18 @@ void CAppLinks::CloseAll()
 CAppLinks& CTarqoApp::Links()
 {
     if (!m_links) {
-        m_links = std::make_shared<CAppLinks>(GetTilePanelLinkEnd(), GetUserAppPort());
+        m_links = std::make_shared<CAppLinks>(platform::TilePanelLinkEnd(GetProfile()),
+                                              GetUserAppPort());
         CAppLinks* links = m_links.get();
         links->tilePanel.SetPeerAlive([links] { return links->tovrelle.Running(); });
     }
     return *m_links;
 }
 
-platform::LinkEnd CTarqoApp::GetTilePanelLinkEnd()
+// The tile panel link's TCP port; 0 when the link is the user's local socket.
+int CTarqoApp::GetTilePanelPort()
 {
-    return platform::TilePanelLinkEnd(GetProfile());
+    return platform::TilePanelLinkEnd(GetProfile()).port;
 }
 
 int CTarqoApp::GetUserAppPort()
@@ -96,7 +99,7 @@ int CTarqoApp::ConnectTilePanel()
         }
     }
     if (links.tilePanel.GetState() == CProgramLink::State::Closed) {
-        const platform::LinkEnd end = GetTilePanelLinkEnd();
+        const platform::LinkEnd end = platform::TilePanelLinkEnd(GetProfile());
         if (!end.IsTcp() && end.socket.empty()) {
             msg::Report("Error[APP 0102]: Tovrelle link failed! The runtime folder cannot be used.");
             return 0;

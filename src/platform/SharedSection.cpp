@@ -180,7 +180,8 @@ std::unique_ptr<SharedSection> SharedSection::OpenReadOnly(std::string_view name
     if (fd < 0)
         return nullptr;
     // Only a section of this user: anyone may create a name in the shared
-    // folder, and a stranger's section is never read as ours.
+    // folder, and a stranger's object under one of our names is never read
+    // as ours (it counts as no section).
     struct stat st {};
     if (::fstat(fd, &st) != 0 || st.st_size <= 0 || st.st_uid != ::geteuid()) {
         ::close(fd);

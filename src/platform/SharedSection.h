@@ -26,8 +26,7 @@ public:
     // Null on failure with the reason in *error; nothing is left behind.
     static std::unique_ptr<SharedSection> Create(std::string_view name, std::size_t size,
                                                  Error* error = nullptr);
-    // Opens an existing section of this user read-only; null when there is
-    // none (or the object of that name belongs to another user).
+    // Opens an existing section read-only; null when there is none.
     static std::unique_ptr<SharedSection> OpenReadOnly(std::string_view name);
 
     ~SharedSection();

@@ -6,6 +6,7 @@
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
+#include "platform/TilePanelLink.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -134,8 +135,9 @@ TEST(AppStartup, EmptyDataRootCreatesDefaultUserAndReadsItBack)
         EXPECT_EQ(s.app.IsCameraOnline(), 0);
         EXPECT_EQ(s.app.m_engMode, 9);  // nobody to ask here
         // The tile panel link is the user's own local socket, no privileged port.
-        EXPECT_FALSE(s.app.GetTilePanelLinkEnd().IsTcp());
-        EXPECT_EQ(s.app.GetTilePanelLinkEnd().socket, folders::RuntimeFolder() / "Tovrelle.sock");
+        EXPECT_EQ(s.app.GetTilePanelPort(), 0);
+        EXPECT_EQ(platform::TilePanelLinkEnd(s.app.GetProfile()).socket,
+                  folders::RuntimeFolder() / "Tovrelle.sock");
         EXPECT_EQ(s.app.GetUserAppPort(), 705);
         s.app.ExitInstance();
     }
@@ -194,8 +196,8 @@ TEST(AppStartup, ProfileValuesAreRead)
     EXPECT_EQ(s.app.m_hx02MemSize, 256);
     EXPECT_EQ(s.app.m_doubleDimm, 1);
     EXPECT_EQ(s.app.m_engMode, 1);
-    EXPECT_TRUE(s.app.GetTilePanelLinkEnd().IsTcp());
-    EXPECT_EQ(s.app.GetTilePanelLinkEnd().port, 17000);
+    EXPECT_EQ(s.app.GetTilePanelPort(), 17000);
+    EXPECT_TRUE(platform::TilePanelLinkEnd(s.app.GetProfile()).IsTcp());
     EXPECT_EQ(s.app.GetUserAppPort(), 705);
 }
 

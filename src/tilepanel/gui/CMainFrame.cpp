@@ -430,18 +430,7 @@ void CMainFrame::BuildMenus()
         CTovrelleView* v = ActiveView();
         if (!active || !v)
             return;
-        auto* created = new CTovrelleView(v->SharedDoc());
-        connect(created, &CTovrelleView::CommandStateChanged, this, &CMainFrame::UpdateCommands);
-        auto* child = new CChildFrame(created, active->Key(), m_mdi);
-        child->setWindowTitle(active->windowTitle());
-        // Once the window is gone from the area's list.
-        connect(child, &QObject::destroyed, this,
-                [this] { QTimer::singleShot(0, this, [this] { UpdateCommands(); }); });
-        m_mdi->addSubWindow(child);
-        created->OnInitialUpdate();  // draws the panel
-        child->show();
-        m_lastActivated = child;
-        m_mdi->setActiveSubWindow(child);
+        AddWindow(v->SharedDoc(), active->Key().toStdString());
     });
     a.cascade = act("&Cascade", [this] { m_mdi->cascadeSubWindows(); });
     a.tile = act("&Tile", [this] { m_mdi->tileSubWindows(); });

@@ -418,7 +418,7 @@ TEST_F(CTarqoViewCommandsTest, F8OpensTheRealTovrelleWithTilesForAnUnprivilegedU
     testenv::WriteFile(root.Root() / "magenta.csv", table);
     app.LoadColorTable((root.Root() / "magenta.csv").string());
     app.Links().tilePanel.SetRetryMs(50);
-    ASSERT_FALSE(app.GetTilePanelLinkEnd().IsTcp());
+    ASSERT_EQ(app.GetTilePanelPort(), 0);  // the local socket
     const int before = ScreenPixelsOf(QColor(255, 0, 255));
     ASSERT_GE(before, 0) << "the screen cannot be read";
 
