@@ -1,7 +1,8 @@
 // Tile panel rendering from a read-only shared section: one 256 x 256 tile
 // with smoothing, colour and filter mode 2 (target: at least 500 tiles per
-// second on one core), the merged tile, the tile enlarged twice, and a whole
-// Small panel of a 64 x 64 ROI (88 tiles with captions and the colour bar).
+// second on one core), the merged tile, the tile enlarged twice, a whole
+// Small panel of a 64 x 64 ROI (88 tiles with captions and the colour bar)
+// and a whole Multi wave panel of a 32 x 32 ROI over 16000 frames.
 // bench/tilepanel/tile_numpy.py times the same tile with numpy.
 #include "BenchSupport.h"
 #include "canvas/DibBuffer.h"
@@ -129,9 +130,27 @@ void BM_SmallPanel64(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());  // panels
 }
 
+// The Multi wave panel of a 32 x 32 ROI over 16000 frames: 400 waves of 16000
+// points each over the enlarged background, beside the Small panel above.
+void BM_MultiWavePanel32(benchmark::State& state)
+{
+    if (!EnsureGuiApplication()) {
+        state.SkipWithError("no QGuiApplication");
+        return;
+    }
+    Shared s(32, int(benchsupport::Size(16000, 20)), false);
+    TileFrameSetups setups = InitialFrameSetups(s.doc.m_info1, s.doc.m_geometry1);
+    for (auto _ : state) {
+        DibBuffer panel = RenderPanel(s.doc, TILE_MODE_MULTI, setups);
+        benchmark::DoNotOptimize(panel.Data());
+    }
+    state.SetItemsProcessed(state.iterations());  // panels
+}
+
 }  // namespace
 
 BENCHMARK(BM_TileSingle256)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TileMerged256)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TileEnlarged256x2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SmallPanel64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MultiWavePanel32)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include "platform/MessageReport.h"
 
 #include <QHostAddress>
+#include <QLocalSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -10,31 +11,52 @@
 
 CProgramLink::CProgramLink(Options options)
     : m_options(std::move(options)),
-      m_socket(std::make_unique<QTcpSocket>()),
+      m_tcp(std::make_unique<QTcpSocket>()),
+      m_local(std::make_unique<QLocalSocket>()),
       m_retry(std::make_unique<QTimer>())
 {
     m_retry->setSingleShot(true);
     QObject::connect(m_retry.get(), &QTimer::timeout, m_retry.get(), [this] { RetryTimeout(); });
-    QTcpSocket* s = m_socket.get();
-    QObject::connect(s, &QTcpSocket::connected, s, [this] { Opened(); });
-    QObject::connect(s, &QTcpSocket::errorOccurred, s, [this](QAbstractSocket::SocketError) {
+    // Only the socket of the current end is ever connected, so the signals
+    // of both lead to the same handling.
+    auto failed = [this] {
         if (m_state == State::Connecting)
             AttemptFailed();
         else if (m_state == State::Open)
             PeerClosed();
-    });
-    QObject::connect(s, &QTcpSocket::disconnected, s, [this] {
+    };
+    auto disconnected = [this] {
         if (m_state == State::Open)
             PeerClosed();
-    });
+    };
+    QTcpSocket* t = m_tcp.get();
+    QObject::connect(t, &QTcpSocket::connected, t, [this] { Opened(); });
+    QObject::connect(t, &QTcpSocket::errorOccurred, t, failed);
+    QObject::connect(t, &QTcpSocket::disconnected, t, disconnected);
+    QLocalSocket* l = m_local.get();
+    QObject::connect(l, &QLocalSocket::connected, l, [this] { Opened(); });
+    QObject::connect(l, &QLocalSocket::errorOccurred, l, failed);
+    QObject::connect(l, &QLocalSocket::disconnected, l, disconnected);
 }
 
 CProgramLink::~CProgramLink()
 {
-    QObject::disconnect(m_socket.get(), nullptr, nullptr, nullptr);
+    QObject::disconnect(m_tcp.get(), nullptr, nullptr, nullptr);
+    QObject::disconnect(m_local.get(), nullptr, nullptr, nullptr);
     QObject::disconnect(m_retry.get(), nullptr, nullptr, nullptr);
     m_retry->stop();
-    m_socket->abort();
+    AbortSockets();
+}
+
+QIODevice* CProgramLink::Socket() const
+{
+    return Local() ? static_cast<QIODevice*>(m_local.get()) : m_tcp.get();
+}
+
+void CProgramLink::AbortSockets()
+{
+    m_tcp->abort();
+    m_local->abort();
 }
 
 void CProgramLink::SetState(State s)
@@ -57,8 +79,11 @@ void CProgramLink::Connect()
 
 void CProgramLink::Attempt()
 {
-    m_socket->abort();
-    m_socket->connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(m_options.port));
+    AbortSockets();
+    if (Local())
+        m_local->connectToServer(QString::fromStdString(m_options.socketPath));
+    else
+        m_tcp->connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(m_options.port));
 }
 
 void CProgramLink::AttemptFailed()
@@ -108,17 +133,21 @@ void CProgramLink::Opened()
 
 bool CProgramLink::Write(const std::vector<std::uint8_t>& bytes)
 {
+    QIODevice* socket = Socket();
     const qint64 n =
-        m_socket->write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+        socket->write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
     if (n != qint64(bytes.size())) {
         m_waiting.clear();
         SetState(State::Closed);  // before abort(), which reports the disconnection
-        m_socket->abort();
+        AbortSockets();
         if (!m_options.sendFailedText.empty())
             msg::Report(m_options.sendFailedText);
         return false;
     }
-    m_socket->flush();
+    if (Local())
+        m_local->flush();
+    else
+        m_tcp->flush();
     return true;
 }
 
@@ -138,7 +167,7 @@ void CProgramLink::Stop()
     if (m_state != State::Connecting)
         return;
     SetState(State::Closed);
-    m_socket->abort();
+    AbortSockets();
 }
 
 void CProgramLink::Close()
@@ -149,21 +178,28 @@ void CProgramLink::Close()
     SetState(State::Closed);
     if (was == State::Open) {
         // What is written goes out before the connection ends.
-        m_socket->flush();
-        if (m_socket->bytesToWrite() > 0)
-            m_socket->waitForBytesWritten(2000);
-        m_socket->disconnectFromHost();
+        if (Local()) {
+            m_local->flush();
+            if (m_local->bytesToWrite() > 0)
+                m_local->waitForBytesWritten(2000);
+            m_local->disconnectFromServer();
+        } else {
+            m_tcp->flush();
+            if (m_tcp->bytesToWrite() > 0)
+                m_tcp->waitForBytesWritten(2000);
+            m_tcp->disconnectFromHost();
+        }
     }
-    m_socket->abort();
+    AbortSockets();
 }
 
 void CProgramLink::PeerClosed()
 {
     if (m_state != State::Open)
         return;
-    const bool lost = m_socket->bytesToWrite() > 0;
+    const bool lost = Socket()->bytesToWrite() > 0;
     SetState(State::Closed);
-    m_socket->abort();
+    AbortSockets();
     if (lost && !m_options.sendFailedText.empty())
         msg::Report(m_options.sendFailedText);
     if (onPeerClosed)

@@ -1,5 +1,6 @@
-// A link from Falvora to another program over TCP on 127.0.0.1: built on the
-// first send, kept for the run, written to only (nothing comes back).
+// A link from Falvora to another program, over TCP on 127.0.0.1 or over a
+// local socket (a path in the runtime folder): built on the first send, kept
+// for the run, written to only (nothing comes back).
 //
 // Connecting never blocks the event loop: a failed attempt is retried on a
 // timer until the program answers or Stop() is called; the messages sent
@@ -14,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+class QIODevice;
+class QLocalSocket;
 class QTcpSocket;
 class QTimer;
 
@@ -23,6 +26,8 @@ public:
 
     struct Options {
         int port = 0;
+        // When not empty the link is this local socket (the port is then unused).
+        std::string socketPath;
         int retryMs = 1000;
         // Every `askAfter` failed attempts (0 = never) `question` is asked
         // with Retry and Cancel; Cancel gives up.
@@ -57,6 +62,14 @@ public:
     int FailedAttempts() const { return m_failed; }
     int Port() const { return m_options.port; }
     void SetPort(int port) { m_options.port = port; }
+    const std::string& SocketPath() const { return m_options.socketPath; }
+    // The end of the next connection: a local socket when `socketPath` is not
+    // empty, else TCP at `port`.
+    void SetEnd(int port, std::string socketPath)
+    {
+        m_options.port = port;
+        m_options.socketPath = std::move(socketPath);
+    }
     void SetRetryMs(int ms) { m_options.retryMs = ms; }
     void SetPeerAlive(std::function<bool()> alive) { m_options.peerAlive = std::move(alive); }
 
@@ -73,9 +86,14 @@ private:
     void PeerClosed();
     void SetState(State s);
     bool Write(const std::vector<std::uint8_t>& bytes);
+    bool Local() const { return !m_options.socketPath.empty(); }
+    // The socket of the current end.
+    QIODevice* Socket() const;
+    void AbortSockets();
 
     Options m_options;
-    std::unique_ptr<QTcpSocket> m_socket;
+    std::unique_ptr<QTcpSocket> m_tcp;
+    std::unique_ptr<QLocalSocket> m_local;
     std::unique_ptr<QTimer> m_retry;
     State m_state = State::Closed;
     int m_failed = 0;

@@ -1,5 +1,6 @@
 // Program links: starting Tovrelle, Pexmora, Glimsett and a user program,
-// and the TCP links that carry CMsg to the tile panel and the user program.
+// and the links that carry CMsg to the tile panel (a local socket, or TCP)
+// and the user program (TCP).
 #include "app/CAppLinks.h"
 #include "data/CMsg.h"
 #include "app/CTarqoApp.h"
@@ -7,6 +8,7 @@
 
 #include "platform/Folders.h"
 #include "platform/LinkPorts.h"
+#include "platform/TilePanelLink.h"
 #include "platform/MessageReport.h"
 
 #include <QProcess>
@@ -19,10 +21,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-CProgramLink::Options TilePanelOptions(int port)
+CProgramLink::Options TilePanelOptions(const platform::LinkEnd& end)
 {
     CProgramLink::Options o;
-    o.port = port;
+    o.port = end.port;
+    o.socketPath = end.socket.string();
     o.sendFailedText = "Error[VIEW 0178]: Send failed!";
     return o;
 }
@@ -44,8 +47,8 @@ std::string MissingNote(const CProgramProcess& p)
 
 }  // namespace
 
-CAppLinks::CAppLinks(int tilePanelPort, int userAppPort)
-    : tilePanel(TilePanelOptions(tilePanelPort)), userApp(UserAppOptions(userAppPort))
+CAppLinks::CAppLinks(const platform::LinkEnd& tilePanelEnd, int userAppPort)
+    : tilePanel(TilePanelOptions(tilePanelEnd)), userApp(UserAppOptions(userAppPort))
 {
 }
 
@@ -58,16 +61,18 @@ void CAppLinks::CloseAll()
 CAppLinks& CTarqoApp::Links()
 {
     if (!m_links) {
-        m_links = std::make_shared<CAppLinks>(GetTilePanelPort(), GetUserAppPort());
+        m_links = std::make_shared<CAppLinks>(platform::TilePanelLinkEnd(GetProfile()),
+                                              GetUserAppPort());
         CAppLinks* links = m_links.get();
         links->tilePanel.SetPeerAlive([links] { return links->tovrelle.Running(); });
     }
     return *m_links;
 }
 
+// The tile panel link's TCP port; 0 when the link is the user's local socket.
 int CTarqoApp::GetTilePanelPort()
 {
-    return platform::TilePanelPort(GetProfile());
+    return platform::TilePanelLinkEnd(GetProfile()).port;
 }
 
 int CTarqoApp::GetUserAppPort()
@@ -94,7 +99,12 @@ int CTarqoApp::ConnectTilePanel()
         }
     }
     if (links.tilePanel.GetState() == CProgramLink::State::Closed) {
-        links.tilePanel.SetPort(GetTilePanelPort());
+        const platform::LinkEnd end = platform::TilePanelLinkEnd(GetProfile());
+        if (!end.IsTcp() && end.socket.empty()) {
+            msg::Report("Error[APP 0102]: Tovrelle link failed! The runtime folder cannot be used.");
+            return 0;
+        }
+        links.tilePanel.SetEnd(end.port, end.socket.string());
         links.tilePanel.Connect();
     }
     return 1;

@@ -59,16 +59,34 @@ std::string PathExtension(const std::string& path)
     return ext;
 }
 
-bool IsRunning(const std::string& program)
+namespace {
+
+bool Answers(const std::filesystem::path& path)
 {
-    const std::filesystem::path path = SocketPath(program);
-    if (path.empty())
-        return false;
     QLocalSocket s;
     s.connectToServer(QString::fromStdString(path.string()));
     const bool up = s.waitForConnected(1000);
     s.abort();
     return up;
+}
+
+}  // namespace
+
+bool IsRunning(const std::string& program)
+{
+    const std::filesystem::path path = SocketPath(program);
+    return !path.empty() && Answers(path);
+}
+
+bool ClaimSocketPath(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+        return true;
+    if (Answers(path))
+        return false;
+    QLocalServer::removeServer(QString::fromStdString(path.string()));
+    return true;
 }
 
 std::optional<bool> Send(const std::string& program, const std::string& command,
@@ -131,12 +149,8 @@ CLocalRequestServer::Listen CLocalRequestServer::Start()
     const std::filesystem::path path = localreq::SocketPath(m_program);
     if (path.empty())
         return Listen::Failed;
-    std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
-        if (localreq::IsRunning(m_program))
-            return Listen::AlreadyRunning;
-        QLocalServer::removeServer(QString::fromStdString(path.string()));
-    }
+    if (!localreq::ClaimSocketPath(path))
+        return Listen::AlreadyRunning;
     auto server = std::make_unique<QLocalServer>();
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(QString::fromStdString(path.string())))
@@ -198,12 +212,21 @@ void CLocalRequestServer::Serve(QLocalSocket* c, std::vector<std::uint8_t>& buff
                         onOpen(path);
                 };
         } else if (r.command == localreq::kShow) {
-            act = bool(onShow);
-            if (act)
-                action = [this] {
-                    if (onShow)
-                        onShow();
+            const std::string folder = r.payload.substr(0, r.payload.find('\0'));
+            if (!folder.empty() && onShowFolder) {
+                act = true;
+                action = [this, folder] {
+                    if (onShowFolder)
+                        onShowFolder(folder);
                 };
+            } else {
+                act = bool(onShow);
+                if (act)
+                    action = [this] {
+                        if (onShow)
+                            onShow();
+                    };
+            }
         }
         c->putChar(act ? 1 : 0);
         c->flush();

@@ -4,7 +4,8 @@
 //
 // Falvora listens for "open" requests (a data file path from the thumbnail
 // browser); every program may listen for "show" (bring the main window to
-// the front).
+// the front). A "show" may carry a folder: Glimsett and Pexmora started a
+// second time hand their folder to the running instance that way.
 //
 // A request: 4 bytes command ("open" or "show"), uint32 LE payload length
 // (at most kMaxPayload), the payload (a path in UTF-8). The answer: one byte,
@@ -51,6 +52,11 @@ std::string PathExtension(const std::string& path);
 // Whether a program's instance listens on its socket.
 bool IsRunning(const std::string& program);
 
+// Makes a socket path free for a new listener: false when a live listener
+// answers there (nothing is taken over); a socket file left by an ended
+// listener is removed.
+bool ClaimSocketPath(const std::filesystem::path& path);
+
 // Sends one request to a program's running instance and waits for the
 // answer (blocking, at most timeoutMs). nullopt when nobody listens or no
 // answer came.
@@ -87,8 +93,10 @@ public:
     // (CMainFrame::IsOpenRequestFile).
     std::function<void(const std::string& path)> onOpen;
     std::function<bool(const std::string& path)> acceptsOpen;
-    // A "show" request.
+    // A "show" request. One that carries a folder (its payload up to the
+    // first NUL) goes to onShowFolder when that is set, else to onShow.
     std::function<void()> onShow;
+    std::function<void(const std::string& folder)> onShowFolder;
 
 private:
     void Accept();

@@ -179,8 +179,11 @@ std::unique_ptr<SharedSection> SharedSection::OpenReadOnly(std::string_view name
     int fd = ::shm_open(sys.c_str(), O_RDONLY | O_CLOEXEC, 0);
     if (fd < 0)
         return nullptr;
+    // Only a section of this user: anyone may create a name in the shared
+    // folder, and a stranger's object under one of our names is never read
+    // as ours (it counts as no section).
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_size <= 0) {
+    if (::fstat(fd, &st) != 0 || st.st_size <= 0 || st.st_uid != ::geteuid()) {
         ::close(fd);
         return nullptr;
     }

@@ -392,10 +392,14 @@ GrayPicture RenderGrayImage(const Thumbnail& t, int w, int h)
     if (!t.ok || W <= 0 || H <= 0 || t.image.size() < std::size_t(t.width) * std::size_t(t.height))
         return out;
     const int s = t.valueScale > 0 ? t.valueScale : 1;
+    // A region position read from the full image: the edge samples one
+    // column or row beyond the region take the image's pixel there; only
+    // positions outside the whole image are 0.
     auto v = [&](int c, int row) -> int {
-        if (c < 0 || c >= W || row < 0 || row >= H)
+        const long long x = (long long)t.roiX + c, y = (long long)t.roiY + row;
+        if (x < 0 || x >= t.width || y < 0 || y >= t.height)
             return 0;
-        return t.image[std::size_t(t.roiY + row) * std::size_t(t.width) + std::size_t(t.roiX + c)];
+        return t.image[std::size_t(y) * std::size_t(t.width) + std::size_t(x)];
     };
 
     int maximum = -32768;

@@ -11,6 +11,8 @@
 #include <QString>
 
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 using platform::SharedSection;
 
@@ -20,6 +22,12 @@ bool TileGeometryUsable(const RmGeometry& g)
            g.roiY >= 0 && int(g.roiX) + g.roiWidth <= g.width &&
            int(g.roiY) + g.roiHeight <= g.height && g.valueScale != 0 &&
            std::isfinite(g.averaging) && g.averaging != 0.0f;
+}
+
+bool TilePathOpenable(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
 namespace {
@@ -51,6 +59,7 @@ CTovrelleDoc::~CTovrelleDoc() { DetachSharedMemory(); }
 
 void CTovrelleDoc::TakeMessage(const CMsg& msg)
 {
+    m_fromRecord = true;
     m_dataPath = msg.m_dataPath;
     m_colorTablePath = msg.m_colorTablePath;
     m_info1 = msg.m_info1;
@@ -124,7 +133,7 @@ void CTovrelleDoc::DetachSharedMemory()
 
 void CTovrelleDoc::LoadColorTable()
 {
-    if (!ColorTableFile::Read(m_colorTablePath, m_colorTable))
+    if (!TilePathOpenable(m_colorTablePath) || !ColorTableFile::Read(m_colorTablePath, m_colorTable))
         msg::Report(" ERROR :カラーテーブルﾌｧｲﾙがありません" + m_colorTablePath);
 }
 
@@ -136,6 +145,8 @@ bool CTovrelleDoc::WantsOverlay() const
 void CTovrelleDoc::LoadOverlayPicture(double scale)
 {
     m_overlayImage = DibBuffer();
+    if (!TilePathOpenable(m_overlayPicturePath))
+        return;
     QImageReader reader(QString::fromStdString(m_overlayPicturePath));
     const QImage image = reader.read();
     if (image.isNull())

@@ -9,7 +9,10 @@
 // frame, and each section must be at least as large as the geometry says
 // (frames: width x height x frames x 2 bytes, background: width x height x 2)
 // before any view of it is read. A failed attachment leaves the document
-// without views; rendering then draws nothing.
+// without views; rendering then draws nothing. Only the sections the record
+// names are opened (this user's own, read-only), and of the paths it
+// carries (data, colour table, overlay picture) only regular files: a
+// folder, device or pipe is never opened.
 #pragma once
 
 #include "data/ColorTable.h"
@@ -35,6 +38,8 @@ public:
 
     // A new document takes every field of the record.
     void TakeMessage(const CMsg& msg);
+    // Whether a record made the document (File New and Open make empty ones).
+    bool FromRecord() const { return m_fromRecord; }
     // A later record for the same measurement replaces only the data path,
     // the colour-table path and the first display block.
     void UpdateFromMessage(const CMsg& msg);
@@ -86,7 +91,14 @@ public:
     float m_elevation = 45.0f;
     float m_rotation = 30.0f;
     tile::TileWork m_work;
+
+private:
+    bool m_fromRecord = false;
 };
+
+// Whether a path from a record may be opened: it names an existing regular
+// file (opening a pipe or a device could block or never end).
+bool TilePathOpenable(const std::string& path);
 
 // True when a geometry describes a usable measurement: frame and ROI sizes
 // positive, the ROI inside the frame, value scale not 0, averaging finite

@@ -404,21 +404,50 @@ std::vector<int> BlockWaveValues(const CTovrelleDoc& doc, int x, int y, bool par
     return values;
 }
 
-namespace {
-
-void DrawWave(QPainter& p, const std::vector<int>& v, int X, int Y, int cw, bool fromStart)
+QPolygon MultiWavePolyline(const std::vector<int>& v, int X, int Y, int cw, bool fromStart)
 {
+    QPolygon line;
     const int n = int(v.size());
     if (n == 0)
-        return;
+        return line;
     const int shift = fromStart ? v[0] / 2 : 0;
-    QPolygon line;
+    line.reserve(n);
     line << QPoint(X, Y - v[0] / 2 + shift);
-    for (int i = 1; i < n; ++i) line << QPoint(X + (i * cw * 100 / n) / 100, Y - v[std::size_t(i)] / 2 + shift);
-    p.drawPolyline(line);
+    for (int i = 1; i < n; ++i)
+        line << QPoint(X + (i * cw * 100 / n) / 100, Y - v[std::size_t(i)] / 2 + shift);
+    return line;
 }
 
-}  // namespace
+QPolygon ThinPolyline(const QPolygon& line)
+{
+    const int n = int(line.size());
+    QPolygon out;
+    out.reserve(std::min(n, 64));
+    int i = 0;
+    while (i < n) {
+        int j = i + 1;
+        while (j < n && line[j].x() == line[i].x()) ++j;
+        if (j == n || j - i <= 4) {
+            // The last run keeps every point, so the line ends as it did.
+            for (int k = i; k < j; ++k) out << line[k];
+        } else {
+            int lo = i, hi = i;
+            for (int k = i + 1; k < j; ++k) {
+                if (line[k].y() < line[lo].y())
+                    lo = k;
+                if (line[k].y() > line[hi].y())
+                    hi = k;
+            }
+            out << line[i];
+            for (int k : {std::min(lo, hi), std::max(lo, hi)})
+                if (k != i && k != j - 1)
+                    out << line[k];
+            out << line[j - 1];
+        }
+        i = j;
+    }
+    return out;
+}
 
 void DrawMultiWavePanel(QPainter& p, CTovrelleDoc& doc)
 {
@@ -444,10 +473,12 @@ void DrawMultiWavePanel(QPainter& p, CTovrelleDoc& doc)
             const int x = (j * w) / 20, y = (i * h) / 20;
             const int X = TruncD(double(x) * J) + 50, Y = TruncD(double(y) * J) + 50;
             p.setPen(QColor(255, 0, 0));
-            DrawWave(p, BlockWaveValues(doc, x, y, false), X, Y, cw, doc.m_info1.zero);
+            p.drawPolyline(ThinPolyline(
+                MultiWavePolyline(BlockWaveValues(doc, x, y, false), X, Y, cw, doc.m_info1.zero)));
             if (merged) {
                 p.setPen(QColor(0, 255, 0));
-                DrawWave(p, BlockWaveValues(doc, x, y, true), X, Y, cw, doc.m_info1.zero);
+                p.drawPolyline(ThinPolyline(MultiWavePolyline(BlockWaveValues(doc, x, y, true), X,
+                                                              Y, cw, doc.m_info1.zero)));
             }
             p.setPen(QColor(0, 0, 255));
             p.drawRect(X - 1, Y - 1, 2, 2);

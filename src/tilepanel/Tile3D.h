@@ -5,7 +5,10 @@
 
 #include "tilepanel/TileFrameSetup.h"
 
+#include <QPolygon>
+
 #include <array>
+#include <vector>
 
 class CTovrelleDoc;
 class QPainter;
@@ -32,6 +35,17 @@ int MultiWaveScale(int roiW, int roiH);
 // One cell's wave values (start to end frame - 1 of the display block), each
 // limited to -200..200; the partner's (merged display) when `partner`.
 std::vector<int> BlockWaveValues(const CTovrelleDoc& doc, int x, int y, bool partner);
+
+// The polyline of one cell's wave at the cell's screen point (X, Y), cw
+// wide: (X, Y - v0/2), then (X + (i cw 100 / n) / 100, Y - vi/2); shifted
+// by + v0/2 with `fromStart` (the subtract-start switch).
+QPolygon MultiWavePolyline(const std::vector<int>& values, int X, int Y, int cw, bool fromStart);
+// The same line with fewer points: with many more values than pixels of
+// width, most points share their column with the next. Each run of points
+// in one column (but the last run) keeps its first point, its two extremes
+// in the order they come and its last point: a one-pixel pen draws exactly
+// the pixels of the whole line.
+QPolygon ThinPolyline(const QPolygon& line);
 
 // The 3D panel: 4 rows of 5 tiles from the 3D frame setup.
 void Draw3DPanel(QPainter& p, CTovrelleDoc& doc, const TileFrameSetup& setup);

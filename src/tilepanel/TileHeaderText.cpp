@@ -5,11 +5,17 @@
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 
+#include "tilepanel/CTovrelleDoc.h"
+
 #include <fstream>
 
 namespace {
 
-bool Opens(const std::string& path) { return std::ifstream(path, std::ios::binary).is_open(); }
+// The path comes from a record: only a regular file is opened.
+bool Opens(const std::string& path)
+{
+    return TilePathOpenable(path) && std::ifstream(path, std::ios::binary).is_open();
+}
 
 using HeaderReader = bool (*)(const std::string&, std::vector<std::string>&);
 
@@ -29,7 +35,7 @@ std::vector<std::string> GetHeaderText(const std::string& path)
     const auto dot = path.rfind('.');
     const std::string ext = dot == std::string::npos ? std::string() : path.substr(dot);
     if (ext == ".rsh") {
-        if (auto read = text::ReadLines(path))
+        if (auto read = Opens(path) ? text::ReadLines(path) : std::nullopt)
             lines = std::move(*read);
         else
             msg::Report(" File Not Found : " + path);

@@ -1,6 +1,10 @@
 #include "viewer/ProgramArguments.h"
 
+#include "platform/Folders.h"
 #include "platform/TextFile.h"
+
+#include <filesystem>
+#include <system_error>
 
 namespace viewer {
 
@@ -56,6 +60,23 @@ std::optional<std::string> PexmoraFolderArgument(const std::vector<std::string>&
     if (dash != std::string::npos)
         rest = rest.substr(dash + 1);
     return std::string(text::Trim(text::Trim(rest, kBlanks), "\""));
+}
+
+std::string MissingFolderMessage(const std::string& folder)
+{
+    std::error_code ec;
+    if (!folder.empty() && std::filesystem::is_directory(folder, ec))
+        return {};
+    return " Folder Not Found : " + folder;
+}
+
+StartFolder PexmoraStartFolder(const std::optional<std::string>& argument)
+{
+    StartFolder start;
+    if (argument)
+        start.message = MissingFolderMessage(*argument);
+    start.folder = argument && start.message.empty() ? *argument : folders::DataRoot().string();
+    return start;
 }
 
 }  // namespace viewer

@@ -23,4 +23,18 @@ std::optional<std::string> GlimsettFolderArgument(const std::vector<std::string>
 // of blanks and then of double quotes at both ends.
 std::optional<std::string> PexmoraFolderArgument(const std::vector<std::string>& args);
 
+// "" when `folder` is an existing folder, else the message that says it is
+// not: " Folder Not Found : " + folder. A start on such a folder shows the
+// data root instead and stores nothing.
+std::string MissingFolderMessage(const std::string& folder);
+
+// The folder a start shows and the message it gives (empty: none).
+struct StartFolder {
+    std::string folder;
+    std::string message;
+};
+// Pexmora: the argument's folder; the data root without an argument, or,
+// with the message, when the argument is not an existing folder.
+StartFolder PexmoraStartFolder(const std::optional<std::string>& argument);
+
 }  // namespace viewer

@@ -2,6 +2,7 @@
 
 #include "platform/Folders.h"
 #include "platform/Profile.h"
+#include "viewer/ProgramArguments.h"
 
 namespace viewer {
 
@@ -20,6 +21,13 @@ void WriteStartFolder(const std::string& folder)
     platform::Profile p("Glimsett");
     p.WriteString(kSection, "DirName1", folder);
     p.Sync();
+}
+
+std::string TakeStartFolderArgument(const std::string& folder)
+{
+    std::string message = MissingFolderMessage(folder);
+    WriteStartFolder(message.empty() ? folder : folders::DataRoot().string());
+    return message;
 }
 
 int ReadDataKind()

@@ -6,6 +6,7 @@
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
+#include "platform/TilePanelLink.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -133,7 +134,10 @@ TEST(AppStartup, EmptyDataRootCreatesDefaultUserAndReadsItBack)
         EXPECT_EQ(s.app.m_canvasPages, 3);
         EXPECT_EQ(s.app.IsCameraOnline(), 0);
         EXPECT_EQ(s.app.m_engMode, 9);  // nobody to ask here
-        EXPECT_EQ(s.app.GetTilePanelPort(), 700);
+        // The tile panel link is the user's own local socket, no privileged port.
+        EXPECT_EQ(s.app.GetTilePanelPort(), 0);
+        EXPECT_EQ(platform::TilePanelLinkEnd(s.app.GetProfile()).socket,
+                  folders::RuntimeFolder() / "Tovrelle.sock");
         EXPECT_EQ(s.app.GetUserAppPort(), 705);
         s.app.ExitInstance();
     }
@@ -193,6 +197,7 @@ TEST(AppStartup, ProfileValuesAreRead)
     EXPECT_EQ(s.app.m_doubleDimm, 1);
     EXPECT_EQ(s.app.m_engMode, 1);
     EXPECT_EQ(s.app.GetTilePanelPort(), 17000);
+    EXPECT_TRUE(platform::TilePanelLinkEnd(s.app.GetProfile()).IsTcp());
     EXPECT_EQ(s.app.GetUserAppPort(), 705);
 }
 

@@ -98,6 +98,23 @@ TEST(SharedSection, ZeroSizeAndReadOnlyOpenOfMissingName)
     EXPECT_FALSE(SharedSection::OpenReadOnly(UniqueName("never-made")));
 }
 
+TEST(SharedSection, AnObjectOfAnotherUserUnderOurNameIsNotOpened)
+{
+    // The shared-memory folder is open to everyone: another user may make an
+    // object under one of our names before us. Root can hand one over.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give an object to another user";
+    const std::string name = UniqueName("foreign");
+    auto s = SharedSection::Create(name, 64);
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(SharedSection::OpenReadOnly(name));
+    const std::string sys = SharedSection::SystemName(name);
+    ASSERT_EQ(::chown(("/dev/shm" + sys).c_str(), 65534, 65534), 0);
+    EXPECT_FALSE(SharedSection::OpenReadOnly(name));
+    ASSERT_EQ(::chown(("/dev/shm" + sys).c_str(), 0, 0), 0);
+    EXPECT_TRUE(SharedSection::OpenReadOnly(name));
+}
+
 TEST(SharedSection, PrivateMemoryPolicyLeavesNoName)
 {
     testenv::ScopedRuntimeFolder runtime;

@@ -227,3 +227,40 @@ TEST(RenderGrayImage, PictureSizesAndGain)
     EXPECT_EQ(p.image.pixelColor(50, 58), QColor(255, 255, 255));
     EXPECT_EQ(p.image.pixelColor(50, 116), QColor(255, 255, 255));
 }
+
+TEST(RenderGrayImage, EdgeSamplesBeyondTheRegionReadTheFullImage)
+{
+    // A 128 x 128 region at (X0, Y0) of a larger image of 11232 everywhere
+    // (level 175 with gain 10, away from a level's edge, so the bilinear
+    // rounding keeps it), except one marked pixel at column X0 - 1 of the
+    // region's bottom row (6432: level 100). The picture's bottom-left
+    // pixel is the rule's v(-1, 127): that very pixel of the full image, or 0
+    // when the region starts at the image's left edge.
+    struct Case {
+        int x0, y0, width, height, bottomLeft;
+    };
+    for (const Case& c : {Case{0, 0, 128, 128, 0}, Case{1, 0, 129, 128, 100},
+                          Case{5, 3, 140, 136, 100}, Case{11, 8, 139, 136, 100}}) {
+        SCOPED_TRACE(testing::Message() << "region at " << c.x0 << "," << c.y0);
+        Thumbnail t;
+        t.ok = true;
+        t.width = c.width;
+        t.height = c.height;
+        t.roiX = c.x0;
+        t.roiY = c.y0;
+        t.roiWidth = t.roiHeight = 128;
+        t.valueScale = 1;
+        t.image.assign(std::size_t(c.width * c.height), 11232);
+        if (c.x0 > 0)
+            t.image[std::size_t((c.y0 + 127) * c.width + c.x0 - 1)] = 6432;
+        const GrayPicture p = RenderGrayImage(t);
+        ASSERT_EQ(p.image.size(), QSize(120, 120));
+        EXPECT_EQ(p.gain, 10);
+        EXPECT_EQ(p.image.pixelColor(0, 119), QColor(c.bottomLeft, c.bottomLeft, c.bottomLeft));
+        // Every other pixel lies on the region or its first row and column.
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 120; ++x)
+                if (x != 0 || y != 119)
+                    ASSERT_EQ(p.image.pixelColor(x, y), QColor(175, 175, 175)) << x << "," << y;
+    }
+}

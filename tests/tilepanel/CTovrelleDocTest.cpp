@@ -1,13 +1,18 @@
 // The tile document: taking records, attaching Falvora's sections read-only
-// with every received size checked, the colour table.
+// with every received size checked, the colour table, the paths a record
+// carries.
 #include "tilepanel/CTovrelleDoc.h"
 
 #include "TileFixture.h"
 #include "platform/MessageReport.h"
 #include "support/TestEnv.h"
+#include "tilepanel/TileHeaderText.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -187,4 +192,35 @@ TEST(CTovrelleDoc, ColorTableFileSetsItsLinesOnly)
                                       " ERROR :カラーテーブルﾌｧｲﾙがありません" +
                                       doc.m_colorTablePath});
     EXPECT_EQ(doc.m_colorTable.Red(9), 9);
+}
+
+TEST(CTovrelleDoc, PathsFromARecordOpenOnlyRegularFiles)
+{
+    // A pipe would block the panel on opening, a device never end: the
+    // colour table, the overlay picture and the header text of the data file
+    // open none of them, and say so as for a missing file.
+    testenv::TempDir dir;
+    const std::string pipe = (dir / "pipe.rsh").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder.csv");
+    msg::ScopedMessageCapture capture;
+    for (const std::string& path : {pipe, (dir / "folder.csv").string(), std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        capture.Clear();
+        CTovrelleDoc doc;
+        doc.m_colorTable.SetRgb(3, 7, 8, 9);
+        doc.m_colorTablePath = path;
+        doc.LoadColorTable();
+        EXPECT_EQ(capture.Messages(),
+                  std::vector<std::string>{" ERROR :カラーテーブルﾌｧｲﾙがありません" + path});
+        EXPECT_EQ(doc.m_colorTable.Red(3), 7);
+        doc.m_info1.imageSource = 2;
+        doc.m_overlayPicturePath = path;
+        doc.LoadOverlayPicture(1.0);
+        EXPECT_TRUE(doc.m_overlayImage.Empty());
+    }
+    capture.Clear();
+    EXPECT_TRUE(GetHeaderText(pipe).empty());
+    EXPECT_EQ(capture.Messages(), std::vector<std::string>{" File Not Found : " + pipe});
+    EXPECT_FALSE(TilePathOpenable(pipe));
 }

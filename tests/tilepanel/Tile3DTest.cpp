@@ -9,7 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
 #include <array>
+#include <random>
+#include <vector>
 
 using tiletest::SharedMeasurement;
 
@@ -112,4 +118,45 @@ TEST(Tile3D, CellWavesAreLimitedAndStopAtTheMeasurementsEnd)
     EXPECT_EQ(v, (std::vector<int>{0, 200, 200}));
     // Without a partner attached there is no partner wave.
     EXPECT_TRUE(BlockWaveValues(f.doc, 5, 5, true).empty());
+}
+
+TEST(Tile3D, ThinnedWavePolylineDrawsTheSamePixels)
+{
+    // Waves of many more values than pixels of width (most points share a
+    // column), of fewer, and of about as many; smooth and jumping values;
+    // from the start and not.
+    struct Case {
+        int n, cw, jump;
+        bool fromStart;
+    };
+    std::mt19937 rng(11);
+    int thinned = 0;
+    for (const Case& c : {Case{2000, 12, 400, false}, Case{2000, 12, 6, true}, Case{5000, 37, 40, false},
+                          Case{30, 12, 400, false}, Case{12, 12, 10, true}, Case{13, 12, 3, false},
+                          Case{1, 12, 0, false}, Case{100, 1, 50, false}, Case{257, 0, 9, true}}) {
+        SCOPED_TRACE(testing::Message() << c.n << " values over " << c.cw << " pixels");
+        for (int repeat = 0; repeat < 5; ++repeat) {
+            std::vector<int> v(std::size_t(c.n));
+            int value = 0;
+            for (int& x : v) {
+                value = std::clamp(value + int(rng() % (2 * c.jump + 1)) - c.jump, -200, 200);
+                x = value;
+            }
+            const QPolygon full = MultiWavePolyline(v, 120, 230, c.cw, c.fromStart);
+            ASSERT_EQ(full.size(), c.n);
+            const QPolygon thin = ThinPolyline(full);
+            thinned += int(full.size() - thin.size());
+            auto draw = [](const QPolygon& line) {
+                QImage im(400, 500, QImage::Format_RGB888);
+                im.fill(Qt::white);
+                QPainter p(&im);
+                p.setPen(QColor(255, 0, 0));
+                p.drawPolyline(line);
+                p.end();
+                return im;
+            };
+            ASSERT_EQ(draw(thin), draw(full));
+        }
+    }
+    EXPECT_GT(thinned, 9 * 2000);  // the long waves lost most of their points
 }

@@ -1,7 +1,10 @@
 #include "tilepanel/gui/CMainFrame.h"
 
 #include "data/CMsg.h"
+#include "platform/LocalRequest.h"
 #include "platform/MessageReport.h"
+#include "platform/Profile.h"
+#include "platform/TcpPeerUser.h"
 #include "tilepanel/CTovrelleDoc.h"
 #include "tilepanel/TileMessageStream.h"
 #include "tilepanel/gui/CTovrelleView.h"
@@ -10,7 +13,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QFileDialog>
 #include <QKeySequence>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -22,7 +28,10 @@
 #include <QStatusBar>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QToolBar>
+
+#include <algorithm>
 
 namespace tovrelle {
 
@@ -57,34 +66,81 @@ QString TitleOfKey(const QString& key)
 }  // namespace
 
 struct CMainFrame::Client {
-    QTcpSocket* socket = nullptr;
+    QIODevice* socket = nullptr;
     CMsgStream stream;
 };
 
 struct CMainFrame::Actions {
-    QAction *close, *save, *saveAs, *print, *preview, *printSetup, *exit;
+    QAction *fileNew, *open, *close, *save, *saveAs, *print, *preview, *printSetup, *exit;
     QAction *large, *small, *view3d, *multi, *setup;
     QAction *newWindow, *cascade, *tile, *arrange, *about;
+    QAction *toolbar, *statusBar;
+    QAction* recentPlaceholder;
+    std::vector<QAction*> recent;
+    QMenu *fileEmpty, *viewEmpty, *file, *view, *window, *help;
+    bool documentMenus = false;
     QPrinter printer;
 };
+
+namespace {
+
+// Tovrelle's recent files: the profile's "Recent File List", "File1".."File4".
+constexpr int kRecentFiles = 4;
+constexpr const char* kRecentSection = "Recent File List";
+
+// Drops a connection at once, unsent bytes and all (a QIODevice has no abort).
+void Abort(QIODevice* socket)
+{
+    if (auto* t = qobject_cast<QTcpSocket*>(socket))
+        t->abort();
+    else if (auto* l = qobject_cast<QLocalSocket*>(socket))
+        l->abort();
+}
+
+}  // namespace
 
 CMainFrame::CMainFrame(int port, QWidget* parent)
     : QMainWindow(parent), m_actions(std::make_unique<Actions>())
 {
-    setWindowTitle(APP_TITLE);
-    resize(1000, 700);
-    m_mdi = new QMdiArea(this);
-    setCentralWidget(m_mdi);
-    connect(m_mdi, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
-    BuildMenus();
-    statusBar()->showMessage("Ready");
-
+    Build();
     m_listener = new QTcpServer(this);
     if (!m_listener->listen(QHostAddress::LocalHost, quint16(port))) {
         msg::Report("ソケット作成失敗");
     } else {
         connect(m_listener, &QTcpServer::newConnection, this, &CMainFrame::AcceptClient);
     }
+}
+
+CMainFrame::CMainFrame(const std::filesystem::path& socket, QWidget* parent)
+    : QMainWindow(parent), m_actions(std::make_unique<Actions>())
+{
+    Build();
+    m_localListener = new QLocalServer(this);
+    m_localListener->setSocketOptions(QLocalServer::UserAccessOption);
+    if (socket.empty() || !localreq::ClaimSocketPath(socket) ||
+        !m_localListener->listen(QString::fromStdString(socket.string()))) {
+        msg::Report("ソケット作成失敗");
+    } else {
+        connect(m_localListener, &QLocalServer::newConnection, this,
+                &CMainFrame::AcceptLocalClient);
+    }
+}
+
+void CMainFrame::Build()
+{
+    setWindowTitle(APP_TITLE);
+    resize(1000, 700);
+    m_mdi = new QMdiArea(this);
+    setCentralWidget(m_mdi);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
+    const platform::Profile profile("Tovrelle");
+    for (int i = 1; i <= kRecentFiles; ++i) {
+        const std::string f = profile.GetString(kRecentSection, "File" + std::to_string(i), "");
+        if (!f.empty())
+            m_recent.push_back(f);
+    }
+    BuildMenus();
+    statusBar()->showMessage("Ready");
     UpdateCommands();
 }
 
@@ -93,8 +149,13 @@ CMainFrame::~CMainFrame()
     for (auto& c : m_clients) c->socket->disconnect(this);
 }
 
-bool CMainFrame::Listening() const { return m_listener->isListening(); }
-quint16 CMainFrame::Port() const { return m_listener->serverPort(); }
+bool CMainFrame::Listening() const
+{
+    return m_listener ? m_listener->isListening()
+                      : m_localListener && m_localListener->isListening();
+}
+
+quint16 CMainFrame::Port() const { return m_listener ? m_listener->serverPort() : 0; }
 
 void CMainFrame::AcceptClient()
 {
@@ -104,19 +165,47 @@ void CMainFrame::AcceptClient()
             msg::Report("ソケット接続失敗");
             continue;
         }
-        auto client = std::make_unique<Client>();
-        client->socket = s;
-        Client* raw = client.get();
-        m_clients.push_back(std::move(client));
-        connect(s, &QTcpSocket::readyRead, this, [this, raw] { ReceiveMessages(raw); });
-        // A peer that goes without a closing record is removed as well.
-        connect(s, &QTcpSocket::disconnected, this, [this, raw] {
-            ReceiveMessages(raw);
-            CloseClient(raw);
-        });
-        if (s->bytesAvailable() > 0)
-            ReceiveMessages(raw);
+        // Any local user can reach a TCP port: only the panel's own user is
+        // served; anybody else is disconnected before a byte is read.
+        if (!platform::TcpPeerIsThisUser(s->peerAddress().toIPv4Address(), s->peerPort(),
+                                         s->localAddress().toIPv4Address(), s->localPort())) {
+            ++m_refused;
+            s->abort();
+            s->deleteLater();
+            continue;
+        }
+        AddClient(s);
     }
+}
+
+void CMainFrame::AcceptLocalClient()
+{
+    while (m_localListener->hasPendingConnections()) {
+        if (QLocalSocket* s = m_localListener->nextPendingConnection())
+            AddClient(s);
+        else
+            msg::Report("ソケット接続失敗");
+    }
+}
+
+void CMainFrame::AddClient(QIODevice* s)
+{
+    auto client = std::make_unique<Client>();
+    client->socket = s;
+    Client* raw = client.get();
+    m_clients.push_back(std::move(client));
+    connect(s, &QIODevice::readyRead, this, [this, raw] { ReceiveMessages(raw); });
+    // A peer that goes without a closing record is removed as well.
+    auto gone = [this, raw] {
+        ReceiveMessages(raw);
+        CloseClient(raw);
+    };
+    if (auto* t = qobject_cast<QTcpSocket*>(s))
+        connect(t, &QTcpSocket::disconnected, this, gone);
+    else if (auto* l = qobject_cast<QLocalSocket*>(s))
+        connect(l, &QLocalSocket::disconnected, this, gone);
+    if (s->bytesAvailable() > 0)
+        ReceiveMessages(raw);
 }
 
 void CMainFrame::ReceiveMessages(Client* client)
@@ -150,7 +239,7 @@ void CMainFrame::CloseClient(Client* client)
     std::unique_ptr<Client> owned = std::move(*it);
     m_clients.erase(it);
     owned->socket->disconnect(this);
-    owned->socket->abort();
+    Abort(owned->socket);
     owned->socket->deleteLater();
 }
 
@@ -191,34 +280,88 @@ void CMainFrame::ShowReceivedData(const CMsg& msg)
                 break;
             }
         if (sub) {
+            // Activated without a second drawing, then drawn with the new
+            // display settings once.
             sub->showNormal();
-            if (m_mdi->activeSubWindow() == sub)
-                view->OnActivateView();
-            else
-                m_mdi->setActiveSubWindow(sub);
+            m_lastActivated = sub;
+            m_mdi->setActiveSubWindow(sub);
+            view->OnActivateView();
         }
     } else {
         auto doc = std::make_shared<CTovrelleDoc>();
         doc->TakeMessage(msg);
-        auto* created = new CTovrelleView(doc);
-        connect(created, &CTovrelleView::CommandStateChanged, this, &CMainFrame::UpdateCommands);
-        auto* child = new CChildFrame(created, QString::fromStdString(key), m_mdi);
-        child->setWindowTitle(TitleOfKey(QString::fromStdString(key)));
-        m_mdi->addSubWindow(child);
-        created->OnInitialUpdate();
-        child->show();
-        m_mdi->setActiveSubWindow(child);
+        AddWindow(std::move(doc), key);
+        AddRecentFile(key);
     }
     raise();
     activateWindow();
     UpdateCommands();
 }
 
+CTovrelleView* CMainFrame::AddWindow(std::shared_ptr<CTovrelleDoc> doc, const std::string& key)
+{
+    auto* created = new CTovrelleView(std::move(doc));
+    connect(created, &CTovrelleView::CommandStateChanged, this, &CMainFrame::UpdateCommands);
+    auto* child = new CChildFrame(created, QString::fromStdString(key), m_mdi);
+    child->setWindowTitle(TitleOfKey(QString::fromStdString(key)));
+    // Once the window is gone from the area's list.
+    connect(child, &QObject::destroyed, this,
+            [this] { QTimer::singleShot(0, this, [this] { UpdateCommands(); }); });
+    m_mdi->addSubWindow(child);
+    created->OnInitialUpdate();  // draws the panel
+    child->show();
+    m_lastActivated = child;
+    m_mdi->setActiveSubWindow(child);
+    UpdateCommands();
+    return created;
+}
+
+void CMainFrame::OnFileNew()
+{
+    // Untitled documents are named as the document template names them.
+    AddWindow(std::make_shared<CTovrelleDoc>(), "TovP" + std::to_string(++m_untitled));
+}
+
+void CMainFrame::OpenDocumentFile(const std::string& path)
+{
+    if (path.empty())
+        return;
+    if (CTovrelleView* view = FindView(path)) {
+        for (QWidget* w = view; w; w = w->parentWidget())
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+                m_mdi->setActiveSubWindow(sub);
+                break;
+            }
+    } else {
+        AddWindow(std::make_shared<CTovrelleDoc>(), path);
+    }
+    AddRecentFile(path);
+}
+
+void CMainFrame::AddRecentFile(const std::string& path)
+{
+    m_recent.erase(std::remove(m_recent.begin(), m_recent.end(), path), m_recent.end());
+    m_recent.insert(m_recent.begin(), path);
+    if (m_recent.size() > std::size_t(kRecentFiles))
+        m_recent.resize(std::size_t(kRecentFiles));
+    platform::Profile profile("Tovrelle");
+    for (int i = 1; i <= kRecentFiles; ++i)
+        profile.WriteString(kRecentSection, "File" + std::to_string(i),
+                            std::size_t(i) <= m_recent.size() ? m_recent[std::size_t(i - 1)] : "");
+    profile.Sync();
+    FillRecentFiles();
+}
+
 void CMainFrame::OnSubWindowActivated(QMdiSubWindow* w)
 {
-    if (w)
+    // A tile window that comes forward draws its panel afresh; the same
+    // window again (the program itself was activated after another one) has
+    // nothing new to draw: a panel is drawn once per change.
+    if (w && w != m_lastActivated) {
+        m_lastActivated = w;
         if (auto* v = qobject_cast<CTovrelleView*>(w->widget()))
             v->OnActivateView();
+    }
     UpdateCommands();
 }
 
@@ -239,6 +382,13 @@ void CMainFrame::BuildMenus()
             UpdateCommands();
         };
     };
+    a.fileNew = act("&New", [this] { OnFileNew(); }, QKeySequence("Ctrl+N"));
+    a.open = act("&Open...", [this] {
+        const QString path = QFileDialog::getOpenFileName(this, "Open", QString(),
+                                                          "All Files (*.*)");
+        if (!path.isEmpty())
+            OpenDocumentFile(path.toStdString());
+    }, QKeySequence("Ctrl+O"));
     a.close = act("&Close", [this] {
         if (QMdiSubWindow* w = m_mdi->activeSubWindow())
             w->close();
@@ -280,14 +430,7 @@ void CMainFrame::BuildMenus()
         CTovrelleView* v = ActiveView();
         if (!active || !v)
             return;
-        auto* created = new CTovrelleView(v->SharedDoc());
-        connect(created, &CTovrelleView::CommandStateChanged, this, &CMainFrame::UpdateCommands);
-        auto* child = new CChildFrame(created, active->Key(), m_mdi);
-        child->setWindowTitle(active->windowTitle());
-        m_mdi->addSubWindow(child);
-        created->OnInitialUpdate();
-        child->show();
-        m_mdi->setActiveSubWindow(child);
+        AddWindow(v->SharedDoc(), active->Key().toStdString());
     });
     a.cascade = act("&Cascade", [this] { m_mdi->cascadeSubWindows(); });
     a.tile = act("&Tile", [this] { m_mdi->tileSubWindows(); });
@@ -296,28 +439,52 @@ void CMainFrame::BuildMenus()
         QMessageBox::about(this, "About Tovrelle",
                            "Falvora-Tile\nTovrelle, the tile panel of the Falvora suite.");
     });
+    // Ctrl+N and Ctrl+O work with either set of menus shown.
+    addAction(a.fileNew);
+    addAction(a.open);
+    a.recentPlaceholder = new QAction("Recent File", this);
+    a.recentPlaceholder->setEnabled(false);
 
-    QMenu* file = menuBar()->addMenu("&File");
-    for (QAction* x : {a.close, a.save, a.saveAs}) file->addAction(x);
-    file->addSeparator();
-    for (QAction* x : {a.print, a.preview, a.printSetup}) file->addAction(x);
-    file->addSeparator();
-    file->addAction(a.exit);
-    QMenu* viewMenu = menuBar()->addMenu("&View");
-    for (QAction* x : {a.large, a.small, a.view3d, a.multi, a.setup}) viewMenu->addAction(x);
-    viewMenu->addSeparator();
     QToolBar* bar = addToolBar("Toolbar");
     bar->setObjectName("Toolbar");
-    viewMenu->addAction(bar->toggleViewAction());
-    QAction* statusToggle = new QAction("&Status Bar", this);
-    statusToggle->setCheckable(true);
-    statusToggle->setChecked(true);
-    connect(statusToggle, &QAction::toggled, statusBar(), &QWidget::setVisible);
-    viewMenu->addAction(statusToggle);
-    QMenu* window = menuBar()->addMenu("&Window");
-    for (QAction* x : {a.newWindow, a.cascade, a.tile, a.arrange}) window->addAction(x);
-    QMenu* help = menuBar()->addMenu("&Help");
-    help->addAction(a.about);
+    a.toolbar = bar->toggleViewAction();
+    a.toolbar->setText("&Toolbar");
+    a.statusBar = new QAction("&Status Bar", this);
+    a.statusBar->setCheckable(true);
+    a.statusBar->setChecked(true);
+    connect(a.statusBar, &QAction::toggled, statusBar(), &QWidget::setVisible);
+
+    // Without a document.
+    a.fileEmpty = new QMenu("&File", this);
+    a.fileEmpty->addAction(a.fileNew);
+    a.fileEmpty->addAction(a.open);
+    a.fileEmpty->addSeparator();
+    a.fileEmpty->addAction(a.printSetup);
+    a.fileEmpty->addSeparator();
+    a.fileEmpty->addAction(a.recentPlaceholder);
+    a.fileEmpty->addSeparator();
+    a.fileEmpty->addAction(a.exit);
+    a.viewEmpty = new QMenu("&View", this);
+    a.viewEmpty->addAction(a.toolbar);
+    a.viewEmpty->addAction(a.statusBar);
+    // With one.
+    a.file = new QMenu("&File", this);
+    for (QAction* x : {a.close, a.save, a.saveAs}) a.file->addAction(x);
+    a.file->addSeparator();
+    for (QAction* x : {a.print, a.preview, a.printSetup}) a.file->addAction(x);
+    a.file->addSeparator();
+    a.file->addAction(a.exit);
+    a.view = new QMenu("&View", this);
+    for (QAction* x : {a.large, a.small, a.view3d, a.multi, a.setup}) a.view->addAction(x);
+    a.view->addSeparator();
+    a.view->addAction(a.toolbar);
+    a.view->addAction(a.statusBar);
+    a.window = new QMenu("&Window", this);
+    for (QAction* x : {a.newWindow, a.cascade, a.tile, a.arrange}) a.window->addAction(x);
+    a.help = new QMenu("&Help", this);
+    a.help->addAction(a.about);
+    FillRecentFiles();
+    ShowMenus(false);
 
     bar->addAction(a.save);
     bar->addSeparator();
@@ -328,14 +495,49 @@ void CMainFrame::BuildMenus()
     bar->addAction(a.setup);
     bar->addSeparator();
     bar->addAction(a.about);
-    for (QMenu* m : {file, viewMenu, window})
+    for (QMenu* m : {a.fileEmpty, a.viewEmpty, a.file, a.view, a.window})
         connect(m, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommands);
+}
+
+void CMainFrame::ShowMenus(bool document)
+{
+    Actions& a = *m_actions;
+    QMenuBar* bar = menuBar();
+    if (!bar->actions().isEmpty() && a.documentMenus == document)
+        return;
+    a.documentMenus = document;
+    bar->clear();
+    if (document) {
+        for (QMenu* m : {a.file, a.view, a.window, a.help}) bar->addMenu(m);
+    } else {
+        for (QMenu* m : {a.fileEmpty, a.viewEmpty, a.help}) bar->addMenu(m);
+    }
+}
+
+void CMainFrame::FillRecentFiles()
+{
+    // The files take the place of the grey "Recent File" entry: "&1 name" ...
+    Actions& a = *m_actions;
+    for (QAction* x : a.recent) {
+        a.fileEmpty->removeAction(x);
+        x->deleteLater();
+    }
+    a.recent.clear();
+    a.recentPlaceholder->setVisible(m_recent.empty());
+    for (std::size_t i = 0; i < m_recent.size(); ++i) {
+        const std::string path = m_recent[i];
+        auto* x = new QAction(QString("&%1 %2").arg(i + 1).arg(QString::fromStdString(path)), this);
+        connect(x, &QAction::triggered, this, [this, path] { OpenDocumentFile(path); });
+        a.fileEmpty->insertAction(a.recentPlaceholder, x);
+        a.recent.push_back(x);
+    }
 }
 
 void CMainFrame::UpdateCommands()
 {
     Actions& a = *m_actions;
     CTovrelleView* v = ActiveView();
+    ShowMenus(!m_mdi->subWindowList().isEmpty());
     for (QAction* x : {a.close, a.save, a.saveAs, a.print, a.preview, a.large, a.small, a.view3d,
                        a.multi, a.newWindow, a.cascade, a.tile, a.arrange})
         x->setEnabled(v != nullptr);
@@ -345,6 +547,11 @@ void CMainFrame::UpdateCommands()
     a.view3d->setChecked(mode == 2);
     a.multi->setChecked(mode == 3);
     a.setup->setEnabled(v && v->CanFrameSetup());
+    // The title names the active document, as the frame of several
+    // documents does: "Falvora-Tile - name".
+    const QMdiSubWindow* active = m_mdi->activeSubWindow();
+    setWindowTitle(active ? QString(APP_TITLE) + " - " + active->windowTitle()
+                          : QString(APP_TITLE));
 }
 
 }  // namespace tovrelle

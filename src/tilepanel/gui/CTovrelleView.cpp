@@ -54,8 +54,9 @@ CTovrelleView::~CTovrelleView()
 
 void CTovrelleView::OnInitialUpdate()
 {
-    // A further window of a document shares the first one's attachment.
-    if (!m_doc->IsAttached()) {
+    // A further window of a document shares the first one's attachment; a
+    // document that no record named (File New, Open) attaches nothing.
+    if (m_doc->FromRecord() && !m_doc->IsAttached()) {
         m_doc->AttachSharedMemory();
         m_doc->LoadColorTable();
     }

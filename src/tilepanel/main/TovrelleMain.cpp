@@ -1,7 +1,7 @@
 // Tovrelle, the tile panel. Falvora starts it with "-ana" and sends it CMsg
-// records over TCP on 127.0.0.1 at the port of Falvora's profile key
-// "TilePanelPort" (section "Tarqo").
-#include "platform/LinkPorts.h"
+// records over the tile panel link of Falvora's profile: the user's local
+// socket, or TCP on 127.0.0.1 when "TilePanelPort" (section "Tarqo") is set.
+#include "platform/TilePanelLink.h"
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
 #include "platform/gui/QtMessagePresenter.h"
@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,11 @@ int main(int argc, char** argv)
         return 0;
     }
     const platform::Profile falvora("Falvora");
-    tovrelle::CMainFrame frame(platform::TilePanelPort(falvora));
-    frame.show();
+    const platform::LinkEnd end = platform::TilePanelLinkEnd(falvora);
+    std::unique_ptr<tovrelle::CMainFrame> frame =
+        end.IsTcp() ? std::make_unique<tovrelle::CMainFrame>(end.port)
+                    : std::make_unique<tovrelle::CMainFrame>(end.socket);
+    frame->show();
     // Automated start-and-exit checks close the program after a while.
     if (const char* ms = std::getenv("QV_AUTOCLOSE_MS"); ms && *ms)
         QTimer::singleShot(std::atoi(ms), &app, &QApplication::quit);

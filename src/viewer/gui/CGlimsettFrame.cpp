@@ -110,6 +110,15 @@ void CGlimsettFrame::NewDocument()
     SetTitle(folder);
 }
 
+void CGlimsettFrame::ShowFolder(const std::string& folder)
+{
+    // The tree opens at the folder's volume and down to it, as at a start.
+    m_dirView->SetPath(folder);
+    m_dirView->InitialUpdate();
+    m_dataView->SetFolderAndList(folder);
+    SetTitle(folder);
+}
+
 void CGlimsettFrame::SetTitle(const std::string& folder)
 {
     m_title = "[ " + folder + " ] ";

@@ -30,6 +30,8 @@ public:
 
     // The document's part.
     void NewDocument();
+    // Shows another folder in the folder tree and the list (a second start's).
+    void ShowFolder(const std::string& folder);
     void OnFolderSelected(QObject* sender, const std::string& path);
     void OnFileChosen(QObject* sender, const std::string& path);
     void OnExportList();

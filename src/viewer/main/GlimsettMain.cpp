@@ -1,11 +1,13 @@
 // Glimsett, the data-file viewer.
-#include "platform/LocalRequest.h"
 #include "data/DataSettings.h"
+#include "platform/LocalRequest.h"
+#include "platform/MessageReport.h"
 #include "platform/SharedSection.h"
 #include "platform/gui/QtMessagePresenter.h"
 #include "viewer/ProgramArguments.h"
 #include "viewer/ViewerProfile.h"
 #include "viewer/gui/CGlimsettFrame.h"
+#include "viewer/gui/SingleInstance.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -22,12 +24,15 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName("Quorivantel");
     platform::InstallProgramServices("Glimsett");
 
-    // One instance per user: a second start brings the first to the front.
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+    const std::optional<std::string> folder = viewer::GlimsettFolderArgument(args);
+
+    // One instance per user: a second start hands its folder to the first.
     CLocalRequestServer requests("Glimsett");
-    if (requests.Start() == CLocalRequestServer::Listen::AlreadyRunning) {
-        localreq::Send("Glimsett", localreq::kShow, "");
+    if (!viewer::StartSingleInstance(requests, "Glimsett", folder))
         return 0;
-    }
 
     // The preview reads its files into private memory, without a size limit,
     // and shows the Holvex01 region inset as recorded.
@@ -35,20 +40,16 @@ int main(int argc, char** argv)
     SetMaxMemSizeMb(std::numeric_limits<std::int32_t>::max());
     SetDataFullMode(false);
 
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i)
-        args.emplace_back(argv[i]);
-    if (const auto folder = viewer::GlimsettFolderArgument(args))
-        viewer::WriteStartFolder(*folder);
+    // A folder that does not exist is reported and never stored: the viewer
+    // opens on the data root.
+    const std::string missing = folder ? viewer::TakeStartFolderArgument(*folder) : "";
 
     CGlimsettFrame frame;
-    requests.onShow = [&frame] {
-        if (frame.isMinimized())
-            frame.showNormal();
-        frame.raise();
-        frame.activateWindow();
-    };
+    viewer::ServeShowRequests(requests, frame,
+                              [&frame](const std::string& f) { frame.ShowFolder(f); });
     frame.show();
+    if (!missing.empty())
+        QTimer::singleShot(0, &frame, [missing] { msg::Report(missing); });
 
     if (const char* ms = std::getenv("QV_AUTOCLOSE_MS"); ms && *ms)
         QTimer::singleShot(std::atoi(ms), &frame, &QWidget::close);

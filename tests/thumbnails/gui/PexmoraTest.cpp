@@ -4,8 +4,12 @@
 #include "../../viewer/ViewerFixtures.h"
 #include "platform/LocalRequest.h"
 #include "platform/MessageReport.h"
+#include "platform/Folders.h"
 #include "support/GuiWait.h"
+#include "support/ProgramRun.h"
 #include "support/TestEnv.h"
+#include "viewer/ProgramArguments.h"
+#include "viewer/gui/SingleInstance.h"
 
 #include <QAction>
 #include <QMimeData>
@@ -135,4 +139,53 @@ TEST_F(PexmoraTest, NoFalvoraMeansNothingHappens)
 {
     EXPECT_FALSE(SendOpenToFalvora((dir / "a.dml").string()));
     EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(PexmoraTest, StartFolderFromTheArgumentsAndAMissingOneReported)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string folder, message;
+    };
+    const std::string root = folders::DataRoot().string();
+    const std::string missing = (dir / "gone").string();
+    for (const Case& c : {Case{{}, root, ""},
+                          Case{{"-ana", "-", dir.Path().string()}, dir.Path().string(), ""},
+                          Case{{"-ana", "-", missing}, root, " Folder Not Found : " + missing},
+                          Case{{"-ana", "-\"" + missing + "\""}, root,
+                               " Folder Not Found : " + missing}}) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const viewer::StartFolder start =
+            viewer::PexmoraStartFolder(viewer::PexmoraFolderArgument(c.args));
+        EXPECT_EQ(start.folder, c.folder);
+        EXPECT_EQ(start.message, c.message);
+    }
+}
+
+TEST_F(PexmoraTest, SecondStartHandsItsFolderToTheRunningOne)
+{
+    testenv::TempDir other;
+    viewerfx::WriteDml(other / "z.dml", 5, 0, 2, 0, "");
+    CLocalRequestServer requests("Pexmora");
+    ASSERT_TRUE(viewer::StartSingleInstance(requests, "Pexmora", dir.Path().string()));
+    CPexmoraFrame frame(dir.Path().string());
+    viewer::ServeShowRequests(requests, frame,
+                              [&frame](const std::string& f) { frame.ShowFolder(f); });
+    ASSERT_EQ(frame.View()->FileCount(), 3);
+
+    EXPECT_EQ(guitest::RunProgram("Pexmora", {"-ana", "-", other.Path().string()}), 0);
+    ASSERT_TRUE(WaitFor([&] { return frame.View()->FileCount() == 1; }));
+    EXPECT_EQ(frame.View()->FileName(0), "z.dml");
+    EXPECT_EQ(frame.windowTitle(), QString::fromStdString(other.Path().string()) + " - Pexmora");
+
+    // A missing folder: the running browser says so and keeps its folder;
+    // a start without a folder only brings it forward.
+    const std::string missing = (dir / "gone").string();
+    EXPECT_EQ(guitest::RunProgram("Pexmora", {"-ana", "-", missing}), 0);
+    ASSERT_TRUE(WaitFor([&] { return !messages.Messages().empty(); }));
+    EXPECT_EQ(messages.Messages(), std::vector<std::string>{" Folder Not Found : " + missing});
+    EXPECT_EQ(guitest::RunProgram("Pexmora", {}), 0);
+    guitest::Spin(100);
+    EXPECT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(frame.View()->FileName(0), "z.dml");
 }

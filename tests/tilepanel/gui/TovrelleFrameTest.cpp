@@ -1,6 +1,7 @@
-// Tovrelle's main window: listening, receiving records on a real TCP
-// connection, one tile window per measurement, closing and refused
-// connections.
+// Tovrelle's main window: listening, receiving records on a real local or
+// TCP connection, one tile window per measurement, closing and refused
+// connections, connections of other users, the menus with and without a
+// tile window.
 #include "tilepanel/gui/CMainFrame.h"
 
 #include "TileFixture.h"
@@ -13,12 +14,17 @@
 #include "tilepanel/gui/CTovrelleView.h"
 
 #include <QAction>
+#include <QLocalSocket>
 #include <QMdiArea>
+#include <QMenuBar>
+#include <QProcess>
 #include <QMdiSubWindow>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using tiletest::SharedMeasurement;
 using tovrelle::CMainFrame;
@@ -217,4 +223,196 @@ TEST(TovrelleFrame, CommandsFollowTheActiveView)
     action("Multi Wave Display")->trigger();
     EXPECT_FALSE(setup->isEnabled());  // not in Multi wave mode
     EXPECT_FALSE(small->isChecked());
+}
+
+TEST(TovrelleFrame, LocalSocketIsTheUsersOwnAndServesRecords)
+{
+    testenv::ScopedDataRoot root;
+    testenv::ScopedRuntimeFolder runtime;
+    msg::ScopedMessageCapture capture;
+    SharedMeasurement a(8, 6, 2);
+    const std::filesystem::path path = runtime.Path() / "Tovrelle.sock";
+    CMainFrame frame(path);
+    ASSERT_TRUE(frame.Listening());
+    EXPECT_EQ(frame.Port(), 0);
+    // Only the owner may connect: no permission bits for group or others.
+    EXPECT_EQ(std::filesystem::status(path).permissions() &
+                  (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+              std::filesystem::perms::none);
+    QLocalSocket s;
+    s.connectToServer(QString::fromStdString(path.string()));
+    ASSERT_TRUE(s.waitForConnected(5000));
+    const std::vector<std::uint8_t> bytes = a.Msg().Serialize();
+    s.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    s.flush();
+    ASSERT_TRUE(guitest::WaitFor([&] { return frame.FindView(a.info.mappingName) != nullptr; }));
+    EXPECT_TRUE(frame.FindView(a.info.mappingName)->Doc().IsAttached());
+    // A second panel on the same socket cannot listen; the first goes on.
+    capture.Clear();
+    CMainFrame second(path);
+    EXPECT_FALSE(second.Listening());
+    EXPECT_EQ(capture.Messages(), std::vector<std::string>{"ソケット作成失敗"});
+    // The peer leaving removes its connection.
+    s.disconnectFromServer();
+    EXPECT_TRUE(guitest::WaitFor([&] { return frame.ClientCount() == 0; }));
+}
+
+TEST(TovrelleFrame, TcpConnectionsOfAnotherUserAreClosedUnread)
+{
+    testenv::ScopedDataRoot root;
+    testenv::ScopedRuntimeFolder runtime;
+    msg::ScopedMessageCapture capture;
+    SharedMeasurement a(8, 6, 2);
+    CMainFrame frame(0);
+    ASSERT_TRUE(frame.Listening());
+    const std::vector<std::uint8_t> bytes = a.Msg().Serialize();
+    if (::geteuid() == 0) {
+        // Another local user sends a valid record: nothing of it is shown.
+        std::string hex;
+        for (std::uint8_t b : bytes) hex += QString::asprintf("%02x", b).toStdString();
+        QProcess stranger;
+        stranger.start("setpriv",
+                       {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3",
+                        "-c",
+                        QString("import socket,time\n"
+                                "s=socket.create_connection(('127.0.0.1',%1))\n"
+                                "s.sendall(bytes.fromhex('%2'))\n"
+                                "time.sleep(3)\n")
+                            .arg(frame.Port())
+                            .arg(QString::fromStdString(hex))});
+        ASSERT_TRUE(stranger.waitForStarted(5000));
+        ASSERT_TRUE(guitest::WaitFor([&] { return frame.RefusedCount() == 1; }, 10000))
+            << stranger.readAllStandardError().toStdString();
+        guitest::Spin(300);
+        EXPECT_TRUE(frame.Views().empty());
+        EXPECT_EQ(frame.ClientCount(), 0);
+        stranger.kill();
+        stranger.waitForFinished(5000);
+    }
+    // The panel's own user is served.
+    Sender s(frame.Port());
+    s.Send(bytes);
+    ASSERT_TRUE(guitest::WaitFor([&] { return frame.FindView(a.info.mappingName) != nullptr; }));
+    EXPECT_EQ(frame.RefusedCount(), ::geteuid() == 0 ? 1 : 0);
+}
+
+namespace {
+
+// The menu bar as text: "menu: item, item, -, ..." per menu ("-" a
+// separator, "(off)" a disabled item, the shortcut after a tab).
+std::vector<std::string> MenuText(QMainWindow& w)
+{
+    std::vector<std::string> menus;
+    for (QAction* m : w.menuBar()->actions()) {
+        std::string line = m->text().toStdString() + ":";
+        for (QAction* x : m->menu()->actions()) {
+            if (!x->isVisible())
+                continue;
+            line += " ";
+            if (x->isSeparator()) {
+                line += "-";
+                continue;
+            }
+            line += x->text().toStdString();
+            if (!x->shortcut().isEmpty())
+                line += "\t" + x->shortcut().toString().toStdString();
+            if (!x->isEnabled())
+                line += "(off)";
+        }
+        menus.push_back(line);
+    }
+    return menus;
+}
+
+}  // namespace
+
+TEST(TovrelleFrame, MenusWithoutAndWithATileWindow)
+{
+    testenv::ScopedDataRoot root;
+    testenv::ScopedRuntimeFolder runtime;
+    msg::ScopedMessageCapture capture;
+    const std::vector<std::string> empty{
+        "&File: &New\tCtrl+N &Open...\tCtrl+O - P&rint Setup... - Recent File(off) - E&xit",
+        "&View: &Toolbar &Status Bar", "&Help: Falvora-Tile Version Information"};
+    SharedMeasurement a(8, 6, 2);
+    {
+        CMainFrame frame(0);
+        EXPECT_EQ(MenuText(frame), empty);
+        EXPECT_EQ(frame.windowTitle(), "Falvora-Tile");
+
+        frame.ShowReceivedData(a.Msg());
+        EXPECT_EQ(MenuText(frame),
+                  (std::vector<std::string>{
+                      "&File: &Close &Save\tCtrl+S Save &As... - &Print...\tCtrl+P Print Pre&view "
+                      "P&rint Setup... - E&xit",
+                      "&View: Large size Image Small size Image 3D Image Multi Wave Display Frame "
+                      "setup - &Toolbar &Status Bar",
+                      "&Window: &New Window &Cascade &Tile &Arrange Icons",
+                      "&Help: Falvora-Tile Version Information"}));
+        EXPECT_EQ(frame.windowTitle(), QString("Falvora-Tile - ") + a.info.mappingName.c_str());
+
+        // The last window closed: the short menus again, the measurement's
+        // name now among the recent files.
+        frame.Mdi()->closeAllSubWindows();
+        ASSERT_TRUE(guitest::WaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return MenuText(frame).size() == 3;
+        }));
+        const std::string recent = "&1 " + a.info.mappingName;
+        EXPECT_EQ(MenuText(frame)[0],
+                  "&File: &New\tCtrl+N &Open...\tCtrl+O - P&rint Setup... - " + recent + " - E&xit");
+        EXPECT_EQ(frame.windowTitle(), "Falvora-Tile");
+
+        // New: an empty window that attaches nothing and says nothing.
+        capture.Clear();
+        for (QAction* x : frame.menuBar()->actions()[0]->menu()->actions())
+            if (x->text() == "&New")
+                x->trigger();
+        ASSERT_EQ(frame.Views().size(), 1u);
+        EXPECT_FALSE(frame.Views()[0]->Doc().IsAttached());
+        EXPECT_TRUE(capture.Messages().empty()) << capture.Messages().front();
+        EXPECT_EQ(frame.windowTitle(), "Falvora-Tile - TovP1");
+        EXPECT_EQ(MenuText(frame).size(), 4u);
+    }
+    // The recent files are kept for the next start; a recent file opens its
+    // window (empty: the panel reads no file).
+    CMainFrame next(0);
+    ASSERT_EQ(next.RecentFiles(), std::vector<std::string>{a.info.mappingName});
+    next.OpenDocumentFile(a.info.mappingName);
+    ASSERT_EQ(next.Views().size(), 1u);
+    EXPECT_NE(next.FindView(a.info.mappingName), nullptr);
+    next.OpenDocumentFile(a.info.mappingName);
+    EXPECT_EQ(next.Views().size(), 1u);
+}
+
+TEST(TovrelleFrame, APanelIsDrawnOncePerChangeNotPerActivationOfTheProgram)
+{
+    testenv::ScopedDataRoot root;
+    testenv::ScopedRuntimeFolder runtime;
+    msg::ScopedMessageCapture capture;
+    SharedMeasurement a(8, 6, 40), b(8, 6, 2);
+    CMainFrame frame(0);
+    frame.ShowReceivedData(a.Msg());
+    CTovrelleView* va = frame.FindView(a.info.mappingName);
+    ASSERT_NE(va, nullptr);
+    va->OnMultiWave();
+    const qint64 drawn = va->Panel().cacheKey();
+    QMdiSubWindow* sub = frame.Mdi()->activeSubWindow();
+    ASSERT_NE(sub, nullptr);
+    // The program loses and regains the focus: the area deactivates and
+    // activates the same tile window again; its panel stays as drawn.
+    emit frame.Mdi()->subWindowActivated(nullptr);
+    emit frame.Mdi()->subWindowActivated(sub);
+    EXPECT_EQ(va->Panel().cacheKey(), drawn);
+    // A new record for it is drawn once with its new settings.
+    CMsg again = a.Msg();
+    again.m_info1.waveGain = 77;
+    frame.ShowReceivedData(again);
+    EXPECT_NE(va->Panel().cacheKey(), drawn);
+    EXPECT_EQ(va->Doc().m_info1.waveGain, 77);
+    // Another window coming forward and back draws each afresh.
+    frame.ShowReceivedData(b.Msg());
+    const qint64 before = va->Panel().cacheKey();
+    frame.Mdi()->setActiveSubWindow(sub);
+    EXPECT_NE(va->Panel().cacheKey(), before);
 }

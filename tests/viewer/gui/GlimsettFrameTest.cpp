@@ -3,14 +3,18 @@
 #include "../ViewerFixtures.h"
 #include "data/GainInfo.h"
 #include "platform/Folders.h"
+#include "platform/LocalRequest.h"
 #include "platform/MessageReport.h"
 #include "platform/SharedSection.h"
 #include "support/GuiWait.h"
+#include "support/ProgramRun.h"
 #include "support/TestEnv.h"
+#include "viewer/ProgramArguments.h"
 #include "viewer/ViewerProfile.h"
 #include "viewer/gui/CDataView.h"
 #include "viewer/gui/CDirView.h"
 #include "viewer/gui/CGlimsettView.h"
+#include "viewer/gui/SingleInstance.h"
 #include "viewer/gui/ViewerDialogs.h"
 
 #include <QApplication>
@@ -271,4 +275,60 @@ TEST_F(GlimsettTest, HeaderWindowsAndDeleteOfTheSelectedRows)
     EXPECT_EQ(messages.Messages()[0], "Delete OK? \n" + (data / "a.dml").string() + "\n");
     const auto left = ListedNames(list);
     EXPECT_EQ(std::count(left.begin(), left.end(), "a.dml"), 0);
+}
+
+TEST_F(GlimsettTest, StartFolderArgumentIsStoredOnlyWhenItExists)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string shown;    // the caption's folder
+        std::string message;  // "" when none
+    };
+    const std::string root_ = folders::DataRoot().string();
+    const std::string missing = (data / "gone").string();
+    for (const Case& c : {Case{{"-ana", "-", (data / "sub").string()}, (data / "sub").string(), ""},
+                          Case{{"-ana", "-", missing}, root_, " Folder Not Found : " + missing},
+                          Case{{"-ana", "-", (data / "b.dml").string()}, root_,
+                               " Folder Not Found : " + (data / "b.dml").string()}}) {
+        SCOPED_TRACE(c.args.back());
+        viewer::WriteStartFolder(data.string());
+        const auto folder = viewer::GlimsettFolderArgument(c.args);
+        ASSERT_TRUE(folder);
+        EXPECT_EQ(viewer::TakeStartFolderArgument(*folder), c.message);
+        EXPECT_EQ(viewer::ReadStartFolder(), c.shown);
+        CGlimsettFrame frame;
+        EXPECT_EQ(frame.DocumentTitle(), "[ " + c.shown + " ] ");
+        frame.close();
+        // What the next start opens: never the missing folder.
+        EXPECT_EQ(viewer::ReadStartFolder(), c.shown);
+    }
+}
+
+TEST_F(GlimsettTest, SecondStartHandsItsFolderToTheRunningOne)
+{
+    testenv::ScopedRuntimeFolder runtime;
+    CLocalRequestServer requests("Glimsett");
+    ASSERT_TRUE(viewer::StartSingleInstance(requests, "Glimsett", data.string()));
+    CGlimsettFrame frame;
+    viewer::ServeShowRequests(requests, frame,
+                              [&frame](const std::string& f) { frame.ShowFolder(f); });
+    auto secondStart = [](const std::string& folder) {
+        return guitest::RunProgram("Glimsett", {"-ana", "-", folder});
+    };
+
+    EXPECT_EQ(secondStart((data / "sub").string()), 0);
+    ASSERT_TRUE(guitest::WaitFor(
+        [&] { return frame.DocumentTitle() == "[ " + (data / "sub").string() + " ] "; }));
+    EXPECT_EQ(frame.DataView()->Folder(), (data / "sub").string());
+    EXPECT_EQ(frame.DirView()->Tree()->currentItem()->text(0), "sub");
+    EXPECT_TRUE(messages.Messages().empty());
+
+    // A folder that does not exist: the running one says so and keeps its own.
+    const std::string missing = (data / "gone").string();
+    EXPECT_EQ(secondStart(missing), 0);
+    ASSERT_TRUE(guitest::WaitFor([&] { return !messages.Messages().empty(); }));
+    EXPECT_EQ(messages.Messages(), std::vector<std::string>{" Folder Not Found : " + missing});
+    EXPECT_EQ(frame.DataView()->Folder(), (data / "sub").string());
+    frame.close();
+    EXPECT_EQ(viewer::ReadStartFolder(), (data / "sub").string());
 }
