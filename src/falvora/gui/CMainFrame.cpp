@@ -136,6 +136,8 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     };
     connect(m_view, &CTarqoView::documentStarted, this, openCanvasMap);
     openCanvasMap();
+    // The first document's title, as New and Open show theirs.
+    CCanvasDocument::Of(*m_view).ShowTitle();
     m_idleTimer = new QTimer(this);
     m_idleTimer->setInterval(300);
     connect(m_idleTimer, &QTimer::timeout, this, [this] { UpdateCommandStates(); });
