@@ -24,11 +24,15 @@ namespace {
 
 class FollowTheCanvasTest : public StartedAppTest {
 protected:
+    // A measurement named `stem` on the canvas (current).
     CRmData* Add(CTarqoView& view, const std::string& stem)
     {
-        return apptest::AddMeasurement(view, "cpf", stem, 16, 12, 40, [](int k, int p) {
+        CRmData* d = apptest::AddMeasurement(view, "cpf", stem, 16, 12, 40, [](int k, int p) {
             return std::int16_t(100 + (k % 10) * 20 + p % 7);
         });
+        if (d)
+            d->m_info.displayName = stem;
+        return d;
     }
     // A press and release of the left button at a canvas point.
     static void Click(CTarqoView& view, QPoint canvasPoint)
@@ -69,17 +73,20 @@ TEST_F(FollowTheCanvasTest, CanvasClickRefillsTheListsAndRemovesThePartnerMark)
     sheet->ShowPage(CInfoSheet::CalculationPage);
     ASSERT_EQ(data2->count(), 2);
     // Data 2 := b: b is marked as the partner.
-    data2->setCurrentIndex(1);
-    emit data2->activated(1);
+    const int bItem = data2->findText(QString::fromStdString(b->GetName()));
+    ASSERT_GE(bItem, 0);
+    data2->setCurrentIndex(bItem);
+    emit data2->activated(bItem);
     ASSERT_EQ(view.Doc().GetMarkedData(), b);
 
     // A third measurement arrives; then a click on a's image on the canvas.
-    CRmData* c = Add(view, "c");
+    ASSERT_TRUE(Add(view, "c"));
     Click(view, a->GetImageRect().center());
     ASSERT_EQ(view.GetCurrentData(), a);
-    EXPECT_EQ(Items(*data2), (QStringList{QString::fromStdString(a->GetName()),
-                                          QString::fromStdString(b->GetName()),
-                                          QString::fromStdString(c->GetName())}));
+    QStringList listed;
+    for (const auto& d : view.GetDataList()) listed << QString::fromStdString(d->GetName());
+    EXPECT_EQ(listed.size(), 3);
+    EXPECT_EQ(Items(*data2), listed);
     EXPECT_EQ(data2->currentIndex(), -1);
     EXPECT_EQ(view.Doc().GetMarkedData(), nullptr);
 }

@@ -53,7 +53,7 @@ TEST_F(SidePanelLinksTest, MenuMovieShowsTheControlPageAndAllDataIsOneFlag)
     sheet->ShowPage(CInfoSheet::FileListPage);
     ASSERT_TRUE(frame.OnCommand(ID_MOVIE_START));
     ASSERT_TRUE(movie.IsRunning());
-    EXPECT_EQ(sheet->currentWidget(), &control);
+    EXPECT_EQ(sheet->currentWidget(), sheet->GetPage(CInfoSheet::ControlPage));
     EXPECT_EQ(control.movieButton->text(), "stop");
     ASSERT_TRUE(frame.OnCommand(ID_MOVIE_STOP));
     EXPECT_FALSE(movie.IsRunning());
