@@ -14,6 +14,7 @@
 #include "data/FrameStoreTarget.h"
 #include "data/GsdReader.h"
 #include "data/UnsavedData.h"
+#include "data/InformationLines.h"
 #include "platform/AtomicFile.h"
 #include "platform/ByteRecord.h"
 #include "platform/Folders.h"
@@ -431,9 +432,7 @@ static std::int32_t WriteGsdPair(CRmData& d, GsdWriter kind, const std::string& 
             lines.push_back("Dual Division(Intensity)");
         else if (d.m_dualMode == 3)
             lines.push_back(text::FormatC("Dual Division(%%)"));
-        lines.push_back(text::FormatC("Adjustment Pos =(%g,%g)", d.m_dualAdjX, d.m_dualAdjY));
-        lines.push_back(text::FormatC("Adjustment Rotation =%g", d.m_dualRotation));
-        lines.push_back(text::FormatC("Adjustment Gain =%g", d.m_dualGain));
+        AppendAdjustmentLines(lines, d);
     }
     if (kind != GsdWriter::Original && !d.m_history.empty()) {
         lines.push_back(kHistoryMarker);

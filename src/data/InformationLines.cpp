@@ -32,13 +32,20 @@ std::vector<std::string> InformationLines(CRmData* data)
             default:
                 break;
         }
-        lines.push_back(FormatC("Adjustment Pos =(%g,%g)", data->m_dualAdjX, data->m_dualAdjY));
-        lines.push_back(FormatC("Adjustment Rotation =%g", data->m_dualRotation));
-        lines.push_back(FormatC("Adjustment Gain =%g", data->m_dualGain));
+        AppendAdjustmentLines(lines, *data);
     }
     lines.push_back(std::string(34, '='));
     std::vector<std::string> header;
     data->GetHeaderText(header);
     lines.insert(lines.end(), header.begin(), header.end());
     return lines;
+}
+
+void AppendAdjustmentLines(std::vector<std::string>& lines, const CRmData& d)
+{
+    // Adding +0.0 turns -0.0 into +0.0 and leaves every other value as it is.
+    auto value = [](double v) { return v + 0.0; };
+    lines.push_back(FormatC("Adjustment Pos =(%g,%g)", value(d.m_dualAdjX), value(d.m_dualAdjY)));
+    lines.push_back(FormatC("Adjustment Rotation =%g", value(d.m_dualRotation)));
+    lines.push_back(FormatC("Adjustment Gain =%g", value(d.m_dualGain)));
 }

@@ -3,6 +3,8 @@
 #include "export/ExportText.h"
 
 #include "data/CRmData.h"
+#include "derive/Creators.h"
+#include "derive/Derivation.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
@@ -308,6 +310,24 @@ bool ImportAnalogCsv(CRmData& d, const std::string& path, const AnalogImportSett
     d.m_analogLayout.samplesPerFrame = std::int16_t(spf);
     d.m_analogLayout.frameCount = std::uint16_t(frames);
     return true;
+}
+
+std::unique_ptr<CRmData> MakeAnalogImportCopy(const CRmData& source,
+                                              const std::vector<const CRmData*>& dataList)
+{
+    auto made = derive::RunDerivation(source, source.GetName() + "_anaImport",
+                                      derive::DescribeDataList(dataList),
+                                      [](CRmData& m, const CRmData& s) { return derive::CreateCopyData(m, s); });
+    if (!made) {
+        msg::Report("Error[DLG 657]: can not create new data! ");
+        return nullptr;
+    }
+    made->m_state = DATA_STATE_DERIVED;
+    const std::string& p = source.GetPath();
+    const std::size_t dot = p.rfind('.');
+    made->SetPath(dot == std::string::npos ? p + "_anaImport"
+                                           : p.substr(0, dot) + "_anaImport." + p.substr(dot + 1));
+    return made;
 }
 
 }  // namespace exporting

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,5 +57,13 @@ std::int32_t AnalogImportSamplesPerFrame(float dt, float s);
 // channels stay as they were), RM 0372 (memory: no channels afterwards).
 // true when the channels were replaced.
 bool ImportAnalogCsv(CRmData& data, const std::string& path, const AnalogImportSettings& s);
+
+// The new measurement the import fills: a copy of `source` (frames,
+// background, analog data) named "<display name>_anaImport" with the counter
+// of derived names, state derived, path = the source's path with
+// "_anaImport" before its extension. Null after "Error[DLG 657]: can not
+// create new data! ".
+std::unique_ptr<CRmData> MakeAnalogImportCopy(const CRmData& source,
+                                              const std::vector<const CRmData*>& dataList);
 
 }  // namespace exporting

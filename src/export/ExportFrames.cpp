@@ -19,4 +19,10 @@ std::vector<std::int32_t> ExportFrameList(const RmInfoBlock& info, const RmGeome
 
 std::vector<std::int32_t> ExportFrameListOf(const CRmData& d) { return ExportFrameList(d.m_info, d.m_geometry); }
 
+std::int32_t CurrentImageFrame(const CRmData& d)
+{
+    const std::int32_t k = std::clamp(d.m_info.cursorCount, 1, 8);
+    return d.m_info.frameCursors[std::size_t(k - 1)];
+}
+
 }  // namespace exporting

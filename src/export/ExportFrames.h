@@ -17,4 +17,8 @@ namespace exporting {
 std::vector<std::int32_t> ExportFrameList(const RmInfoBlock& info, const RmGeometry& geometry);
 std::vector<std::int32_t> ExportFrameListOf(const CRmData& data);
 
+// The frame the measurement's current image shows (the frame cursor of the
+// current image number).
+std::int32_t CurrentImageFrame(const CRmData& data);
+
 }  // namespace exporting

@@ -12,7 +12,8 @@
 #include "canvas/CRmWave.h"
 #include "canvas/ColorTableFile.h"
 #include "data/CRmData.h"
-#include "platform/Folders.h"
+#include "platform/MessageReport.h"
+#include "view/DataNaming.h"
 #include "processing/CalcOperation.h"
 
 #include <QFont>
@@ -39,7 +40,7 @@ const std::vector<ParamInfo> kRenderParams = {
     {"smooth", "", "1: smooth zoom (\"interpolation\")"},
     {"time", "0", "1: the frame time written into each image"},
     {"corner", "0", "corner of the time text: 0 left-top, 1 left-bottom, 2 right-top, 3 right-bottom"},
-    {"colors", "", "colour table file (default: setup/color.csv when present)"},
+    {"colors", "", "colour table file (default: the application's)"},
 };
 
 std::vector<ParamInfo> Join(std::initializer_list<std::vector<ParamInfo>> lists)
@@ -82,16 +83,17 @@ void PrepareRendering(OperationContext& ctx)
     }
     if (p.Given("smooth"))
         d.m_info.interpolation = p.Int("smooth") != 0;
-    const std::string colors =
-        p.Given("colors") ? p.Text("colors") : (folders::SetupFolder() / "color.csv").string();
-    ColorTable table = d.m_palette;
-    if (ColorTableFile::Read(colors, table))
-        d.m_palette = table;
-    else if (p.Given("colors"))
-        throw UsageError("colors: cannot read " + colors);
     if (!d.GetMainImage())
         d.AddImage();
+    // The images take the application's colour table, or the file given.
     d.ApplyColorTable();
+    if (p.Given("colors")) {
+        ColorTable table = d.m_palette;
+        if (!ColorTableFile::Read(p.Text("colors"), table))
+            throw UsageError("colors: cannot read " + p.Text("colors"));
+        d.m_palette = table;
+        for (const auto& img : d.m_images) img->SetPalette(table);
+    }
 }
 
 QFont TextFont()
@@ -259,9 +261,11 @@ void RegisterExportOperations(processing::OperationRegistry& r)
                         return Wrote(ctx, ok, path);
                     }});
     r.Add(Operation{"export-image-csv", "one frame as background, image data and ratio tables",
-                    {{"frame", "0", "the frame"}, Output("csv", "output (default: IN's stem + -<frame>frm.csv)")},
+                    {{"frame", "", "the frame (default: the frame the current image shows)"},
+                     Output("csv", "output (default: IN's stem + -<frame>frm.csv)")},
                     true, false, 0, [](OperationContext& ctx) {
-                        const std::int32_t f = ctx.params.Int("frame");
+                        const std::int32_t f =
+                            ctx.params.Given("frame") ? ctx.params.Int("frame") : CurrentImageFrame(*ctx.data);
                         const std::string path = ctx.OutputPath("csv", "-" + std::to_string(f) + "frm.csv");
                         return Wrote(ctx, ExportImageCsv(*ctx.data, f, path), path);
                     }});
@@ -277,7 +281,9 @@ void RegisterExportOperations(processing::OperationRegistry& r)
                         const std::string path = ctx.OutputPath("csv", "-ADCwave.csv");
                         return Wrote(ctx, ExportAdcWaveCsv(*ctx.data, path), path);
                     }});
-    r.Add(Operation{"import-analog-csv", "replaces the analog channels with the columns of a CSV file",
+    r.Add(Operation{"import-analog-csv",
+                    "a copy named \"<display name>_anaImport\" whose analog channels are the columns "
+                    "of a CSV file",
                     {{"file", "", "the CSV file", true},
                      {"sampling", "", "ms between two rows (default: the sampling time)"},
                      {"rows", "", "rows to read (default: the frame count)"},
@@ -285,21 +291,57 @@ void RegisterExportOperations(processing::OperationRegistry& r)
                      {"start-row", "3", "first row read, from 1"},
                      {"start-column", "1", "first column read, from 1"}},
                     true, true, 0, [](OperationContext& ctx) {
-                        CRmData& d = *ctx.data;
+                        const CRmData& source = *ctx.data;
                         const processing::ParamValues& p = ctx.params;
                         AnalogImportSettings s;
-                        s.samplingTime = p.Given("sampling") ? p.Float("sampling") : d.m_geometry.samplingTime;
-                        s.rows = p.Given("rows") ? p.Int("rows") : d.m_geometry.frameCount;
-                        s.channels = p.Given("channels") ? p.Int("channels") : d.m_analogLayout.channelCount;
+                        s.samplingTime = p.Given("sampling") ? p.Float("sampling") : source.m_geometry.samplingTime;
+                        s.rows = p.Given("rows") ? p.Int("rows") : source.m_geometry.frameCount;
+                        s.channels = p.Given("channels") ? p.Int("channels") : source.m_analogLayout.channelCount;
                         s.startRow = p.Int("start-row");
                         s.startColumn = p.Int("start-column");
                         if (!(s.samplingTime > 0) || s.rows < 0 || s.rows > (1 << 24) || s.channels < 1 ||
                             s.channels > 256)
                             throw UsageError("sampling > 0, rows up to 2^24, channels 1..256");
-                        const bool ok = ImportAnalogCsv(d, p.Text("file"), s);
-                        ctx.results["channels"] = d.m_analogLayout.channelCount;
-                        ctx.results["samplesPerFrame"] = d.m_analogLayout.samplesPerFrame;
+                        auto made = MakeAnalogImportCopy(source, {&source});
+                        if (!made)
+                            return OperationStatus::Failed;
+                        const bool ok = ImportAnalogCsv(*made, p.Text("file"), s);
+                        ctx.results["name"] = QString::fromStdString(made->GetName());
+                        ctx.results["path"] = QString::fromStdString(made->GetPath());
+                        ctx.results["channels"] = made->m_analogLayout.channelCount;
+                        ctx.results["samplesPerFrame"] = made->m_analogLayout.samplesPerFrame;
+                        // The new measurement takes the place of the loaded one, also
+                        // when the import failed (it then keeps the copied channels).
+                        ctx.replacement = std::move(made);
                         return ok ? OperationStatus::Done : OperationStatus::Failed;
+                    }});
+    r.Add(Operation{"export-bmp",
+                    "the main image as the canvas shows it (frame cursor 1), one 24-bit BMP (\"BMP export\")",
+                    Join({{kRenderParams[0], kRenderParams[1], kRenderParams[4],
+                           Output("bmp", "output (default: IN's stem + -<frame>frm.bmp)")}}),
+                    true, false, 0, [](OperationContext& ctx) {
+                        CRmData& d = *ctx.data;
+                        PrepareRendering(ctx);
+                        if (CRmImg* img = d.GetMainImage())
+                            img->SetFrameFromList(d.m_info, 1);
+                        const std::string path =
+                            ctx.OutputPath("bmp", "-" + std::to_string(d.m_info.frameCursors[0]) + "frm.bmp");
+                        if (!ExportImageBmp(d, d.GetMainImage(), path)) {
+                            msg::Report("Error[VIEW 0177]: BMP File Open Error");
+                            return OperationStatus::Failed;
+                        }
+                        ctx.filesWritten.push_back(path);
+                        return OperationStatus::Done;
+                    }});
+    r.Add(Operation{"save-frame-range",
+                    "the display range (start to end, every frame, the ROI) as a new .gsd (\"Partial Save\")",
+                    {Output("file", "output (default: IN's stem + _<start>_<end>frm.gsd)")},
+                    true, false, 0, [](OperationContext& ctx) {
+                        CRmData& d = *ctx.data;
+                        const std::string suffix = FrameRangeFileName(d).substr(
+                            view::PathWithoutExtension(d.GetPath()).size());
+                        const std::string path = ctx.OutputPath("file", suffix);
+                        return Wrote(ctx, d.SaveGsdFrameRange(path) == 1, path);
                     }});
 }
 

@@ -198,6 +198,18 @@ bool ExportImageSequence(CRmData& d, const std::string& base, std::int32_t forma
     return true;
 }
 
+bool ExportImageBmp(const CRmData& d, const CRmImg* image, const std::string& path)
+{
+    if (!image)
+        return false;
+    return (d.m_info.interpolation ? image->GetZoomedBitmap() : image->GetBitmap()).WriteBmp(path);
+}
+
+std::string ImageBmpFileName(const CRmData& d)
+{
+    return view::PathWithoutExtension(d.GetPath()) + text::FormatC("-%dfrm.bmp", CurrentImageFrame(d));
+}
+
 std::string SequenceFileName(const std::string& base, std::int32_t frame, const std::string& ext)
 {
     return base + text::FormatC("-%05dfrm.", frame) + ext;

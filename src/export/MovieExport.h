@@ -12,6 +12,7 @@
 #include <string>
 
 class CRmData;
+class CRmImg;
 class QFont;
 
 namespace exporting {
@@ -32,11 +33,27 @@ bool ExportMultiTiff(CRmData& data, const std::string& path, bool displayTime, s
                      const QFont& font);
 
 // One BMP (format 0) or JPEG (1) file per export frame, named
+// "BMP export": the image as the canvas shows it now (its smooth-zoom picture
+// when smooth zoom is on), not rendered again, as one 24-bit BMP. False when
+// there is no image or the file cannot be written (the caller reports it).
+bool ExportImageBmp(const CRmData& data, const CRmImg* image, const std::string& path);
+// Its proposed name: "<data path without extension>-<frame>frm.bmp" with the
+// frame the current image shows.
+std::string ImageBmpFileName(const CRmData& data);
+
 // "<base>-%05dfrm.<ext>". On success `statusText` names the first and the
 // last file of the range joined by " ... ".
 bool ExportImageSequence(CRmData& data, const std::string& basePath, std::int32_t format,
                          bool displayTime, std::int32_t corner, const QFont& font,
                          std::string& statusText);
+
+// "BMP export": the image as the canvas shows it now (its smooth-zoom picture
+// when smooth zoom is on), not rendered again, as one 24-bit BMP. False when
+// there is no image or the file cannot be written (the caller reports it).
+bool ExportImageBmp(const CRmData& data, const CRmImg* image, const std::string& path);
+// Its proposed name: "<data path without extension>-<frame>frm.bmp" with the
+// frame the current image shows.
+std::string ImageBmpFileName(const CRmData& data);
 
 // "<base>-%05dfrm.<ext>".
 std::string SequenceFileName(const std::string& base, std::int32_t frame, const std::string& ext);

@@ -276,3 +276,19 @@ def test_dual_record_in_header_and_threads(tmp_path):
         _, many, mb = run(tmp_path, d1, op, d2, *args)
         _, one, ob = run(tmp_path, d1, op, d2, *args, threads=1)
         assert np.array_equal(many, one) and np.array_equal(mb, ob)
+
+
+def test_header_never_writes_a_negative_zero(tmp_path):
+    # The creators store shift x = -X and rotation = -R: an alignment of
+    # zero gives -0, which the header writes as 0.
+    b = RNG.integers(500, 3000, (H, W)).astype(np.int16)
+    f = RNG.integers(-300, 300, (F, H, W)).astype(np.int16)
+    d1 = write(tmp_path / "a.gsd", b, f)
+    d2 = write(tmp_path / "b.gsd", b, f[::-1])
+    for op in ("add-sub-data", "division-data"):
+        out = tmp_path / f"{op}.gsd"
+        run(tmp_path, d1, op, d2, "y=-0", out=out)
+        lines = gsd.gsh_lines(out.with_suffix(".gsh"))
+        assert "Adjustment Pos =(0,0)" in lines, lines
+        assert "Adjustment Rotation =0" in lines
+        assert not [line for line in lines if "-0" in line and line.startswith("Adjustment")]

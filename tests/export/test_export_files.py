@@ -152,7 +152,12 @@ def test_rendered_tiff_avi_and_pictures_agree(tmp_path, real):
         assert bmp.mode == ("L" if real else "RGB")
         assert (np.asarray(bmp.convert("RGB")) == pages[j]).all()
         jpg = np.asarray(Image.open(tmp_path / f"img-{k:05d}frm.jpg").convert("RGB"), dtype=float)
-        assert np.abs(jpg - pages[j]).mean() <= 3
+        # The colour pictures (the application's colour table) have sharper
+        # edges than the grey ones: a JPEG stays within a few levels of its
+        # own frame and is nearer to it than to the other frames.
+        errors = [np.abs(jpg - page).mean() for page in pages]
+        assert errors[j] <= (3 if real else 6)
+        assert errors[j] == min(errors)
 
 
 def tcnst(v, n):
@@ -223,4 +228,38 @@ def test_analog_csv_round_trip(tmp_path):
     rc, res, text, err = rr.rmcalc(tmp_path, path, out, "import-analog-csv", f"file={tmp_path / 'ana.csv'}",
                                    "sampling=0.5", "rows=24", "channels=3", "start-column=2")
     assert rc == 0, text + err
-    assert res["steps"][0]["results"] == {"channels": 3, "samplesPerFrame": 4}
+    assert res["steps"][0]["results"]["channels"] == 3
+    assert res["steps"][0]["results"]["samplesPerFrame"] == 4
+
+
+def test_analog_import_makes_a_new_anaimport_measurement(tmp_path):
+    fr = (np.arange(5 * 3 * 4).reshape(5, 3, 4) + 100).astype(np.int16)
+    samples = (np.arange(2 * 5 * 1).reshape(2, 5, 1) * 11 - 20).astype(np.int16)
+    path = tmp_path / "a.gsd"
+    gsd.write_gsd(path, gsd.make_geometry(4, 3, 5), {"channelCount": 2, "samplesPerFrame": 1, "frameCount": 5},
+                  gsd.default_info(endFrame=4, title="a", displayName="a"), np.zeros((3, 4), np.int16), fr,
+                  samples=samples, gsh_path=str(path.with_suffix(".gsh")))
+    gsd.write_gsh(path.with_suffix(".gsh"), ["Falvora Version 16.04.20"])
+    before = path.read_bytes()
+    csv = tmp_path / "in.csv"
+    csv.write_bytes(b"head\r\nhead\r\n" + b"".join(b"%d,%d\r\n" % (7 * r, -3 * r) for r in range(5)))
+
+    out = tmp_path / "b.gsd"
+    rc, res, text, err = rr.rmcalc(tmp_path, path, out, "import-analog-csv", f"file={csv}")
+    assert rc == 0, text + err
+    results = res["steps"][0]["results"]
+    # rmcalc gives a loaded measurement a display name of its own (a process
+    # unique one, as its shared sections): "<that name>_anaImport".
+    assert results["name"].endswith("a_anaImport")
+    assert results["path"] == str(tmp_path / "a_anaImport.gsd")
+    made = gsd.read_gsd(out)  # saved under OUT's name
+    assert (made["frames"] == fr).all()
+    assert made["analog"][:, :, 0].tolist() == [[7 * r for r in range(5)], [-3 * r for r in range(5)]]
+    assert path.read_bytes() == before  # the loaded measurement is not changed
+
+    # A failed import still leaves the new measurement, with the copied channels.
+    rc, res, text, err = rr.rmcalc(tmp_path, path, out, "import-analog-csv", f"file={tmp_path / 'none.csv'}")
+    assert rc == 1
+    assert any("RM 0370" in m for m in res["messages"])
+    assert res["steps"][0]["results"]["name"].endswith("a_anaImport")
+    assert (gsd.read_gsd(out)["analog"] == samples).all()

@@ -17,19 +17,34 @@
 //   --save-hst FILE   writes the final history as a .hst file
 //   --no-save         OUT is not written
 //   --max-mem MB, --limit2048, --camera N, --thin START,END,STEP   as rmdump
+//   What the Control page sets, applied after loading (and --roi):
+//   --range START,END the display range (start and end frame)
+//   --frame N         the frame the main image shows (frame cursor 1, made
+//                     the active cursor)
+//   --threshold T     the superimpose threshold (0..128, the page's bar)
+//   --invert 0|1      the page's "inverse" (polarity of the display)
+//   --sampling MS     the sampling time in ms, a relabel as "Edit sampling
+//                     time" makes it (the frames stay as they are)
+// The application's colour table is loaded as Falvora loads it at start
+// (the file the profile's "ColorName" names, else setup/color.csv), so that
+// pictures and movies have the same colours as in the program.
 //   --list            every operation with its parameters and defaults (JSON)
 //   --hst-text FILE   prints the text "Hist Load" shows for FILE
 // Exit code 0 when everything succeeded, 1 when a step was refused or failed
 // (or IN could not be loaded, or OUT not saved), 2 for a usage error.
 #include "Operations.h"
 
+#include "canvas/ColorTableFile.h"
 #include "data/CRmData.h"
 #include "data/DataDialogs.h"
 #include "data/DataSettings.h"
+#include "platform/Folders.h"
 #include "platform/MessageReport.h"
+#include "platform/Profile.h"
 #include "processing/CalcOperation.h"
 #include "processing/HistoryFile.h"
 #include "processing/Progress.h"
+#include "view/ControlPageRules.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -38,6 +53,7 @@
 
 #include <omp.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -71,7 +87,9 @@ int Usage(const std::string& why)
         std::cerr << "rmcalc: " << why << "\n";
     std::cerr << "usage: rmcalc [--roi X,Y,W,H] [--threads N] [--raw-out DIR] [--save-hst FILE]\n"
                  "              [--no-save] [--max-mem MB] [--limit2048] [--camera N]\n"
-                 "              [--thin START,END,STEP] IN OUT STEP [NAME=VALUE ...]\n"
+                 "              [--thin START,END,STEP] [--range START,END] [--frame N]\n"
+                 "              [--threshold T] [--invert 0|1] [--sampling MS]\n"
+                 "              IN OUT STEP [NAME=VALUE ...]\n"
                  "              [then STEP [NAME=VALUE ...]]...\n"
                  "       rmcalc --list | --hst-text FILE.hst\n";
     return 2;
@@ -156,6 +174,50 @@ void Print(const QJsonObject& o)
     std::printf("%s\n", QJsonDocument(o).toJson(QJsonDocument::Compact).constData());
 }
 
+// What the Control page sets before a computation.
+struct ControlSettings {
+    std::optional<std::vector<int>> range;
+    std::optional<int> frame, threshold, invert;
+    std::optional<float> sampling;
+};
+
+// Applies the settings as the page writes them; a usage error names what
+// does not fit the recording.
+void ApplyControlSettings(const ControlSettings& c, CRmData& d)
+{
+    const int n = d.m_geometry.frameCount;
+    auto frameText = [n] { return "0.." + std::to_string(std::max(0, n - 1)); };
+    if (c.range) {
+        const int start = (*c.range)[0], end = (*c.range)[1];
+        if (start < 0 || end < start || end > n - 1)
+            throw UsageError("--range needs START <= END within the frames " + frameText());
+        view::control::SetStart(d.m_info, d.m_geometry, start, false);
+        view::control::SetEnd(d.m_info, end);
+    }
+    if (c.frame) {
+        if (*c.frame < 0 || *c.frame > n - 1)
+            throw UsageError("--frame needs a frame within " + frameText());
+        d.m_info.cursorCount = 1;
+        d.m_info.frameCursors[0] = *c.frame;
+    }
+    if (c.threshold)
+        d.m_info.threshold = *c.threshold;
+    if (c.invert)
+        d.m_info.inverse = std::uint8_t(*c.invert);
+    if (c.sampling)
+        d.m_geometry.samplingTime = *c.sampling;
+}
+
+// The application's colour table, from the file Falvora starts with.
+void LoadApplicationColorTable()
+{
+    platform::Profile profile("Falvora");
+    ColorTableStore colors(&profile);
+    colors.SetDefaultFile((folders::SetupFolder() / "color.csv").string());
+    colors.LoadAtStartup();
+    SetAppPalette(colors.Table());
+}
+
 struct StepCall {
     std::string name;
     std::vector<std::string> words;
@@ -170,6 +232,7 @@ int main(int argc, char** argv)
     int threads = 0, maxMem = 256, camera = 0;
     bool limit2048 = false, noSave = false, list = false;
     std::optional<Thin> thin;
+    ControlSettings control;
     std::string rawOut, saveHst, hstText;
     std::size_t i = 0;
     auto value = [&](const std::string& opt) -> std::string {
@@ -214,6 +277,30 @@ int main(int argc, char** argv)
             else if (a == "--thin") {
                 const auto t = ints(value(a), 3, a);
                 thin = Thin{t[0], t[1], t[2]};
+            } else if (a == "--range")
+                control.range = ints(value(a), 2, a);
+            else if (a == "--frame")
+                control.frame = ints(value(a), 1, a)[0];
+            else if (a == "--threshold") {
+                control.threshold = ints(value(a), 1, a)[0];
+                if (*control.threshold < 0 || *control.threshold > 128)
+                    throw UsageError("--threshold needs 0..128");
+            } else if (a == "--invert") {
+                const std::string v = value(a);
+                if (v != "0" && v != "1")
+                    throw UsageError("--invert needs 0 or 1");
+                control.invert = v == "1" ? 1 : 0;
+            } else if (a == "--sampling") {
+                processing::ParamValues p = processing::ParamValues::Parse({}, {{"v", "", ""}});
+                p.Set("v", value(a));
+                float ms = 0;
+                try {
+                    ms = p.Float("v");
+                } catch (const UsageError&) {
+                }
+                if (!std::isfinite(ms) || !(ms > 0) || ms > 1e6f)
+                    throw UsageError("--sampling needs a time in ms above 0");
+                control.sampling = ms;
             } else if (a.size() > 1 && a[0] == '-' && a[1] == '-')
                 throw UsageError("unknown option " + a);
             else
@@ -295,6 +382,7 @@ int main(int argc, char** argv)
     SetDataDialogs(&dialogs);
     msg::ScopedMessageCapture capture;
     processing::ScopedHeadlessProgress progress;
+    LoadApplicationColorTable();
 
     QJsonObject result{{"input", Bytes(in)}, {"output", Bytes(out)}};
     QJsonArray files;
@@ -323,6 +411,14 @@ int main(int argc, char** argv)
                 g.roiY = std::int16_t(r[1]);
                 g.roiWidth = std::int16_t(r[2]);
                 g.roiHeight = std::int16_t(r[3]);
+            }
+            if (data) {
+                try {
+                    ApplyControlSettings(control, *data);
+                } catch (const UsageError& e) {
+                    SetDataDialogs(nullptr);
+                    return Usage(e.what());
+                }
             }
         }
 

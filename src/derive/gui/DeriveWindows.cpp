@@ -105,6 +105,14 @@ void RegisterDeriveWindows(WindowSetup& setup)
     });
     auto& sd = setup.windows.AddWithCommand(ID_EXTRACT_OVER_SD,
                                             std::make_unique<CDlgThresBySD>(doc, parent));
+    // An open window follows the current measurement (its "Create new data"
+    // derives from the measurement shown).
+    setup.windows.Follow(FollowGroup::ThresBySdWindow, sd, [&sd](CRmData* current) {
+        if (!current || current == sd.GetData())
+            return;
+        sd.SetData(current);
+        sd.SetupForData();
+    });
     auto& intensity = setup.windows.Add(std::make_unique<CDlgExtractByIntensity>(doc, parent));
     doc.Commands().Add(ID_EXTRACT_BY_INTENSITY, [&windows = setup.windows, &intensity] {
         windows.OpenOnCurrent(intensity);

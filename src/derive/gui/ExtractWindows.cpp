@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -306,8 +307,6 @@ CDlgThresBySD::CDlgThresBySD(CTarqoDoc& doc, QWidget* parent)
 
 void CDlgThresBySD::OnInitDialog()
 {
-    CRmData* d = GetData();
-    setWindowTitle(QString::fromStdString("Remove by SD(" + d->GetName() + ")"));
     platform::Profile& pr = CTarqoApp::Instance().GetProfile();
     m_startFrame = pr.GetInt("ExtractSD", "StartRange", 10);
     m_endFrame = pr.GetInt("ExtractSD", "EndRange", 20);
@@ -315,8 +314,28 @@ void CDlgThresBySD::OnInitDialog()
     m_k = std::clamp(pr.GetInt("ExtractSD", "SD_Multiple", 2), 1, 9);
     if (const auto v = SingleNumber(pr.GetString("ExtractSD", "UnionVal", "0.1")))
         m_unionValue = *v;
-    m_firstFrame = d->m_info.startFrame;
-    m_lastFrame = std::min<std::int32_t>(d->m_info.endFrame, d->GetFrameCount() - 1);
+    (m_mode ? m_each : m_all)->setChecked(true);
+    m_union->setText(QString::fromStdString(text::FormatC("%.3f", m_unionValue)));
+    m_kBox->setCurrentIndex(m_k - 1);
+    EnableModeControls();
+    TakeData(*GetData());
+}
+
+void CDlgThresBySD::SetupForData()
+{
+    CRmData* d = GetData();
+    if (!IsOpen() || !d)
+        return;
+    ReleaseReference();
+    TakeData(*d);
+    update();
+}
+
+void CDlgThresBySD::TakeData(CRmData& d)
+{
+    setWindowTitle(QString::fromStdString("Remove by SD(" + d.GetName() + ")"));
+    m_firstFrame = d.m_info.startFrame;
+    m_lastFrame = std::min<std::int32_t>(d.m_info.endFrame, d.GetFrameCount() - 1);
     if (m_startFrame < m_firstFrame || m_startFrame > m_lastFrame)
         m_startFrame = m_firstFrame + 10;
     if (m_endFrame < m_firstFrame || m_endFrame > m_lastFrame)
@@ -324,11 +343,7 @@ void CDlgThresBySD::OnInitDialog()
     m_startFrame = std::min(m_startFrame, m_lastFrame);
     m_endFrame = std::min(m_endFrame, m_lastFrame);
     ShowFrames();
-    (m_mode ? m_each : m_all)->setChecked(true);
-    m_union->setText(QString::fromStdString(text::FormatC("%.3f", m_unionValue)));
-    m_kBox->setCurrentIndex(m_k - 1);
-    EnableModeControls();
-    d->FitZoomToWindow(440, 300);
+    d.FitZoomToWindow(440, 300);
     SetupReference(false);
     ComputeBaseStatistics();
     RenderChart();
@@ -756,6 +771,28 @@ CDlgRemoveROI::CDlgRemoveROI(CTarqoDoc& doc, QWidget* parent)
     connect(m_create, &QPushButton::clicked, this, [this] { OnCreate(); });
     connect(m_createDff, &QPushButton::clicked, this, [this] { OnCreateDff(); });
     connect(close, &QPushButton::clicked, this, [this] { OnCloseButton(); });
+}
+
+bool CDlgRemoveROI::DeleteKey(QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Delete)
+        return false;
+    if (m_shape.vertices.size() > 1) {
+        m_shape.vertices.pop_back();
+        update();
+    }
+    event->accept();
+    return true;
+}
+
+bool CDlgRemoveROI::eventFilter(QObject* watched, QEvent* event)
+{
+    return DeleteKey(event) || CExtractWindowBase::eventFilter(watched, event);
+}
+
+bool CDlgRemoveROI::event(QEvent* event)
+{
+    return DeleteKey(event) || CExtractWindowBase::event(event);
 }
 
 void CDlgRemoveROI::OnInitDialog()

@@ -87,6 +87,10 @@ public:
     void OnK(int selection);
     // "Create new data": sends the create message, then stores the settings.
     void OnCreate();
+    // An open window takes the measurement put into it (SetData): title,
+    // frame range, zoom fit, reference waves and statistics anew; the range,
+    // mode, k and union value stay.
+    void SetupForData();
 
 protected:
     void OnInitDialog() override;
@@ -101,6 +105,9 @@ protected:
 private:
     void ShowFrames();
     void EnableModeControls();
+    // The title, the displayed range and the frames kept inside it, the zoom
+    // fit, the reference waves and the chart of the measurement held.
+    void TakeData(CRmData& d);
     bool m_rangeDrag = false;
     int m_bandLeft = 0;
     QLineEdit* m_start = nullptr;
@@ -174,8 +181,13 @@ protected:
     bool Press(QPoint p) override;
     void Move(QPoint p) override;
     void Release() override;
+    // The Delete key, wherever the focus is in the window, only takes the
+    // polygon's last vertex away (while more than one is left).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    bool DeleteKey(QEvent* event);
     void EnableShapeControls();
     void EnableCreate(bool on);
     void ShowShapes();

@@ -53,13 +53,6 @@ std::string CsvBase(const CRmData& d)
     return view::ExportBaseName(d.GetName(), d.GetPath(), TheApp().m_exportToCurrentFolder != 0);
 }
 
-// The frame the measurement's current image shows.
-std::int32_t CurrentImageFrame(const CRmData& d)
-{
-    const std::int32_t k = std::clamp(d.m_info.cursorCount, 1, 8);
-    return d.m_info.frameCursors[std::size_t(k - 1)];
-}
-
 QFont ExportFont() { return platform::SuiteFont(13); }
 
 void OnBmpExport(CTarqoDoc& doc)
@@ -67,13 +60,11 @@ void OnBmpExport(CTarqoDoc& doc)
     CRmData* d = doc.GetCurrentData();
     if (!d)
         return;
-    const auto path = AskSave("bmp", view::PathWithoutExtension(d->GetPath()) +
-                                         text::FormatC("-%dfrm.bmp", CurrentImageFrame(*d)));
+    const auto path = AskSave("bmp", ImageBmpFileName(*d));
     if (!path)
         return;
     CRmImg* img = doc.GetCurrentImage() ? doc.GetCurrentImage() : d->GetMainImage();
-    const DibBuffer* picture = img ? (d->m_info.interpolation ? &img->GetZoomedBitmap() : &img->GetBitmap()) : nullptr;
-    if (!picture || !picture->WriteBmp(*path)) {
+    if (!ExportImageBmp(*d, img, *path)) {
         msg::Report("Error[VIEW 0177]: BMP File Open Error");
         return;
     }
@@ -125,12 +116,9 @@ void OnAnalogWaveCsvImport(CTarqoDoc& doc, QWidget* parent)
     std::vector<const CRmData*> list;
     for (const auto& m : doc.GetDataList())
         list.push_back(m.get());
-    auto made = derive::RunDerivation(*source, source->GetName() + "_anaImport", derive::DescribeDataList(list),
-                                      [](CRmData& m, const CRmData& s) { return derive::CreateCopyData(m, s); });
-    if (!made) {
-        msg::Report("Error[DLG 657]: can not create new data! ");
+    auto made = MakeAnalogImportCopy(*source, list);
+    if (!made)
         return;
-    }
     CDlgImportAnaWave dlg(parent);
     dlg.m_targetSamplingTime = made->m_geometry.samplingTime;
     dlg.m_targetFrameCount = made->m_geometry.frameCount;
@@ -144,15 +132,14 @@ void OnAnalogWaveCsvImport(CTarqoDoc& doc, QWidget* parent)
         s.startColumn = dlg.m_startColumn;
         ImportAnalogCsv(*made, *file, s);  // its failures leave the copied channels or none
     }
-    made->m_state = DATA_STATE_DERIVED;
-    const std::string& p = source->GetPath();
-    const std::size_t dot = p.rfind('.');
-    made->SetPath(dot == std::string::npos ? p + "_anaImport" : p.substr(0, dot) + "_anaImport." + p.substr(dot + 1));
     CRmData* m = made.get();
     if (!derive::AddToCanvas(std::move(made)))
         return;
     for (std::int32_t c = 1; c <= m->m_analogLayout.channelCount; ++c)
         m->AddAnalogWave(c);
+    // The channel waves show at once.
+    if (auto* view = qobject_cast<CTarqoView*>(parent))
+        view->RefreshCanvas();
 }
 
 void OnRoiPointsCsvExport(CTarqoDoc& doc)

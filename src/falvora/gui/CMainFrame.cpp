@@ -153,6 +153,8 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     connect(qApp, &QGuiApplication::commitDataRequest, this,
             [this](QSessionManager& manager) { OnCommitDataRequest(manager); });
     openCanvasMap();
+    // The first document's title, as New and Open show theirs.
+    CCanvasDocument::Of(*m_view).ShowTitle();
     m_idleTimer = new QTimer(this);
     m_idleTimer->setInterval(300);
     connect(m_idleTimer, &QTimer::timeout, this, [this] { UpdateCommandStates(); });

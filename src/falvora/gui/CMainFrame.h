@@ -140,6 +140,8 @@ public:
     void OnOffLineMode();
     void OnEngMode();
     void OnHelp();
+    // What Open says when given anything but a canvas file, followed by its path.
+    static const char* const kOpenTakesCanvasFiles;
     // A canvas file (".rmg") goes to the canvas document through
     // DataOpener::openCanvas; without one the user is told it cannot open.
     void OpenCanvasFile(const std::string& path);

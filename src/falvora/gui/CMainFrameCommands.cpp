@@ -11,6 +11,7 @@
 #include "falvora/gui/PipeReceivers.h"
 #include "data/CRmData.h"
 #include "platform/Folders.h"
+#include "platform/LocalRequest.h"
 #include "platform/MessageReport.h"
 #include "view/gui/CCanvasDocument.h"
 #include "view/gui/CTarqoView.h"
@@ -34,6 +35,10 @@ const QStringList& OpenFilters()
 }
 
 }  // namespace
+
+const char* const CMainFrame::kOpenTakesCanvasFiles =
+    "File > Open opens canvas files (.rmg). Recordings open from the File List, by dropping "
+    "them on the window or from the command line: ";
 
 // ---- routing ----
 
@@ -166,7 +171,14 @@ void CMainFrame::OnFileOpen()
     const int chosen = int(OpenFilters().indexOf(dlg.selectedNameFilter()));
     if (chosen >= 0)
         m_openFilterIndex = chosen + 1;
-    OpenCanvasFile(dlg.selectedFiles().front().toStdString());
+    const std::string path = dlg.selectedFiles().front().toStdString();
+    // Open reads canvas files only; anything else (a recording, say) is
+    // answered with where it opens instead of being silently ignored.
+    if (localreq::PathExtension(path) != ".rmg") {
+        msg::Report(kOpenTakesCanvasFiles + path);
+        return;
+    }
+    OpenCanvasFile(path);
 }
 
 void CMainFrame::OpenCanvasFile(const std::string& path)

@@ -15,7 +15,9 @@
 #include "view/gui/CTarqoView.h"
 #include "view/gui/ChannelWaveWindows.h"
 
+#include <QCheckBox>
 #include <QPointer>
+#include <QPushButton>
 
 void ConnectSidePanels(CMainFrame& frame, CMemListView& memList, CInfoSheet& sheet)
 {
@@ -63,8 +65,32 @@ void ConnectSidePanels(CMainFrame& frame, CMemListView& memList, CInfoSheet& she
     QObject::connect(&movie, &CCanvasMovie::aboutToPlayAllData, &memList,
                      [&memList] { memList.StoreCheckStates(); });
     control.SetLinks(std::move(links));
+    // However the movie starts or ends (button, menu, its own end), the
+    // button says what a click does next.
+    QObject::connect(&movie, &CCanvasMovie::runningChanged, &control, [&control](bool running) {
+        control.movieButton->setText(running ? "stop" : "movie");
+    });
+    // "Movie Start" of the menus shows the Control page first.
+    view.Doc().Commands().Add(
+        ID_MOVIE_START,
+        [&sheet, &movie] {
+            sheet.ShowPage(CInfoSheet::ControlPage);
+            movie.Start();
+        },
+        [&view, &movie] { return view.GetCurrentData() && !movie.IsRunning(); });
+    // "Movie All data" and the page's "movie all data" box are one flag, the movie's.
+    control.movieAllData->setChecked(movie.AllData());
+    QObject::connect(control.movieAllData, &QCheckBox::clicked, &movie,
+                     [&movie](bool on) { movie.SetAllData(on); });
+    view.Doc().Commands().Add(
+        ID_MOVIE_ALL_DATA,
+        [&control, &movie] {
+            movie.SetAllData(!movie.AllData());
+            control.movieAllData->setChecked(movie.AllData());
+        },
+        {}, [&movie] { return movie.AllData(); });
 
-    // The tab parameter applies from the next sheet made (new or opened canvas).
+    // The tab parameter applies from the next new or opened canvas.
     view.Doc().Commands().Add(ID_TAB_PARAMETER, [&frame, &app] {
         CDlgTabParam dlg(&frame);
         if (dlg.exec() == QDialog::Accepted)
@@ -85,6 +111,9 @@ void ConnectSidePanels(CMainFrame& frame, CMemListView& memList, CInfoSheet& she
                      [&control] { control.ShowActiveCursor(); });
     QObject::connect(&view, &CTarqoView::cursorLabelsChanged, &control,
                      [&control] { control.ShowCursorLabels(); });
+    // "TabPrm" applies at the start and again for every new or opened canvas.
     sheet.ApplyTabScale(app.GetProfile());
+    QObject::connect(&view, &CTarqoView::documentStarted, &sheet,
+                     [&sheet, &app] { sheet.ApplyTabScale(app.GetProfile()); });
     sheet.ShowPage(CInfoSheet::ControlPage);
 }

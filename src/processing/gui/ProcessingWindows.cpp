@@ -40,6 +40,7 @@ void RegisterProcessingWindows(WindowSetup& setup)
     links.afterStep = [view, sheet](CRmData*) {
         sheet->Control().ShowCurrentData();
         view->RefreshCurrentData();
+        view->PassCurrentDataToMapWindows();
     };
     links.refreshCurrentData = [view](CRmData*) { view->RefreshCurrentData(); };
     links.refreshCanvas = [view] { view->RefreshCanvas(); };
@@ -58,9 +59,11 @@ void RegisterProcessingWindows(WindowSetup& setup)
     if (memList)
         QObject::connect(memList, &CMemListView::currentDataSelected, page,
                          [page] { page->RefreshForSelection(); });
-    // A choice on the canvas refreshes the page too; a release ends the erase step.
+    // A release on the canvas and a change of the extraction target refresh
+    // the page fully (its second-data lists anew, the partner mark gone); a
+    // release also ends the erase step.
     QObject::connect(view, &CTarqoView::currentDataSelected, page,
-                     [page] { page->RefreshForSelection(); });
+                     [page] { page->RefreshDataLists(); });
     QObject::connect(view, &CTarqoView::eraseModeStarted, page,
                      [page] { page->OnEraseModeChanged(true); });
     QObject::connect(view, &CTarqoView::eraseModeEnded, page,

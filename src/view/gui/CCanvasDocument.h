@@ -41,6 +41,9 @@ public:
     const std::string& PathName() const { return m_pathName; }
     // "<file name> -Falvora(<user>)", or "Untitled -Falvora(<user>)".
     std::string Title() const;
+    // Shows Title() in the main window's title bar (from the first show on,
+    // so that a change of user can replace the user in it).
+    void ShowTitle();
     // The recent canvas files, most recent first (profile section
     // "Recent File List", keys "File1" to "File4").
     std::vector<std::string> RecentFiles() const;
@@ -49,7 +52,6 @@ public:
     bool OpenRecent(int index);
 
 private:
-    void ShowTitle();
     void AddRecent(const std::string& path);
 
     CTarqoView& m_view;

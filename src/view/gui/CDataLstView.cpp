@@ -83,7 +83,9 @@ CDataLstView::CDataLstView(CTarqoView& view, platform::Profile& profile, QWidget
     compact2048->setChecked(false);
     const int autoRef = m_profile.GetInt(kTarqo, "AutoRef", 0);
     autoReference->setChecked(autoRef != 0);
+    // The application keeps the setting too: a new canvas takes it from there.
     m_view.m_autoReference = autoRef != 0 ? 1 : 0;
+    CTarqoApp::Instance().m_autoReference = m_view.m_autoReference;
 
     connect(volumeList, &QComboBox::activated, this, [this](int i) { OnVolumeChosen(i); });
     connect(kindList, &QComboBox::activated, this, [this] { ListFiles(); });

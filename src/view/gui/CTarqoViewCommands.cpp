@@ -18,6 +18,7 @@
 #include "data/gui/CDlgInformation.h"
 #include "data/gui/CDlgStimWave.h"
 #include "data/gui/CDlgStimWave02.h"
+#include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "view/PrivateMessages.h"
 #include "view/gui/CDlgColorEdit_2dim.h"
@@ -130,6 +131,16 @@ void CTarqoView::InitCommands()
     c.Add(
         ID_SEPARATE_DATA_FILE, [this] { SeparateDataFile(); }, hasData);
     c.Add(ID_DEFAULT_VIEW_SETUP, [this] { OnDefaultViewSetup(); });
+    // "Color File Change": the chosen file becomes the program's colour
+    // table, and every measurement takes it.
+    c.Add(ID_COLOR_FILE_CHANGE, [this] {
+        const auto path = filedialog::AskOpenFileName(
+            "csv", "CSVﾌｧｲﾙ (*.csv)|*.csv|全ﾌｧｲﾙ (*.*)|*.*||", m_app.GetColorTableFile());
+        if (!path)
+            return;
+        m_app.SetColorTableFile(*path);
+        ApplyColorTableToAllData();
+    });
     c.Add(
         ID_SEND_TO_TILE_PANEL, [this] { OnSendToTilePanel(); }, hasData);
     c.Add(

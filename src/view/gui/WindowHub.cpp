@@ -6,6 +6,7 @@
 
 #include "app/CommandTable.h"
 #include "data/CRmData.h"
+#include "platform/MessageReport.h"
 #include "view/PrivateMessages.h"
 #include "view/WaveCommands.h"
 #include "view/gui/ChannelWaveWindows.h"
@@ -77,7 +78,15 @@ void CTarqoView::InitWindowHub()
     c.Add(
         ID_GRID_ON_OFF, [this] { OnGridOnOff(); }, {}, [this] { return m_grid; });
     c.Add(ID_CANVAS_REDRAW, [this] { RefreshCanvas(); });
-    c.Add(ID_CANVAS_DATA_ALIGN, [this] { AlignCanvasData(); });
+    // Aligning drops the waves and the images beyond the first: asked first.
+    c.Add(
+        ID_CANVAS_DATA_ALIGN,
+        [this] {
+            if (msg::Show("Data align, but wave & sub Image is deleted, OK?",
+                          msg::Buttons::OkCancel) != msg::Answer::Cancel)
+                AlignCanvasData();
+        },
+        [this] { return !GetDataList().empty(); });
 
     // Closing the stripe, timing-map and activation-map windows re-renders
     // only what is queued.

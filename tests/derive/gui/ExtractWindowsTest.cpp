@@ -13,6 +13,8 @@
 #include "view/CTarqoDoc.h"
 #include "view/PrivateMessages.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -179,4 +181,33 @@ TEST_F(ExtractWindows, RegionWindowChecksShapesAndPolygons)
     ASSERT_EQ(added.size(), 2u);
     EXPECT_EQ(added[1]->GetName(), "X-ExtractROI");
     EXPECT_FALSE(w.IsOpen());
+}
+
+TEST_F(ExtractWindows, DeleteKeyTakesThePolygonsLastVertexWhereverTheFocusIs)
+{
+    CDlgRemoveROI w(doc, nullptr);
+    w.SetData(source);
+    ASSERT_TRUE(w.Create());
+    w.OnShape(0);
+    const int z = w.m_zoom;
+    auto at = [z](int x, int y) { return QPoint(10 + x * z, 10 + y * z); };
+    for (const QPoint p : {at(5, 5), at(40, 5), at(20, 40)}) w.ClickImage(p);
+    ASSERT_EQ(w.m_shape.vertices.size(), 3u);
+    QLineEdit* fmax = EditOf(w, "1667");
+    fmax->setText("2000");
+    fmax->setCursorPosition(0);
+    auto pressDelete = [](QWidget* target) {
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(target, &e);
+    };
+    // On an edit box and on the window itself; the first vertex always stays.
+    pressDelete(fmax);
+    EXPECT_EQ(w.m_shape.vertices, (std::vector<QPoint>{QPoint(5, 5), QPoint(40, 5)}));
+    EXPECT_EQ(fmax->text(), "2000");
+    pressDelete(&w);
+    EXPECT_EQ(w.m_shape.vertices, std::vector<QPoint>{QPoint(5, 5)});
+    pressDelete(fmax);
+    EXPECT_EQ(w.m_shape.vertices.size(), 1u);
+    EXPECT_EQ(fmax->text(), "2000");
+    w.DestroyWindow();
 }

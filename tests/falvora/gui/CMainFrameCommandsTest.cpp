@@ -500,6 +500,38 @@ TEST_F(FrameCommandsTest, OpenHandsTheCanvasFileOnAndRemembersTheFilter)
     EXPECT_EQ(opened.size(), 1u);
 }
 
+TEST_F(FrameCommandsTest, OpenGivenAnythingButACanvasFileSaysWhereRecordingsOpen)
+{
+    CMainFrame frame;
+    std::vector<std::string> opened;
+    CMainFrame::DataOpener opener;
+    opener.open = [&](const std::string& p) { opened.push_back(p); };
+    opener.openCanvas = [&](const std::string& p) { opened.push_back(p); };
+    frame.SetDataOpener(opener);
+    for (const char* name : {"rec.gsd", "stack.TIF", "run.rsh", "notes.txt", "c1.rmg.bak"}) {
+        SCOPED_TRACE(name);
+        messages.Clear();
+        const fs::path file = root.Root() / name;
+        testenv::WriteFile(file, "data");
+        WhenModal<QFileDialog>([&](QFileDialog& dlg) {
+            dlg.selectNameFilter("All files(*)");
+            ChooseFile(dlg, file);
+        });
+        EXPECT_TRUE(frame.OnCommand(ID_FILE_OPEN));
+        EXPECT_EQ(messages.Messages(),
+                  std::vector<std::string>{CMainFrame::kOpenTakesCanvasFiles + file.string()});
+    }
+    EXPECT_TRUE(opened.empty());
+    // A canvas file still goes to the canvas document, whatever its case.
+    const fs::path canvas = root.Root() / "C2.RMG";
+    testenv::WriteFile(canvas, "RMG");
+    messages.Clear();
+    WhenModal<QFileDialog>([&](QFileDialog& dlg) { ChooseFile(dlg, canvas); });
+    frame.OnFileOpen();
+    EXPECT_EQ(opened, std::vector<std::string>{canvas.string()});
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
 TEST_F(FrameCommandsTest, NewClearsTheCanvasOnlyWithTheUsersConsentWhenChanged)
 {
     CMainFrame frame;

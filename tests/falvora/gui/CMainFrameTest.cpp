@@ -102,7 +102,8 @@ TEST_F(MainFrameTest, StartsOnEmptyDataRootWithLayoutAndSavesPlacementAtExit)
         EXPECT_EQ(CMainFrame::MainFrame(), &frame);
         frame.ShowPlaced();
         EXPECT_EQ(frame.objectName(), "Falvora");
-        EXPECT_EQ(frame.windowTitle(), "Falvora");
+        // The document's title with the program and the user from the first show.
+        EXPECT_EQ(frame.windowTitle(), "Untitled -Falvora(ZQ)");
         // First start: (0,0), 1200 x 900, shown normally; on a smaller screen
         // as much of it as the screen's free area holds.
         const QRect area = frame.screen()->availableGeometry();

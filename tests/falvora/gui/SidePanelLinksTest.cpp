@@ -1,17 +1,24 @@
 // The main window's side panels reach the canvas: the Control page's movie
-// button plays the canvas movie.
+// button plays the canvas movie, the menu's movie commands reach the page.
+#include "CanvasMeasurement.h"
 #include "StartedAppTest.h"
 
 #include "acquisition/AcqSettingsFiles.h"
 #include "acquisition/gui/CAcquisView.h"
+#include "app/CommandRegistry.h"
+#include "app/CommandTable.h"
 #include "falvora/gui/CMainFrame.h"
 #include "view/gui/CCanvasMovie.h"
 #include "view/gui/CControlView.h"
 #include "view/gui/CInfoSheet.h"
 #include "view/gui/CTarqoView.h"
 
+#include <QCheckBox>
+#include <QFontMetricsF>
 #include <QLineEdit>
+#include <QPushButton>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -64,4 +71,59 @@ TEST_F(SidePanelLinksTest, AUserSwitchSwitchesTheAcquisitionSettings)
     EXPECT_TRUE(std::filesystem::exists(UserSettingsFile("BARNABY", "_acqini.txt")));
     AcqDataName name = page->GetDataName();
     EXPECT_EQ(name.header, "BARN");
+}
+
+TEST_F(SidePanelLinksTest, MenuMovieShowsTheControlPageAndAllDataIsOneFlag)
+{
+    CMainFrame frame;
+    auto* sheet = static_cast<CInfoSheet*>(frame.InfoView());
+    ASSERT_NE(sheet, nullptr);
+    CControlView& control = sheet->Control();
+    CCanvasMovie& movie = CCanvasMovie::Of(*frame.View());
+    ASSERT_TRUE(apptest::AddMeasurement(*frame.View(), "spl", "movie", 8, 6, 5,
+                                        [](int k, int p) { return std::int16_t(k * 10 + p); }));
+
+    // "Movie Start" from the menu: the Control page comes forward and its
+    // button reads "stop" while the movie runs, "movie" once it stopped.
+    sheet->ShowPage(CInfoSheet::FileListPage);
+    ASSERT_TRUE(frame.OnCommand(ID_MOVIE_START));
+    ASSERT_TRUE(movie.IsRunning());
+    EXPECT_EQ(sheet->currentWidget(), sheet->GetPage(CInfoSheet::ControlPage));
+    EXPECT_EQ(control.movieButton->text(), "stop");
+    ASSERT_TRUE(frame.OnCommand(ID_MOVIE_STOP));
+    EXPECT_FALSE(movie.IsRunning());
+    EXPECT_EQ(control.movieButton->text(), "movie");
+
+    // The menu's "Movie All data" and the page's box are the same flag.
+    EXPECT_FALSE(control.movieAllData->isChecked());
+    ASSERT_TRUE(frame.OnCommand(ID_MOVIE_ALL_DATA));
+    EXPECT_TRUE(movie.AllData());
+    EXPECT_TRUE(control.movieAllData->isChecked());
+    control.movieAllData->click();
+    EXPECT_FALSE(movie.AllData());
+    EXPECT_FALSE(frame.View()->Doc().Commands().Query(ID_MOVIE_ALL_DATA).checked);
+    control.movieAllData->click();
+    EXPECT_TRUE(frame.View()->Doc().Commands().Query(ID_MOVIE_ALL_DATA).checked);
+}
+
+TEST_F(SidePanelLinksTest, TabParameterAppliesAtNewAndOpen)
+{
+    CMainFrame frame;
+    auto* sheet = static_cast<CInfoSheet*>(frame.InfoView());
+    ASSERT_NE(sheet, nullptr);
+    QWidget* page = sheet->GetPage(CInfoSheet::ControlPage);
+    const int atStart = page->minimumWidth();
+    // A divisor equal to the font's character width keeps the base width,
+    // half of it doubles that.
+    const double charWidth = QFontMetricsF(sheet->font()).averageCharWidth();
+    app.GetProfile().WriteString("Tarqo", "TabPrm", QString::number(charWidth, 'f', 6).toStdString());
+    ASSERT_TRUE(frame.OnCommand(ID_FILE_NEW));
+    const int base = page->minimumWidth();
+    EXPECT_NE(base, atStart);
+    // Open (a canvas file) applies it again.
+    app.GetProfile().WriteString("Tarqo", "TabPrm", QString::number(charWidth / 2, 'f', 6).toStdString());
+    const std::filesystem::path canvas = root.Root() / "empty.rmg";
+    testenv::WriteFile(canvas, "RMG");
+    frame.OpenCanvasFile(canvas.string());
+    EXPECT_NEAR(page->minimumWidth(), 2 * base, 2);
 }

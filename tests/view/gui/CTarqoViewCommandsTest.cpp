@@ -13,7 +13,9 @@
 #include "canvas/CRmText.h"
 #include "canvas/CRmWave.h"
 #include "canvas/CanvasSize.h"
+#include "canvas/CRmImg.h"
 #include "canvas/ColorTableFile.h"
+#include "platform/FileDialogs.h"
 #include "canvas/RmClipboardBlock.h"
 #include "data/CRmData.h"
 #include "canvas/gui/CDlgChangeBackImgBMP.h"
@@ -454,6 +456,54 @@ TEST_F(CTarqoViewCommandsTest, AppliedTableBecomesTheProgramsTableForEveryMeasur
     ASSERT_EQ(status.size(), 1u);
     EXPECT_EQ(status[0].rfind("new color table file saved :" + file.string(), 0), 0u) << status[0];
     EXPECT_TRUE(fs::exists(root.Root() / "colorback.csv"));
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(CTarqoViewCommandsTest, ColorFileChangeMakesTheChosenFileTheProgramsTableForEveryMeasurement)
+{
+    const fs::path first = root.Root() / "first.csv";
+    ColorTable firstTable;
+    for (int i = 0; i < 256; ++i) firstTable.SetRgb(i, 5, std::uint8_t(i), 7);
+    ASSERT_TRUE(ColorTableFile::Write(first, firstTable));
+    app.SetColorTableFile(first.string());
+    CRmData* a = OpenGsd("cfA");
+    CRmData* b = OpenGsd("cfB");
+    ASSERT_TRUE(a && b);
+    a->ApplyColorTable();
+    b->ApplyColorTable();
+    ASSERT_EQ(a->m_palette, firstTable);
+    CommandRegistry& commands = view->Doc().Commands();
+    ASSERT_TRUE(commands.Query(ID_COLOR_FILE_CHANGE).enabled);
+
+    // Cancel changes nothing; the dialog proposes the current file.
+    {
+        filedialog::ScopedFileAnswers answers({std::nullopt});
+        EXPECT_TRUE(commands.Run(ID_COLOR_FILE_CHANGE));
+        ASSERT_EQ(answers.Requests().size(), 1u);
+        EXPECT_EQ(answers.Requests()[0].initialName, first.string());
+        EXPECT_EQ(answers.Requests()[0].defaultExtension, "csv");
+    }
+    EXPECT_EQ(app.GetColorTableFile(), first.string());
+    EXPECT_EQ(a->m_palette, firstTable);
+
+    // OK: the file becomes the program's (profile "ColorName"), every
+    // measurement takes its table and its image is drawn with it.
+    const fs::path second = root.Root() / "second.csv";
+    ColorTable secondTable;
+    for (int i = 0; i < 256; ++i) secondTable.SetRgb(i, std::uint8_t(255 - i), 40, std::uint8_t(i));
+    ASSERT_TRUE(ColorTableFile::Write(second, secondTable));
+    const QImage before = Canvas().copy();
+    {
+        filedialog::ScopedFileAnswers answers({second.string()});
+        EXPECT_TRUE(commands.Run(ID_COLOR_FILE_CHANGE));
+    }
+    EXPECT_EQ(app.GetColorTableFile(), second.string());
+    EXPECT_EQ(app.GetProfile().GetString("Tarqo", "ColorName", ""), second.string());
+    EXPECT_EQ(app.GetColorTable(), secondTable);
+    EXPECT_EQ(a->m_palette, secondTable);
+    EXPECT_EQ(b->m_palette, secondTable);
+    EXPECT_EQ(a->GetMainImage()->GetPalette(), secondTable);
+    EXPECT_NE(Canvas(), before);
     EXPECT_TRUE(messages.Messages().empty());
 }
 

@@ -7,6 +7,8 @@
 
 #include "ViewTestFixture.h"
 #include "app/CTarqoApp.h"
+#include "app/CommandRegistry.h"
+#include "app/CommandTable.h"
 #include "canvas/CRmColBar.h"
 #include "canvas/CRmImg.h"
 #include "canvas/CRmText.h"
@@ -437,6 +439,35 @@ TEST_F(CTarqoViewTest, AutomaticReferenceOfSarnexRecordings)
             EXPECT_EQ(steps[0].kind, r.kind);
         }
     }
+}
+
+TEST_F(CTarqoViewTest, CanvasDataAlignAsksFirstAndNeedsAMeasurement)
+{
+    CommandRegistry& commands = view->Doc().Commands();
+    EXPECT_FALSE(commands.Query(ID_CANVAS_DATA_ALIGN).enabled);
+    const fs::path file = Fixture("gsd", Title("askalign"), 24, 16, 3);
+    app.m_defaultView.dataPoint1 = 1;
+    for (int i = 0; i < 2; ++i) view->OpenDataFile(file.string());
+    ASSERT_EQ(view->GetDataList().size(), 2u) << ::testing::PrintToString(messages.Messages());
+    EXPECT_TRUE(commands.Query(ID_CANVAS_DATA_ALIGN).enabled);
+    const CRmData& second = *view->GetDataList()[1];
+    const QPoint placed = second.GetImageRect().topLeft();
+    ASSERT_FALSE(second.m_waves.empty());
+
+    // Cancel: nothing moves, the waves stay.
+    messages.QueueAnswer(msg::Answer::Cancel);
+    EXPECT_TRUE(commands.Run(ID_CANVAS_DATA_ALIGN));
+    EXPECT_EQ(messages.Messages(),
+              std::vector<std::string>{"Data align, but wave & sub Image is deleted, OK?"});
+    EXPECT_EQ(second.GetImageRect().topLeft(), placed);
+    EXPECT_FALSE(second.m_waves.empty());
+
+    // OK: aligned.
+    messages.QueueAnswer(msg::Answer::Ok);
+    EXPECT_TRUE(commands.Run(ID_CANVAS_DATA_ALIGN));
+    EXPECT_EQ(messages.Messages().size(), 2u);
+    EXPECT_EQ(second.GetImageRect().topLeft(), view->GetAlignPosition(1));
+    EXPECT_TRUE(second.m_waves.empty());
 }
 
 TEST_F(CTarqoViewTest, AlignAndCanvasSizeMoveObjects)

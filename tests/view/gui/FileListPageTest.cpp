@@ -3,6 +3,7 @@
 // with "compact 2048 frm", and the folder sort returns to the stored folder.
 #include "ViewTestFixture.h"
 #include "data/CRmData.h"
+#include "view/gui/CCanvasDocument.h"
 #include "view/gui/CDataLstView.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,29 @@ TEST_F(FileListPage, ListsOpensAndReturnsToTheStoredFolder)
     page.folderByDate->click();
     EXPECT_EQ(page.Folder(), base.string());
     EXPECT_EQ(page.fileList->count(), 2);
+}
+
+TEST_F(FileListPage, AutoReferenceBoxIsTheProgramsSettingAndANewCanvasKeepsIt)
+{
+    app.GetProfile().WriteInt("Tarqo", "AutoRef", 1);
+    CDataLstView page(*view, app.GetProfile(), nullptr, {"/"});
+    EXPECT_TRUE(page.autoReference->isChecked());
+    EXPECT_EQ(view->m_autoReference, 1);
+    EXPECT_EQ(app.m_autoReference, 1);
+    CCanvasDocument& doc = CCanvasDocument::Of(*view);
+    ASSERT_TRUE(doc.New());
+    EXPECT_EQ(view->m_autoReference, 1);
+
+    // Each click sets the view, the program and the profile; New keeps it.
+    for (int expected : {0, 1}) {
+        page.autoReference->click();
+        EXPECT_EQ(page.autoReference->isChecked(), expected == 1);
+        EXPECT_EQ(app.m_autoReference, expected);
+        EXPECT_EQ(app.GetProfile().GetInt("Tarqo", "AutoRef", -1), expected);
+        ASSERT_TRUE(doc.New());
+        EXPECT_EQ(view->m_autoReference, expected);
+    }
+    EXPECT_TRUE(messages.Messages().empty());
 }
 
 }  // namespace
