@@ -2,6 +2,7 @@
 #include "data/CRmData.h"
 
 #include "data/ParallelCopy.h"
+#include "platform/HugePages.h"
 #include "platform/MessageReport.h"
 #include "platform/SharedSection.h"
 #include "processing/ProcessingSteps.h"
@@ -17,11 +18,13 @@ namespace {
 
 using FrameCopy = rm::FrameCopy;
 
-// A copy of `bytes` bytes of frames; false when the memory is short.
+// A copy of `bytes` bytes of frames; false when the memory is short. Its
+// new pages are asked to be huge: the copy is written whole at once.
 bool AllocateCopy(FrameCopy& copy, std::uint32_t bytes)
 {
     try {
         copy.resize(bytes / 2);
+        platform::AdviseHugePages(copy.data(), copy.size() * 2);
         return true;
     } catch (const std::bad_alloc&) {
         FrameCopy().swap(copy);
