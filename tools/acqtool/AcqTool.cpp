@@ -60,6 +60,7 @@
 #include "data/CRmData.h"
 #include "data/DataSettings.h"
 #include "platform/MessageReport.h"
+#include "platform/SharedSection.h"
 #include "platform/TextFile.h"
 #include "view/DataNaming.h"
 
@@ -811,6 +812,8 @@ int Receive(const std::string& kindFlag, long count, const std::string& rawOut)
 
 int main(int argc, char** argv)
 {
+    // Sections of measurements left behind by a run of this user that died.
+    platform::SharedSection::CleanStaleSections();
     if (argc < 2)
         return Usage();
     const std::string cmd = argv[1];

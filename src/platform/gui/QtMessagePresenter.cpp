@@ -1,5 +1,6 @@
 #include "platform/gui/QtMessagePresenter.h"
 
+#include "platform/SharedSection.h"
 #include "platform/gui/SuiteFont.h"
 
 #include <QApplication>
@@ -45,6 +46,8 @@ void InstallProgramServices(const QString& programName)
     static QtMessagePresenter presenter(programName);
     msg::SetPresenter(&presenter);
     InstallSuiteFont();
+    // Sections of measurements left behind by a run of this user that died.
+    SharedSection::CleanStaleSections();
 }
 
 }  // namespace platform

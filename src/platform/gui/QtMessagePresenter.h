@@ -17,8 +17,9 @@ private:
     QString m_title;
 };
 
-// Installs a QtMessagePresenter for the running program and the suite's font.
-// Call once after the QApplication exists.
+// Installs a QtMessagePresenter for the running program and the suite's font,
+// and removes the shared sections that a run of this user left behind when it
+// died. Call once after the QApplication exists.
 void InstallProgramServices(const QString& programName);
 
 }  // namespace platform
