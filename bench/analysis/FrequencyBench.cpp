@@ -1,4 +1,4 @@
-// The FFT of the suite against a measured FFTW plan on the same arrays, and
+// The FFT of the suite against FFTW's measured plans for the same input, and
 // the filtered copy of a 256 x 256 x 2048 measurement (two transforms per
 // pixel) serial and parallel. bench/analysis/fft_numpy.py times the numpy
 // equivalent (rfft, mask, irfft, trunc along the frames) in the same run.
@@ -27,46 +27,85 @@ void Fill(double* re, double* im, int n)
     }
 }
 
+// Every transform is timed back to back on the same arrays, with no pause
+// per iteration: pausing and resuming the timer costs more than a short
+// transform. Both transforms are scaled by 1/sqrt(N), so repeating one keeps
+// the values in range.
 void BM_FftRadix2(benchmark::State& state)
 {
     const int log2N = int(state.range(0));
     const int n = 1 << log2N;
     std::vector<double> re(static_cast<std::size_t>(n)), im(static_cast<std::size_t>(n));
     FftScratch scratch(n);
+    Fill(re.data(), im.data(), n);
     for (auto _ : state) {
-        state.PauseTiming();
-        Fill(re.data(), im.data(), n);
-        state.ResumeTiming();
         FftRadix2(scratch, re.data(), im.data(), log2N, FFT_FORWARD);
         benchmark::DoNotOptimize(re.data());
     }
 }
 
-// A measured split-array plan made on the very arrays it transforms (the
-// fastest FFTW offers for this layout), scaled by 1/sqrt(N) as FftRadix2 is.
-void BM_FftwMeasuredPlan(benchmark::State& state)
+// The suite's transform of a real wave (the pixel waves are real): the
+// analytic signal, a forward and an inverse transform of the real input.
+void BM_FftAnalyticOfReal(benchmark::State& state)
 {
     const int log2N = int(state.range(0));
     const int n = 1 << log2N;
+    std::vector<double> x(static_cast<std::size_t>(n)), re(x.size()), im(x.size()), zero(x.size());
+    Fill(x.data(), zero.data(), n);
+    FftScratch scratch(n);
+    for (auto _ : state) {
+        AnalyticSignalOfReal(scratch, x.data(), re.data(), im.data(), log2N);
+        benchmark::DoNotOptimize(re.data());
+    }
+}
+
+void ScaleBy(double* v, int count, double scale)
+{
+    for (int k = 0; k < count; ++k) v[k] *= scale;
+}
+
+// FFTW's measured plans for the same transform, scaled as FftRadix2 is: the
+// split-array plan on the suite's own layout (0), the interleaved complex
+// plan (1), and the real-input plan (2, out of place: n/2 + 1 outputs),
+// FFTW's fastest for a real wave.
+void BM_FftwMeasuredPlan(benchmark::State& state)
+{
+    const int log2N = int(state.range(0));
+    const int kind = int(state.range(1));
+    const int n = 1 << log2N;
+    const double scale = 1.0 / std::sqrt(double(n));
     auto* re = static_cast<double*>(fftw_malloc(sizeof(double) * std::size_t(n)));
     auto* im = static_cast<double*>(fftw_malloc(sizeof(double) * std::size_t(n)));
-    fftw_iodim dim{n, 1, 1};
-    fftw_plan plan = fftw_plan_guru_split_dft(1, &dim, 0, nullptr, re, im, re, im, FFTW_MEASURE);
-    const double scale = 1.0 / std::sqrt(double(n));
+    auto* z = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * std::size_t(n)));
+    fftw_plan plan = nullptr;
+    if (kind == 0) {
+        fftw_iodim dim{n, 1, 1};
+        plan = fftw_plan_guru_split_dft(1, &dim, 0, nullptr, re, im, re, im, FFTW_MEASURE);
+    } else if (kind == 1) {
+        plan = fftw_plan_dft_1d(n, z, z, FFTW_FORWARD, FFTW_MEASURE);
+    } else {
+        plan = fftw_plan_dft_r2c_1d(n, re, z, FFTW_MEASURE);
+    }
+    Fill(re, im, n);  // after planning: measuring overwrites the arrays
+    for (int k = 0; k < n; ++k) {
+        z[k][0] = re[k];
+        z[k][1] = 0;
+    }
     for (auto _ : state) {
-        state.PauseTiming();
-        Fill(re, im, n);
-        state.ResumeTiming();
         fftw_execute(plan);
-        for (int k = 0; k < n; ++k) {
-            re[k] *= scale;
-            im[k] *= scale;
+        if (kind == 0) {
+            ScaleBy(re, n, scale);
+            ScaleBy(im, n, scale);
+        } else {
+            ScaleBy(&z[0][0], kind == 1 ? 2 * n : n + 2, scale);
         }
         benchmark::DoNotOptimize(re);
+        benchmark::DoNotOptimize(z);
     }
     fftw_destroy_plan(plan);
     fftw_free(re);
     fftw_free(im);
+    fftw_free(z);
 }
 
 const int kMinLog2 = 8;
@@ -126,5 +165,8 @@ void BM_FftFilteredFrames(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_FftRadix2)->DenseRange(kMinLog2, MaxLog2())->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FftwMeasuredPlan)->DenseRange(kMinLog2, MaxLog2())->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FftAnalyticOfReal)->DenseRange(kMinLog2, MaxLog2())->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FftwMeasuredPlan)
+    ->ArgsProduct({benchmark::CreateDenseRange(kMinLog2, MaxLog2(), 1), {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FftFilteredFrames)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchsupport::SmokeMode() ? 1 : 3);

@@ -100,7 +100,7 @@ void BM_PhaseMap(benchmark::State& state)
     PhaseCube cube;
     auto run = [&] {
         ComputePhaseCube(d.frames.data(), d.background.data(), d.g, block, d.info, 32.0, cube);
-        return cube.index;
+        return std::vector<std::uint8_t>(cube.index.begin(), cube.index.end());
     };
     // Only the map is timed: the cube's indices (n x H x W bytes) are copied
     // for the serial check after the timing.
@@ -108,7 +108,7 @@ void BM_PhaseMap(benchmark::State& state)
         ComputePhaseCube(d.frames.data(), d.background.data(), d.g, block, d.info, 32.0, cube);
         benchmark::DoNotOptimize(cube.index.data());
     }
-    const std::vector<std::uint8_t> last = cube.index;
+    const std::vector<std::uint8_t> last(cube.index.begin(), cube.index.end());
     CheckSerial(state, run, last);
 }
 

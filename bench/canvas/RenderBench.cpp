@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -78,5 +79,21 @@ void BM_RenderFrameInterpolatedZoom2(benchmark::State& state)
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderFrameInterpolatedZoom2)->Unit(benchmark::kMicrosecond);
+
+// The reference of the render on one core: a memcpy of the bytes a frame
+// shows (the 768 KiB of the 512 x 512 picture at zoom 2).
+void BM_RenderOutputMemcpy(benchmark::State& state)
+{
+    const int n = int(benchsupport::Size(256, 16));
+    const std::size_t bytes = std::size_t(2 * n) * std::size_t(2 * n) * 3;
+    std::vector<std::uint8_t> from(bytes, 7), to(bytes, 0);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
+}
+BENCHMARK(BM_RenderOutputMemcpy)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "data/CRmData.h"
 #include "data/DataSettings.h"
 #include "platform/ByteRecord.h"
+#include "platform/HugePages.h"
 #include "platform/MessageReport.h"
 #include "support/TestEnv.h"
 
@@ -125,5 +126,37 @@ void BM_GsdSingleReadFreshBuffer(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(f.bytes));
 }
 BENCHMARK(BM_GsdSingleReadFreshBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floors with the loader's threads: the file read by all threads into a
+// buffer that is already mapped, and into new memory on huge pages (what a
+// new frame store is).
+void BM_GsdParallelRead(benchmark::State& state)
+{
+    const GsdFile& f = File();
+    std::vector<char> buf(f.bytes, 1);
+    for (auto _ : state) {
+        const int fd = ::open(f.path.c_str(), O_RDONLY);
+        benchmark::DoNotOptimize(benchsupport::ParallelPread(fd, buf.data(), f.bytes));
+        ::close(fd);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(f.bytes));
+}
+BENCHMARK(BM_GsdParallelRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GsdParallelReadFreshBuffer(benchmark::State& state)
+{
+    const GsdFile& f = File();
+    for (auto _ : state) {
+        char* fresh = static_cast<char*>(platform::MapHugePages(f.bytes));
+        const int fd = ::open(f.path.c_str(), O_RDONLY);
+        benchmark::DoNotOptimize(benchsupport::ParallelPread(fd, fresh, f.bytes));
+        ::close(fd);
+        state.PauseTiming();
+        platform::UnmapHugePages(fresh, f.bytes);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(f.bytes));
+}
+BENCHMARK(BM_GsdParallelReadFreshBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

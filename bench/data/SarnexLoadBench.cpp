@@ -7,6 +7,7 @@
 #include "BenchSupport.h"
 #include "data/CRmData.h"
 #include "data/DataSettings.h"
+#include "platform/HugePages.h"
 #include "platform/MessageReport.h"
 #include "support/TestEnv.h"
 
@@ -71,6 +72,24 @@ struct SarnexRecording {
         }
         return at;
     }
+    // The same files read by all threads, each file into its own part.
+    std::size_t ParallelReadInto(char* buf) const
+    {
+        std::vector<std::size_t> at(files.size() + 1, 0);
+        for (std::size_t i = 0; i < files.size(); ++i)
+            at[i + 1] = at[i] + std::size_t(fs::file_size(files[i]));
+        std::size_t total = 0;
+#pragma omp parallel for schedule(dynamic, 4) reduction(+ : total)
+        for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(files.size()); ++i) {
+            const int fd = ::open(files[std::size_t(i)].c_str(), O_RDONLY);
+            const ssize_t n = ::pread(fd, buf + at[std::size_t(i)],
+                                      at[std::size_t(i) + 1] - at[std::size_t(i)], 0);
+            ::close(fd);
+            if (n > 0)
+                total += std::size_t(n);
+        }
+        return total;
+    }
     void ReadAll(std::vector<char>& buf) const
     {
         benchmark::DoNotOptimize(ReadInto(buf.data(), buf.size()));
@@ -134,5 +153,31 @@ void BM_SarnexPlainReadFreshBuffer(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(r.bytes));
 }
 BENCHMARK(BM_SarnexPlainReadFreshBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floors with the loader's threads: the files read by all threads into
+// a buffer that is already mapped, and into new memory on huge pages (what a
+// new frame store is).
+void BM_SarnexParallelRead(benchmark::State& state)
+{
+    const SarnexRecording& r = Recording();
+    std::vector<char> buf(r.bytes, 1);
+    for (auto _ : state) benchmark::DoNotOptimize(r.ParallelReadInto(buf.data()));
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(r.bytes));
+}
+BENCHMARK(BM_SarnexParallelRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SarnexParallelReadFreshBuffer(benchmark::State& state)
+{
+    const SarnexRecording& r = Recording();
+    for (auto _ : state) {
+        char* fresh = static_cast<char*>(platform::MapHugePages(r.bytes));
+        benchmark::DoNotOptimize(r.ParallelReadInto(fresh));
+        state.PauseTiming();
+        platform::UnmapHugePages(fresh, r.bytes);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(r.bytes));
+}
+BENCHMARK(BM_SarnexParallelReadFreshBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

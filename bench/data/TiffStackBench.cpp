@@ -119,16 +119,20 @@ static void BM_TiffStackLoadMeasurement512x512x1000(benchmark::State& state)
     int run = 0;
     std::int64_t bytes = 0;
     for (auto _ : state) {
-        CRmData data(path.string());
-        data.m_info.mappingName =
+        auto data = std::make_unique<CRmData>(path.string());
+        data->m_info.mappingName =
             "qvbench" + std::to_string(::getpid()) + "_" + std::to_string(run++);
-        if (data.Load(0) != 0) {
+        if (data->Load(0) != 0) {
             state.SkipWithError("stack not loaded");
             break;
         }
-        bytes =
-            std::int64_t(data.m_frameBytes) + 2 * data.m_geometry.width * data.m_geometry.height;
-        benchmark::DoNotOptimize(data.m_frames);
+        bytes = std::int64_t(data->m_frameBytes) +
+                2 * data->m_geometry.width * data->m_geometry.height;
+        benchmark::DoNotOptimize(data->m_frames);
+        // Giving the store back is not part of the load.
+        state.PauseTiming();
+        data.reset();
+        state.ResumeTiming();
     }
     SetMaxMemSizeMb(oldLimit);
     state.SetBytesProcessed(state.iterations() * bytes);

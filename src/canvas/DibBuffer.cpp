@@ -66,9 +66,12 @@ DibBuffer DibBuffer::StretchNearest(int width, int height) const
     DibBuffer out(width, height);
     if (Empty() || out.Empty())
         return out;
-    std::vector<int> srcX(std::size_t(out.m_width));
-    for (int x = 0; x < out.m_width; ++x)
-        srcX[std::size_t(x)] = int(std::int64_t(x) * m_width / out.m_width) * 3;
+    // A whole factor repeats each source pixel that many times; any other
+    // width looks each output column's source column up.
+    const int factor = out.m_width % m_width == 0 ? out.m_width / m_width : 0;
+    std::vector<int> srcX(factor ? 0 : std::size_t(out.m_width));
+    for (std::size_t x = 0; x < srcX.size(); ++x)
+        srcX[x] = int(std::int64_t(x) * m_width / out.m_width) * 3;
     int lastTop = -1;
     for (int y = 0; y < out.m_height; ++y) {
         // Rows are counted from the top for the mapping, as the picture shows.
@@ -80,6 +83,23 @@ DibBuffer DibBuffer::StretchNearest(int width, int height) const
         }
         lastTop = top;
         const std::uint8_t* s = Row(m_height - 1 - top);
+        if (factor == 2) {
+            for (int x = 0; x < m_width; ++x, d += 6, s += 3) {
+                d[0] = d[3] = s[0];
+                d[1] = d[4] = s[1];
+                d[2] = d[5] = s[2];
+            }
+            continue;
+        }
+        if (factor) {
+            for (int x = 0; x < m_width; ++x, s += 3)
+                for (int k = 0; k < factor; ++k, d += 3) {
+                    d[0] = s[0];
+                    d[1] = s[1];
+                    d[2] = s[2];
+                }
+            continue;
+        }
         for (int x = 0; x < out.m_width; ++x) {
             const std::uint8_t* p = s + srcX[std::size_t(x)];
             d[0] = p[0];

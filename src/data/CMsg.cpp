@@ -1,6 +1,7 @@
 #include "data/CMsg.h"
 
 #include "data/CRmData.h"
+#include "data/FrameStorePublish.h"
 #include "platform/ByteRecord.h"
 
 #include <QString>
@@ -126,6 +127,8 @@ ArchiveRead ReadArchiveString(std::span<const std::uint8_t> bytes, std::size_t& 
 
 CMsg CMsg::ForMeasurement(const CRmData& data, const std::string& colorTableFile)
 {
+    // The receiver opens the frame stores by the names the message carries.
+    rm::PublishFrameStore(data);
     CMsg m;
     m.m_reserved1 = 1;
     m.m_reserved2 = 0;
@@ -135,6 +138,7 @@ CMsg CMsg::ForMeasurement(const CRmData& data, const std::string& colorTableFile
     m.m_geometry1 = data.m_geometry;
     const CRmData* partner = data.m_info.mergePartner;
     if (partner && (data.m_info.mergeOn || data.m_info.imageSource == 1)) {
+        rm::PublishFrameStore(*partner);
         m.m_info2 = partner->m_info;
         m.m_geometry2 = partner->m_geometry;
     } else {

@@ -58,7 +58,8 @@ public:
     // current colour-table file, its own records, and as the second pair the
     // records of its merge partner (merge display or the partner's background
     // as image), else its own; with a picture file as image, the picture's
-    // path as overlay.
+    // path as overlay. The frame stores it names are published, so that the
+    // receiver can open them by name.
     static CMsg ForMeasurement(const CRmData& data, const std::string& colorTableFile);
 
     // The bytes of the message.

@@ -1,10 +1,13 @@
 // The frame store: the frames and the background image of a measurement in
 // two named shared sections that another process can open read-only by name
 // (the frames under the mapping name, the background under that name
-// followed by "back").
+// followed by "back"). Both names are taken when the store is made; the
+// bytes live in private memory on huge pages until a message gives the names
+// to another program (rm::PublishFrameStore).
 #include "data/CRmData.h"
 
 #include "data/DataSettings.h"
+#include "data/FrameStorePublish.h"
 #include "platform/MessageReport.h"
 #include "platform/SharedSection.h"
 
@@ -47,7 +50,7 @@ std::int32_t CRmData::AllocateFrames(std::int32_t width, std::int32_t height,
 
     const std::size_t backBytes = 2ull * std::size_t(width) * std::size_t(height);
     SharedSection::Error err = SharedSection::Error::None;
-    auto back = SharedSection::Create(name + "back", backBytes, &err);
+    auto back = SharedSection::Reserve(name + "back", backBytes, &err);
     if (!back) {
         if (err == SharedSection::Error::MapFailed)
             msg::Report("Error[RM 0282]:Shared Memory can not Mappinng for BcakImage!");
@@ -55,7 +58,7 @@ std::int32_t CRmData::AllocateFrames(std::int32_t width, std::int32_t height,
             msg::Report("Error[RM 0281]:Shared Memory can not create for BcakImage!\n " + name);
         return 0;
     }
-    auto frames = SharedSection::Create(name, std::size_t(frameBytes), &err);
+    auto frames = SharedSection::Reserve(name, std::size_t(frameBytes), &err);
     if (!frames) {
         back.reset();  // unmap and close the background: nothing stays behind
         if (err == SharedSection::Error::MapFailed)
@@ -71,6 +74,14 @@ std::int32_t CRmData::AllocateFrames(std::int32_t width, std::int32_t height,
     m_frames = reinterpret_cast<std::int16_t*>(m_frameMapping->WritableData());
     m_frameBytes = std::uint32_t(frameBytes);
     return 1;
+}
+
+bool rm::PublishFrameStore(const CRmData& data)
+{
+    if (!data.m_frameMapping || !data.m_backgroundMapping)
+        return false;
+    const bool back = data.m_backgroundMapping->Publish();
+    return data.m_frameMapping->Publish() && back;
 }
 
 void CRmData::ReleaseFrames()

@@ -73,7 +73,8 @@ constexpr StoreMessages kTimeMessages{
     "Error[RM 0321]:Shared Memory can not create for DiffData!\n ",
     "Error[RM 0322]:Shared Memory can not Mappinng for DiffData!"};
 
-// A new frame store (both sections, zero-filled) under a fresh name.
+// A new frame store (both sections, zero-filled, not yet published) under a
+// fresh name.
 struct NewStore {
     std::string name;
     std::unique_ptr<SharedSection> back, frames;
@@ -94,13 +95,13 @@ bool CreateStore(const std::string& currentName, std::uint64_t backBytes, std::u
         return false;
     }
     if (!out.name.empty())
-        out.back = SharedSection::Create(out.name + "back", std::size_t(backBytes), &err);
+        out.back = SharedSection::Reserve(out.name + "back", std::size_t(backBytes), &err);
     if (!out.back) {
         msg::Report(err == SharedSection::Error::MapFailed ? std::string(texts.backMap)
                                                            : texts.backCreate + shown);
         return false;
     }
-    out.frames = SharedSection::Create(out.name, std::size_t(frameBytes), &err);
+    out.frames = SharedSection::Reserve(out.name, std::size_t(frameBytes), &err);
     if (!out.frames) {
         out.back.reset();
         msg::Report(err == SharedSection::Error::MapFailed ? std::string(texts.framesMap)

@@ -1,13 +1,16 @@
 #include "platform/SharedSection.h"
 
 #include "platform/Folders.h"
+#include "platform/HugePages.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <cstdlib>
+#include <cstring>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -93,6 +96,19 @@ std::size_t MappedSize(std::size_t size) { return size == 0 ? 1 : size; }
 
 std::atomic<bool> g_privateMemory{false};
 
+// One copy by all threads in pieces of 2 MiB.
+void CopyByAllThreads(void* to, const void* from, std::size_t bytes)
+{
+    const std::ptrdiff_t pieces = std::ptrdiff_t((bytes + kHugePageBytes - 1) / kHugePageBytes);
+    char* out = static_cast<char*>(to);
+    const char* in = static_cast<const char*>(from);
+#pragma omp parallel for schedule(static) if (pieces > 4)
+    for (std::ptrdiff_t i = 0; i < pieces; ++i) {
+        const std::size_t at = std::size_t(i) * kHugePageBytes;
+        std::memcpy(out + at, in + at, std::min(kHugePageBytes, bytes - at));
+    }
+}
+
 }  // namespace
 
 std::string SharedSection::SystemName(std::string_view name) { return "/" + Prefix() + Escape(name); }
@@ -109,15 +125,26 @@ bool SharedSection::Exists(std::string_view name)
 std::unique_ptr<SharedSection> SharedSection::Create(std::string_view name, std::size_t size,
                                                      Error* error)
 {
+    return Make(name, size, false, error);
+}
+
+std::unique_ptr<SharedSection> SharedSection::Reserve(std::string_view name, std::size_t size,
+                                                      Error* error)
+{
+    return Make(name, size, true, error);
+}
+
+std::unique_ptr<SharedSection> SharedSection::Make(std::string_view name, std::size_t size,
+                                                   bool reserve, Error* error)
+{
     auto fail = [&](Error e) {
         if (error)
             *error = e;
         return std::unique_ptr<SharedSection>();
     };
     if (g_privateMemory.load()) {
-        void* p = ::mmap(nullptr, MappedSize(size), PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
+        void* p = MapHugePages(MappedSize(size));
+        if (!p)
             return fail(Error::MapFailed);
         std::unique_ptr<SharedSection> s(new SharedSection());
         s->m_name = std::string(name);
@@ -148,15 +175,22 @@ std::unique_ptr<SharedSection> SharedSection::Create(std::string_view name, std:
         return fail(exists ? Error::AlreadyExists : Error::CreateFailed);
     }
     const std::size_t mapped = MappedSize(size);
-    if (::ftruncate(fd, off_t(mapped)) != 0) {
+    void* p = nullptr;
+    if (reserve) {
+        // The name stays an empty object until Publish() sizes it.
+        p = MapHugePages(mapped);
+    } else if (::ftruncate(fd, off_t(mapped)) == 0) {
+        p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (p == MAP_FAILED)
+            p = nullptr;
+    } else {
         ::close(fd);
         ::shm_unlink(sys.c_str());
         DropOwnerLock(lockFd, lockPath);
         return fail(Error::CreateFailed);
     }
-    void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     ::close(fd);
-    if (p == MAP_FAILED) {
+    if (!p) {
         ::shm_unlink(sys.c_str());
         DropOwnerLock(lockFd, lockPath);
         return fail(Error::MapFailed);
@@ -166,11 +200,47 @@ std::unique_ptr<SharedSection> SharedSection::Create(std::string_view name, std:
     s->m_data = static_cast<std::uint8_t*>(p);
     s->m_size = size;
     s->m_owner = true;
+    s->m_reserved = reserve;
     s->m_lockFd = lockFd;
     s->m_lockPath = lockPath;
     if (error)
         *error = Error::None;
     return s;
+}
+
+bool SharedSection::Publish()
+{
+    if (!m_owner || m_private)
+        return false;
+    if (!m_reserved)
+        return true;
+    const std::string sys = SystemName(m_name);
+    const int fd = ::shm_open(sys.c_str(), O_RDWR | O_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const std::size_t mapped = MappedSize(m_size);
+    bool moved = false;
+    if (::ftruncate(fd, off_t(mapped)) == 0) {
+        void* shared = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (shared != MAP_FAILED) {
+            CopyByAllThreads(shared, m_data, mapped);
+            // The shared mapping takes the private one's place: every pointer
+            // into the bytes stays valid, the private pages are given back.
+            moved = ::mremap(shared, mapped, mapped, MREMAP_MAYMOVE | MREMAP_FIXED, m_data) !=
+                    MAP_FAILED;
+            if (!moved)
+                ::munmap(shared, mapped);
+        }
+        // Not moved: the name is emptied again, so no reader takes a copy
+        // that the owner's later writes would not reach.
+        if (!moved) {
+            const int emptied = ::ftruncate(fd, 0);
+            (void)emptied;
+        }
+    }
+    ::close(fd);
+    m_reserved = !moved;
+    return moved;
 }
 
 std::unique_ptr<SharedSection> SharedSection::OpenReadOnly(std::string_view name)

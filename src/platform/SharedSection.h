@@ -8,6 +8,15 @@
 // destructor) unlinks it; a reader's mapping stays valid until the reader lets
 // go. While a section is owned, its owner holds a lock file in the runtime
 // folder; CleanStaleSections() removes the sections whose owner died.
+//
+// A frame store is filled by all threads right after it is made, and most are
+// never read by another program. Reserve() takes the name (and the lock) as
+// Create() does, but backs the bytes with this process's own anonymous memory
+// on transparent huge pages: the kernel gives shared memory 4 KB pages only,
+// whose first touch costs several times a copy of the same bytes. Publish()
+// moves the bytes into the named section at the same address, once, at the
+// moment another program is told the name; until then an open by name finds
+// an empty section and fails.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +35,12 @@ public:
     // Null on failure with the reason in *error; nothing is left behind.
     static std::unique_ptr<SharedSection> Create(std::string_view name, std::size_t size,
                                                  Error* error = nullptr);
-    // Opens an existing section read-only; null when there is none.
+    // Takes the name like Create; the memory stays private (zero-filled, on
+    // huge pages) until Publish().
+    static std::unique_ptr<SharedSection> Reserve(std::string_view name, std::size_t size,
+                                                  Error* error = nullptr);
+    // Opens an existing section read-only; null when there is none (or when
+    // its owner has not published it yet).
     static std::unique_ptr<SharedSection> OpenReadOnly(std::string_view name);
 
     ~SharedSection();
@@ -38,6 +52,13 @@ public:
     const std::uint8_t* Data() const { return m_data; }
     std::size_t Size() const { return m_size; }
     const std::string& Name() const { return m_name; }
+
+    // Makes the bytes readable by name by other processes; the address and
+    // the contents stay as they are, later writes are seen by the readers.
+    // True when the section is readable by name (now or already); false for
+    // private memory, a reader's mapping, or when the system refuses.
+    bool Publish();
+    bool Published() const { return m_owner && !m_private && !m_reserved; }
 
     // The system object name for a logical name ("/qv-<uid>-<escaped>").
     static std::string SystemName(std::string_view name);
@@ -55,11 +76,14 @@ public:
 
 private:
     SharedSection() = default;
+    static std::unique_ptr<SharedSection> Make(std::string_view name, std::size_t size,
+                                               bool reserve, Error* error);
     std::string m_name;
     std::uint8_t* m_data = nullptr;
     std::size_t m_size = 0;  // an empty section maps one byte
     bool m_owner = false;
     bool m_private = false;
+    bool m_reserved = false;  // named, bytes still in private memory
     int m_lockFd = -1;
     std::string m_lockPath;
 };

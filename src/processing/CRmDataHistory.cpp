@@ -3,6 +3,7 @@
 
 #include "data/ParallelCopy.h"
 #include "data/UnsavedData.h"
+#include "platform/HugePages.h"
 #include "platform/MessageReport.h"
 #include "platform/SharedSection.h"
 #include "processing/ProcessingSteps.h"
@@ -18,11 +19,13 @@ namespace {
 
 using FrameCopy = rm::FrameCopy;
 
-// A copy of `bytes` bytes of frames; false when the memory is short.
+// A copy of `bytes` bytes of frames; false when the memory is short. Its
+// new pages are asked to be huge: the copy is written whole at once.
 bool AllocateCopy(FrameCopy& copy, std::uint32_t bytes)
 {
     try {
         copy.resize(bytes / 2);
+        platform::AdviseHugePages(copy.data(), copy.size() * 2);
         return true;
     } catch (const std::bad_alloc&) {
         FrameCopy().swap(copy);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <omp.h>
 #include <vector>
 
 namespace processing {
@@ -31,23 +32,36 @@ int HalfWidth(float kernelSize)
 const char* const kUserFuncParam = "Error[RM 0361]: User Func(time) Calculation prameter Error! ";
 const char* const kUserFuncMemory = "Error[RM 0362]: User Func(time) memory Error! ";
 
-// The fifth smallest of eight values (index 4 of the sorted eight).
-inline std::int16_t Median8(std::int16_t a0, std::int16_t a1, std::int16_t a2, std::int16_t a3, std::int16_t a4,
-                            std::int16_t a5, std::int16_t a6, std::int16_t a7)
+// One compare-exchange of the sorting network below.
+inline void Order(std::int16_t& a, std::int16_t& b)
 {
-    std::int16_t v[8] = {a0, a1, a2, a3, a4, a5, a6, a7};
-    auto cs = [&v](int i, int j) {
-        const std::int16_t lo = std::min(v[i], v[j]), hi = std::max(v[i], v[j]);
-        v[i] = lo;
-        v[j] = hi;
-    };
-    cs(0, 2), cs(1, 3), cs(4, 6), cs(5, 7);
-    cs(0, 4), cs(1, 5), cs(2, 6), cs(3, 7);
-    cs(0, 1), cs(2, 3), cs(4, 5), cs(6, 7);
-    cs(2, 4), cs(3, 5);
-    cs(1, 4), cs(3, 6);
-    cs(1, 2), cs(3, 4), cs(5, 6);
-    return v[4];
+    const std::int16_t lo = std::min(a, b), hi = std::max(a, b);
+    a = lo;
+    b = hi;
+}
+
+// The fifth smallest of eight values (index 4 of the sorted eight).
+inline std::int16_t Median8(std::int16_t a0, std::int16_t a1, std::int16_t a2, std::int16_t a3,
+                            std::int16_t a4, std::int16_t a5, std::int16_t a6, std::int16_t a7)
+{
+    Order(a0, a2), Order(a1, a3), Order(a4, a6), Order(a5, a7);
+    Order(a0, a4), Order(a1, a5), Order(a2, a6), Order(a3, a7);
+    Order(a0, a1), Order(a2, a3), Order(a4, a5), Order(a6, a7);
+    Order(a2, a4), Order(a3, a5);
+    Order(a1, a4), Order(a3, a6);
+    Order(a1, a2), Order(a3, a4), Order(a5, a6);
+    return a4;
+}
+
+// The inner pixels 1 .. w - 2 of a row from the rows above, at and below:
+// the median of the eight neighbours of each, with no branch per pixel.
+void MedianInnerRow(const std::int16_t* up, const std::int16_t* mid, const std::int16_t* down,
+                    std::int16_t* out, int w)
+{
+#pragma omp simd
+    for (int x = 1; x < w - 1; ++x)
+        out[x] = Median8(up[x - 1], up[x], up[x + 1], mid[x - 1], mid[x + 1], down[x - 1], down[x],
+                         down[x + 1]);
 }
 
 }  // namespace
@@ -69,9 +83,12 @@ std::int32_t MedianFilter(CRmData& d, float kernelSize)
     if (r == 0 || !d.HasFrameStore())
         return 0;
     const int frames = g.n - 1;
-    std::vector<std::int16_t> copy;
+    // Each thread keeps a copy of the frame it filters (the windows read the
+    // values before filtering): a frame's worth of cache per thread instead
+    // of a copy of the whole measurement.
+    std::vector<std::int16_t> scratch;
     try {
-        copy.resize(g.Pixels() * std::size_t(std::max(frames, 0)));
+        scratch.resize(g.Pixels() * std::size_t(std::max(1, omp_get_max_threads())));
     } catch (const std::bad_alloc&) {
         msg::Report("Error: Median Filter memory Error!");
         return 0;
@@ -82,23 +99,23 @@ std::int32_t MedianFilter(CRmData& d, float kernelSize)
     const int w = g.w, h = g.h;
 #pragma omp parallel for schedule(static)
     for (int k = 0; k < frames; ++k) {
-        std::int16_t* m = copy.data() + std::size_t(k) * g.Pixels();
+        std::int16_t* m = scratch.data() + std::size_t(omp_get_thread_num()) * g.Pixels();
         for (int y = 0; y < h; ++y) std::copy_n(g.Row(k, y), w, m + std::size_t(y) * w);
         std::int16_t values[80];
         for (int y = 0; y < h; ++y) {
             std::int16_t* out = g.Row(k, y);
             const int y0 = std::max(0, y - r), y1 = std::min(h - 1, y + r);
             // Inside the region a 3 x 3 window has all 8 neighbours: a
-            // sorting network gives the fifth smallest without branches.
-            const bool inner = r == 1 && y > 0 && y < h - 1;
+            // sorting network gives the fifth smallest without branches,
+            // a whole row of inner pixels in vector registers.
+            const bool inner = r == 1 && y > 0 && y < h - 1 && w > 2;
+            if (inner) {
+                const std::int16_t* up = m + std::size_t(y - 1) * w;
+                MedianInnerRow(up, up + w, up + 2 * w, out, w);
+            }
             for (int x = 0; x < w; ++x) {
-                if (inner && x > 0 && x < w - 1) {
-                    const std::int16_t* up = m + std::size_t(y - 1) * w + x;
-                    const std::int16_t* mid = up + w;
-                    const std::int16_t* down = mid + w;
-                    out[x] = Median8(up[-1], up[0], up[1], mid[-1], mid[1], down[-1], down[0], down[1]);
-                    continue;
-                }
+                if (inner && x > 0 && x < w - 1)
+                    x = w - 1;  // the inner pixels are done
                 const int x0 = std::max(0, x - r), x1 = std::min(w - 1, x + r);
                 int c = 0;
                 for (int yy = y0; yy <= y1; ++yy) {

@@ -1,6 +1,7 @@
 // The frame store: the exact memory-limit check, the two named sections,
 // failures that leave nothing behind, and a second process that maps the
 // frames read-only.
+#include "data/CMsg.h"
 #include "data/CRmData.h"
 
 #include "data/DataSettings.h"
@@ -163,6 +164,12 @@ TEST(CRmDataFrameStore, SecondProcessMapsTheFramesReadOnly)
     std::vector<std::uint8_t> frames(d.m_frameBytes), back(6 * 5 * 2);
     std::memcpy(frames.data(), d.m_frames, frames.size());
     std::memcpy(back.data(), d.m_background, back.size());
+    // The names are taken, the bytes readable by them once a message names them.
+    EXPECT_TRUE(platform::SharedSection::Exists(name));
+    EXPECT_FALSE(platform::SharedSection::OpenReadOnly(name));
+    const std::int16_t* before = d.m_frames;
+    (void)CMsg::ForMeasurement(d, "");
+    EXPECT_EQ(d.m_frames, before);
 
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);

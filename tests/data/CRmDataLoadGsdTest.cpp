@@ -2,6 +2,7 @@
 // with the 2048-frame limit and thinned through "Read condensed data", the
 // fix-ups of older files, and files that do not hold what they announce.
 // The records the fixtures write by hand are laid out as docs/FORMATS.md says.
+#include "data/CMsg.h"
 #include "data/CRmData.h"
 
 #include "GsdFixture.h"
@@ -448,6 +449,9 @@ TEST_F(LoadGsd, AnotherProcessSeesTheLoadedFrames)
         rec::Put<std::int16_t>(expectFrames, 2 * i, c.frames[i]);
     for (std::size_t i = 0; i < c.background.size(); ++i)
         rec::Put<std::int16_t>(expectBack, 2 * i, c.background[i]);
+    // The frames are readable by name once a message names them.
+    EXPECT_FALSE(platform::SharedSection::OpenReadOnly(name));
+    (void)CMsg::ForMeasurement(*d, "");
 
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);

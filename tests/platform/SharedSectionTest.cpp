@@ -70,23 +70,90 @@ TEST(SharedSection, NamesAreDistinctAndPerUser)
 TEST(SharedSection, SectionsOfACrashedProcessAreCleanedAtTheNextStart)
 {
     const std::string name = UniqueName("crashed");
+    const std::string reserved = UniqueName("crashed-reserved");
     const pid_t child = fork();
     if (child == 0) {
         auto s = SharedSection::Create(name, 32);
-        _exit(s ? 0 : 1);  // dies without releasing
+        auto r = SharedSection::Reserve(reserved, 32);  // a frame store never published
+        _exit(s && r ? 0 : 1);  // dies without releasing
     }
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_EQ(WEXITSTATUS(status), 0);
     ASSERT_TRUE(SharedSection::Exists(name));
+    ASSERT_TRUE(SharedSection::Exists(reserved));
 
     // A live section of this process is left alone.
     const std::string live = UniqueName("live");
     auto mine = SharedSection::Create(live, 8);
     ASSERT_TRUE(mine);
-    EXPECT_GE(SharedSection::CleanStaleSections(), 1);
+    const std::string liveReserved = UniqueName("live-reserved");
+    auto mineReserved = SharedSection::Reserve(liveReserved, 8);
+    ASSERT_TRUE(mineReserved);
+    EXPECT_GE(SharedSection::CleanStaleSections(), 2);
     EXPECT_FALSE(SharedSection::Exists(name));
+    EXPECT_FALSE(SharedSection::Exists(reserved));
     EXPECT_TRUE(SharedSection::Exists(live));
+    EXPECT_TRUE(SharedSection::Exists(liveReserved));
+}
+
+TEST(SharedSection, ReservedBytesAreReadableByNameOnlyOncePublished)
+{
+    // Below and above the 2 MiB from which private memory is on huge pages.
+    for (const std::size_t size : {std::size_t(6), (std::size_t(5) << 20) + 6}) {
+        SCOPED_TRACE(size);
+        const std::string name = UniqueName("reserved-") + std::to_string(size);
+        auto s = SharedSection::Reserve(name, size);
+        ASSERT_TRUE(s);
+        EXPECT_TRUE(SharedSection::Exists(name)) << "the name is taken at once";
+        SharedSection::Error err{};
+        EXPECT_FALSE(SharedSection::Create(name, 8, &err));
+        EXPECT_EQ(err, SharedSection::Error::AlreadyExists);
+        EXPECT_FALSE(SharedSection::OpenReadOnly(name)) << "nothing to read before publishing";
+        EXPECT_FALSE(s->Published());
+        std::uint8_t* p = s->WritableData();
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p[0], 0);
+        EXPECT_EQ(p[size - 1], 0);
+        for (std::size_t i = 0; i < size; ++i) p[i] = std::uint8_t(i * 7 + 1);
+        if (size == 6)
+            EXPECT_EQ(Peer(name), "1:none\n");
+
+        ASSERT_TRUE(s->Publish());
+        EXPECT_TRUE(s->Published());
+        EXPECT_TRUE(s->Publish()) << "publishing again changes nothing";
+        EXPECT_EQ(s->WritableData(), p) << "the bytes stay where they were";
+        auto r = SharedSection::OpenReadOnly(name);
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->Size(), size);
+        std::size_t same = 0;
+        for (std::size_t i = 0; i < size; ++i) same += r->Data()[i] == std::uint8_t(i * 7 + 1);
+        EXPECT_EQ(same, size);
+        p[0] = 0xAB;  // the owner's later writes reach the reader
+        p[size - 1] = 0xEE;
+        EXPECT_EQ(r->Data()[0], 0xAB);
+        EXPECT_EQ(r->Data()[size - 1], 0xEE);
+        if (size == 6) {
+            EXPECT_EQ(Peer(name), "0:6 ab080f161dee\n");
+            EXPECT_EQ(Peer(name, "write"), "0:");
+        }
+        s.reset();
+        EXPECT_FALSE(SharedSection::Exists(name));
+    }
+
+    // A reservation released unpublished leaves no name behind either.
+    const std::string never = UniqueName("reserved-never");
+    ASSERT_TRUE(SharedSection::Reserve(never, 64));
+    EXPECT_FALSE(SharedSection::Exists(never));
+
+    // Private memory has no name to publish.
+    testenv::ScopedRuntimeFolder runtime;
+    SharedSection::SetPrivateMemory(true);
+    auto priv = SharedSection::Reserve(never, 64);
+    SharedSection::SetPrivateMemory(false);
+    ASSERT_TRUE(priv);
+    EXPECT_FALSE(priv->Publish());
+    EXPECT_FALSE(SharedSection::Exists(never));
 }
 
 TEST(SharedSection, ZeroSizeAndReadOnlyOpenOfMissingName)

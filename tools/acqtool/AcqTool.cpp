@@ -77,6 +77,7 @@
 #include "../common/DumpJson.h"
 #include "data/DataSettings.h"
 #include "platform/MessageReport.h"
+#include "platform/SharedSection.h"
 #include "platform/TextFile.h"
 #include "view/DataNaming.h"
 
@@ -919,6 +920,8 @@ int Receive(const std::string& kindFlag, long count, const std::string& rawOut)
 
 int main(int argc, char** argv)
 {
+    // Sections of measurements left behind by a run of this user that died.
+    platform::SharedSection::CleanStaleSections();
     if (argc < 2)
         return Usage();
     const std::string cmd = argv[1];

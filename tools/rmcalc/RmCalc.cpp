@@ -41,6 +41,7 @@
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
+#include "platform/SharedSection.h"
 #include "processing/CalcOperation.h"
 #include "processing/HistoryFile.h"
 #include "processing/Progress.h"
@@ -227,6 +228,8 @@ struct StepCall {
 
 int main(int argc, char** argv)
 {
+    // Sections of measurements left behind by a run of this user that died.
+    platform::SharedSection::CleanStaleSections();
     std::vector<std::string> args(argv + 1, argv + argc);
     std::optional<std::vector<int>> roi;
     int threads = 0, maxMem = 256, camera = 0;

@@ -32,6 +32,7 @@
 #include "data/DataDialogs.h"
 #include "data/DataSettings.h"
 #include "platform/MessageReport.h"
+#include "platform/SharedSection.h"
 
 #include "../common/ToolIo.h"
 #include "CanvasDump.h"
@@ -132,6 +133,8 @@ int Usage()
 
 int main(int argc, char** argv)
 {
+    // Sections of measurements left behind by a run of this user that died.
+    platform::SharedSection::CleanStaleSections();
     int maxMem = 256, camera = 0;
     bool limit2048 = false;
     std::optional<Thin> thin;

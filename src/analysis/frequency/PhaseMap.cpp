@@ -7,6 +7,7 @@
 #include "export/AviWriter.h"
 #include "kernels/PixelRowWaves.h"
 #include "kernels/WaveFilters.h"
+#include "platform/HugePages.h"
 #include "platform/MessageReport.h"
 #include "processing/WaveChartInfo.h"
 
@@ -162,8 +163,13 @@ void ComputePhaseCube(const std::int16_t* frames, const std::int16_t* background
     // With transforms every index is written below (zeros for the pixels
     // that are not active): a cube of the right size is reused as it is.
     const bool transformed = cube.n >= 2 && info.imageGain != 0;
-    if (!transformed || cube.index.size() != cubeSize)
+    if (!transformed) {
         cube.index.assign(cubeSize, 0);
+    } else if (cube.index.size() != cubeSize) {
+        decltype(cube.index)().swap(cube.index);  // nothing old is copied
+        cube.index.resize(cubeSize);
+        platform::AdviseHugePages(cube.index.data(), cubeSize);
+    }
     cube.active.assign(P, 0);
     cube.framePhases.clear();
     const bool wantCsv = csvFrame >= 0 && csvFrame < cube.n;

@@ -4,6 +4,8 @@
 // frame pictures and the AVI movie of all frames. No widgets.
 #pragma once
 
+#include "data/FrameCopy.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -51,7 +53,9 @@ void PhaseIndexRow(const double* re, const double* im, int n, std::uint8_t* inde
 // the active mask (H x W).
 struct PhaseCube {
     int n = 0, width = 0, height = 0;
-    std::vector<std::uint8_t> index;  // (k x H + row) x W + column
+    // (k x H + row) x W + column; sized without zeroing, every index is
+    // written by the computation (by all threads).
+    std::vector<std::uint8_t, rm::DefaultInitAllocator<std::uint8_t>> index;
     std::vector<std::uint8_t> active;
     // The phases of one frame when asked for (csvFrame), row-major; others absent.
     std::vector<double> framePhases;

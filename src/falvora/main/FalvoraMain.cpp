@@ -7,7 +7,6 @@
 #include "falvora/gui/CSplashWnd.h"
 #include "data/gui/CDlgAVISetRange.h"
 #include "data/gui/QtDataDialogs.h"
-#include "platform/SharedSection.h"
 #include "platform/gui/QtMessagePresenter.h"
 #include "view/CanvasFile.h"
 
@@ -60,9 +59,6 @@ int main(int argc, char** argv)
         localreq::Send("Falvora", localreq::kShow, "");
         return 0;
     }
-
-    // Sections of measurements left behind by a crashed run of this user.
-    platform::SharedSection::CleanStaleSections();
 
     // The splash window shows while the main window comes up, unless the
     // command line says "-nologo".

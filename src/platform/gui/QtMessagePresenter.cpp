@@ -1,6 +1,7 @@
 #include "platform/gui/QtMessagePresenter.h"
 
 #include "platform/gui/ReadableWindows.h"
+#include "platform/SharedSection.h"
 #include "platform/gui/SuiteFont.h"
 
 #include <QApplication>
@@ -47,6 +48,8 @@ void InstallProgramServices(const QString& programName)
     msg::SetPresenter(&presenter);
     InstallSuiteFont();
     dialogs::InstallReadableWindows();
+    // Sections of measurements left behind by a run of this user that died.
+    SharedSection::CleanStaleSections();
 }
 
 }  // namespace platform

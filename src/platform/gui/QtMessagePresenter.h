@@ -18,7 +18,8 @@ private:
 };
 
 // Installs a QtMessagePresenter for the running program, the suite's font
-// and the readable-window rules (ReadableWindows.h).
+// and the readable-window rules (ReadableWindows.h), and removes the shared
+// sections that a run of this user left behind when it died.
 // Call once after the QApplication exists.
 void InstallProgramServices(const QString& programName);
 

@@ -101,7 +101,8 @@ TEST(PhaseMap, CubeOfACosineActivityAndPicture)
     ComputePhaseCube(m.frames.data(), m.background.data(), m.g, PhaseBlock(m.info), m.info, 32.0,
                      cube, 0);
     EXPECT_EQ(cube.active, (std::vector<std::uint8_t>{0, 0, 0}));
-    EXPECT_EQ(cube.index, std::vector<std::uint8_t>(64 * 3, 0));
+    EXPECT_EQ(std::vector<std::uint8_t>(cube.index.begin(), cube.index.end()),
+              std::vector<std::uint8_t>(64 * 3, 0));
     m.frames = before;
     // Image gain 0: nothing is active (no division); one frame: nothing either.
     m.info.imageGain = 0;

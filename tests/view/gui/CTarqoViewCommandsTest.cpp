@@ -24,6 +24,7 @@
 #include "data/gui/CDlgInformation.h"
 #include "data/gui/CDlgStimWave.h"
 #include "platform/ByteRecord.h"
+#include "platform/SharedSection.h"
 #include "view/PrivateMessages.h"
 #include "view/gui/CDlgColorEdit_2dim.h"
 #include "view/gui/CDlgColorTbl.h"
@@ -42,6 +43,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -311,8 +313,17 @@ TEST_F(CTarqoViewCommandsTest, F8SendsTheCurrentMeasurementToTovrelle)
     ASSERT_TRUE(d);
     d->m_info.imageSource = 2;
     d->m_backgroundPicturePath = "/pictures/back.bmp";
+    // The frames become readable by their name when the message names them.
+    EXPECT_FALSE(platform::SharedSection::OpenReadOnly(d->m_info.mappingName));
     QKeyEvent f8(QEvent::KeyPress, Qt::Key_F8, Qt::NoModifier);
     QApplication::sendEvent(view.get(), &f8);
+    {
+        auto frames = platform::SharedSection::OpenReadOnly(d->m_info.mappingName);
+        auto back = platform::SharedSection::OpenReadOnly(d->m_info.mappingName + "back");
+        ASSERT_TRUE(frames && back);
+        ASSERT_EQ(frames->Size(), d->m_frameBytes);
+        EXPECT_EQ(std::memcmp(frames->Data(), d->m_frames, d->m_frameBytes), 0);
+    }
     ASSERT_TRUE(linktest::WaitFor([&] { return app.IsTilePanelConnected(); }));
     app.ExitInstance();  // closes the link: the decoder reads to the end
     ASSERT_TRUE(linktest::WaitFor([&] { return fs::exists(out); }, 20000));
