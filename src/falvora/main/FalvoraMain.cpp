@@ -10,6 +10,7 @@
 #include "platform/SharedSection.h"
 #include "platform/gui/QtMessagePresenter.h"
 #include "view/CanvasFile.h"
+#include "platform/gui/GuardedApplication.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -46,7 +47,7 @@ std::vector<std::string> CommandLineFiles(const QStringList& args)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    platform::GuardedApplication app(argc, argv);
     QApplication::setApplicationName("Falvora");
     QApplication::setOrganizationName("Quorivantel");
     platform::InstallProgramServices("Falvora");

@@ -4,6 +4,7 @@
 #include "platform/gui/QtMessagePresenter.h"
 #include "thumbnails/gui/CPexmoraFrame.h"
 #include "viewer/ProgramArguments.h"
+#include "platform/gui/GuardedApplication.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -14,7 +15,7 @@
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    platform::GuardedApplication app(argc, argv);
     QApplication::setApplicationName("Pexmora");
     QApplication::setOrganizationName("Quorivantel");
     platform::InstallProgramServices("Pexmora");

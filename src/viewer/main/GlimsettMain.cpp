@@ -6,6 +6,7 @@
 #include "viewer/ProgramArguments.h"
 #include "viewer/ViewerProfile.h"
 #include "viewer/gui/CGlimsettFrame.h"
+#include "platform/gui/GuardedApplication.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -17,7 +18,7 @@
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    platform::GuardedApplication app(argc, argv);
     QApplication::setApplicationName("Glimsett");
     QApplication::setOrganizationName("Quorivantel");
     platform::InstallProgramServices("Glimsett");
