@@ -182,7 +182,7 @@ def test_a_name_from_the_wire_stays_inside_the_output_folder(tmp_path):
      "Error[Sarnex AQS]: can not accept data(the sender closed the connection)"),
     ("hx02", hx([("cut", bytes(200))]), "Error[HX02 AQS]: can not accept data(the sender closed the connection)"),
     ("hx05", hx([], True), None),  # left between recordings: nothing was lost
-])
+], ids=["sarnex", "hx02", "hx05"])
 def test_the_tool_ends_when_its_sender_leaves(tmp_path, kind, recording, message):
     r = Receiver(tmp_path, kind, 1)
     r.send(recording, pause=0.1)
