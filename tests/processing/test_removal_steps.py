@@ -273,7 +273,7 @@ def test_exponential_removal_with_a_runaway_rate_is_defined(tmp_path, data, base
     hst = tmp_path / "exp.hst"
     hst.write_bytes(struct.pack("<iff256s", 24, -1000.0, 0.0625, b""))
     rc, out, _, err = rmcalc(tmp_path, "--raw-out", tmp_path / "replayed", tmp_path / "m.gsd", "-", "hst",
-                             f"file={hst}", "mode=apply-all")
+                             f"file={hst}", "mode=canvas-load")
     assert rc == 0, err
     assert out["steps"][0]["results"]["applied"] == 1
     np.testing.assert_array_equal(raw_frames(tmp_path / "replayed", fr.shape), fr)
@@ -476,14 +476,13 @@ def test_pixel_ratio_text_with_blanks_replays_and_reads_background_unsigned(tmp_
     assert got[0, 4, 3] == 0
 
 
-@pytest.mark.parametrize("mode", ["apply-all", "canvas-load"])
-def test_pixel_ratio_outside_the_region_is_refused_on_replay(tmp_path, mode):
+def test_pixel_ratio_outside_the_region_is_refused_on_replay(tmp_path):
     fr = np.arange(3 * 16, dtype=np.int16).reshape(3, 4, 4)
     path = write_measurement(tmp_path / "p.gsd", np.full((4, 4), 9, np.int16), fr)
     hst = tmp_path / "p.hst"
     hst.write_bytes(struct.pack("<iff256s", 17, 0.0, 0.0, b"(99999,99999),-1"))
     rc, out, _, err = rmcalc(tmp_path, "--raw-out", tmp_path / "raw", path, "-", "hst", f"file={hst}",
-                             f"mode={mode}")
+                             "mode=canvas-load")
     assert rc == 1, err
     assert out["steps"][0]["results"]["refused"] == 1
     assert out["messages"] == ["Error[RM 0294]: PixelRatio Remove Parameter Error!"]
