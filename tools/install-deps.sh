@@ -2,13 +2,18 @@
 # Installs the Debian 12 packages the suite needs (quick when all are there).
 #   tools/install-deps.sh          build and run
 #   tools/install-deps.sh --test   also what the tests need
+#   tools/install-deps.sh --fuzz   also clang for the fuzz preset (not needed
+#                                  to build or test; the corpora replay without it)
 set -euo pipefail
 
 pkgs=(cmake ninja-build g++ pkg-config ccache
       qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-multimedia-dev libgl1-mesa-dev libglu1-mesa-dev
       libtiff-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
       libusb-1.0-0-dev libfftw3-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core)
-if [[ "${1:-}" == "--test" ]]; then
+if [[ " $* " == *" --fuzz "* ]]; then
+  pkgs+=(clang libclang-rt-14-dev llvm libomp-dev)
+fi
+if [[ " $* " == *" --test "* ]]; then
   pkgs+=(xvfb xauth python3 python3-numpy python3-scipy python3-tifffile python3-pil
          python3-pytest python3-pandas libtiff-tools ffmpeg locales)
 fi
@@ -29,6 +34,6 @@ if ((${#missing[@]})); then
 fi
 
 # A German locale for the tests that check C-locale number formatting.
-if [[ "${1:-}" == "--test" ]] && ! locale -a 2>/dev/null | grep -qi '^de_DE.utf8$'; then
+if [[ " $* " == *" --test "* ]] && ! locale -a 2>/dev/null | grep -qi '^de_DE.utf8$'; then
   localedef -i de_DE -f UTF-8 de_DE.UTF-8 2>/dev/null || true
 fi

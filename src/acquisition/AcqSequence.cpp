@@ -150,6 +150,8 @@ bool CardiacLine(const std::string& key, const std::string& v, CardiacSetup& c, 
     return true;
 }
 
+bool ExpandInto(const std::vector<std::string>& lines, std::vector<std::string>& list);
+
 }  // namespace
 
 std::vector<std::string> SequenceLines(const std::string& text)
@@ -216,7 +218,7 @@ bool TestSequence(const std::vector<std::string>& lines, AcqPageModel& page, boo
                 shown = cut == std::string::npos ? std::string() : value.substr(0, cut);
                 ok = cut != std::string::npos && std::filesystem::is_directory(shown);
             } else if (key == "loop_start") {
-                ok = IsNumericText(value);
+                ok = IsNumericText(value) && Whole(value) <= kMaxSequenceLoops;
                 if (ok)
                     ++out.loopDepth;
             } else if (key == "loop_end") {
@@ -248,6 +250,8 @@ bool TestSequence(const std::vector<std::string>& lines, AcqPageModel& page, boo
         msg::Report("Error[AQS 0085]: Sequence Error! loop start ---- loop end");
         return false;
     }
+    if (std::vector<std::string> expanded; !ExpandInto(lines, expanded))
+        return false;
     if (noDisplay && out.saves < out.acqs) {
         msg::Report("Error[AQS 0085]: Sequence Error! you must save_data after acqs");
         return false;
@@ -289,11 +293,15 @@ bool TestSequence(const std::vector<std::string>& lines, AcqPageModel& page, boo
     return true;
 }
 
-std::vector<std::string> ExpandSequence(const std::vector<std::string>& lines)
+namespace {
+
+// The expansion; false (after the message) when it would pass the bounds.
+bool ExpandInto(const std::vector<std::string>& lines, std::vector<std::string>& list)
 {
-    std::vector<std::string> list, loop;
+    std::vector<std::string> loop;
     bool collecting = false;
     long count = 0;
+    std::string countText;
     for (const std::string& raw : lines) {
         if (!raw.empty() && raw[0] == '#')
             continue;
@@ -309,17 +317,37 @@ std::vector<std::string> ExpandSequence(const std::vector<std::string>& lines)
             line = lower;
         if (line.rfind("loop_start", 0) == 0) {
             loop.clear();
-            count = Whole(SequenceValue(line));
+            countText = SequenceValue(line);
+            count = Whole(countText);
             collecting = true;
         } else if (line.rfind("loop_end", 0) == 0) {
+            const std::size_t more = count >= 2 ? std::size_t(count - 1) * loop.size() : 0;
+            if (count > kMaxSequenceLoops || more > kMaxSequenceCommands - list.size()) {
+                msg::Report("Error[AQS 0082]: Check loop_start parameter! " + countText);
+                return false;
+            }
             for (long i = 1; i < count && count >= 2; ++i) list.insert(list.end(), loop.begin(), loop.end());
             collecting = false;
         } else {
+            if (list.size() >= kMaxSequenceCommands) {
+                msg::Report("Error[AQS 0082]: Check loop_start parameter! " + countText);
+                return false;
+            }
             list.push_back(line);
             if (collecting)
                 loop.push_back(line);
         }
     }
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> ExpandSequence(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> list;
+    if (!ExpandInto(lines, list))
+        list.clear();
     return list;
 }
 

@@ -34,7 +34,14 @@ struct SequenceTest {
 bool TestSequence(const std::vector<std::string>& lines, AcqPageModel& page, bool noDisplay,
                   const std::string& today, SequenceTest& out);
 
-// The command list Start hands to the acquisition window.
+// A loop repeats at most kMaxSequenceLoops times, and a whole sequence
+// expands to at most kMaxSequenceCommands commands.
+inline constexpr long kMaxSequenceLoops = 10000;
+inline constexpr std::size_t kMaxSequenceCommands = 100000;
+
+// The command list Start hands to the acquisition window. A sequence that
+// would pass either bound gives "Error[AQS 0082]: Check loop_start
+// parameter! " with the loop's value and an empty list.
 std::vector<std::string> ExpandSequence(const std::vector<std::string>& lines);
 
 // The ".sqn" file: the lines up to the first empty one, CR CR LF each.

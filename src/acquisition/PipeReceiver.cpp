@@ -4,6 +4,7 @@
 #include "data/RmRecords.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
+#include "platform/TextFile.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -71,7 +72,8 @@ int BindSocket(int type, const fs::path& path)
             return -1;
         ::unlink(path.c_str());  // left behind by a receiver that did not end cleanly
     }
-    int fd = ::socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
+    // Non-blocking: an accept with no sender waiting returns at once.
+    int fd = ::socket(AF_UNIX, type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return -1;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
@@ -91,7 +93,7 @@ bool PeerIsUs(int fd)
 }
 
 // Reads exactly n bytes from the connection; a stop (the stop pipe becomes
-// readable) breaks the read.
+// readable) breaks the read, and Closed tells whether the sender closed its end.
 class SocketSource : public ByteSource {
 public:
     SocketSource(int fd, int stopFd) : m_fd(fd), m_stopFd(stopFd) {}
@@ -107,10 +109,14 @@ public:
                 n -= std::size_t(r);
                 continue;
             }
-            if (r == 0)
+            if (r == 0) {
+                m_closed = true;
                 return false;
-            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            }
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                m_closed = true;  // reset by the sender
                 return false;
+            }
             pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_stopFd, POLLIN, 0}};
             if (::poll(fds, 2, -1) < 0 && errno != EINTR)
                 return false;
@@ -119,10 +125,12 @@ public:
         }
         return true;
     }
+    bool Closed() const { return m_closed; }
 
 private:
     int m_fd;
     int m_stopFd;
+    bool m_closed = false;
 };
 
 }  // namespace
@@ -257,11 +265,44 @@ void PipeReceiver::AcceptOrRefuse()
     m_connFd = fd;
 }
 
+const char* PipeReceiver::Label() const
+{
+    switch (m_kind) {
+    case ReceiverKind::Sarnex: return "Sarnex";
+    case ReceiverKind::Hx02: return "HX02";
+    case ReceiverKind::Hx05: return "HX05";
+    }
+    return "";
+}
+
+bool PipeReceiver::Failed(bool senderClosed, bool goOn)
+{
+    if (!senderClosed)
+        return goOn;
+    SenderLeft(true);
+    return !m_stop.load();  // the next sender is served
+}
+
+void PipeReceiver::SenderLeft(bool midRecording)
+{
+    CloseFd(m_connFd);
+    if (midRecording)
+        Report(text::FormatC(
+            "Error[%s AQS]: can not accept data(the sender closed the connection)", Label()));
+    if (m_hooks.senderLeft)
+        m_hooks.senderLeft();
+}
+
 bool PipeReceiver::WaitForSignal()
 {
     for (;;) {
-        pollfd fds[3] = {{m_stopRead, POLLIN, 0}, {m_listenFd, POLLIN, 0}, {m_eventFd, POLLIN, 0}};
-        if (::poll(fds, 3, -1) < 0) {
+        // The connection is watched only for its end: data sent ahead of its
+        // signal waits in the socket.
+        pollfd fds[4] = {{m_stopRead, POLLIN, 0},
+                         {m_listenFd, POLLIN, 0},
+                         {m_eventFd, POLLIN, 0},
+                         {m_connFd, POLLRDHUP, 0}};
+        if (::poll(fds, 4, -1) < 0) {
             if (errno == EINTR)
                 continue;
             return false;
@@ -270,8 +311,11 @@ bool PipeReceiver::WaitForSignal()
             return false;
         if (fds[1].revents != 0)
             AcceptOrRefuse();
-        if (fds[2].revents == 0)
+        if (fds[2].revents == 0) {
+            if (fds[3].revents != 0 && m_connFd >= 0)
+                SenderLeft(false);  // between recordings: nothing was lost
             continue;
+        }
         char byte;
         iovec iov{&byte, 1};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
@@ -369,10 +413,16 @@ bool PipeReceiver::ReadRecording()
 bool PipeReceiver::ReadSarnex()
 {
     SocketSource in(m_connFd, m_stopRead);
-    const Reporter report = [this](const std::string& t) { Report(t); };
+    // A recording cut off by the sender's leaving is told as that, not as bad data.
+    const Reporter report = [this, &in](const std::string& t) {
+        if (!in.Closed())
+            Report(t);
+    };
     std::array<std::uint8_t, SarnexAcqInfo::kSize> raw{};
     SarnexAcqInfo info;
     const bool read = in.Read(raw.data(), raw.size());
+    if (in.Closed())
+        return Failed(true, true);
     if (read)
         info.UnpackFrom(raw);
     // A frame count that a 16-bit count cannot hold would leave the stream out of step.
@@ -389,7 +439,7 @@ bool PipeReceiver::ReadSarnex()
             return false;
         d->m_info.mappingName = *mapping;
         if (!ReadSarnexRecording(in, *d, info, report))
-            return !m_stop.load();  // the next signal, without dropping those that came
+            return Failed(in.Closed(), !m_stop.load());
         if (!HandOver(std::move(d), nullptr))
             return false;
     } else {
@@ -402,7 +452,7 @@ bool PipeReceiver::ReadSarnex()
             d->m_info.mappingName = *mapping;
         }
         if (!ReadSarnexDualRecording(in, *a, *b, info, report))
-            return !m_stop.load();
+            return Failed(in.Closed(), !m_stop.load());
         if (!HandOver(std::move(a), std::move(b)))
             return false;
     }
@@ -413,9 +463,10 @@ bool PipeReceiver::ReadSarnex()
 bool PipeReceiver::ReadHx(bool hx05)
 {
     SocketSource in(m_connFd, m_stopRead);
-    const Reporter report = [this](const std::string& t) { Report(t); };
-    const char* infoError = hx05 ? "Error[HX05 AQS 0004]: can not accept data(Info data)"
-                                 : "Error[Sarnex AQS 0004]: can not accept data(Info data)";
+    const Reporter report = [this, &in](const std::string& t) {
+        if (!in.Closed())
+            Report(t);
+    };
     AqsSetup setup;
     AqsPulseInfo pulses;
     Hx05AcqHeader acqHeader;
@@ -433,8 +484,10 @@ bool PipeReceiver::ReadHx(bool hx05)
                                             std::uint32_t(countBytes[1]) << 8 |
                                             std::uint32_t(countBytes[2]) << 16 |
                                             std::uint32_t(countBytes[3]) << 24);
+    if (in.Closed())
+        return Failed(true, true);
     if (!ok || count < 0) {
-        Report(infoError);
+        Report(text::FormatC("Error[%s AQS 0004]: can not accept data(Info data)", Label()));
         return false;
     }
     const MappingNameFn mappingName = [this](const std::string& path) {
@@ -443,7 +496,7 @@ bool PipeReceiver::ReadHx(bool hx05)
     for (std::int32_t k = 0; k < count; ++k) {
         std::array<char, kReceivedNameBytes> nameBytes{};
         if (!in.Read(nameBytes.data(), nameBytes.size()))
-            return false;
+            return Failed(in.Closed(), false);
         const std::string name = FieldText(nameBytes.data(), nameBytes.size());
         auto d = std::make_unique<CRmData>(name);
         d->m_extension = NamesOf(m_kind).extension;
@@ -458,6 +511,8 @@ bool PipeReceiver::ReadHx(bool hx05)
         d->m_state = DATA_STATE_NEW;
         const std::int32_t body = hx05 ? ReadDataBodyHx05(in, *d, mappingName, report)
                                        : ReadDataBody(in, *d, mappingName, report, false);
+        if (!body && in.Closed())
+            return Failed(true, true);
         if (!body || m_stop.load()) {
             DropSignals();
             return false;  // the rest of the recording stays unread: the receiver ends

@@ -16,7 +16,9 @@
 // measurements over (hooks.handOver, on the GUI thread, waiting until they are
 // added) and drops the signals that came meanwhile. It ends when stopped, when
 // the first parts of a recording cannot be read, or (HX02/HX05) when a data
-// body fails. Messages are shown from the receiver's thread (msg::Report waits
+// body fails. A sender that closes its end gives up its place: the receiver
+// drops the connection (with a message when a recording was cut off by it) and
+// serves the next sender that connects. Messages are shown from the receiver's thread (msg::Report waits
 // for the GUI thread); none is shown once a stop was asked for.
 #pragma once
 
@@ -53,6 +55,8 @@ struct PipeReceiverHooks {
     std::function<std::string(const std::string& path)> uniqueName;
     // GUI thread: adds the measurements to the canvas (second may be null).
     std::function<void(std::unique_ptr<CRmData> first, std::unique_ptr<CRmData> second)> handOver;
+    // Receiver thread, optional: the sender closed its end of the stream.
+    std::function<void()> senderLeft;
 };
 
 class PipeReceiver {
@@ -88,6 +92,11 @@ private:
     void DropSignals();
     bool WaitForSignal();  // false: stopped
     void AcceptOrRefuse();
+    void SenderLeft(bool midRecording);
+    // After a failed read: a sender that closed its end is let go and the
+    // receiver goes on (true); otherwise goOn.
+    bool Failed(bool senderClosed, bool goOn);
+    const char* Label() const;
     bool OnGui(const std::function<void()>& fn);
     std::optional<std::string> UniqueName(const std::string& path);
     bool HandOver(std::unique_ptr<CRmData> first, std::unique_ptr<CRmData> second);

@@ -4,6 +4,7 @@
 #include "data/DataSettings.h"
 #include "platform/RawFile.h"
 #include "data/RmRecords.h"
+#include "platform/TextFile.h"
 
 #include <algorithm>
 #include <array>
@@ -96,6 +97,17 @@ std::int16_t* FrameOf(CRmData& d, std::size_t k)
     return d.m_frames + k * kSarnexValues;
 }
 
+// A recording of no frames has nothing to show and no frame 0 to clear or
+// copy into: its blocks are read and dropped so that the stream stays in step.
+bool RefuseEmpty(ByteSource& in, std::int64_t frames, std::int64_t blocks, const Reporter& report)
+{
+    if (frames > 0)
+        return false;
+    Discard(in, blocks);
+    report("Error[Sarnex AQS 0004]: can not accept data(Info data)");
+    return true;
+}
+
 }  // namespace
 
 std::int32_t SarnexReceivedDifference(std::int32_t sampleMode, bool dualCamera)
@@ -115,6 +127,8 @@ std::int32_t ReadSarnexRecording(ByteSource& in, CRmData& d, const SarnexAcqInfo
                                  const Reporter& report)
 {
     const std::uint16_t n = std::uint16_t(info.pageFrames());
+    if (RefuseEmpty(in, n, 1, report))
+        return 0;
     PrepareSarnex(d, info, n);
     if (!d.AllocateFrames(kSarnexWidth, kSarnexHeight, n)) {
         Discard(in, std::int64_t(n) + 1);
@@ -140,6 +154,8 @@ std::int32_t ReadSarnexDualRecording(ByteSource& in, CRmData& a, CRmData& b,
                                      const SarnexAcqInfo& info, const Reporter& report)
 {
     const std::int64_t n = std::int64_t(std::uint16_t(info.pageFrames())) / 2;
+    if (RefuseEmpty(in, n, 1 + 2 * n, report))
+        return 0;
     CRmData* cameras[2] = {&a, &b};
     for (CRmData* d : cameras) {
         PrepareSarnex(*d, info, std::uint16_t(n));
@@ -183,9 +199,12 @@ std::int32_t ReadDataBody(ByteSource& in, CRmData& d, const MappingNameFn& mappi
     std::array<std::uint8_t, RmGeometry::kSize> geometry{};
     std::array<std::uint8_t, RmAnalogLayout::kSize> layout{};
     std::array<std::uint8_t, RmInfoBlock::kSize> info{};
+    const char* label = hx05 ? "HX05" : "HX02";
     if (!in.Read(geometry.data(), geometry.size()) || !in.Read(layout.data(), layout.size()) ||
-        !in.Read(info.data(), info.size()))
+        !in.Read(info.data(), info.size())) {
+        report(text::FormatC("Error[%s AQS 0004]: can not accept data(Info data)", label));
         return 0;
+    }
     d.m_geometry = RmGeometry::Unpack(geometry);
     d.m_analogLayout = RmAnalogLayout::Unpack(layout);
     d.m_info = RmInfoBlock::Unpack(info);
@@ -198,8 +217,7 @@ std::int32_t ReadDataBody(ByteSource& in, CRmData& d, const MappingNameFn& mappi
                          g.roiX + g.roiWidth <= g.width && g.roiY + g.roiHeight <= g.height;
     const bool analogOk = a.channelCount >= 0 && a.samplesPerFrame >= 0;
     if (!imageOk || !analogOk) {
-        report(hx05 ? "Error[HX05 AQS 0004]: can not accept data(Info data)"
-                    : "Error[Sarnex AQS 0004]: can not accept data(Info data)");
+        report(text::FormatC("Error[%s AQS 0004]: can not accept data(Info data)", label));
         return 0;
     }
 
@@ -222,10 +240,16 @@ std::int32_t ReadDataBody(ByteSource& in, CRmData& d, const MappingNameFn& mappi
         return 0;
     }
     const std::size_t image = std::size_t(g.width) * std::size_t(g.height);
-    if (!in.Read(d.m_background, image * 2) ||
-        !in.Read(d.m_frames, image * std::size_t(g.frameCount) * 2) ||
-        (analogValues > 0 && !in.Read(d.m_analogData.data(), analogValues * 2)))
+    // A body that ends early is reported with the part it ended in.
+    if (!in.Read(d.m_background, image * 2)) {
+        report(text::FormatC("Error[%s AQS 0006]: can not accept data(Image data)", label));
         return 0;
+    }
+    if (!in.Read(d.m_frames, image * std::size_t(g.frameCount) * 2) ||
+        (analogValues > 0 && !in.Read(d.m_analogData.data(), analogValues * 2))) {
+        report(text::FormatC("Error[%s AQS 0007]: can not accept data(diff data)", label));
+        return 0;
+    }
     FromLittleEndian(d);
     Int16FromLittleEndian(d.m_analogData.data(), d.m_analogData.size());
     return 1;

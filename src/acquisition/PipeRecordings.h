@@ -49,8 +49,8 @@ std::int32_t SarnexReceivedDifference(std::int32_t sampleMode, bool dualCamera);
 
 // Reads the frames of a single-camera Sarnex recording into `d`, which the
 // caller has constructed with its path and mapping name. 1 success, 0 failure
-// (after a memory failure the rest of the recording is read and dropped, so
-// that the stream stays in step).
+// (after a memory failure, or for a recording of no frames, the rest of the
+// recording is read and dropped, so that the stream stays in step).
 std::int32_t ReadSarnexRecording(ByteSource& in, CRmData& d, const SarnexAcqInfo& info,
                                  const Reporter& report);
 // The same for a dual-camera recording into camera A and camera B.
@@ -59,7 +59,9 @@ std::int32_t ReadSarnexDualRecording(ByteSource& in, CRmData& a, CRmData& b,
 
 // Reads one data body into `d` (its path set); `mappingName` gives the
 // shared-memory name for the path. 1 success, 0 failure: an impossible size,
-// no frame store, no analog buffer, or a short read.
+// no frame store, no analog buffer, or a short read. Every failure but the
+// frame store's (which reports itself) is reported with the receiver's label
+// (HX02 or HX05).
 using MappingNameFn = std::function<std::string(const std::string& path)>;
 std::int32_t ReadDataBody(ByteSource& in, CRmData& d, const MappingNameFn& mappingName,
                           const Reporter& report, bool hx05);

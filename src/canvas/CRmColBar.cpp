@@ -136,8 +136,10 @@ void CRmColBar::ColourRow(std::int32_t row, std::int32_t l)
 
 void CRmColBar::BuildSignedRow(std::int32_t row, std::int32_t b)
 {
-    const std::int32_t L =
-        m_info->displayBase - std::int32_t(std::int64_t(b) * m_info->imageGain / m_waveGain);
+    // Taken in 64 bits and kept to int32: the block's fields may be anything.
+    const std::int32_t L = std::int32_t(std::clamp<std::int64_t>(
+        std::int64_t(m_info->displayBase) - std::int64_t(b) * m_info->imageGain / m_waveGain,
+        INT32_MIN, INT32_MAX));
     // The bar compares with the fixed centre 128 of the signed display.
     if (wavefilters::IsBeyondThreshold(L, 128, m_info->threshold, m_info->eliminateNeg != 0)) {
         if (m_info->pseudoColor) {
@@ -154,7 +156,8 @@ void CRmColBar::BuildSignedRow(std::int32_t row, std::int32_t b)
 
 void CRmColBar::BuildUnsignedRow(std::int32_t row, std::int32_t b)
 {
-    const std::int32_t C = std::int32_t(std::int64_t(b) * m_info->imageGain / m_waveGain);
+    const std::int32_t C = std::int32_t(std::clamp<std::int64_t>(
+        std::int64_t(b) * m_info->imageGain / m_waveGain, INT32_MIN, INT32_MAX));
     if (C < m_info->threshold) {
         const std::uint8_t grey = MonitorGrey(b);
         PaintRow(row, grey, grey, grey);

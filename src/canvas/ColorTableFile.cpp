@@ -46,8 +46,8 @@ bool ScanInt(std::string_view s, std::size_t& pos, std::uint64_t& value)
 }
 
 // "%d,%d,%d" on one line: the numbers that parse replace `v`, in order, up to
-// the first that does not.
-void ScanLine(std::string_view line, std::uint8_t v[3])
+// the first that does not. True when all three parsed.
+bool ScanLine(std::string_view line, std::uint8_t v[3])
 {
     const std::size_t nul = line.find('\0');
     if (nul != std::string_view::npos)
@@ -56,14 +56,15 @@ void ScanLine(std::string_view line, std::uint8_t v[3])
     for (int i = 0; i < 3; ++i) {
         if (i > 0) {
             if (pos >= line.size() || line[pos] != ',')
-                return;
+                return false;
             ++pos;
         }
         std::uint64_t x = 0;
         if (!ScanInt(line, pos, x))
-            return;
+            return false;
         v[i] = std::uint8_t(x & 0xFF);
     }
+    return true;
 }
 
 void WriteRampEntries(ColorTable& t, int last)
@@ -78,8 +79,11 @@ void WriteRampEntries(ColorTable& t, int last)
 
 }  // namespace
 
-int ColorTableFile::Parse(std::string_view bytes, ColorTable& table, ColorByteOrder order)
+int ColorTableFile::Parse(std::string_view bytes, ColorTable& table, ColorByteOrder order,
+                          int* wholeLines)
 {
+    if (wholeLines)
+        *wholeLines = 0;
     // The file is read as text: CR LF counts as one line end character.
     std::string text;
     text.reserve(bytes.size());
@@ -98,7 +102,8 @@ int ColorTableFile::Parse(std::string_view bytes, ColorTable& table, ColorByteOr
             if (text[end++] == '\n')
                 break;
         }
-        ScanLine(std::string_view(text).substr(pos, end - pos), rgb);
+        if (ScanLine(std::string_view(text).substr(pos, end - pos), rgb) && wholeLines)
+            ++*wholeLines;
         table.SetRgb(lines, rgb[0], rgb[1], rgb[2], order);
         ++lines;
         pos = end;
@@ -112,7 +117,13 @@ std::optional<int> ColorTableFile::Read(const fs::path& path, ColorTable& table,
     const auto bytes = RawFile::ReadAllText(path);
     if (!bytes)
         return std::nullopt;
-    return Parse(*bytes, table, order);
+    ColorTable read = table;
+    int whole = 0;
+    const int lines = Parse(*bytes, read, order, &whole);
+    if (whole == 0)
+        return std::nullopt;
+    table = read;
+    return lines;
 }
 
 std::string ColorTableFile::Format(const ColorTable& table)

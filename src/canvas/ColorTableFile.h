@@ -29,10 +29,14 @@ class ColorTableFile {
 public:
     // Applies the reading rules to the bytes of a file; returns the number of
     // lines used (0 to 256). Entries are stored in `order`.
+    // `wholeLines`, when given, counts the lines that held all three numbers.
     static int Parse(std::string_view bytes, ColorTable& table,
-                     ColorByteOrder order = ColorByteOrder::Bgr);
+                     ColorByteOrder order = ColorByteOrder::Bgr, int* wholeLines = nullptr);
 
-    // Reads a file; nullopt (table unchanged) when it cannot be opened.
+    // Reads a file; nullopt (table unchanged) when it cannot be opened or
+    // holds no line of three numbers (an empty file, random bytes, a file of
+    // another kind): such a file is no colour table, and every reader shows
+    // its message for a file it cannot open.
     static std::optional<int> Read(const std::filesystem::path& path, ColorTable& table,
                                    ColorByteOrder order = ColorByteOrder::Bgr);
 

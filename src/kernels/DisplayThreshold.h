@@ -6,8 +6,10 @@
 #include <cstdint>
 
 // A level L is beyond the threshold when L >= centre + thr, or, unless only
-// the upper side counts ("Eliminate neg"), L <= centre - thr.
+// the upper side counts ("Eliminate neg"), L <= centre - thr. The bounds are
+// taken in 64 bits: centre and threshold come from stored or received blocks.
 inline bool IsBeyondThreshold(std::int32_t L, std::int32_t centre, std::int32_t thr, bool upperOnly)
 {
-    return L >= centre + thr || (!upperOnly && L <= centre - thr);
+    const std::int64_t c = centre;
+    return L >= c + thr || (!upperOnly && L <= c - thr);
 }

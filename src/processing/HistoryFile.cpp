@@ -3,6 +3,7 @@
 #include "data/RmRecords.h"
 #include "platform/RawFile.h"
 #include "platform/AtomicFile.h"
+#include "platform/MessageReport.h"
 
 #include <array>
 #include <cstdint>
@@ -43,9 +44,18 @@ std::optional<std::vector<RmHistoryEntry>> ReadHistoryFile(const std::string& pa
         return std::nullopt;
     const std::vector<std::uint8_t>& bytes = *read;
     std::vector<RmHistoryEntry> entries;
-    for (std::size_t at = 0; at + RmHistoryEntry::kSize <= bytes.size(); at += RmHistoryEntry::kSize)
+    bool known = false;
+    for (std::size_t at = 0; at + RmHistoryEntry::kSize <= bytes.size(); at += RmHistoryEntry::kSize) {
         entries.push_back(RmHistoryEntry::Unpack(
             std::span<const std::uint8_t>(bytes.data() + at, RmHistoryEntry::kSize)));
+        known = known || (entries.back().type >= 1 && entries.back().type <= HIST_INVERSE);
+    }
+    // Bytes of which no record is a step of this program (random bytes, a
+    // file of another kind) are no history: told, not replayed as skips.
+    if (!bytes.empty() && !known) {
+        msg::Report("Error: the file holds no processing history! " + path);
+        return std::nullopt;
+    }
     return entries;
 }
 

@@ -68,12 +68,12 @@ std::string BleachingCheck(const CRmData& d, const RmHistoryEntry& e)
     return BleachingRefusal(d, int(v[0]), int(v[1]), int(v[2]));
 }
 
-std::string PixelRatioCheck(const CRmData&, const RmHistoryEntry& e)
+std::string PixelRatioCheck(const CRmData& d, const RmHistoryEntry& e)
 {
     std::vector<double> v;
     if (ScanHistoryText(e.text, "(%d,%d),%d", v) != 3)
         return "Error[RM 0294]: PixelRatio Remove Parameter Error!";
-    return "";
+    return PixelRatioRefusal(d, int(v[0]), int(v[1]));
 }
 
 OperationStatus StatusOf(StepResult r)

@@ -36,9 +36,14 @@ std::int64_t Trunc64(double v)
     return std::int64_t(v);
 }
 
+// pixel - value kept to its low 16 bits. The difference is taken modulo 2^64,
+// which has the same low bits as the exact one: a saturated model value
+// (an exponential that ran to infinity) gives a defined result, the same as
+// the vectorised path's.
 std::int16_t Sub16(std::int16_t pixel, std::int64_t value)
 {
-    return Low16(std::int64_t(pixel) - value);
+    return std::int16_t(
+        std::uint16_t((std::uint64_t(std::int64_t(pixel)) - std::uint64_t(value)) & 0xffffu));
 }
 
 // Runs fn(row, buffer) for every region row; rows in parallel, each thread
@@ -269,7 +274,10 @@ int ScanHistoryText(const std::string& text, const char* pattern, std::vector<do
                 if (ec != std::errc() || next == at)
                     return int(fields.size());
                 s = next;
-                value = double(std::int32_t(negative ? -v : v));
+                // Kept to 32 bits as a C scan would; negated without overflow
+                // (a second sign lets from_chars read the lowest long long).
+                const std::uint64_t u = negative ? 0 - std::uint64_t(v) : std::uint64_t(v);
+                value = double(std::int32_t(std::uint32_t(u)));
             } else {
                 double v = 0;
                 auto [next, ec] = std::from_chars(at, end, v, std::chars_format::general);
@@ -716,8 +724,18 @@ std::int32_t RemoveVibrationStored(CRmData& d)
 
 // ---- pixel ratio -----------------------------------------------------------
 
+std::string PixelRatioRefusal(const CRmData& d, int x, int y)
+{
+    const RmGeometry& g = d.m_geometry;
+    if (x < 0 || y < 0 || x >= g.roiWidth || y >= g.roiHeight)
+        return "Error[RM 0294]: PixelRatio Remove Parameter Error!";
+    return "";
+}
+
 std::vector<std::int32_t> PixelRatioReference(const CRmData& d, int x, int y, int radius)
 {
+    if (!PixelRatioRefusal(d, x, y).empty())
+        return std::vector<std::int32_t>(std::size_t(std::max(0, d.GetFrameCount())), 0);
     RmInfoBlock info = d.m_info;
     info.xScale = 0;
     info.yScale = 0;
@@ -760,6 +778,11 @@ std::int32_t PixelRatioBackground(const CRmData& d, int x, int y)
 
 std::int32_t RemovePixelRatio(CRmData& d, int x, int y, int radius)
 {
+    const std::string refusal = PixelRatioRefusal(d, x, y);
+    if (!refusal.empty()) {
+        msg::Report(refusal);
+        return 0;
+    }
     const std::vector<std::int32_t> R = PixelRatioReference(d, x, y, radius);
     const std::int32_t B = PixelRatioBackground(d, x, y);
     Region r(d);

@@ -113,12 +113,18 @@ std::int32_t RemoveVibrationStored(CRmData& d);
 
 // ---- pixel ratio -----------------------------------------------------------
 
-// R(t) of the reference pixel (region coordinates) with the spatial radius.
+// The refusal of a reference pixel (region coordinates) outside the region,
+// as a history text or a stored canvas may name one: "Error[RM 0294]:
+// PixelRatio Remove Parameter Error!"; empty when the pixel lies inside.
+std::string PixelRatioRefusal(const CRmData& d, int x, int y);
+// R(t) of the reference pixel (region coordinates) with the spatial radius;
+// all zeros for a pixel outside the region.
 std::vector<std::int32_t> PixelRatioReference(const CRmData& d, int x, int y, int radius);
 // The background at a region pixel (clamped into the region), unsigned.
 std::int32_t PixelRatioBackground(const CRmData& d, int x, int y);
 // F := low16(trunc(((F + B) / R(t) - 1) * 500)) where R(t) != 0, B the
-// background at the reference pixel read unsigned.
+// background at the reference pixel read unsigned. A pixel outside the
+// region is refused with PixelRatioRefusal's message (result 0).
 std::int32_t RemovePixelRatio(CRmData& d, int x, int y, int radius);
 // "(%d,%d),%d".
 std::int32_t RemovePixelRatioFromText(CRmData& d, const std::string& text);

@@ -70,7 +70,12 @@ void DrawTileGrid(QPainter& p, CTovrelleDoc& doc, TileMode mode, const TileFrame
             DrawRightTop(p, x + grid.tw, y + grid.th,
                          TileCaption(frame, doc.m_info1.t0Frame, g.samplingTime));
             if (setup.series) {
-                frame += step;
+                // A step from a frame list file may be as large as int: the
+                // series ends where the next frame would pass the largest one.
+                if (frame > INT32_MAX - step)
+                    more = false;
+                else
+                    frame += step;
             } else if (++next < setup.list.size()) {
                 frame = setup.list[next];
             } else {
@@ -103,7 +108,7 @@ TileGrid TileGridFor(TileMode mode, int roiW, int roiH)
 
 std::string TileCaption(int frame, int t0, float samplingTime)
 {
-    return text::FormatC("%d:%.2fms", frame, double(frame - t0) * double(samplingTime));
+    return text::FormatC("%d:%.2fms", frame, (double(frame) - double(t0)) * double(samplingTime));
 }
 
 int ColorBarTickY(int y, int height, int j) { return y + (height * 228 - j * height * 50) / 256; }

@@ -28,9 +28,11 @@ inline void PutBgr(std::uint8_t* px, int b, int g, int r)
     px[2] = std::uint8_t(r);
 }
 
+// The band is taken in 64 bits: base and threshold come from the link.
 inline bool InBand(const TileTerms& t, int L)
 {
-    return L < t.base + t.T && (t.eliminateNeg || L > t.base - t.T);
+    const std::int64_t base = t.base;
+    return L < base + t.T && (t.eliminateNeg || L > base - t.T);
 }
 
 // Rule 4 of the single tile: the level as grey, inverted unless the base
@@ -234,7 +236,10 @@ void SplitShift(double shift, int& whole, double& fraction)
 TileTerms TileTerms::Make(const RmInfoBlock& info, const RmGeometry& geometry)
 {
     TileTerms t;
-    t.G = info.inverse == 0 ? -info.imageGain : info.imageGain;
+    // The negated gain saturates: INT_MIN has no opposite in int.
+    t.G = info.inverse != 0              ? info.imageGain
+          : info.imageGain == INT32_MIN ? INT32_MAX
+                                        : -info.imageGain;
     t.base = info.displayBase;
     SplitThreshold(info.threshold, info.pseudoColor, t.T, t.P);
     t.monOffset = info.monitorOffset;

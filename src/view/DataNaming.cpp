@@ -1,6 +1,7 @@
 #include "view/DataNaming.h"
 
 #include "platform/Folders.h"
+#include "platform/SafeFileName.h"
 #include "platform/SharedSection.h"
 #include "platform/TextFile.h"
 
@@ -51,10 +52,12 @@ std::string MakeUniqueDataName(std::string_view path, const std::vector<std::str
                                const std::vector<std::string>& namesInUse,
                                const SectionExistsFn& sectionExists)
 {
-    const std::string title = DataFileTitle(path);
-    const int sameTitle = static_cast<int>(
-        std::count_if(otherPaths.begin(), otherPaths.end(),
-                      [&](const std::string& p) { return DataFileTitle(p) == title; }));
+    // The name also names files and shared sections: a title taken from a
+    // received name ("x/..") is made a safe single name first.
+    const std::string title = folders::SafeFileName(DataFileTitle(path));
+    const int sameTitle = static_cast<int>(std::count_if(
+        otherPaths.begin(), otherPaths.end(),
+        [&](const std::string& p) { return folders::SafeFileName(DataFileTitle(p)) == title; }));
 
     auto taken = [&](const std::string& name) {
         if (std::find(namesInUse.begin(), namesInUse.end(), name) != namesInUse.end())

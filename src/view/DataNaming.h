@@ -31,7 +31,8 @@ bool SectionExistsNow(const std::string& name);
 // section of it or of its background exists (a measurement deleted earlier,
 // still held by another program) - the next number is taken, until one is
 // free; so a name never collides, also after a deletion. A title too long for
-// a mapping name is shortened so that the name with its number fits.
+// a mapping name is shortened so that the name with its number fits; a title
+// of dots only or none at all is spelt with '_' (folders::SafeFileName).
 std::string MakeUniqueDataName(std::string_view path, const std::vector<std::string>& otherPaths,
                                const std::vector<std::string>& namesInUse,
                                const SectionExistsFn& sectionExists = SectionExistsNow);

@@ -17,6 +17,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -131,6 +132,45 @@ TEST(ReceivedSarnex, MemoryFailureDropsTheRecordingAndStaysInStep)
     EXPECT_EQ(Frame(small, 0)[3], 1);
 }
 
+TEST(ReceivedSarnex, RecordingsOfNoFramesAreRefusedAndTheStreamStaysInStep)
+{
+    struct Case {
+        const char* what;
+        std::int32_t mode;
+        std::int32_t pageFrames;
+        std::int32_t dual;
+    };
+    // The sender of a recording of n frames sends n + 1 blocks (dual: 1 + 2 n).
+    for (const Case c : {Case{"difference", 3, 0, 0}, Case{"absolute", 0, 0, 0},
+                         Case{"dual, none", 3, 0, 3}, Case{"dual, one page frame", 10, 1, 3}}) {
+        SCOPED_TRACE(c.what);
+        msg::ScopedMessageCapture capture;
+        MemorySource in;
+        in.bytes = SarnexInfo("empty", c.mode, c.pageFrames, c.dual);
+        AppendI16(in.bytes, Block(100));
+        const Bytes next = SarnexSingle("next", 0, 2);
+        in.bytes.insert(in.bytes.end(), next.begin(), next.end());
+        SarnexAcqInfo info;
+        ASSERT_TRUE(in.Read(info.bytes.data(), info.bytes.size()));
+        CRmData a("emptyA.rsh"), b("emptyB.rsh");
+        a.m_info.mappingName = NextName();
+        b.m_info.mappingName = NextName();
+        EXPECT_EQ(c.dual ? ReadSarnexDualRecording(in, a, b, info, msg::Report)
+                         : ReadSarnexRecording(in, a, info, msg::Report),
+                  0);
+        EXPECT_EQ(capture.Messages(),
+                  (std::vector<std::string>{"Error[Sarnex AQS 0004]: can not accept data(Info data)"}));
+        EXPECT_EQ(a.m_frames, nullptr);
+
+        ASSERT_TRUE(in.Read(info.bytes.data(), info.bytes.size()));
+        EXPECT_EQ(info.name(), "next");
+        CRmData d("next.rsh");
+        d.m_info.mappingName = NextName();
+        EXPECT_EQ(ReadSarnexRecording(in, d, info, msg::Report), 1);
+        EXPECT_EQ(Frame(d, 1)[3], 2);
+    }
+}
+
 TEST(ReceivedBody, SizesAreCheckedAndTheBodyIsReadWhole)
 {
     const MappingNameFn name = [](const std::string&) { return NextName(); };
@@ -153,10 +193,10 @@ TEST(ReceivedBody, SizesAreCheckedAndTheBodyIsReadWhole)
     };
     const std::vector<Bad> bad = {
         {"region wider than the image", Body(8, 6, 5, 0, 0, 0, 9),
-         "Error[Sarnex AQS 0004]: can not accept data(Info data)"},
-        {"no frames", Body(8, 6, 0, 0, 0), "Error[Sarnex AQS 0004]: can not accept data(Info data)"},
+         "Error[HX02 AQS 0004]: can not accept data(Info data)"},
+        {"no frames", Body(8, 6, 0, 0, 0), "Error[HX02 AQS 0004]: can not accept data(Info data)"},
         {"negative channel count", Body(8, 6, 2, -1, 3),
-         "Error[Sarnex AQS 0004]: can not accept data(Info data)"},
+         "Error[HX02 AQS 0004]: can not accept data(Info data)"},
         {"analog beyond the memory limit", HugeAnalog(), "Error[RM 0211]: Memory Error for Aux-Data"},
     };
     for (const Bad& b : bad) {
@@ -188,6 +228,39 @@ TEST(ReceivedBody, SizesAreCheckedAndTheBodyIsReadWhole)
     }
 }
 
+TEST(ReceivedBody, ABodyCutShortIsReportedWithThePartItEndsIn)
+{
+    const MappingNameFn name = [](const std::string&) { return NextName(); };
+    const Bytes whole = Body(32, 32, 10, 1, 4);  // 716 header + 2,048 + 20,480 + 80 bytes
+    struct Cut {
+        std::size_t keep;
+        const char* part;
+    };
+    const Cut cuts[] = {
+        {100, "0004]: can not accept data(Info data)"},
+        {716 + 10, "0006]: can not accept data(Image data)"},
+        {whole.size() * 30 / 100, "0007]: can not accept data(diff data)"},
+        {whole.size() * 60 / 100, "0007]: can not accept data(diff data)"},
+        {whole.size() * 95 / 100, "0007]: can not accept data(diff data)"},
+        {whole.size() - 1, "0007]: can not accept data(diff data)"},  // in the analog samples
+    };
+    for (const bool hx05 : {false, true}) {
+        for (const Cut& c : cuts) {
+            SCOPED_TRACE(c.keep);
+            msg::ScopedMessageCapture capture;
+            MemorySource in;
+            in.bytes.assign(whole.begin(), whole.begin() + std::ptrdiff_t(c.keep));
+            CRmData d("cut");
+            EXPECT_EQ(hx05 ? ReadDataBodyHx05(in, d, name, msg::Report)
+                           : ReadDataBody(in, d, name, msg::Report, false),
+                      0);
+            EXPECT_EQ(capture.Messages(),
+                      (std::vector<std::string>{std::string(hx05 ? "Error[HX05 AQS " : "Error[HX02 AQS ") +
+                                                c.part}));
+        }
+    }
+}
+
 // ---- whole receivers over sockets ------------------------------------------
 
 namespace {
@@ -215,8 +288,10 @@ struct Canvas {
             if (b)
                 data.push_back(std::move(b));
         };
+        h.senderLeft = [this] { ++senders; };
         return h;
     }
+    std::atomic<int> senders{0};  // senders that closed their end
     std::size_t Count()
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -299,7 +374,53 @@ TEST(PipeReceiver, HxRecordingsHandOverEachMeasurementAndAFailedBodyEndsTheRecei
         EXPECT_EQ(canvas.Count(), 2u);
         ASSERT_EQ(capture.Messages().size(), 1u);
         EXPECT_EQ(capture.Messages()[0], hx05 ? "Error[HX05 AQS 0004]: can not accept data(Info data)"
-                                              : "Error[Sarnex AQS 0004]: can not accept data(Info data)");
+                                              : "Error[HX02 AQS 0004]: can not accept data(Info data)");
+    }
+}
+
+TEST(PipeReceiver, ASenderThatLeavesGivesUpItsPlaceToTheNext)
+{
+    struct Case {
+        ReceiverKind kind;
+        Bytes left;           // what the first sender sends before it closes
+        const char* message;  // nullptr: it left between recordings
+        Bytes next;
+    };
+    Bytes cutSarnex = SarnexSingle("cut", 3, 4);
+    cutSarnex.resize(cutSarnex.size() - 100);
+    Bytes cutHx = HxRecording(false, {{"cut", Body(16, 16, 4, 0, 0)}});
+    cutHx.resize(cutHx.size() * 60 / 100);
+    const Case cases[] = {
+        {ReceiverKind::Sarnex, cutSarnex,
+         "Error[Sarnex AQS]: can not accept data(the sender closed the connection)",
+         SarnexSingle("next", 0, 2)},
+        {ReceiverKind::Sarnex, Bytes{},  // the signal alone
+         "Error[Sarnex AQS]: can not accept data(the sender closed the connection)",
+         SarnexSingle("next", 0, 2)},
+        {ReceiverKind::Hx02, cutHx, "Error[HX02 AQS]: can not accept data(the sender closed the connection)",
+         HxRecording(false, {{"next", Body(4, 4, 2, 0, 0)}})},
+        {ReceiverKind::Hx05, HxRecording(true, {}), nullptr, HxRecording(true, {{"next", Body(4, 4, 2, 0, 0)}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(NamesOf(c.kind).stream);
+        msg::ScopedMessageCapture capture;
+        testenv::TempDir dir;
+        Canvas canvas;
+        PipeReceiver r(c.kind, canvas.Hooks());
+        ASSERT_TRUE(r.Start(dir.Path()));
+        {
+            Sender first(r.StreamPath(), r.EventPath());
+            first.Send(c.left);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ASSERT_TRUE(WaitFor([&] { return canvas.senders == 1; }));
+        EXPECT_EQ(capture.Messages(), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+        EXPECT_TRUE(r.Running());
+        Sender second(r.StreamPath(), r.EventPath());
+        second.Send(c.next);
+        ASSERT_TRUE(WaitFor([&] { return canvas.Count() == 1; }));
+        EXPECT_EQ(canvas.data[0]->m_info.mappingName, "next");
+        r.StopAndJoin();
     }
 }
 

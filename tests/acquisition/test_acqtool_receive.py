@@ -152,7 +152,7 @@ def test_hx_recordings(tmp_path, hx05):
 @pytest.mark.parametrize("kind,recording,message", [
     ("sarnex", sarnex_info("huge", 3, 70000), "Error[Sarnex AQS 0004]: can not accept data(Info data)"),
     ("hx02", bytes(152 + 534) + struct.pack("<i", -4),
-     "Error[Sarnex AQS 0004]: can not accept data(Info data)"),
+     "Error[HX02 AQS 0004]: can not accept data(Info data)"),
     ("hx05", hx([("x", bytes(72 + 20 + 624))], True), "Error[HX05 AQS 0004]: can not accept data(Info data)"),
 ])
 def test_hostile_streams_are_refused(tmp_path, kind, recording, message):
@@ -163,3 +163,32 @@ def test_hostile_streams_are_refused(tmp_path, kind, recording, message):
     assert res["data"] == []
     assert res["messages"] == [message]
     assert res["running"] is False
+
+
+def test_a_name_from_the_wire_stays_inside_the_output_folder(tmp_path):
+    rng = np.random.default_rng(5)
+    r = Receiver(tmp_path, "sarnex", 1)
+    r.send(sarnex_info("x/..", 0, 2) + sarnex_frames(rng, 2).astype("<i2").tobytes())
+    res, code = r.result()
+    assert code == 0, res
+    (d,) = res["data"]
+    assert d["mappingName"] == "__"
+    assert sorted(p.name for p in r.raw.iterdir()) == ["__"]
+    assert not (tmp_path / "frames.raw").exists()
+
+
+@pytest.mark.parametrize("kind,recording,message", [
+    ("sarnex", (sarnex_info("cut", 0, 4) + bytes(2 * 25600))[:-100],
+     "Error[Sarnex AQS]: can not accept data(the sender closed the connection)"),
+    ("hx02", hx([("cut", bytes(200))]), "Error[HX02 AQS]: can not accept data(the sender closed the connection)"),
+    ("hx05", hx([], True), None),  # left between recordings: nothing was lost
+], ids=["sarnex", "hx02", "hx05"])
+def test_the_tool_ends_when_its_sender_leaves(tmp_path, kind, recording, message):
+    r = Receiver(tmp_path, kind, 1)
+    r.send(recording, pause=0.1)
+    r.stream.close()
+    res, code = r.result()
+    assert code == 1
+    assert res["data"] == []
+    assert res["messages"] == ([message] if message else [])
+    assert res["running"] is True

@@ -42,6 +42,26 @@ def test_test_messages(tmp_path):
     assert res["messages"] == ["Error[AQS 0085]: Sequence Error! you must save_data after acqs"]
 
 
+def test_loops_and_the_expanded_list_are_bounded(tmp_path):
+    sqn = tmp_path / "c.sqn"
+    # (loop count, lines in the loop, commands expanded; None: refused)
+    cases = [("10000", 1, 10001), ("10001", 1, None), ("2147483647", 1, None),
+             ("4999", 20, 4999 * 20 + 1), ("5000", 20, None)]  # 5000 x 20 + 1 > 100,000
+    for count, size, expanded in cases:
+        body = "".join(f"wait={k}\r\n" for k in range(size))
+        sqn.write_bytes(f"loop_start={count};\r\n{body}loop_end\r\nwait=9\r\n".encode())
+        message = f"Error[AQS 0082]: Check loop_start parameter! {count}"
+        rc, res = acqtool("sequence", "--expand", sqn)
+        if expanded is None:
+            assert (res["commands"], res["messages"]) == ([], [message]), count
+        else:
+            assert (len(res["commands"]), res["messages"]) == (expanded, []), count
+        rc, res = acqtool("sequence", "--test", sqn)
+        assert res["ok"] == (expanded is not None), count
+        if expanded is None:
+            assert res["messages"][0] == message, count
+
+
 def test_setup_file_round_trip(tmp_path):
     lines = ["Camera Type =1", "#Camera Type = High Resolution", "Camera Size =192 x 128", "Camera Channel =2",
              "#Camera Channel = dual", "Camera Mirror =1", "#Camera Mirror = horizontal", "Camera_Mirror2 =3",

@@ -86,6 +86,25 @@ TEST_F(CRmColBarTest, SignedRowsColouredBeyondTheThreshold)
     }
 }
 
+TEST_F(CRmColBarTest, ExtremeFieldsOfTheBlockDrawDefinedRows)
+{
+    const ColorTable t = Ramp();
+    CRmColBar bar(t, QPoint(0, 0));
+    RmInfoBlock b = Block();
+    // A threshold too large for any level: no row is coloured.
+    b.threshold = INT32_MAX;
+    bar.Update(b);
+    for (int row = 0; row < 200; ++row)
+        EXPECT_EQ(bar.RowPixel(row)[0], std::clamp(((LevelOf(row) + 1000) * 40 / 64) / 10, 0, 255))
+            << row;
+    // The lowest base with a large gain: every level is at the bottom of the table.
+    b.threshold = 10;
+    b.displayBase = INT32_MIN;
+    b.imageGain = INT32_MAX;
+    bar.Update(b);
+    for (int row = 0; row < 100; ++row) EXPECT_TRUE(RowIsTableColour(bar, t, row, 0)) << row;
+}
+
 TEST_F(CRmColBarTest, GreyAndBlendedRows)
 {
     const ColorTable t = Ramp();

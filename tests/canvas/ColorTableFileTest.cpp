@@ -202,6 +202,44 @@ TEST_F(ColorTableStoreTest, MissingFileFallsBackToTheDefault)
     EXPECT_EQ(profile.GetString("Tarqo", "ColorName", ""), defaultFile.string());
 }
 
+TEST_F(ColorTableStoreTest, AFileWithoutAColourLineIsReportedAndTheDefaultTaken)
+{
+    WriteFile(defaultFile, Lines(256));
+    std::string random;
+    for (int i = 0; i < 600; ++i) random.push_back(char((i * 131 + 7) % 251));
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"random bytes", random},
+        {"a canvas file", std::string("RMG\0\x01\0\0\0", 8) + std::string(300, '\xff')},
+        {"numbers but never three", "12\r\n4,5\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = dir / "bad.csv";
+        WriteFile(file, c.bytes);
+        ColorTable untouched = Filled(3);
+        EXPECT_FALSE(ColorTableFile::Read(file, untouched).has_value());
+        EXPECT_EQ(untouched, Filled(3));
+        messages.Clear();
+        ColorTableStore s = MakeStore();
+        s.SetCurrentFilePath(file.string());
+        s.LoadColorTable(file.string());
+        EXPECT_EQ(messages.Messages(),
+                  std::vector<std::string>{" Error[APP 0105]: con not open Color table file.\n " +
+                                           file.string()});
+        ExpectEntry(s.Table(), 5, 5, 6, 7);
+        EXPECT_EQ(s.CurrentFile(), defaultFile.string());
+    }
+    // One good line among bad ones is a colour table.
+    WriteFile(dir / "one.csv", random.substr(0, 50) + "\n1,2,3\n");
+    ColorTable one;
+    EXPECT_TRUE(ColorTableFile::Read(dir / "one.csv", one).has_value());
+}
+
 TEST_F(ColorTableStoreTest, MissingDefaultLeavesTheTableUnchanged)
 {
     ColorTableStore s = MakeStore();

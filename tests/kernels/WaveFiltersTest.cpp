@@ -88,6 +88,18 @@ TEST(WaveFiltersTest, LowPassEndsAndThreshold)
     EXPECT_FALSE(IsBeyondThreshold(147, 128, 20, false));
     EXPECT_TRUE(IsBeyondThreshold(108, 128, 20, false));
     EXPECT_FALSE(IsBeyondThreshold(108, 128, 20, true));
+    // Centre and threshold from a stored or received block may be anything:
+    // the bounds do not wrap around.
+    struct Extreme {
+        std::int32_t L, centre, thr;
+        bool upperOnly, beyond;
+    };
+    for (const Extreme e : {Extreme{0, INT32_MAX, INT32_MAX, true, false},
+                            Extreme{0, INT32_MAX, INT32_MAX, false, true},
+                            Extreme{-1, INT32_MIN, INT32_MIN, true, true},
+                            Extreme{0, 128, INT32_MAX, false, false}})
+        EXPECT_EQ(IsBeyondThreshold(e.L, e.centre, e.thr, e.upperOnly), e.beyond)
+            << e.L << " " << e.centre << " " << e.thr;
     EXPECT_EQ(TruncF(-2.9f), -2);
     EXPECT_EQ(TruncD(1e300), INT32_MAX);
     EXPECT_EQ(TruncD(-1e300), INT32_MIN);

@@ -1,4 +1,5 @@
 #include "platform/Folders.h"
+#include "platform/SafeFileName.h"
 
 #include "support/TestEnv.h"
 
@@ -55,6 +56,25 @@ TEST(Folders, LastPathComponentTakesEitherSeparator)
     EXPECT_EQ(LastPathComponent("a/b/f.rsd"), "f.rsd");
     EXPECT_EQ(LastPathComponent("a/b\\"), "");
     EXPECT_EQ(LastPathComponent("plain"), "plain");
+}
+
+TEST(Folders, SafeFileNameIsOneComponentInsideItsFolder)
+{
+    struct Case {
+        const char* name;
+        const char* safe;
+    };
+    const Case cases[] = {
+        {"rec", "rec"},         {"a.b.gsd", "a.b.gsd"}, {".hidden", ".hidden"},
+        {"x/..", "x_.."},       {"..", "__"},           {".", "_"},
+        {"", "_"},              {"a\\b", "a_b"},        {"../../etc", ".._.._etc"},
+        {"tab\there", "tab_here"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SafeFileName(c.name), c.safe) << c.name;
+        const std::filesystem::path p = std::filesystem::path("/out") / SafeFileName(c.name);
+        EXPECT_EQ(p.lexically_normal().parent_path(), "/out") << c.name;
+    }
 }
 
 TEST(Folders, RuntimeFolderIsPrivate)

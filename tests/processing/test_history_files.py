@@ -62,6 +62,26 @@ def test_hist_load_text(tmp_path):
     assert rc == 1 and "cannot read" in err
 
 
+@pytest.mark.parametrize("what,data", [
+    ("random bytes", bytes((i * 131 + 7) % 251 for i in range(268 * 20))),
+    ("a canvas file", b"RMG\0" + b"\xff" * 2000),
+    ("less than a record", b"\x05\0\0\0" + b"\0" * 100),
+])
+def test_a_file_without_a_history_record_is_refused(tmp_path, rec, what, data):
+    path, _, fr = rec
+    bad = tmp_path / "bad.hst"
+    bad.write_bytes(data)
+    message = f"Error: the file holds no processing history! {bad}"
+    rc, out, _, err = rmcalc(tmp_path, "--raw-out", tmp_path / "raw", path, "-", "hst", f"file={bad}",
+                             "mode=apply-all")
+    assert rc == 1, err
+    assert out["steps"][0]["result"] == "failed"
+    assert out["messages"] == [message]
+    np.testing.assert_array_equal(raw_frames(tmp_path / "raw", fr.shape), fr)
+    rc, _, text, err = rmcalc(tmp_path, "--hst-text", bad)
+    assert rc == 1 and message in text + err
+
+
 def test_merge_entries_are_never_written(tmp_path, rec):
     path, _, _ = rec
     src = tmp_path / "in.hst"

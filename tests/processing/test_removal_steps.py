@@ -3,6 +3,7 @@ numpy/Python oracles written from the documented rules (the least squares in
 plain Python floats, operation for operation). The region of interest lies
 inside the frame; everything outside it must stay as it was."""
 import math
+import struct
 
 import numpy as np
 import pytest
@@ -259,6 +260,25 @@ def test_exponential_removal(tmp_path, data, baseline, rate):
     np.testing.assert_array_equal(got, expect_region(fr, want))
 
 
+# A rate so negative that the model runs to minus infinity: the saturated
+# model has no low bits, so the frames stay as they were, whether the step is
+# run or replayed from a history file.
+@pytest.mark.parametrize("baseline", [0, 9])
+def test_exponential_removal_with_a_runaway_rate_is_defined(tmp_path, data, baseline):
+    bg, fr = data
+    rc, out, err, got = run(tmp_path, bg, fr, "drift-remove-exp", "rate=-1000", "ratio=0.0625",
+                            f"baseline={baseline}")
+    assert rc == 0, err
+    np.testing.assert_array_equal(got, fr)
+    hst = tmp_path / "exp.hst"
+    hst.write_bytes(struct.pack("<iff256s", 24, -1000.0, 0.0625, b""))
+    rc, out, _, err = rmcalc(tmp_path, "--raw-out", tmp_path / "replayed", tmp_path / "m.gsd", "-", "hst",
+                             f"file={hst}", "mode=canvas-load")
+    assert rc == 0, err
+    assert out["steps"][0]["results"]["applied"] == 1
+    np.testing.assert_array_equal(raw_frames(tmp_path / "replayed", fr.shape), fr)
+
+
 def drift2_oracle(fr, bg, tau, K, D, fitting, mean, baseline):
     n = len(fr)
     A = 1.0 / tau
@@ -456,6 +476,19 @@ def test_pixel_ratio_text_with_blanks_replays_and_reads_background_unsigned(tmp_
     assert got[0, 4, 3] == 0
 
 
+def test_pixel_ratio_outside_the_region_is_refused_on_replay(tmp_path):
+    fr = np.arange(3 * 16, dtype=np.int16).reshape(3, 4, 4)
+    path = write_measurement(tmp_path / "p.gsd", np.full((4, 4), 9, np.int16), fr)
+    hst = tmp_path / "p.hst"
+    hst.write_bytes(struct.pack("<iff256s", 17, 0.0, 0.0, b"(99999,99999),-1"))
+    rc, out, _, err = rmcalc(tmp_path, "--raw-out", tmp_path / "raw", path, "-", "hst", f"file={hst}",
+                             "mode=canvas-load")
+    assert rc == 1, err
+    assert out["steps"][0]["results"]["refused"] == 1
+    assert out["messages"] == ["Error[RM 0294]: PixelRatio Remove Parameter Error!"]
+    np.testing.assert_array_equal(raw_frames(tmp_path / "raw", fr.shape), fr)
+
+
 # ---- refusals, threads -------------------------------------------------------
 
 @pytest.mark.parametrize("frames,step,message", [
@@ -481,6 +514,12 @@ def test_pixel_ratio_text_with_blanks_replays_and_reads_background_unsigned(tmp_
      "Error: Bleaching Remove needs two different frame windows inside the measurement!"),
     (24, ["bleaching-remove", "text=2,x"], "Error[RM 0360]: Bleach Remove Parameter Error! "),
     (24, ["pixel-ratio-remove", "text=3,4,5"], "Error[RM 0294]: PixelRatio Remove Parameter Error!"),
+    # Reference pixels outside the 2 x 2 region.
+    (24, ["pixel-ratio-remove", "text=(99999,99999),-1"], "Error[RM 0294]: PixelRatio Remove Parameter Error!"),
+    (24, ["pixel-ratio-remove", "text=(2,0),0"], "Error[RM 0294]: PixelRatio Remove Parameter Error!"),
+    (24, ["pixel-ratio-remove", "text=(0,-1),0"], "Error[RM 0294]: PixelRatio Remove Parameter Error!"),
+    (24, ["pixel-ratio-remove", "text=(5,--9223372036854775808),0"],
+     "Error[RM 0294]: PixelRatio Remove Parameter Error!"),
     (8193, ["vibration-remove", "wave=@"],
      "Error: Vibration Remove keeps at most 8192 frames of its wave; this measurement has more!"),
 ])

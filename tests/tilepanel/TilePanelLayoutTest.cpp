@@ -43,6 +43,8 @@ TEST(TilePanelLayout, CaptionsTicksAndBarLabels)
 {
     EXPECT_EQ(TileCaption(30, 10, 0.5f), "30:10.00ms");
     EXPECT_EQ(TileCaption(3, 10, 0.5f), "3:-3.50ms");
+    // A received t0 far from the frame does not wrap around.
+    EXPECT_EQ(TileCaption(INT32_MAX, INT32_MIN, 1.0f), "2147483647:4294967295.00ms");
     const int ticks[5] = {228, 178, 128, 78, 28};
     for (int j = 0; j < 5; ++j) EXPECT_EQ(ColorBarTickY(10, 256, j), 10 + ticks[j]);
     EXPECT_EQ(ColorBarTickY(0, 100, 0), 89);  // 22800 / 256

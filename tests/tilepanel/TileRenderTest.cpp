@@ -112,6 +112,24 @@ TEST(TileRender, LevelsInsideTheThresholdBandShowTheGrey)
     EXPECT_EQ(Px(out, 40, 0), (std::array<int, 3>{(7 + 10) / 2, (235 + 10) / 2, (20 + 10) / 2}));
 }
 
+TEST(TileRender, ExtremeDisplayFieldsFromTheLinkDrawDefinedTiles)
+{
+    // Base and threshold at the top of int: every level lies inside the band.
+    Row r({-32768, 0, 32767}, 640);
+    r.info.displayBase = INT32_MAX;
+    r.info.threshold = INT32_MAX;
+    DibBuffer out;
+    tile::RenderFrame(r.In(), 0, out);
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(Px(out, x, 0), (std::array<int, 3>{10, 10, 10})) << x;
+    // The lowest gain, not inverted: its opposite saturates, so a positive
+    // value has the top level.
+    Row g({100}, 0);
+    g.info.imageGain = INT32_MIN;
+    g.info.inverse = 0;
+    tile::RenderFrame(g.In(), 0, out);
+    EXPECT_EQ(Px(out, 0, 0), (std::array<int, 3>{7, 0, 255}));
+}
+
 TEST(TileRender, GreyLevelsWithoutColourAndRawImage)
 {
     Row r({0, 255, 100}, 0);

@@ -75,6 +75,13 @@ TEST(DataNaming, NumbersFollowTheMeasurementsOfTheSameTitle)
          std::vector<std::string>(100, "/d/rec.rsh"),
          {},
          "rec(100)"},
+        // Received names: the name also names files and sections, so it is
+        // never a dot-only component or empty.
+        {"received x/..", "x/...rsh", {}, {}, "__"},
+        {"dot title", "x/..", {}, {}, "_"},
+        {"folder only", "dir/", {}, {}, "_"},
+        {"second dot-only", "y/...rsh", {"x/...rsh"}, {"__"}, "__(01)"},
+        {"control character", "/d/a\tb.gsd", {}, {}, "a_b"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MakeUniqueDataName(c.path, c.otherPaths, c.names, NoSections), c.expected)

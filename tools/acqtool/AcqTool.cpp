@@ -46,8 +46,8 @@
 //   receive    runs one recording receiver in the runtime folder
 //              ($XDG_RUNTIME_DIR/quorivantel): prints {"stream", "event"} (the
 //              socket paths) on a line of its own at once, then takes recordings
-//              until N measurements (default 1) have arrived or the receiver has
-//              ended, and prints "data" (title, path, mappingName, extension,
+//              until N measurements (default 1) have arrived, the receiver has
+//              ended or the sender has closed its end, and prints "data" (title, path, mappingName, extension,
 //              geometry, analog layout, difference and FPN switches, header
 //              bytes), "messages" and "running". --raw-out DIR as for record.
 //   daq        the cardiac DAQ check: s1..s4 (ms), n, pause, select (0..5), offset
@@ -78,6 +78,7 @@
 #include "data/DataSettings.h"
 #include "platform/MessageReport.h"
 #include "platform/SharedSection.h"
+#include "platform/SafeFileName.h"
 #include "platform/TextFile.h"
 #include "view/DataNaming.h"
 
@@ -375,6 +376,15 @@ struct ToolHost : AcqHost {
 };
 
 
+// The folder of one measurement's raw files under --raw-out: its name comes
+// from data and is made one safe component, so nothing is written outside.
+std::filesystem::path RawDir(const std::string& rawOut, const std::string& name)
+{
+    const std::filesystem::path dir = std::filesystem::path(rawOut) / folders::SafeFileName(name);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
 int Record(const Args& a, const std::string& rawOut)
 {
     msg::ScopedMessageCapture cap;
@@ -410,8 +420,7 @@ int Record(const Args& a, const std::string& rawOut)
         m["samplesPerFrame"] = d->m_analogLayout.samplesPerFrame;
         data.append(m);
         if (!rawOut.empty()) {
-            const std::filesystem::path dir = std::filesystem::path(rawOut) / d->m_title;
-            std::filesystem::create_directories(dir);
+            const std::filesystem::path dir = RawDir(rawOut, d->m_title);
             const std::size_t image = std::size_t(d->m_geometry.width) * std::size_t(d->m_geometry.height);
             WriteRaw(dir / "background.raw", d->m_background, image);
             WriteRaw(dir / "frames.raw", d->m_frames, image * d->m_geometry.frameCount);
@@ -787,8 +796,7 @@ int Sequence(const std::string& mode, const std::string& file, const std::string
         for (auto& d : host.added) {
             data.append(QString::fromStdString(d->m_title));
             if (!rawOut.empty()) {
-                const std::filesystem::path dir = std::filesystem::path(rawOut) / d->m_title;
-                std::filesystem::create_directories(dir);
+                const std::filesystem::path dir = RawDir(rawOut, d->m_title);
                 const std::size_t image = std::size_t(d->m_geometry.width) * std::size_t(d->m_geometry.height);
                 WriteRaw(dir / "frames.raw", d->m_frames, image * d->m_geometry.frameCount);
             }
@@ -863,6 +871,13 @@ int Receive(const std::string& kindFlag, long count, const std::string& rawOut)
             received.push_back(std::move(b));
         arrived.notify_all();
     };
+    // The tool serves one sender: when it leaves, nothing more will come.
+    bool senderLeft = false;
+    hooks.senderLeft = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        senderLeft = true;
+        arrived.notify_all();
+    };
     acq::PipeReceiver receiver(kind, hooks);
     if (!receiver.Start()) {
         QJsonObject o;
@@ -877,7 +892,7 @@ int Receive(const std::string& kindFlag, long count, const std::string& rawOut)
     std::cout.flush();
     {
         std::unique_lock<std::mutex> lock(mutex);
-        while (long(received.size()) < count && receiver.Running())
+        while (long(received.size()) < count && receiver.Running() && !senderLeft)
             arrived.wait_for(lock, std::chrono::milliseconds(20));
     }
     const bool running = receiver.Running();
@@ -901,8 +916,7 @@ int Receive(const std::string& kindFlag, long count, const std::string& rawOut)
         m["fpn"] = d->m_isFpnMode;
         data.append(m);
         if (!rawOut.empty()) {
-            const std::filesystem::path dir = std::filesystem::path(rawOut) / d->m_info.mappingName;
-            std::filesystem::create_directories(dir);
+            const std::filesystem::path dir = RawDir(rawOut, d->m_info.mappingName);
             const std::size_t image = std::size_t(d->m_geometry.width) * std::size_t(d->m_geometry.height);
             WriteRaw(dir / "background.raw", d->m_background, image);
             WriteRaw(dir / "frames.raw", d->m_frames, image * d->m_geometry.frameCount);

@@ -2,13 +2,16 @@
 
 #include "canvas/CRmImg.h"
 #include "data/CRmData.h"
+#include "data/DataSettings.h"
 #include "data/RmRecords.h"
+#include "platform/MessageReport.h"
 #include "platform/NumericCast.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
 StripePath MakeStripePath(int kind, std::vector<QPoint> points)
 {
@@ -21,7 +24,7 @@ StripePath MakeStripePath(int kind, std::vector<QPoint> points)
         return p;
     for (std::size_t i = 0; i + 1 < P; ++i) {
         const QPoint a = p.points[i], b = p.points[i + 1];
-        const double dx = double(b.x() - a.x()), dy = double(b.y() - a.y());
+        const double dx = double(b.x()) - double(a.x()), dy = double(b.y()) - double(a.y());
         const double d = std::sqrt(dx * dx + dy * dy);
         const int l = int(std::trunc(d + 0.5));
         p.lengths.push_back(l);
@@ -134,26 +137,49 @@ inline int Bilinear(const std::int16_t* p, const Tap& t)
 
 }  // namespace
 
-void SampleStripeMap(const std::int16_t* frames, const std::int16_t* background,
+std::string StripeMapMemoryText()
+{
+    return "Error: Memory Error for the stripe map!";
+}
+
+bool SampleStripeMap(const std::int16_t* frames, const std::int16_t* background,
                      const RmGeometry& g, const RmInfoBlock& info, const StripePath& path, int S,
                      int E, StripeMapSamples& out, bool parallel)
 {
     const int L = std::max(path.length, 0);
     const int N = std::max(E - S, 0);
+    out = StripeMapSamples{};
+    // The map, its background row and the taps, against the memory limit
+    // before anything is allocated.
+    const double bytes = (double(N) + 1.0) * double(L) * 2.0 + double(L) * double(sizeof(Tap));
+    bool fits = bytes <= double(std::max(GetMaxMemSizeMb(), 0)) * 1048576.0;
+    std::vector<Tap> taps;
+    if (fits) {
+        try {
+            out.back.assign(std::size_t(L), 0);
+            out.map.assign(std::size_t(N) * std::size_t(L), 0);
+            if (L > 0 && g.roiWidth > 0 && g.roiHeight > 0)
+                taps = Taps(g, path);
+        } catch (const std::bad_alloc&) {
+            fits = false;
+        }
+    }
+    if (!fits) {
+        out = StripeMapSamples{};
+        msg::Report(StripeMapMemoryText());
+        return false;
+    }
     out.length = L;
     out.rows = N;
     out.start = S;
-    out.back.assign(std::size_t(L), 0);
-    out.map.assign(std::size_t(N) * std::size_t(L), 0);
     if (L == 0 || g.roiWidth <= 0 || g.roiHeight <= 0)
-        return;
-    const std::vector<Tap> taps = Taps(g, path);
+        return true;
     if (background)
         for (int k = 0; k < L; ++k)
             out.back[std::size_t(k)] =
                 std::int16_t(StripeBackLevel(Bilinear(background, taps[std::size_t(k)]), g, info));
     if (!frames || N == 0)
-        return;
+        return true;
     const std::size_t plane = std::size_t(g.width) * std::size_t(g.height);
     const std::int64_t gain = info.inverse ? info.imageGain : -std::int64_t(info.imageGain);
     const float denom = g.averaging * 32.0f * float(g.valueScale);
@@ -181,6 +207,7 @@ void SampleStripeMap(const std::int16_t* frames, const std::int16_t* background,
             row[p] = std::int16_t(base + TruncF(float((off + r) * gain) / denom));
         }
     }
+    return true;
 }
 
 QPoint StripeMarkerPoint(const StripePath& path, int q)

@@ -53,9 +53,12 @@ std::vector<std::pair<double, double>> StripeWalk(const StripePath& path);
 // Samples frames S .. E - 1 (and the background) of a measurement given by its
 // planes along the path. Positions are held inside the ROI; a bilinear
 // neighbour past the last column or row is the last one. Frames in parallel.
-void SampleStripeMap(const std::int16_t* frames, const std::int16_t* background,
+// False, with StripeMapMemoryText's message shown and `out` empty, when the
+// map would not fit the memory limit (MaxMemSize) or cannot be allocated.
+bool SampleStripeMap(const std::int16_t* frames, const std::int16_t* background,
                      const RmGeometry& g, const RmInfoBlock& info, const StripePath& path, int S,
                      int E, StripeMapSamples& out, bool parallel = true);
+std::string StripeMapMemoryText();
 
 // The display level of a frame value and the grey level of a background value.
 std::int16_t StripeFrameLevel(int value, const RmGeometry& g, const RmInfoBlock& info);

@@ -48,6 +48,9 @@ std::optional<StripePath> PathOf(OperationContext& ctx, int& stripe)
             throw UsageError("points: 2, 21 or 61 x,y pairs for kind 1, 3 or 2");
         std::vector<QPoint> pts;
         for (std::size_t i = 0; i < v.size(); i += 2) pts.emplace_back(v[i], v[i + 1]);
+        for (const QPoint p : pts)
+            if (!StripePointWithinLimit(p))
+                throw UsageError("points: each coordinate within -32767 to 32767");
         return MakeStripePath(kind, std::move(pts));
     }
     return StripePathOf(d, stripe - 1);
@@ -93,7 +96,8 @@ OperationStatus StripeMapOp(OperationContext& ctx)
     FrameRange(ctx, S, E, true);
     const float um = UmPerPixel(ctx);
     StripeMapSamples s;
-    SampleStripeMap(d.m_frames, d.m_background, d.m_geometry, d.m_info, path, S, E, s);
+    if (!SampleStripeMap(d.m_frames, d.m_background, d.m_geometry, d.m_info, path, S, E, s))
+        return OperationStatus::Failed;
     ctx.results["length"] = s.length;
     ctx.results["rows"] = s.rows;
     ctx.results["points"] = PointsJson(path.points);

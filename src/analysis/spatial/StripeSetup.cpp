@@ -73,6 +73,9 @@ std::optional<StripeMapSetup> StripeMapSetup::Unpack(std::span<const std::uint8_
             g.end = GetPoint(in, kPoints + 8 + 48 * i + 16 * j);
             g.startOffset = GetPoint(in, kOffsets + 48 * i + 16 * j);
             g.endOffset = GetPoint(in, kOffsets + 8 + 48 * i + 16 * j);
+            for (const QPoint p : {g.start, g.end, g.startOffset, g.endOffset})
+                if (!StripePointWithinLimit(p))
+                    return std::nullopt;
         }
         StripeMapViewSettings& m = s.maps[i];
         const std::size_t at = kMaps + 28 * i;

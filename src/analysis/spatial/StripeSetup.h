@@ -14,6 +14,14 @@
 class CRmData;
 
 inline constexpr int kStripeCount = 6;
+// Stripe points and control offsets lie within +-32767 on both axes: no image
+// is larger, and a curve through them stays far inside int.
+inline constexpr int kStripeCoordinateLimit = 32767;
+inline bool StripePointWithinLimit(QPoint p)
+{
+    auto in = [](int v) { return v >= -kStripeCoordinateLimit && v <= kStripeCoordinateLimit; };
+    return in(p.x()) && in(p.y());
+}
 
 // The display settings of one stripe map window kept in the file.
 struct StripeMapViewSettings {
@@ -44,8 +52,8 @@ struct StripeMapSetup {
 
     void Pack(std::span<std::uint8_t> out) const;
     // Decodes a record read from a file: nullopt when it is shorter than
-    // 772 bytes, its current stripe lies outside 0..5, a kind outside 1..3
-    // or a float is not finite.
+    // 772 bytes, its current stripe lies outside 0..5, a kind outside 1..3,
+    // a point or offset beyond kStripeCoordinateLimit or a float is not finite.
     static std::optional<StripeMapSetup> Unpack(std::span<const std::uint8_t> in);
     bool operator==(const StripeMapSetup&) const = default;
 };

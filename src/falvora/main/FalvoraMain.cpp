@@ -9,6 +9,7 @@
 #include "data/gui/QtDataDialogs.h"
 #include "platform/gui/QtMessagePresenter.h"
 #include "view/CanvasFile.h"
+#include "platform/gui/GuardedApplication.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -45,7 +46,7 @@ std::vector<std::string> CommandLineFiles(const QStringList& args)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    platform::GuardedApplication app(argc, argv);
     QApplication::setApplicationName("Falvora");
     QApplication::setOrganizationName("Quorivantel");
     platform::InstallProgramServices("Falvora");

@@ -1,6 +1,7 @@
 // Pexmora, the thumbnail browser.
 #include "platform/LocalRequest.h"
 #include "platform/MessageReport.h"
+#include "platform/gui/GuardedApplication.h"
 #include "platform/gui/QtMessagePresenter.h"
 #include "thumbnails/gui/CPexmoraFrame.h"
 #include "viewer/ProgramArguments.h"
@@ -15,7 +16,7 @@
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    platform::GuardedApplication app(argc, argv);
     QApplication::setApplicationName("Pexmora");
     QApplication::setOrganizationName("Quorivantel");
     platform::InstallProgramServices("Pexmora");

@@ -7,6 +7,7 @@
 #include "platform/gui/QtMessagePresenter.h"
 #include "tilepanel/TovrelleStart.h"
 #include "tilepanel/gui/CMainFrame.h"
+#include "platform/gui/GuardedApplication.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -20,7 +21,7 @@
 int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
-    QApplication app(argc, argv);
+    platform::GuardedApplication app(argc, argv);
     QApplication::setApplicationName("Tovrelle");
     QApplication::setOrganizationName("Quorivantel");
     platform::InstallProgramServices(tovrelle::APP_TITLE);

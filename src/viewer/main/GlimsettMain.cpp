@@ -3,6 +3,7 @@
 #include "platform/LocalRequest.h"
 #include "platform/MessageReport.h"
 #include "platform/SharedSection.h"
+#include "platform/gui/GuardedApplication.h"
 #include "platform/gui/QtMessagePresenter.h"
 #include "viewer/ProgramArguments.h"
 #include "viewer/ViewerProfile.h"
@@ -19,7 +20,7 @@
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    platform::GuardedApplication app(argc, argv);
     QApplication::setApplicationName("Glimsett");
     QApplication::setOrganizationName("Quorivantel");
     platform::InstallProgramServices("Glimsett");

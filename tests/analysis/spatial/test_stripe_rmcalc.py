@@ -192,6 +192,9 @@ def test_setup_file_refusals(tmp_path):
         "current": struct.pack("<i", 6) + good[4:],
         "kind": good[:8] + struct.pack("<i", 4) + good[12:],
         "nan": good[:620] + struct.pack("<f", float("nan")) + good[624:],
+        # Points and offsets lie within +-32767.
+        "start at the lowest int": good[:28] + struct.pack("<i", -2**31) + good[32:],
+        "offset past the limit": good[:320] + struct.pack("<i", 32768) + good[324:],
     }
     for what, data in bad.items():
         f = tmp_path / f"{what}.set"
@@ -201,6 +204,17 @@ def test_setup_file_refusals(tmp_path):
         assert s["messages"] == [f"Error[DLG 0522]: File can not open! {f}"], what
     s = step(tmp_path, path, "-", "stripe-map", f"setup={tmp_path / 'none.set'}", code=1)
     assert s["messages"] == [f"Error[DLG 0522]: File can not open! {tmp_path / 'none.set'}"]
+
+
+def test_a_map_beyond_the_memory_limit_is_refused(tmp_path):
+    path, fr, bg = fixture(tmp_path, frames=4)
+    # 46,340 path pixels: the map, its background row and the taps pass 1 MB.
+    s = step(tmp_path, "--max-mem", "1", path, "-", "stripe-map", "kind=1", "points=0,0,32767,32767",
+             code=1)
+    assert s["result"] == "failed"
+    assert s["messages"] == ["Error: Memory Error for the stripe map!"]
+    c, _, _, err = rmcalc(tmp_path, path, "-", "stripe-map", "kind=1", "points=0,0,1000000000,0")
+    assert c == 2 and "32767" in err
 
 
 def bezier(p0, c0, c1, p3):

@@ -145,6 +145,26 @@ TEST(TovrelleFrame, BadConnectionsAndPortsAreReported)
     EXPECT_EQ(capture.Messages(), std::vector<std::string>{"ソケット作成失敗"});
 }
 
+TEST(TovrelleFrame, ASeriesStepAsLargeAsIntEndsAtTheLargestFrame)
+{
+    testenv::ScopedRuntimeFolder runtime;
+    SharedMeasurement m(12, 10, 3);
+    Fill(m);
+    CTovrelleDoc doc;
+    doc.TakeMessage(m.Msg());
+    ASSERT_EQ(doc.AttachSharedMemory(), 1);
+    TileFrameSetups setups;
+    setups[TILE_MODE_LARGE] = TileFrameSetup{1, 0, INT32_MAX, {}};
+    const QImage panel = RenderPanel(doc, TILE_MODE_LARGE, setups).ToQImage();
+    // Frames 0 and 2147483647; the third cell stays empty, caption included.
+    const TileGrid g = TileGridFor(TILE_MODE_LARGE, 12, 10);
+    ASSERT_GE(g.nc, 3);
+    const int left = g.gx + 2 * (g.tw + g.gx);
+    for (int y = g.gy / 2; y < g.gy + g.th + g.gy / 2; ++y)
+        for (int x = left; x < left + g.tw; ++x)
+            ASSERT_EQ(panel.pixelColor(x, y), QColor(Qt::white)) << x << "," << y;
+}
+
 TEST(TovrelleFrame, MissingSectionsLeaveAWhitePanel)
 {
     testenv::ScopedRuntimeFolder runtime;

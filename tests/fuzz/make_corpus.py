@@ -1,0 +1,166 @@
+"""Writes the seed corpora of the fuzz targets (corpus/<target>/): small valid
+inputs built with the same helpers and layouts the tests use, so that each
+fuzzer starts from files its reader accepts; and the regression inputs
+(regressions/<target>/): inputs that once crashed, overflowed or hung a
+reader, which ctest replays. Run it again after a format changes; the files
+are kept in the repository.
+    python3 tests/fuzz/make_corpus.py"""
+import pathlib
+import struct
+import sys
+
+import numpy as np
+
+HERE = pathlib.Path(__file__).resolve().parent
+sys.path[:0] = [str(HERE.parent / "python"), str(HERE.parent / "tilepanel")]
+import cmsg_encoder  # noqa: E402
+import data_camera_fixtures as cam  # noqa: E402
+import data_gsd as gsd  # noqa: E402
+import data_tiff_fixtures as tiff  # noqa: E402
+
+CORPUS = HERE / "corpus"
+REGRESSIONS = HERE / "regressions"
+TMP = HERE / ".corpus-tmp"
+
+
+def put(target, name, data, kind=None):
+    folder = (kind or CORPUS) / target
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / name).write_bytes(data if isinstance(data, bytes) else data.encode("latin-1"))
+
+
+def selected(selector, data):
+    return bytes([selector]) + (data if isinstance(data, bytes) else data.encode("latin-1"))
+
+
+def recordings():
+    rng = np.random.default_rng(1)
+    TMP.mkdir(exist_ok=True)
+    g = gsd.make_geometry(6, 4, 3)
+    bg = rng.integers(0, 3000, (4, 6)).astype(np.int16)
+    fr = rng.integers(-500, 500, (3, 4, 6)).astype(np.int16)
+    gsd.write_gsd(TMP / "a.gsd", g, {}, gsd.default_info(endFrame=2), bg, fr, gsh_path="a.gsh")
+    gsd.write_gsh(TMP / "a.gsh", ["Falvora Version 16.04.20", "comment"])
+    body, head = (TMP / "a.gsd").read_bytes(), (TMP / "a.gsh").read_bytes()
+    put("recordings", "gsd", b".gsd\n" + struct.pack("<H", len(body)) + body + head)
+    cam.write_dmm(TMP / "a.dmm", 8, 6, 3, 0, 100, 1, "dmm", rng)
+    put("recordings", "dmm", b".dmm\n" + (TMP / "a.dmm").read_bytes())
+    cam.write_zz(TMP / "a.frm", cam.zz_headers(2), rng.integers(0, 4000, (3, 8, 8)).astype(np.uint16))
+    put("recordings", "frm", b".frm\n" + (TMP / "a.frm").read_bytes())
+    pages = [(tiff.grey_tags(5, 4, bits=16), bytes(range(40))), (tiff.grey_tags(5, 4, bits=16), bytes(40))]
+    put("recordings", "tif", b".tif\n" + tiff.classic_tiff(pages))
+    put("recordings", "rsh", ".rsh\nsample_mode=DIF\r\ndualcam_mode=0\r\nSarnex Data File=a.rsd\r\n")
+    for p in TMP.iterdir():
+        p.unlink()
+    TMP.rmdir()
+
+
+def canvas_and_history():
+    rec = struct.Struct("<iff256s")
+    hst = rec.pack(24, 0.05, 0.5, b"") + rec.pack(17, 0, 0, b"(1, 1), 0") + rec.pack(12, 0.25, 0, b"") \
+        + rec.pack(29, 0, 0, b"")
+    put("history", "steps.hst", hst)
+    put("history", "bleaching.hst", rec.pack(18, 0, 0, b"2,12,3") + rec.pack(9, 2, 0, b"1,2,3"))
+    import canvas_rmg
+    put("canvas", "empty.rmg", canvas_rmg.pack_header())
+
+
+def setup_files():
+    good = struct.pack("<i6i72i72i" + "3i2h3f" * 6, 0, *([1, 2, 3, 1, 2, 3]), *([3] * 72), *([2] * 72),
+                       *([0, 1, 1, 0, 0, -10.0, 1.0, 1.0] * 6))
+    put("setup_files", "stripe", selected(0, good))
+    put("setup_files", "tile", selected(1, "LargeSize-Image\r\nSeries Setup\r\n10, 5, Start Frm, StepFrm\r\n\r\n"
+                                           "\r\nSmallSize-Image\r\nFree Setup\r\n3,7,12,\r\n\r\n\r\n"
+                                           "3D-Image\r\nFree Setup\r\n\r\n\r\n\r\n"))
+    put("setup_files", "sqn", selected(2, "FrameNum=6\r\nshutter_delay=0\r\nloop_start=3;\r\nacqs=Run1\r\n"
+                                          "save_data=\r\nloop_end\r\nwait=0\r\n"))
+    put("setup_files", "cad", selected(3, "PlsWidth =0.25\r\r\nS1 =110.0\r\r\nS1ON =1\r\r\nS2 =0.0\r\r\n"
+                                          "AutoDecStep =1.0\r\r\nTrgOffset =-50.5\r\r\n"))
+    put("setup_files", "set", selected(4, "#Camera Type = 2\n   Camera Size =384 x 256\r\nDGTimeStep =sec \r\n"
+                                          "CardiacMode =0\r\r\nxx FrameNum =256  \nDGInterval1 =3.5\n"
+                                          "Interval =7\nSampling =7.50\r\nSE_mode =0,0,1\n"))
+    put("setup_files", "dual", selected(5, struct.pack("<h6x6d", 1, 0.5, -1.0, 1.0, 2.0, 1.0, 1.0)))
+    put("setup_files", "set2", selected(6, bytes(284)))
+
+
+def tables():
+    put("tables", "colors", selected(0, "".join(f"{i},{255 - i},{i // 2}\r\n" for i in range(256))))
+    rows = "time,ch1,ch2\r\nms,mV,mV\r\n" + "".join(f"{k * 0.5},{k % 7},{-k}\r\n" for k in range(40))
+    put("tables", "analog", bytes([1, 8, 2, 3, 2, 10, 4]) + rows.encode())
+
+
+def links():
+    put("cmsg", "golden", b"\x03" + cmsg_encoder.golden())
+    rng = np.random.default_rng(2)
+    info = bytearray(712)
+    struct.pack_into("<6i", info, 0, 5, 3, 0, 1, 1, 2)
+    info[156:159] = b"rec"
+    blocks = rng.integers(-2000, 2000, (2, 100, 128)).astype("<i2").tobytes()
+    put("receivers", "sarnex", bytes([0]) + bytes(info) + blocks)
+    dual = bytearray(info)
+    struct.pack_into("<i", dual, 84, 3)
+    struct.pack_into("<i", dual, 16, 2)
+    put("receivers", "sarnex-dual", bytes([0]) + bytes(dual) +
+        rng.integers(-2000, 2000, (3, 100, 128)).astype("<i2").tobytes())
+    geometry = bytearray(72)
+    struct.pack_into("<6hH2hHh", geometry, 0, 4, 3, 0, 0, 4, 3, 2, 4, 3, 2, 1)
+    layout = struct.pack("<2h16x", 1, 2)
+    body = bytes(geometry) + layout + bytes(624) + rng.integers(-99, 99, 4 * 3 * 3 + 4).astype("<i2").tobytes()
+    put("receivers", "hx02", bytes([1]) + body)
+    put("receivers", "hx05", bytes([2]) + body)
+    open_req = b"open" + struct.pack("<I", 12) + b"/tmp/a.gsd\0x" + b"show" + struct.pack("<I", 0)
+    put("local_socket", "open-show", open_req)
+
+
+def regressions():
+    def reg(target, name, data):
+        put(target, name, data, REGRESSIONS)
+
+    block = bytes(25600)
+    zero = bytearray(712)
+    struct.pack_into("<6i", zero, 0, 5, 3, 0, 1, 0, 1)  # difference mode, no page frames
+    reg("receivers", "sarnex-no-frames", bytes([0]) + bytes(zero) + block)
+    struct.pack_into("<i", zero, 84, 3)  # dual camera
+    reg("receivers", "sarnex-dual-no-frames", bytes([0]) + bytes(zero) + block)
+    zero[156:160] = b"x/.."
+    reg("receivers", "sarnex-dual-one-page-frame", bytes([0]) + bytes(zero[:16]) + struct.pack("<i", 1) +
+        bytes(zero[20:]) + block)
+    body = (CORPUS / "receivers" / "hx02").read_bytes()
+    reg("receivers", "hx02-cut", body[:len(body) * 6 // 10])
+    rec = struct.Struct("<iff256s")
+    reg("history", "exp-rate-minus-1000.hst", rec.pack(24, -1000.0, 0.0625, b""))
+    reg("history", "pixel-ratio-outside.hst", rec.pack(17, 0, 0, b"(99999,99999),-1") +
+        rec.pack(17, 0, 0, b"(5,--9223372036854775808),0"))
+    reg("history", "random.hst", bytes((i * 131 + 7) % 251 for i in range(268 * 4)))
+    setup = bytearray((CORPUS / "setup_files" / "stripe").read_bytes())
+    struct.pack_into("<i", setup, 1 + 28, -2**31)
+    reg("setup_files", "stripe-start-at-int-min", bytes(setup))
+    struct.pack_into("<ii", setup, 1 + 28, 0, 0)
+    struct.pack_into("<ii", setup, 1 + 36, 32767, 32767)
+    reg("setup_files", "stripe-longest-line", bytes(setup))
+    reg("setup_files", "sqn-endless-loop", selected(2, "loop_start=2147483647;\r\nwait=0\r\nloop_end\r\n"))
+    reg("setup_files", "tile-step-int-max", selected(1, "LargeSize-Image\r\nSeries Setup\r\n"
+                                                        "0, 2147483647, Start Frm, StepFrm\r\n"))
+    reg("tables", "colors-random", bytes([0]) + bytes((i * 131 + 7) % 251 for i in range(600)))
+    reg("tables", "colors-empty", bytes([0]))
+
+    def extreme(base, gain, threshold, t0, inverse):
+        b = bytearray(cmsg_encoder.info_block("x", "x_map"))
+        struct.pack_into("<i", b, 344, t0)
+        struct.pack_into("<ii", b, 368, base, gain)
+        struct.pack_into("<i", b, 388, threshold)
+        b[394] = inverse
+        return bytes(b)
+    g = cmsg_encoder.geometry(8, 6, 10)
+    reg("cmsg", "extreme-display-fields", b"\x00" + b"".join(
+        cmsg_encoder.cmsg(0, "/d/x.gsd", "/s/c.csv", extreme(*v), extreme(*v), g, g)
+        for v in [(2**31 - 1, -2**31, 2**31 - 1, -2**31, 0), (-2**31, 2**31 - 1, -2**31, 2**31 - 1, 1)]))
+
+
+if __name__ == "__main__":
+    recordings()
+    canvas_and_history()
+    setup_files()
+    tables()
+    links()
+    regressions()
