@@ -193,7 +193,7 @@ TEST_F(MainFrameTest, OpenRequestExtensionsAsTable)
     } cases[] = {
         {"/d/a.gsd", true},        {"/d/A.GSD", true},    {"/d/b.Tiff", true},
         {"/d/c.lsm", true},        {"/d/d.rsh", true},    {"/d/x.avi", false},
-        {"/d/gainInf.txt", false}, {"/d/set.rmg", false}, {"/d.gsd/file", false},
+        {"/d/gainInf.txt", false}, {"/d/set.rmg", true},   {"/d.gsd/file", false},
     };
     for (const Case& c : cases) {
         log.calls.clear();

@@ -51,7 +51,7 @@ TEST_F(SidePanelLinksTest, AUserSwitchSwitchesTheAcquisitionSettings)
     app.m_userListOk = 1;
     CMainFrame frame;
     auto* sheet = static_cast<CInfoSheet*>(frame.InfoView());
-    auto* page = qobject_cast<CAcquisView*>(sheet->GetPage(CInfoSheet::AcquisitionPage));
+    auto* page = sheet->findChild<CAcquisView*>();  // inside the page's scroll area
     ASSERT_NE(page, nullptr);
     const std::string first = app.GetCurrentUser();
     page->samplingEdit->setText("4.00");
