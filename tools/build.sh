@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (BUILD_DIR overrides; extra args go to cmake).
+#   tools/build.sh                      everything (programs, tools, tests, benchmarks)
+#   QV_TARGETS="Falvora ..." tools/build.sh   only those targets and what they need
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
@@ -9,7 +11,9 @@ command -v ninja >/dev/null && gen=(-G Ninja)
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
   cmake -S . -B "$build" "${gen[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 fi
+targets=()
+for t in ${QV_TARGETS:-}; do targets+=(--target "$t"); done
 extra=()
 # Ninja holds back new jobs while the machine is already busy.
 [[ -f "$build/build.ninja" ]] && extra=(-- -l "$jobs")
-cmake --build "$build" --parallel "$jobs" "${extra[@]}"
+cmake --build "$build" --parallel "$jobs" "${targets[@]}" "${extra[@]}"
