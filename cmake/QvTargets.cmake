@@ -5,46 +5,38 @@
 #   tests/<folder>/gui/*.cpp-> test program test_<name>_gui (offscreen)
 #   tests/<folder>/test_*.py-> one ctest entry each (pytest)
 
-# Precompiled headers keep the clean build short as the windows and tests
-# grow. With ccache, GCC needs -fpch-preprocess (and ccache the sloppiness set
-# in the top CMakeLists.txt) to cache what includes them.
-#
-# Each kind of target (window library, core test, GUI test) shares one
-# precompiled header, made by a small holder target: one header file of some
-# 200 MB per kind instead of one per target keeps the build folder small and
-# the clean build short. GCC uses a precompiled header only where every macro
-# defined when it was made is defined again, so a holder links the least that
-# every target of its kind links.
-function(qv_precompile target kind)
-  if(NOT QV_PRECOMPILED_HEADERS)
+# Libraries compile in unity batches (QV_UNITY_BUILD, QV_UNITY_BATCH in the
+# top CMakeLists.txt). A name in a library file's anonymous namespace must not
+# meet the same name in another file of the library; the files
+# cmake/QvUnity.cmake lists compile on their own.
+include(${CMAKE_CURRENT_LIST_DIR}/QvUnity.cmake)
+function(qv_unity target)
+  if(NOT QV_UNITY_BUILD)
     return()
   endif()
-  set(holder qv_pch_${kind})
-  if(NOT TARGET ${holder})
-    add_library(${holder} STATIC ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
-    set_target_properties(${holder} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-    target_link_libraries(${holder} PRIVATE OpenMP::OpenMP_CXX)
-    if(kind STREQUAL "gui")
-      target_link_libraries(${holder} PRIVATE Qt6::Widgets)
-      target_precompile_headers(${holder} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/QvGuiPch.h)
-    elseif(kind STREQUAL "test")
-      target_link_libraries(${holder} PRIVATE GTest::gtest GTest::gmock)
-      target_precompile_headers(${holder} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/QvTestPch.h)
-    else()
-      target_link_libraries(${holder} PRIVATE Qt6::Widgets GTest::gtest GTest::gmock)
-      target_precompile_headers(${holder} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/QvGuiPch.h
-                                ${CMAKE_SOURCE_DIR}/cmake/QvTestPch.h)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QV_UNITY_BATCH})
+  get_target_property(srcs ${target} SOURCES)
+  foreach(src IN LISTS srcs)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
+    if(rel IN_LIST QV_UNITY_SKIP)
+      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
-    if(CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(${holder} PRIVATE -fpch-preprocess)
-    endif()
-  endif()
-  target_precompile_headers(${target} REUSE_FROM ${holder})
+  endforeach()
+endfunction()
+
+# What every window library and test program shares: position-independent
+# code and OpenMP.
+function(qv_common target)
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_link_libraries(${target} PRIVATE OpenMP::OpenMP_CXX)
-  if(CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${target} PRIVATE -fpch-preprocess)
-  endif()
+endfunction()
+
+# Test programs compile at -O1: their own code is checks and small fixtures,
+# and -O1 compiles it in two thirds of the time of -O2. The libraries they test
+# keep the build type's optimisation.
+function(qv_test_program target)
+  qv_common(${target})
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
 endfunction()
 
 function(qv_core_library name)
@@ -54,6 +46,7 @@ function(qv_core_library name)
     set(srcs ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   endif()
   add_library(qv_${name} STATIC ${srcs})
+  qv_unity(qv_${name})
   target_include_directories(qv_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(qv_${name} PUBLIC ${A_DEPS})
 endfunction()
@@ -65,10 +58,11 @@ function(qv_gui_library name)
     set(srcs ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   endif()
   add_library(qv_${name}_gui STATIC ${srcs})
+  qv_unity(qv_${name}_gui)
   set_target_properties(qv_${name}_gui PROPERTIES AUTOMOC ON)
   target_include_directories(qv_${name}_gui PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(qv_${name}_gui PUBLIC ${A_DEPS} Qt6::Widgets)
-  qv_precompile(qv_${name}_gui gui)
+  qv_common(qv_${name}_gui)
 endfunction()
 
 # qv_tests(<name> DIR <tests subfolder> DEPS <libs>)
@@ -81,7 +75,7 @@ function(qv_tests name)
     add_executable(test_${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/support/TestProcessSetup.cpp)
     target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${dir})
     target_link_libraries(test_${name} PRIVATE ${A_DEPS} qv_testsupport GTest::gtest_main GTest::gmock)
-    qv_precompile(test_${name} test)
+    qv_test_program(test_${name})
     set_target_properties(test_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
       PROPERTIES ENVIRONMENT "${env}")
@@ -92,7 +86,7 @@ function(qv_tests name)
     set_target_properties(test_${name}_gui PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_include_directories(test_${name}_gui PRIVATE ${CMAKE_SOURCE_DIR}/tests ${dir})
     target_link_libraries(test_${name}_gui PRIVATE ${A_DEPS} ${A_GUI_DEPS} qv_testsupport_gui GTest::gtest GTest::gmock)
-    qv_precompile(test_${name}_gui guitest)
+    qv_test_program(test_${name}_gui)
     gtest_discover_tests(test_${name}_gui DISCOVERY_MODE PRE_TEST
       PROPERTIES ENVIRONMENT "${env}")
   endif()

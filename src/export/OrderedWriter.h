@@ -52,7 +52,7 @@ bool WriteInOrder(platform::AtomicFile& file, std::size_t count, Make make, std:
         std::atomic<std::int64_t> made{-1};  // the piece the slot holds, or kStopped
     };
     ring = std::max<std::size_t>(ring, 1);
-    std::vector<Slot> slots(ring);
+    std::vector<Slot> slotRing(ring);
     const std::int64_t n = std::int64_t(count), r = std::int64_t(ring);
     std::atomic<std::int64_t> next{0}, written{0};
     std::atomic<bool> ok{true};
@@ -60,7 +60,7 @@ bool WriteInOrder(platform::AtomicFile& file, std::size_t count, Make make, std:
     // writer by kStopped in each slot, the workers by `written` beyond them.
     auto stop = [&] {
         ok = false;
-        for (Slot& s : slots) {
+        for (Slot& s : slotRing) {
             s.made = kStopped;
             s.made.notify_all();
         }
@@ -69,7 +69,7 @@ bool WriteInOrder(platform::AtomicFile& file, std::size_t count, Make make, std:
     };
     auto writer = [&] {
         for (std::int64_t i = 0; i < n; ++i) {
-            Slot& s = slots[std::size_t(i % r)];
+            Slot& s = slotRing[std::size_t(i % r)];
             std::int64_t m = s.made;
             for (; m != i && m != kStopped; m = s.made)
                 s.made.wait(m);
@@ -86,7 +86,7 @@ bool WriteInOrder(platform::AtomicFile& file, std::size_t count, Make make, std:
     // A maker: the next piece, once its slot's earlier piece is written.
     auto maker = [&] {
         for (std::int64_t i = next++; i < n && ok; i = next++) {
-            Slot& s = slots[std::size_t(i % r)];
+            Slot& s = slotRing[std::size_t(i % r)];
             for (std::int64_t w = written; ok && w + r <= i; w = written)
                 written.wait(w);
             if (!ok)

@@ -1,8 +1,0 @@
-// Precompiled for every core test program.
-#include <gtest/gtest.h>
-
-#include <cstdint>
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>

@@ -1,0 +1,43 @@
+# Library files kept out of the unity batches (paths from the checkout's top),
+# each because a name in its anonymous namespace meets the same name, or an
+# overload of it, in another file of its library. A helper that two of them
+# share belongs in one header; a file leaves this list once its names are its
+# own.
+set(QV_UNITY_SKIP
+  src/acquisition/AcqSequence.cpp
+  src/acquisition/AcqSettingsFiles.cpp
+  src/acquisition/gui/CDlgAcquisAuto.cpp
+  src/analysis/activation/ApdOperations.cpp
+  src/analysis/activation/gui/CDlgAPD2.cpp
+  src/analysis/activation/gui/CDlgAPD_manual.cpp
+  src/analysis/activation/gui/CDlgActivationGraph.cpp
+  src/analysis/activation/gui/CDlgActivationMap.cpp
+  src/analysis/frequency/gui/CDlgDFMap.cpp
+  src/analysis/frequency/gui/CDlgPhaseMap.cpp
+  src/analysis/propagation/gui/CDlgSlopeMap.cpp
+  src/analysis/propagation/gui/CDlgTRiseMap.cpp
+  src/analysis/spatial/gui/CDlgStripeMapGL.cpp
+  src/analysis/spatial/gui/CDlgWaveOfROI.cpp
+  src/canvas/CRmImg.cpp
+  src/canvas/CRmWave.cpp
+  src/derive/RefImage.cpp
+  src/derive/gui/CDlgExtraction.cpp
+  src/derive/gui/CDlgReplacePixValue.cpp
+  src/derive/gui/DeriveDialogs.cpp
+  src/derive/gui/ExtractWindows.cpp
+  src/derive/gui/RefImageCommands.cpp
+  src/processing/ProcessingOperations.cpp
+  src/processing/RemovalRegistration.cpp
+  src/processing/TemporalSteps.cpp
+  src/processing/gui/CDlgCalcUserFunc.cpp
+  src/processing/gui/CDlgDrift.cpp
+  src/processing/gui/CDlgDrift2.cpp
+  src/processing/gui/CDlgLPF.cpp
+  src/processing/gui/CDlgVibration.cpp
+  src/processing/gui/CDlgWaveSizeFix.cpp
+  src/processing/gui/CPixelRatioRemove.cpp
+  src/processing/gui/CPointPickDialog.cpp
+  src/view/gui/CControlViewFrames.cpp
+  src/view/gui/ChannelWaveWindows.cpp
+  src/view/gui/WaveDialogs.cpp
+)
