@@ -13,7 +13,4 @@ if [[ ! -f "$build/CMakeCache.txt" ]]; then
 fi
 targets=()
 for t in ${QV_TARGETS:-}; do targets+=(--target "$t"); done
-extra=()
-# Ninja holds back new jobs while the machine is already busy.
-[[ -f "$build/build.ninja" ]] && extra=(-- -l "$jobs")
-cmake --build "$build" --parallel "$jobs" "${targets[@]}" "${extra[@]}"
+cmake --build "$build" --parallel "$jobs" "${targets[@]}"
