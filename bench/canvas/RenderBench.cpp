@@ -1,6 +1,6 @@
 // Rendering one frame of a 256 x 256 measurement for the display at zoom 2,
 // with the directional 3 x 3 smoothing ("Transparent&Filter"): the plain
-// renderer plus the nearest-neighbour stretch the drawing does, and the
+// renderer plus the nearest-neighbour stretch into the shown picture, and the
 // interpolated zoom. A movie needs at least 500 frames per second here.
 // bench/canvas/render_numpy.py times the same frame with numpy.
 #include "BenchSupport.h"
@@ -53,9 +53,10 @@ void BM_RenderFrameZoom2(benchmark::State& state)
     const int n = int(benchsupport::Size(256, 16));
     Fixture f(n);
     CRmImg img(f.frames.data(), f.background.data(), f.table, 2, &f.geometry);
+    DibBuffer shown;  // the picture shown, kept from frame to frame as a movie keeps it
     for (auto _ : state) {
         img.Update(f.block);
-        DibBuffer shown = img.GetBitmap().StretchNearest(2 * n, 2 * n);
+        img.GetBitmap().StretchNearestInto(2 * n, 2 * n, shown);
         benchmark::DoNotOptimize(shown.Data());
     }
     state.SetItemsProcessed(state.iterations());  // frames

@@ -4,9 +4,10 @@ the step sum, reversal, rotation, 2 x 2 binning and a plain copy of a
 256 x 256 x 2048 int16 measurement, bilinear resampling of 128 x 128 x 512 to
 256 x 256 (gather and weights), and the two time changes.
 
-    /usr/bin/python3 bench/derive/derive_numpy.py
+    /usr/bin/python3 bench/derive/derive_numpy.py ["add/sub identity" ...]
 """
 
+import sys
 import time
 
 import numpy as np
@@ -20,15 +21,21 @@ def timed(fn, repeats=2):
     return (time.perf_counter() - t0) / repeats * 1000.0
 
 
-def main():
+def main(wanted=()):
+    """Times every computation, or only those named in `wanted`."""
+
+    def show(name, fn):
+        if not wanted or name in wanted:
+            print(f"{name:18}{timed(fn):9.1f} ms", flush=True)
+
     n, side = 2048, 256
     a = ((np.arange(n * side * side, dtype=np.int64) * 7) % 900 - 450).astype(np.int16)
     a = a.reshape(n, side, side)
-    print(f"copy              {timed(lambda: a.copy()):9.1f} ms")
-    print(f"together step 4   {timed(lambda: a.reshape(n // 4, 4, side, side).sum(1, dtype=np.int16)):9.1f} ms")
-    print(f"reverse 180       {timed(lambda: np.ascontiguousarray(a[:, ::-1, ::-1])):9.1f} ms")
-    print(f"rotate right      {timed(lambda: np.ascontiguousarray(np.rot90(a, -1, (1, 2)))):9.1f} ms")
-    print(f"binning 2x2       {timed(lambda: np.repeat(np.repeat(a.reshape(n, side // 2, 2, side // 2, 2).sum((2, 4), dtype=np.int16), 2, 1), 2, 2)):9.1f} ms")
+    show("copy", lambda: a.copy())
+    show("together step 4", lambda: a.reshape(n // 4, 4, side, side).sum(1, dtype=np.int16))
+    show("reverse 180", lambda: np.ascontiguousarray(a[:, ::-1, ::-1]))
+    show("rotate right", lambda: np.ascontiguousarray(np.rot90(a, -1, (1, 2))))
+    show("binning 2x2", lambda: np.repeat(np.repeat(a.reshape(n, side // 2, 2, side // 2, 2).sum((2, 4), dtype=np.int16), 2, 1), 2, 2))
 
     s = a[:512, :128, :128].astype(np.float32)
     y = np.clip((np.arange(256) - 128) / 2.0 + 64, 0, 126)
@@ -44,7 +51,7 @@ def main():
         r3 = s[:, y0 + 1][:, :, x0 + 1]
         return ((r0 * (1 - fx) + r2 * fx) * (1 - fy) + (r1 * (1 - fx) + r3 * fx) * fy).astype(np.int16)
 
-    print(f"resample 128->256 {timed(resample):9.1f} ms")
+    show("resample 128->256", resample)
     f = a.astype(np.float32)
 
     def double_frames():
@@ -53,14 +60,14 @@ def main():
         out[1:-1:2] = (f[:-1] * 0.5 + f[1:] * 0.5).astype(np.int16)
         return out
 
-    print(f"frames x 2        {timed(double_frames):9.1f} ms")
-    print(f"sampling x 2.5    {timed(lambda: (f[:2040].reshape(-1, 5, side, side).sum(1) ).astype(np.int16)):9.1f} ms")
+    show("frames x 2", double_frames)
+    show("sampling x 2.5", lambda: (f[:2040].reshape(-1, 5, side, side).sum(1) ).astype(np.int16))
 
     # Two-data creators and the extraction creators on the same measurement.
     b = a[::-1].copy()
     bg = (3000 + np.arange(side * side) % 100).astype(np.int16).reshape(side, side)
     fb = b.astype(np.float32)
-    print(f"add/sub identity  {timed(lambda: np.trunc(f + np.float32(0.5) * fb).astype(np.int16)):9.1f} ms")
+    show("add/sub identity", lambda: np.trunc(f + np.float32(0.5) * fb).astype(np.int16))
 
     def division():
         r0 = np.trunc(1000.0 * np.maximum(bg, 100) / bg + 0.5)
@@ -68,7 +75,7 @@ def main():
                        (fb[1:] + bg) - r0 + 0.5).astype(np.int16)
         return out
 
-    print(f"division identity {timed(division):9.1f} ms")
+    show("division identity", division)
 
     def division_percent():
         p1 = f * np.float32(100) / bg
@@ -77,20 +84,20 @@ def main():
             q = np.where(p2 == 0, 0, p1 / p2)
         return np.trunc(np.clip(100 * q + 0.5, -32000, 32000)).astype(np.int16)
 
-    print(f"division (%)      {timed(division_percent):9.1f} ms")
+    show("division (%)", division_percent)
 
     def each_sd():
         base = a[10:21].astype(np.float64)
         m, sd = base.mean(0), base.std(0)
         return np.where((m - 2 * sd < a) & (a < m + 2 * sd), 0, a)
 
-    print(f"threshold by SD   {timed(each_sd):9.1f} ms")
+    show("threshold by SD", each_sd)
     bu = bg.astype(np.int64) & 0xFFFF
-    print(f"extract intensity {timed(lambda: np.where(bu + a < 3000, (-bu).astype(np.int16), a)):9.1f} ms")
+    show("extract intensity", lambda: np.where(bu + a < 3000, (-bu).astype(np.int16), a))
     yy, xx = np.mgrid[0:side, 0:side]
     mask = (xx - side // 2) ** 2 + (yy - side // 2) ** 2 < (side // 3) ** 2
-    print(f"extract region    {timed(lambda: np.where(mask, a, 0)):9.1f} ms")
+    show("extract region", lambda: np.where(mask, a, 0))
 
 
 if __name__ == "__main__":
-    main()
+    main(sys.argv[1:])

@@ -61,11 +61,44 @@ DibBuffer DibBuffer::FromQImage(const QImage& image)
     return out;
 }
 
+namespace {
+
+// The `n` 3-byte pixels from `s` on, each written twice in a row to `d`. Two
+// pixels at a time are read as one 8-byte word and written as 12 bytes; the
+// last pixels (whose word would reach past the row) one by one.
+void DoublePixels(const std::uint8_t* s, int n, std::uint8_t* d)
+{
+    int x = 0;
+    for (; x + 3 <= n; x += 2, s += 6, d += 12) {  // the word's 8 bytes lie within 3 pixels
+        std::uint64_t w;
+        std::memcpy(&w, s, 8);
+        const std::uint64_t p0 = w & 0xFFFFFFu, p1 = (w >> 24) & 0xFFFFFFu;
+        const std::uint64_t lo = p0 | p0 << 24 | p1 << 48;  // p0 p0 and p1's first two bytes
+        const std::uint32_t hi = std::uint32_t(p1 >> 16 | p1 << 8);  // p1's last byte, p1
+        std::memcpy(d, &lo, 8);
+        std::memcpy(d + 8, &hi, 4);
+    }
+    for (; x < n; ++x, s += 3, d += 6) {
+        d[0] = d[3] = s[0];
+        d[1] = d[4] = s[1];
+        d[2] = d[5] = s[2];
+    }
+}
+
+}  // namespace
+
 DibBuffer DibBuffer::StretchNearest(int width, int height) const
 {
-    DibBuffer out(width, height);
+    DibBuffer out;
+    StretchNearestInto(width, height, out);
+    return out;
+}
+
+void DibBuffer::StretchNearestInto(int width, int height, DibBuffer& out) const
+{
+    out.Resize(width, height);
     if (Empty() || out.Empty())
-        return out;
+        return;
     // A whole factor repeats each source pixel that many times; any other
     // width looks each output column's source column up.
     const int factor = out.m_width % m_width == 0 ? out.m_width / m_width : 0;
@@ -84,11 +117,7 @@ DibBuffer DibBuffer::StretchNearest(int width, int height) const
         lastTop = top;
         const std::uint8_t* s = Row(m_height - 1 - top);
         if (factor == 2) {
-            for (int x = 0; x < m_width; ++x, d += 6, s += 3) {
-                d[0] = d[3] = s[0];
-                d[1] = d[4] = s[1];
-                d[2] = d[5] = s[2];
-            }
+            DoublePixels(s, m_width, d);
             continue;
         }
         if (factor) {
@@ -108,7 +137,6 @@ DibBuffer DibBuffer::StretchNearest(int width, int height) const
             d += 3;
         }
     }
-    return out;
 }
 
 namespace {

@@ -57,6 +57,10 @@ public:
     // Stretched copy by nearest neighbour: destination pixel (x, y) shows
     // source pixel (x * w / dw, y * h / dh).
     DibBuffer StretchNearest(int width, int height) const;
+    // The same into `out`, resized to width x height (its bytes kept and
+    // overwritten when it has that size already, so a bitmap shown frame
+    // after frame is not made anew each time). `out` must not be this.
+    void StretchNearestInto(int width, int height, DibBuffer& out) const;
     // The picture stretched as StretchNearest does to width x height, as
     // opaque 32-bit pixels 0xFFRRGGBB (QImage::Format_RGB32, the canvas
     // bitmap's format, so that showing them 1:1 is a plain copy). Only the

@@ -276,30 +276,30 @@ void PrepareLut(const Terms& t, const ColorTable& table, ImageRenderWork& work)
     work.lutKey.assign(key, key + kLutKeySize);
 }
 
-// True when every value of the row has a table entry.
-inline bool InLutRange(const std::int32_t* a, int n)
+// The table entry of a 16-bit value (smoothed values stay within 16 bits:
+// the mean of three of them); the cast keeps any index inside the table.
+inline std::uint16_t LutIndex(std::int32_t v)
 {
-    std::uint32_t outside = 0;
-#pragma omp simd reduction(| : outside)
-    for (int k = 0; k < n; ++k) outside |= std::uint32_t(a[k] + kLutBias) & ~std::uint32_t(kLutSize - 1);
-    return outside == 0;
+    return std::uint16_t(v + kLutBias);
 }
 
 // One row of the plain renderer by the tables: the colour of a coloured
 // pixel (blended with its grey in filter mode 2), else the grey. Coloured
 // pixels are counted per level in four interleaved histograms (bin 256: not
-// coloured), so that runs of equal levels do not wait on each other.
-template <bool Blend>
-void ColourRowLut(const ImageRenderWork& work, const std::int32_t* S,
-                  const std::int32_t* B, int n, std::uint8_t* px, std::int32_t (*h)[257])
+// coloured), so that runs of equal levels do not wait on each other. `B` is
+// the row of background values (the measurement's own 16-bit row, or values
+// of another measurement's).
+template <bool Blend, typename T>
+void ColourRowLut(const ImageRenderWork& work, const std::int32_t* S, const T* B, int n,
+                  std::uint8_t* px, std::int32_t (*h)[257])
 {
-    const std::uint16_t* bin = work.binLut.data() + kLutBias;
-    const std::uint8_t* grey = work.greyLut.data() + kLutBias;
+    const std::uint16_t* bin = work.binLut.data();
+    const std::uint8_t* grey = work.greyLut.data();
     const std::uint32_t* pal = work.palette.data();
     auto pixel = [&](int k) {
-        const unsigned b = bin[S[k]];
+        const unsigned b = bin[LutIndex(S[k])];
         ++h[k & 3][b];
-        const std::uint32_t g = 0x010101u * grey[B[k]];
+        const std::uint32_t g = 0x010101u * grey[LutIndex(B[k])];
         const std::uint32_t e = pal[b];
         // Per byte (e + g) / 2, rounded down.
         const std::uint32_t c = Blend ? (e & g) + (((e ^ g) & 0xFEFEFEu) >> 1) : e;
@@ -314,6 +314,16 @@ void ColourRowLut(const ImageRenderWork& work, const std::int32_t* S,
         const std::uint32_t c = pixel(n - 1);
         px[0] = std::uint8_t(c), px[1] = std::uint8_t(c >> 8), px[2] = std::uint8_t(c >> 16);
     }
+}
+
+template <typename T>
+void ColourRowLut(bool blend, const ImageRenderWork& work, const std::int32_t* S, const T* B,
+                  int n, std::uint8_t* px, std::int32_t (*h)[257])
+{
+    if (blend)
+        ColourRowLut<true>(work, S, B, n, px, h);
+    else
+        ColourRowLut<false>(work, S, B, n, px, h);
 }
 
 // ---------------------------------------------------------------------------
@@ -352,7 +362,7 @@ void RenderPlainLike(const ImageRenderInput& in, DibBuffer& out, ImageRenderStat
             // The place counted from the bottom left corner of both ROIs.
             const int y2 = g2->roiY + g2->roiHeight - 1 - i;
             for (int k = 0; k < roiW; ++k) B[k] = PlaneAt(bg2, *g2, g2->roiX + k, y2);
-        } else {
+        } else if (t.real || picture) {
             for (int k = 0; k < roiW; ++k) B[k] = brow[k];
         }
         if (t.real) {
@@ -364,23 +374,20 @@ void RenderPlainLike(const ImageRenderInput& in, DibBuffer& out, ImageRenderStat
         } else {
             for (int k = 0; k < roiW; ++k) S[k] = row[k];
         }
-        if (!picture && InLutRange(S, roiW) && InLutRange(B, roiW)) {
-            if (t.blend && t.colour)
-                ColourRowLut<true>(work, S, B, roiW, px, lutHist);
+        if (!picture) {
+            const bool blend = t.blend && t.colour;
+            if (otherBg)
+                ColourRowLut(blend, work, S, B, roiW, px, lutHist);
             else
-                ColourRowLut<false>(work, S, B, roiW, px, lutHist);
+                ColourRowLut(blend, work, S, brow, roiW, px, lutHist);
             continue;
         }
+        // A picture under the frame: its pixel is the blend partner.
         LevelRow(t, S, roiW, L);
         GreyRow(t, B, roiW, G);
-        if (picture) {
-            for (int k = 0; k < roiW; ++k, px += 3)
-                colored += ColourPixel(t, table, L[k], G[k], PicturePixel(in.picture, k, i), px,
-                                       hist, false);
-        } else {
-            for (int k = 0; k < roiW; ++k, px += 3)
-                colored += ColourPixel(t, table, L[k], G[k], nullptr, px, hist, true);
-        }
+        for (int k = 0; k < roiW; ++k, px += 3)
+            colored += ColourPixel(t, table, L[k], G[k], PicturePixel(in.picture, k, i), px, hist,
+                                   false);
     }
     for (int lc = 0; lc < 256; ++lc) {
         const std::int32_t c = lutHist[0][lc] + lutHist[1][lc] + lutHist[2][lc] + lutHist[3][lc];

@@ -25,6 +25,114 @@ TwoDataAlignment TwoDataAlignment::FromMerge(const RmMergeParams& p)
     return TwoDataAlignment{-p.xShift, p.yShift, -p.rotation, p.zoomX, p.zoomY};
 }
 
+// The per-row arithmetic of the creators at the identity alignment,
+// compiled for the baseline processor and for AVX2, the processor choosing
+// when the program loads. Neither form fuses a multiply with an add, so both
+// give the same values.
+
+// Data 1 + gain x data 2 x K, by the checked store.
+inline std::int16_t AddSubValue(std::int32_t a, std::int32_t b, float gain, float K)
+{
+    return rm::StoreInt16(float(a) + gain * float(b) * K);
+}
+
+// o[c] = AddSubValue of the two rows.
+void AddSubRow(const std::int16_t* a, const std::int16_t* b, std::int32_t n, float gain, float K,
+               std::int16_t* o);
+__attribute__((target_clones("avx2", "default"))) void AddSubRow(const std::int16_t* a,
+                                                                 const std::int16_t* b,
+                                                                 std::int32_t n, float gain,
+                                                                 float K, std::int16_t* o)
+{
+#pragma omp simd
+    for (std::int32_t c = 0; c < n; ++c) o[c] = AddSubValue(a[c], b[c], gain, K);
+}
+
+// The same with data 2's aligned samples s; 0 where `valid` is 0 (no sample).
+void AddSubSampledRow(const std::int16_t* a, const std::int32_t* s, const std::uint8_t* valid,
+                      std::int32_t n, float gain, float K, std::int16_t* o);
+__attribute__((target_clones("avx2", "default"))) void AddSubSampledRow(
+    const std::int16_t* a, const std::int32_t* s, const std::uint8_t* valid, std::int32_t n,
+    float gain, float K, std::int16_t* o)
+{
+#pragma omp simd
+    for (std::int32_t c = 0; c < n; ++c) {
+        const std::int16_t v = AddSubValue(a[c], s[c], gain, K);
+        o[c] = valid[c] ? v : std::int16_t(0);
+    }
+}
+
+// o[c] = per mille intensity ratio of frame value a over data 2's f against
+// the reference: back1 and back2 the two backgrounds, ref the reference ratio
+// (NaN: no partner, a zero denominator: both store 0).
+void DivisionRow(const std::int16_t* a, const std::int16_t* back1, const std::int16_t* f,
+                 const std::int32_t* back2, const double* ref, std::int32_t n, double G, float K,
+                 std::int16_t* o);
+__attribute__((target_clones("avx2", "default"))) void DivisionRow(
+    const std::int16_t* a, const std::int16_t* back1, const std::int16_t* f,
+    const std::int32_t* back2, const double* ref, std::int32_t n, double G, float K,
+    std::int16_t* o)
+{
+#pragma omp simd
+    for (std::int32_t c = 0; c < n; ++c) {
+        const double i1 = double(std::max<std::int32_t>(std::int32_t(back1[c]) + a[c], 100));
+        const double den = G * (double(float(f[c]) * K) + double(back2[c]));
+        o[c] = rm::StoreInt16(1000.0 * i1 / den - ref[c] + 0.5);
+    }
+}
+
+// o[c] = per mille intensity ratio of frame value a over data 2's aligned
+// sample s against the reference ref: 0 where ref is NaN (no partner) or the
+// denominator is 0 (its infinite quotient is not stored, the store's rule).
+void DivisionSampledRow(const std::int16_t* a, const std::int16_t* back1, const std::int32_t* s,
+                        const std::int32_t* back2, const double* ref, std::int32_t n, double G,
+                        std::int16_t* o);
+__attribute__((target_clones("avx2", "default"))) void DivisionSampledRow(
+    const std::int16_t* a, const std::int16_t* back1, const std::int32_t* s,
+    const std::int32_t* back2, const double* ref, std::int32_t n, double G, std::int16_t* o)
+{
+#pragma omp simd
+    for (std::int32_t c = 0; c < n; ++c) {
+        const double i1 = double(std::max<std::int32_t>(std::int32_t(back1[c]) + a[c], 100));
+        o[c] = rm::StoreInt16(1000.0 * i1 / (double(back2[c]) + G * double(s[c])) - ref[c] + 0.5);
+    }
+}
+
+// The terms of one measurement in the percentage division.
+struct PercentTerms {
+    float averaging, scale;
+};
+
+// o[c] = 100 x ratio of the two percentage changes + 0.5, held within
+// -32000 .. 32000 and truncated; 0 where a reference, a change or the
+// denominator is 0, or the ratio is not a number.
+void DivisionPercentRow(const std::int16_t* a, const std::int16_t* b, const float* ref1,
+                        const float* ref2, std::int32_t n, PercentTerms t1, PercentTerms t2,
+                        float gain, std::int16_t* o);
+__attribute__((target_clones("avx2", "default"))) void DivisionPercentRow(
+    const std::int16_t* a, const std::int16_t* b, const float* ref1, const float* ref2,
+    std::int32_t n, PercentTerms t1, PercentTerms t2, float gain, std::int16_t* o)
+{
+    // Percentage change of a sample against its reference (0 without one).
+    auto percent = [](float f, PercentTerms t, float ref) {
+        const float v = f / t.averaging / t.scale * 100.0f / ref;
+        return ref == 0.0f ? 0.0f : v;
+    };
+#pragma omp simd
+    for (std::int32_t c = 0; c < n; ++c) {
+        const float r2 = ref2[c];
+        const float p1 = percent(float(a[c]), t1, ref1[c]);
+        const float p2 = percent(float(b[c]), t2, r2);
+        const float den = gain * p2;
+        const float ratio = p1 / den;
+        const float q = r2 != 0.0f && p2 != 0.0f && den != 0.0f ? ratio : 0.0f;
+        float v = 100.0f * q + 0.5f;
+        v = v != v ? 0.0f : v;
+        v = v < -32000.0f ? -32000.0f : (32000.0f < v ? 32000.0f : v);
+        o[c] = std::int16_t(std::int32_t(v));  // |v| <= 32000: truncates
+    }
+}
+
 namespace {
 
 using namespace detail;
@@ -112,6 +220,12 @@ public:
     {
         return m_sampler->Apply(plane.Base(), tap);
     }
+    // ValueAt of n taps into out (0 for an invalid tap).
+    void ValuesAt(const Plane& plane, const BilinearRotatedSampler::Tap* taps, std::int32_t n,
+                  std::int32_t* out) const
+    {
+        m_sampler->ApplyRow(plane.Base(), taps, n, out);
+    }
 
     // Data 2's ROI size.
     std::int32_t Width() const { return m_w; }
@@ -177,10 +291,15 @@ struct Extent {
     std::int32_t w, h;
 };
 
-// Frames and background of data 1 copied into the new store; fn(k) runs for
-// every frame k < n and writes the whole `covered` rectangle at the new
-// store's ROI origin, so only the rest of those frames is copied: each frame
-// is written to memory once.
+// Frames of one piece of work: enough that a row's places, made once for all
+// frames, stay in the cache while the piece's frames use them.
+constexpr std::int64_t kFramesPerPiece = 8;
+
+// Frames and background of data 1 copied into the new store; fn(k0, k1) runs
+// for the frames k0 <= k < k1 (pieces of the frames below n, in parallel)
+// and writes the whole `covered` rectangle of each at the new store's ROI
+// origin, so only the rest of those frames is copied: each frame is written
+// to memory once.
 template <class Fn>
 void CopyFramesThen(CRmData& made, const CRmData& data1, std::int32_t n, Extent covered, Fn fn)
 {
@@ -197,22 +316,29 @@ void CopyFramesThen(CRmData& made, const CRmData& data1, std::int32_t n, Extent 
     const std::size_t ch = std::size_t(std::clamp(covered.h, 0, box.y1 - box.y0));
     const std::int64_t copied = std::int64_t(bytes / image);
     const std::int64_t frames = std::max<std::int64_t>(copied, n);
+    const std::int64_t pieces = (frames + kFramesPerPiece - 1) / kFramesPerPiece;
 #pragma omp parallel for schedule(dynamic)
-    for (std::int64_t k = 0; k < frames; ++k) {
-        std::int16_t* out = made.m_frames + std::size_t(k) * pixels;
-        const std::int16_t* in = data1.m_frames + std::size_t(k) * pixels;
-        if (k < copied && k < n) {
-            std::memcpy(out, in, y0 * W * 2);
-            for (std::size_t y = y0; y < y0 + ch; ++y) {
-                std::memcpy(out + y * W, in + y * W, x0 * 2);
-                std::memcpy(out + y * W + x0 + cw, in + y * W + x0 + cw, (W - x0 - cw) * 2);
+    for (std::int64_t p = 0; p < pieces; ++p) {
+        const std::int64_t k0 = p * kFramesPerPiece;
+        const std::int64_t k1 = std::min(frames, k0 + kFramesPerPiece);
+        for (std::int64_t k = k0; k < k1; ++k) {
+            std::int16_t* out = made.m_frames + std::size_t(k) * pixels;
+            const std::int16_t* in = data1.m_frames + std::size_t(k) * pixels;
+            if (k < copied && k < n) {
+                std::memcpy(out, in, y0 * W * 2);
+                for (std::size_t y = y0; y < y0 + ch; ++y) {
+                    std::memcpy(out + y * W, in + y * W, x0 * 2);
+                    std::memcpy(out + y * W + x0 + cw, in + y * W + x0 + cw,
+                                (W - x0 - cw) * 2);
+                }
+                std::memcpy(out + (y0 + ch) * W, in + (y0 + ch) * W,
+                            (pixels - (y0 + ch) * W) * 2);
+            } else if (k < copied) {
+                std::memcpy(out, in, image);
             }
-            std::memcpy(out + (y0 + ch) * W, in + (y0 + ch) * W, (pixels - (y0 + ch) * W) * 2);
-        } else if (k < copied) {
-            std::memcpy(out, in, image);
         }
-        if (k < n)
-            fn(std::int32_t(k));
+        if (k0 < n)
+            fn(std::int32_t(k0), std::int32_t(std::min<std::int64_t>(k1, n)));
     }
     if (const std::size_t rest = bytes - std::size_t(copied) * image)
         std::memcpy(reinterpret_cast<char*>(made.m_frames) + std::size_t(copied) * image,
@@ -281,30 +407,41 @@ std::int32_t CreateAddSubData(CRmData& made, float gain, const CRmData& data1, c
     // Away from the identity every pixel's place is made once for all frames.
     std::vector<BilinearRotatedSampler::Tap> taps(identity ? 0
                                                            : std::size_t(e.w) * std::size_t(e.h));
+    std::vector<std::uint8_t> valid(taps.size());
     if (!identity)
 #pragma omp parallel for schedule(static)
         for (std::int32_t r = 0; r < e.h; ++r)
-            for (std::int32_t c = 0; c < e.w; ++c)
-                taps[std::size_t(r) * std::size_t(e.w) + std::size_t(c)] = partner.Prepare(c, r);
-    CopyFramesThen(made, data1, n, e, [&](std::int32_t k) {
-        const Plane f1(data1, k), f2(data2, k), out(made, k);
-        for (std::int32_t r = 0; r < e.h; ++r) {
-            std::int16_t* o = &out.At(0, r);
-            if (identity) {
-                const std::int32_t w = r < h2 ? w2 : 0;
-                const std::int16_t* a = &f1.At(0, r);
-                const std::int16_t* b = w > 0 ? &f2.At(0, r) : nullptr;
-#pragma omp simd
-                for (std::int32_t c = 0; c < w; ++c)
-                    o[c] = rm::StoreInt16(float(a[c]) + gain * float(b[c]) * K);
-                std::fill(o + w, o + e.w, std::int16_t(0));
-                continue;
+            for (std::int32_t c = 0; c < e.w; ++c) {
+                const std::size_t i = std::size_t(r) * std::size_t(e.w) + std::size_t(c);
+                taps[i] = partner.Prepare(c, r);
+                valid[i] = taps[i].valid;
             }
-            const BilinearRotatedSampler::Tap* t = taps.data() + std::size_t(r) * std::size_t(e.w);
-            for (std::int32_t c = 0; c < e.w; ++c)
-                o[c] = t[c].valid ? rm::StoreInt16(float(f1.At(c, r)) +
-                                                   gain * float(partner.ValueAt(f2, t[c])) * K)
-                                  : std::int16_t(0);
+    CopyFramesThen(made, data1, n, e, [&](std::int32_t k0, std::int32_t k1) {
+        if (identity) {
+            for (std::int32_t k = k0; k < k1; ++k) {
+                const Plane f1(data1, k), f2(data2, k), out(made, k);
+                for (std::int32_t r = 0; r < e.h; ++r) {
+                    std::int16_t* o = &out.At(0, r);
+                    const std::int32_t w = r < h2 ? w2 : 0;
+                    if (w > 0)
+                        AddSubRow(&f1.At(0, r), &f2.At(0, r), w, gain, K, o);
+                    std::fill(o + w, o + e.w, std::int16_t(0));
+                }
+            }
+            return;
+        }
+        // Row by row through the piece's frames, so that the row's places
+        // are read from the cache.
+        thread_local std::vector<std::int32_t> samples;
+        samples.resize(std::size_t(e.w));
+        for (std::int32_t r = 0; r < e.h; ++r) {
+            const std::size_t row = std::size_t(r) * std::size_t(e.w);
+            for (std::int32_t k = k0; k < k1; ++k) {
+                const Plane f1(data1, k), f2(data2, k), out(made, k);
+                partner.ValuesAt(f2, taps.data() + row, e.w, samples.data());
+                AddSubSampledRow(&f1.At(0, r), samples.data(), valid.data() + row, e.w, gain, K,
+                                 &out.At(0, r));
+            }
         }
     });
     Finish(made, data1);
@@ -356,46 +493,39 @@ std::int32_t CreateDivisionData(CRmData& made, float gain, const CRmData& data1,
         }
 
     const std::int32_t n = std::min(FramesOf(made), FramesOf(data2));
-    CopyFramesThen(made, data1, n, e, [&](std::int32_t k) {
-        if (k == 0) {  // frame 0's ROI becomes 0
-            const Plane f0(made, 0);
-            for (std::int32_t r = 0; r < e.h; ++r) std::fill_n(&f0.At(0, r), e.w, std::int16_t(0));
+    // Frame 0's ROI becomes 0 (after the pass).
+    CopyFramesThen(made, data1, n, e, [&](std::int32_t k0, std::int32_t k1) {
+        k0 = std::max(k0, 1);
+        if (identity) {
+            // A pixel without a partner has a NaN reference and stores 0, as
+            // a zero denominator does (the store's rule).
+            const std::int32_t w = std::min(e.w, partner.Width());
+            for (std::int32_t k = k0; k < k1; ++k) {
+                const Plane f1(data1, k), f2(data2, k), out(made, k);
+                for (std::int32_t r = 0; r < e.h; ++r) {
+                    const std::size_t row = std::size_t(r) * std::size_t(e.w);
+                    std::int16_t* o = &out.At(0, r);
+                    const std::int32_t wf = r < partner.Height() ? w : 0;
+                    if (wf > 0)
+                        DivisionRow(&f1.At(0, r), &b1.At(0, r), &f2.At(0, r), back2.data() + row,
+                                    r0.data() + row, wf, G, K, o);
+                    std::fill(o + wf, o + e.w, std::int16_t(0));
+                }
+            }
             return;
         }
-        const Plane f1(data1, k), f2(data2, k), out(made, k);
+        // Row by row through the piece's frames, so that the row's places
+        // and references are read from the cache. A reference that is a
+        // number has a valid place; the others store 0.
+        thread_local std::vector<std::int32_t> samples;
+        samples.resize(std::size_t(e.w));
         for (std::int32_t r = 0; r < e.h; ++r) {
             const std::size_t row = std::size_t(r) * std::size_t(e.w);
-            std::int16_t* o = &out.At(0, r);
-            const std::int16_t* a = &f1.At(0, r);
-            const std::int16_t* b = &b1.At(0, r);
-            const double* ref = r0.data() + row;
-            if (identity) {
-                // A pixel without a partner has a NaN reference and stores 0,
-                // as a zero denominator does (the store's rule).
-                const std::int32_t w = std::min(e.w, partner.Width());
-                const std::int16_t* f = r < partner.Height() ? &f2.At(0, r) : nullptr;
-                const std::int32_t* g2 = back2.data() + row;
-                const std::int32_t wf = f ? w : 0;
-#pragma omp simd
-                for (std::int32_t c = 0; c < wf; ++c) {
-                    const double i1 =
-                        double(std::max<std::int32_t>(std::int32_t(b[c]) + a[c], 100));
-                    const double den = G * (double(float(f[c]) * K) + double(g2[c]));
-                    o[c] = rm::StoreInt16(1000.0 * i1 / den - ref[c] + 0.5);
-                }
-                std::fill(o + wf, o + e.w, std::int16_t(0));
-                continue;
-            }
-            for (std::int32_t c = 0; c < e.w; ++c) {
-                if (std::isnan(ref[c])) {
-                    o[c] = 0;
-                    continue;
-                }
-                // A reference that is a number has a valid place.
-                const std::int32_t f = partner.ValueAt(f2, taps[row + std::size_t(c)]);
-                const double i1 = double(std::max<std::int32_t>(std::int32_t(b[c]) + a[c], 100));
-                o[c] =
-                    Ratio(1000.0 * i1, double(back2[row + std::size_t(c)]) + G * double(f), ref[c]);
+            for (std::int32_t k = k0; k < k1; ++k) {
+                const Plane f1(data1, k), f2(data2, k), out(made, k);
+                partner.ValuesAt(f2, taps.data() + row, e.w, samples.data());
+                DivisionSampledRow(&f1.At(0, r), &b1.At(0, r), samples.data(), back2.data() + row,
+                                   r0.data() + row, e.w, G, &out.At(0, r));
             }
         }
     });
@@ -414,7 +544,7 @@ std::int32_t CreateDivision2Data(CRmData& made, float gain, const CRmData& data1
     if (!Begin(made, data1, data2, kDivisionTexts))
         return 0;
     WriteDual(made, DUAL_MODE_DIVISION, TwoDataAlignment{}, gain, false);
-    CopyFramesThen(made, data1, 0, Extent{0, 0}, [](std::int32_t) {});
+    CopyFramesThen(made, data1, 0, Extent{0, 0}, [](std::int32_t, std::int32_t) {});
     const float K = ScaleFactor(data1.m_geometry, data2.m_geometry);
     const Partner partner(data2, TwoDataAlignment{}, true);
     const Extent e = CommonRoi(made, data1);
@@ -483,13 +613,8 @@ std::int32_t CreateDivisionPercentData(CRmData& made, float gain, const CRmData&
     const Extent e = CommonRoi(made, data1);
     const Plane b1(data1, -1), b2(data2, -1);
     const float fmax1 = float(data1.m_info.fmax), fmax2 = float(data2.m_info.fmax);
-    const float a1 = g1.averaging, s1 = float(g1.valueScale);
-    const float a2 = g2.averaging, s2 = float(g2.valueScale);
-    // Percentage change of a sample against its reference (0 without one).
-    auto percent = [](float f, float a, float s, float ref) {
-        const float v = f / a / s * 100.0f / ref;
-        return ref == 0.0f ? 0.0f : v;
-    };
+    const PercentTerms t1{g1.averaging, float(g1.valueScale)};
+    const PercentTerms t2{g2.averaging, float(g2.valueScale)};
     const std::int32_t n = std::min(FramesOf(made), FramesOf(data2));
     // Data 2's ROI part that has a partner for data 1's ROI rows; a pixel
     // without one has p2 = 0 and stores trunc(0.5) = 0.
@@ -510,23 +635,9 @@ std::int32_t CreateDivisionPercentData(CRmData& made, float gain, const CRmData&
             const std::int32_t w = r < h2 ? w2 : 0;
             std::int16_t* o = &out.At(0, r);
             if (w > 0) {
-                const std::int16_t* a = &f1.At(0, r);
-                const std::int16_t* b = &f2.At(0, r);
-                const float* R1 = refs1.data() + std::size_t(r) * std::size_t(w2);
-                const float* R2 = refs2.data() + std::size_t(r) * std::size_t(w2);
-#pragma omp simd
-                for (std::int32_t c = 0; c < w; ++c) {
-                    const float ref2 = R2[c];
-                    const float p1 = percent(float(a[c]), a1, s1, R1[c]);
-                    const float p2 = percent(float(b[c]), a2, s2, ref2);
-                    const float den = gain * p2;
-                    const float ratio = p1 / den;
-                    const float q = ref2 != 0.0f && p2 != 0.0f && den != 0.0f ? ratio : 0.0f;
-                    float t = 100.0f * q + 0.5f;
-                    t = t != t ? 0.0f : t;
-                    t = t < -32000.0f ? -32000.0f : (32000.0f < t ? 32000.0f : t);
-                    o[c] = std::int16_t(std::int32_t(t));  // |t| <= 32000: truncates
-                }
+                const std::size_t row = std::size_t(r) * std::size_t(w2);
+                DivisionPercentRow(&f1.At(0, r), &f2.At(0, r), refs1.data() + row,
+                                   refs2.data() + row, w, t1, t2, gain, o);
             }
             std::fill(o + w, o + e.w, std::int16_t(0));
         }

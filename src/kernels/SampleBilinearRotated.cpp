@@ -2,6 +2,7 @@
 
 #include "data/RmRecords.h"
 
+#include <algorithm>
 #include <cmath>
 
 BilinearRotatedSampler::BilinearRotatedSampler(double dx, double dy, double angle,
@@ -55,6 +56,49 @@ BilinearRotatedSampler::Tap BilinearRotatedSampler::Prepare(int x, int y) const
     tap.offset = std::ptrdiff_t(m_roiY + m_hh + iy) * m_width + (m_roiX + m_hw + ix);
     tap.valid = true;
     return tap;
+}
+
+// The arithmetic of ApplyRow on gathered cells, compiled for the baseline
+// processor and for AVX2, the processor choosing when the program loads
+// (neither form fuses a multiply with an add: both give Blend's values).
+void BlendCells(const std::int32_t (*v)[4], const float* fx, const float* fy, int n,
+                std::int32_t* out);
+__attribute__((target_clones("avx2", "default"))) void BlendCells(const std::int32_t (*v)[4],
+                                                                  const float* fx,
+                                                                  const float* fy, int n,
+                                                                  std::int32_t* out)
+{
+#pragma omp simd
+    for (int i = 0; i < n; ++i)
+        out[i] = BilinearRotatedSampler::Blend(v[i][0], v[i][1], v[i][2], v[i][3], fx[i], fy[i]);
+}
+
+void BilinearRotatedSampler::ApplyRow(const std::int16_t* frame, const Tap* taps, int n,
+                                      std::int32_t* out) const
+{
+    constexpr int kPiece = 64;  // gathered cells kept in the first-level cache
+    std::int32_t v[kPiece][4];
+    float fx[kPiece], fy[kPiece];
+    for (int at = 0; at < n; at += kPiece) {
+        const int m = std::min(kPiece, n - at);
+        for (int i = 0; i < m; ++i) {
+            const Tap& t = taps[at + i];
+            if (!t.valid) {  // a cell of zeros gives 0
+                v[i][0] = v[i][1] = v[i][2] = v[i][3] = 0;
+                fx[i] = fy[i] = 0.0f;
+                continue;
+            }
+            const std::int16_t* row0 = frame + t.offset;
+            const std::int16_t* row1 = row0 + m_width;
+            v[i][0] = row0[0];
+            v[i][1] = row0[1];
+            v[i][2] = row1[0];
+            v[i][3] = row1[1];
+            fx[i] = t.fx;
+            fy[i] = t.fy;
+        }
+        BlendCells(v, fx, fy, m, out + at);
+    }
 }
 
 int BilinearRotatedSampler::Sample(const std::int16_t* frame, int x, int y, bool& valid) const

@@ -54,11 +54,20 @@ public:
     {
         const std::int16_t* row0 = frame + tap.offset;
         const std::int16_t* row1 = row0 + m_width;
-        const double top =
-            double(float(row0[1]) * tap.fx) + double(row0[0]) * (1.0 - double(tap.fx));
-        const double bottom =
-            double(float(row1[1]) * tap.fx) + double(row1[0]) * (1.0 - double(tap.fx));
-        return int(top * (1.0 - double(tap.fy)) + bottom * double(tap.fy));
+        return Blend(row0[0], row0[1], row1[0], row1[1], tap.fx, tap.fy);
+    }
+    // Apply of the n taps from `taps` on into out[0 .. n), 0 for an invalid
+    // tap. The four values of every place are gathered first, then the
+    // arithmetic runs over them as vectors: the values are Apply's.
+    void ApplyRow(const std::int16_t* frame, const Tap* taps, int n, std::int32_t* out) const;
+
+    // The bilinear value of a cell (v00 v01 over v10 v11) at fractions
+    // (fx, fy), truncated toward zero.
+    static int Blend(int v00, int v01, int v10, int v11, float fx, float fy)
+    {
+        const double top = double(float(v01) * fx) + double(v00) * (1.0 - double(fx));
+        const double bottom = double(float(v11) * fx) + double(v10) * (1.0 - double(fx));
+        return int(top * (1.0 - double(fy)) + bottom * double(fy));
     }
 
 private:

@@ -43,6 +43,20 @@ T* ThreadBuffer(std::vector<T>& all, std::size_t perRow)
     return all.data() + perRow * std::size_t(omp_get_thread_num());
 }
 
+// v[c] / q[c] truncated and kept to 16 bits, 0 where q[c] is 0, for ratios
+// whose quotients of 16-bit values stay within 32 bits. Every quotient is
+// formed (over 1 where the ratio is 0) and the zero chosen after, so that
+// the loop has no branch and vectorises.
+void DfOverRow(const float* q, int w, std::int16_t* v)
+{
+#pragma omp simd
+    for (int c = 0; c < w; ++c) {
+        const bool none = q[c] == 0.0f;
+        const std::int32_t t = std::int32_t(float(v[c]) / (none ? 1.0f : q[c]));
+        v[c] = none ? std::int16_t(0) : std::int16_t(std::uint16_t(std::uint32_t(t)));
+    }
+}
+
 // dF/F with `reference` in place of the background maximum.
 void DfOver(CRmData& d, float percent, float reference)
 {
@@ -58,12 +72,24 @@ void DfOver(CRmData& d, float percent, float reference)
             ratio[std::size_t(row) * std::size_t(r.w) + std::size_t(c)] = q;
         }
     }
+    // No ratio of magnitude below 2^-16 (the usual case: a background over
+    // its maximum) keeps every quotient of a 16-bit value within 32 bits,
+    // where the truncation needs no range test and the rows vectorise.
+    float least = 1.0f;
+    for (const float q : ratio)
+        if (q != 0.0f)
+            least = std::min(least, std::fabs(q));
+    const bool small = least >= 1.0f / 65536.0f;
     d.SaveUndoCopy();
 #pragma omp parallel for schedule(static)
     for (int row = 0; row < r.h; ++row) {
         const float* q = ratio.data() + std::size_t(row) * std::size_t(r.w);
         for (int k = 0; k < r.n; ++k) {
             std::int16_t* v = r.Row(k, row);
+            if (small) {
+                DfOverRow(q, r.w, v);
+                continue;
+            }
             for (int c = 0; c < r.w; ++c)
                 v[c] = q[c] == 0.0f ? std::int16_t(0) : TruncLow16(double(float(v[c]) / q[c]));
         }
@@ -96,10 +122,43 @@ std::int32_t SubtractRangeExtreme(CRmData& d, std::int32_t start, std::int32_t e
     return 1;
 }
 
-// Rounded half away from zero, kept to 16 bits.
-inline std::int16_t RoundLow16(double x)
+// x rounded half away from zero and kept to 16 bits, for |x| < 2^31 (a
+// derivative of 16-bit values never comes near), without branches.
+inline std::int16_t RoundSmallLow16(double x)
 {
-    return TruncLow16(x >= 0 ? x + 0.5 : x - 0.5);
+    const double r = x >= 0 ? x + 0.5 : x - 0.5;
+    return std::int16_t(std::uint16_t(std::uint32_t(std::int32_t(r))));
+}
+
+// One row of frame t of the derivative: x[3 + j] is the row of frame t + j
+// before the step (null beyond the frames). The case is chosen once per row
+// so that the loop over the pixels has no branch and vectorises.
+void DerivRow(const std::int16_t* const* x, int t, int n, int halfWidth, int w,
+              std::int16_t* out)
+{
+    const std::int16_t *m3 = x[0], *m2 = x[1], *m1 = x[2], *x0 = x[3];
+    const std::int16_t *p1 = x[4], *p2 = x[5], *p3 = x[6];
+    if (t == 0) {
+#pragma omp simd
+        for (int c = 0; c < w; ++c)
+            out[c] = RoundSmallLow16((4 * double(p1[c]) - 2 * double(p2[c]) - 3 * double(x0[c])) / 2);
+    } else if (t == n - 1) {
+        const int last = halfWidth == 1 ? 1 : 2;
+#pragma omp simd
+        for (int c = 0; c < w; ++c)
+            out[c] = RoundSmallLow16(
+                (3 * double(x0[c]) - 4 * double(m1[c]) + last * double(m2[c])) / 2);
+    } else if (halfWidth == 1 || t < 3 || t > n - 4) {
+#pragma omp simd
+        for (int c = 0; c < w; ++c) out[c] = RoundSmallLow16((double(p1[c]) - double(m1[c])) / 2);
+    } else {
+#pragma omp simd
+        for (int c = 0; c < w; ++c)
+            out[c] = RoundSmallLow16((3 * (double(p3[c]) - double(m3[c])) +
+                                      2 * (double(p2[c]) - double(m2[c])) +
+                                      (double(p1[c]) - double(m1[c]))) /
+                                     28);
+    }
 }
 
 }  // namespace
@@ -288,23 +347,15 @@ std::int32_t CRmData::Differentiate(std::int32_t halfWidth)
         for (int t = 0; t < n; ++t) {
             std::int16_t* out = r.Row(t, row);
             std::copy(out, out + r.w, ring + std::size_t(t % 4) * ringRow);
-            // x(j): the value of frame t + j before the step (|j| <= 3).
-            auto x = [&](int j, int c) -> double {
+            // x[3 + j]: the row of frame t + j before the step (|j| <= 3),
+            // those after t from the frames, the others from the ring.
+            const std::int16_t* x[7] = {};
+            for (int j = -3; j <= 3; ++j) {
                 const int k = t + j;
-                return j > 0 ? double(r.Row(k, row)[c]) : double(ring[std::size_t(k % 4) * ringRow + c]);
-            };
-            for (int c = 0; c < r.w; ++c) {
-                double v;
-                if (t == 0)
-                    v = (4 * x(1, c) - 2 * x(2, c) - 3 * x(0, c)) / 2;
-                else if (t == n - 1)
-                    v = (3 * x(0, c) - 4 * x(-1, c) + (halfWidth == 1 ? 1 : 2) * x(-2, c)) / 2;
-                else if (halfWidth == 1 || t < 3 || t > n - 4)
-                    v = (x(1, c) - x(-1, c)) / 2;
-                else
-                    v = (3 * (x(3, c) - x(-3, c)) + 2 * (x(2, c) - x(-2, c)) + (x(1, c) - x(-1, c))) / 28;
-                out[c] = RoundLow16(v);
+                if (k >= 0 && k < n)
+                    x[3 + j] = j > 0 ? r.Row(k, row) : ring + std::size_t(k % 4) * ringRow;
             }
+            DerivRow(x, t, n, halfWidth, r.w, out);
         }
     }
     return 1;

@@ -90,6 +90,44 @@ TEST(DibBuffer, StretchNearest)
     EXPECT_TRUE(d.StretchNearest(0, 4).Empty());
 }
 
+// Stretched into a bitmap kept from an earlier frame (same size, other
+// bytes) or of another size: every byte is that of a fresh nearest stretch,
+// pixel by pixel from the source. Doubling widths reach the last pixels one
+// by one (1, 2, 3, 4, 5 and 7 columns); each byte of a pixel differs from
+// the others, so a byte taken from the wrong place shows.
+TEST(DibBuffer, StretchIntoAKeptBitmapWritesEveryPixel)
+{
+    struct Case {
+        int w, h, dw, dh;
+    };
+    const Case cases[] = {{1, 1, 2, 2}, {2, 3, 4, 6},  {3, 2, 6, 4},  {4, 2, 8, 4},
+                          {5, 3, 10, 6}, {7, 2, 14, 4}, {4, 3, 12, 9}, {9, 6, 4, 3},
+                          {6, 5, 13, 11}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " to " << c.dw << "x" << c.dh);
+        DibBuffer d(c.w, c.h);
+        for (int row = 0; row < c.h; ++row)
+            for (int x = 0; x < c.w; ++x) {
+                std::uint8_t* p = d.Pixel(x, row);
+                p[0] = std::uint8_t(x + 1);
+                p[1] = std::uint8_t(100 + row);
+                p[2] = std::uint8_t(200 + x + 3 * row);
+            }
+        DibBuffer kept(c.dw, c.dh);  // an earlier frame's pixels (the row ends stay 0)
+        for (int row = 0; row < c.dh; ++row) std::memset(kept.Row(row), 0xA5, std::size_t(c.dw) * 3);
+        d.StretchNearestInto(c.dw, c.dh, kept);
+        for (int y = 0; y < c.dh; ++y)  // y counted from the top, as the picture shows
+            for (int x = 0; x < c.dw; ++x)
+                ASSERT_EQ(0, std::memcmp(kept.Pixel(x, c.dh - 1 - y),
+                                         d.Pixel(x * c.w / c.dw, c.h - 1 - y * c.h / c.dh), 3))
+                    << x << "," << y;
+        EXPECT_EQ(kept, d.StretchNearest(c.dw, c.dh));
+        DibBuffer other(3, 3);
+        d.StretchNearestInto(c.dw, c.dh, other);
+        EXPECT_EQ(other, kept);
+    }
+}
+
 // The 32-bit screen pixels of any part of the stretched picture are those of
 // StretchNearest shown as a QImage: growing, shrinking, odd factors and
 // parts that start inside a stretched pixel, end inside one or lie inside

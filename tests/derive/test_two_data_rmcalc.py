@@ -222,6 +222,42 @@ def test_merge_fitting_follows_the_mapping(tmp_path, X, Y, R, zx, zy):
         assert not out.any() and not obg.any()
 
 
+def aligned_add_reference(f1, f2, X, Y, R, gain):
+    """Add/Sub of data 2 aligned by shift (X, Y) and rotation R (scales 1)."""
+    x0, y0, w, h = ROI
+    sx, sy = -X, Y
+    out = f1.copy()
+    for k in range(min(len(f1), len(f2))):
+        for r in range(h):
+            for c in range(w):
+                v = sample(f2[k], ROI, np.float32(c + sx), np.float32(r + sy), -R, 1, 1)
+                out[k, y0 + r, x0 + c] = 0 if v is None else wrap16(
+                    np.trunc(np.float32(f1[k, y0 + r, x0 + c]) + np.float32(gain) * np.float32(v)))
+    return out
+
+
+def aligned_division_reference(b1, f1, b2, f2, X, Y, R, gain):
+    """Division by data 2 aligned as above: 0 where the whole-pixel point
+    leaves the ROI less its border or a sample has no cell, and in frame 0."""
+    x0, y0, w, h = ROI
+    sx, sy = -X, Y
+    ix, iy = math.floor(sx), math.floor(sy)
+    out = f1.copy()
+    roi_view(out)[:min(len(f1), len(f2))] = 0
+    for r in range(h):
+        for c in range(w):
+            inside = 1 <= c + ix <= w - 2 and 1 <= r + iy <= h - 2
+            b = sample(b2, ROI, np.float32(c + sx), np.float32(r + sy), -R, 1, 1)
+            for k in range(1, min(len(f1), len(f2))):
+                f = sample(f2[k], ROI, np.float32(c + sx), np.float32(r + sy), -R, 1, 1)
+                if not inside or b is None or f is None:
+                    continue
+                r0 = math.trunc(1000 * max(int(b1[y0 + r, x0 + c]), 100) / (gain * b) + 0.5)
+                i1 = max(int(b1[y0 + r, x0 + c]) + int(f1[k, y0 + r, x0 + c]), 100)
+                out[k, y0 + r, x0 + c] = wrap16(math.trunc(1000 * i1 / (b + gain * f) - r0 + 0.5))
+    return out
+
+
 def test_aligned_add_and_division_border(tmp_path):
     yy, xx = np.mgrid[0:H, 0:W]
     b1 = (1000 + 3 * xx + yy).astype(np.int16)
@@ -233,31 +269,45 @@ def test_aligned_add_and_division_border(tmp_path):
     X, Y, R = -1.5, 0.5, 10.0
     args = [f"x={X}", f"y={Y}", f"rotation={R}", "gain=2"]
     _, out, _ = run(tmp_path, d1, "add-sub-data", d2, *args)
-    x0, y0, w, h = ROI
-    sx, sy = -X, Y
-    ix, iy = math.floor(sx), math.floor(sy)
-    for k in range(4):
-        for r in range(h):
-            for c in range(w):
-                v = sample(f2[k], ROI, np.float32(c + sx), np.float32(r + sy), -R, 1, 1)
-                e = 0 if v is None else wrap16(np.trunc(np.float32(f1[k, y0 + r, x0 + c]) +
-                                                        np.float32(2) * np.float32(v)))
-                assert out[k, y0 + r, x0 + c] == e, (k, r, c)
-
+    assert np.array_equal(out, aligned_add_reference(f1, f2, X, Y, R, 2))
     _, out, _ = run(tmp_path, d1, "division-data", d2, *args)
-    for r in range(h):
-        for c in range(w):
-            inside = 1 <= c + ix <= w - 2 and 1 <= r + iy <= h - 2
-            b = sample(b2, ROI, np.float32(c + sx), np.float32(r + sy), -R, 1, 1)
-            for k in range(1, 4):
-                got = out[k, y0 + r, x0 + c]
-                f = sample(f2[k], ROI, np.float32(c + sx), np.float32(r + sy), -R, 1, 1)
-                if not inside or b is None or f is None:
-                    assert got == 0, (k, r, c)
-                    continue
-                r0 = math.trunc(1000 * max(int(b1[y0 + r, x0 + c]), 100) / (2 * b) + 0.5)
-                i1 = max(int(b1[y0 + r, x0 + c]) + int(f1[k, y0 + r, x0 + c]), 100)
-                assert got == wrap16(math.trunc(1000 * i1 / (b + 2 * f) - r0 + 0.5)), (k, r, c)
+    assert np.array_equal(out, aligned_division_reference(b1, f1, b2, f2, X, Y, R, 2))
+
+
+# Frames are computed in pieces of several frames each: data 1 of 21 frames
+# and data 2 of 19 cross piece ends and stop inside a piece; every frame gets
+# its own values, frames beyond data 2 stay data 1's, and one thread gives
+# the same bytes.
+@pytest.mark.parametrize("op,X,Y,R", [
+    ("add-sub-data", 0, 0, 0),
+    ("add-sub-data", -1.5, 0.5, 10.0),
+    ("division-data", 0, 0, 0),
+    ("division-data", 2.5, -1.0, -20.0),
+])
+def test_many_frames_in_pieces(tmp_path, op, X, Y, R):
+    yy, xx = np.mgrid[0:H, 0:W]
+    b1 = (1000 + 3 * xx + yy).astype(np.int16)
+    b2 = (800 + 5 * xx + 2 * yy).astype(np.int16)
+    f1 = np.stack([(20 * k + xx - 3 * yy + k * k % 7).astype(np.int16) for k in range(21)])
+    f2 = np.stack([(10 * k + 2 * xx - yy * (k % 3)).astype(np.int16) for k in range(19)])
+    d1 = write(tmp_path / "a.gsd", b1, f1)
+    d2 = write(tmp_path / "b.gsd", b2, f2)
+    args = [f"x={X}", f"y={Y}", f"rotation={R}", "gain=2"]
+    _, out, bg = run(tmp_path, d1, op, d2, *args)
+    identity = (X, Y, R) == (0, 0, 0)
+    if op == "add-sub-data" and identity:  # data 2's own pixels, up to the ROI's edge
+        expect = f1.copy()
+        roi_view(expect)[:19] = wrap16(np.trunc(roi_view(f1)[:19].astype(np.float32) +
+                                                np.float32(2) * roi_view(f2).astype(np.float32)))
+    elif op == "add-sub-data":
+        expect = aligned_add_reference(f1, f2, X, Y, R, 2)
+    elif identity:
+        expect = division_reference(b1, f1, b2, f2, 2.0, 1.0)
+    else:
+        expect = aligned_division_reference(b1, f1, b2, f2, X, Y, R, 2)
+    assert np.array_equal(out, expect)
+    _, one, one_bg = run(tmp_path, d1, op, d2, *args, threads=1)
+    assert np.array_equal(out, one) and np.array_equal(bg, one_bg)
 
 
 def test_dual_record_in_header_and_threads(tmp_path):

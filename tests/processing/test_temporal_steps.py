@@ -90,6 +90,8 @@ CASES = [
     ("df-fmax", ["percent=25"], lambda fr, bg: df(fr, bg, 25.0, roi_of(bg).max())),
     ("df-fsp", ["percent=10", "fsp=3000"], lambda fr, bg: df(fr, bg, 10.0, 3000)),
     ("df-fsp", ["percent=25", "fsp=0"], lambda fr, bg: np.zeros_like(fr)),
+    # Ratios down to 1e-8: quotients far beyond 32 bits, kept to 16 bits.
+    ("df-fsp", ["percent=0", "fsp=100000000"], lambda fr, bg: df(fr, bg, 0.0, 100000000)),
     ("inverse", [], lambda fr, bg: low16(-fr.astype(np.int64))),
     ("high-pass", ["ratio=0.37"], lambda fr, bg: high_pass(fr, 0.37)),
     ("low-pass", ["ratio=0.5"], lambda fr, bg: low_pass(fr, 0.5)),

@@ -1,0 +1,167 @@
+#!/usr/bin/python3
+"""The speed table of bench/README.md in one run: each benchmark of the
+table from two builds of qv_bench ("before" and "after"), run in turns on the
+same cores with repetitions, beside the floors and numpy references of the
+same minutes, with the load average at each row.
+
+    /usr/bin/python3 bench/run_table.py --before OLD/qv_bench [--after build/bench/qv_bench]
+        [--repetitions 3] [--cpus 0-7] [--no-numpy]
+
+Every figure is the fastest of its repetitions (the least disturbed by other
+work on the machine). Without --before only the "after" column is filled.
+"""
+
+import argparse
+import json
+import os
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# Table rows: label, benchmarks (full names), then the goals, each compared
+# with one of:
+#   ("floor", k): at most k x the floor benchmark's time
+#   ("numpy", name, k): at least k x faster than the numpy line `name`
+#   ("memcpy", k): at least k x the speed of the render's output memcpy
+#   ("fsync", k): at most k x the benchmark's own fsync floor counter
+ROWS = [
+    ("floor: one parallel pass over the frames", ["BM_FrameStoreRead"], None),
+    ("plain copy into a new measurement", ["BM_ParallelCopy"], ("floor", 3)),
+    ("add/sub, identity", ["BM_AddSubIdentity"], ("numpy", "add/sub identity", 10), ("floor", 3)),
+    ("add/sub, turned", ["BM_AddSubTurned"], ("floor", 3)),
+    ("division, identity", ["BM_DivisionIdentity"], ("numpy", "division identity", 10),
+     ("floor", 3)),
+    ("division, turned", ["BM_DivisionTurned"], ("floor", 3)),
+    ("division (%)", ["BM_DivisionPercent"], ("numpy", "division (%)", 10), ("floor", 3)),
+    ("image render, zoom 2, one core (us)", ["BM_RenderFrameZoom2"], ("memcpy", 1 / 3)),
+    ("memcpy of the render's output (us)", ["BM_RenderOutputMemcpy"], None),
+    ("APD multi-beat, radius 0", ["BM_ApdMulti/radius:0/threads:0/iterations:1/real_time"],
+     ("floor", 10)),
+    ("DfOverFmax", ["BM_ProcDfOverFmax/real_time"], ("numpy", "DfOverFmax", 10)),
+    ("Deriv3", ["BM_ProcDeriv3/real_time"], ("numpy", "Deriv3", 10)),
+    ("activation window, open and paint", ["BM_ActivationWindowOpenAndPaint/iterations:3"], None),
+    ("raw CSV 128 x 128 x 1000", ["BM_ExportRawCsv/128/1000/iterations:2"], ("fsync", 2)),
+    ("ASCII 128 x 128 x 1000", ["BM_ExportAscii/128/1000/iterations:2"], ("fsync", 2)),
+    (".dhb 128 x 128 x 1000", ["BM_ExportDhb/128/1000/iterations:2"], ("fsync", 2)),
+]
+FLOOR = "BM_FrameStoreRead"
+MEMCPY = "BM_RenderOutputMemcpy"
+MICROSECONDS = {"BM_RenderFrameZoom2", "BM_RenderOutputMemcpy"}
+
+
+def run(binary, names, repetitions, cpus):
+    """{name: (fastest time in ms, its counters)} of one run of `binary`."""
+    pattern = "^(" + "|".join(names) + ")$"
+    cmd = [binary, f"--benchmark_filter={pattern}", "--benchmark_format=json",
+           f"--benchmark_repetitions={repetitions}", "--benchmark_report_aggregates_only=false"]
+    if cpus:
+        cmd = ["taskset", "-c", cpus] + cmd
+    out = subprocess.run(cmd, capture_output=True, text=True).stdout
+    best = {}
+    if not out.strip():  # no benchmark of that name in this build
+        return best
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("run_type") == "aggregate":
+            continue
+        scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
+        ms = b["real_time"] * scale
+        name = b.get("run_name", b["name"])
+        if name not in best or ms < best[name][0]:
+            best[name] = (ms, b)
+    return best
+
+
+def numpy_figures():
+    """The numpy references of the table, timed now."""
+    sys.path[:0] = [os.path.join(HERE, "derive"), os.path.join(HERE, "processing")]
+    figures = {}
+    out = subprocess.run([sys.executable, os.path.join(HERE, "derive", "derive_numpy.py"),
+                          "add/sub identity", "division identity", "division (%)"],
+                         capture_output=True, text=True, check=True).stdout
+    for line in out.splitlines():
+        name, ms = line[:18].strip(), line[18:].split()[0]
+        figures[name] = float(ms)
+    import temporal_numpy as tn  # noqa: E402 (the path is set above)
+    fr, bg = tn.make_frames(), tn.make_background()
+    figures["DfOverFmax"] = tn.best(lambda: tn.df_fmax(fr, bg)) * 1000.0
+    figures["Deriv3"] = tn.best(lambda: tn.deriv3(fr)) * 1000.0
+    return figures
+
+
+def fmt(ms, name):
+    if ms is None:
+        return "-"
+    return f"{ms * 1000:.0f}" if name in MICROSECONDS else f"{ms:.1f}"
+
+
+def verdict(goal, ms, counters, floor_ms, memcpy_ms, numpy):
+    if goal is None or ms is None:
+        return ""
+    kind = goal[0]
+    if kind == "floor" and floor_ms:
+        ratio = ms / floor_ms
+        return f"{ratio:.1f}x the floor (goal <= {goal[1]}x): {'met' if ratio <= goal[1] else 'not met'}"
+    if kind == "numpy" and goal[1] in numpy:
+        ratio = numpy[goal[1]] / ms
+        return (f"{ratio:.1f}x numpy ({numpy[goal[1]]:.0f} ms; goal >= {goal[2]}x): "
+                f"{'met' if ratio >= goal[2] else 'not met'}")
+    if kind == "memcpy" and memcpy_ms:
+        ratio = memcpy_ms / ms
+        return f"{ratio:.2f} of the memcpy (goal >= 0.33): {'met' if ratio >= goal[1] else 'not met'}"
+    if kind == "fsync" and counters and counters.get("floor_fsync_ms"):
+        ratio = ms / counters["floor_fsync_ms"]
+        return (f"{ratio:.1f}x the fsync floor ({counters['floor_fsync_ms']:.0f} ms; goal <= "
+                f"{goal[1]}x): {'met' if ratio <= goal[1] else 'not met'}")
+    return ""
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--before")
+    ap.add_argument("--after", default="build/bench/qv_bench")
+    ap.add_argument("--repetitions", type=int, default=3)
+    ap.add_argument("--cpus", default="")
+    ap.add_argument("--no-numpy", action="store_true")
+    args = ap.parse_args()
+
+    started = time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime())
+    rows = []
+    floor = {"before": None, "after": None}
+    memcpy = {"before": None, "after": None}
+    for label, names, *goals in ROWS:
+        load = os.getloadavg()[0]
+        got = {}
+        # The two builds in turns, so that both meet the same load.
+        for side, binary in (("before", args.before), ("after", args.after)):
+            if binary:
+                got[side] = run(binary, names, args.repetitions, args.cpus)
+        load = max(load, os.getloadavg()[0])
+        for side in got:
+            ms = got[side].get(names[0], (None, None))[0]
+            if names[0] == FLOOR:
+                floor[side] = ms
+            if names[0] == MEMCPY:
+                memcpy[side] = ms
+        rows.append((label, names[0], goals, got, load))
+    numpy = {} if args.no_numpy else numpy_figures()
+    numpy_load = os.getloadavg()[0]
+
+    print(f"Run of {started}; fastest of {args.repetitions} repetitions"
+          + (f" on cpus {args.cpus}" if args.cpus else "") + ". Times in ms unless named.\n")
+    print("| what | before | after | load | goal, and where it stands (after) |")
+    print("|---|---|---|---|---|")
+    for label, name, goals, got, load in rows:
+        b = got.get("before", {}).get(name, (None, None))
+        a = got.get("after", {}).get(name, (None, None))
+        v = "; ".join(filter(None, (verdict(g, a[0], a[1], floor["after"], memcpy["after"], numpy)
+                                    for g in goals if g)))
+        print(f"| {label} | {fmt(b[0], name)} | {fmt(a[0], name)} | {load:.0f} | {v} |")
+    if numpy:
+        print(f"\nnumpy in the same run (load {numpy_load:.0f}): "
+              + ", ".join(f"{k} {v:.0f} ms" for k, v in numpy.items()))
+
+
+if __name__ == "__main__":
+    main()
