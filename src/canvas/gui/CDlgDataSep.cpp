@@ -33,7 +33,7 @@ QRect ToQRect(const SepRect& r)
 }  // namespace
 
 CDlgDataSep::CDlgDataSep(QWidget* parent, CRmData* data, DataSepLinks links)
-    : QDialog(parent), m_data(data), m_links(std::move(links))
+    : CZoomFitDialog(parent), m_data(data), m_links(std::move(links))
 {
     setWindowTitle("Data Separate");
     const int x = 440;
@@ -103,7 +103,7 @@ void CDlgDataSep::OnInitDialog()
     m_name2 = datasep::PartName(m_data->GetPath(), 2);
     m_edit1->setText(QString::fromStdString(m_name1));
     m_edit2->setText(QString::fromStdString(m_name2));
-    m_data->FitZoomToWindow(420, 320);
+    FitZoom(*m_data, 420, 320);
     const int w = m_data->m_geometry.roiWidth, h = m_data->m_geometry.roiHeight;
     m_updatingEdits = true;
     m_width->setText(QString::number(datasep::InitialWidth(w)));
@@ -209,22 +209,12 @@ void CDlgDataSep::OnSeparate()
     if (m_data) {
         dialogs::WaitCursor wait;
         datasep::SeparateAndSave(*m_data, m_areas, m_name1, m_name2);
-        if (!m_zoomRestored)
-            m_data->RestoreZoom();
-        m_zoomRestored = true;
     }
+    RestoreZoom();
     accept();
 }
 
 void CDlgDataSep::OnCloseButton()
 {
     reject();
-}
-
-void CDlgDataSep::reject()
-{
-    if (m_data && !m_zoomRestored)
-        m_data->RestoreZoom();
-    m_zoomRestored = true;
-    QDialog::reject();
 }

@@ -5,9 +5,9 @@
 // 420 x 320 image box; both exits put it back.
 #pragma once
 
+#include "canvas/gui/CZoomFitDialog.h"
 #include "data/gui/DataSeparation.h"
 
-#include <QDialog>
 #include <QPoint>
 
 #include <functional>
@@ -21,7 +21,7 @@ struct DataSepLinks {
     std::function<void()> help;
 };
 
-class CDlgDataSep : public QDialog {
+class CDlgDataSep : public CZoomFitDialog {
     Q_OBJECT
 public:
     explicit CDlgDataSep(QWidget* parent = nullptr, CRmData* data = nullptr,
@@ -47,7 +47,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void reject() override;
 
 private:
     void ComputeClientRects();
@@ -62,5 +61,4 @@ private:
     QPoint m_last;
     bool m_initialised = false;
     bool m_updatingEdits = false;
-    bool m_zoomRestored = false;
 };

@@ -13,6 +13,7 @@
 #include "view/gui/ChannelWaveWindows.h"
 #include "view/gui/CDlgHistgramBack.h"
 #include "view/gui/CTarqoView.h"
+#include "view/gui/ScrollBarActions.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,21 +34,10 @@
 #include <QVBoxLayout>
 
 using view::control::Bar;
+using view::control::CodeOfAction;
 using view::control::ScrollCode;
 
 namespace {
-
-ScrollCode CodeOfAction(int action)
-{
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepSub: return ScrollCode::LineUp;
-    case QAbstractSlider::SliderSingleStepAdd: return ScrollCode::LineDown;
-    case QAbstractSlider::SliderPageStepSub: return ScrollCode::PageUp;
-    case QAbstractSlider::SliderPageStepAdd: return ScrollCode::PageDown;
-    case QAbstractSlider::SliderMove: return ScrollCode::ThumbTrack;
-    default: return ScrollCode::Other;
-    }
-}
 
 QString Q(const std::string& s)
 {

@@ -15,13 +15,14 @@
 
 namespace bg = view::background;
 
-CDlgHistgramBack::CDlgHistgramBack(CRmData& data, QWidget* parent) : QDialog(parent), m_data(data)
+CDlgHistgramBack::CDlgHistgramBack(CRmData& data, QWidget* parent)
+    : CZoomFitDialog(parent), m_data(data)
 {
     setWindowTitle(QString::fromStdString("Background Image Level Correction( " + data.GetName() +
                                           " ) "));
     setMouseTracking(true);
     // The preview fits 400 x 300 while the dialog runs; OK and Cancel restore the zoom.
-    m_data.FitZoomToWindow(400, 300);
+    FitZoom(m_data, 400, 300);
     m_zoom = m_data.m_info.zoom;
     m_interpolation = m_data.m_info.interpolation != 0;
     m_gain = m_data.m_info.monitorGain;
@@ -59,16 +60,10 @@ CDlgHistgramBack::~CDlgHistgramBack() = default;
 
 void CDlgHistgramBack::accept()
 {
-    m_data.RestoreZoom();
+    RestoreZoom();
     m_resultGain = std::int16_t(m_gain);
     m_resultOffset = m_offset;
     QDialog::accept();
-}
-
-void CDlgHistgramBack::reject()
-{
-    m_data.RestoreZoom();
-    QDialog::reject();
 }
 
 void CDlgHistgramBack::RebuildPreview()

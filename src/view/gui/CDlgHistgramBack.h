@@ -5,15 +5,15 @@
 // back (the caller stores them). The arithmetic is view/BackgroundLevel.h.
 #pragma once
 
+#include "canvas/gui/CZoomFitDialog.h"
 #include "view/BackgroundLevel.h"
 
-#include <QDialog>
 #include <QImage>
 
 class CRmData;
 class QLineEdit;
 
-class CDlgHistgramBack : public QDialog {
+class CDlgHistgramBack : public CZoomFitDialog {
     Q_OBJECT
 public:
     CDlgHistgramBack(CRmData& data, QWidget* parent = nullptr);
@@ -30,7 +30,6 @@ public:
     const QImage& HistogramPicture() const { return m_picture; }
 
     void accept() override;
-    void reject() override;
 
     // Mouse handling in client coordinates (tests call them too).
     void PressAt(QPoint p);

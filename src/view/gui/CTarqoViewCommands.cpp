@@ -55,6 +55,10 @@ void CTarqoView::InitCommands()
             m_helpHandler();
     };
 
+    // The help command in the document's registry too: the Help buttons of
+    // the windows above the view run it there.
+    m_doc->Commands().Add(ID_HELP, help);
+
     m_windows = std::make_unique<CWindowSet>(*m_doc);
     InitInteraction();
     InitWaveCommands();

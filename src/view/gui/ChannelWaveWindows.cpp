@@ -6,6 +6,7 @@
 #include "view/ChannelWaves.h"
 #include "view/GainScales.h"
 #include "view/gui/CTarqoView.h"
+#include "view/gui/ScrollBarActions.h"
 
 #include <QAbstractSlider>
 #include <QCheckBox>
@@ -20,6 +21,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+using view::control::CodeOfAction;
 using view::control::ScrollCode;
 
 namespace {
@@ -30,18 +32,6 @@ QDialogButtonBox* OkCancel(QDialog* d)
     QObject::connect(b, &QDialogButtonBox::accepted, d, &QDialog::accept);
     QObject::connect(b, &QDialogButtonBox::rejected, d, &QDialog::reject);
     return b;
-}
-
-ScrollCode CodeOfAction(int action)
-{
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepSub: return ScrollCode::LineUp;
-    case QAbstractSlider::SliderSingleStepAdd: return ScrollCode::LineDown;
-    case QAbstractSlider::SliderPageStepSub: return ScrollCode::PageUp;
-    case QAbstractSlider::SliderPageStepAdd: return ScrollCode::PageDown;
-    case QAbstractSlider::SliderMove: return ScrollCode::ThumbTrack;
-    default: return ScrollCode::Other;
-    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "view/CTarqoDoc.h"
 #include "view/DataNaming.h"
 #include "view/GainScales.h"
+#include "view/gui/ScrollBarActions.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -28,7 +29,7 @@ constexpr int kPanelW = 420, kPanelH = 640;
 }
 
 CDlgRemovePlsNoize::CDlgRemovePlsNoize(CTarqoDoc& doc, CRmData& data, QWidget* parent)
-    : QDialog(parent), m_doc(doc), m_data(data), m_filter(data.GetFrameCount())
+    : CZoomFitDialog(parent), m_doc(doc), m_data(data), m_filter(data.GetFrameCount())
 {
     setWindowTitle("Removal of a pulsating noize");
     setFixedSize(640, 650);
@@ -112,6 +113,16 @@ CDlgRemovePlsNoize::CDlgRemovePlsNoize(CTarqoDoc& doc, CRmData& data, QWidget* p
         DrawPanel();
         update();
     });
+    // The gain bars page by 10 only from above 10 and from below their top
+    // less 10 (never onto an end); arrows and the thumb move as usual.
+    const auto pageRule = [](QScrollBar* bar, view::control::Bar which) {
+        connect(bar, &QScrollBar::actionTriggered, bar, [bar, which](int action) {
+            bar->setSliderPosition(view::control::ScrollVertical(
+                which, bar->value(), view::control::CodeOfAction(action), bar->sliderPosition()));
+        });
+    };
+    pageRule(m_waveGainBar, view::control::Bar::WaveGain);
+    pageRule(m_analogGainBar, view::control::Bar::AnalogGain);
     connect(m_waveGainBar, &QScrollBar::valueChanged, this, [this](int pos) {
         m_waveGain = GetWaveGainForPos(pos);
         m_block.waveGain = m_waveGain;
@@ -128,7 +139,7 @@ CDlgRemovePlsNoize::CDlgRemovePlsNoize(CTarqoDoc& doc, CRmData& data, QWidget* p
         DrawPanel();
         update();
     });
-    m_data.FitZoomToWindow(410, 300);
+    FitZoom(m_data, 410, 300);
     m_block = m_data.m_info;
     m_block.spatialRadius = 0;
     m_block.waveFilterTime = 1;
@@ -191,7 +202,7 @@ void CDlgRemovePlsNoize::OnCreateNewData()
     // The low-pass mask exists only after a preview.
     if (!m_filter.HasPreview())
         return;
-    m_data.RestoreZoom();
+    RestoreZoom();
     const std::string base = FftFilterDataName(m_data.GetName(), 0);
     std::vector<std::string> paths, names, shown;
     for (const auto& other : m_doc.GetDataList()) {
@@ -209,17 +220,6 @@ void CDlgRemovePlsNoize::OnCreateNewData()
         return;  // the message was shown; the dialog stays open
     m_result = std::move(data);
     accept();
-}
-
-void CDlgRemovePlsNoize::OnCancelRestoreZoom()
-{
-    m_data.RestoreZoom();
-    QDialog::reject();
-}
-
-void CDlgRemovePlsNoize::reject()
-{
-    OnCancelRestoreZoom();
 }
 
 void CDlgRemovePlsNoize::keyPressEvent(QKeyEvent* event)

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "analysis/frequency/PulseNoise.h"
+#include "canvas/gui/CZoomFitDialog.h"
 #include "data/RmRecords.h"
 
-#include <QDialog>
 #include <QImage>
 
 #include <cstdint>
@@ -22,7 +22,7 @@ class QLabel;
 class QLineEdit;
 class QScrollBar;
 
-class CDlgRemovePlsNoize : public QDialog {
+class CDlgRemovePlsNoize : public CZoomFitDialog {
     Q_OBJECT
 public:
     CDlgRemovePlsNoize(CTarqoDoc& doc, CRmData& data, QWidget* parent);
@@ -41,13 +41,10 @@ public:
     void DetectEcgPeaks();
     void OnPreview();
     void OnCreateNewData();
-    void OnCancelRestoreZoom();
     // A press, move and release in dialog coordinates.
     void PanelPress(QPoint p);
     void PanelMove(QPoint p);
     void PanelRelease();
-
-    void reject() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -27,10 +27,13 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QToolButton>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <numbers>
 
 namespace {
@@ -51,6 +54,54 @@ QLabel* Label(QWidget* parent, const QString& text, QRect g)
 }
 
 }  // namespace
+
+// An up-down control beside its buddy edit: an arrow steps the edit's
+// number by one within 0 .. maximum (up counts up), writes it into the edit
+// and then reports the change, so that the point follows the number shown.
+class WavePointSpin : public QWidget {
+public:
+    WavePointSpin(QWidget* parent, int id, QLineEdit* buddy, std::function<void()> changed)
+        : QWidget(parent), m_buddy(buddy), m_changed(std::move(changed))
+    {
+        setObjectName(QString::number(id));
+        for (int k = 0; k < 2; ++k) {
+            auto* b = new QToolButton(this);
+            b->setObjectName(k == 0 ? "up" : "down");
+            b->setArrowType(k == 0 ? Qt::UpArrow : Qt::DownArrow);
+            b->setAutoRepeat(true);
+            b->setFocusPolicy(Qt::NoFocus);
+            connect(b, &QToolButton::clicked, this, [this, k] { Step(k == 0 ? 1 : -1); });
+            m_buttons[std::size_t(k)] = b;
+        }
+    }
+    void SetMaximum(int maximum) { m_max = std::max(maximum, 0); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        const int h = height() / 2;
+        m_buttons[0]->setGeometry(0, 0, width(), h);
+        m_buttons[1]->setGeometry(0, h, width(), height() - h);
+    }
+
+private:
+    void Step(int by)
+    {
+        // The edit's number when it holds one, else the last one stepped to.
+        if (const auto v = text::ParseLongC(m_buddy->text().toStdString()); v && *v >= 0)
+            m_position = int(std::min<long>(*v, m_max));
+        m_position = std::clamp(m_position + by, 0, m_max);
+        m_buddy->setText(QString::number(m_position));
+        if (m_changed)
+            m_changed();
+    }
+
+    QLineEdit* m_buddy;
+    std::function<void()> m_changed;
+    std::array<QToolButton*, 2> m_buttons{};
+    int m_max = 0;
+    int m_position = 0;
+};
 
 QImage ReliefColorBar()
 {
@@ -123,12 +174,16 @@ CDlg3DGL::CDlg3DGL(CTarqoDoc& doc, QWidget* parent) : CModelessWindow(doc, paren
     Label(this, "X", QRect(X, 160, 14, 20));
     m_x = new QLineEdit(this);
     m_x->setObjectName("1169");
-    m_x->setGeometry(X + 16, 158, 44, 22);
-    Label(this, "Y", QRect(X + 64, 160, 14, 20));
+    m_x->setGeometry(X + 16, 158, 38, 22);
+    m_xSpin = new WavePointSpin(this, 1512, m_x, [this] { OnSetWavePoint(); });
+    m_xSpin->setGeometry(X + 54, 158, 14, 22);
+    Label(this, "Y", QRect(X + 72, 160, 14, 20));
     m_y = new QLineEdit(this);
     m_y->setObjectName("1005");
-    m_y->setGeometry(X + 80, 158, 44, 22);
-    connect(dialogs::MakeButton(this, 1232, "Set", QRect(X + 130, 158, 50, 24)),
+    m_y->setGeometry(X + 88, 158, 38, 22);
+    m_ySpin = new WavePointSpin(this, 1513, m_y, [this] { OnSetWavePoint(); });
+    m_ySpin->setGeometry(X + 126, 158, 14, 22);
+    connect(dialogs::MakeButton(this, 1232, "Set", QRect(X + 144, 158, 50, 24)),
             &QPushButton::clicked, this, &CDlg3DGL::OnSetWavePoint);
     Label(this, "Gain", QRect(X, 190, 40, 20));
     m_gain = new QScrollBar(Qt::Vertical, this);
@@ -204,6 +259,8 @@ void CDlg3DGL::SetUp()
     const RmGeometry& g = d->m_geometry;
     m_w = g.roiWidth;
     m_h = g.roiHeight;
+    m_xSpin->SetMaximum(m_w - 1);
+    m_ySpin->SetMaximum(m_h - 1);
     ShowAngles();
     {
         const QSignalBlocker b1(m_barCheck), b2(m_cursorCheck);

@@ -22,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QScrollBar;
 class ReliefView;
+class WavePointSpin;
 
 class CDlg3DGL : public CModelessWindow {
     Q_OBJECT
@@ -90,6 +91,9 @@ private:
     QLabel* m_endText = nullptr;
     QLineEdit* m_x = nullptr;
     QLineEdit* m_y = nullptr;
+    // The spins of the two edits (1512, 1513): each step sets the point.
+    WavePointSpin* m_xSpin = nullptr;
+    WavePointSpin* m_ySpin = nullptr;
     QScrollBar* m_gain = nullptr;
     QComboBox* m_speed = nullptr;
     QCheckBox* m_chartCheck = nullptr;

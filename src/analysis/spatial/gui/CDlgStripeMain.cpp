@@ -2,11 +2,13 @@
 
 #include "analysis/spatial/gui/CDlgStripeMapGL.h"
 #include "analysis/spatial/gui/CDlgStripeWave.h"
+#include "app/CommandTable.h"
 #include "data/CRmData.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "platform/gui/DialogButton.h"
+#include "view/CTarqoDoc.h"
 #include "view/DataNaming.h"
 #include "view/PrivateMessages.h"
 #include "platform/gui/ReadableWindows.h"
@@ -34,6 +36,15 @@ CModelessWindow::Options MainOptions()
 }
 
 constexpr int kImageX = 180;
+
+constexpr const char* kStripeSetupFilter = "setup Files(*.set)|*.set|All Files(*.*)|*.*||";
+
+// Both setup dialogs propose the measurement's data path without its
+// extension followed by "-StripeMap.set".
+std::string StripeSetupFileName(const CRmData& d)
+{
+    return view::PathWithoutExtension(d.GetPath()) + "-StripeMap.set";
+}
 
 }  // namespace
 
@@ -92,6 +103,9 @@ CDlgStripeMain::CDlgStripeMain(CTarqoDoc& doc, QWidget* parent) : CModelessWindo
             &QPushButton::clicked, this, &CDlgStripeMain::OnSetupSave);
     connect(dialogs::MakeButton(this, 1056, "Setup Load", QRect(86, 372, 72, 26)),
             &QPushButton::clicked, this, &CDlgStripeMain::OnSetupLoad);
+    // The program's help: the editor has no handler of its own.
+    connect(dialogs::MakeButton(this, ID_HELP, "Help", QRect(8, 430, 72, 26)),
+            &QPushButton::clicked, this, [this] { Doc().Commands().Run(ID_HELP); });
     connect(dialogs::MakeButton(this, 2, "Close", QRect(86, 430, 72, 26)), &QPushButton::clicked,
             this, &CModelessWindow::OnCloseButton);
     resize(500, 500);
@@ -369,18 +383,19 @@ void CDlgStripeMain::OnSetupSave()
     CRmData* d = GetData();
     if (!d)
         return;
-    const auto path = filedialog::AskSaveFileName(
-        "set", view::PathWithoutExtension(d->GetPath()) + "-StripeMap.set",
-        "setup Files(*.set)|*.set|All Files(*.*)|*.*||");
+    const auto path =
+        filedialog::AskSaveFileName("set", StripeSetupFileName(*d), kStripeSetupFilter);
     if (path)
         SaveSetup(*path);
 }
 
 void CDlgStripeMain::OnSetupLoad()
 {
-    if (!GetData())
+    CRmData* d = GetData();
+    if (!d)
         return;
-    const auto path = filedialog::AskOpenFileName("set", "setup Files(*.set)|*.set|All Files(*.*)|*.*||");
+    const auto path =
+        filedialog::AskOpenFileName("set", kStripeSetupFilter, StripeSetupFileName(*d));
     if (path)
         LoadSetup(*path);
 }

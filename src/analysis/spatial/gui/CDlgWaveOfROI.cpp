@@ -1,6 +1,7 @@
 #include "analysis/spatial/gui/CDlgWaveOfROI.h"
 
 #include "app/CTarqoApp.h"
+#include "app/CommandTable.h"
 #include "canvas/CRmImg.h"
 #include "canvas/CRmWave.h"
 #include "canvas/ImageFile.h"
@@ -222,6 +223,9 @@ CDlgWaveOfROI::CDlgWaveOfROI(CTarqoDoc& doc, QWidget* parent) : CModelessWindow(
             &QPushButton::clicked, this, &CDlgWaveOfROI::OnSaveEachCsv);
     connect(dialogs::MakeButton(this, 1243, "Save BMP", QRect(X + 140, 626, 90, 26)),
             &QPushButton::clicked, this, &CDlgWaveOfROI::OnSaveBmp);
+    // The program's help: the window has no handler of its own.
+    connect(dialogs::MakeButton(this, ID_HELP, "Help", QRect(X + 140, 680, 90, 26)),
+            &QPushButton::clicked, this, [this] { Doc().Commands().Run(ID_HELP); });
     connect(dialogs::MakeButton(this, 1342, "Close", QRect(X + 236, 680, 90, 26)),
             &QPushButton::clicked, this, &CModelessWindow::OnCloseButton);
     setFixedSize(X + 340, 715);

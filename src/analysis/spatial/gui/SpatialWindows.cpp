@@ -10,6 +10,7 @@
 #include "data/CRmData.h"
 #include "view/CTarqoDoc.h"
 #include "view/PrivateMessages.h"
+#include "view/WaveCommands.h"
 #include "app/CommandTable.h"
 #include "view/gui/CCanvasMovie.h"
 #include "view/gui/CTarqoView.h"
@@ -54,31 +55,19 @@ void RegisterSpatialWindows(WindowSetup& setup)
     setup.windows.Add(std::make_unique<CDlgPLOQ>(setup.doc, setup.parent));
     auto& regions = setup.windows.AddWithCommand(
         ID_SHOW_ROI_WAVE_WINDOW, std::make_unique<CDlgWaveOfROI>(setup.doc, setup.parent));
-    // "Apply Canvas": every region with pixels becomes a region wave of the
-    // current measurement (a line with its pixels, an area with its vertices).
-    auto* canvas = qobject_cast<CTarqoView*>(setup.parent);
-    CTarqoDoc& doc = setup.doc;
-    setup.doc.SetMessageHandler(WM_WAVE_OF_ROI_APPLY, [&doc, &regions, canvas](const view::PrivateMessage&) {
-        CRmData* d = doc.GetCurrentData();
-        if (!d)
-            return std::intptr_t(0);
-        for (int k = 0; k < kRoiCount; ++k) {
-            const RoiData& r = regions.Data(k);
-            if (r.pixels.empty())
-                continue;
-            const RoiOutline& o = regions.Region(k);
-            if (o.kind == ROI_SHAPE_LINE)
-                d->AddRegionWave(r.pixels, 0);
-            else
-                d->AddRegionWave(o.vertices, o.kind);
-        }
-        if (canvas) {
-            canvas->RenderCanvas();
-            canvas->Repaint();
-            canvas->m_modified = 1;
-        }
-        return std::intptr_t(0);
-    });
+    // "Apply Canvas": the canvas's handler of WM_WAVE_OF_ROI_APPLY takes the
+    // region window's regions from here; every region with pixels becomes a
+    // region wave of the current measurement (a line with its pixels, an
+    // area with its vertices).
+    if (auto* canvas = qobject_cast<CTarqoView*>(setup.parent))
+        canvas->SetRegionSlotSource([&regions] {
+            std::vector<view::RegionSlot> regionSlots(kRoiCount);
+            for (int k = 0; k < kRoiCount; ++k) {
+                const RoiOutline& o = regions.Region(k);
+                regionSlots[std::size_t(k)] = {o.kind, regions.Data(k).pixels, o.vertices};
+            }
+            return regionSlots;
+        });
     // The 3D view follows every redraw of the canvas.
     if (auto* view = qobject_cast<CTarqoView*>(setup.parent))
         QObject::connect(view, &CTarqoView::currentDataRefreshed, &relief,

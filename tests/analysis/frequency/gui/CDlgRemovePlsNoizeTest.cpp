@@ -1,16 +1,18 @@
 // The pulse-noise removal dialog: peaks and the suggested cut-off, the
 // preview, the new measurement with its name, the threshold click, Enter and
-// Cancel.
+// Cancel, and the gain bars' steps.
 #include "analysis/frequency/gui/CDlgRemovePlsNoize.h"
 
 #include "FrequencyWindowTestData.h"
 
 #include "platform/TextFile.h"
+#include "view/GainScales.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 
 using freqtest::WindowFixture;
 
@@ -110,4 +112,51 @@ TEST_F(CDlgRemovePlsNoizeTest, ThresholdClickEnterAndCancel)
     dlg->OnCancelRestoreZoom();
     EXPECT_EQ(dlg->result(), QDialog::Rejected);
     EXPECT_EQ(d->GetZoom(), 1);
+}
+
+TEST_F(CDlgRemovePlsNoizeTest, GainBarsPageOnlyFromAboveTenAndBelowTheTopLessTen)
+{
+    CRmData* d = AddData("pg", 4, 3, 64, Slow);
+    SetEcg(d, {20, 40});
+    CDlgRemovePlsNoize dlg(Doc(), *d, view.get());
+    auto* wave = dlg.findChild<QScrollBar*>("1218");
+    auto* analog = dlg.findChild<QScrollBar*>("1219");
+    ASSERT_TRUE(wave && analog);
+    const struct {
+        QScrollBar* bar;
+        int from;
+        QAbstractSlider::SliderAction action;
+        int to;
+    } cases[] = {
+        {wave, 15, QAbstractSlider::SliderPageStepSub, 5},
+        {wave, 10, QAbstractSlider::SliderPageStepSub, 10},  // not onto the top end
+        {wave, 5, QAbstractSlider::SliderPageStepSub, 5},
+        {wave, 35, QAbstractSlider::SliderPageStepAdd, 45},
+        {wave, 36, QAbstractSlider::SliderPageStepAdd, 36},
+        {wave, 40, QAbstractSlider::SliderPageStepAdd, 40},
+        {wave, 0, QAbstractSlider::SliderSingleStepSub, 0},
+        {wave, 46, QAbstractSlider::SliderSingleStepAdd, 46},
+        {wave, 7, QAbstractSlider::SliderSingleStepAdd, 8},
+        {analog, 11, QAbstractSlider::SliderPageStepSub, 1},
+        {analog, 4, QAbstractSlider::SliderPageStepSub, 4},
+        {analog, 106, QAbstractSlider::SliderPageStepAdd, 116},
+        {analog, 107, QAbstractSlider::SliderPageStepAdd, 107},
+        {analog, 112, QAbstractSlider::SliderPageStepAdd, 112},
+        {analog, 117, QAbstractSlider::SliderSingleStepAdd, 117},
+    };
+    for (const auto& c : cases) {
+        c.bar->setValue(c.from);
+        c.bar->triggerAction(c.action);
+        EXPECT_EQ(c.bar->value(), c.to) << c.bar->objectName().toStdString() << " from " << c.from
+                                        << " action " << int(c.action);
+    }
+    // The read-outs follow the bars.
+    wave->setValue(20);
+    wave->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(dlg.findChild<QLabel*>("1291")->text().toStdString(),
+              text::FormatC("%3d", GetWaveGainForPos(10)));
+    analog->setValue(50);
+    analog->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(dlg.findChild<QLabel*>("1292")->text().toStdString(),
+              text::FormatC("%.1f", GetAnalogGainForPos(60) / 10.0));
 }

@@ -1,8 +1,9 @@
 // The 3D view and the stripe windows: the relief following the canvas, its
-// spins, "Set" and exports (BMP, AVI frame count), a face-on relief read back
-// from OpenGL; the stripe editor's kinds, "Set", sizing and setup file; the
-// map window's samples, frame bars, velocity, markers and files; the profile
-// window; and the lifetime of all of them.
+// spins (the wave point's and the view's), "Set" and exports (BMP, AVI frame
+// count), a face-on relief read back from OpenGL; the stripe editor's kinds,
+// "Set", sizing, setup file, the names its setup dialogs propose and its
+// Help; the map window's samples, frame bars, velocity, markers and files;
+// the profile window; and the lifetime of all of them.
 #include "analysis/spatial/StripeMap.h"
 #include "analysis/spatial/StripeSetup.h"
 #include "analysis/spatial/Surface3D.h"
@@ -22,8 +23,10 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 
 #include <filesystem>
 #include <fstream>
@@ -254,4 +257,74 @@ TEST_F(StripeWindowsTest, EditorMapProfileAndSetupFile)
     ed->OnCloseButton();
     EXPECT_TRUE(guitest::WaitFor([&] { return !ed->IsOpen(); }));
     EXPECT_EQ(ed->Map(0), nullptr);
+}
+
+TEST_F(StripeWindowsTest, ReliefSpinsStepTheWavePoint)
+{
+    AddData("spin", 12, 8, 6, [](int k, int x, int y) { return k * x - y; },
+            [](int, int) { return 640; });
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_3D_WINDOW));
+    auto* w = spatialtest::OpenWindow<CDlg3DGL>();
+    ASSERT_TRUE(w);
+    auto* x = w->findChild<QLineEdit*>("1169");
+    auto* y = w->findChild<QLineEdit*>("1005");
+    QWidget* xSpin = w->findChild<QWidget*>("1512");
+    QWidget* ySpin = w->findChild<QWidget*>("1513");
+    ASSERT_TRUE(x && y && xSpin && ySpin);
+    auto arrow = [](QWidget* spin, const char* which) {
+        auto* b = spin->findChild<QToolButton*>(which);
+        EXPECT_TRUE(b);
+        if (b)
+            b->click();
+    };
+    // No wave on the measurement: the point starts at the centre (6, 4).
+    EXPECT_EQ(w->WavePoint(), QPoint(6, 4));
+    // Each arrow steps the edit's number and moves the point with it.
+    arrow(xSpin, "up");
+    EXPECT_EQ(x->text(), "7");
+    EXPECT_EQ(w->WavePoint(), QPoint(7, 4));
+    arrow(ySpin, "down");
+    EXPECT_EQ(y->text(), "3");
+    EXPECT_EQ(w->WavePoint(), QPoint(7, 3));
+    // The spins stop at the region's edges (0 .. W - 1, 0 .. H - 1), also
+    // from a number typed beyond them.
+    x->setText("11");
+    arrow(xSpin, "up");
+    EXPECT_EQ(x->text(), "11");
+    EXPECT_EQ(w->WavePoint(), QPoint(11, 3));
+    y->setText("40");
+    arrow(ySpin, "up");
+    EXPECT_EQ(y->text(), "7");
+    EXPECT_EQ(w->WavePoint(), QPoint(11, 7));
+    y->setText("0");
+    arrow(ySpin, "down");
+    EXPECT_EQ(y->text(), "0");
+    EXPECT_EQ(w->WavePoint(), QPoint(11, 0));
+}
+
+TEST_F(StripeWindowsTest, EditorSetupDialogsProposeTheFileAndHelpOpens)
+{
+    CRmData* d = AddData("names", 40, 30, 4, [](int, int, int) { return 0; });
+    int helped = 0;
+    view->SetHelpHandler([&helped] { ++helped; });
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_STRIPE_WINDOW));
+    auto* ed = spatialtest::OpenWindow<CDlgStripeMain>();
+    ASSERT_TRUE(ed);
+    const std::string proposed = view::PathWithoutExtension(d->GetPath()) + "-StripeMap.set";
+    {
+        filedialog::ScopedFileAnswers files({std::nullopt, std::nullopt});
+        ed->findChild<QPushButton*>("1055")->click();  // "Setup Save"
+        ed->findChild<QPushButton*>("1056")->click();  // "Setup Load"
+        ASSERT_EQ(files.Requests().size(), 2u);
+        for (const auto& r : files.Requests()) {
+            EXPECT_EQ(r.initialName, proposed) << r.save;
+            EXPECT_EQ(r.filter, "setup Files(*.set)|*.set|All Files(*.*)|*.*||");
+        }
+        EXPECT_FALSE(files.Requests()[1].save);
+    }
+    auto* help = ed->findChild<QPushButton*>("57670");
+    ASSERT_TRUE(help);
+    EXPECT_EQ(help->text(), "Help");
+    help->click();
+    EXPECT_EQ(helped, 1);
 }

@@ -1,7 +1,8 @@
 // The region wave window: drawing lines, polygons and rectangles with the
 // mouse, pixel sets and waves as the core gives them, Delete while drawing,
 // copy and paste offsets, the outline file round trip and its refusals,
-// "Apply Canvas", the Tcnst bar, the comparison text and the three files.
+// "Apply Canvas", the Tcnst bar, the comparison text, the three files and
+// Help.
 #include "analysis/spatial/gui/CDlgWaveOfROI.h"
 
 #include "SpatialWindowTestData.h"
@@ -14,6 +15,7 @@
 
 #include <QAbstractSlider>
 #include <QKeyEvent>
+#include <QPushButton>
 
 #include <filesystem>
 
@@ -129,9 +131,36 @@ TEST_F(CDlgWaveOfROITest, RegionsWavesFilesAndCanvas)
     const std::size_t before = d->m_waves.size();
     int used = 0;
     for (int k = 0; k < kRoiCount; ++k) used += w->Data(k).pixels.empty() ? 0 : 1;
-    w->OnApplyCanvas();
-    EXPECT_EQ(d->m_waves.size(), before + std::size_t(used));
+    w->findChild<QPushButton*>("1426")->click();
+    ASSERT_EQ(d->m_waves.size(), before + std::size_t(used));
+    // In region order: a line with its pixels, an area with its outline.
+    for (int k = 0, n = 0; k < kRoiCount; ++k) {
+        if (w->Data(k).pixels.empty())
+            continue;
+        const CRmWave& made = *d->m_waves[before + std::size_t(n++)];
+        EXPECT_EQ(made.GetRoiShape(), w->Region(k).kind) << k;
+        if (w->Region(k).kind == ROI_SHAPE_LINE)
+            EXPECT_EQ(made.GetRegionPixels(), w->Data(k).pixels) << k;
+        else
+            EXPECT_EQ(made.GetRoiVertices(), w->Region(k).vertices) << k;
+    }
 
     w->OnCloseButton();
     EXPECT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
+}
+
+TEST_F(CDlgWaveOfROITest, HelpButtonOpensTheProgramHelp)
+{
+    AddData("help", 20, 10, 4, [](int, int, int) { return 0; });
+    int helped = 0;
+    view->SetHelpHandler([&helped] { ++helped; });
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_ROI_WAVE_WINDOW));
+    auto* w = spatialtest::OpenWindow<CDlgWaveOfROI>();
+    ASSERT_TRUE(w);
+    auto* help = w->findChild<QPushButton*>("57670");
+    ASSERT_TRUE(help);
+    EXPECT_EQ(help->text(), "Help");
+    help->click();
+    EXPECT_EQ(helped, 1);
+    EXPECT_TRUE(w->IsOpen());
 }
