@@ -468,10 +468,16 @@ void DrawMultiWavePanel(QPainter& p, CTovrelleDoc& doc)
     const int cw = TruncD(double(J) * w / 20);
     const bool merged = doc.m_info1.mergeOn && doc.m_info1Partner != 0;
     p.setBrush(Qt::NoBrush);
+    // The waves (up to 100 pixels above and below their cell points) stay
+    // inside the image's frame, clear of the scale marks and the panel's
+    // edge; the cell markers are drawn unclipped.
+    const QRect frame(50, 50, J * w, J * h);
     for (int i = 0; i < 20; ++i)
         for (int j = 0; j < 20; ++j) {
             const int x = (j * w) / 20, y = (i * h) / 20;
             const int X = TruncD(double(x) * J) + 50, Y = TruncD(double(y) * J) + 50;
+            p.save();
+            p.setClipRect(frame, Qt::IntersectClip);
             p.setPen(QColor(255, 0, 0));
             p.drawPolyline(ThinPolyline(
                 MultiWavePolyline(BlockWaveValues(doc, x, y, false), X, Y, cw, doc.m_info1.zero)));
@@ -480,6 +486,7 @@ void DrawMultiWavePanel(QPainter& p, CTovrelleDoc& doc)
                 p.drawPolyline(ThinPolyline(MultiWavePolyline(BlockWaveValues(doc, x, y, true), X,
                                                               Y, cw, doc.m_info1.zero)));
             }
+            p.restore();
             p.setPen(QColor(0, 0, 255));
             p.drawRect(X - 1, Y - 1, 2, 2);
         }

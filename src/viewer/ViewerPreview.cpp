@@ -9,6 +9,7 @@
 #include "platform/MessageReport.h"
 #include "viewer/DataKind.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
@@ -26,6 +27,36 @@ constexpr std::uint32_t Rgb(int r, int g, int b)
 
 constexpr std::array<std::uint32_t, 4> kWaveColors = {Rgb(255, 0, 0), Rgb(0, 0, 255),
                                                       Rgb(0, 255, 0), Rgb(196, 0, 196)};
+
+const QColor kPreviewGrey(192, 192, 192);
+
+// The four wave boxes stand 40 pixels apart but are 100 pixels high, so the
+// curves of the waves above run through the scale label ("%/div") each wave
+// has above its box. Each label is drawn again on the preview's grey with its
+// own wave only, so that every label reads; the curves keep their places.
+void RedrawScaleLabels(QPainter& dc, CRmData& d)
+{
+    if (!d.m_info.yScale)
+        return;
+    const QPoint origin = d.GetImageRect().topLeft();
+    bool first = true;
+    for (const auto& w : d.m_waves) {
+        if (w->IsAnalog())
+            continue;
+        // The label's place: left-aligned at 20 pixels left of the box, its
+        // bottom on the box's top edge, as wide as the widest value.
+        const QFontMetrics fm(w->GetFont());
+        const QRect box = w->GetRect();
+        const QRect label(box.left() - 20, box.top() - fm.height(),
+                          fm.horizontalAdvance(QStringLiteral("8888.888%/div")), fm.height());
+        dc.save();
+        dc.setClipRect(label, Qt::IntersectClip);
+        dc.fillRect(label, kPreviewGrey);
+        w->Draw(dc, origin.x(), origin.y(), d.m_info, first, d.m_info.fmax != 0, WAVE_DRAW_NORMAL);
+        dc.restore();
+        first = false;
+    }
+}
 
 }  // namespace
 
@@ -162,12 +193,14 @@ void ViewerPreview::Draw(QPainter& dc) const
 {
     dc.save();
     dc.setPen(Qt::black);
-    dc.setBrush(QColor(192, 192, 192));
+    dc.setBrush(kPreviewGrey);
     dc.drawRect(0, 0, kPreviewWidth - 1, kPreviewHeight - 1);
     dc.setBrush(Qt::NoBrush);
     if (m_loaded) {
-        if (m_lastLoadOk)
+        if (m_lastLoadOk) {
             m_data->Draw(dc, nullptr);
+            RedrawScaleLabels(dc, *m_data);
+        }
         dc.setPen(Qt::black);
         dc.drawText(QPoint(0, dc.fontMetrics().ascent()), QString::fromStdString(m_filePath));
     }

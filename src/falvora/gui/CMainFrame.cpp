@@ -112,13 +112,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     RegisterWindowFolders(windows);
     ConnectSidePanels(*this, *static_cast<CMemListView*>(m_memList),
                       *static_cast<CInfoSheet*>(m_infoView));
-    // The left column opens wide enough for the Control page's widest row
-    // beside the page's scroll bar (and the frames of the tab and of the
-    // scroll area on either side).
-    auto* sheet = static_cast<CInfoSheet*>(m_infoView);
-    const int left = sheet->Control().minimumSizeHint().width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
-                     4 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-    m_outer->setSizes({std::max(300, left), 540});
+    FitLeftColumn();
     RegisterCanvasImageCommand(*m_view);
     // An erase stroke erases the target's pixels; a selection rectangle
     // exports the movie of its area.
@@ -355,6 +349,29 @@ void CMainFrame::ShowPlaced()
         // A stored place off this screen (or larger than it) comes inside it.
         dialogs::PlaceOnScreen(*this);
     }
+    // Showing gave the Control page's buttons and labels the room their
+    // texts need (dialogs::InstallReadableWindows): the column follows.
+    FitLeftColumn();
+}
+
+void CMainFrame::FitLeftColumn()
+{
+    // The left column is wide enough for the pages' widths ("TabPrm") with
+    // the tab's frame, and for the Control page's rows at the widths they
+    // ask for beside the page's scroll bar (and the frames of the tab and of
+    // the scroll area on either side). It only widens: a column the user
+    // made wider stays.
+    auto* sheet = static_cast<CInfoSheet*>(m_infoView);
+    const int control = sheet->Control().sizeHint().width() +
+                        style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                        4 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    // Before the first showing the sizes are shares of the width to come.
+    const QList<int> sizes = m_outer->sizes();
+    const bool shown = m_outer->isVisible() && sizes.size() == 2;
+    const int total = shown ? sizes[0] + sizes[1] : 840;
+    const int column =
+        std::max({300, control, sheet->minimumSizeHint().width(), shown ? sizes[0] : 0});
+    m_outer->setSizes({column, std::max(total - column, 100)});
 }
 
 void CMainFrame::SavePlacement()

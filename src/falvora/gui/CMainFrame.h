@@ -50,6 +50,9 @@ public:
 
     // Shows the window with the placement read from the profile.
     void ShowPlaced();
+    // Widens the left column to show the side panel's pages whole (at the
+    // start, after showing and when "TabPrm" changes their width).
+    void FitLeftColumn();
 
     // Shows `text` in pane 1 of the status bar and repaints it at once.
     void SetStatusText(const QString& text);

@@ -113,7 +113,9 @@ void ConnectSidePanels(CMainFrame& frame, CMemListView& memList, CInfoSheet& she
                      [&control] { control.ShowCursorLabels(); });
     // "TabPrm" applies at the start and again for every new or opened canvas.
     sheet.ApplyTabScale(app.GetProfile());
-    QObject::connect(&view, &CTarqoView::documentStarted, &sheet,
-                     [&sheet, &app] { sheet.ApplyTabScale(app.GetProfile()); });
+    QObject::connect(&view, &CTarqoView::documentStarted, &sheet, [&frame, &sheet, &app] {
+        sheet.ApplyTabScale(app.GetProfile());
+        frame.FitLeftColumn();
+    });
     sheet.ShowPage(CInfoSheet::ControlPage);
 }

@@ -1,5 +1,6 @@
-// The main window: start-up and exit, placement, status text, open requests
-// on the local socket and dropped files with the "gainInf.txt" rule.
+// The main window: start-up and exit, placement, the left column's width,
+// status text, open requests on the local socket and dropped files with the
+// "gainInf.txt" rule.
 #include "support/LinkTestSupport.h"
 #include "StartedAppTest.h"
 
@@ -11,12 +12,17 @@
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
 #include "support/TestEnv.h"
+#include "view/gui/CControlView.h"
+#include "view/gui/CInfoSheet.h"
 #include "view/gui/CTarqoView.h"
 
+#include <QApplication>
 #include <QDropEvent>
 #include <QLabel>
 #include <QScreen>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -148,6 +154,28 @@ TEST_F(MainFrameTest, StartsOnEmptyDataRootWithLayoutAndSavesPlacementAtExit)
     EXPECT_EQ(again.frameGeometry(), QRect(30, 40, 500, 400));
     again.close();
     EXPECT_TRUE(messages.Messages().empty()) << ::testing::PrintToString(messages.Messages());
+}
+
+TEST_F(MainFrameTest, LeftColumnOpensWithTheControlPageWhole)
+{
+    CMainFrame frame;
+    frame.ShowPlaced();
+    auto* sheet = static_cast<CInfoSheet*>(frame.InfoView());
+    ASSERT_NE(sheet, nullptr);
+    sheet->ShowPage(CInfoSheet::ControlPage);
+    QApplication::processEvents();
+    // The page's scroll area, as wide as "TabPrm" makes the pages, fits the
+    // tab beside it (it is not cut at the tab's right edge), and inside it
+    // the whole page shows: nothing to scroll sideways.
+    auto* area = qobject_cast<QScrollArea*>(sheet->GetPage(CInfoSheet::ControlPage));
+    ASSERT_NE(area, nullptr);
+    ASSERT_NE(area->parentWidget(), nullptr);
+    EXPECT_LE(area->width(), area->parentWidget()->width());
+    EXPECT_GE(area->width(), area->minimumWidth());
+    CControlView& page = sheet->Control();
+    EXPECT_GE(area->viewport()->width(), page.minimumSizeHint().width());
+    EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(frame.close());
 }
 
 TEST_F(MainFrameTest, OpenRequestOnLocalSocketOpensGsdInView)

@@ -1,6 +1,6 @@
 // The tile view: modes and their commands, the two dialogs, saving the
 // panel, and what the panel shows at its edges (stale frames, empty lists,
-// the colour bar near the window edge).
+// the colour bar near the window edge, the Multi waves inside their frame).
 #include "tilepanel/gui/CTovrelleView.h"
 
 #include "TileFixture.h"
@@ -213,6 +213,28 @@ TEST(CTovrelleView, ThreeDAndMultiWavePanels)
     EXPECT_EQ(f.view->Panel().pixelColor(49, 49), QColor(0, 0, 255));
     EXPECT_EQ(f.view->Panel().pixelColor(40, 60), QColor(Qt::black));  // vertical scale line
     EXPECT_EQ(f.view->Panel().pixelColor(380, 380), QColor(Qt::white));
+}
+
+TEST(CTovrelleView, MultiWavesStayInsideTheImageFrame)
+{
+    // Frames of +-2000 at gain 100: every cell's wave swings the full 100
+    // pixels above and below its point, past the frame of the 40 x 40 image
+    // (J = 8: (50, 50) to (370, 370)) in the outer cells.
+    ViewFixture f(40, 4);
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < 40 * 40; ++i) f.m.Frame(k)[i] = std::int16_t(k % 2 ? 2000 : -2000);
+    f.view->Doc().m_info1.waveGain = 100;
+    f.view->Doc().m_info1.endFrame = 4;
+    f.view->OnMultiWave();
+    const QImage& p = f.view->Panel();
+    const QRect frame(50, 50, 8 * 40, 8 * 40);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < p.height(); ++y)
+        for (int x = 0; x < p.width(); ++x)
+            if (p.pixelColor(x, y) == QColor(255, 0, 0))
+                ++(frame.contains(x, y) ? inside : outside);
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(outside, 0);
 }
 
 TEST(CTovrelleView, PrintsThePanelOnOnePage)

@@ -3,6 +3,7 @@
 #include "analysis/frequency/gui/FrequencyPanels.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
+#include "canvas/WaveInBox.h"
 #include "canvas/DibBuffer.h"
 #include "data/CRmData.h"
 #include "data/gui/FileDialogs.h"
@@ -18,6 +19,7 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -300,7 +302,9 @@ void CDlgCorrelOfWave::DrawToolPicture()
         const int a = 300 + 110 * i;
         CRmWave& w = *m_refs[std::size_t(i)];
         w.SetPosition(QPoint(10, a + 10), false);
-        w.Draw(p, 10, 10, m_block, true, false, 0);
+        // Each reference stays in its 110-pixel row, clear of the others.
+        DrawWaveInBox(p, w, QRect(10, a, CRmWave::DrawnBoxWidth(m_block) + 1, 110), 10, 10,
+                      m_block, true, false, 0);
         p.setPen(Qt::black);
         p.drawLine(10, a, 10, a + 100);
         for (int b = a; b <= a + 100; b += 25)
@@ -352,11 +356,16 @@ void CDlgCorrelOfWave::RenderMap()
     s.waveNum = std::min<int>(s.waveNum, int(m_maps.size()));
     RenderCorrelationMap(m_maps, d->m_background, d->m_geometry, d->m_info, s, m_colors, image,
                          m_counts);
-    const int mapW = Z * W + 200, mapH = Z * H;
-    m_mapBitmap = QImage(Z * W + 300, std::max(mapH, 1), QImage::Format_RGB32);
+    // The map is at least as tall as the legend beside it, so that a small
+    // map does not cut off the legend of its second and third reference.
+    const QFont font = platform::SuiteFont(14);
+    const int legendBottom = 40 + 100 * (std::max(s.waveNum, 1) - 1) + (s.gradation ? 60 : 0) +
+                             std::max(QFontMetrics(font).height(), 15) + 5;
+    const int mapW = Z * W + 200, mapH = std::max(Z * H, legendBottom);
+    m_mapBitmap = QImage(Z * W + 300, mapH, QImage::Format_RGB32);
     m_mapBitmap.fill(Qt::white);
     QPainter p(&m_mapBitmap);
-    p.setFont(platform::SuiteFont(14));
+    p.setFont(font);
     p.drawImage(QRect(0, 0, Z * W, Z * H), image.ToQImage());
     const int X = Z * W;
     for (int l = 0; l < s.waveNum; ++l) {
@@ -388,7 +397,7 @@ void CDlgCorrelOfWave::RenderMap()
         Text(p, X + 80, top + 60, text::FormatC("total = %5dpix", total));
     }
     p.end();
-    m_mapBitmap = m_mapBitmap.copy(0, 0, mapW, std::max(mapH, 1));
+    m_mapBitmap = m_mapBitmap.copy(0, 0, mapW, mapH);
     if (!m_mapWindow)
         m_mapWindow = std::make_unique<CDlgCorrelMap>(
             m_mapBitmap, [this] { OnPrivateMessage({WM_CORREL_MAP_CLOSED, 0, 0, nullptr}); },

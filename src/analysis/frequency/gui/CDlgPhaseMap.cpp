@@ -3,6 +3,7 @@
 #include "analysis/frequency/gui/FrequencyPanels.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
+#include "canvas/WaveInBox.h"
 #include "canvas/DibBuffer.h"
 #include "data/CRmData.h"
 #include "data/gui/FileDialogs.h"
@@ -201,7 +202,10 @@ void CDlgPhaseMap::DrawPhaseSpacePlot()
     p.setFont(platform::SuiteFont(14));
     d->DrawImageAt(p, QPoint(10, 10), 0);
     m_wave->SetPosition(QPoint(10, 360), false);
-    m_wave->Draw(p, 10, 10, m_block, true, false, 0);
+    // The wave and its Hilbert part stay in the wave's box, above the point
+    // text and the phase-space plot.
+    const QRect box(10, 360, CRmWave::DrawnBoxWidth(m_block) + 1, 101);
+    DrawWaveInBox(p, *m_wave, box, 10, 10, m_block, true, false, 0);
     p.setPen(Qt::black);
     Text(p, 10, 500, text::FormatC("pt(%d,%d)", ClickedPoint().x(), ClickedPoint().y()), Align::Left,
          true);
@@ -217,7 +221,10 @@ void CDlgPhaseMap::DrawPhaseSpacePlot()
         over << QPoint(10, 410 - ClampCoord(c * im(S) / 32));
         for (int i = S; i <= E; ++i)
             over << QPoint((i - S) * B / (E - S) + 10, 410 - ClampCoord(c * im(i) / 32));
+        p.save();
+        p.setClipRect(box);
         p.drawPolyline(over);
+        p.restore();
     }
     p.setPen(QPen(QColor(100, 100, 100), 1));
     p.drawRect(100, 500, 199, 199);

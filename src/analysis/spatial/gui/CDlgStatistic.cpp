@@ -3,6 +3,7 @@
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
 #include "canvas/DibBuffer.h"
+#include "canvas/WaveInBox.h"
 #include "data/CRmData.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
@@ -19,6 +20,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -48,6 +50,9 @@ CModelessWindow::Options StatisticOptions()
     CModelessWindow::Options o;
     o.closedMessage = WM_STATISTIC_CLOSED;
     o.sendClosed = true;
+    // The window keeps the dialog keys: Esc closes it as "Close" does, and
+    // Enter presses the push button that has the focus (keyPressEvent).
+    o.keyFilter = false;
     return o;
 }
 
@@ -262,6 +267,13 @@ QRect CDlgStatistic::SelectedColumn() const
     return QRect(QPoint(x0, 100), QPoint(x0 + m_width, 770));
 }
 
+QRect CDlgStatistic::WaveBox(int wave) const
+{
+    // Columns at 20 and 450, rows of 100 pixels from 300; the box takes in
+    // its last column and row, where the next row's box begins.
+    return QRect(wave < 4 ? 20 : 450, 300 + 100 * (wave % 4), m_width + 1, 101);
+}
+
 int CDlgStatistic::ZeroLine(int wave) const
 {
     const CRmData* d = GetData();
@@ -333,7 +345,11 @@ void CDlgStatistic::DrawWaves(QPainter& p)
     const bool english = EnglishTexts();
     for (int i = 0; i < kStatisticWaves && i < int(m_waves.size()); ++i) {
         const int r = i % 4, x0 = i < 4 ? 20 : 450, top = 300 + 100 * r;
-        m_waves[std::size_t(i)]->Draw(p, 10, 10, m_block, i == 0, false, WAVE_DRAW_NORMAL);
+        // The wave, its centre line and its sigma lines stay in the wave's
+        // panel, so that a high gain does not draw over the other waves.
+        const QRect box = WaveBox(i);
+        DrawWaveInBox(p, *m_waves[std::size_t(i)], box, 10, 10, m_block, i == 0, false,
+                      WAVE_DRAW_NORMAL);
         p.setPen(Qt::black);
         p.drawLine(x0, top, x0, top + 100);
         for (int t = 0; t <= 4; ++t)
@@ -356,7 +372,10 @@ void CDlgStatistic::DrawWaves(QPainter& p)
             QPolygon line;
             for (int j = s; j <= e && j < int(c.size()); ++j)
                 line << QPoint(XOfFrame(x0, j), base - Y(value(j)));
+            p.save();
+            p.setClipRect(box);
             p.drawPolyline(line);
+            p.restore();
         };
         p.setPen(QPen(Qt::blue, 1));
         polyline([&](int j) { return c[std::size_t(j)]; });
@@ -397,13 +416,30 @@ void CDlgStatistic::paintEvent(QPaintEvent*)
         return;
     const int div = d->m_info.pointScale > 0 ? d->m_info.pointScale : 1;
     p.setFont(platform::SuiteFont(16));
+    // Waves 5 to 8 stand at 950, or further right where the first column's
+    // widest point text would reach their squares.
+    const int x2 = std::max(950, 880 + p.fontMetrics().horizontalAdvance("(888,888)") + 16);
     for (int i = 0; i < int(m_waves.size()); ++i) {
         const QPoint pt = m_waves[std::size_t(i)]->GetPoint();
-        const int x = i < 4 ? 880 : 950, y = 76 + 15 * (i % 4);
+        const int x = i < 4 ? 880 : x2, y = 76 + 15 * (i % 4);
         p.fillRect(x - 10, y, 8, 8, kWaveColors[std::size_t(i)]);
         p.setPen(Qt::black);
         p.drawText(x, y + 10, QString::fromStdString(text::FormatC("(%3d,%3d)", pt.x() / div, pt.y() / div)));
     }
+}
+
+void CDlgStatistic::keyPressEvent(QKeyEvent* event)
+{
+    // Enter presses the push button that has the focus; the window has no
+    // default button (no OK), so elsewhere Enter does nothing. Esc goes on
+    // to the dialog's cancel, which closes the window.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
+            button->click();
+        event->accept();
+        return;
+    }
+    CModelessWindow::keyPressEvent(event);
 }
 
 void CDlgStatistic::OnCentreScroll(int action)

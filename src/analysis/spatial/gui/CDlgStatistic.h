@@ -40,6 +40,9 @@ public:
     std::optional<double> Sigma(int wave) const { return m_sigma[std::size_t(wave)]; }
     const std::vector<double>& Values(int wave) const;
     const QImage& Chart() const { return m_chart; }
+    // The panel of wave 0..7 in the chart: its wave, centre and sigma lines
+    // are drawn inside it.
+    QRect WaveBox(int wave) const;
     QScrollBar* CentreBar() const { return m_centreBar; }
     QScrollBar* GainBar() const { return m_gainBar; }
     QString CentreText() const;
@@ -65,6 +68,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void OnCentreScroll(int action);

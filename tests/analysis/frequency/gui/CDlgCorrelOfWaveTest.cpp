@@ -1,6 +1,7 @@
 // The correlation windows: opening with the profile, references from the
 // measurement's waves, CreateMap and ReDraw, the map window, CSV, colour
-// editor, dragging and the profile round trip.
+// editor, dragging and the profile round trip; the legend of every reference
+// beside a small map, and the reference waves kept in their rows.
 #include "analysis/frequency/gui/CDlgCorrelOfWave.h"
 
 #include "FrequencyWindowTestData.h"
@@ -11,6 +12,7 @@
 
 #include <QComboBox>
 
+#include <array>
 #include <fstream>
 #include <sstream>
 
@@ -60,7 +62,9 @@ TEST_F(CDlgCorrelOfWaveTest, MapCsvColoursAndProfile)
     EXPECT_EQ(w->Maps()[0][5], 70);   // 5 frames later
     EXPECT_EQ(w->Maps()[0][10], 0);   // a quarter period
     EXPECT_TRUE(w->MapWindowOpen());
-    EXPECT_EQ(w->MapBitmap().size(), QSize(4 * 30 + 200, 4 * 20));
+    // 80 pixels of map, but as tall as the legend of three references.
+    EXPECT_EQ(w->MapBitmap().width(), 4 * 30 + 200);
+    EXPECT_GT(w->MapBitmap().height(), 4 * 20);
     w->OnSaveCsv();
     ASSERT_EQ(requests.size(), 1u);
     std::ifstream f(answer, std::ios::binary);
@@ -91,4 +95,62 @@ TEST_F(CDlgCorrelOfWaveTest, MapCsvColoursAndProfile)
     Doc().Commands().Run(ID_SHOW_CORRELATION_MAP);
     EXPECT_EQ(Window()->Settings().waveNum, 2);
     EXPECT_EQ(Window()->Colors()[4], 0x050505u);
+}
+
+TEST_F(CDlgCorrelOfWaveTest, LegendOfEveryReferenceShowsBesideASmallMap)
+{
+    // A 30 x 20 map at zoom 1 is far shorter than the legend of three
+    // references (100 pixels each).
+    AddData("lg", 30, 20, 160, Delayed);
+    app.GetProfile().WriteInt("CorrelMap", "WaveNum", 3);
+    app.GetProfile().WriteInt("CorrelMap", "Zoom", 1);
+    for (const int gradation : {0, 1}) {
+        app.GetProfile().WriteInt("CorrelMap", "Gradiation", gradation);
+        ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_CORRELATION_MAP));
+        CDlgCorrelOfWave* w = Window();
+        ASSERT_TRUE(w && w->IsOpen());
+        w->OnCreateMap();
+        const QImage& map = w->MapBitmap();
+        // The label "[REFn]" of each reference has ink in its row (top - 20),
+        // and so has the last line of the last one.
+        auto inked = [&](int y0, int y1) {
+            for (int y = std::max(y0, 0); y < std::min(y1, map.height()); ++y)
+                for (int x = 30 + 10; x < map.width(); ++x)
+                    if (qGray(map.pixel(x, y)) < 128)
+                        return true;
+            return false;
+        };
+        for (int l = 0; l < 3; ++l)
+            EXPECT_TRUE(inked(40 + 100 * l - 20, 40 + 100 * l))
+                << "REF" << l + 1 << " " << gradation;
+        const int last = 40 + 200 + (gradation ? 60 : 0);
+        EXPECT_TRUE(inked(last, last + 20)) << gradation;
+        w->OnCloseButton();
+        ASSERT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
+    }
+}
+
+TEST_F(CDlgCorrelOfWaveTest, ReferenceWavesStayInTheirRows)
+{
+    // Sines of 1000 at gain 100 reach thousands of pixels from their zero
+    // lines; each reference keeps to its 110-pixel row of the tool picture.
+    AddData("rows", 30, 20, 160, Delayed);
+    app.GetProfile().WriteInt("CorrelMap", "WaveNum", 3);
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_CORRELATION_MAP));
+    CDlgCorrelOfWave* w = Window();
+    ASSERT_TRUE(w && w->IsOpen());
+    const QImage& tool = w->ToolPicture();
+    // Reference i is drawn in colour (i, 0): red, green, blue.
+    const std::array<QRgb, 3> colours = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
+    for (int i = 0; i < 3; ++i) {
+        const QRect row(0, 300 + 110 * i, tool.width(), 110);
+        int in = 0, out = 0;
+        for (int y = 0; y < tool.height(); ++y)
+            for (int x = 0; x < tool.width(); ++x)
+                if ((tool.pixel(x, y) | 0xff000000) == colours[std::size_t(i)])
+                    // Above the rows: the point markers on the image.
+                    ++(row.contains(x, y) ? in : y < 300 ? in : out);
+        EXPECT_GT(in, 0) << i;
+        EXPECT_EQ(out, 0) << i;
+    }
 }

@@ -1,6 +1,6 @@
 // The phase map windows: opening on the first optical wave's pixel, the
 // clicked pixel's analytic signal, Map Create with the map window and its
-// slider, the movie, the AVI and closing.
+// slider, the movie, the AVI and closing; the wave kept in its box.
 #include "analysis/frequency/gui/CDlgPhaseMap.h"
 
 #include "FrequencyWindowTestData.h"
@@ -105,4 +105,34 @@ TEST_F(CDlgPhaseMapTest, MapCreateSliderMovieAviAndClose)
     EXPECT_FALSE(w->MovieRunning());
     EXPECT_FALSE(map.isVisible());
     EXPECT_EQ(d->GetZoom(), 1);
+}
+
+TEST_F(CDlgPhaseMapTest, WaveAndHilbertPartStayInTheWaveBox)
+{
+    // An 800-unit cosine at gain 100 reaches thousands of pixels from its
+    // zero line; the picture keeps it in the wave's box at (10, 360).
+    CRmData* d = AddData("box", 6, 4, 100, Cosines);
+    d->m_info.waveSize = 300;
+    d->m_info.zoom = 1;
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_PHASE_MAP));
+    CDlgPhaseMap* w = Window();
+    ASSERT_TRUE(w && w->IsOpen());
+    w->Click(QPoint(10 + 3, 10 + 2));
+    const QImage& pic = w->Picture();
+    const QRect box(10, 360, 301, 101);
+    int redInside = 0, redOutside = 0, blackOutside = 0;
+    for (int y = 0; y < pic.height(); ++y)
+        for (int x = 0; x < pic.width(); ++x) {
+            const QColor c = pic.pixelColor(x, y);
+            if (c == QColor(255, 0, 0))
+                ++(box.contains(x, y) ? redInside : redOutside);
+            // The wave (black): nowhere between the image and the box, nor
+            // between the box and the point text.
+            const bool between = (y >= 60 && y < 360) || (y > 460 && y < 480);
+            if (between && c == QColor(0, 0, 0))
+                ++blackOutside;
+        }
+    EXPECT_GT(redInside, 0);
+    EXPECT_EQ(redOutside, 0);
+    EXPECT_EQ(blackOutside, 0);
 }

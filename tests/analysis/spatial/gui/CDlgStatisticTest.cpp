@@ -1,6 +1,7 @@
 // The statistics window: default points, centre lines and sigma as the core
 // computes them, the gain bar's strict position, the centre bar, the BMP
-// file, and the points handed back to the measurement on closing.
+// file, the points handed back to the measurement on closing (also by Esc),
+// Enter on a button, and waves and sigma lines kept in their panels.
 #include "analysis/spatial/gui/CDlgStatistic.h"
 
 #include "SpatialWindowTestData.h"
@@ -11,7 +12,10 @@
 #include "view/GainScales.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 
 #include <filesystem>
@@ -107,4 +111,77 @@ TEST_F(CDlgStatisticTest, ClickReadsAValueAndDragMeasures)
     guitest::Mouse(w, QEvent::MouseButtonPress, QPoint(100, 330));
     guitest::Mouse(w, QEvent::MouseButtonRelease, QPoint(100, 330));
     EXPECT_TRUE(w->ReadoutText().empty());
+}
+
+TEST_F(CDlgStatisticTest, EscClosesAndEnterPressesTheFocusedButton)
+{
+    CRmData* d = AddData("keys", 64, 48, 40, [](int k, int x, int) { return (k * 3 + x) % 13 - 6; },
+                         [](int, int) { return 1000; });
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_STATISTIC));
+    auto* w = spatialtest::OpenWindow<CDlgStatistic>();
+    ASSERT_TRUE(w);
+    // A key press as the focus widget gets it (and its parents, unhandled).
+    auto press = [](QWidget* target, int key) {
+        target->setFocus();
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &e);
+    };
+    auto* bmp = w->findChild<QPushButton*>("1054");
+    auto* radio = w->findChildren<QRadioButton*>().value(0);
+    ASSERT_TRUE(bmp && radio);
+    {
+        filedialog::ScopedFileAnswers files({std::nullopt, std::nullopt});
+        // Enter on the push button with the focus presses it: "BMP Export"
+        // asks for a name.
+        press(bmp, Qt::Key_Return);
+        EXPECT_EQ(files.Requests().size(), 1u);
+        // Enter elsewhere presses nothing (the window has no default button)
+        // and closes nothing.
+        press(radio, Qt::Key_Enter);
+        EXPECT_EQ(files.Requests().size(), 1u);
+        EXPECT_TRUE(w->IsOpen());
+    }
+    // Esc closes the window as "Close" does: the points go to the measurement.
+    d->m_referencePoints[0] = QPoint(1, 1);
+    QPointer<CDlgStatistic> guard(w);
+    press(radio, Qt::Key_Escape);
+    EXPECT_TRUE(guitest::WaitFor([&] { return guard.isNull() || !guard->IsOpen(); }));
+    EXPECT_EQ(d->m_referencePoints[0], w->Points()[0]);
+    EXPECT_NE(d->m_referencePoints[0], QPoint(1, 1));
+}
+
+TEST_F(CDlgStatisticTest, WavesCentreAndSigmaLinesStayInTheirPanels)
+{
+    // Waves of +-400 around their level reach thousands of pixels from
+    // their zero lines at gain 100.
+    AddData("steep", 64, 48, 40,
+            [](int k, int x, int y) { return (k % 2 ? 400 : -400) + ((k + x + y) % 7) * 20; },
+            [](int, int) { return 1000; });
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_STATISTIC));
+    auto* w = spatialtest::OpenWindow<CDlgStatistic>();
+    ASSERT_TRUE(w);
+    const QImage& chart = w->Chart();
+    // The image (64 x 48 at (10, 10)) with the point markers on it.
+    const QRect image(0, 0, 100, 80);
+    auto inAnyBox = [&](int x, int y) {
+        for (int i = 0; i < 8; ++i)
+            if (w->WaveBox(i).contains(x, y))
+                return true;
+        return false;
+    };
+    int orangeIn = 0, orangeOut = 0, magentaOut = 0;
+    for (int y = 0; y < chart.height(); ++y)
+        for (int x = 0; x < chart.width(); ++x) {
+            const QRgb c = chart.pixel(x, y) & 0xffffff;
+            // Wave 5 is the only orange thing of the chart.
+            if (c == 0xff8000)
+                ++(w->WaveBox(4).contains(x, y) || image.contains(x, y) ? orangeIn : orangeOut);
+            // Sigma lines and texts.
+            if (c == 0xff00ff && !inAnyBox(x, y))
+                ++magentaOut;
+        }
+    EXPECT_GT(orangeIn, 0);
+    EXPECT_EQ(orangeOut, 0);
+    EXPECT_EQ(magentaOut, 0);
+    EXPECT_EQ(w->WaveBox(4), QRect(450, 300, 401, 101));
 }
