@@ -5,16 +5,21 @@
 #   tests/<folder>/gui/*.cpp-> test program test_<name>_gui (offscreen)
 #   tests/<folder>/test_*.py-> one ctest entry each (pytest)
 
-# Libraries compile in unity batches (QV_UNITY_BUILD, QV_UNITY_BATCH in the
-# top CMakeLists.txt). A name in a library file's anonymous namespace must not
-# meet the same name in another file of the library; the files
-# cmake/QvUnity.cmake lists compile on their own.
+# Libraries and test programs compile in unity batches (QV_UNITY_BUILD,
+# QV_UNITY_BATCH in the top CMakeLists.txt). A name in a file's anonymous
+# namespace must not meet the same name in another file of the same library or
+# test program; the files cmake/QvUnity.cmake lists compile on their own.
 include(${CMAKE_CURRENT_LIST_DIR}/QvUnity.cmake)
 function(qv_unity target)
   if(NOT QV_UNITY_BUILD)
     return()
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QV_UNITY_BATCH})
+  # In a batch every file is an included one, so GCC warns about each class
+  # that uses a type of its file's anonymous namespace (test fixtures): noise.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   get_target_property(srcs ${target} SOURCES)
   foreach(src IN LISTS srcs)
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
@@ -36,6 +41,7 @@ endfunction()
 # keep the build type's optimisation.
 function(qv_test_program target)
   qv_common(${target})
+  qv_unity(${target})
   target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
 endfunction()
 
