@@ -2,9 +2,15 @@
 
 #include "platform/LocalRequest.h"
 #include "platform/MessageReport.h"
+#include "platform/gui/GuardedApplication.h"
+#include "platform/gui/QtMessagePresenter.h"
 #include "viewer/ProgramArguments.h"
 
+#include <QApplication>
+#include <QTimer>
 #include <QWidget>
+
+#include <cstdlib>
 
 namespace viewer {
 
@@ -42,6 +48,37 @@ void ServeShowRequests(CLocalRequestServer& server, QWidget& window,
         else if (showFolder)
             showFolder(folder);
     };
+}
+
+int RunFolderProgram(int argc, char** argv, const char* program,
+                     std::optional<std::string> (*folderArgument)(const std::vector<std::string>&),
+                     const std::function<FolderWindow(const std::optional<std::string>&)>& makeWindow)
+{
+    platform::GuardedApplication app(argc, argv);
+    QApplication::setApplicationName(program);
+    QApplication::setOrganizationName("Quorivantel");
+    platform::InstallProgramServices(program);
+
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+    const std::optional<std::string> folder = folderArgument(args);
+
+    // One instance per user: a second start hands its folder to the first.
+    CLocalRequestServer requests(program);
+    if (!StartSingleInstance(requests, program, folder))
+        return 0;
+
+    FolderWindow made = makeWindow(folder);
+    QWidget& window = *made.window;
+    ServeShowRequests(requests, window, made.showFolder);
+    window.show();
+    if (!made.missing.empty())
+        QTimer::singleShot(0, &window, [missing = made.missing] { msg::Report(missing); });
+
+    if (const char* ms = std::getenv("QV_AUTOCLOSE_MS"); ms && *ms)
+        QTimer::singleShot(std::atoi(ms), &window, &QWidget::close);
+    return QApplication::exec();
 }
 
 }  // namespace viewer

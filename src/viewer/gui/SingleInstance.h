@@ -5,8 +5,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CLocalRequestServer;
 class QWidget;
@@ -24,5 +26,22 @@ bool StartSingleInstance(CLocalRequestServer& server, const std::string& program
 // existing folder, reports that and keeps the folder shown.
 void ServeShowRequests(CLocalRequestServer& server, QWidget& window,
                        std::function<void(const std::string& folder)> showFolder);
+
+// The window a folder program shows, made once this start is the only one.
+struct FolderWindow {
+    std::unique_ptr<QWidget> window;
+    std::function<void(const std::string& folder)> showFolder;
+    std::string missing;  // the report of a start folder that does not exist
+};
+
+// The whole run of Glimsett and Pexmora: the application and its services,
+// the folder argument (`folderArgument` reads the command line), one
+// instance per user, the window `makeWindow` builds for the argument, the
+// report of a missing start folder, the show requests of later starts, and
+// QV_AUTOCLOSE_MS (tests: close after that many milliseconds). Returns the
+// program's exit code.
+int RunFolderProgram(int argc, char** argv, const char* program,
+                     std::optional<std::string> (*folderArgument)(const std::vector<std::string>&),
+                     const std::function<FolderWindow(const std::optional<std::string>&)>& makeWindow);
 
 }  // namespace viewer
