@@ -76,6 +76,7 @@
 
 #include "../common/DumpJson.h"
 #include "data/DataSettings.h"
+#include "platform/GuardedMain.h"
 #include "platform/MessageReport.h"
 #include "platform/SharedSection.h"
 #include "platform/SafeFileName.h"
@@ -932,7 +933,7 @@ int Receive(const std::string& kindFlag, long count, const std::string& rawOut)
 
 }  // namespace
 
-int main(int argc, char** argv)
+static int Run(int argc, char** argv)
 {
     // Sections of measurements left behind by a run of this user that died.
     platform::SharedSection::CleanStaleSections();
@@ -1020,4 +1021,9 @@ int main(int argc, char** argv)
     if (cmd == "sequence")
         return file.empty() ? Usage() : Sequence(op, file, rawOut, args);
     return Monitor(args, rawOut);
+}
+
+int main(int argc, char** argv)
+{
+    return platform::RunGuardedMain("acqtool", [&] { return Run(argc, argv); });
 }

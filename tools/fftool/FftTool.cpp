@@ -24,6 +24,7 @@
 #include "analysis/frequency/FftFilteredData.h"
 #include "analysis/frequency/FftRadix2.h"
 #include "analysis/frequency/FftSpectra.h"
+#include "platform/GuardedMain.h"
 
 #include "../common/ToolIo.h"
 
@@ -160,7 +161,7 @@ void Autocorr(const QJsonObject& o, const QString& out)
 
 }  // namespace
 
-int main(int argc, char** argv)
+static int Run(int argc, char** argv)
 {
     toolio::toolName = "fftool";
     if (argc != 4)
@@ -181,4 +182,9 @@ int main(int argc, char** argv)
     else
         Fail("unknown command " + cmd);
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return platform::RunGuardedMain("fftool", [&] { return Run(argc, argv); });
 }

@@ -23,6 +23,7 @@
 #include "data/RmRecords.h"
 
 #include "../common/ToolIo.h"
+#include "platform/GuardedMain.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -205,7 +206,7 @@ int Smooth(const QJsonObject& cfg, const QString& outPath)
 
 }  // namespace
 
-int main(int argc, char** argv)
+static int Run(int argc, char** argv)
 {
     toolio::toolName = "rendertool";
     if (argc != 4) {
@@ -222,4 +223,9 @@ int main(int argc, char** argv)
     if (cmd == "smooth")
         return Smooth(settings, out);
     Fail("unknown command " + cmd);
+}
+
+int main(int argc, char** argv)
+{
+    return platform::RunGuardedMain("rendertool", [&] { return Run(argc, argv); });
 }

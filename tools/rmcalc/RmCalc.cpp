@@ -39,6 +39,7 @@
 #include "data/DataDialogs.h"
 #include "data/DataSettings.h"
 #include "platform/Folders.h"
+#include "platform/GuardedMain.h"
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
 #include "platform/SharedSection.h"
@@ -226,7 +227,7 @@ struct StepCall {
 
 }  // namespace
 
-int main(int argc, char** argv)
+static int Run(int argc, char** argv)
 {
     // Sections of measurements left behind by a run of this user that died.
     platform::SharedSection::CleanStaleSections();
@@ -526,4 +527,9 @@ int main(int argc, char** argv)
     Print(result);
     exitCode = ok ? 0 : 1;
     return exitCode;
+}
+
+int main(int argc, char** argv)
+{
+    return platform::RunGuardedMain("rmcalc", [&] { return Run(argc, argv); });
 }

@@ -31,6 +31,7 @@
 #include "data/CRmData.h"
 #include "data/DataDialogs.h"
 #include "data/DataSettings.h"
+#include "platform/GuardedMain.h"
 #include "platform/MessageReport.h"
 #include "platform/SharedSection.h"
 
@@ -131,7 +132,7 @@ int Usage()
 
 }  // namespace
 
-int main(int argc, char** argv)
+static int Run(int argc, char** argv)
 {
     // Sections of measurements left behind by a run of this user that died.
     platform::SharedSection::CleanStaleSections();
@@ -287,4 +288,9 @@ int main(int argc, char** argv)
     std::cout << json << "\n";
     const bool ok = result >= 0 && (saveGsd.empty() || saveResult == 1);
     return ok ? 0 : 1;
+}
+
+int main(int argc, char** argv)
+{
+    return platform::RunGuardedMain("rmdump", [&] { return Run(argc, argv); });
 }

@@ -17,6 +17,7 @@
 #include "data/ColorTable.h"
 #include "canvas/DibBuffer.h"
 #include "data/RmRecords.h"
+#include "platform/GuardedMain.h"
 #include "tilepanel/CTovrelleDoc.h"
 #include "tilepanel/Tile3D.h"
 #include "tilepanel/TileRender.h"
@@ -169,7 +170,7 @@ int Wave(const QJsonObject& s, const QString& out)
 
 }  // namespace
 
-int main(int argc, char** argv)
+static int Run(int argc, char** argv)
 {
     toolio::toolName = "tiletool";
     if (argc != 4)
@@ -184,4 +185,9 @@ int main(int argc, char** argv)
     if (command == "wave")
         return Wave(s, out);
     Fail("unknown command " + command);
+}
+
+int main(int argc, char** argv)
+{
+    return platform::RunGuardedMain("tiletool", [&] { return Run(argc, argv); });
 }

@@ -24,6 +24,7 @@
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
 #include "data/RmRecords.h"
+#include "platform/GuardedMain.h"
 #include "platform/MessageReport.h"
 
 #include "../common/ToolIo.h"
@@ -90,7 +91,7 @@ QJsonArray Points(const std::vector<QPoint>& pts)
 
 }  // namespace
 
-int main(int argc, char** argv)
+static int Run(int argc, char** argv)
 {
     toolio::toolName = "wavetool";
     if (argc != 4)
@@ -195,4 +196,9 @@ int main(int argc, char** argv)
         return 0;
     }
     Fail("unknown command " + command);
+}
+
+int main(int argc, char** argv)
+{
+    return platform::RunGuardedMain("wavetool", [&] { return Run(argc, argv); });
 }

@@ -6,11 +6,6 @@
 
 namespace platform {
 
-const char* OutOfMemoryText()
-{
-    return "Error: Out of memory! The last operation was not completed.";
-}
-
 bool GuardedApplication::notify(QObject* receiver, QEvent* event)
 {
     try {

@@ -4,6 +4,8 @@
 // the last line behind those bounds.
 #pragma once
 
+#include "platform/GuardedMain.h"
+
 #include <QApplication>
 
 namespace platform {
@@ -13,8 +15,5 @@ public:
     GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
     bool notify(QObject* receiver, QEvent* event) override;
 };
-
-// "Error: Out of memory! The last operation was not completed."
-const char* OutOfMemoryText();
 
 }  // namespace platform
