@@ -41,7 +41,16 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTimer>
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
 
 #include <cstring>
 #include <functional>
@@ -338,6 +347,118 @@ TEST_F(CTarqoViewCommandsTest, F8SendsTheCurrentMeasurementToTovrelle)
     EXPECT_EQ(m["overlayPicturePath"]["length"].toInteger(), qint64(18));
     EXPECT_EQ(m["info1"]["title"].toString().toStdString(), d->m_info.title);
     EXPECT_EQ(m["geometry1"]["frameCount"].toInt(), 4);
+}
+
+namespace {
+
+// Runs the current test again as the unprivileged user nobody (uid 65534),
+// in a home of its own, on the same X display; returns its output and
+// whether it passed.
+bool RunCurrentTestAsNobody(std::string& output)
+{
+    namespace fs = std::filesystem;
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string home = (fs::temp_directory_path() / "qvnobody-XXXXXX").string();
+    if (!::mkdtemp(home.data()))
+        return false;
+    const fs::path run = fs::path(home) / "run";
+    fs::create_directories(run);
+    fs::permissions(run, fs::perms::owner_all);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (env.contains("XAUTHORITY")) {
+        // The display's cookie, for the one process that needs it.
+        const fs::path cookie = fs::path(home) / ".Xauthority";
+        std::error_code ec;
+        fs::copy_file(env.value("XAUTHORITY").toStdString(), cookie, ec);
+        env.insert("XAUTHORITY", QString::fromStdString(cookie.string()));
+    }
+    for (const fs::path& p : {fs::path(home), run, fs::path(home) / ".Xauthority"})
+        (void)::chown(p.c_str(), 65534, 65534);
+    env.insert("HOME", QString::fromStdString(home));
+    env.insert("TMPDIR", QString::fromStdString(home));
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(run.string()));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(home + "/config"));
+    env.insert("QUORIVANTEL_ROOT", QString::fromStdString(home + "/root"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
+                        QString::fromStdString(fs::read_symlink("/proc/self/exe").string()),
+                        QString("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name())});
+    const bool ended = p.waitForStarted(10000) && p.waitForFinished(120000);
+    output = p.readAll().toStdString();
+    std::error_code ec;
+    fs::remove_all(home, ec);
+    return ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 &&
+           output.find("[  PASSED  ] 1 test") != std::string::npos;
+}
+
+// The pixels of one colour on the whole X screen.
+int ScreenPixelsOf(const QColor& c)
+{
+    std::string out;
+    const std::string cmd = "/usr/bin/python3 -c \"import os; from PIL import ImageGrab; "
+                            "im = ImageGrab.grab(xdisplay=os.environ['DISPLAY']).convert('RGB'); "
+                            "print(sum(n for n, p in im.getcolors(1 << 24) if p == (" +
+                            std::to_string(c.red()) + "," + std::to_string(c.green()) + "," +
+                            std::to_string(c.blue()) + ")))\" 2>&1";
+    if (testenv::RunCommand(cmd, &out) != 0)
+        return -1;
+    return std::atoi(out.c_str());
+}
+
+}  // namespace
+
+TEST_F(CTarqoViewCommandsTest, F8OpensTheRealTovrelleWithTilesForAnUnprivilegedUser)
+{
+    // The tile panel link needs no privilege: F8 as an ordinary user starts
+    // Tovrelle, whose window then shows the measurement's tiles on the
+    // screen. As root, the test runs itself again as nobody.
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server (the suite runs under Xvfb)";
+    if (::geteuid() == 0) {
+        std::string output;
+        EXPECT_TRUE(RunCurrentTestAsNobody(output)) << output;
+        return;
+    }
+    testenv::ScopedInstallFolder install;
+    std::filesystem::create_directories(install.Path() / "bin");
+    std::filesystem::create_symlink(testenv::BuildDir() / "bin" / "Tovrelle",
+                                    install.Path() / "bin" / "Tovrelle");
+    // Every colour of the table magenta and the tiles in full colour: every
+    // tile pixel and the colour bar are magenta on the screen.
+    std::string table;
+    for (int i = 0; i < 256; ++i) table += "255,0,255\r\n";
+    testenv::WriteFile(root.Root() / "magenta.csv", table);
+    app.SetColorTableFile((root.Root() / "magenta.csv").string());  // the file F8 names
+    messages.Clear();  // what the colour-table store said about the shipped tables
+    app.Links().tilePanel.SetRetryMs(50);
+    ASSERT_EQ(app.GetTilePanelPort(), 0);  // the local socket
+    const int before = ScreenPixelsOf(QColor(255, 0, 255));
+    ASSERT_GE(before, 0) << "the screen cannot be read";
+
+    CRmData* d = OpenGsd("f8nobody", 32, 24, 20);
+    ASSERT_TRUE(d);
+    d->m_info.pseudoColor = 1;  // colour outside the band of threshold 0: every pixel
+    d->m_info.threshold = 0;
+    d->m_info.filterMode = 1;  // the table's colour as it is, not mixed with grey
+    // Tovrelle shows itself on the X display.
+    testenv::ScopedEnv xcb("QT_QPA_PLATFORM", "xcb");
+    QKeyEvent f8(QEvent::KeyPress, Qt::Key_F8, Qt::NoModifier);
+    QApplication::sendEvent(view.get(), &f8);
+    ASSERT_TRUE(linktest::WaitFor([&] { return app.IsTilePanelConnected(); }, 20000))
+        << ::testing::PrintToString(messages.Messages());
+    const std::int64_t pid = app.Links().tovrelle.Pid();
+    // 20 tiles of 32 x 24 at least, beside the colour bar.
+    int magenta = 0;
+    EXPECT_TRUE(linktest::WaitFor(
+        [&] { return (magenta = ScreenPixelsOf(QColor(255, 0, 255))) - before > 20 * 32 * 24; },
+        20000))
+        << magenta << " magenta pixels";
+    EXPECT_TRUE(messages.Messages().empty()) << ::testing::PrintToString(messages.Messages());
+    app.ExitInstance();
+    if (pid > 0)
+        ::kill(pid_t(pid), SIGTERM);
 }
 
 TEST_F(CTarqoViewCommandsTest, SendToSpecialUserAsksForTheProgramAndStopsWhenCancelled)
