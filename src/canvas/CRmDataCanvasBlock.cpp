@@ -187,6 +187,7 @@ bool CRmData::WriteCanvasBlock(rec::ByteWriter& out)
         rec::Put<std::int16_t>(b, cb::kVibrationWave + 2 * std::size_t(i), m_vibrationWave[i]);
 
     rec::Put<std::int16_t>(b, cb::kDualMode, m_dualMode);
+    std::copy(m_dualModeSlot.begin(), m_dualModeSlot.end(), b.begin() + cb::kDualModeSlot);
     const double dual[6] = {m_dualAdjX,     m_dualAdjY, m_dualDistortion,
                             m_dualRotation, m_dualGain, m_dualNonlin};
     for (std::size_t i = 0; i < 6; ++i) rec::Put<double>(b, cb::kDualParams + 8 * i, dual[i]);
@@ -313,6 +314,7 @@ bool CRmData::ReadCanvasBlock(rec::ByteReader& in, const CanvasBlockContext& con
             rec::Get<std::int16_t>(b, cb::kVibrationWave + 2 * std::size_t(i));
 
     m_dualMode = rec::Get<std::int16_t>(b, cb::kDualMode);
+    std::copy_n(b.begin() + cb::kDualModeSlot, m_dualModeSlot.size(), m_dualModeSlot.begin());
     double* dual[6] = {&m_dualAdjX,     &m_dualAdjY, &m_dualDistortion,
                        &m_dualRotation, &m_dualGain, &m_dualNonlin};
     for (std::size_t i = 0; i < 6; ++i) *dual[i] = rec::Get<double>(b, cb::kDualParams + 8 * i);

@@ -428,6 +428,10 @@ public:
     std::int32_t m_hx05Format = 0;
     RmInfoBlock m_info;
     std::int16_t m_dualMode = 0;
+    // The six bytes that share the dual mode's 8-byte slot in a canvas block:
+    // they mean nothing to this program but travel with the mode, so a canvas
+    // read and written again keeps them.
+    std::array<std::uint8_t, 6> m_dualModeSlot{};
     double m_dualAdjX = 0, m_dualAdjY = 0, m_dualDistortion = 0, m_dualRotation = 0, m_dualGain = 0,
            m_dualNonlin = 0;
     RmAnalogLayout m_analogLayout;

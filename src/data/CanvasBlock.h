@@ -35,6 +35,8 @@ inline constexpr std::size_t kDriftCoefficients = 1281024;
 inline constexpr std::size_t kVibrationLength = 1281104;
 inline constexpr std::size_t kVibrationWave = 1281108;
 inline constexpr std::size_t kDualMode = 1297496;
+// The six bytes behind the dual mode in its 8-byte slot, carried as read.
+inline constexpr std::size_t kDualModeSlot = 1297498;
 inline constexpr std::size_t kDualParams = 1297504;
 inline constexpr std::size_t kCameraIndex = 1297552;
 inline constexpr std::size_t kBaselineFrame = 1297556;

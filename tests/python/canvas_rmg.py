@@ -74,8 +74,8 @@ def pack_block(m):
     [(type, p1, p2, text)], images [(x, y)], waves [dict], colorbar (x, y),
     referenceMap, eraseMap (lists or None), difference, driftDegree,
     driftCoefficients, vibration (list; vibrationLength overrides its
-    length), dualMode, dualParams, camera, baseline, resize (7 values),
-    selected, waveLineWidth."""
+    length), dualMode, dualModeSlot (the 6 bytes behind the mode), dualParams,
+    camera, baseline, resize (7 values), selected, waveLineWidth."""
     b = bytearray(BLOCK)
     path = m["path"].encode("latin-1")
     b[PATH:PATH + len(path)] = path
@@ -103,6 +103,7 @@ def pack_block(m):
     if vib:
         struct.pack_into("<%dh" % len(vib), b, VIBRATION_WAVE, *vib)
     struct.pack_into("<h", b, DUAL_MODE, m.get("dualMode", 0))
+    b[DUAL_MODE + 2:DUAL_MODE + 8] = m.get("dualModeSlot", bytes(6))
     struct.pack_into("<6d", b, DUAL_PARAMS, *m.get("dualParams", [0.0] * 6))
     struct.pack_into("<ii", b, CAMERA, m.get("camera", 0), m.get("baseline", 0))
     struct.pack_into("<hhhhHhf", b, RESIZE, *m.get("resize", (1, 1, 100, 100, 100, 0, 1.0)))

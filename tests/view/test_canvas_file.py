@@ -62,6 +62,8 @@ def measurement(path, **over):
         "driftCoefficients": [0.5 * k for k in range(10)],
         "vibration": [k % 7 - 3 for k in range(100)],
         "dualMode": 2,
+        # Meaningless bytes in the dual mode's slot: read and written back as they are.
+        "dualModeSlot": bytes([1, 0x80, 0xFF, 7, 0, 42]),
         "dualParams": [1.5, -2.5, 0.25, 3.0, 1.125, 0.0],
         "baseline": 5,
         "resize": (1, 1, 64, 48, 10, 1, 0.5),
