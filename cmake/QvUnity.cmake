@@ -25,19 +25,9 @@ set(QV_UNITY_SKIP
   src/derive/gui/CDlgExtraction.cpp
   src/derive/gui/CDlgReplacePixValue.cpp
   src/derive/gui/DeriveDialogs.cpp
-  src/derive/gui/ExtractWindows.cpp
-  src/derive/gui/RefImageCommands.cpp
   src/processing/ProcessingOperations.cpp
   src/processing/RemovalRegistration.cpp
   src/processing/TemporalSteps.cpp
-  src/processing/gui/CDlgCalcUserFunc.cpp
-  src/processing/gui/CDlgDrift.cpp
-  src/processing/gui/CDlgDrift2.cpp
-  src/processing/gui/CDlgLPF.cpp
-  src/processing/gui/CDlgVibration.cpp
-  src/processing/gui/CDlgWaveSizeFix.cpp
-  src/processing/gui/CPixelRatioRemove.cpp
-  src/processing/gui/CPointPickDialog.cpp
   src/view/gui/CControlViewFrames.cpp
   src/view/gui/ChannelWaveWindows.cpp
   src/view/gui/WaveDialogs.cpp

@@ -1,6 +1,7 @@
 #include "derive/Derivation.h"
 
 #include "data/CRmData.h"
+#include "view/CTarqoDoc.h"
 #include "view/DataNaming.h"
 
 namespace derive {
@@ -18,11 +19,18 @@ DataListInfo DescribeDataList(const std::vector<const CRmData*>& list)
     return info;
 }
 
-std::unique_ptr<CRmData> NewDerivedData(const CRmData& source, const std::string& baseName,
-                                        const DataListInfo& list)
+DataListInfo DescribeDataList(const CTarqoDoc& doc)
 {
-    const std::string base = view::CutDerivedBase(baseName);
-    const std::string name = view::MakeDerivedName(base, list.paths, list.displayNames);
+    std::vector<const CRmData*> list;
+    for (const auto& d : doc.GetDataList()) list.push_back(d.get());
+    return DescribeDataList(list);
+}
+
+std::unique_ptr<CRmData> NewDerivedData(const CRmData& source, const std::string& baseName,
+                                        const DataListInfo& list, BaseName rule)
+{
+    const std::string base = rule == BaseName::Cut ? view::CutDerivedBase(baseName) : baseName;
+    const std::string name = view::MakeCountedName(base, list.paths, list.displayNames);
     const std::string path = base + source.m_extension;
     auto made = std::make_unique<CRmData>(path);
     made->m_geometry = source.m_geometry;
@@ -36,9 +44,10 @@ std::unique_ptr<CRmData> NewDerivedData(const CRmData& source, const std::string
 }
 
 std::unique_ptr<CRmData> RunDerivation(const CRmData& source, const std::string& baseName,
-                                       const DataListInfo& list, const Creator& creator)
+                                       const DataListInfo& list, const Creator& creator,
+                                       BaseName rule)
 {
-    auto made = NewDerivedData(source, baseName, list);
+    auto made = NewDerivedData(source, baseName, list, rule);
     if (!creator || creator(*made, source) != 1)
         return nullptr;
     return made;

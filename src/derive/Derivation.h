@@ -13,6 +13,7 @@
 #include <vector>
 
 class CRmData;
+class CTarqoDoc;
 
 namespace derive {
 
@@ -24,22 +25,31 @@ struct DataListInfo {
     std::vector<std::string> mappingNames;  // frame-store names
 };
 DataListInfo DescribeDataList(const std::vector<const CRmData*>& list);
+// The same of a document's data list.
+DataListInfo DescribeDataList(const CTarqoDoc& doc);
 
 // A creator fills the new measurement from the source: 1 on success, 0 after
 // its own message.
 using Creator = std::function<std::int32_t(CRmData& made, const CRmData& source)>;
 
-// Steps 4 to 7: the derived name from the base (cut to 74 bytes, counter from
-// the data list), the path base + the source's extension, the three records
-// copied, state derived, title and display name := the derived name, the
-// mapping name unique among the list and the system's sections.
+// How the base name enters the derived name: cut to 74 bytes (the
+// derivation commands), or whole as far as a name field holds it (the
+// analog import, which does not shorten its name).
+enum class BaseName { Cut, Whole };
+
+// Steps 4 to 7: the derived name from the base (cut to 74 bytes unless
+// `base` says Whole, counter from the data list), the path base + the
+// source's extension, the three records copied, state derived, title and
+// display name := the derived name, the mapping name unique among the list
+// and the system's sections.
 std::unique_ptr<CRmData> NewDerivedData(const CRmData& source, const std::string& baseName,
-                                        const DataListInfo& list);
+                                        const DataListInfo& list, BaseName base = BaseName::Cut);
 
 // Steps 4 to 9 without the adding: the new measurement after its creator
 // succeeded, or null (nothing is left behind).
 std::unique_ptr<CRmData> RunDerivation(const CRmData& source, const std::string& baseName,
-                                       const DataListInfo& list, const Creator& creator);
+                                       const DataListInfo& list, const Creator& creator,
+                                       BaseName base = BaseName::Cut);
 
 // The hook through which the canvas takes a new measurement (the view's
 // AddData); until the hub installs one, results are kept by nobody.

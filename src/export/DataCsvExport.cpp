@@ -315,9 +315,11 @@ bool ImportAnalogCsv(CRmData& d, const std::string& path, const AnalogImportSett
 std::unique_ptr<CRmData> MakeAnalogImportCopy(const CRmData& source,
                                               const std::vector<const CRmData*>& dataList)
 {
-    auto made = derive::RunDerivation(source, source.GetName() + "_anaImport",
-                                      derive::DescribeDataList(dataList),
-                                      [](CRmData& m, const CRmData& s) { return derive::CreateCopyData(m, s); });
+    // The import keeps the whole name, as far as the name fields hold it.
+    auto made = derive::RunDerivation(
+        source, source.GetName() + "_anaImport", derive::DescribeDataList(dataList),
+        [](CRmData& m, const CRmData& s) { return derive::CreateCopyData(m, s); },
+        derive::BaseName::Whole);
     if (!made) {
         msg::Report("Error[DLG 657]: can not create new data! ");
         return nullptr;

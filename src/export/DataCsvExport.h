@@ -60,7 +60,8 @@ bool ImportAnalogCsv(CRmData& data, const std::string& path, const AnalogImportS
 
 // The new measurement the import fills: a copy of `source` (frames,
 // background, analog data) named "<display name>_anaImport" with the counter
-// of derived names, state derived, path = the source's path with
+// of derived names (not shortened to a derived base: the whole name, as far
+// as a name field holds it), state derived, path = the source's path with
 // "_anaImport" before its extension. Null after "Error[DLG 657]: can not
 // create new data! ".
 std::unique_ptr<CRmData> MakeAnalogImportCopy(const CRmData& source,

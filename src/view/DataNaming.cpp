@@ -83,18 +83,29 @@ std::string CutDerivedBase(std::string_view base)
     return CutUtf8(std::string(base), kMaxDerivedBase);
 }
 
-std::string MakeDerivedName(std::string_view base, const std::vector<std::string>& paths,
+std::string MakeCountedName(std::string_view base, const std::vector<std::string>& paths,
                             const std::vector<std::string>& displayNames)
 {
-    const std::string cut = CutDerivedBase(base);
+    const std::string whole(base);
     auto inUse = [&](const std::string& name) {
         return std::find(displayNames.begin(), displayNames.end(), name) != displayNames.end();
     };
-    int n = CountDataWithTitle(cut, paths);
-    auto named = [&](int k) { return k == 0 ? cut : cut + text::FormatC("(%d)", k); };
+    int n = CountDataWithTitle(whole, paths);
+    auto named = [&](int k) {
+        if (k == 0)
+            return CutUtf8(whole, kMaxNameField);
+        const std::string counter = text::FormatC("(%d)", k);
+        return CutUtf8(whole, kMaxNameField - counter.size()) + counter;
+    };
     std::string name = named(n);
     for (int tries = 0; inUse(name) && tries < kMaxTries; ++tries) name = named(++n);
     return name;
+}
+
+std::string MakeDerivedName(std::string_view base, const std::vector<std::string>& paths,
+                            const std::vector<std::string>& displayNames)
+{
+    return MakeCountedName(CutDerivedBase(base), paths, displayNames);
 }
 
 std::string ExportBaseName(std::string_view displayName, std::string_view path, bool currentFolder)

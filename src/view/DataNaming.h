@@ -49,11 +49,22 @@ inline constexpr std::size_t kMaxDerivedBase = 74;
 // Cuts a base name to kMaxDerivedBase bytes without splitting a UTF-8 sequence.
 std::string CutDerivedBase(std::string_view base);
 
-// The name of a new derived measurement: the base (cut as above) when no
-// measurement of the data list has it as file title, else the base followed
-// by "(%d)" with that count; while a measurement of the list shows that name
-// already (displayNames) the number is raised, so a name is never repeated,
-// also after a deletion left a gap in the count.
+// A name field (title, display name) holds at most 79 bytes (char[80] with
+// its terminator).
+inline constexpr std::size_t kMaxNameField = 79;
+
+// The name of a new measurement made from `base` as it stands: the base when
+// no measurement of the data list has it as file title, else the base
+// followed by "(%d)" with that count; while a measurement of the list shows
+// that name already (displayNames) the number is raised, so a name is never
+// repeated, also after a deletion left a gap in the count. The name fits a
+// name field: a base too long for it is cut (never inside a UTF-8 sequence)
+// so that the counter stays whole.
+std::string MakeCountedName(std::string_view base, const std::vector<std::string>& paths,
+                            const std::vector<std::string>& displayNames);
+
+// The name of a new derived measurement: MakeCountedName of the base cut as
+// above.
 std::string MakeDerivedName(std::string_view base, const std::vector<std::string>& paths,
                             const std::vector<std::string>& displayNames);
 

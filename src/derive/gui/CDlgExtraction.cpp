@@ -223,13 +223,11 @@ void OnExtractionCreate(CTarqoDoc& doc, CDlgExtraction& w)
         return;
     const std::int32_t mode = w.m_mode, s = w.m_startFrame, e = w.m_endFrame, k = w.m_step;
     const std::int32_t flag = mode == EXTRACT_MODE_TOGETHER ? w.m_averageKept : w.m_maximum;
-    std::vector<const CRmData*> list;
-    for (const auto& d : doc.GetDataList()) list.push_back(d.get());
     std::unique_ptr<CRmData> made;
     {
         dialogs::WaitCursor wait;
         made = RunDerivation(*source, StepBaseName(source->GetName(), mode, k, flag),
-                             DescribeDataList(list), [&](CRmData& m, const CRmData& src) {
+                             DescribeDataList(doc), [&](CRmData& m, const CRmData& src) {
                                  switch (mode) {
                                      case EXTRACT_MODE_TOGETHER:
                                          return CreateTogetherByStep(m, src, s, e, k, flag);

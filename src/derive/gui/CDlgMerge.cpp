@@ -7,6 +7,8 @@
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "platform/gui/WaitCursor.h"
+#include "processing/TwoDataSteps.h"
+#include "processing/gui/CCalcView.h"
 #include "view/CTarqoDoc.h"
 #include "view/PrivateMessages.h"
 
@@ -24,7 +26,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -58,11 +59,24 @@ std::int32_t Trunc(double v)
     return std::isfinite(v) && std::fabs(v) < 2.0e9 ? std::int32_t(v) : 0;
 }
 
-derive::DataListInfo ListOf(const CTarqoDoc& doc)
+// The overwrite: the base's in-place addition or division with the merge's
+// placement (it keeps the undo copy itself). False when it cannot run (no
+// frame store, or for the division no background).
+bool OverwriteBase(CRmData& base, const CRmData& data2, bool division, float gain,
+                   const derive::TwoDataAlignment& align)
 {
-    std::vector<const CRmData*> list;
-    for (const auto& d : doc.GetDataList()) list.push_back(d.get());
-    return derive::DescribeDataList(list);
+    if (!base.HasFrameStore() || !data2.HasFrameStore())
+        return false;
+    const processing::Placement place{align.shiftX, align.shiftY, align.rotation, align.zoomX,
+                                      align.zoomY};
+    if (!division) {
+        processing::AddData(base, gain, data2, place);
+        return true;
+    }
+    if (!base.m_background || !data2.m_background)
+        return false;
+    processing::DivideByData(base, gain, data2, place);
+    return true;
 }
 
 }  // namespace
@@ -370,26 +384,20 @@ void CDlgMerge::ApplyOperation(bool division)
         if (m_newCreation == 1) {
             const std::string name =
                 base->GetName() + (division ? "(div)" : gain < 0 ? "-" : "+") + data2->GetName();
-            auto made = derive::RunDerivation(*base, name, ListOf(Doc()),
+            auto made = derive::RunDerivation(*base, name, derive::DescribeDataList(Doc()),
                                               [&](CRmData& m, const CRmData&) { return create(m); });
             if (made)
                 derive::AddToCanvas(std::move(made));
-        } else {
-            // In place: the result replaces the base's frames and background
-            // after the undo copy, with its history entry.
-            auto made = derive::RunDerivation(*base, base->GetName(), ListOf(Doc()),
-                                              [&](CRmData& m, const CRmData&) { return create(m); });
-            if (made && made->m_frameBytes == base->m_frameBytes) {
-                base->SaveUndoCopy();
-                std::memcpy(base->m_frames, made->m_frames, base->m_frameBytes);
-                const std::size_t image = std::size_t(base->m_geometry.width) *
-                                          std::size_t(std::max<std::int16_t>(0, base->m_geometry.height));
-                std::memcpy(base->m_background, made->m_background, image * 2);
-                base->AddHistoryText(division ? HIST_DIV_MERGE : HIST_ADD_MERGE, gain,
-                                     data2->GetPath());
-                base->UpdateImages();
-                base->RecomputeWaves();
-            }
+        } else if (OverwriteBase(*base, *data2, division, gain, align)) {
+            base->AddHistoryText(division ? HIST_DIV_MERGE : HIST_ADD_MERGE, gain,
+                                 data2->GetPath());
+            base->UpdateImages();
+            base->RecomputeWaves();
+            // The Calculation page of the canvas this window belongs to shows
+            // the base's history with its new entry.
+            if (QWidget* canvas = parentWidget())
+                if (auto* page = canvas->window()->findChild<CCalcView*>())
+                    page->ShowHistory(base);
         }
     }
     PostExit();
@@ -408,7 +416,8 @@ void CDlgMerge::OnFitting()
     {
         dialogs::WaitCursor wait;
         auto made = derive::RunDerivation(*data2, data2->GetName() + "_MergeFitting",
-                                          ListOf(Doc()), [&](CRmData& m, const CRmData& s) {
+                                          derive::DescribeDataList(Doc()),
+                                          [&](CRmData& m, const CRmData& s) {
                                               m.m_info.mergeOn = 0;
                                               m.m_info.mergePartner = nullptr;
                                               return derive::CreateMergeFittedData(m, gain, s,

@@ -149,10 +149,8 @@ void CDlgReplacePixValue::OnInitDialog()
     m_picture.fill(Qt::white);
     CRmData* source = GetData();
     if (source) {
-        std::vector<const CRmData*> list;
-        for (const auto& d : Doc().GetDataList()) list.push_back(d.get());
         auto copy = derive::NewDerivedData(*source, source->GetName() + "_Replaced",
-                                           derive::DescribeDataList(list));
+                                           derive::DescribeDataList(Doc()));
         if (derive::CreateCopyData(*copy, *source) == 1)
             m_copy = std::move(copy);
     }

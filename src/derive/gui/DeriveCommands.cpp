@@ -8,16 +8,10 @@
 #include "platform/TextFile.h"
 #include "platform/gui/WaitCursor.h"
 #include "view/CTarqoDoc.h"
+#include "view/gui/CTarqoView.h"
 
 namespace derive {
 namespace {
-
-DataListInfo ListOf(const CTarqoDoc& doc)
-{
-    std::vector<const CRmData*> list;
-    for (const auto& d : doc.GetDataList()) list.push_back(d.get());
-    return DescribeDataList(list);
-}
 
 // Steps 3 to 10 of the sequence with the wait cursor.
 void Derive(CTarqoDoc& doc, const CRmData& source, const std::string& base, const Creator& creator,
@@ -26,7 +20,7 @@ void Derive(CTarqoDoc& doc, const CRmData& source, const std::string& base, cons
     std::unique_ptr<dialogs::WaitCursor> wait;
     if (waitCursor)
         wait = std::make_unique<dialogs::WaitCursor>();
-    if (auto made = RunDerivation(source, base, ListOf(doc), creator))
+    if (auto made = RunDerivation(source, base, DescribeDataList(doc), creator))
         AddToCanvas(std::move(made));
 }
 
@@ -86,7 +80,10 @@ void OnChangeDataSizeAndTime(CTarqoDoc& doc, QWidget* parent)
     CRmData* src = doc.GetCurrentData();
     if (!src)
         return;
-    CDlgUniqSize dlg(parent, *src);
+    // The dialog's Help opens the program's help, as the canvas's dialogs do.
+    auto* view = qobject_cast<CTarqoView*>(parent);
+    CDlgUniqSize dlg(parent, *src, view ? std::function<void()>([view] { view->ShowHelp(); })
+                                        : std::function<void()>());
     if (dlg.exec() != QDialog::Accepted)
         return;
     const RmResizeSettings record = dlg.m_record;

@@ -124,7 +124,7 @@ void CDlgFrmDelete::OnOK()
 
 // ---- size and time ------------------------------------------------------------------
 
-CDlgUniqSize::CDlgUniqSize(QWidget* parent, const CRmData& data)
+CDlgUniqSize::CDlgUniqSize(QWidget* parent, const CRmData& data, std::function<void()> help)
     : QDialog(parent), m_record(data.m_resizeSettings)
 {
     setWindowTitle("Data Imge&Frame Size");
@@ -187,9 +187,13 @@ CDlgUniqSize::CDlgUniqSize(QWidget* parent, const CRmData& data)
     ok->setDefault(true);
     auto* cancel = Named(new QPushButton("Cancel", this), 2);
     cancel->setGeometry(290, 256, 80, 28);
-    auto* help = Named(new QPushButton("Help", this), 57670);
-    help->setGeometry(380, 256, 80, 28);
-    help->setEnabled(false);
+    auto* helpButton = Named(new QPushButton("Help", this), 57670);
+    helpButton->setGeometry(380, 256, 80, 28);
+    helpButton->setEnabled(bool(help));
+    connect(helpButton, &QPushButton::clicked, this, [help] {
+        if (help)
+            help();
+    });
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -8,6 +8,7 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <functional>
 
 class QCheckBox;
 class QLineEdit;
@@ -59,7 +60,8 @@ private:
 class CDlgUniqSize : public QDialog {
     Q_OBJECT
 public:
-    CDlgUniqSize(QWidget* parent, const CRmData& data);
+    // `help` opens the program's help (the Help button is off without it).
+    CDlgUniqSize(QWidget* parent, const CRmData& data, std::function<void()> help = {});
     RmResizeSettings m_record;
     void OnOK();
 

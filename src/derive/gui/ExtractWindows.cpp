@@ -77,13 +77,6 @@ QPushButton* Button(QWidget* parent, const char* text, const char* id, QRect r)
     return b;
 }
 
-derive::DataListInfo ListOf(const CTarqoDoc& doc)
-{
-    std::vector<const CRmData*> list;
-    for (const auto& d : doc.GetDataList()) list.push_back(d.get());
-    return derive::DescribeDataList(list);
-}
-
 // Steps of the sequence for a window's source; the source becomes current
 // again afterwards.
 void DeriveFor(CTarqoDoc& doc, CRmData& source, const std::string& base,
@@ -92,7 +85,7 @@ void DeriveFor(CTarqoDoc& doc, CRmData& source, const std::string& base,
     std::unique_ptr<CRmData> made;
     {
         dialogs::WaitCursor wait;
-        made = derive::RunDerivation(source, base, ListOf(doc), creator);
+        made = derive::RunDerivation(source, base, derive::DescribeDataList(doc), creator);
     }
     if (made && derive::AddToCanvas(std::move(made)) && doc.IndexOf(&source) >= 0)
         doc.SetCurrentData(&source);
@@ -173,6 +166,39 @@ void CExtractWindowBase::ReleaseReference()
     m_chart = QImage();
 }
 
+void CExtractWindowBase::FitAndSetupReference(bool startAtZero)
+{
+    GetData()->FitZoomToWindow(440, 300);
+    SetupReference(startAtZero);
+}
+
+void CExtractWindowBase::RestoreZoomAndRelease()
+{
+    if (CRmData* d = GetData())
+        d->RestoreZoom();
+    ReleaseReference();
+}
+
+void CExtractWindowBase::RedrawChart()
+{
+    RenderChart();
+    update();
+}
+
+CRmData* CExtractWindowBase::ClearedChart()
+{
+    CRmData* d = GetData();
+    if (!d || m_chart.isNull())
+        return nullptr;
+    m_chart.fill(Qt::white);
+    return d;
+}
+
+void CExtractWindowBase::SendCreate(std::uint32_t message, std::intptr_t w, std::intptr_t l)
+{
+    Doc().Hub().Send(Doc().HubId(), {message, w, l, nullptr});
+}
+
 void CExtractWindowBase::OnGainScroll(int position)
 {
     position = std::clamp(position, 0, 46);
@@ -182,8 +208,7 @@ void CExtractWindowBase::OnGainScroll(int position)
     for (auto& w : m_waves)
         if (w)
             w->Compute(m_settings);
-    RenderChart();
-    update();
+    RedrawChart();
 }
 
 std::int32_t CExtractWindowBase::ImageZoom() const
@@ -256,8 +281,7 @@ void CExtractWindowBase::mouseMoveEvent(QMouseEvent* event)
     w->SetPoint(q);
     m_points[std::size_t(m_dragWave)] = w->GetPoint();
     w->Compute(m_settings);
-    RenderChart();
-    update();
+    RedrawChart();
 }
 
 void CExtractWindowBase::mouseReleaseEvent(QMouseEvent*)
@@ -265,8 +289,7 @@ void CExtractWindowBase::mouseReleaseEvent(QMouseEvent*)
     if (m_dragWave >= 0) {
         m_dragWave = -1;
         AfterPointDrag();
-        RenderChart();
-        update();
+        RedrawChart();
         return;
     }
     Release();
@@ -343,17 +366,14 @@ void CDlgThresBySD::TakeData(CRmData& d)
     m_startFrame = std::min(m_startFrame, m_lastFrame);
     m_endFrame = std::min(m_endFrame, m_lastFrame);
     ShowFrames();
-    d.FitZoomToWindow(440, 300);
-    SetupReference(false);
+    FitAndSetupReference(false);
     ComputeBaseStatistics();
     RenderChart();
 }
 
 void CDlgThresBySD::OnClose()
 {
-    if (CRmData* d = GetData())
-        d->RestoreZoom();
-    ReleaseReference();
+    RestoreZoomAndRelease();
 }
 
 void CDlgThresBySD::ShowFrames()
@@ -403,10 +423,9 @@ void CDlgThresBySD::ComputeBaseStatistics()
 
 void CDlgThresBySD::RenderChart()
 {
-    CRmData* d = GetData();
-    if (!d || m_chart.isNull())
+    CRmData* d = ClearedChart();
+    if (!d)
         return;
-    m_chart.fill(Qt::white);
     QPainter p(&m_chart);
     d->DrawImageAt(p, QPoint(10, 10), 0);
     DrawWaves(p);
@@ -500,8 +519,7 @@ void CDlgThresBySD::Release()
         return;
     m_rangeDrag = false;
     ComputeBaseStatistics();
-    RenderChart();
-    update();
+    RedrawChart();
 }
 
 void CDlgThresBySD::AfterPointDrag()
@@ -524,8 +542,7 @@ void CDlgThresBySD::OnSetUnion()
 {
     if (const auto v = SingleNumber(m_union->text().toStdString())) {
         m_unionValue = *v;
-        RenderChart();
-        update();
+        RedrawChart();
     }
 }
 
@@ -533,20 +550,18 @@ void CDlgThresBySD::OnMode(std::int32_t mode)
 {
     m_mode = mode;
     EnableModeControls();
-    RenderChart();
-    update();
+    RedrawChart();
 }
 
 void CDlgThresBySD::OnK(int selection)
 {
     m_k = std::clamp(selection + 1, 1, 9);
-    RenderChart();
-    update();
+    RedrawChart();
 }
 
 void CDlgThresBySD::OnCreate()
 {
-    Doc().Hub().Send(Doc().HubId(), {WM_THRES_BY_SD_CREATE, 0, 0, nullptr});
+    SendCreate(WM_THRES_BY_SD_CREATE);
     platform::Profile& pr = CTarqoApp::Instance().GetProfile();
     pr.WriteInt("ExtractSD", "StartRange", m_startFrame);
     pr.WriteInt("ExtractSD", "EndRange", m_endFrame);
@@ -614,8 +629,7 @@ void CDlgExtractByIntensity::OnInitDialog()
         const int top = i == 3 ? 16 : 9;
         m_digits[i]->setValue(int(std::clamp<std::int64_t>(top - digits[i], 0, top)));
     }
-    d->FitZoomToWindow(440, 300);
-    SetupReference(true);
+    FitAndSetupReference(true);
     m_settings.real = 1;
     m_settings.mergeOn = 0;
     m_settings.interpolation = 0;
@@ -629,9 +643,7 @@ void CDlgExtractByIntensity::OnInitDialog()
 
 void CDlgExtractByIntensity::OnClose()
 {
-    if (CRmData* d = GetData())
-        d->RestoreZoom();
-    ReleaseReference();
+    RestoreZoomAndRelease();
     m_preview.clear();
 }
 
@@ -659,8 +671,7 @@ void CDlgExtractByIntensity::OnSet()
     if (const auto t = Unsigned(m_thresholdEdit)) {
         m_threshold = *t;
         ComputePreview();
-        RenderChart();
-        update();
+        RedrawChart();
     }
 }
 
@@ -686,16 +697,14 @@ void CDlgExtractByIntensity::OnDigit(std::int32_t place, std::int32_t action,
     m_threshold = std::max<std::int64_t>(0, t + (nd - d) * place);
     m_thresholdEdit->setText(QString::number(m_threshold));
     ComputePreview();
-    RenderChart();
-    update();
+    RedrawChart();
 }
 
 void CDlgExtractByIntensity::RenderChart()
 {
-    CRmData* d = GetData();
-    if (!d || m_chart.isNull())
+    CRmData* d = ClearedChart();
+    if (!d)
         return;
-    m_chart.fill(Qt::white);
     QPainter p(&m_chart);
     d->DrawImageAt(p, QPoint(10, 10), 0);
     if (m_previewed) {
@@ -716,8 +725,7 @@ void CDlgExtractByIntensity::RenderChart()
 
 void CDlgExtractByIntensity::OnCreate()
 {
-    Doc().Hub().Send(Doc().HubId(),
-                     {WM_EXTRACT_BY_INTENSITY_CREATE, std::intptr_t(m_threshold), 0, nullptr});
+    SendCreate(WM_EXTRACT_BY_INTENSITY_CREATE, std::intptr_t(m_threshold));
 }
 
 // ---- remove and extract by region ------------------------------------------------------
@@ -987,8 +995,7 @@ void CDlgRemoveROI::OnClear()
 void CDlgRemoveROI::OnZoom(int selection)
 {
     m_zoom = std::clamp(selection + 1, 1, 4);
-    RenderChart();
-    update();
+    RedrawChart();
 }
 
 void CDlgRemoveROI::OnSavePolygon()
@@ -1107,10 +1114,9 @@ void CDlgRemoveROI::Release()
 
 void CDlgRemoveROI::RenderChart()
 {
-    CRmData* d = GetData();
-    if (!d || m_chart.isNull())
+    CRmData* d = ClearedChart();
+    if (!d)
         return;
-    m_chart.fill(Qt::white);
     QPainter p(&m_chart);
     // The measurement's image at the window's own zoom.
     const QRect natural = d->GetImageRect();
@@ -1158,24 +1164,27 @@ void CDlgRemoveROI::PaintOver(QPainter& p)
     }
 }
 
+bool CDlgRemoveROI::PolygonOpen() const
+{
+    return m_shape.kind == 0 && m_polygonOpen;
+}
+
 void CDlgRemoveROI::OnCreate()
 {
-    if (m_shape.kind == 0 && m_polygonOpen)
-        return;
-    Doc().Hub().Send(Doc().HubId(), {WM_EXTRACT_ROI_CREATE, 0, 0, nullptr});
+    if (!PolygonOpen())
+        SendCreate(WM_EXTRACT_ROI_CREATE);
 }
 
 void CDlgRemoveROI::OnCreateDff()
 {
-    if (m_shape.kind == 0 && m_polygonOpen)
+    if (PolygonOpen())
         return;
     const auto percent = Unsigned(m_percent);
     const auto fmax = Unsigned(m_fmax);
     // Fmax 0 or beyond 16 bits does nothing, like unreadable text.
     if (!percent || !fmax || !derive::IsUsableRoiFmax(*fmax) || *percent > 100000)
         return;
-    Doc().Hub().Send(Doc().HubId(), {WM_EXTRACT_ROI_DFF_CREATE, std::intptr_t(*fmax),
-                                     std::intptr_t(*percent), nullptr});
+    SendCreate(WM_EXTRACT_ROI_DFF_CREATE, std::intptr_t(*fmax), std::intptr_t(*percent));
 }
 
 // ---- the canvas side ---------------------------------------------------------------------
@@ -1184,8 +1193,8 @@ namespace derive {
 
 void OnThresBySdCreate(CTarqoDoc& doc, CDlgThresBySD& w)
 {
-    CRmData* source = w.GetData();
-    if (!w.IsOpen() || !source)
+    CRmData* source = w.OpenSource();
+    if (!source)
         return;
     const std::int32_t mode = w.m_mode, k = w.m_k, s = w.m_startFrame, e = w.m_endFrame;
     const float unionValue = float(w.m_unionValue);
@@ -1198,8 +1207,8 @@ void OnThresBySdCreate(CTarqoDoc& doc, CDlgThresBySD& w)
 
 void OnExtractByIntensityCreate(CTarqoDoc& doc, CDlgExtractByIntensity& w)
 {
-    CRmData* source = w.GetData();
-    if (!w.IsOpen() || !source)
+    CRmData* source = w.OpenSource();
+    if (!source)
         return;
     const std::int64_t t = w.m_threshold;
     w.OnCloseButton();  // closes as its "Cancel" does
@@ -1211,8 +1220,8 @@ void OnExtractByIntensityCreate(CTarqoDoc& doc, CDlgExtractByIntensity& w)
 void OnExtractRoiCreate(CTarqoDoc& doc, CDlgRemoveROI& w, bool dff, std::int32_t fmax,
                         std::int32_t percent)
 {
-    CRmData* source = w.GetData();
-    if (!w.IsOpen() || !source)
+    CRmData* source = w.OpenSource();
+    if (!source)
         return;
     const RmGeometry& g = source->m_geometry;
     // A polygon that cannot be made creates nothing (its message was shown).

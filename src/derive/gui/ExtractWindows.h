@@ -33,6 +33,8 @@ public:
     std::int32_t WaveGain() const { return m_waveGain; }
     const QImage& Chart() const { return m_chart; }
     void OnGainScroll(int position);
+    // The measurement a create message works on: none while the window is closed.
+    CRmData* OpenSource() const { return IsOpen() ? GetData() : nullptr; }
 
 protected:
     CExtractWindowBase(CTarqoDoc& doc, QWidget* parent, std::uint32_t closedMessage,
@@ -42,7 +44,18 @@ protected:
     // The settings copy, reference points and waves of an opening.
     void SetupReference(bool startAtZero);
     void ReleaseReference();
+    // The image fitted to the chart, then SetupReference; at the close the
+    // measurement's zoom back and the reference released.
+    void FitAndSetupReference(bool startAtZero);
+    void RestoreZoomAndRelease();
     virtual void RenderChart() = 0;
+    // RenderChart, then the window repainted.
+    void RedrawChart();
+    // The measurement with the chart cleared to white for RenderChart; null
+    // without a measurement or a chart.
+    CRmData* ClearedChart();
+    // Sends a create message to the canvas.
+    void SendCreate(std::uint32_t message, std::intptr_t w = 0, std::intptr_t l = 0);
     virtual void AfterPointDrag() {}
     // The zoom by which image points turn into ROI points.
     virtual std::int32_t ImageZoom() const;
@@ -187,6 +200,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // A polygon is being drawn (the create buttons wait for it).
+    bool PolygonOpen() const;
     bool DeleteKey(QEvent* event);
     void EnableShapeControls();
     void EnableCreate(bool on);

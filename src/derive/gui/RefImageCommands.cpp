@@ -162,17 +162,6 @@ void CDlgSubstituteBackImage::OnUndo()
 
 namespace derive {
 
-namespace {
-
-DataListInfo ListOf(const CTarqoDoc& doc)
-{
-    std::vector<const CRmData*> list;
-    for (const auto& d : doc.GetDataList()) list.push_back(d.get());
-    return DescribeDataList(list);
-}
-
-}  // namespace
-
 void OnRefImageSubstitute(CTarqoDoc& doc, QWidget* parent)
 {
     CRmData* current = doc.GetCurrentData();
@@ -187,9 +176,9 @@ void OnRefImageSubstitute(CTarqoDoc& doc, QWidget* parent)
         dialogs::WaitCursor wait;
         if (current->IsCroppedCameraSize() && chosen.IsCroppedCameraSize())
             made = SubstituteRefImageWithOffset(*current, chosen, dlg.m_adjustX, dlg.m_adjustY,
-                                                ListOf(doc));
+                                                DescribeDataList(doc));
         else
-            made = SubstituteRefImage(*current, chosen, ListOf(doc));
+            made = SubstituteRefImage(*current, chosen, DescribeDataList(doc));
     }
     if (made)
         AddToCanvas(std::move(made));

@@ -361,6 +361,9 @@ void ExportAreaAvi(CTarqoView& view, const QRect& area)
         }
         return true;
     });
+    // The measurements keep the last movie frame: the canvas shows it.
+    view.RenderCanvas();
+    view.Repaint();
 }
 
 int SaveCanvasImage(CTarqoView& view, const std::string& path, int page)

@@ -30,7 +30,9 @@ void SaveFrameRangeAsData(CTarqoDoc& doc, QWidget* parent);
 // copies the area into the picture (24-bit, the area's size).
 using AreaRenderer = std::function<bool(exporting::ExportFrameImage& picture)>;
 void ExportAreaAvi(CTarqoDoc& doc, QWidget* parent, const QRect& area, const AreaRenderer& renderArea);
-// The same on the canvas view: the area as the view shows it.
+// The same on the canvas view: the area as the view shows it; afterwards the
+// canvas shows the frame every measurement was left at (the last movie frame
+// it has).
 void ExportAreaAvi(CTarqoView& view, const QRect& area);
 
 // "Canvas Image Save As..": the whole canvas (page 0, or a canvas of at most

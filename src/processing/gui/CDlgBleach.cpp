@@ -3,7 +3,6 @@
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
-#include "platform/gui/DialogButton.h"
 #include "processing/PointPickRules.h"
 #include "processing/RemovalDialogRules.h"
 #include "processing/RemovalSteps.h"
@@ -11,34 +10,20 @@
 #include "processing/gui/CDlgDrift2.h"
 #include "processing/gui/CDlgVibration.h"
 #include "processing/gui/CPixelRatioRemove.h"
-#include "view/CTarqoDoc.h"
-#include "view/GainScales.h"
-
-#include <QLabel>
-#include <QLineEdit>
-#include <QMouseEvent>
 #include "processing/gui/PickDialogParts.h"
+#include "view/CTarqoDoc.h"
 
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollBar>
 
 #include <algorithm>
-#include <cmath>
 
-using processing::ScrollCode;
+using pickdialog::Text;
 
 namespace {
 
-using pickdialog::CodeOf;
-using pickdialog::Text;
-using pickdialog::ColorOf;
-
-constexpr int kPictureW = 420, kPictureH = 650;
-
-
-
-QLineEdit* Edit(QWidget* parent, int id, QRect r, bool readOnly)
+QLineEdit* BleachEdit(QWidget* parent, int id, QRect r, bool readOnly)
 {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::number(id));
@@ -47,39 +32,31 @@ QLineEdit* Edit(QWidget* parent, int id, QRect r, bool readOnly)
     return e;
 }
 
-
 }  // namespace
 
 CDlgBleach::CDlgBleach(CRmData* data, QWidget* parent)
-    : CPointPickDialog(data, QSize(kPictureW, kPictureH), QSize(410, 300), parent)
+    : CPointPickDialog(data, "CDlgBleach", "Bleaching Remove", parent)
 {
-    setObjectName("CDlgBleach");
-    setWindowTitle("Bleaching Remove");
-    const int x = kPictureW + 10;
+    const int x = pickdialog::kPictureW + 10;
     Text(this, "(1). Drag a mouse to chose points.", QRect(x, 20, 200, 34));
     Text(this, "Refernce Point", QRect(x + 20, 72, 120, 16));
     Text(this, "Preview Point", QRect(x + 20, 136, 120, 16));
     Text(this, "(2). Drag a mouse, and appoint a position of a start and an end frame.", QRect(x, 170, 200, 50));
     Text(this, "Start", QRect(x, 224, 40, 18));
-    m_startEdit = Edit(this, 1103, QRect(x + 45, 222, 60, 22), true);
+    m_startEdit = BleachEdit(this, 1103, QRect(x + 45, 222, 60, 22), true);
     Text(this, "End", QRect(x, 250, 40, 18));
-    m_endEdit = Edit(this, 1104, QRect(x + 45, 248, 60, 22), true);
+    m_endEdit = BleachEdit(this, 1104, QRect(x + 45, 248, 60, 22), true);
     Text(this, "(3).avarage ", QRect(x, 280, 80, 18));
-    m_halfEdit = Edit(this, 1355, QRect(x + 80, 278, 40, 22), false);
+    m_halfEdit = BleachEdit(this, 1355, QRect(x + 80, 278, 40, 22), false);
     Text(this, "front and back frame.", QRect(x + 125, 280, 120, 18));
     Text(this, "WaveGain", QRect(x, 310, 70, 18));
     MakeWaveGainBar(QRect(x + 10, 330, 18, 160), QRect(x, 495, 50, 22));
     Text(this, "(4).Push [Preview] button to confirm a result.", QRect(x, 525, 200, 34));
     Text(this, "black line:\n  original wave\r\nred line:\n after removal.", QRect(x + 90, 330, 120, 80));
-    QPushButton* preview = dialogs::MakeButton(this, 1237, "Preview", QRect(x, 562, 90, 28));
-    QPushButton* ok = dialogs::MakeButton(this, 1, "Bleaching\r\nRemove", QRect(x, 600, 90, 40));
-    QPushButton* cancel = dialogs::MakeButton(this, 2, "Cancel", QRect(x + 100, 600, 90, 40));
-    ok->setDefault(true);
-    connect(preview, &QPushButton::clicked, this, [this] { OnPreview(); });
-    connect(ok, &QPushButton::clicked, this, [this] { accept(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    MakeActionButtons(QRect(x, 562, 90, 28), "Bleaching\r\nRemove", QRect(x, 600, 90, 40),
+                      QRect(x + 100, 600, 90, 40));
     connect(m_halfEdit, &QLineEdit::textEdited, this, [this](const QString& t) { SetHalfWidthText(t); });
-    setFixedSize(kPictureW + 230, kPictureH);
+    setFixedSize(pickdialog::kPictureW + 230, pickdialog::kPictureH);
 }
 
 CDlgBleach::~CDlgBleach() = default;
@@ -92,10 +69,7 @@ bool CDlgBleach::OnOpen()
     m_preview.assign(std::size_t(std::max(0, d->GetFrameCount())), 0);
     Start();
     SetDisplayWaveGain(WaveGain());
-    if (m_points[4] == QPoint(0, 0))
-        m_points = processing::DefaultRemovalPoints(d->m_geometry.roiWidth, d->m_geometry.roiHeight);
-    for (int i = 0; i < 4; ++i) AddReferenceWave(m_points[std::size_t(i)], 3 + i, QPoint(10, 300));
-    AddReferenceWave(m_points[4], 0, QPoint(10, 500));
+    AddRemovalWaves(m_points);
     const auto w = processing::DefaultBleachWindows(d->m_info.startFrame, d->m_info.endFrame);
     m_start = w.start;
     m_end = w.end;
@@ -110,9 +84,7 @@ bool CDlgBleach::OnOpen()
 
 int CDlgBleach::X(int frame) const
 {
-    const CRmData* d = Data();
-    return processing::FrameAxisX(d->m_info.waveSize, frame, d->m_info.startFrame,
-                                  int(d->m_info.endFrame) - int(d->m_info.startFrame) + 1);
+    return FrameX(frame, true);
 }
 
 void CDlgBleach::SetHalfWidthText(const QString& text)
@@ -140,30 +112,12 @@ void CDlgBleach::OnPreview()
 
 void CDlgBleach::Render()
 {
-    QImage& pic = MutablePicture();
-    QPainter dc(&pic);
-    DrawBaseImage(dc);
-    CRmData* d = Data();
-    if (!d)
+    QPainter dc(&MutablePicture());
+    if (!DrawImageAndWaves(dc, {{300, "Reference Point"}, {500, "PreView Point"}}) || !m_previewDone)
         return;
-    dc.setPen(Qt::black);
-    dc.drawText(10, 300, "Reference Point");
-    dc.drawText(10, 500, "PreView Point");
-    RmInfoBlock& display = MutableDisplay();
-    for (const auto& w : Waves()) w->Draw(dc, 10, 10, display, false, false, 2);
-    if (!m_previewDone)
-        return;
-    const int y0 = d->m_info.unsignedDisplay ? 600 : 550;
-    const int box = d->m_info.waveSize;
-    dc.setPen(Qt::black);
-    dc.drawLine(10, y0, box + 10, y0);
-    dc.setPen(QPen(ColorOf(WAVE_COLORS[1]), 1));
-    QPoint last(10, y0);
-    for (int f = d->m_info.startFrame; f <= d->m_info.endFrame && f < int(m_preview.size()); ++f) {
-        const QPoint next(X(f), y0 - m_preview[std::size_t(f)]);
-        dc.drawLine(last, next);
-        last = next;
-    }
+    const RmInfoBlock& info = Data()->m_info;
+    DrawPreviewCurve(dc, info.unsignedDisplay ? 600 : 550, m_preview, info.startFrame, info.endFrame + 1,
+                     [this](int f) { return X(f); });
 }
 
 void CDlgBleach::DrawLegend(QPainter& dc)
@@ -178,52 +132,31 @@ void CDlgBleach::DrawLegend(QPainter& dc)
         if (h == 0)
             dc.drawLine(X(f), 300, X(f), 400);
     }
-    for (int i = 0; i < 4; ++i) {
-        const QColor c = ColorOf(WAVE_COLORS[std::size_t(3 + i)]);
-        dc.setPen(c);
-        dc.setBrush(c);
-        dc.drawRect(440, 76 + 10 * i, 8, 8);
-    }
-    dc.setPen(QPen(Qt::black, 2));
-    dc.setBrush(Qt::black);
-    dc.drawRect(440, 140, 8, 8);
+    DrawPointLegend(dc, 4);
 }
 
-void CDlgBleach::mousePressEvent(QMouseEvent* event)
+int CDlgBleach::GraphHandleAt(QPoint p)
 {
-    const QPoint p = event->position().toPoint();
-    CRmData* d = Data();
-    if (d && !InImage(p) && event->button() == Qt::LeftButton) {
-        const int W = d->m_info.waveSize;
-        if (p.x() >= 10 && p.x() < W + 10 && p.y() >= 300 && p.y() < 400) {
-            const int h = std::max(m_halfWidth, 2);
-            if (p.x() >= X(m_start - h) && p.x() < X(m_start + h)) {
-                m_dragWindow = 1;
-                return;
-            }
-            if (p.x() >= X(m_end - h) && p.x() < X(m_end + h)) {
-                m_dragWindow = 2;
-                return;
-            }
-        }
+    const int W = Data()->m_info.waveSize;
+    if (p.x() >= 10 && p.x() < W + 10 && p.y() >= 300 && p.y() < 400) {
+        const int h = std::max(m_halfWidth, 2);
+        if (p.x() >= X(m_start - h) && p.x() < X(m_start + h))
+            return 1;
+        if (p.x() >= X(m_end - h) && p.x() < X(m_end + h))
+            return 2;
     }
-    CPointPickDialog::mousePressEvent(event);
+    return 0;
 }
 
-void CDlgBleach::mouseMoveEvent(QMouseEvent* event)
+void CDlgBleach::OnGraphDrag(int handle, QPoint p)
 {
     CRmData* d = Data();
-    if (!m_dragWindow || !d) {
-        CPointPickDialog::mouseMoveEvent(event);
-        return;
-    }
-    const QPoint p = event->position().toPoint();
     const int W = d->m_info.waveSize;
     if (p.x() < 10 || p.x() >= W + 10 || p.y() < 300 || p.y() >= 400 || W <= 0)
         return;
     const int s = d->m_info.startFrame, e = d->m_info.endFrame, h = m_halfWidth;
     const int f = s + int((static_cast<long long>(e + 1 - s) * (p.x() - 10) * 100) / (static_cast<long long>(W) * 100));
-    if (m_dragWindow == 1) {
+    if (handle == 1) {
         m_start = f - h < s ? s + h : f;
         m_startEdit->setText(QString::number(m_start));
     } else {
@@ -231,12 +164,6 @@ void CDlgBleach::mouseMoveEvent(QMouseEvent* event)
         m_endEdit->setText(QString::number(m_end));
     }
     update();
-}
-
-void CDlgBleach::mouseReleaseEvent(QMouseEvent* event)
-{
-    m_dragWindow = 0;
-    CPointPickDialog::mouseReleaseEvent(event);
 }
 
 void CDlgBleach::accept()
@@ -249,7 +176,7 @@ void CDlgBleach::accept()
             return;
         }
     }
-    for (std::size_t i = 0; i < Waves().size() && i < m_points.size(); ++i) m_points[i] = Waves()[i]->GetPoint();
+    TakeWavePoints(m_points);
     CPointPickDialog::accept();
 }
 
@@ -257,8 +184,7 @@ int RemoveBleachingWithDialog(CRmData& data, std::string& text, const std::funct
 {
     CDlgBleach dialog(&data);
     dialog.m_points = data.m_referencePoints;
-    const int result = run ? run(dialog) : dialog.exec();
-    if (result != QDialog::Accepted)
+    if (RunPickDialog(dialog, run) != QDialog::Accepted)
         return 0;
     data.m_referencePoints = dialog.m_points;
     if (!processing::RemoveBleaching(data, dialog.m_start, dialog.m_end, dialog.m_halfWidth))

@@ -24,7 +24,7 @@ public:
     explicit CDlgBleach(CRmData* data, QWidget* parent = nullptr);
     ~CDlgBleach() override;
 
-    void OnPreview();
+    void OnPreview() override;
     void SetHalfWidthText(const QString& text);
     // OK: keeps the points; windows the removal would refuse keep the
     // dialog open with the message.
@@ -39,15 +39,14 @@ protected:
     bool OnOpen() override;
     void Render() override;
     void DrawLegend(QPainter& dc) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    // The start and end windows on the reference graph (1 and 2).
+    int GraphHandleAt(QPoint p) override;
+    void OnGraphDrag(int handle, QPoint p) override;
 
 private:
     int X(int frame) const;
 
     std::vector<std::int32_t> m_preview;
-    int m_dragWindow = 0;  // 1 start, 2 end
     QLineEdit* m_startEdit = nullptr;
     QLineEdit* m_endEdit = nullptr;
     QLineEdit* m_halfEdit = nullptr;

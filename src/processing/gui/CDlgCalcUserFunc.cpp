@@ -19,12 +19,9 @@
 
 #include <cmath>
 
-using pickdialog::CodeOf;
 using pickdialog::Text;
 
 namespace {
-
-constexpr int kPictureW = 420, kPictureH = 650;
 
 QString CoefficientText(double v)
 {
@@ -34,11 +31,9 @@ QString CoefficientText(double v)
 }  // namespace
 
 CDlgCalcUserFunc::CDlgCalcUserFunc(CRmData* data, QWidget* parent)
-    : CPointPickDialog(data, QSize(kPictureW, kPictureH), QSize(410, 300), parent)
+    : CPointPickDialog(data, "CDlgCalcUserFunc", "Calculation of User Function", parent)
 {
-    setObjectName("CDlgCalcUserFunc");
-    setWindowTitle("Calculation of User Function");
-    const int x = kPictureW + 20;
+    const int x = pickdialog::kPictureW + 20;
     Text(this, "(1)  Create User Function.", QRect(x, 10, 330, 18));
     Text(this, " F(t) = ( a*F(t-3) + b*F(t-2) + c*F(t-1) + d*F(t) + e*F(t+1) + g*F(t+2) + h*F(t+3) ) / k ",
          QRect(x, 30, 330, 36));
@@ -66,7 +61,7 @@ CDlgCalcUserFunc::CDlgCalcUserFunc(CRmData* data, QWidget* parent)
     connect(preview, &QPushButton::clicked, this, [this] { OnPreview(); });
     connect(ok, &QPushButton::clicked, this, [this] { OnOk(); });
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
-    setFixedSize(kPictureW + 360, kPictureH);
+    setFixedSize(pickdialog::kPictureW + 360, pickdialog::kPictureH);
 }
 
 CDlgCalcUserFunc::~CDlgCalcUserFunc() = default;
@@ -151,24 +146,17 @@ void CDlgCalcUserFunc::OnOk()
 {
     if (!OnParamSet())
         return;
-    for (std::size_t i = 0; i < 2 && i < Waves().size(); ++i) m_points[i] = Waves()[i]->GetPoint();
+    TakeWavePoints(m_points);
     accept();
 }
 
 void CDlgCalcUserFunc::Render()
 {
-    QImage& pic = MutablePicture();
-    QPainter dc(&pic);
-    DrawBaseImage(dc);
+    QPainter dc(&MutablePicture());
+    if (!DrawImageAndWaves(dc, {{300 + 12, "Reference Point(Raw data)"}}) || !m_previewDone)
+        return;
     CRmData* d = Data();
-    if (!d)
-        return;
-    dc.setPen(Qt::black);
-    dc.drawText(10, 300 + 12, "Reference Point(Raw data)");
-    RmInfoBlock& display = MutableDisplay();
-    for (const auto& w : Waves()) w->Draw(dc, 10, 10, display, false, false, 2);
-    if (!m_previewDone)
-        return;
+    const RmInfoBlock& display = Display();
     const int s = d->m_info.startFrame, e = d->m_info.endFrame;
     const int box = d->m_info.waveSize;
     const double gain = display.inverse ? double(WaveGain()) : -double(WaveGain());
@@ -199,7 +187,7 @@ void CDlgCalcUserFunc::DrawLegend(QPainter& dc)
         const QColor c = pickdialog::ColorOf(WAVE_COLORS[std::size_t(3 + i)]);
         dc.setPen(c);
         dc.setBrush(c);
-        dc.drawRect(kPictureW + 10, 101 + 10 * i, 8, 8);
+        dc.drawRect(pickdialog::kPictureW + 10, 101 + 10 * i, 8, 8);
     }
 }
 

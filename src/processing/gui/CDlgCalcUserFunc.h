@@ -29,7 +29,7 @@ public:
     // Reads the eight edits; false after its message (the coefficients read
     // before the bad one keep their new values).
     bool OnParamSet();
-    void OnPreview();
+    void OnPreview() override;
     // OK: "Param Set", then the window ends only when it showed no message.
     void OnOk();
     QString FormulaText() const;

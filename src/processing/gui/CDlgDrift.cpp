@@ -18,34 +18,26 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSignalBlocker>
 
 #include <algorithm>
 #include <cmath>
 
-using pickdialog::CodeOf;
-using pickdialog::ColorOf;
 using pickdialog::Text;
 
 namespace {
 
-constexpr int kPictureW = 420, kPictureH = 650;
 const char* const kNoBackground = "Error: the mean reference background is 0; the background ratio cannot be used!";
 const char* const kShortExp = "Error: the exponential drift estimate needs at least 6 frames!";
 
 }  // namespace
 
 CDlgDrift::CDlgDrift(CRmData* data, QWidget* parent)
-    : CPointPickDialog(data, QSize(kPictureW, kPictureH), QSize(410, 300), parent)
+    : CPointPickDialog(data, "CDlgDrift", "Drift Remove", parent)
 {
-    setObjectName("CDlgDrift");
-    setWindowTitle("Drift Remove");
-    const int x = kPictureW + 30;
+    const int x = pickdialog::kPictureW + 30;
     Text(this, "(1). Drag a mouse to chose points.", QRect(x, 20, 200, 34));
     Text(this, "(2).Select dimension of drift line.", QRect(x, 160, 200, 34));
     m_dimLabel = Text(this, "Dim", QRect(x, 198, 30, 20), "1433");
@@ -70,13 +62,8 @@ CDlgDrift::CDlgDrift(CRmData* data, QWidget* parent)
     Text(this, "(4).Push [Preview] button to confirm a result.", QRect(x + 60, 392, 150, 50));
     Text(this, "black line:\n  original wave\nred line:\n after removal", QRect(x + 60, 446, 150, 70));
     m_backText = Text(this, " ", QRect(x, 532, 210, 20), "1417");
-    QPushButton* preview = dialogs::MakeButton(this, 1237, "Preview", QRect(x, 560, 90, 28));
-    m_ok = dialogs::MakeButton(this, 1, "Drift OK", QRect(x, 600, 90, 28));
-    QPushButton* cancel = dialogs::MakeButton(this, 2, "Cancel", QRect(x + 100, 600, 90, 28));
-    m_ok->setDefault(true);
-    connect(preview, &QPushButton::clicked, this, [this] { OnPreview(); });
-    connect(m_ok, &QPushButton::clicked, this, [this] { accept(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    m_ok = MakeActionButtons(QRect(x, 560, 90, 28), "Drift OK", QRect(x, 600, 90, 28),
+                             QRect(x + 100, 600, 90, 28));
     connect(m_degreeBox, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!Opened() || index < 0)
             return;
@@ -92,7 +79,7 @@ CDlgDrift::CDlgDrift(CRmData* data, QWidget* parent)
         Render();
         update();
     });
-    setFixedSize(kPictureW + 250, kPictureH);
+    setFixedSize(pickdialog::kPictureW + 250, pickdialog::kPictureH);
 }
 
 CDlgDrift::~CDlgDrift() = default;
@@ -123,17 +110,13 @@ bool CDlgDrift::OnOpen()
     m_fitting->setChecked(false);
     m_dragNote->setEnabled(false);
     UpdateRatioNote();
-    m_drag = 0;
     if (!d || !d->m_frames)
         return true;
     Start();
     SetDisplayWaveGain(WaveGain());
-    if (m_points[4] == QPoint(0, 0))
-        m_points = processing::DefaultRemovalPoints(d->m_geometry.roiWidth, d->m_geometry.roiHeight);
-    for (int i = 0; i < 4; ++i) AddReferenceWave(m_points[std::size_t(i)], 3 + i, QPoint(10, 300));
+    AddRemovalWaves(m_points);
     AverageReferenceWaves();
     FitLine();
-    AddReferenceWave(m_points[4], 0, QPoint(10, 500));
     m_previewDone = false;
     Render();
     return true;
@@ -177,7 +160,7 @@ void CDlgDrift::FitExponential()
 void CDlgDrift::ShowTimeConstant()
 {
     const double t = Data() ? double(Data()->m_geometry.samplingTime) : 1.0;
-    m_tcText->setText(QString::fromStdString(text::FormatC("Tcnst=%.2fms\r\nA =%f", double(m_tau) * t, m_rate)));
+    m_tcText->setText(pickdialog::TimeConstantText(double(m_tau) * t, m_rate));
 }
 
 void CDlgDrift::UpdateRatioNote()
@@ -241,11 +224,7 @@ void CDlgDrift::OnPreview()
     in.window = m_baseline;
     in.rate = m_rate;
     in.amplitude = m_amplitude;
-    const QPoint p = Waves()[4]->GetPoint();
-    const RmGeometry& g = d->m_geometry;
-    in.background = d->m_background
-                        ? d->m_background[std::size_t(g.roiY + p.y()) * std::size_t(g.width) + std::size_t(g.roiX + p.x())]
-                        : 0;
+    in.background = BackgroundAt(Waves()[4]->GetPoint());
     in.meanBackground = m_meanBackground;
     const processing::DriftPreviewResult r = processing::DriftPreview(in);
     m_preview = r.values;
@@ -281,7 +260,7 @@ void CDlgDrift::accept()
             return;
         }
     }
-    for (std::size_t i = 0; i < Waves().size() && i < m_points.size(); ++i) m_points[i] = Waves()[i]->GetPoint();
+    TakeWavePoints(m_points);
     if (!Fitting())
         m_baseline = 0;
     CPointPickDialog::accept();
@@ -289,53 +268,29 @@ void CDlgDrift::accept()
 
 int CDlgDrift::X(int frame) const
 {
-    const CRmData* d = Data();
-    return processing::FrameAxisX(d->m_info.waveSize, frame, d->m_info.startFrame,
-                                  int(d->m_info.endFrame) - int(d->m_info.startFrame));
-}
-
-int CDlgDrift::MouseX(int frame) const
-{
-    const CRmData* d = Data();
-    return processing::FrameAxisX(d->m_info.waveSize, frame, d->m_info.startFrame,
-                                  int(d->m_info.endFrame) - int(d->m_info.startFrame) + 1);
-}
-
-int CDlgDrift::FrameAt(int x) const
-{
-    const CRmData* d = Data();
-    return processing::FrameAtAxisX(d->m_info.waveSize, x, d->m_info.startFrame, d->m_info.endFrame);
+    return FrameX(frame, false);
 }
 
 void CDlgDrift::Render()
 {
-    QImage& pic = MutablePicture();
-    QPainter dc(&pic);
-    DrawBaseImage(dc);
-    CRmData* d = Data();
-    if (!d)
+    QPainter dc(&MutablePicture());
+    if (!DrawImageAndWaves(dc, {{300, "Reference Point"}}))
         return;
-    const int s = d->m_info.startFrame, e = d->m_info.endFrame, W = d->m_info.waveSize;
-    const int y0 = d->m_info.unsignedDisplay ? 500 : 450, y1 = y0 + 100;
-    dc.setPen(Qt::black);
-    dc.drawText(10, 300, "Reference Point");
-    RmInfoBlock& display = MutableDisplay();
-    for (const auto& w : Waves()) w->Draw(dc, 10, 10, display, false, false, 2);
+    const RmInfoBlock& info = Data()->m_info;
+    const int s = info.startFrame, e = info.endFrame, W = info.waveSize;
+    const int y0 = info.unsignedDisplay ? 500 : 450, y1 = y0 + 100;
     dc.setPen(Qt::black);
     dc.drawText(10, 400, "Average Vibration & Drift Line(pink)");
     dc.drawLine(10, y0, W + 10, y0);
     // A one-frame display range (e = s) has no graph (FrameAxisX guards the axis).
     auto curve = [&](const std::vector<std::int32_t>& values, int base, QPen pen) {
         dc.setPen(pen);
-        QPoint last(10, base);
-        for (int f = s; f < e && f < int(values.size()); ++f) {
-            const QPoint next(X(f), base - values[std::size_t(f)]);
-            dc.drawLine(last, next);
-            last = next;
-        }
+        pickdialog::DrawFrameCurve(dc, QPoint(10, base), s, std::min(e, int(values.size())),
+                                   [this](int f) { return X(f); },
+                                   [&values](int f) { return values[std::size_t(f)]; });
     };
     const QColor magenta(255, 0, 255);
-    curve(m_average, y0, QPen(ColorOf(WAVE_COLORS[2]), 1));
+    curve(m_average, y0, QPen(pickdialog::ColorOf(WAVE_COLORS[2]), 1));
     curve(m_line, y0, QPen(magenta, 1));
     if (m_exponential) {
         dc.setPen(QPen(magenta, 1, Qt::DotLine));
@@ -345,15 +300,11 @@ void CDlgDrift::Render()
         dc.drawLine(X(m_tau), y0 + 50, X(m_tau), y0 - 100);
     }
     curve(m_line, y1, QPen(magenta, 1));
-    if (Waves().size() >= 5) {
-        const QPoint p = Waves()[4]->GetPoint();
-        dc.setPen(Qt::black);
-        dc.drawText(10, 500, QString::asprintf("PreView Point(%d,%d)", p.x(), p.y()));
-    }
+    DrawPreviewPointLabel(dc);
     if (m_previewDone) {
         dc.setPen(Qt::black);
         dc.drawLine(10, y1, W + 10, y1);
-        curve(m_preview, y1, QPen(ColorOf(WAVE_COLORS[1]), 1));
+        curve(m_preview, y1, QPen(pickdialog::ColorOf(WAVE_COLORS[1]), 1));
         if (!m_exponential && Fitting()) {
             dc.setPen(Qt::black);
             dc.drawLine(10, 550, W + 10, 550);
@@ -367,80 +318,41 @@ void CDlgDrift::Render()
             curve(c, 550, QPen(magenta, 1, Qt::DotLine));
         }
     }
-    if (Fitting()) {
-        int V = m_baseline;
-        if (V > e)
-            V = e - 11;
-        dc.setPen(QPen(QColor(0, 0, 255), 1, Qt::DotLine));
-        dc.setBrush(Qt::NoBrush);
-        dc.drawRect(QRect(QPoint(X(V), 500), QPoint(std::max(X(V + 10), X(V) + 2), 600)));
-    }
+    if (Fitting())
+        DrawBaselineWindow(dc, m_baseline);
 }
 
 void CDlgDrift::DrawLegend(QPainter& dc)
 {
-    for (int i = 0; i < 4; ++i) {
-        const QColor c = ColorOf(WAVE_COLORS[std::size_t(3 + i)]);
-        dc.setPen(c);
-        dc.setBrush(c);
-        dc.drawRect(kPictureW + 20, 76 + 10 * i, 8, 8);
-    }
-    dc.setPen(QPen(Qt::black, 2));
-    dc.setBrush(Qt::black);
-    dc.drawRect(kPictureW + 20, 140, 8, 8);
+    DrawPointLegend(dc, 4);
 }
 
-void CDlgDrift::mousePressEvent(QMouseEvent* event)
+int CDlgDrift::GraphHandleAt(QPoint p)
 {
-    const QPoint p = event->position().toPoint();
-    if (Data() && !InImage(p) && event->button() == Qt::LeftButton) {
-        const int xv = MouseX(m_baseline);
-        if (Fitting() && p.x() >= xv - 10 && p.x() < xv + 10 && p.y() >= 500 && p.y() < 600) {
-            m_drag = 1;
-            return;
-        }
-        const int xt = MouseX(m_tau);
-        if (m_exponential && p.x() >= xt - 10 && p.x() < xt + 10 && p.y() >= 350 && p.y() < 500) {
-            m_drag = 2;
-            return;
-        }
-    }
-    CPointPickDialog::mousePressEvent(event);
+    // The handles are hit on the axis that counts the end frame.
+    const int xv = FrameX(m_baseline, true);
+    if (Fitting() && p.x() >= xv - 10 && p.x() < xv + 10 && p.y() >= 500 && p.y() < 600)
+        return 1;
+    const int xt = FrameX(m_tau, true);
+    if (m_exponential && p.x() >= xt - 10 && p.x() < xt + 10 && p.y() >= 350 && p.y() < 500)
+        return 2;
+    return 0;
 }
 
-void CDlgDrift::mouseMoveEvent(QMouseEvent* event)
+void CDlgDrift::OnGraphDrag(int handle, QPoint p)
 {
-    CRmData* d = Data();
-    if (!m_drag || !d) {
-        CPointPickDialog::mouseMoveEvent(event);
-        return;
-    }
-    const QPoint p = event->position().toPoint();
-    const int n = d->GetFrameCount();
-    if (m_drag == 1) {
-        if (p.x() < 10 || p.x() >= d->m_info.waveSize + 10 || p.y() < 500 || p.y() >= 600)
+    if (handle == 1) {
+        if (!DragBaseline(p, m_baseline))
             return;
-        m_baseline = std::min(FrameAt(p.x()), int(d->m_info.endFrame) - 9);
     } else {
-        if (p.x() < 10 || p.x() >= 410 || p.y() < 350 || p.y() >= 500)
+        if (!DragTimeLine(p, m_tau))
             return;
-        m_tau = FrameAt(p.x());
-        if (m_tau < 1)
-            m_tau = 1;
-        else if (m_tau >= n - 1)
-            m_tau = std::max(1, n - 1);
         m_rate = 1.0 / double(m_tau);
-        m_line = processing::DriftExpLine(n, m_amplitude, m_rate);
+        m_line = processing::DriftExpLine(Data()->GetFrameCount(), m_amplitude, m_rate);
         ShowTimeConstant();
     }
     Render();
     update();
-}
-
-void CDlgDrift::mouseReleaseEvent(QMouseEvent* event)
-{
-    m_drag = 0;
-    CPointPickDialog::mouseReleaseEvent(event);
 }
 
 int RemoveDriftWithDialog(CRmData& data, double& p1, double& p2, const std::function<int(CDlgDrift&)>& run)
@@ -449,8 +361,7 @@ int RemoveDriftWithDialog(CRmData& data, double& p1, double& p2, const std::func
     dialog.m_points = data.m_referencePoints;
     dialog.m_baseline = data.m_baselineFrame;
     dialog.m_exponential = data.m_driftMethod != 0 ? 1 : 0;
-    const int result = run ? run(dialog) : dialog.exec();
-    if (result != QDialog::Accepted)
+    if (RunPickDialog(dialog, run) != QDialog::Accepted)
         return -1;
     data.m_referencePoints = dialog.m_points;
     data.m_baselineFrame = dialog.m_baseline;

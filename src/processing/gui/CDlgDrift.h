@@ -44,7 +44,7 @@ public:
     void AverageReferenceWaves();
     // The line of the current mode (the polynomial keeping its coefficients).
     void FitLine();
-    void OnPreview();
+    void OnPreview() override;
     void accept() override;
 
     bool Fitting() const;
@@ -60,14 +60,13 @@ protected:
     void Render() override;
     void DrawLegend(QPainter& dc) override;
     void OnPointMoved(int index) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    // The baseline window when fitting (1) and the time line of the
+    // exponential line (2).
+    int GraphHandleAt(QPoint p) override;
+    void OnGraphDrag(int handle, QPoint p) override;
 
 private:
     int X(int frame) const;       // graph axis over start .. end - 1
-    int MouseX(int frame) const;  // the mouse's axis over start .. end
-    int FrameAt(int x) const;
     int Sign() const;
     void FitExponential();
     void ShowTimeConstant();
@@ -77,7 +76,6 @@ private:
     std::vector<std::int32_t> m_average, m_line, m_preview, m_scaled;
     std::int32_t m_previewAmplitude = 0;
     std::int32_t m_previewBackground = 0;
-    int m_drag = 0;  // 1 window, 2 time constant
     bool m_previewDone = false;
     QComboBox* m_degreeBox = nullptr;
     QLabel* m_dimLabel = nullptr;

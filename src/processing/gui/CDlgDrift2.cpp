@@ -8,14 +8,11 @@
 #include "processing/PointPickRules.h"
 #include "processing/RemovalDialogRules.h"
 #include "processing/RemovalSteps.h"
-#include "view/GainScales.h"
+#include "processing/gui/PickDialogParts.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include "processing/gui/PickDialogParts.h"
-
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -24,26 +21,12 @@
 #include <cmath>
 
 using processing::ScrollCode;
-
-namespace {
-
-using pickdialog::CodeOf;
 using pickdialog::Text;
-using pickdialog::ColorOf;
-
-constexpr int kPictureW = 420, kPictureH = 650;
-
-
-
-
-}  // namespace
 
 CDlgDrift2::CDlgDrift2(CRmData* data, QWidget* parent)
-    : CPointPickDialog(data, QSize(kPictureW, kPictureH), QSize(410, 300), parent)
+    : CPointPickDialog(data, "CDlgDrift2", "Drift Remove2", parent)
 {
-    setObjectName("CDlgDrift2");
-    setWindowTitle("Drift Remove2");
-    const int x = kPictureW + 10;
+    const int x = pickdialog::kPictureW + 10;
     Text(this, "(1). Drag a mouse to chose points.", QRect(x, 20, 200, 34));
     Text(this, "F(t)= K*(1-1/exp(At) )", QRect(x, 160, 200, 18));
     Text(this, "(2).Create drift line.\nDrag a max line\n&& time line", QRect(x, 180, 200, 50));
@@ -63,20 +46,14 @@ CDlgDrift2::CDlgDrift2(CRmData* data, QWidget* parent)
     Text(this, "use the ratio of background intensity.", QRect(x + 20, 342, 150, 34), "1437");
     Text(this, "WaveGain", QRect(x, 380, 70, 18));
     MakeWaveGainBar(QRect(x + 10, 400, 18, 120), QRect(x, 525, 50, 22));
-    QPushButton* preview = dialogs::MakeButton(this, 1237, "Preview", QRect(x, 560, 90, 28));
-    QPushButton* ok = dialogs::MakeButton(this, 1, "Drift OK", QRect(x, 600, 90, 28));
-    QPushButton* cancel = dialogs::MakeButton(this, 2, "Cancel", QRect(x + 100, 600, 90, 28));
-    ok->setDefault(true);
-    connect(preview, &QPushButton::clicked, this, [this] { OnPreview(); });
-    connect(ok, &QPushButton::clicked, this, [this] { accept(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    MakeActionButtons(QRect(x, 560, 90, 28), "Drift OK", QRect(x, 600, 90, 28), QRect(x + 100, 600, 90, 28));
     connect(set, &QPushButton::clicked, this, [this] { OnSet(); });
     connect(m_fitting, &QCheckBox::clicked, this, [this] {
         Render();
         update();
     });
     connect(m_dBar, &QAbstractSlider::actionTriggered, this, &CDlgDrift2::OnDScroll);
-    setFixedSize(kPictureW + 230, kPictureH);
+    setFixedSize(pickdialog::kPictureW + 230, pickdialog::kPictureH);
 }
 
 CDlgDrift2::~CDlgDrift2() = default;
@@ -102,10 +79,7 @@ bool CDlgDrift2::OnOpen()
     m_preview.assign(n, 0);
     Start();
     SetDisplayWaveGain(WaveGain());
-    if (m_points[4] == QPoint(0, 0))
-        m_points = processing::DefaultRemovalPoints(d->m_geometry.roiWidth, d->m_geometry.roiHeight);
-    for (int i = 0; i < 4; ++i) AddReferenceWave(m_points[std::size_t(i)], 3 + i, QPoint(10, 300));
-    AddReferenceWave(m_points[4], 0, QPoint(10, 500));
+    AddRemovalWaves(m_points);
     AverageReferenceWaves();
     FitModel();
     m_previewDone = false;
@@ -165,8 +139,7 @@ void CDlgDrift2::ComputeModelLine()
 void CDlgDrift2::ShowTimeConstant()
 {
     const double t = Data() ? double(Data()->m_geometry.samplingTime) : 1.0;
-    m_tcText->setText(QString::fromStdString(
-        text::FormatC("Tcnst=%.2fms\r\nA =%f", double(m_tau) * t, 1.0 / double(std::max(1, m_tau)))));
+    m_tcText->setText(pickdialog::TimeConstantText(double(m_tau) * t, 1.0 / double(std::max(1, m_tau))));
 }
 
 void CDlgDrift2::OnPointMoved(int index)
@@ -195,11 +168,7 @@ void CDlgDrift2::OnPreview()
     } else {
         if (m_meanBackground == 0)
             return;
-        const QPoint p = Waves()[4]->GetPoint();
-        const RmGeometry& g = d->m_geometry;
-        const double b = d->m_background
-                             ? d->m_background[std::size_t(g.roiY + p.y()) * std::size_t(g.width) + std::size_t(g.roiX + p.x())]
-                             : 0;
+        const double b = BackgroundAt(Waves()[4]->GetPoint());
         amplitude = b * m_K / m_meanBackground;
     }
     for (int i = 0; i < n; ++i) m_preview[std::size_t(i)] -= m_model[std::size_t(i)] * amplitude / m_K;
@@ -226,7 +195,7 @@ void CDlgDrift2::OnSet()
 void CDlgDrift2::OnDScroll(int action)
 {
     int pos = processing::Drift2DPosition(m_D);
-    switch (CodeOf(action)) {
+    switch (pickdialog::CodeOf(action)) {
         case ScrollCode::LineUp: if (pos > 1) --pos; break;
         case ScrollCode::LineDown: if (pos <= 19) ++pos; break;
         case ScrollCode::PageUp: if (pos > 11) pos -= 10; break;
@@ -245,128 +214,76 @@ void CDlgDrift2::OnDScroll(int action)
 
 int CDlgDrift2::X(int frame) const
 {
-    const CRmData* d = Data();
-    return processing::FrameAxisX(d->m_info.waveSize, frame, d->m_info.startFrame,
-                                  int(d->m_info.endFrame) - int(d->m_info.startFrame));
-}
-
-int CDlgDrift2::FrameAt(int x) const
-{
-    const CRmData* d = Data();
-    return processing::FrameAtAxisX(d->m_info.waveSize, x, d->m_info.startFrame, d->m_info.endFrame);
+    return FrameX(frame, false);
 }
 
 void CDlgDrift2::Render()
 {
-    QImage& pic = MutablePicture();
-    QPainter dc(&pic);
-    DrawBaseImage(dc);
-    CRmData* d = Data();
-    if (!d)
+    QPainter dc(&MutablePicture());
+    if (!DrawImageAndWaves(dc, {{300, "Reference Point"}}))
         return;
-    const int s = d->m_info.startFrame, e = d->m_info.endFrame, W = d->m_info.waveSize;
-    const int y0 = d->m_info.unsignedDisplay ? 500 : 450, y1 = y0 + 100;
+    const RmInfoBlock& info = Data()->m_info;
+    const int s = info.startFrame, e = info.endFrame, W = info.waveSize;
+    const int y0 = info.unsignedDisplay ? 500 : 450, y1 = y0 + 100;
     const bool inv = Display().inverse != 0;
-    dc.setPen(Qt::black);
-    dc.drawText(10, 300, "Reference Point");
-    RmInfoBlock& display = MutableDisplay();
-    for (const auto& w : Waves()) w->Draw(dc, 10, 10, display, false, false, 2);
     dc.setPen(Qt::black);
     dc.drawText(10, 400, "Average Vibration & Drift Line(pink)");
     dc.drawLine(10, y0, W + 10, y0);
     auto curve = [&](const std::vector<double>& values, int base, QPen pen) {
         dc.setPen(pen);
-        QPoint last(10, base);
-        for (int f = s; f < e && f < int(values.size()); ++f) {
-            const QPoint next(X(f), base - processing::DisplayValue(values[std::size_t(f)], inv, WaveGain()));
-            dc.drawLine(last, next);
-            last = next;
-        }
+        pickdialog::DrawFrameCurve(dc, QPoint(10, base), s, std::min(e, int(values.size())),
+                                   [this](int f) { return X(f); }, [&](int f) {
+                                       return processing::DisplayValue(values[std::size_t(f)], inv, WaveGain());
+                                   });
     };
     const QColor magenta(255, 0, 255);
-    curve(m_average, y0, QPen(ColorOf(WAVE_COLORS[2]), 1));
+    curve(m_average, y0, QPen(pickdialog::ColorOf(WAVE_COLORS[2]), 1));
     curve(m_model, y0, QPen(magenta, 1));
     dc.setPen(QPen(magenta, 1, Qt::DotLine));
     const int yK = y0 - processing::DisplayValue(m_K, inv, WaveGain());
     dc.drawLine(10, yK, 410, yK);
     dc.drawLine(X(m_tau), y0 + 50, X(m_tau), y0 - 100);
     curve(m_model, y1, QPen(magenta, 1));
-    if (Waves().size() >= 5) {
-        const QPoint p = Waves()[4]->GetPoint();
-        dc.setPen(Qt::black);
-        dc.drawText(10, 500, QString::asprintf("PreView Point(%d,%d)", p.x(), p.y()));
-    }
+    DrawPreviewPointLabel(dc);
     if (m_previewDone) {
         dc.setPen(Qt::black);
         dc.drawLine(10, y1, W + 10, y1);
-        curve(m_preview, y1, QPen(ColorOf(WAVE_COLORS[1]), 1));
+        curve(m_preview, y1, QPen(pickdialog::ColorOf(WAVE_COLORS[1]), 1));
     }
-    if (Fitting()) {
-        int V = m_baseline;
-        if (V > e)
-            V = e - 11;
-        dc.setPen(QPen(QColor(0, 0, 255), 1, Qt::DotLine));
-        dc.setBrush(Qt::NoBrush);
-        dc.drawRect(QRect(QPoint(X(V), 500), QPoint(std::max(X(V + 10), X(V) + 2), 600)));
-    }
+    if (Fitting())
+        DrawBaselineWindow(dc, m_baseline);
 }
 
-void CDlgDrift2::mousePressEvent(QMouseEvent* event)
+int CDlgDrift2::GraphHandleAt(QPoint p)
 {
-    const QPoint p = event->position().toPoint();
-    if (Data() && !InImage(p) && event->button() == Qt::LeftButton) {
-        const int yK = 450 - processing::DisplayValue(m_K, Display().inverse != 0, WaveGain());
-        if (p.x() >= X(m_tau) - 10 && p.x() < X(m_tau) + 10 && p.y() >= 400 && p.y() < 500) {
-            m_drag = 1;
-            return;
-        }
-        if (p.x() >= 10 && p.x() < 410 && p.y() >= yK - 10 && p.y() < yK + 10) {
-            m_drag = 2;
-            return;
-        }
-        if (Fitting() && p.x() >= X(m_baseline) - 10 && p.x() < X(m_baseline) + 10 && p.y() >= 500 && p.y() < 600) {
-            m_drag = 3;
-            return;
-        }
-    }
-    CPointPickDialog::mousePressEvent(event);
+    const int yK = 450 - processing::DisplayValue(m_K, Display().inverse != 0, WaveGain());
+    if (p.x() >= X(m_tau) - 10 && p.x() < X(m_tau) + 10 && p.y() >= 400 && p.y() < 500)
+        return 1;
+    if (p.x() >= 10 && p.x() < 410 && p.y() >= yK - 10 && p.y() < yK + 10)
+        return 2;
+    if (Fitting() && p.x() >= X(m_baseline) - 10 && p.x() < X(m_baseline) + 10 && p.y() >= 500 && p.y() < 600)
+        return 3;
+    return 0;
 }
 
-void CDlgDrift2::mouseMoveEvent(QMouseEvent* event)
+void CDlgDrift2::OnGraphDrag(int handle, QPoint p)
 {
-    CRmData* d = Data();
-    if (!m_drag || !d) {
-        CPointPickDialog::mouseMoveEvent(event);
-        return;
-    }
-    const QPoint p = event->position().toPoint();
-    const int n = d->GetFrameCount();
-    if (m_drag == 1 || m_drag == 2) {
-        if (p.x() < 10 || p.x() >= 410 || p.y() < 350 || p.y() >= 500)
+    if (handle == 3) {
+        if (!DragBaseline(p, m_baseline))
             return;
-        if (m_drag == 1) {
-            m_tau = FrameAt(p.x());
-            if (m_tau <= 0)
-                m_tau = 1;
-            else if (m_tau >= n - 1)
-                m_tau = std::max(1, n - 1);
-        } else {
-            m_K = processing::Drift2KFromY(p.y(), Display().inverse != 0, WaveGain());
-        }
-        ComputeModelLine();
     } else {
-        if (p.x() < 10 || p.x() >= d->m_info.waveSize + 10 || p.y() < 500 || p.y() >= 600)
+        // The time line (1) and the max line (2) move on the average graph.
+        int tau = m_tau;
+        if (!DragTimeLine(p, tau))
             return;
-        m_baseline = std::min(FrameAt(p.x()), int(d->m_info.endFrame) - 9);
+        if (handle == 1)
+            m_tau = tau;
+        else
+            m_K = processing::Drift2KFromY(p.y(), Display().inverse != 0, WaveGain());
+        ComputeModelLine();
     }
     Render();
     update();
-}
-
-void CDlgDrift2::mouseReleaseEvent(QMouseEvent* event)
-{
-    m_drag = 0;
-    CPointPickDialog::mouseReleaseEvent(event);
 }
 
 void CDlgDrift2::accept()
@@ -387,7 +304,7 @@ void CDlgDrift2::accept()
             return;
         }
     }
-    for (std::size_t i = 0; i < Waves().size() && i < m_points.size(); ++i) m_points[i] = Waves()[i]->GetPoint();
+    TakeWavePoints(m_points);
     CPointPickDialog::accept();
 }
 
@@ -396,8 +313,7 @@ int RemoveDrift2WithDialog(CRmData& data, std::string& text, const std::function
     CDlgDrift2 dialog(&data);
     dialog.m_points = data.m_referencePoints;
     dialog.m_baseline = data.m_baselineFrame;
-    const int result = run ? run(dialog) : dialog.exec();
-    if (result != QDialog::Accepted)
+    if (RunPickDialog(dialog, run) != QDialog::Accepted)
         return 0;
     data.m_referencePoints = dialog.m_points;
     data.m_baselineFrame = dialog.m_baseline;

@@ -27,7 +27,7 @@ public:
     void AverageReferenceWaves();
     void FitModel();
     void ComputeModelLine();
-    void OnPreview();
+    void OnPreview() override;
     void OnSet();
     void accept() override;
 
@@ -46,19 +46,18 @@ protected:
     bool OnOpen() override;
     void Render() override;
     void OnPointMoved(int index) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    // The time line (1), the max line (2) and, when fitting, the baseline
+    // window (3).
+    int GraphHandleAt(QPoint p) override;
+    void OnGraphDrag(int handle, QPoint p) override;
 
 private:
     int X(int frame) const;
-    int FrameAt(int x) const;
     int Sg() const;
     void ShowTimeConstant();
     void OnDScroll(int action);
 
     std::vector<double> m_average, m_model, m_preview;
-    int m_drag = 0;  // 1 tau, 2 K, 3 window
     QLineEdit* m_dEdit = nullptr;
     QScrollBar* m_dBar = nullptr;
     QLabel* m_tcText = nullptr;

@@ -24,18 +24,19 @@ namespace {
 using pickdialog::CodeOf;
 using pickdialog::Text;
 
-constexpr int kPictureW = 430, kPictureH = 720;
+// This dialog's picture is larger than the others': four graphs below the image.
+constexpr int kLpfPictureW = 430, kLpfPictureH = 720;
 
 
 
 }  // namespace
 
 CDlgLPF::CDlgLPF(CRmData* data, QWidget* parent)
-    : CPointPickDialog(data, QSize(kPictureW, kPictureH), QSize(420, 300), parent)
+    : CPointPickDialog(data, QSize(kLpfPictureW, kLpfPictureH), QSize(420, 300), parent)
 {
     setObjectName("CDlgLPF");
     setWindowTitle("HighPassFilter / LowPassFilter");
-    const int x = kPictureW + 10;
+    const int x = kLpfPictureW + 10;
     Text(this, "(1). Drag and set reference points.( wave  of raw data )", QRect(x, 100, 200, 34));
     Text(this, "(2).HPF or LPF", QRect(x, 140, 200, 18));
     m_hpf = new QRadioButton("HPF", this);
@@ -66,7 +67,7 @@ CDlgLPF::CDlgLPF(CRmData* data, QWidget* parent)
     connect(m_hpf, &QRadioButton::clicked, this, [this] { SetMode(m_hpf->isChecked() ? 1 : 0); });
     connect(m_lpf, &QRadioButton::clicked, this, [this] { SetMode(m_lpf->isChecked() ? 0 : 1); });
     connect(m_weightBar, &QAbstractSlider::actionTriggered, this, &CDlgLPF::OnWeightScroll);
-    setFixedSize(kPictureW + 230, kPictureH);
+    setFixedSize(kLpfPictureW + 230, kLpfPictureH);
 }
 
 CDlgLPF::~CDlgLPF() = default;

@@ -21,7 +21,7 @@ public:
     explicit CDlgVibration(CRmData* data, QWidget* parent = nullptr);
     ~CDlgVibration() override;
 
-    void OnPreview();
+    void OnPreview() override;
     void accept() override;
 
     std::array<QPoint, 5> m_points{};

@@ -27,8 +27,6 @@ using pickdialog::Text;
 
 namespace {
 
-constexpr int kPictureW = 420, kPictureH = 650;
-const QPoint kImageAt(10, 10);
 const QColor kBaseColor(0, 127, 0), kCompareColor(255, 128, 0);
 
 std::uint32_t Colorref(const QColor& c)
@@ -43,7 +41,7 @@ CDlgWaveSizeFix::CDlgWaveSizeFix(CTarqoDoc& doc, QWidget* parent)
 {
     setObjectName("CDlgWaveSizeFix");
     setWindowTitle("Wave Size Fix");
-    const int x = kPictureW + 40;
+    const int x = pickdialog::kPictureW + 40;
     Text(this, "(1). Drag to choose point.", QRect(x, 20, 200, 18));
     Text(this, "Base Point", QRect(x + 20, 72, 120, 18));
     Text(this, "Compare Point", QRect(x + 20, 136, 120, 18));
@@ -94,7 +92,7 @@ CDlgWaveSizeFix::CDlgWaveSizeFix(CTarqoDoc& doc, QWidget* parent)
         update();
     });
     connect(m_gainBar, &QAbstractSlider::actionTriggered, this, &CDlgWaveSizeFix::OnGainScroll);
-    setFixedSize(kPictureW + 240, kPictureH);
+    setFixedSize(pickdialog::kPictureW + 240, pickdialog::kPictureH);
 }
 
 CDlgWaveSizeFix::~CDlgWaveSizeFix() = default;
@@ -108,7 +106,7 @@ void CDlgWaveSizeFix::OnInitDialog()
     if (!d || !d->m_frames)
         return;
     setWindowTitle(QString::fromStdString("Wave Size Fix : " + d->GetName()));
-    m_picture = QImage(kPictureW, kPictureH, QImage::Format_RGB32);
+    m_picture = QImage(pickdialog::kPictureW, pickdialog::kPictureH, QImage::Format_RGB32);
     m_waveGain = d->m_info.waveGain;
     m_gainBar->setRange(0, 46);
     m_gainBar->setValue(GetPosForWaveGain(m_waveGain));
@@ -218,7 +216,7 @@ void CDlgWaveSizeFix::Render()
         return;
     QPainter dc(&m_picture);
     dc.fillRect(m_picture.rect(), Qt::white);
-    d->DrawImageAt(dc, kImageAt, 0);
+    d->DrawImageAt(dc, pickdialog::kImageAt, 0);
     dc.setPen(Qt::black);
     dc.drawText(10, 300, "Base Wave");
     if (m_baseWave)
@@ -283,7 +281,7 @@ void CDlgWaveSizeFix::mousePressEvent(QMouseEvent* event)
 {
     CRmData* d = GetData();
     const QPoint p = event->position().toPoint();
-    if (d && !m_running && QRect(kImageAt, d->GetImageRect().size()).contains(p)) {
+    if (d && !m_running && QRect(pickdialog::kImageAt, d->GetImageRect().size()).contains(p)) {
         for (CRmWave* w : {m_baseWave.get(), m_compareWave.get()})
             if (w && w->GetMarkerRect().contains(p)) {
                 m_dragged = w;
@@ -297,7 +295,7 @@ void CDlgWaveSizeFix::mouseMoveEvent(QMouseEvent* event)
 {
     CRmData* d = GetData();
     const QPoint p = event->position().toPoint();
-    if (!m_dragged || !d || !QRect(kImageAt, d->GetImageRect().size()).contains(p))
+    if (!m_dragged || !d || !QRect(pickdialog::kImageAt, d->GetImageRect().size()).contains(p))
         return;
     m_dragged->SetPoint(imagezoom::ToImage(p - QPoint(10, 10), d->GetZoom()));
     m_dragged->Compute(m_display);

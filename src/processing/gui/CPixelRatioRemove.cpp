@@ -3,16 +3,12 @@
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
-#include "platform/gui/DialogButton.h"
 #include "processing/PointPickRules.h"
 #include "processing/RemovalDialogRules.h"
 #include "processing/RemovalSteps.h"
-#include "view/GainScales.h"
-
-#include <QLabel>
-#include <QLineEdit>
 #include "processing/gui/PickDialogParts.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -20,17 +16,9 @@
 #include <algorithm>
 
 using processing::ScrollCode;
+using pickdialog::Text;
 
 namespace {
-
-using pickdialog::CodeOf;
-using pickdialog::Text;
-using pickdialog::ColorOf;
-
-constexpr int kPictureW = 420, kPictureH = 650;
-
-
-
 
 // The filter bar (0 .. 25): a line moves by 1 inside the range; page up by
 // -10 only above 10, page down by +10 only below 15; the thumb its position.
@@ -51,11 +39,9 @@ int StepRadiusScroll(int position, ScrollCode code, int thumb)
 }  // namespace
 
 CPixelRatioRemove::CPixelRatioRemove(CRmData* data, QWidget* parent)
-    : CPointPickDialog(data, QSize(kPictureW, kPictureH), QSize(410, 300), parent)
+    : CPointPickDialog(data, "CPixelRatioRemove", "PixelRatio Remove", parent)
 {
-    setObjectName("CPixelRatioRemove");
-    setWindowTitle("PixelRatio Remove");
-    const int x = kPictureW + 10;
+    const int x = pickdialog::kPictureW + 10;
     Text(this, "(1). Drag a mouse to chose points.", QRect(x, 20, 200, 34));
     Text(this, "Preview Point", QRect(x + 20, 136, 120, 16));
     Text(this, "(2).Push [Preview] button to confirm a result.", QRect(x, 170, 200, 34));
@@ -68,15 +54,9 @@ CPixelRatioRemove::CPixelRatioRemove(CRmData* data, QWidget* parent)
     m_radiusText = Text(this, "", QRect(x + 80, 395, 40, 18), "1046");
     m_radiusText->setAlignment(Qt::AlignRight);
     Text(this, "black line:\n  original wave\r\nred line:\n after removal", QRect(x, 430, 200, 70));
-    QPushButton* preview = dialogs::MakeButton(this, 1237, "Preview", QRect(x, 520, 90, 28));
-    m_ok = dialogs::MakeButton(this, 1, "OK", QRect(x, 600, 90, 28));
-    QPushButton* cancel = dialogs::MakeButton(this, 2, "Cancel", QRect(x + 100, 600, 90, 28));
-    m_ok->setDefault(true);
-    connect(preview, &QPushButton::clicked, this, [this] { OnPreview(); });
-    connect(m_ok, &QPushButton::clicked, this, [this] { accept(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    m_ok = MakeActionButtons(QRect(x, 520, 90, 28), "OK", QRect(x, 600, 90, 28), QRect(x + 100, 600, 90, 28));
     connect(m_radiusBar, &QAbstractSlider::actionTriggered, this, &CPixelRatioRemove::OnRadiusScroll);
-    setFixedSize(kPictureW + 230, kPictureH);
+    setFixedSize(pickdialog::kPictureW + 230, pickdialog::kPictureH);
 }
 
 CPixelRatioRemove::~CPixelRatioRemove() = default;
@@ -128,42 +108,17 @@ void CPixelRatioRemove::OnPreview()
 
 void CPixelRatioRemove::Render()
 {
-    QImage& pic = MutablePicture();
-    QPainter dc(&pic);
-    DrawBaseImage(dc);
-    CRmData* d = Data();
-    if (!d)
+    QPainter dc(&MutablePicture());
+    if (!DrawImageAndWaves(dc, {{300, "Reference Point"}, {400, "PreView Point"}}) || !m_previewDone)
         return;
-    dc.setPen(Qt::black);
-    dc.drawText(10, 300, "Reference Point");
-    dc.drawText(10, 400, "PreView Point");
-    RmInfoBlock& display = MutableDisplay();
-    for (const auto& w : Waves()) w->Draw(dc, 10, 10, display, false, false, 2);
-    if (!m_previewDone)
-        return;
-    const int y0 = d->m_info.unsignedDisplay ? 500 : 450;
-    const int box = d->m_info.waveSize;
-    dc.setPen(Qt::black);
-    dc.drawLine(10, y0, box + 10, y0);
-    dc.setPen(QPen(ColorOf(WAVE_COLORS[1]), 1));
-    QPoint last(10, y0);
-    const int s = d->m_info.startFrame, n = int(d->m_info.endFrame) - s + 1;
-    for (int f = s; f <= d->m_info.endFrame && f < int(m_preview.size()); ++f) {
-        const QPoint next(processing::FrameAxisX(box, f, s, n), y0 - m_preview[std::size_t(f)]);
-        dc.drawLine(last, next);
-        last = next;
-    }
+    const RmInfoBlock& info = Data()->m_info;
+    DrawPreviewCurve(dc, info.unsignedDisplay ? 500 : 450, m_preview, info.startFrame, info.endFrame + 1,
+                     [this](int f) { return FrameX(f, true); });
 }
 
 void CPixelRatioRemove::DrawLegend(QPainter& dc)
 {
-    const QColor c = ColorOf(WAVE_COLORS[3]);
-    dc.setPen(c);
-    dc.setBrush(c);
-    dc.drawRect(440, 76, 8, 8);
-    dc.setPen(QPen(Qt::black, 2));
-    dc.setBrush(Qt::black);
-    dc.drawRect(440, 140, 8, 8);
+    DrawPointLegend(dc, 1);
 }
 
 void CPixelRatioRemove::accept()
@@ -186,7 +141,8 @@ void CPixelRatioRemove::SetRadiusPosition(int position)
 
 void CPixelRatioRemove::OnRadiusScroll(int action)
 {
-    SetRadiusPosition(StepRadiusScroll(25 - m_radius, CodeOf(action), m_radiusBar->sliderPosition()));
+    SetRadiusPosition(
+        StepRadiusScroll(25 - m_radius, pickdialog::CodeOf(action), m_radiusBar->sliderPosition()));
 }
 
 int RemovePixelRatioWithDialog(CRmData& data, std::string& text, const std::function<int(CPixelRatioRemove&)>& run)
@@ -194,8 +150,7 @@ int RemovePixelRatioWithDialog(CRmData& data, std::string& text, const std::func
     CPixelRatioRemove dialog(&data);
     dialog.m_referencePoint = data.m_referencePoints[0];
     dialog.m_previewPoint = data.m_referencePoints[4];
-    const int result = run ? run(dialog) : dialog.exec();
-    if (result != QDialog::Accepted)
+    if (RunPickDialog(dialog, run) != QDialog::Accepted)
         return 0;
     data.m_referencePoints[0] = dialog.m_referencePoint;
     data.m_referencePoints[4] = dialog.m_previewPoint;

@@ -22,7 +22,7 @@ public:
     explicit CPixelRatioRemove(CRmData* data, QWidget* parent = nullptr);
     ~CPixelRatioRemove() override;
 
-    void OnPreview();
+    void OnPreview() override;
     void accept() override;
     void SetRadiusPosition(int position);
 

@@ -7,14 +7,18 @@
 #include "processing/gui/PickDialogParts.h"
 #include "view/GainScales.h"
 
+#include "platform/gui/DialogButton.h"
+#include "processing/RemovalDialogRules.h"
+
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 
-namespace {
-constexpr QPoint kImageAt(10, 10);
-}
+#include <algorithm>
+
+using pickdialog::kImageAt;
 
 CPointPickDialog::CPointPickDialog(CRmData* data, QSize pictureSize, QSize fit, QWidget* parent)
     : QDialog(parent), m_data(data), m_fit(fit), m_picture(pictureSize, QImage::Format_RGB32)
@@ -22,6 +26,135 @@ CPointPickDialog::CPointPickDialog(CRmData* data, QSize pictureSize, QSize fit, 
     m_picture.fill(Qt::white);
     if (m_data)
         m_display = processing::ReferenceDisplay(m_data->m_info);
+}
+
+CPointPickDialog::CPointPickDialog(CRmData* data, const char* name, const char* title, QWidget* parent)
+    : CPointPickDialog(data, QSize(pickdialog::kPictureW, pickdialog::kPictureH), pickdialog::kImageFit,
+                       parent)
+{
+    setObjectName(name);
+    setWindowTitle(title);
+}
+
+QPushButton* CPointPickDialog::MakeActionButtons(QRect preview, const char* okText, QRect ok, QRect cancel)
+{
+    QPushButton* previewButton = dialogs::MakeButton(this, 1237, "Preview", preview);
+    QPushButton* okButton = dialogs::MakeButton(this, 1, okText, ok);
+    QPushButton* cancelButton = dialogs::MakeButton(this, 2, "Cancel", cancel);
+    okButton->setDefault(true);
+    connect(previewButton, &QPushButton::clicked, this, [this] { OnPreview(); });
+    connect(okButton, &QPushButton::clicked, this, [this] { accept(); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { reject(); });
+    return okButton;
+}
+
+void CPointPickDialog::AddRemovalWaves(std::array<QPoint, 5>& points)
+{
+    if (!m_data)
+        return;
+    if (points[4] == QPoint(0, 0))
+        points = processing::DefaultRemovalPoints(m_data->m_geometry.roiWidth, m_data->m_geometry.roiHeight);
+    for (int i = 0; i < 4; ++i) AddReferenceWave(points[std::size_t(i)], 3 + i, QPoint(10, 300));
+    AddReferenceWave(points[4], 0, QPoint(10, 500));
+}
+
+void CPointPickDialog::TakeWavePoints(std::span<QPoint> points) const
+{
+    for (std::size_t i = 0; i < m_waves.size() && i < points.size(); ++i) points[i] = m_waves[i]->GetPoint();
+}
+
+void CPointPickDialog::DrawPointLegend(QPainter& dc, int referenceCount)
+{
+    for (int i = 0; i < referenceCount; ++i) {
+        const QColor c = pickdialog::ColorOf(WAVE_COLORS[std::size_t(3 + i)]);
+        dc.setPen(c);
+        dc.setBrush(c);
+        dc.drawRect(pickdialog::kPictureW + 20, 76 + 10 * i, 8, 8);
+    }
+    dc.setPen(QPen(Qt::black, 2));
+    dc.setBrush(Qt::black);
+    dc.drawRect(pickdialog::kPictureW + 20, 140, 8, 8);
+}
+
+bool CPointPickDialog::DrawImageAndWaves(QPainter& dc, std::initializer_list<std::pair<int, const char*>> labels)
+{
+    DrawBaseImage(dc);
+    if (!m_data)
+        return false;
+    dc.setPen(Qt::black);
+    for (const auto& [y, text] : labels) dc.drawText(10, y, text);
+    for (const auto& w : m_waves) w->Draw(dc, 10, 10, m_display, false, false, 2);
+    return true;
+}
+
+void CPointPickDialog::DrawPreviewCurve(QPainter& dc, int y0, const std::vector<std::int32_t>& values, int first,
+                                        int end, const std::function<int(int)>& x, int colorIndex)
+{
+    dc.setPen(Qt::black);
+    dc.drawLine(10, y0, m_data->m_info.waveSize + 10, y0);
+    dc.setPen(QPen(pickdialog::ColorOf(WAVE_COLORS[std::size_t(colorIndex)]), 1));
+    pickdialog::DrawFrameCurve(dc, QPoint(10, y0), first, std::min(end, int(values.size())), x,
+                               [&values](int f) { return values[std::size_t(f)]; });
+}
+
+int CPointPickDialog::FrameX(int frame, bool inclusive) const
+{
+    const RmInfoBlock& i = m_data->m_info;
+    return processing::FrameAxisX(i.waveSize, frame, i.startFrame,
+                                  int(i.endFrame) - int(i.startFrame) + (inclusive ? 1 : 0));
+}
+
+int CPointPickDialog::FrameAtX(int x) const
+{
+    const RmInfoBlock& i = m_data->m_info;
+    return processing::FrameAtAxisX(i.waveSize, x, i.startFrame, i.endFrame);
+}
+
+void CPointPickDialog::DrawPreviewPointLabel(QPainter& dc) const
+{
+    if (m_waves.size() < 5)
+        return;
+    const QPoint p = m_waves[4]->GetPoint();
+    dc.setPen(Qt::black);
+    dc.drawText(10, 500, QString::asprintf("PreView Point(%d,%d)", p.x(), p.y()));
+}
+
+void CPointPickDialog::DrawBaselineWindow(QPainter& dc, int baseline) const
+{
+    const int e = m_data->m_info.endFrame;
+    const int v = baseline > e ? e - 11 : baseline;
+    dc.setPen(QPen(QColor(0, 0, 255), 1, Qt::DotLine));
+    dc.setBrush(Qt::NoBrush);
+    dc.drawRect(QRect(QPoint(FrameX(v, false), 500), QPoint(std::max(FrameX(v + 10, false), FrameX(v, false) + 2), 600)));
+}
+
+bool CPointPickDialog::DragBaseline(QPoint p, int& baseline) const
+{
+    if (p.x() < 10 || p.x() >= m_data->m_info.waveSize + 10 || p.y() < 500 || p.y() >= 600)
+        return false;
+    baseline = std::min(FrameAtX(p.x()), int(m_data->m_info.endFrame) - 9);
+    return true;
+}
+
+bool CPointPickDialog::DragTimeLine(QPoint p, int& tau) const
+{
+    if (p.x() < 10 || p.x() >= 410 || p.y() < 350 || p.y() >= 500)
+        return false;
+    const int n = m_data->GetFrameCount();
+    tau = FrameAtX(p.x());
+    if (tau < 1)
+        tau = 1;
+    else if (tau >= n - 1)
+        tau = std::max(1, n - 1);
+    return true;
+}
+
+int CPointPickDialog::BackgroundAt(QPoint p) const
+{
+    if (!m_data || !m_data->m_background)
+        return 0;
+    const RmGeometry& g = m_data->m_geometry;
+    return m_data->m_background[std::size_t(g.roiY + p.y()) * std::size_t(g.width) + std::size_t(g.roiX + p.x())];
 }
 
 CPointPickDialog::~CPointPickDialog() = default;
@@ -144,6 +277,11 @@ void CPointPickDialog::paintEvent(QPaintEvent*)
 void CPointPickDialog::mousePressEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
+    if (m_data && !InImage(p) && event->button() == Qt::LeftButton) {
+        m_graphHandle = GraphHandleAt(p);
+        if (m_graphHandle)
+            return;
+    }
     if (InImage(p)) {
         for (int i = int(m_waves.size()) - 1; i >= 0; --i) {
             if (m_waves[std::size_t(i)]->IsAnalog())
@@ -160,6 +298,10 @@ void CPointPickDialog::mousePressEvent(QMouseEvent* event)
 void CPointPickDialog::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
+    if (m_graphHandle && m_data) {
+        OnGraphDrag(m_graphHandle, p);
+        return;
+    }
     if (m_dragged < 0 || !InImage(p))
         return;
     CRmWave* w = m_waves[std::size_t(m_dragged)].get();
@@ -173,5 +315,6 @@ void CPointPickDialog::mouseMoveEvent(QMouseEvent* event)
 void CPointPickDialog::mouseReleaseEvent(QMouseEvent* event)
 {
     m_dragged = -1;
+    m_graphHandle = 0;
     QDialog::mouseReleaseEvent(event);
 }

@@ -16,7 +16,11 @@
 // A dialog derives, builds its controls (MakeWaveGainBar among them), does its
 // opening in OnOpen() (calling Start()), renders into Picture() in Render(),
 // reacts to a moved point in OnPointMoved() and to a new gain in
-// OnWaveGainChanged().
+// OnWaveGainChanged(). The removal dialogs share more: their Preview, OK and
+// Cancel buttons (MakeActionButtons, OnPreview()), their five points (four
+// reference pixels and the preview pixel: AddRemovalWaves, TakeWavePoints),
+// the legend of those points (DrawPointLegend), and handles on the wave
+// graphs dragged with the mouse (GraphHandleAt, OnGraphDrag).
 #pragma once
 
 #include "data/RmRecords.h"
@@ -24,13 +28,19 @@
 #include <QDialog>
 #include <QImage>
 
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <memory>
+#include <span>
+#include <utility>
 #include <vector>
 
 class CRmData;
 class CRmWave;
 class QLineEdit;
+class QPushButton;
 class QScrollBar;
 
 class CPointPickDialog : public QDialog {
@@ -53,9 +63,56 @@ public:
     // dialog's own OnOpen() runs. Later calls do nothing and return true.
     bool OnInitDialog();
 
+    // Preview: what the dialog's Preview button computes and draws.
+    virtual void OnPreview() {}
+
 protected:
     // pictureSize: the off-screen picture; fit: the area the image is fitted to.
     CPointPickDialog(CRmData* data, QSize pictureSize, QSize fit, QWidget* parent);
+    // The usual picture (pickdialog::kPictureW x kPictureH, the image fitted
+    // to pickdialog::kImageFit), the dialog's object name and title.
+    CPointPickDialog(CRmData* data, const char* name, const char* title, QWidget* parent);
+
+    // Preview (1237) runs OnPreview(), OK (1, the default button) accept(),
+    // Cancel (2) reject(). Returns OK.
+    QPushButton* MakeActionButtons(QRect preview, const char* okText, QRect ok, QRect cancel);
+    // The removal points: unset ones (the preview point at (0, 0)) become the
+    // region's defaults; the four reference waves get their graph box at
+    // (10, 300) in colours 3 to 6, the preview wave at (10, 500) in colour 0.
+    void AddRemovalWaves(std::array<QPoint, 5>& points);
+    // The pixels of the waves, in order, back into `points` (as many as both have).
+    void TakeWavePoints(std::span<QPoint> points) const;
+    // The legend of the points: `referenceCount` squares in the reference
+    // waves' colours and the black square of the preview point.
+    static void DrawPointLegend(QPainter& dc, int referenceCount);
+    // The picture's start: the image, the labels (black, at x = 10 and their
+    // y) and every wave. False without a measurement (nothing more to draw).
+    bool DrawImageAndWaves(QPainter& dc, std::initializer_list<std::pair<int, const char*>> labels);
+    // The black axis at y0 across the wave box and the values (in red, or in
+    // WAVE_COLORS[colorIndex]) for the frames first .. end - 1 at x(frame).
+    void DrawPreviewCurve(QPainter& dc, int y0, const std::vector<std::int32_t>& values, int first, int end,
+                          const std::function<int(int)>& x, int colorIndex = 1);
+    // The x of a frame on the wave graphs: the display range spans the wave
+    // box; `inclusive` counts the end frame in the span.
+    int FrameX(int frame, bool inclusive) const;
+    // The frame under a graph x.
+    int FrameAtX(int x) const;
+    // The measurement's background at a region pixel (0 without a background).
+    int BackgroundAt(QPoint pixel) const;
+    // Of the drift dialogs: "PreView Point(x,y)" of the fifth wave at (10, 500);
+    // the ten-frame baseline window (blue, dotted) on the preview graph; the
+    // baseline dragged there (false: the point is off that graph); the time
+    // line dragged on the average graph (false: off it).
+    void DrawPreviewPointLabel(QPainter& dc) const;
+    void DrawBaselineWindow(QPainter& dc, int baseline) const;
+    bool DragBaseline(QPoint p, int& baseline) const;
+    bool DragTimeLine(QPoint p, int& tau) const;
+
+    // A left press off the image asks the dialog for a graph handle there (0:
+    // none); while one is held, moves go to OnGraphDrag, and the release
+    // lets it go. Presses elsewhere drag the waves' points.
+    virtual int GraphHandleAt(QPoint) { return 0; }
+    virtual void OnGraphDrag(int, QPoint) {}
 
     // Fits the image and makes the private display record; call once from
     // the dialog's opening.
@@ -105,6 +162,7 @@ private:
 
     CRmData* m_data;
     QSize m_fit;
+    int m_graphHandle = 0;
     RmInfoBlock m_display;
     QImage m_picture;
     std::vector<std::unique_ptr<CRmWave>> m_waves;
@@ -115,3 +173,10 @@ private:
     QScrollBar* m_gainBar = nullptr;
     QLineEdit* m_gainEdit = nullptr;
 };
+
+// Runs a dialog: `run` (a test's stand-in) when given, else exec().
+template <class Dialog>
+int RunPickDialog(Dialog& dialog, const std::function<int(Dialog&)>& run)
+{
+    return run ? run(dialog) : dialog.exec();
+}

@@ -1,7 +1,10 @@
 #include "processing/gui/PickDialogParts.h"
 
+#include "platform/TextFile.h"
+
 #include <QAbstractSlider>
 #include <QLabel>
+#include <QPainter>
 
 namespace pickdialog {
 
@@ -26,6 +29,22 @@ QLabel* Text(QWidget* parent, const char* text, QRect r, const char* id)
     l->setGeometry(r);
     l->setWordWrap(true);
     return l;
+}
+
+QString TimeConstantText(double milliseconds, double rate)
+{
+    return QString::fromStdString(text::FormatC("Tcnst=%.2fms\r\nA =%f", milliseconds, rate));
+}
+
+void DrawFrameCurve(QPainter& dc, QPoint start, int first, int end, const std::function<int(int)>& x,
+                    const std::function<int(int)>& y)
+{
+    QPoint last = start;
+    for (int f = first; f < end; ++f) {
+        const QPoint next(x(f), start.y() - y(f));
+        dc.drawLine(last, next);
+        last = next;
+    }
 }
 
 }  // namespace pickdialog

@@ -327,6 +327,12 @@ public:
     // The status text lives on the document, where commands and windows reach it.
     void SetStatusTextHandler(std::function<void(const std::string&)> handler);
     void SetHelpHandler(std::function<void()> handler) { m_helpHandler = std::move(handler); }
+    // Opens the program's help (the Help buttons of the view's dialogs).
+    void ShowHelp() const
+    {
+        if (m_helpHandler)
+            m_helpHandler();
+    }
     // The picture of a command for the canvas context menus: the shell
     // installs its shared command-picture table (unset: no pictures).
     using CommandIconSource = std::function<QIcon(std::uint32_t)>;
@@ -416,6 +422,15 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // After an edit of canvas objects: the queued rectangles are rendered,
+    // the window repainted and the canvas marked modified.
+    void ShowEditedObjects();
+    // The current text, line or further image alone is deleted (the other
+    // selected texts and lines stay selected).
+    void DeleteCurrentText();
+    void DeleteCurrentLine();
+    void DeleteCurrentSubImage();
+
     // CanvasObjectPainter
     void DrawData(QPainter& p, int index, bool highlightCurrentWave) override;
     void DrawWaveValue(QPainter& p) override;

@@ -50,10 +50,7 @@ QClipboard* Clipboard()
 void CTarqoView::InitCommands()
 {
     const auto statusText = [this](const std::string& text) { ShowStatusText(text); };
-    const auto help = [this] {
-        if (m_helpHandler)
-            m_helpHandler();
-    };
+    const auto help = [this] { ShowHelp(); };
 
     // The help command in the document's registry too: the Help buttons of
     // the windows above the view run it there.
@@ -219,9 +216,7 @@ void CTarqoView::OnDeleteText()
     if (m_doc->SelectedTexts().empty())
         return;
     m_doc->DeleteSelectedTexts([this](CRmText* t) { InvalidateText(t); });
-    RenderDirtyRects();
-    Repaint();
-    m_modified = 1;
+    ShowEditedObjects();
 }
 
 void CTarqoView::OnDeleteLine()
@@ -229,9 +224,7 @@ void CTarqoView::OnDeleteLine()
     if (m_doc->SelectedLines().empty())
         return;
     m_doc->DeleteSelectedLines([this](CRmLine* l) { InvalidateLine(l); });
-    RenderDirtyRects();
-    Repaint();
-    m_modified = 1;
+    ShowEditedObjects();
 }
 
 // ---- colour-table editors -------------------------------------------------------------------
@@ -273,9 +266,7 @@ void CTarqoView::OnStimWaveSarnex()
         return;
     data->AddStimulationWave(CDlgStimWave::MaskForData(dlg.GetMask(), data->m_hx05Format != 0));
     InvalidateData(data);
-    RenderDirtyRects();
-    Repaint();
-    m_modified = 1;
+    ShowEditedObjects();
 }
 
 void CTarqoView::OnStimWaveHx02()
@@ -295,9 +286,7 @@ void CTarqoView::OnStimWaveHx02()
     if (dlg.IsCh2Checked())
         data->AddPulseInfoWave(2, pulseInfo);
     InvalidateData(data);
-    RenderDirtyRects();
-    Repaint();
-    m_modified = 1;
+    ShowEditedObjects();
 }
 
 void CTarqoView::OnImportBackBmp()
@@ -328,10 +317,7 @@ void CTarqoView::SeparateDataFile()
     if (!GetCurrentData())
         return;
     DataSepLinks links;
-    links.help = [this] {
-        if (m_helpHandler)
-            m_helpHandler();
-    };
+    links.help = [this] { ShowHelp(); };
     std::string part1, part2;
     {
         CDlgDataSep dlg(this, GetCurrentData(), links);

@@ -108,10 +108,16 @@ struct InteractionParts {
     view::CanvasInteraction ui;
 };
 
+// Deletes `object` alone of the selected objects of its kind: the selection
+// is narrowed to it for the deletion and the others stay selected.
 template <typename T>
-void DropFrom(std::vector<T*>& list, const T* object)
+void DeleteOnly(T* object, std::vector<T*>& selected, const std::function<void()>& deleteSelected)
 {
-    list.erase(std::remove(list.begin(), list.end(), object), list.end());
+    std::vector<T*> keep = selected;
+    keep.erase(std::remove(keep.begin(), keep.end(), object), keep.end());
+    selected = {object};
+    deleteSelected();
+    selected = keep;
 }
 
 }  // namespace
@@ -320,33 +326,9 @@ void CTarqoView::OnDeleteKey()
         return;
     if (ok) {
         switch (target) {
-        case view::DeleteTarget::Text: {
-            CRmText* t = GetCurrentText();
-            InvalidateText(t);
-            std::vector<CRmText*> keep = SelectedTexts();
-            DropFrom(keep, t);
-            SelectedTexts() = {t};
-            m_doc->DeleteSelectedTexts();
-            SelectedTexts() = keep;
-            break;
-        }
-        case view::DeleteTarget::Line: {
-            CRmLine* l = GetCurrentLine();
-            InvalidateLine(l);
-            std::vector<CRmLine*> keep = SelectedLines();
-            DropFrom(keep, l);
-            SelectedLines() = {l};
-            m_doc->DeleteSelectedLines();
-            SelectedLines() = keep;
-            break;
-        }
-        case view::DeleteTarget::SubImage:
-            InvalidateData(GetCurrentData());
-            if (GetCurrentData()->DeleteImage(GetCurrentImage()) > 0) {
-                SetCurrentImage(nullptr);
-                emit cursorLabelsChanged();
-            }
-            break;
+        case view::DeleteTarget::Text: DeleteCurrentText(); break;
+        case view::DeleteTarget::Line: DeleteCurrentLine(); break;
+        case view::DeleteTarget::SubImage: DeleteCurrentSubImage(); break;
         case view::DeleteTarget::Data:
             InvalidateData(GetCurrentData());
             DeleteData();
@@ -359,37 +341,49 @@ void CTarqoView::OnDeleteKey()
         default: break;
         }
     }
-    RenderDirtyRects();
-    Repaint();
-    m_modified = 1;
+    ShowEditedObjects();
 }
 
 void CTarqoView::OnDeleteImage()
 {
-    if (CRmText* t = GetCurrentText()) {
-        InvalidateText(t);
-        std::vector<CRmText*> keep = SelectedTexts();
-        DropFrom(keep, t);
-        SelectedTexts() = {t};
-        m_doc->DeleteSelectedTexts();
-        SelectedTexts() = keep;
-    } else if (CRmLine* l = GetCurrentLine()) {
-        InvalidateLine(l);
-        std::vector<CRmLine*> keep = SelectedLines();
-        DropFrom(keep, l);
-        SelectedLines() = {l};
-        m_doc->DeleteSelectedLines();
-        SelectedLines() = keep;
+    if (GetCurrentText()) {
+        DeleteCurrentText();
+    } else if (GetCurrentLine()) {
+        DeleteCurrentLine();
     } else if (GetCurrentData() && GetCurrentImage()) {
-        InvalidateData(GetCurrentData());
-        if (GetCurrentData()->DeleteImage(GetCurrentImage()) > 0) {
-            SetCurrentImage(nullptr);
-            emit cursorLabelsChanged();
-        }
+        DeleteCurrentSubImage();
     } else if (GetCurrentData()) {
         InvalidateData(GetCurrentData());
         DeleteData();
     }
+    ShowEditedObjects();
+}
+
+void CTarqoView::DeleteCurrentText()
+{
+    CRmText* t = GetCurrentText();
+    InvalidateText(t);
+    DeleteOnly(t, SelectedTexts(), [this] { m_doc->DeleteSelectedTexts(); });
+}
+
+void CTarqoView::DeleteCurrentLine()
+{
+    CRmLine* l = GetCurrentLine();
+    InvalidateLine(l);
+    DeleteOnly(l, SelectedLines(), [this] { m_doc->DeleteSelectedLines(); });
+}
+
+void CTarqoView::DeleteCurrentSubImage()
+{
+    InvalidateData(GetCurrentData());
+    if (GetCurrentData()->DeleteImage(GetCurrentImage()) > 0) {
+        SetCurrentImage(nullptr);
+        emit cursorLabelsChanged();
+    }
+}
+
+void CTarqoView::ShowEditedObjects()
+{
     RenderDirtyRects();
     Repaint();
     m_modified = 1;
@@ -419,9 +413,7 @@ void CTarqoView::InsertText(QPoint point)
     text->SetLogFont(dlg.m_textFont);
     CRmText* t = AppendText(std::move(text));
     InvalidateText(t);
-    RenderDirtyRects();
-    Repaint();
-    m_modified = 1;
+    ShowEditedObjects();
 }
 
 void CTarqoView::OnModifyTexts()
@@ -448,9 +440,7 @@ void CTarqoView::OnModifyTexts()
             t->SetText(dlg.m_text);
         InvalidateText(t);
     }
-    RenderDirtyRects();
-    Repaint();
-    m_modified = 1;
+    ShowEditedObjects();
 }
 
 void CTarqoView::OnModifyLines()
@@ -478,9 +468,7 @@ void CTarqoView::OnModifyLines()
         l->SetArrows(ui.m_lineArrows);
         InvalidateLine(l);
     }
-    RenderDirtyRects();
-    Repaint();
-    m_modified = 1;
+    ShowEditedObjects();
 }
 
 // ---- context menu ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The merge window offscreen: nothing posted before data 2, the size check,
-// the live merge, Add with a negative gain and its counter, the errors
-// without data 2, and the merge ending when data 2 is deleted.
+// the live merge, Add with a negative gain and its counter, the overwrite of
+// the base in place, the errors without data 2, and the merge ending when
+// data 2 is deleted.
 #include "derive/gui/CDlgMerge.h"
 
 #include "../DeriveFixture.h"
@@ -9,13 +10,16 @@
 #include "derive/Derivation.h"
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
+#include "processing/gui/CCalcView.h"
 #include "support/TestEnv.h"
 #include "view/CTarqoDoc.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +148,48 @@ TEST_F(MergeWindow, AddWithNegativeGainEndsTheMergeAndCounts)
     // Reopening shows the last applied gain.
     CDlgMerge* w = Open();
     EXPECT_EQ(w->findChild<QLineEdit*>("1168")->text(), "-1.00");
+}
+
+TEST_F(MergeWindow, OverwriteAddsInPlaceWithTheBorderRuleAndTheCalculationPageShowsIt)
+{
+    // The window of a canvas whose main window holds the Calculation page.
+    QWidget mainWindow;
+    auto* canvas = new QWidget(&mainWindow);
+    auto* page = new CCalcView(doc, &app.GetProfile(), &mainWindow);
+    page->ShowHistory(a);
+    derive::OnShowMergeWindow(doc, canvas);
+    CDlgMerge* w = a->m_mergeWindow.get();
+    ASSERT_TRUE(w);
+    Choose(w, "B");
+    w->findChild<QRadioButton*>("1226")->click();  // overwrite
+    w->findChild<QLineEdit*>("1169")->setText("1");  // x shift 1: column c takes B's column c - 1
+    std::vector<std::int16_t> before;
+    for (int k = 0; k < 3; ++k)
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 10; ++x) before.push_back(At(*a, k, x, y));
+    w->findChild<QPushButton*>("1055")->click();  // Add
+    Pump();
+
+    EXPECT_TRUE(added.empty());
+    // B's sample is missing where its whole-pixel point lies on its 1-pixel
+    // border or outside: columns 0 and 1 (c - 1 < 1), the first and the last
+    // row. Elsewhere A + B. The background stays.
+    std::size_t i = 0;
+    for (int k = 0; k < 3; ++k)
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 10; ++x, ++i) {
+                const bool missing = x < 2 || y < 1 || y > 6;
+                const std::int16_t want =
+                    missing ? std::int16_t(0) : std::int16_t(before[i] + At(*b, k, x - 1, y));
+                ASSERT_EQ(At(*a, k, x, y), want) << k << "," << x << "," << y;
+            }
+    EXPECT_EQ(At(*a, -1, 4, 4), 1000);
+    ASSERT_EQ(a->m_history.size(), 1u);
+    EXPECT_EQ(a->m_history[0]->type, HIST_ADD_MERGE);
+    auto* history = page->findChild<QListWidget*>("1093");
+    ASSERT_EQ(history->count(), 1);
+    EXPECT_EQ(history->item(0)->text().toStdString(), a->m_history[0]->GetText());
+    EXPECT_EQ(a->m_mergeWindow.get(), nullptr);  // the merge ended
 }
 
 TEST_F(MergeWindow, WithoutDataTwoAndWhenDataTwoGoes)

@@ -6,9 +6,11 @@
 
 #include "../DeriveFixture.h"
 #include "app/CommandTable.h"
+#include "data/CanvasDataFixture.h"
 #include "derive/Derivation.h"
 #include "platform/MessageReport.h"
 #include "view/CTarqoDoc.h"
+#include "view/gui/CTarqoView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -144,4 +146,31 @@ TEST(DeriveDialogs, FrameCountAndWidthRules)
     EXPECT_EQ(size.m_record.height, 102);
     EXPECT_EQ(size.m_record.sizeMode, 0);
     EXPECT_EQ(size.m_record.timeMode, 1);  // "Data original" of the frames stays ticked
+}
+
+TEST(DeriveHelp, SizeAndTimeChangeHelpOpensTheProgramsHelp)
+{
+    canvasdata::ScopedApp app;
+    CTarqoView view;
+    int opened = 0;
+    view.SetHelpHandler([&opened] { ++opened; });
+    DataShape s;
+    CRmData* src = view.Doc().AppendData(Make(s));
+    view.Doc().SetCurrentData(src);
+    derive::BindDeriveCommands(view.Doc(), &view);
+    std::vector<std::unique_ptr<CRmData>> added;
+    derive::SetAddDataHook([&](std::unique_ptr<CRmData> d) { added.push_back(std::move(d)); });
+    bool enabled = false;
+    AnswerNextDialog(
+        [&enabled](QDialog* d) {
+            auto* help = d->findChild<QPushButton*>("57670");
+            enabled = help->isEnabled();
+            help->click();
+        },
+        false);
+    view.Doc().Commands().Run(ID_CHANGE_DATA_SIZE_TIME);
+    derive::SetAddDataHook(nullptr);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(added.empty());  // then Cancel: nothing made
 }

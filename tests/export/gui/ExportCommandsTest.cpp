@@ -160,6 +160,41 @@ TEST(ExportCommands, AnalogImportAddsACopyWithTheFileChannels)
     EXPECT_EQ(m.m_analogData, (std::vector<std::int16_t>{1, 3, 0, 0, 0, 2, 4, 0, 0, 0}));
 }
 
+TEST(ExportCommands, AnalogImportKeepsTheWholeNameAsFarAsANameFieldHoldsIt)
+{
+    // The import does not shorten "<name>_anaImport" to a derived base of 74
+    // bytes; only the 79 bytes of a name field bound it, with a counter whole.
+    struct Case {
+        std::size_t length;   // of the source's display name
+        bool titleOnCanvas;   // a measurement of file title "<name>_anaImport" exists
+        std::size_t kept;     // bytes of "<name>_anaImport" in the new name
+        const char* counter;
+    } cases[] = {{60, false, 70, ""}, {68, false, 78, ""}, {75, false, 79, ""}, {68, true, 76, "(1)"}};
+    for (const Case& k : cases) {
+        Canvas c;
+        const std::string name(k.length, 'n');
+        c.d->m_info.displayName = name;
+        if (k.titleOnCanvas) {
+            canvasdata::DataShape shape;
+            shape.width = 8, shape.height = 6, shape.frames = 5, shape.store = true;
+            c.doc.AppendData(canvasdata::Make(shape))
+                ->SetPath((c.dir / (name + "_anaImport.gsd")).string());
+            c.doc.SetCurrentData(c.d);
+        }
+        std::vector<std::unique_ptr<CRmData>> added;
+        derive::SetAddDataHook([&](std::unique_ptr<CRmData> m) { added.push_back(std::move(m)); });
+        testenv::WriteFile(c.dir / "ana.csv", "h\r\n0,1\r\n");
+        filedialog::ScopedFileAnswers answers({(c.dir / "ana.csv").string()});
+        PressInNextDialog("2");  // the column dialog cancelled: the copy is still made
+        c.doc.Commands().Run(ID_IMPORT_ANALOG_WAVE_CSV);
+        derive::SetAddDataHook({});
+        ASSERT_EQ(added.size(), 1u) << k.length;
+        const std::string want = (name + "_anaImport").substr(0, k.kept) + k.counter;
+        EXPECT_EQ(added[0]->GetName(), want) << k.length;
+        EXPECT_EQ(added[0]->m_info.title, want) << k.length;
+    }
+}
+
 TEST(ExportCommands, MovieExportDispatchesEveryFormat)
 {
     Canvas c;
