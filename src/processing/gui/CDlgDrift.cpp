@@ -274,14 +274,11 @@ int CDlgDrift::X(int frame) const
 void CDlgDrift::Render()
 {
     QPainter dc(&MutablePicture());
-    if (!DrawImageAndWaves(dc, {{300, "Reference Point"}}))
+    const int y0 = BeginDriftPicture(dc);
+    if (y0 == 0)
         return;
     const RmInfoBlock& info = Data()->m_info;
-    const int s = info.startFrame, e = info.endFrame, W = info.waveSize;
-    const int y0 = info.unsignedDisplay ? 500 : 450, y1 = y0 + 100;
-    dc.setPen(Qt::black);
-    dc.drawText(10, 400, "Average Vibration & Drift Line(pink)");
-    dc.drawLine(10, y0, W + 10, y0);
+    const int s = info.startFrame, e = info.endFrame, W = info.waveSize, y1 = y0 + 100;
     // A one-frame display range (e = s) has no graph (FrameAxisX guards the axis).
     auto curve = [&](const std::vector<std::int32_t>& values, int base, QPen pen) {
         dc.setPen(pen);

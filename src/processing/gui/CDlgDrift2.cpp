@@ -220,15 +220,12 @@ int CDlgDrift2::X(int frame) const
 void CDlgDrift2::Render()
 {
     QPainter dc(&MutablePicture());
-    if (!DrawImageAndWaves(dc, {{300, "Reference Point"}}))
+    const int y0 = BeginDriftPicture(dc);
+    if (y0 == 0)
         return;
     const RmInfoBlock& info = Data()->m_info;
-    const int s = info.startFrame, e = info.endFrame, W = info.waveSize;
-    const int y0 = info.unsignedDisplay ? 500 : 450, y1 = y0 + 100;
+    const int s = info.startFrame, e = info.endFrame, W = info.waveSize, y1 = y0 + 100;
     const bool inv = Display().inverse != 0;
-    dc.setPen(Qt::black);
-    dc.drawText(10, 400, "Average Vibration & Drift Line(pink)");
-    dc.drawLine(10, y0, W + 10, y0);
     auto curve = [&](const std::vector<double>& values, int base, QPen pen) {
         dc.setPen(pen);
         pickdialog::DrawFrameCurve(dc, QPoint(10, base), s, std::min(e, int(values.size())),

@@ -110,6 +110,18 @@ int CPointPickDialog::FrameAtX(int x) const
     return processing::FrameAtAxisX(i.waveSize, x, i.startFrame, i.endFrame);
 }
 
+int CPointPickDialog::BeginDriftPicture(QPainter& dc)
+{
+    if (!DrawImageAndWaves(dc, {{300, "Reference Point"}}))
+        return 0;
+    const RmInfoBlock& info = m_data->m_info;
+    const int y0 = info.unsignedDisplay ? 500 : 450;
+    dc.setPen(Qt::black);
+    dc.drawText(10, 400, "Average Vibration & Drift Line(pink)");
+    dc.drawLine(10, y0, info.waveSize + 10, y0);
+    return y0;
+}
+
 void CPointPickDialog::DrawPreviewPointLabel(QPainter& dc) const
 {
     if (m_waves.size() < 5)

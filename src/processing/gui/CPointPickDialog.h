@@ -104,6 +104,10 @@ protected:
     // baseline dragged there (false: the point is off that graph); the time
     // line dragged on the average graph (false: off it).
     void DrawPreviewPointLabel(QPainter& dc) const;
+    // The drift dialogs' picture start: DrawImageAndWaves with "Reference
+    // Point", then the average graph's title and axis. The axis's y; 0
+    // without a measurement (nothing more to draw).
+    int BeginDriftPicture(QPainter& dc);
     void DrawBaselineWindow(QPainter& dc, int baseline) const;
     bool DragBaseline(QPoint p, int& baseline) const;
     bool DragTimeLine(QPoint p, int& tau) const;

@@ -4,18 +4,17 @@
 #include "CanvasMeasurement.h"
 #include "StartedAppTest.h"
 
+#include "export/gui/CDlgAreaExport.h"
 #include "falvora/gui/CMainFrame.h"
 #include "platform/FileDialogs.h"
+#include "support/ModalDialogs.h"
 #include "view/gui/CTarqoView.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTimer>
 
 #include <filesystem>
 
@@ -55,24 +54,17 @@ TEST_F(AreaMovieOnCanvasTest, TheCanvasShowsTheLastMovieFrameAfterTheExport)
 
     const std::filesystem::path avi = root.Root() / "area.avi";
     filedialog::ScopedFileAnswers answers({avi.string()});
-    QTimer::singleShot(0, [] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* dlg = qobject_cast<QDialog*>(w); dlg && dlg->isVisible()) {
-                // Frames 0, 2, 4; then the compressor choice as it opens.
-                dlg->findChild<QLineEdit*>("1103")->setText("0");
-                dlg->findChild<QLineEdit*>("1104")->setText("5");
-                dlg->findChild<QComboBox*>("1139")->setEditText("2");
-                dlg->findChild<QPushButton*>("1")->click();
-                QTimer::singleShot(50, [] {
-                    for (QWidget* w2 : QApplication::topLevelWidgets())
-                        if (auto* d2 = qobject_cast<QDialog*>(w2); d2 && d2->isVisible())
-                            d2->accept();
-                });
-            }
+    guitest::WhenModal<CDlgAreaExport>([](CDlgAreaExport& dlg) {
+        // Frames 0, 2, 4.
+        dlg.findChild<QLineEdit*>("1103")->setText("0");
+        dlg.findChild<QLineEdit*>("1104")->setText("5");
+        dlg.findChild<QComboBox*>("1139")->setEditText("2");
+        dlg.findChild<QPushButton*>("1")->click();
+        // Then the compressor choice as it comes.
+        guitest::WhenModal<QDialog>([](QDialog& choice) { choice.accept(); });
     });
     // An empty spot far from the measurement, 80 x 60 canvas pixels.
-    const QRect image = d->GetImageRect();
-    const QPoint from = image.bottomRight() + QPoint(200, 200);
+    const QPoint from = d->GetImageRect().bottomRight() + QPoint(200, 200);
     Drag(view, from, from + QPoint(80, 60));
     ASSERT_TRUE(std::filesystem::exists(avi));
     EXPECT_EQ(d->m_info.frameCursors[0], 4);
