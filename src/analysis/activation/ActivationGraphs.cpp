@@ -1,6 +1,7 @@
 #include "analysis/activation/ActivationGraphs.h"
 
 #include "analysis/activation/ActivationStripe.h"
+#include "analysis/activation/MapColourBar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,12 +10,7 @@ namespace {
 
 void SetLevel(std::uint8_t* px, int level, int colorMode, const ColorTable& palette)
 {
-    if (colorMode == 0) {
-        px[0] = px[1] = px[2] = std::uint8_t(255 - level);
-    } else {
-        const std::uint8_t* e = palette.Entry(level);
-        px[0] = e[0], px[1] = e[1], px[2] = e[2];
-    }
+    PutMapColour(px, level, colorMode != 0, palette);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "analysis/activation/ApdMultiPicture.h"
 
+#include "analysis/activation/MapColourBar.h"
 #include "analysis/activation/ApdMulti.h"
 #include "analysis/activation/ApdSingleFiles.h"
 #include "analysis/activation/ApdSinglePicture.h"
@@ -103,16 +104,22 @@ DibBuffer RenderApdMultiMap(const ApdMultiMapInput& in)
     return img;
 }
 
-ApdMultiPictureLayout ApdMultiPictureGeometry(int W, int H, int zoom)
+ApdMultiPictureLayout ApdMultiPictureGeometry(int W, int H, int zoom, int meanOverflow, int sdOverflow)
 {
     const int Wz = W * zoom, Hz = H * zoom;
     ApdMultiPictureLayout l;
-    l.size = QSize(Wz * 2 + 170, Hz < 270 ? 400 : Hz + 130);
+    l.size = QSize(Wz * 2 + 170 + meanOverflow + sdOverflow, Hz < 270 ? 400 : Hz + 130);
     l.origin1 = QPoint(10, 20);
-    l.origin2 = QPoint(Wz + 80, 20);
+    l.origin2 = QPoint(Wz + 80 + meanOverflow, 20);
     l.bar1 = QPoint(Wz + 30, 40);
-    l.bar2 = QPoint(2 * Wz + 100, 40);
+    l.bar2 = QPoint(2 * Wz + 100 + meanOverflow, 40);
     return l;
+}
+
+TwoMapLabelOverflow TwoMapLabelRoom(const QFont& font, const std::string& meanUpper, const std::string& meanLower,
+                                    const std::string& sdUpper, const std::string& sdLower)
+{
+    return {BarLabelOverflow(font, {meanUpper, meanLower, "msec"}, 50), BarLabelOverflow(font, {sdUpper, sdLower}, 70)};
 }
 
 ApdMultiPicture ComposeApdMultiPicture(const CRmData& d, const ApdMultiTables& t, const ColorTable& palette,
@@ -120,7 +127,13 @@ ApdMultiPicture ComposeApdMultiPicture(const CRmData& d, const ApdMultiTables& t
 {
     ApdMultiPicture out;
     const int Z = std::clamp(zoom, 1, 4), W = t.W, H = t.H, Wz = W * Z;
-    out.layout = ApdMultiPictureGeometry(W, H, Z);
+    const double dt = d.m_geometry.samplingTime;
+    QFont label("Microsoft Sans Serif");
+    label.setPixelSize(16);
+    const std::string upper[2] = {text::FormatC("%.2f", dt * t.meanRangeMax), text::FormatC("%.2f", dt * t.sdRangeMax)};
+    const std::string lower[2] = {text::FormatC("%.2f", dt * t.meanRangeMin), text::FormatC("%.2f", dt * t.sdRangeMin)};
+    const TwoMapLabelOverflow overflow = TwoMapLabelRoom(label, upper[0], lower[0], upper[1], lower[1]);
+    out.layout = ApdMultiPictureGeometry(W, H, Z, overflow.mean, overflow.sd);
     out.image = QImage(out.layout.size, QImage::Format_RGB32);
     out.image.fill(Qt::white);
     if (W <= 0 || H <= 0)
@@ -144,26 +157,14 @@ ApdMultiPicture ComposeApdMultiPicture(const CRmData& d, const ApdMultiTables& t
     in.monitorGain = d.m_info.monitorGain;
     in.valueScale = d.m_geometry.valueScale;
     in.contourLines = contourLines;
-    DibBuffer bar(20, 256);
-    for (int j = 0; j < 256; ++j)
-        for (int x = 0; x < 20; ++x) {
-            std::uint8_t* px = bar.Pixel(x, j);
-            if (colorMode == 1) {
-                const std::uint8_t* e = palette.Entry(j);
-                px[0] = e[0], px[1] = e[1], px[2] = e[2];
-            } else {
-                px[0] = px[1] = px[2] = std::uint8_t(255 - j);
-            }
-        }
+    DibBuffer bar;
+    RenderMapColourBar(colorMode == 1, palette, bar);
     const QImage barImage = bar.ToQImage().scaled(10, 256);
-    const double dt = d.m_geometry.samplingTime;
     QPainter p(&out.image);
     p.setRenderHint(QPainter::TextAntialiasing, false);
     p.setPen(Qt::black);
     QFont small("Microsoft Sans Serif");
     small.setPixelSize(12);
-    QFont label("Microsoft Sans Serif");
-    label.setPixelSize(16);
     auto text = [&](QPoint at, const std::string& s) {
         p.drawText(QRect(at, QSize(1000, 40)), Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(s));
     };
@@ -171,17 +172,17 @@ ApdMultiPicture ComposeApdMultiPicture(const CRmData& d, const ApdMultiTables& t
         in.values = k == 0 ? mean.data() : sd.data();
         in.hi = k == 0 ? t.meanRangeMax : t.sdRangeMax;
         in.lo = k == 0 ? t.meanRangeMin : t.sdRangeMin;
-        const int x0 = k == 0 ? 10 : Wz + 80;   // map
-        const int bx = k == 0 ? Wz + 20 : 2 * Wz + 90;  // bar
+        const int x0 = k == 0 ? out.layout.origin1.x() : out.layout.origin2.x();  // map
+        const int bx = x0 + Wz + 10;                                                  // bar
         p.setFont(small);
-        text(QPoint(k == 0 ? 20 : Wz + 80, 0), k == 0 ? "APD Map(Mean)" : "APD Map(Standard Deviation)");
+        text(QPoint(k == 0 ? 20 : x0, 0), k == 0 ? "APD Map(Mean)" : "APD Map(Standard Deviation)");
         p.drawImage(QPoint(x0, 20), RenderApdMultiMap(in).ToQImage());
         p.drawImage(QPoint(bx, 20), barImage);
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRect(bx, 20, 10, 256).adjusted(0, 0, -1, -1));
         p.setFont(label);
-        text(QPoint(bx + 10, 20), text::FormatC("%.2f", dt * in.hi));
-        text(QPoint(bx + 10, 270), text::FormatC("%.2f", dt * in.lo));
+        text(QPoint(bx + 10, 20), upper[k]);
+        text(QPoint(bx + 10, 270), lower[k]);
         if (k == 0)
             text(QPoint(bx + 10, 285), "msec");
         if (contourLines)

@@ -12,6 +12,9 @@
 #include <QSize>
 
 #include <cstdint>
+#include <string>
+
+class QFont;
 
 class CRmData;
 struct ApdMultiTables;
@@ -34,7 +37,18 @@ struct ApdMultiPictureLayout {
     QPoint origin1, origin2;  // the mean and SD maps
     QPoint bar1, bar2;        // spinner anchors
 };
-ApdMultiPictureLayout ApdMultiPictureGeometry(int W, int H, int zoom);
+// The layout of two maps side by side (the rise-time maps use it as well):
+// (2 W z + 170) x (H z + 130, at least 400). `meanOverflow` moves the SD map
+// right where the mean bar's labels need more than their 50 pixels,
+// `sdOverflow` widens the picture where the SD bar's need more than 70.
+ApdMultiPictureLayout ApdMultiPictureGeometry(int W, int H, int zoom, int meanOverflow = 0, int sdOverflow = 0);
+// The two overflows for these labels (upper and lower limit of each bar;
+// the mean bar's unit "msec") in `font` (BarLabelOverflow).
+struct TwoMapLabelOverflow {
+    int mean = 0, sd = 0;
+};
+TwoMapLabelOverflow TwoMapLabelRoom(const QFont& font, const std::string& meanUpper, const std::string& meanLower,
+                                    const std::string& sdUpper, const std::string& sdLower);
 
 struct ApdMultiPicture {
     QImage image;

@@ -21,6 +21,7 @@
 #include "platform/TextFile.h"
 #include "processing/CalcOperation.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -179,6 +180,10 @@ OperationStatus ApdSingleOp(OperationContext& c)
     c.filesWritten.push_back(picture);
     c.results["picture_width"] = pic.image.width();
     c.results["picture_height"] = pic.image.height();
+    // Where the three maps stand (the bar labels may widen the layout).
+    QJsonArray origins;
+    for (const QPoint& o : pic.layout.mapOrigins) origins.append(QJsonArray{o.x(), o.y()});
+    c.results["map_origins"] = origins;
 
     if (t.apdRange.dataMin < t.apdRange.dataMax) {
         ApdHistogram h;

@@ -88,17 +88,18 @@ DibBuffer RenderApdMapImage(const ApdMapImageInput& in)
     return img;
 }
 
-ApdPictureLayout ApdPictureGeometry(int W, int H, int zoom, bool vertical)
+ApdPictureLayout ApdPictureGeometry(int W, int H, int zoom, bool vertical, std::array<int, 3> overflow)
 {
     ApdPictureLayout l;
     const int Wz = W * zoom, Hz = H * zoom;
     std::array<QPoint, 3> block;
     if (!vertical) {
-        l.size = QSize(3 * Wz + 240, Hz < 270 ? 400 : Hz + 130);
-        block = {QPoint(0, 20), QPoint(Wz + 70, 20), QPoint(2 * Wz + 140, 20)};
+        const int o0 = overflow[0], o1 = overflow[1], o2 = overflow[2];
+        l.size = QSize(3 * Wz + 240 + o0 + o1 + o2, Hz < 270 ? 400 : Hz + 130);
+        block = {QPoint(0, 20), QPoint(Wz + 70 + o0, 20), QPoint(2 * Wz + 140 + o0 + o1, 20)};
     } else {
         const int h = std::max(Hz + 50, 300);
-        l.size = QSize(Wz + 250, 3 * h + 60);
+        l.size = QSize(Wz + 250 + *std::max_element(overflow.begin(), overflow.end()), 3 * h + 60);
         block = {QPoint(0, 20), QPoint(0, h + 20), QPoint(0, 2 * h + 20)};
     }
     for (int k = 0; k < 3; ++k) {

@@ -40,7 +40,11 @@ struct ApdPictureLayout {
     std::array<QPoint, 3> mapOrigins;  // activation, repolarisation, APD
     std::array<QPoint, 3> barAnchors;
 };
-ApdPictureLayout ApdPictureGeometry(int W, int H, int zoom, bool vertical);
+// `overflow` (per map, BarLabelOverflow) widens the picture where a colour
+// bar's labels need more room than the layout gives them: side by side, the
+// maps after it move right by it; one below the other, the picture widens by
+// the largest.
+ApdPictureLayout ApdPictureGeometry(int W, int H, int zoom, bool vertical, std::array<int, 3> overflow = {});
 
 // The maps CSV of the tables, with the measurement's start and end frames.
 std::vector<std::string> ApdMapsCsvLines(const CRmData& data, const ApdSingleTables& t,

@@ -2,6 +2,7 @@
 
 #include "analysis/activation/ApdSingle.h"
 #include "analysis/activation/CursorMark.h"
+#include "analysis/activation/MapColourBar.h"
 #include "canvas/CRmWave.h"
 #include "canvas/ImageFile.h"
 #include "data/CRmData.h"
@@ -72,7 +73,26 @@ ApdPicture ComposeApdPicture(const CRmData& d, const ApdSingleTables& t, const C
     ApdPicture out;
     const int z = std::clamp(s.zoom, 1, 4);
     const int W = t.W, H = t.H, Wz = W * z, Hz = H * z;
-    out.layout = ApdPictureGeometry(W, H, z, s.vertical);
+    const float dt = d.m_geometry.samplingTime;
+    const int t0 = d.m_info.t0Frame;
+    const ApdRange* ranges[3] = {&t.activationRange, &t.repolRange, &t.apdRange};
+    // The labels of each colour bar: room before the next map (40 pixels;
+    // the APD unit starts 10 further left) or the picture's edge (70; 220
+    // with the maps one below the other).
+    std::array<std::string, 3> upper, lower;
+    std::array<int, 3> overflow{};
+    for (int k = 0; k < 3; ++k) {
+        const ApdRange& r = *ranges[k];
+        const int sub = k == 2 ? 0 : t0;
+        upper[std::size_t(k)] = text::FormatC("%.2f", double(float(r.colorMax - sub) * dt));
+        lower[std::size_t(k)] = text::FormatC("%.2f", double(float(r.colorMin - sub) * dt));
+        const int room = s.vertical ? 220 : k == 2 ? 70 : 40;
+        overflow[std::size_t(k)] =
+            k == 2 ? std::max(BarLabelOverflow(LabelFont(), {upper[2], lower[2]}, room),
+                              BarLabelOverflow(LabelFont(), {"delta ms"}, room + 10))
+                   : BarLabelOverflow(LabelFont(), {upper[std::size_t(k)], lower[std::size_t(k)], "msec"}, room);
+    }
+    out.layout = ApdPictureGeometry(W, H, z, s.vertical, overflow);
     out.image = QImage(out.layout.size, QImage::Format_RGB32);
     out.image.fill(Qt::white);
     if (W <= 0 || H <= 0)
@@ -91,22 +111,10 @@ ApdPicture ComposeApdPicture(const CRmData& d, const ApdSingleTables& t, const C
     in.valueScale = std::max<std::int32_t>(1, d.m_geometry.valueScale);
     in.contourLines = s.contourLines;
 
-    DibBuffer bar(20, 256);
-    for (int j = 0; j < 256; ++j)
-        for (int x = 0; x < 20; ++x) {
-            std::uint8_t* px = bar.Pixel(x, j);
-            if (s.colorMode == 1) {
-                const std::uint8_t* e = palette.Entry(j);
-                px[0] = e[0], px[1] = e[1], px[2] = e[2];
-            } else {
-                px[0] = px[1] = px[2] = std::uint8_t(255 - j);
-            }
-        }
+    DibBuffer bar;
+    RenderMapColourBar(s.colorMode == 1, palette, bar);
     const QImage barImage = bar.ToQImage().scaled(10, 256);
 
-    const float dt = d.m_geometry.samplingTime;
-    const int t0 = d.m_info.t0Frame;
-    const ApdRange* ranges[3] = {&t.activationRange, &t.repolRange, &t.apdRange};
     const std::vector<std::int32_t>* maps[3] = {&t.activation, &t.repol, &t.apd};
     static const char* titles[3] = {"Activation Map", "Repolarization Map", "APD Map"};
 
@@ -130,10 +138,8 @@ ApdPicture ComposeApdPicture(const CRmData& d, const ApdSingleTables& t, const C
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRect(x0 + Wz + 20, y0, 10, 256).adjusted(0, 0, -1, -1));
         p.setFont(LabelFont());
-        const int sub = k == 2 ? 0 : t0;
-        TextAt(p, QPoint(x0 + Wz + 30, y0), text::FormatC("%.2f", double(float(r.colorMax - sub) * dt)));
-        TextAt(p, QPoint(x0 + Wz + 30, y0 + 250),
-               text::FormatC("%.2f", double(float(r.colorMin - sub) * dt)));
+        TextAt(p, QPoint(x0 + Wz + 30, y0), upper[std::size_t(k)]);
+        TextAt(p, QPoint(x0 + Wz + 30, y0 + 250), lower[std::size_t(k)]);
         if (k == 2)
             TextAt(p, QPoint(x0 + Wz + 20, y0 + 265), "delta ms");
         else

@@ -11,6 +11,12 @@ std::vector<QPoint> MapCursorOrigins(int z, int W)
 void DrawMapCursorMarker(QPainter& dc, int k, QPoint cursor, int zoom, int roiWidth,
                          const RmInfoBlock& info)
 {
+    DrawMapCursorMarker(dc, k, cursor, zoom, MapCursorOrigins(zoom, roiWidth), info);
+}
+
+void DrawMapCursorMarker(QPainter& dc, int k, QPoint cursor, int zoom,
+                         const std::vector<QPoint>& origins, const RmInfoBlock& info)
+{
     const std::uint32_t color = WAVE_COLORS[std::size_t(k) % WAVE_COLORS.size()];
-    DrawCursorMark(dc, MapCursorOrigins(zoom, roiWidth), cursor, zoom, info, color);
+    DrawCursorMark(dc, origins, cursor, zoom, info, color);
 }

@@ -16,3 +16,6 @@ std::vector<QPoint> MapCursorOrigins(int zoom, int roiWidth);
 // Draws the marker of cursor k (fill WAVE_COLORS[k]) at (cx, cy) in ROI pixels.
 void DrawMapCursorMarker(QPainter& dc, int cursorIndex, QPoint cursor, int zoom, int roiWidth,
                          const RmInfoBlock& info);
+// The same on the maps at `origins` (a picture whose maps stand elsewhere).
+void DrawMapCursorMarker(QPainter& dc, int cursorIndex, QPoint cursor, int zoom,
+                         const std::vector<QPoint>& origins, const RmInfoBlock& info);

@@ -1,5 +1,6 @@
 #include "analysis/propagation/RiseTimes.h"
 
+#include "analysis/activation/MapColourBar.h"
 #include "analysis/propagation/MapSampling.h"
 #include "analysis/propagation/TimeConstants.h"
 #include "canvas/DibBuffer.h"
@@ -360,12 +361,7 @@ void RenderRiseMap(const std::vector<double>& values, int W, int H, double upper
         std::uint8_t* px = out.Pixel(x, y);
         if (has) {
             const int i = MapColourIndex(v, lower, step);
-            if (in.colour) {
-                const std::uint8_t* e = in.palette->Entry(i);
-                px[0] = e[0], px[1] = e[1], px[2] = e[2];
-            } else {
-                px[0] = px[1] = px[2] = std::uint8_t(255 - i);
-            }
+            PutMapColour(px, i, in.colour, *in.palette);
             level[std::size_t(y) * std::size_t(w) + std::size_t(x)] = i / 43;
         } else {
             px[0] = px[1] = px[2] = std::uint8_t(TimeConstBackgroundGrey(b, *in.info, g));

@@ -1,5 +1,6 @@
 #include "analysis/propagation/SlopeMaps.h"
 
+#include "analysis/activation/MapColourBar.h"
 #include "analysis/propagation/MapSampling.h"
 #include "analysis/propagation/TimeConstants.h"
 #include "canvas/DibBuffer.h"
@@ -214,16 +215,6 @@ SlopeRanges FindSlopeRanges(const SlopeMaps& m, int frameCount)
 
 namespace {
 
-inline void PutIndex(std::uint8_t* px, int index, const SlopeRenderInput& in)
-{
-    if (in.colour) {
-        const std::uint8_t* e = in.palette->Entry(index);
-        px[0] = e[0], px[1] = e[1], px[2] = e[2];
-    } else {
-        px[0] = px[1] = px[2] = std::uint8_t(255 - index);
-    }
-}
-
 template <typename T, typename HasValue>
 void RenderSlopeMap(const std::vector<T>& map, int W, int H, double hi, double lo,
                     const SlopeRenderInput& in, DibBuffer& out, std::vector<std::int32_t>& level,
@@ -247,7 +238,7 @@ void RenderSlopeMap(const std::vector<T>& map, int W, int H, double hi, double l
         std::uint8_t* px = out.Pixel(x, y);
         if (has) {
             const int i = MapColourIndex(v, lo, step);
-            PutIndex(px, i, in);
+            PutMapColour(px, i, in.colour, *in.palette);
             level[std::size_t(y) * std::size_t(w) + std::size_t(x)] = i / 43;
         } else {
             px[0] = px[1] = px[2] = std::uint8_t(TimeConstBackgroundGrey(b, *in.info, g));
@@ -294,12 +285,3 @@ void RenderSlopeFrameMap(const std::vector<std::int32_t>& map, int W, int H, dou
     RenderSlopeMap(map, W, H, hi, lo, in, out, level, [](double v) { return v >= 0; });
 }
 
-void RenderSlopeColourBar(bool colour, const ColorTable& palette, DibBuffer& out)
-{
-    out.Resize(20, 256);
-    SlopeRenderInput in;
-    in.colour = colour;
-    in.palette = &palette;
-    for (int k = 0; k < 256; ++k)
-        for (int x = 0; x < 20; ++x) PutIndex(out.Pixel(x, k), k, in);
-}

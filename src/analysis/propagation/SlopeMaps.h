@@ -89,6 +89,3 @@ void RenderSlopeFrameMap(const std::vector<std::int32_t>& map, int W, int H, dou
                          const SlopeRenderInput& in, DibBuffer& out,
                          std::vector<std::int32_t>& level);
 
-// The 20 x 256 colour bar: row k from the bottom is palette entry k, or the
-// grey 255 - k with colour off.
-void RenderSlopeColourBar(bool colour, const ColorTable& palette, DibBuffer& out);

@@ -1,5 +1,6 @@
 #include "analysis/propagation/TimeConstants.h"
 
+#include "analysis/activation/MapColourBar.h"
 #include "canvas/DibBuffer.h"
 #include "kernels/PixelRowWaves.h"
 #include "kernels/PixelWave.h"
@@ -254,16 +255,6 @@ inline int Index(double v, double mn, double step)
     return k < 0 ? 0 : (k > 255 ? 255 : k);
 }
 
-inline void Put(std::uint8_t* px, int index, bool colour, const ColorTable& palette)
-{
-    if (colour) {
-        const std::uint8_t* e = palette.Entry(index);
-        px[0] = e[0], px[1] = e[1], px[2] = e[2];
-    } else {
-        px[0] = px[1] = px[2] = std::uint8_t(255 - index);
-    }
-}
-
 inline double Finite(double v)
 {
     return std::isfinite(v) ? v : -1.0;
@@ -300,7 +291,7 @@ void RenderTimeConstMap(const std::vector<double>& map, double mx, double mn,
                     px[0] = px[1] = px[2] =
                         std::uint8_t(TimeConstBackgroundGrey(bg(Y, X), live, g));
                 } else {
-                    Put(px, Index(v, mn, step), colour, palette);
+                    PutMapColour(px, Index(v, mn, step), colour, palette);
                 }
                 continue;
             }
@@ -324,16 +315,9 @@ void RenderTimeConstMap(const std::vector<double>& map, double mx, double mn,
             if (v == 0 || v < mn)
                 px[0] = px[1] = px[2] = std::uint8_t(TimeConstBackgroundGrey(TruncD(b), live, g));
             else
-                Put(px, Index(v, mn, step), colour, palette);
+                PutMapColour(px, Index(v, mn, step), colour, palette);
         }
     }
-}
-
-void RenderTimeConstBar(bool colour, const ColorTable& palette, DibBuffer& out)
-{
-    out.Resize(20, 256);
-    for (int k = 0; k < 256; ++k)
-        for (int x = 0; x < 20; ++x) Put(out.Pixel(x, k), k, colour, palette);
 }
 
 std::vector<std::string> TimeConstMapCsvLines(const std::vector<double>& map, int W, int H)

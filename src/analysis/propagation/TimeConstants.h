@@ -55,8 +55,6 @@ void RenderTimeConstMap(const std::vector<double>& map, double mx, double mn,
                         const RmInfoBlock& live, int zoom, bool colour, const ColorTable& palette,
                         DibBuffer& out);
 
-// The 20 x 256 colour-bar picture (row k from the bottom: entry k or grey 255 - k).
-void RenderTimeConstBar(bool colour, const ColorTable& palette, DibBuffer& out);
 
 // The CSV lines of one table: per ROI row "%.3f," for every column.
 std::vector<std::string> TimeConstMapCsvLines(const std::vector<double>& map, int W, int H);

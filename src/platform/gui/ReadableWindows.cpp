@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -468,22 +469,89 @@ void PlaceOnScreen(QWidget& window)
         window.move(x, y);
 }
 
-void PlaceBeside(QWidget& window, const QWidget& anchor)
+void PlaceBeside(QWidget& window, QWidget& anchor)
 {
     const QScreen* screen = anchor.screen();
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    const QRect a = anchor.frameGeometry();
+    QRect a = anchor.frameGeometry();
     // Before its first showing the window's frame is not known: the anchor's.
     const QSize frame = window.size() + (a.size() - anchor.size());
     const int roomRight = area.right() + 1 - (a.right() + 1), roomLeft = a.left() - area.left();
-    int x = a.right() + 1;
-    if (frame.width() > roomRight && (frame.width() <= roomLeft || roomLeft > roomRight))
-        x = a.left() - frame.width();
-    x = std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
-    const int y = std::clamp(a.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
-    window.move(x, y);
+    const int roomBelow = area.bottom() + 1 - (a.bottom() + 1), roomAbove = a.top() - area.top();
+    const auto clampX = [&](int x) {
+        return std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
+    };
+    const auto clampY = [&](int y) {
+        return std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
+    };
+    if (frame.width() <= roomRight) {
+        window.move(a.right() + 1, clampY(a.top()));
+    } else if (frame.width() <= roomLeft) {
+        window.move(a.left() - frame.width(), clampY(a.top()));
+    } else if (a.width() + frame.width() <= area.width()) {
+        // Side by side the two fit the screen: the anchor moves over so that
+        // the window stands on the side that had more room.
+        const bool right = roomRight >= roomLeft;
+        const int anchorX = right ? area.right() + 1 - frame.width() - a.width() : area.left() + frame.width();
+        anchor.move(anchorX, a.top());
+        a.moveLeft(anchorX);
+        window.move(right ? a.right() + 1 : a.left() - frame.width(), clampY(a.top()));
+    } else if (frame.height() <= roomBelow) {
+        window.move(clampX(a.left()), a.bottom() + 1);
+    } else if (frame.height() <= roomAbove) {
+        window.move(clampX(a.left()), a.top() - frame.height());
+    } else {
+        // No place beside it: on the side with more room, inside the screen.
+        const int x = roomLeft > roomRight ? a.left() - frame.width() : a.right() + 1;
+        window.move(clampX(x), clampY(a.top()));
+    }
+}
+
+namespace {
+
+// Waits for the anchor's showing, then places the window beside it after the
+// anchor's own placing (queued when the anchor was shown, so it runs first).
+class BesideWhenShown : public QObject {
+public:
+    static constexpr const char* kName = "qv_beside_when_shown";
+
+    BesideWhenShown(QWidget& window, QWidget& anchor) : QObject(&window), m_window(&window), m_anchor(&anchor)
+    {
+        setObjectName(kName);
+        anchor.installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_anchor && event->type() == QEvent::Show) {
+            m_anchor->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                if (m_window && m_anchor && m_window->isVisible())
+                    PlaceBeside(*m_window, *m_anchor);
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_anchor;
+};
+
+}  // namespace
+
+void PlaceBesideWhenShown(QWidget& window, QWidget& anchor)
+{
+    if (anchor.isVisible()) {
+        PlaceBeside(window, anchor);
+        return;
+    }
+    // One wait per window: the latest anchor counts.
+    for (QObject* waiting : window.findChildren<QObject*>(BesideWhenShown::kName, Qt::FindDirectChildrenOnly))
+        delete waiting;
+    new BesideWhenShown(window, anchor);
 }
 
 void InstallReadableWindows()

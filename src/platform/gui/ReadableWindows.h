@@ -39,10 +39,18 @@ QSize FitTexts(QWidget& window);
 void PlaceOnScreen(QWidget& window);
 
 // Places the top-level `window` (at its present size) beside `anchor`,
-// the window it belongs to: right of it when it fits on the screen there,
-// else left of it, else on the side with more room; its top at the anchor's
-// top; then inside the screen's available area.
-void PlaceBeside(QWidget& window, const QWidget& anchor);
+// the window it belongs to, so that it covers none of it where the screen
+// allows: right of it when it fits on the screen there, else left of it;
+// else, when the two fit the screen's width side by side, the anchor moves
+// over to make room on the side that had more; else below it, else above
+// it; else on the side with more room. Always inside the screen's available
+// area; beside the anchor, its top at the anchor's top.
+void PlaceBeside(QWidget& window, QWidget& anchor);
+
+// PlaceBeside once `anchor` stands on the screen: at once while it is
+// shown, else right after its next showing (and its own placing), as for a
+// map window that its control window opens while it sets itself up.
+void PlaceBesideWhenShown(QWidget& window, QWidget& anchor);
 
 // Every top-level window of the program fits its texts and is placed on the
 // screen whenever it is shown (a window that fits stays as it is).

@@ -199,13 +199,17 @@ def test_picture_size_and_map_pixels(folder):
     path = measurement(folder, "pic")
     js, out = run(folder, path, "pic", "rule=3", "zoom=1", "contour=0", "cv=0", "colour=0")
     img = np.asarray(Image.open(out["picture"]).convert("RGB")).astype(int)
-    assert img.shape == (400, 3 * W + 240, 3)            # below 270 rows: 400 high
+    assert img.shape[0] == 400                           # below 270 rows: 400 high
+    assert img.shape[1] >= 3 * W + 240                   # wider where bar labels need it
     _, got = read_maps(out["csv"])
     apd = got["APD Time(frm)"]
     res = js["steps"][0]["results"] if "steps" in js else js["results"]
     lo, hi = res["apd"]["color_min"], res["apd"]["color_max"]
     back = background()[ROI[1]:ROI[1] + H, ROI[0]:ROI[0] + W].astype(int)
-    ox, oy = 2 * W + 140 + 10, 20                         # the APD map
+    ox, oy = res["map_origins"][2]                        # the APD map
+    assert oy == 20 and ox >= 2 * W + 140 + 10
+    assert res["map_origins"][0] == [10, 20]
+    assert img.shape[1] == res["picture_width"]
     want = np.where(apd >= 0,
                     255 - np.clip(np.trunc((apd - lo) / ((hi - lo) * 0.00390625)), 0, 255),
                     np.clip(back * 40 // 64 // 10, 0, 255)).astype(int)

@@ -2,6 +2,7 @@
 // special values and the CSV lines.
 #include "analysis/propagation/TimeConstants.h"
 
+#include "analysis/activation/MapColourBar.h"
 #include "canvas/DibBuffer.h"
 #include "data/ColorTable.h"
 #include "data/RmRecords.h"
@@ -191,7 +192,7 @@ TEST(TimeConstants, MapPictureSpecialValuesAndCsv)
     EXPECT_EQ(lines, (std::vector<std::string>{"0.000,-inf,", "1.000,3.000,"}));
 
     DibBuffer bar;
-    RenderTimeConstBar(false, palette, bar);
+    RenderMapColourBar(false, palette, bar);
     EXPECT_EQ(bar.Width(), 20);
     EXPECT_EQ(bar.Pixel(19, 0)[0], 255);
     EXPECT_EQ(bar.Pixel(0, 255)[1], 0);

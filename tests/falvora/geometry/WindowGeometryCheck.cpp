@@ -305,6 +305,11 @@ struct Checker {
         }
         if (ArrangesItsChildren(parent))
             return;
+        // A hand-placed control past its parent's edge is cut off (a window
+        // shrunk to the screen cuts what its page holds unless it scrolls).
+        for (const QWidget* w : shown)
+            if (!parent.rect().contains(w->geometry()))
+                Fail(*w, "cut off: " + Rect(w->geometry()) + " outside its parent " + Rect(parent.rect()));
         for (std::size_t i = 0; i < shown.size(); ++i)
             for (std::size_t j = i + 1; j < shown.size(); ++j) {
                 const QRect a = shown[i]->geometry(), b = shown[j]->geometry();
@@ -317,14 +322,20 @@ struct Checker {
     }
 };
 
+std::string WindowName(const QWidget& window)
+{
+    std::string s = window.metaObject()->className();
+    if (!window.windowTitle().isEmpty())
+        s += " \"" + window.windowTitle().toStdString() + "\"";
+    return s;
+}
+
 }  // namespace
 
 std::vector<Failure> CheckWindow(const QWidget& window)
 {
     Checker c;
-    c.window = window.metaObject()->className();
-    if (!window.windowTitle().isEmpty())
-        c.window += " \"" + window.windowTitle().toStdString() + "\"";
+    c.window = WindowName(window);
     if (const QScreen* screen = window.screen()) {
         const QRect available = screen->availableGeometry();
         const QRect frame = window.frameGeometry();
@@ -334,6 +345,25 @@ std::vector<Failure> CheckWindow(const QWidget& window)
     }
     c.Visit(window);
     return c.failures;
+}
+
+std::vector<Failure> CheckSideBySide(const std::vector<const QWidget*>& windows)
+{
+    std::vector<Failure> failures;
+    for (std::size_t i = 0; i < windows.size(); ++i)
+        for (std::size_t j = i + 1; j < windows.size(); ++j) {
+            const QWidget& a = *windows[i];
+            const QWidget& b = *windows[j];
+            const QScreen* screen = a.screen();
+            if (!screen)
+                continue;
+            const QRect area = screen->availableGeometry(), fa = a.frameGeometry(), fb = b.frameGeometry();
+            const bool room = fa.width() + fb.width() <= area.width() || fa.height() + fb.height() <= area.height();
+            if (room && fa.intersects(fb))
+                failures.push_back({WindowName(a), WindowName(b),
+                                    "covers it: " + Rect(fa) + " / " + Rect(fb) + " on " + Rect(area)});
+        }
+    return failures;
 }
 
 std::string Describe(const std::vector<Failure>& failures)

@@ -1,7 +1,8 @@
 // What a user sees of a window at its default size on the screen: every
 // visible control shows its whole text, no two visible sibling controls lie
-// on each other, and the window's frame lies inside the screen's available
-// area. One failure per fault, named by window and control.
+// on each other, no hand-placed control is cut off at its parent's edge, and
+// the window's frame lies inside the screen's available area. One failure
+// per fault, named by window and control.
 #pragma once
 
 #include <string>
@@ -19,6 +20,11 @@ struct Failure {
 
 // Checks `window` (a visible top-level window) and everything visible in it.
 std::vector<Failure> CheckWindow(const QWidget& window);
+
+// Windows that came up together (a control window and its map window): no
+// two cover each other where the screen has room for them side by side or
+// one above the other. The failure names both windows.
+std::vector<Failure> CheckSideBySide(const std::vector<const QWidget*>& windows);
 
 // "window | control | what", one line per failure.
 std::string Describe(const std::vector<Failure>& failures);

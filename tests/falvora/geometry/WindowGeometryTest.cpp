@@ -2,8 +2,10 @@
 // (CTest runs the program once on a 1366 x 768 and once on a 1920 x 1080
 // virtual X screen, run-on-screen.sh): Falvora's main window with each side-panel page, every
 // window of the window set and every dialog a command of the menus opens (on a
-// measurement), and the main windows of Tovrelle, Glimsett and Pexmora. A
-// failure names the window and the control.
+// measurement), and the main windows of Tovrelle, Glimsett and Pexmora; and
+// windows that one command opens together (a control window and its map
+// window) stand beside each other where the screen has room. A failure names
+// the window and the control (or the other window).
 #include "WindowGeometryCheck.h"
 #include "falvora/gui/CanvasMeasurement.h"
 #include "falvora/gui/StartedAppTest.h"
@@ -99,15 +101,23 @@ protected:
         if (!window.isVisible())
             return;
         m_checked.insert(window.metaObject()->className());
-        for (Failure& f : geometrycheck::CheckWindow(window))
-            if (m_seen.insert(f.window + f.control + f.what).second)
-                m_failures.push_back(std::move(f));
+        Record(geometrycheck::CheckWindow(window));
     }
 
     // Checks the windows that came up since `before` and closes them.
     void CheckNewWindows(const std::vector<QPointer<QWidget>>& before)
     {
         Settle();
+        std::vector<QPointer<QWidget>> opened;
+        for (const QPointer<QWidget>& w : VisibleWindows())
+            if (w && std::find(before.begin(), before.end(), w) == before.end() && IsOurs(*w) &&
+                (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog || w->windowType() == Qt::Tool))
+                opened.push_back(w);
+        std::vector<const QWidget*> together;
+        for (const QPointer<QWidget>& w : opened)
+            if (w)
+                together.push_back(w);
+        Record(geometrycheck::CheckSideBySide(together));
         for (const QPointer<QWidget>& w : VisibleWindows()) {
             if (!w || std::find(before.begin(), before.end(), w) != before.end())
                 continue;
@@ -117,6 +127,13 @@ protected:
                 w->close();
         }
         Settle();
+    }
+
+    void Record(std::vector<Failure> failures)
+    {
+        for (Failure& f : failures)
+            if (m_seen.insert(f.window + f.control + f.what).second)
+                m_failures.push_back(std::move(f));
     }
 
     // A 64 x 48 x 40 measurement on the canvas, current: a wave front that

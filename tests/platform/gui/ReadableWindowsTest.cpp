@@ -154,6 +154,37 @@ TEST(ReadableWindows, WindowsAreKeptOnTheScreenAndMapWindowsOpenBesideTheirWindo
     control.setGeometry(area.left() + 40, area.top() + 20, w - 60, 300);
     dialogs::PlaceBeside(map, control);
     EXPECT_TRUE(area.contains(QRect(map.pos(), map.size())));
+
+    // Room on neither side of where the control window stands, while the two
+    // fit the screen's width: the control window moves over, the map stands
+    // beside it on the side that had more room, and neither covers the other.
+    struct Pair {
+        int controlX, controlWidth, mapWidth;
+    };
+    for (const Pair& c : {Pair{w / 2 - (w / 2 - 40) / 2, w / 2 - 40, w / 2 - 20},
+                          Pair{60, w / 2, w / 2 - 10}}) {
+        QWidget pairControl, pairMap;
+        pairMap.resize(c.mapWidth, 100);
+        pairControl.setGeometry(area.left() + c.controlX, area.top() + 20, c.controlWidth, 200);
+        const int roomRight = area.right() - pairControl.geometry().right();
+        const int roomLeft = pairControl.x() - area.left();
+        ASSERT_LT(roomRight, c.mapWidth);
+        ASSERT_LT(roomLeft, c.mapWidth);
+        dialogs::PlaceBeside(pairMap, pairControl);
+        const QRect m(pairMap.pos(), pairMap.size()), k = pairControl.geometry();
+        EXPECT_FALSE(m.intersects(k)) << c.controlX;
+        EXPECT_TRUE(area.contains(m)) << c.controlX;
+        EXPECT_TRUE(area.contains(k)) << c.controlX;
+        EXPECT_EQ(m.top(), k.top());
+        EXPECT_EQ(m.left() > k.left(), roomRight >= roomLeft) << c.controlX;
+    }
+    // Too wide for that, but room below: under the control window.
+    QWidget tall, wide;
+    tall.setGeometry(area.left() + 20, area.top() + 10, w - 100, h / 3);
+    wide.resize(w - 40, h / 3);
+    dialogs::PlaceBeside(wide, tall);
+    EXPECT_EQ(wide.pos(), QPoint(tall.x(), tall.geometry().bottom() + 1));
+    EXPECT_EQ(tall.pos(), QPoint(area.left() + 20, area.top() + 10));
 }
 
 // Shown through the programs' window rules: a tool window of another window

@@ -1,4 +1,5 @@
 #include "analysis/activation/gui/CDlgAPD.h"
+#include "analysis/activation/gui/MapColorFile.h"
 
 #include "analysis/activation/ApdSingleFiles.h"
 #include "analysis/activation/ApdWavePanel.h"
@@ -10,6 +11,8 @@
 #include "data/CRmData.h"
 #include "platform/FileDialogs.h"
 #include "platform/gui/DialogUnits.h"
+#include "platform/gui/PictureView.h"
+#include "platform/gui/ReadableWindows.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "platform/gui/WaitCursor.h"
@@ -29,7 +32,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cctype>
@@ -71,30 +76,37 @@ CDlgAPD::~CDlgAPD()
 
 void CDlgAPD::BuildControls()
 {
-    // Dialog units of the window's font to pixels, the settings to the right
-    // of the 430-pixel wave panel.
+    // The 430-pixel wave panel and, right of it, the settings at their places
+    // in dialog units of the window's font, on one page that scrolls where
+    // the screen is lower (or narrower) than the window.
+    m_page = new PictureView(nullptr, [this] { return PanelImage(); },
+                             {[this](QPoint p) { PanelPress(p); }, [this](QPoint p) { PanelMove(p); },
+                              [this] { PanelRelease(); }});
+    m_page->setMouseTracking(true);
+    QWidget* const page = m_page;
     const dialogs::DialogUnits du(this);
     auto At = [&du](int x, int y, int w, int h) { return QRect(440 + du.X(x - 266), du.Y(y), du.X(w), du.Y(h)); };
-    resize(440 + du.X(140) + 10, du.Y(433));
-    auto button = [this](const char* text, int id, QRect r) { return apddialog::Button(this, text, id, r); };
-    auto label = [this](const char* text, QRect r) { return pickdialog::Text(this, text, r); };
+    // The page holds the whole 800-pixel panel as well.
+    const QSize size(440 + du.X(140) + 10, std::max(du.Y(433), 800));
+    auto button = [page](const char* text, int id, QRect r) { return apddialog::Button(page, text, id, r); };
+    auto label = [page](const char* text, QRect r) { return pickdialog::Text(page, text, r); };
     connect(button("Canvas setting\nreload", 1339, At(268, 7, 51, 24)), &QPushButton::clicked, this,
             [this] { OnReload(); });
     label("** Please push when you change the setting on [control]page such as [start frm],[end frm],etc. ",
           At(323, 7, 77, 37));
     label("(0). Select wave gain", At(266, 45, 70, 10));
-    m_gainBar = new QScrollBar(Qt::Vertical, this);
+    m_gainBar = new QScrollBar(Qt::Vertical, page);
     m_gainBar->setObjectName("1218");
     m_gainBar->setGeometry(At(361, 43, 10, 31));
     m_gainBar->setRange(0, 46);
     connect(m_gainBar, &QScrollBar::actionTriggered, this, [this](int a) { OnGainScroll(a); });
-    m_gainText = pickdialog::Text(this, "100", At(336, 57, 23, 10), "1284");
+    m_gainText = pickdialog::Text(page, "100", At(336, 57, 23, 10), "1284");
     m_gainText->setAlignment(Qt::AlignRight);
     label("(1). Select base Line setting", At(266, 74, 110, 10));
     m_baseRadio = apddialog::BaselineRadios(
-        this, {At(286, 84, 30, 10), At(286, 96, 114, 10), At(313, 112, 28, 10), At(343, 112, 34, 10)},
+        page, {At(286, 84, 30, 10), At(286, 96, 114, 10), At(313, 112, 28, 10), At(343, 112, 34, 10)},
         [this](int id) {
-            apddialog::ChooseBaseline(id, m_settings.manualBaseline, m_settings.baselineMean, m_baseRadio, this);
+            apddialog::ChooseBaseline(id, m_settings.manualBaseline, m_settings.baselineMean, m_baseRadio, m_page);
         });
     label("(2). Select Activation Time setting", At(266, 124, 120, 10));
     const char* ruleTexts[4] = {"maximal dV/dt", "half-maximal amplitude", "maximal amplitude",
@@ -105,7 +117,7 @@ void CDlgAPD::BuildControls()
     const int ruleModes[4] = {kApdMaxDvdt, kApdHalfAmplitude, kApdMaxAmplitude, kApdHalfDvdt};
     auto* g3 = new QButtonGroup(this);
     for (int i = 0; i < 4; ++i) {
-        auto* r = new QRadioButton(ruleTexts[i], this);
+        auto* r = new QRadioButton(ruleTexts[i], page);
         r->setObjectName(QString::number(ruleIds[i]));
         r->setGeometry(ruleAt[i]);
         g3->addButton(r);
@@ -117,12 +129,12 @@ void CDlgAPD::BuildControls()
     m_ruleRadio[3]->hide();
     m_ruleRadio[3]->setEnabled(false);
     label("(3). Select Repolarization Time(%)", At(266, 185, 120, 10));
-    m_levelBar = new QScrollBar(Qt::Vertical, this);
+    m_levelBar = new QScrollBar(Qt::Vertical, page);
     m_levelBar->setObjectName("1221");
     m_levelBar->setGeometry(At(330, 196, 10, 40));
     m_levelBar->setRange(1, 100);
     connect(m_levelBar, &QScrollBar::actionTriggered, this, [this](int a) { OnLevelScroll(a); });
-    m_levelEdit = new QLineEdit(this);
+    m_levelEdit = new QLineEdit(page);
     m_levelEdit->setObjectName("1290");
     m_levelEdit->setReadOnly(true);
     m_levelEdit->setGeometry(At(293, 212, 21, 12));
@@ -130,7 +142,7 @@ void CDlgAPD::BuildControls()
     label("(4).", At(266, 247, 12, 8));
     connect(button("Redraw APD Map", 1232, At(280, 243, 109, 21)), &QPushButton::clicked, this,
             [this] { OnRedraw(); });
-    auto* box = new QGroupBox("APD Map Option", this);
+    auto* box = new QGroupBox("APD Map Option", page);
     box->setGeometry(At(268, 266, 132, 119));
     box->lower();
     const char* checkTexts[5] = {"Contour line", "Map Control", "Cursor ON", "Color bar",
@@ -138,7 +150,7 @@ void CDlgAPD::BuildControls()
     const QRect checkAt[5] = {At(280, 280, 54, 10), At(280, 292, 54, 10), At(280, 304, 49, 10),
                               At(280, 316, 45, 10), At(343, 277, 50, 19)};
     for (int i = 0; i < 5; ++i) {
-        auto* c = new QCheckBox(checkTexts[i], this);
+        auto* c = new QCheckBox(checkTexts[i], page);
         c->setObjectName(QString::number(kCheckIds[i]));
         c->setGeometry(checkAt[i]);
         m_checks[std::size_t(i)] = c;
@@ -147,34 +159,35 @@ void CDlgAPD::BuildControls()
     }
     connect(button("Load CSV File", 1502, At(279, 332, 53, 14)), &QPushButton::clicked, this,
             [this] { OnLoadColorTable(); });
-    auto* fov = new QGroupBox("Filed of View", this);
+    auto* fov = new QGroupBox("Filed of View", page);
     fov->setObjectName("1522");
     fov->setGeometry(At(338, 299, 57, 45));
     fov->lower();
-    pickdialog::Text(this, "X", At(343, 316, 8, 8), "1523");
-    pickdialog::Text(this, "Y", At(343, 332, 8, 8), "1524");
-    pickdialog::Text(this, "mm", At(379, 317, 14, 8), "1527");
-    pickdialog::Text(this, "mm", At(379, 333, 14, 8), "1528");
+    pickdialog::Text(page, "X", At(343, 316, 8, 8), "1523");
+    pickdialog::Text(page, "Y", At(343, 332, 8, 8), "1524");
+    pickdialog::Text(page, "mm", At(379, 317, 14, 8), "1527");
+    pickdialog::Text(page, "mm", At(379, 333, 14, 8), "1528");
     for (int i = 0; i < 2; ++i) {
-        auto* e = new QLineEdit(this);
+        auto* e = new QLineEdit(page);
         e->setObjectName(QString::number(1525 + i));
         e->setGeometry(At(349 + i, 311 + 16 * i, 29, 14));
         m_fovEdits[std::size_t(i)] = e;
         const int id = 1525 + i;
         connect(e, &QLineEdit::textChanged, this, [this, id](const QString& t) { SetFov(id, t); });
     }
-    label("Tile", At(275, 353, 20, 8));
-    m_tileCombo = new QComboBox(this);
+    // "Tile" ends where its list begins (the template lets the two overlap).
+    label("Tile", At(275, 353, 12, 8));
+    m_tileCombo = new QComboBox(page);
     m_tileCombo->setObjectName("1539");
     m_tileCombo->addItems({"horizontal", "vertical"});
     m_tileCombo->setGeometry(At(287, 351, 47, 12));
     connect(m_tileCombo, &QComboBox::activated, this, [this](int i) { SetTile(i == 1); });
-    m_histCheck = new QCheckBox("Histogram", this);
+    m_histCheck = new QCheckBox("Histogram", page);
     m_histCheck->setObjectName("1558");
     m_histCheck->setGeometry(At(342, 350, 50, 10));
     connect(m_histCheck, &QCheckBox::clicked, this, [this](bool on) { OnHistogram(on); });
     label("Zoom", At(276, 368, 20, 8));
-    m_zoomCombo = new QComboBox(this);
+    m_zoomCombo = new QComboBox(page);
     m_zoomCombo->setObjectName("1535");
     m_zoomCombo->addItems({" x1", " x2", " x3", " x4"});
     m_zoomCombo->setGeometry(At(296, 367, 34, 12));
@@ -189,6 +202,29 @@ void CDlgAPD::BuildControls()
     button("Help", 57670, QRect(du.X(161), du.Y(411), 66, 21));
     connect(button("Close", 2, QRect(du.X(213), du.Y(411), 68, 21)), &QPushButton::clicked, this,
             [this] { OnCloseButton(); });
+    page->setMinimumSize(size);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(page);
+    scroll->setWidgetResizable(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+    resize(size);
+}
+
+void CDlgAPD::showEvent(QShowEvent* event)
+{
+    // The texts are fitted as the window shows (controls may have grown):
+    // the page keeps room for all of them, and the window takes the page's
+    // size (the screen's rules then keep it on the screen, scrolling).
+    const QRect used = m_page->childrenRect();
+    const QSize need = m_page->minimumSize().expandedTo(QSize(used.right() + 11, used.bottom() + 1));
+    if (need != m_page->minimumSize()) {
+        m_page->setMinimumSize(need);
+        resize(size().expandedTo(need));
+    }
+    CModelessWindow::showEvent(event);
 }
 
 QWidget* CDlgAPD::Control(int id) const { return findChild<QWidget*>(QString::number(id)); }
@@ -261,7 +297,7 @@ void CDlgAPD::OnInitDialog()
     TakeSnapshot();
     MakeWaves();
     m_panel = QImage(430, 800, QImage::Format_RGB32);
-    LoadMapColorTable(m_palette, MapColorRow::SharedMap, TheApp().GetApdMapColorFile(), d->m_palette);
+    mapcolor::LoadApdMapTable(m_palette, d->m_palette);
     {
         dialogs::WaitCursor wait;
         m_tables.Allocate(*d);
@@ -334,7 +370,7 @@ void CDlgAPD::OnReload()
     EnableDvdtRules(yes);
     RecomputeWaves();
     DrawWavePanel();
-    update();
+    m_page->update();
     DrawPicture();
     ShowMapWindow();
 }
@@ -358,7 +394,7 @@ void CDlgAPD::OnRedraw()
                                                 std::max<int>(m_infoCopy.waveSize, 0), T);
         ComputeApdMaps(*d, m_infoCopy, m_settings, m_tables);
         DrawWavePanel();
-        update();
+        m_page->update();
         DrawPicture();
     }
     ShowMapWindow();
@@ -419,7 +455,7 @@ void CDlgAPD::ApplyManual()
     }
     ShowMapWindow();
     DrawWavePanel();
-    update();
+    m_page->update();
 }
 
 void CDlgAPD::AdjustColorRange(ApdRangeEnd which, int delta)
@@ -434,7 +470,7 @@ void CDlgAPD::AdjustColorRange(ApdRangeEnd which, int delta)
         }
     } else {
         DrawWavePanel();
-        update();
+        m_page->update();
     }
 }
 
@@ -446,7 +482,7 @@ void CDlgAPD::ShowWaveAtCursor(int index)
     m_waves[std::size_t(index)]->SetPoint(m_map->m_cursor[std::size_t(index)]);
     m_waves[std::size_t(index)]->Compute(m_infoCopy);
     DrawWavePanel();
-    update();
+    m_page->update();
 }
 
 void CDlgAPD::OnMapCursorReleased()
@@ -455,7 +491,7 @@ void CDlgAPD::OnMapCursorReleased()
         DrawPicture();
         ShowMapWindow();
     }
-    update();
+    m_page->update();
 }
 
 void CDlgAPD::SetZoom(int zoom)
@@ -506,7 +542,7 @@ void CDlgAPD::SetOption(int id, bool on)
     }
     if (id == 1493) {
         DrawWavePanel();
-        update();
+        m_page->update();
     }
 }
 
@@ -543,7 +579,7 @@ void CDlgAPD::OnGainScroll(int action)
     m_infoCopy.waveGain = m_waveGain;
     RecomputeWaves();
     DrawWavePanel();
-    update();
+    m_page->update();
 }
 
 void CDlgAPD::DrawWavePanel()
@@ -599,25 +635,24 @@ void CDlgAPD::DrawWavePanel()
     }
 }
 
-void CDlgAPD::paintEvent(QPaintEvent*)
+QImage CDlgAPD::PanelImage() const
 {
-    QPainter p(this);
-    if (!m_panel.isNull())
-        p.drawImage(0, 0, m_panel);
-    if (m_settings.manualBaseline) {
-        p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-        p.setPen(QPen(Qt::blue, 1, Qt::DotLine));
-        p.setBrush(QColor(192, 192, 192));
-        p.drawRect(QRect(QPoint(m_markerX1, 300), QPoint(m_markerX2, 400)));
-    }
+    if (m_panel.isNull() || !m_settings.manualBaseline)
+        return m_panel;
+    QImage image = m_panel;
+    QPainter p(&image);
+    p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+    p.setPen(QPen(Qt::blue, 1, Qt::DotLine));
+    p.setBrush(QColor(192, 192, 192));
+    p.drawRect(QRect(QPoint(m_markerX1, 300), QPoint(m_markerX2, 400)));
+    return image;
 }
 
-void CDlgAPD::mousePressEvent(QMouseEvent* e)
+void CDlgAPD::PanelPress(QPoint c)
 {
     CRmData* d = GetData();
     if (!d)
         return;
-    const QPoint c = e->position().toPoint();
     if (QRect(QPoint(10, 10), d->GetImageRect().size()).contains(c)) {
         for (int k = 0; k < 4; ++k)
             if (m_waves[std::size_t(k)] && m_waves[std::size_t(k)]->GetMarkerRect().contains(c)) {
@@ -633,15 +668,14 @@ void CDlgAPD::mousePressEvent(QMouseEvent* e)
     }
 }
 
-void CDlgAPD::mouseMoveEvent(QMouseEvent* e)
+void CDlgAPD::PanelMove(QPoint c)
 {
     CRmData* d = GetData();
     if (!d)
         return;
-    const QPoint c = e->position().toPoint();
     if (m_dragMarker > 0) {
         (m_dragMarker == 1 ? m_markerX1 : m_markerX2) = c.x();
-        update();
+        m_page->update();
         return;
     }
     if (m_dragWave < 0 || !QRect(QPoint(10, 10), d->GetImageRect().size()).contains(c))
@@ -650,14 +684,14 @@ void CDlgAPD::mouseMoveEvent(QMouseEvent* e)
     w->SetPoint(ApdPanelPixel(c, d->GetZoom()));
     w->Compute(m_infoCopy);
     DrawWavePanel();
-    update();
+    m_page->update();
     if (m_map->IsOpen()) {
         m_map->m_cursor[std::size_t(m_dragWave)] = w->GetPoint();
         m_map->PlaceRangeSpinners();
     }
 }
 
-void CDlgAPD::mouseReleaseEvent(QMouseEvent*)
+void CDlgAPD::PanelRelease()
 {
     if (m_dragWave >= 0 && m_cv && m_map->IsOpen()) {
         DrawPicture();
@@ -704,11 +738,15 @@ void CDlgAPD::ShowMapWindow()
     m_map->m_zoom = m_zoom;
     m_map->m_vertical = m_tileVertical;
     m_map->m_tables = &m_tables;
-    if (m_map->IsOpen())
+    // An open map window keeps its place; a new one opens beside this one.
+    const bool open = m_map->IsOpen();
+    if (open)
         m_map->PlaceRangeSpinners();
     else
         m_map->Create();
     m_map->resize(m_picture.image.size());
+    if (!open)
+        dialogs::PlaceBesideWhenShown(*m_map, *this);
     m_map->show();
     m_map->raise();
 }
@@ -767,12 +805,8 @@ void CDlgAPD::OnSave()
 
 void CDlgAPD::OnLoadColorTable()
 {
-    const auto path = filedialog::AskOpenFileName(
-        "", "CSV\xEF\xBE\x8C\xEF\xBD\xA7\xEF\xBD\xB2\xEF\xBE\x99 (*.csv)|*.csv|"
-            "\xE5\x85\xA8\xEF\xBE\x8C\xEF\xBD\xA7\xEF\xBD\xB2\xEF\xBE\x99 (*.*)|*.*|");
-    if (!path || !ReadColorTableFile(m_palette, *path))
+    if (!mapcolor::LoadApdMapFile(m_palette))
         return;
-    TheApp().SetApdMapColorFile(*path);
     if (m_map->IsOpen()) {
         DrawPicture();
         ShowMapWindow();

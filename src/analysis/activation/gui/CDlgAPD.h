@@ -59,6 +59,11 @@ public:
     void SetFov(int id, const QString& text);
     void OnLevelScroll(int action);
     void OnGainScroll(int action);
+    // The wave panel's mouse (panel coordinates): wave points dragged on the
+    // image, baseline markers dragged on the first wave.
+    void PanelPress(QPoint p);
+    void PanelMove(QPoint p);
+    void PanelRelease();
 
     // For the children and the tests.
     const ApdSingleTables& Tables() const { return m_tables; }
@@ -85,13 +90,12 @@ protected:
     void OnInitDialog() override;
     void OnClose() override;
     void OnDestroyWindow() override;
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildControls();
+    // The panel as shown: with the manual baseline, its range marked.
+    QImage PanelImage() const;
     void TakeSnapshot();
     void MakeWaves();
     void RecomputeWaves();
@@ -127,6 +131,8 @@ private:
     std::unique_ptr<CDlgApdMap> m_map;
     std::unique_ptr<CDlgAPD_Histogram> m_histogram;
     std::unique_ptr<CDlgAPD_manual> m_manual;
+
+    QWidget* m_page = nullptr;  // the panel and the settings, in a scroll area
 
     QScrollBar* m_gainBar = nullptr;
     QLabel* m_gainText = nullptr;

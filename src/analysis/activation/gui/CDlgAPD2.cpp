@@ -1,4 +1,5 @@
 #include "analysis/activation/gui/CDlgAPD2.h"
+#include "analysis/activation/gui/MapColorFile.h"
 
 #include "analysis/activation/ApdMultiPanel.h"
 #include "analysis/activation/ApdSinglePicture.h"
@@ -282,7 +283,7 @@ void CDlgAPD2::OnInitDialog()
     m_roiWave.reset();
     m_roi.reset();
     m_panel = QImage(430, 820, QImage::Format_RGB32);
-    LoadMapColorTable(m_palette, MapColorRow::SharedMap, TheApp().GetApdMapColorFile(), d->m_palette);
+    mapcolor::LoadApdMapTable(m_palette, d->m_palette);
     m_settings.roiMode = false;
     {
         dialogs::WaitCursor wait;
@@ -698,7 +699,7 @@ void CDlgAPD2::ShowMapWindow()
         mw.Create();
     mw.resize(m_picture.image.size());
     if (!open)
-        dialogs::PlaceBeside(mw, *this);
+        dialogs::PlaceBesideWhenShown(mw, *this);
     mw.show();
     mw.raise();
 }
@@ -1007,13 +1008,8 @@ void CDlgAPD2::OnLoadRoiPoints()
 
 void CDlgAPD2::OnLoadColorTable()
 {
-    const auto path = filedialog::AskOpenFileName(
-        "", "CSV\xEF\xBE\x8C\xEF\xBD\xA7\xEF\xBD\xB2\xEF\xBE\x99 (*.csv)|*.csv|"
-            "\xE5\x85\xA8\xEF\xBE\x8C\xEF\xBD\xA7\xEF\xBD\xB2\xEF\xBE\x99 (*.*)|*.*|",
-        TheApp().GetApdMapColorFile());
-    if (!path || !ReadColorTableFile(m_palette, *path))
+    if (!mapcolor::LoadApdMapFile(m_palette))
         return;
-    TheApp().SetApdMapColorFile(*path);
     if (m_map->IsOpen()) {
         DrawMaps();
         ShowMapWindow();

@@ -5,10 +5,12 @@
 #include "analysis/activation/gui/CDlgActivationMapMap.h"
 #include "analysis/activation/gui/CDlgActivationPixNum.h"
 #include "app/CTarqoApp.h"
+#include "app/CommandTable.h"
 #include "canvas/ColorTableFile.h"
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
+#include "platform/gui/ReadableWindows.h"
 #include "platform/gui/WaitCursor.h"
 #include "view/CTarqoDoc.h"
 #include "view/PrivateMessages.h"
@@ -194,12 +196,14 @@ void CDlgActivationMap::BuildControls()
     named(m_barCheck, 1053);
     connect(m_barCheck, &QCheckBox::toggled, this, [this](bool on) {
         m_settings.colorBar = on;
-        m_map->update();
+        if (m_hasResult)
+            m_map->FitWindow();
     });
     grid->addWidget(m_barCheck, row++, 0);
     radios(m_barRadio, {"Horizon", "Vert"}, {1349, 1350}, [this](int id) {
         m_settings.barVertical = id == 1;
-        m_map->update();
+        if (m_hasResult)
+            m_map->FitWindow();
     });
     m_contourCheck = new QCheckBox("Contour line", this);
     named(m_contourCheck, 1370);
@@ -266,6 +270,11 @@ void CDlgActivationMap::BuildControls()
     m_pixNumCheck = new QCheckBox("pixel num graph", this);
     named(m_pixNumCheck, 1573);
     grid->addWidget(m_pixNumCheck, row, 0, 1, 2);
+    auto* help = new QPushButton("Help", this);
+    named(help, 57670);
+    // The program's help: the window has none of its own.
+    connect(help, &QPushButton::clicked, this, [this] { Doc().Commands().Run(ID_HELP); });
+    grid->addWidget(help, row, 2);
     auto* close = new QPushButton("Close", this);
     named(close, 1342);
     connect(close, &QPushButton::clicked, this, [this] { OnCloseButton(); });
@@ -404,6 +413,8 @@ void CDlgActivationMap::OnInitDialog()
     m_hasResult = false;
     m_map->Create();
     Reload();
+    // The map window (sized by the computation) opens beside this window.
+    dialogs::PlaceBesideWhenShown(*m_map, *this);
     for (int s = 0; s < 2; ++s) {
         m_stripes[std::size_t(s)] = ActivationStripe{};
         DefaultStripeEnds(s + 1, d->m_geometry.roiWidth, d->m_geometry.roiHeight,
@@ -453,7 +464,7 @@ void CDlgActivationMap::Reload()
         m_map->ScaleArea();
     m_polygonLoaded = false;
     m_map->UpdateBitmapSize();
-    m_map->resize(m_result.picture.Width() + 10, m_result.picture.Height() + 50);
+    m_map->FitWindow();
     update();
 }
 

@@ -102,9 +102,32 @@ QPoint CDlgActivationMapMap::ToRoi(QPoint display) const
                   std::clamp(display.y() / z, 0, std::max(r.H - 1, 0)));
 }
 
-void CDlgActivationMapMap::DrawColorBar(QPainter& p) const
+QString CDlgActivationMapMap::BarTopLabel() const
 {
     const ActivationResult& r = m_owner.Result();
+    const double span = double(r.colorSteps - 1) * double(r.intervalMs);
+    return QString::fromStdString(text::FormatC(m_owner.Settings().barVertical ? "%.1f" : "%.1fms", span));
+}
+
+QSize CDlgActivationMapMap::WindowSize() const
+{
+    // Room below the picture, and right of it for the labels of a vertical bar.
+    int right = 10;
+    if (m_owner.HasResult() && m_owner.Settings().colorBar && m_owner.Settings().barVertical) {
+        const QFontMetrics fm(platform::SuiteFont(12));
+        right = std::max(right, std::max(fm.horizontalAdvance(BarTopLabel()), fm.horizontalAdvance("0ms")) + 4);
+    }
+    return QSize(DispW() + right, DispH() + 50);
+}
+
+void CDlgActivationMapMap::FitWindow()
+{
+    resize(WindowSize());
+    update();
+}
+
+void CDlgActivationMapMap::DrawColorBar(QPainter& p, bool labelsBeside) const
+{
     const ActivationSettings& s = m_owner.Settings();
     const int w = DispW(), h = DispH();
     const ActivationColorBar bar =
@@ -115,15 +138,26 @@ void CDlgActivationMapMap::DrawColorBar(QPainter& p) const
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRect(bar.frameFrom, bar.frameTo - QPoint(1, 1)));
     p.setFont(platform::SuiteFont(12));
-    const double span = double(r.colorSteps - 1) * double(r.intervalMs);
+    const QString top = BarTopLabel();
     const QFontMetrics fm(p.font());
+    if (labelsBeside) {
+        // In the window the labels stand beside the picture, not over the
+        // map: under a horizontal bar, right of a vertical one.
+        p.setPen(palette().color(QPalette::WindowText));
+        if (!s.barVertical) {
+            p.drawText(QPoint(0, h + 2 + fm.ascent()), "0ms");
+            p.drawText(QPoint(w - fm.horizontalAdvance(top), h + 2 + fm.ascent()), top);
+        } else {
+            p.drawText(QPoint(w + 2, fm.ascent()), top);
+            p.drawText(QPoint(w + 2, h - fm.descent()), "0ms");
+        }
+        return;
+    }
     if (!s.barVertical) {
         p.drawText(QPoint(0, h - 10 - fm.descent()), "0ms");
-        const QString right = QString::fromStdString(text::FormatC("%.1fms", span));
-        p.drawText(QPoint(w - fm.horizontalAdvance(right), h - 10 - fm.descent()), right);
+        p.drawText(QPoint(w - fm.horizontalAdvance(top), h - 10 - fm.descent()), top);
     } else {
         p.drawText(QPoint(w - 10 - fm.horizontalAdvance("0ms"), h - 5 - fm.descent()), "0ms");
-        const QString top = QString::fromStdString(text::FormatC("%.1f", span));
         p.drawText(QPoint(w - 10 - fm.horizontalAdvance(top), 5 + fm.ascent()), top);
     }
 }
@@ -134,7 +168,7 @@ void CDlgActivationMapMap::PaintInto(QPainter& p, bool withOverlays) const
         return;
     p.drawImage(QPoint(0, 0), m_owner.Result().picture.ToQImage());
     if (m_owner.Settings().colorBar)
-        DrawColorBar(p);
+        DrawColorBar(p, withOverlays);
     if (!withOverlays)
         return;
     const ActivationSettings& s = m_owner.Settings();

@@ -24,6 +24,11 @@ public:
 
     // Copies the picture size and repaints.
     void UpdateBitmapSize();
+    // The window's size: the picture, 50 pixels below it, and right of it 10
+    // or the room of a vertical colour bar's labels.
+    QSize WindowSize() const;
+    // Takes that size and repaints.
+    void FitWindow();
     // The display area from the owner's ROI area (times Z); repaints.
     void ScaleArea();
     // index 0/1 stripe 1/2 (start p1, end p2), 3 the help line; ROI pixels.
@@ -53,7 +58,10 @@ private:
     int DispW() const;
     int DispH() const;
     void PaintInto(class QPainter& p, bool withOverlays) const;
-    void DrawColorBar(class QPainter& p) const;
+    // The bar over the picture; its labels beside the picture (the window)
+    // or over it (the saved picture).
+    void DrawColorBar(class QPainter& p, bool labelsBeside) const;
+    QString BarTopLabel() const;
     QPoint ToRoi(QPoint display) const;
 
     CDlgActivationMap& m_owner;

@@ -38,17 +38,8 @@ QString CDlgApdMap::Title() const
 
 std::vector<QPoint> CDlgApdMap::MarkOrigins() const
 {
-    const int z = std::max(m_zoom, 1), Wz = z * MapWidth(), Hz = z * MapHeight();
-    std::vector<QPoint> origins{QPoint(10, 20)};
-    if (!m_vertical) {
-        origins.emplace_back(Wz + 80, 20);
-        origins.emplace_back(2 * Wz + 150, 20);
-    } else {
-        const int s = std::max(Hz + 50, 300);
-        origins.emplace_back(10, s + 20);
-        origins.emplace_back(10, 2 * s + 20);
-    }
-    return origins;
+    // The picture's map origins (the owner's layout).
+    return std::vector<QPoint>(m_origin.begin(), m_origin.end());
 }
 
 std::optional<QString> CDlgApdMap::ReadOut(QPoint c) const

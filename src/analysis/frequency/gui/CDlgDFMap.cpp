@@ -13,6 +13,7 @@
 #include "processing/Progress.h"
 #include "view/CTarqoDoc.h"
 #include "view/PrivateMessages.h"
+#include "platform/gui/ReadableWindows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,8 +37,6 @@ CModelessWindow::Options DfOptions()
     o.sendClosed = true;
     return o;
 }
-
-const char* kColorKey = "DFMapColor";
 
 std::string PathStem(const std::string& path)
 {
@@ -174,7 +173,7 @@ void CDlgDFMap::OnInitDialog()
     m_zoomList->setCurrentIndex(m_zoom - 1);
     Compute();
     LoadMapColorTable(m_palette, MapColorRow::SharedMap,
-                      TheApp().GetProfile().GetString("Tarqo", kColorKey, ""), d->m_palette);
+                      TheApp().GetDfMapColorFile(), d->m_palette);
     DrawMaps();
     ShowMapWindow();
 }
@@ -247,6 +246,8 @@ void CDlgDFMap::ShowMapWindow()
         QString::fromStdString("Dominant Frequency Map(" + d->m_title + ")"));
     m_mapWindow->setGeometry(QRect(frameGeometry().right() + 1, geometry().top(),
                                    m_bitmap.width() + 10, m_bitmap.height() + 50));
+    if (!isVisible())  // opening: beside this window once it stands on the screen
+        dialogs::PlaceBesideWhenShown(*m_mapWindow, *this);
     m_mapWindow->show();
     m_mapWindow->update();
 }
@@ -358,14 +359,14 @@ void CDlgDFMap::OnExportBmp()
 void CDlgDFMap::OnLoadColorFile()
 {
     FileDialogRequest r;
-    r.defaultName = TheApp().GetProfile().GetString("Tarqo", kColorKey, "");
+    r.defaultName = TheApp().GetDfMapColorFile();
     r.filter = "CSVﾌｧｲﾙ (*.csv)|*.csv|全ﾌｧｲﾙ (*.*)|*.*|";
     const auto path = AskFileName(this, r);
     if (!path)
         return;
     if (!ReadColorTableFile(m_palette, *path))
         return;
-    TheApp().GetProfile().WriteString("Tarqo", kColorKey, *path);
+    TheApp().SetDfMapColorFile(*path);
     if (m_mapWindow->isVisible()) {
         DrawMaps();
         ShowMapWindow();

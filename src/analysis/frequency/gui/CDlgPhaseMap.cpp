@@ -31,8 +31,6 @@ using namespace freqpanel;
 
 namespace {
 
-constexpr const char* kColorKey = "PhaseMapColor";
-
 CModelessWindow::Options PhaseOptions()
 {
     CModelessWindow::Options o;
@@ -171,7 +169,7 @@ void CDlgPhaseMap::OnInitDialog()
     ComputePixelPhase();
     DrawPhaseSpacePlot();
     LoadMapColorTable(m_palette, MapColorRow::SharedMap,
-                      TheApp().GetProfile().GetString("Tarqo", kColorKey, ""), d->m_palette);
+                      TheApp().GetPhaseMapColorFile(), d->m_palette);
     NewMapBitmap();
     m_zoomList->clear();
     for (int z = 1; z <= 4; ++z)
@@ -392,12 +390,12 @@ void CDlgPhaseMap::OnSaveAvi()
 void CDlgPhaseMap::OnLoadColorCsv()
 {
     FileDialogRequest r;
-    r.defaultName = TheApp().GetProfile().GetString("Tarqo", kColorKey, "");
+    r.defaultName = TheApp().GetPhaseMapColorFile();
     r.filter = "CSVﾌｧｲﾙ (*.csv)|*.csv|全ﾌｧｲﾙ (*.*)|*.*|";
     const auto path = AskFileName(this, r);
     if (!path || !ReadColorTableFile(m_palette, *path))
         return;
-    TheApp().GetProfile().WriteString("Tarqo", kColorKey, *path);
+    TheApp().SetPhaseMapColorFile(*path);
     if (m_mapWindow->isVisible()) {
         RenderPhaseFrame(m_mapWindow->Frame());
         m_mapWindow->ShowFrameNumber();

@@ -1,7 +1,9 @@
 #include "analysis/propagation/gui/CDlgSlopeMap.h"
+#include "analysis/activation/gui/MapColorFile.h"
 
 #include "canvas/ImageFile.h"
 #include "data/ImageZoom.h"
+#include "analysis/activation/MapColourBar.h"
 #include "analysis/propagation/MapCursorMarker.h"
 #include "analysis/propagation/MapWindowRules.h"
 #include "analysis/propagation/gui/MapFileSave.h"
@@ -9,7 +11,6 @@
 #include "canvas/CRmWave.h"
 #include "canvas/DibBuffer.h"
 #include "data/CRmData.h"
-#include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "platform/gui/PictureView.h"
@@ -27,11 +28,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QToolTip>
 
 #include <algorithm>
 
@@ -49,11 +48,7 @@ QString Q(const std::string& s)
 
 // ---- map window ----------------------------------------------------------
 
-CDlgSlopeMapMap::CDlgSlopeMapMap(CDlgSlopeMap& owner)
-    : QWidget(&owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_owner(owner)
-{
-    setMouseTracking(true);
-}
+CDlgSlopeMapMap::CDlgSlopeMapMap(CDlgSlopeMap& owner) : MapToolWindow(owner, "About Box"), m_owner(owner) {}
 
 int CDlgSlopeMapMap::MapAt(QPoint p) const
 {
@@ -74,10 +69,10 @@ void CDlgSlopeMapMap::paintEvent(QPaintEvent*)
     setWindowTitle(Q(text::FormatC("Slope Map(%s)", d->GetName().c_str())));
     QPainter p(this);
     p.drawImage(0, 0, m_owner.Picture());
+    const std::vector<QPoint> origins(m_owner.MapOrigins().begin(), m_owner.MapOrigins().end());
     if (m_owner.CursorOn())
         for (int k = 0; k < 2; ++k)
-            DrawMapCursorMarker(p, k, m_cursors[std::size_t(k)], m_owner.Zoom(), m_owner.RoiWidth(),
-                                d->m_info);
+            DrawMapCursorMarker(p, k, m_cursors[std::size_t(k)], m_owner.Zoom(), origins, d->m_info);
 }
 
 void CDlgSlopeMapMap::PressAt(QPoint p)
@@ -125,11 +120,7 @@ void CDlgSlopeMapMap::MoveTo(QPoint p)
         else if (map == 2 && m.riseTime[i] != -1)
             tip = text::FormatC("(%d,%d)=%gmsec", col, row, double(float(m.riseTime[i]) * dt));
     }
-    m_readOut = tip;
-    if (tip.empty())
-        QToolTip::hideText();
-    else if (isVisible())
-        QToolTip::showText(mapToGlobal(p), Q(tip), this);
+    ShowReadOut(tip, p);
     // The rise map does not move cursors.
     if (m_owner.CursorOn() && m_dragIndex >= 0 && (map == 0 || map == 1)) {
         const QPoint o = m_owner.MapOrigins()[std::size_t(map)];
@@ -144,23 +135,6 @@ void CDlgSlopeMapMap::Release()
 {
     if (m_owner.CursorOn() && m_dragIndex >= 0)
         m_dragIndex = -1;
-}
-
-void CDlgSlopeMapMap::mousePressEvent(QMouseEvent* e)
-{
-    if (e->button() == Qt::LeftButton)
-        PressAt(e->position().toPoint());
-}
-
-void CDlgSlopeMapMap::mouseMoveEvent(QMouseEvent* e)
-{
-    MoveTo(e->position().toPoint());
-}
-
-void CDlgSlopeMapMap::mouseReleaseEvent(QMouseEvent* e)
-{
-    if (e->button() == Qt::LeftButton)
-        Release();
 }
 
 // ---- control window ------------------------------------------------------
@@ -193,6 +167,7 @@ void CDlgSlopeMap::BuildControls()
     m_panelView->setMouseTracking(true);
     auto* side = new QGridLayout;
     auto* reload = new QPushButton("Canvas setting\nreload", this);
+    reload->setObjectName("1339");
     side->addWidget(reload, 0, 0, 1, 3);
     auto* hint = new QLabel("** Please push when you change the setting on [control]page such as "
                             "[start frm],[end frm],etc. ",
@@ -203,17 +178,20 @@ void CDlgSlopeMap::BuildControls()
     m_gainBar->setRange(0, 46);
     m_gainBar->setObjectName("1218");
     m_gainText = new QLabel(this);
+    m_gainText->setObjectName("1284");
     m_thresholdBar = new QScrollBar(Qt::Vertical, this);
     m_thresholdBar->setRange(0, 128);
-    m_thresholdBar->setObjectName("1220");
+    m_thresholdBar->setObjectName("1221");
     m_thresholdText = new QLabel(this);
-    side->addWidget(new QLabel("Gain", this), 2, 0);
-    side->addWidget(new QLabel("threshold", this), 2, 1);
+    m_thresholdText->setObjectName("1552");
+    side->addWidget(new QLabel("(1).  Wave Gain", this), 2, 0);
+    side->addWidget(new QLabel("(2).  Threshold", this), 2, 1);
     side->addWidget(m_gainBar, 3, 0);
     side->addWidget(m_thresholdBar, 3, 1);
     side->addWidget(m_gainText, 4, 0);
     side->addWidget(m_thresholdText, 4, 1);
     auto* recalc = new QPushButton("ReCalc && Redraw", this);
+    recalc->setObjectName("1232");
     side->addWidget(recalc, 5, 0, 1, 3);
     auto* group = new QGroupBox("Slope Map Option", this);
     auto* g = new QGridLayout(group);
@@ -224,6 +202,12 @@ void CDlgSlopeMap::BuildControls()
     m_zoomBox = new QComboBox(group);
     m_zoomBox->addItems({" x1", " x2", " x3", " x4"});
     auto* save = new QPushButton("Save SlopeMap\n( bmp / csv )", group);
+    m_cursorBox->setObjectName("1494");
+    m_contourBox->setObjectName("1492");
+    m_colorBox->setObjectName("1039");
+    load->setObjectName("1502");
+    m_zoomBox->setObjectName("1535");
+    save->setObjectName("1055");
     g->addWidget(m_cursorBox, 0, 0);
     g->addWidget(m_contourBox, 1, 0);
     g->addWidget(m_colorBox, 2, 0);
@@ -233,6 +217,7 @@ void CDlgSlopeMap::BuildControls()
     g->addWidget(save, 5, 0, 1, 2);
     side->addWidget(group, 6, 0, 1, 3);
     auto* close = new QPushButton("Close", this);
+    close->setObjectName("1419");
     side->addWidget(close, 7, 0, 1, 3);
     side->setRowStretch(8, 1);
     auto* top = new QHBoxLayout(this);
@@ -320,9 +305,8 @@ void CDlgSlopeMap::OnInitDialog()
         m_waves[std::size_t(i)]->SetPosition(QPoint(20, 400 + 120 * i), false);
     }
     ComputeWaves();
-    MakePicture(false);
-    LoadMapColorTable(m_palette, MapColorRow::SharedMap, TheApp().GetApdMapColorFile(),
-                      d->m_palette);
+    MakePicture();
+    mapcolor::LoadApdMapTable(m_palette, d->m_palette);
     m_dragging = false;
     m_dragIndex = -1;
     {
@@ -335,11 +319,12 @@ void CDlgSlopeMap::OnInitDialog()
     ShowMapWindow();
 }
 
-void CDlgSlopeMap::MakePicture(bool afterZoomChange)
+void CDlgSlopeMap::MakePicture()
 {
+    // Maps lower than 270 pixels get a picture 400 high: the colour bars end
+    // at 276 and their lower labels below them.
     const int W = m_maps.W, H = m_maps.H, z = m_zoom;
-    const int height = (afterZoomChange && H * z < 270) ? 400 : H * z + 130;
-    m_picture = QImage(3 * W * z + 240, height, QImage::Format_RGB32);
+    m_picture = QImage(3 * W * z + 240, H * z < 270 ? 400 : H * z + 130, QImage::Format_RGB32);
     m_picture.fill(Qt::white);
     m_origins = {QPoint(10, 20), QPoint(W * z + 80, 20), QPoint(2 * W * z + 150, 20)};
 }
@@ -430,10 +415,24 @@ void CDlgSlopeMap::DrawMaps()
     RenderSlopeSpeedMap(m_maps.maxSpeed, W, H, r.speedMax, r.speedMin, in, images[0], level);
     RenderSlopeFrameMap(m_maps.timeAtMax, W, H, r.timeMax, r.timeMin, in, images[1], level);
     RenderSlopeFrameMap(m_maps.riseTime, W, H, r.riseMax, r.riseMin, in, images[2], level);
-    RenderSlopeColourBar(m_colorOn, m_palette.palette, bar);
+    RenderMapColourBar(m_colorOn, m_palette.palette, bar);
     const float dt = d->m_geometry.samplingTime;
     const double his[3] = {r.speedMax, double(float(r.timeMax) * dt), double(float(r.riseMax) * dt)};
     const double los[3] = {r.speedMin, double(float(r.timeMin) * dt), double(float(r.riseMin) * dt)};
+    // Each map's labels get the room they need before the next map (50
+    // pixels from the label column) and the picture's right edge (70).
+    const QFont labelFont = platform::SuiteFont(16);
+    std::array<std::string, 3> upper, lower;
+    int shift = 0;
+    for (int i = 0; i < 3; ++i) {
+        upper[std::size_t(i)] = text::FormatC("%.2f", his[i]);
+        lower[std::size_t(i)] = text::FormatC("%.2f", los[i]);
+        m_origins[std::size_t(i)] = QPoint(10 + i * (W * z + 70) + shift, 20);
+        shift += BarLabelOverflow(labelFont, {upper[std::size_t(i)], lower[std::size_t(i)], i == 0 ? "dF/msec" : "msec"},
+                                  i == 2 ? 70 : 50);
+    }
+    if (m_picture.width() != 3 * W * z + 240 + shift)
+        m_picture = QImage(3 * W * z + 240 + shift, m_picture.height(), QImage::Format_RGB32);
     m_picture.fill(Qt::white);
     QPainter p(&m_picture);
     const QImage barImage = bar.ToQImage();
@@ -448,12 +447,12 @@ void CDlgSlopeMap::DrawMaps()
         p.drawImage(QRect(bx, 20, 10, 256), barImage);
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRect(bx, 20, 10, 256));
-        p.setFont(platform::SuiteFont(16));
+        p.setFont(labelFont);
         const auto label = [&](int y, const std::string& s) {
             p.drawText(QRect(x + W * z + 20, y, 200, 20), Qt::AlignLeft | Qt::AlignTop, Q(s));
         };
-        label(20, text::FormatC("%.2f", his[i]));
-        label(270, text::FormatC("%.2f", los[i]));
+        label(20, upper[std::size_t(i)]);
+        label(270, lower[std::size_t(i)]);
         label(285, i == 0 ? "dF/msec" : "msec");
         if (m_contourOn)
             for (int y : {233, 190, 147, 104, 61}) p.drawLine(x + W * z + 5, y, x + W * z + 20, y);
@@ -467,7 +466,7 @@ void CDlgSlopeMap::ShowMapWindow()
     if (!m_mapWindow->isVisible()) {
         for (int k = 0; k < 2; ++k) m_mapWindow->SetCursor(k, m_cursors[std::size_t(k)]);
         m_mapWindow->setFixedSize(m_picture.size());
-        dialogs::PlaceBeside(*m_mapWindow, *this);
+        dialogs::PlaceBesideWhenShown(*m_mapWindow, *this);
         m_mapWindow->show();
     }
     m_mapWindow->setFixedSize(m_picture.size());
@@ -573,21 +572,15 @@ void CDlgSlopeMap::SetZoom(int zoom)
     if (zoom == m_previousZoom || !GetData())
         return;
     m_previousZoom = zoom;
-    MakePicture(true);
+    MakePicture();
     DrawMaps();
     ShowMapWindow();
 }
 
 void CDlgSlopeMap::OnLoadColorFile(std::optional<std::string> path)
 {
-    if (!path)
-        path = filedialog::AskOpenFileName(
-            "csv",
-            "CSV\xEF\xBE\x8C\xEF\xBD\xA7\xEF\xBD\xB2\xEF\xBE\x99 (*.csv)|*.csv|"
-            "\xE5\x85\xA8\xEF\xBE\x8C\xEF\xBD\xA7\xEF\xBD\xB2\xEF\xBE\x99 (*.*)|*.*|");
-    if (!path || !ReadColorTableFile(m_palette, *path))
+    if (!mapcolor::LoadApdMapFile(m_palette, std::move(path)))
         return;
-    TheApp().SetApdMapColorFile(*path);
     if (m_mapWindow && m_mapWindow->isVisible()) {
         DrawMaps();
         m_mapWindow->update();
@@ -607,7 +600,8 @@ bool CDlgSlopeMap::SaveImage(const std::string& path)
     if (m_cursorOn && GetData() && m_mapWindow) {
         QPainter p(&image);
         for (int k = 0; k < 2; ++k)
-            DrawMapCursorMarker(p, k, m_mapWindow->Cursor(k), m_zoom, m_maps.W, GetData()->m_info);
+            DrawMapCursorMarker(p, k, m_mapWindow->Cursor(k), m_zoom,
+                                std::vector<QPoint>(m_origins.begin(), m_origins.end()), GetData()->m_info);
     }
     const bool jpg = MapFileKindOf(path) == MapFileKind::Jpg;
     if (const std::string reason = imagefile::Save(image, path, jpg ? "JPG" : "BMP"); !reason.empty()) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "analysis/propagation/SlopeMaps.h"
+#include "analysis/propagation/gui/MapToolWindow.h"
 #include "canvas/ColorTableFile.h"
 #include "data/RmRecords.h"
 #include "view/gui/CModelessWindow.h"
@@ -25,7 +26,7 @@ class QComboBox;
 class QLabel;
 class QScrollBar;
 
-class CDlgSlopeMapMap : public QWidget {
+class CDlgSlopeMapMap : public MapToolWindow {
     Q_OBJECT
 public:
     explicit CDlgSlopeMapMap(CDlgSlopeMap& owner);
@@ -33,17 +34,12 @@ public:
     QPoint Cursor(int k) const { return m_cursors[std::size_t(k)]; }
     void SetCursor(int k, QPoint p) { m_cursors[std::size_t(k)] = p; }
     int DragIndex() const { return m_dragIndex; }
-    const std::string& ReadOut() const { return m_readOut; }
-    // The mouse at a client point: press, move (read-out, then drag), release.
-    void PressAt(QPoint p);
-    void MoveTo(QPoint p);
-    void Release();
+    void PressAt(QPoint p) override;
+    void MoveTo(QPoint p) override;
+    void Release() override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
     // The map (0 slope, 1 time, 2 rise) under a client point, or -1.
@@ -52,7 +48,6 @@ private:
     CDlgSlopeMap& m_owner;
     std::array<QPoint, 2> m_cursors{};
     int m_dragIndex = -1;
-    std::string m_readOut = "About Box";
 };
 
 class CDlgSlopeMap : public CModelessWindow {
@@ -113,7 +108,7 @@ private:
     void DrawWavePanel();
     void DrawMaps();
     void ShowMapWindow();
-    void MakePicture(bool afterZoomChange);
+    void MakePicture();
 
     RmInfoBlock m_settings;
     SlopeMaps m_maps;

@@ -1,7 +1,10 @@
 #include "analysis/propagation/gui/CDlgTRiseMap.h"
+#include "analysis/activation/gui/MapColorFile.h"
 
 #include "canvas/ImageFile.h"
 #include "data/ImageZoom.h"
+#include "analysis/activation/ApdMultiPicture.h"
+#include "analysis/activation/MapColourBar.h"
 #include "analysis/propagation/MapWindowRules.h"
 #include "analysis/propagation/gui/MapFileSave.h"
 #include "app/CTarqoApp.h"
@@ -254,8 +257,7 @@ void CDlgTRiseMap::OnInitDialog()
     m_panel = QImage(430, 820, QImage::Format_RGB32);
     m_state.Allocate(W, H, d->GetFrameCount());
     MakePicture();
-    LoadMapColorTable(m_palette, MapColorRow::SharedMap, TheApp().GetApdMapColorFile(),
-                      d->m_palette);
+    mapcolor::LoadApdMapTable(m_palette, d->m_palette);
     {
         dialogs::WaitCursor wait;
         Compute(true);
@@ -269,8 +271,8 @@ void CDlgTRiseMap::OnInitDialog()
 
 void CDlgTRiseMap::MakePicture()
 {
-    const int W = m_state.W, H = m_state.H, m = m_zoom;
-    m_picture = QImage(2 * m * W + 170, std::max(m * H + 130, 400), QImage::Format_RGB32);
+    m_layout = ApdMultiPictureGeometry(m_state.W, m_state.H, m_zoom);
+    m_picture = QImage(m_layout.size, QImage::Format_RGB32);
     m_picture.fill(Qt::white);
 }
 
@@ -433,18 +435,20 @@ void CDlgTRiseMap::DrawMaps()
     std::vector<std::int32_t> level;
     RenderRiseMap(m_state.mean, W, H, m_state.meanUpper, m_state.meanLower, in, mean, level);
     RenderRiseMap(m_state.sd, W, H, m_state.sdUpper, m_state.sdLower, in, sd, level);
-    bar.Resize(20, 256);
-    for (int k = 0; k < 256; ++k)
-        for (int x = 0; x < 20; ++x) {
-            std::uint8_t* px = bar.Pixel(x, k);
-            if (m_colorOn) {
-                const std::uint8_t* e = m_palette.palette.Entry(k);
-                px[0] = e[0], px[1] = e[1], px[2] = e[2];
-            } else {
-                px[0] = px[1] = px[2] = std::uint8_t(255 - k);
-            }
-        }
+    RenderMapColourBar(m_colorOn, m_palette.palette, bar);
     const double dt = d->m_geometry.samplingTime;
+    // The mean map's labels get the room they need before the deviation map
+    // (50 pixels), the deviation map's before the picture's edge (70).
+    const QFont labelFont = platform::SuiteFont(16);
+    const std::string meanUpper = text::FormatC("%.2f", m_state.meanUpper * dt),
+                      meanLower = text::FormatC("%.2f", m_state.meanLower * dt),
+                      sdUpper = text::FormatC("%.2f", m_state.sdUpper * dt),
+                      sdLower = text::FormatC("%.2f", m_state.sdLower * dt);
+    const TwoMapLabelOverflow overflow = TwoMapLabelRoom(labelFont, meanUpper, meanLower, sdUpper, sdLower);
+    m_layout = ApdMultiPictureGeometry(W, m_state.H, m, overflow.mean, overflow.sd);
+    if (m_picture.size() != m_layout.size)
+        m_picture = QImage(m_layout.size, QImage::Format_RGB32);
+    const int sx = m_layout.origin2.x() - 10;  // the deviation map's block, as the mean map's starts at 0
     m_picture.fill(Qt::white);
     QPainter p(&m_picture);
     p.setPen(Qt::black);
@@ -454,25 +458,37 @@ void CDlgTRiseMap::DrawMaps()
     };
     p.setFont(QFont());
     text(20, 0, "TRise Map(Mean)");
-    text(m * W + 80, 0, "TRise Map(Standard Deviation)");
+    text(sx + 10, 0, "TRise Map(Standard Deviation)");
     p.drawImage(10, 20, mean.ToQImage());
-    p.drawImage(m * W + 80, 20, sd.ToQImage());
+    p.drawImage(sx + 10, 20, sd.ToQImage());
     p.setBrush(Qt::NoBrush);
     p.drawImage(QRect(m * W + 20, 20, 10, 256), barImage);
     p.drawRect(QRect(QPoint(m * W + 20, 20), QPoint(m * W + 30, 276)));
-    p.drawImage(QRect(2 * m * W + 90, 20, 10, 256), barImage);
-    p.drawRect(QRect(QPoint(2 * m * W + 90, 20), QPoint(2 * m * W + 100, 276)));
-    p.setFont(platform::SuiteFont(16));
-    text(m * W + 30, 20, text::FormatC("%.2f", m_state.meanUpper * dt));
-    text(m * W + 30, 270, text::FormatC("%.2f", m_state.meanLower * dt));
+    p.drawImage(QRect(sx + m * W + 20, 20, 10, 256), barImage);
+    p.drawRect(QRect(QPoint(sx + m * W + 20, 20), QPoint(sx + m * W + 30, 276)));
+    p.setFont(labelFont);
+    text(m * W + 30, 20, meanUpper);
+    text(m * W + 30, 270, meanLower);
     text(m * W + 30, 285, "msec");
-    text(2 * m * W + 100, 20, text::FormatC("%.2f", m_state.sdUpper * dt));
-    text(2 * m * W + 100, 270, text::FormatC("%.2f", m_state.sdLower * dt));
+    text(sx + m * W + 30, 20, sdUpper);
+    text(sx + m * W + 30, 270, sdLower);
     if (m_contourOn)
         for (int y : {233, 190, 147, 104, 61}) {
             p.drawLine(m * W + 15, y, m * W + 30, y);
-            p.drawLine(2 * m * W + 85, y, 2 * m * W + 100, y);
+            p.drawLine(sx + m * W + 15, y, sx + m * W + 30, y);
         }
+}
+
+void CDlgTRiseMap::RefreshMapWindow()
+{
+    CDlgAPD2Map& mw = *m_mapWindow;
+    mw.m_picture = m_picture;
+    mw.m_origin1 = m_layout.origin1;
+    mw.m_origin2 = m_layout.origin2;
+    mw.m_bar1 = m_layout.bar1;
+    mw.m_bar2 = m_layout.bar2;
+    mw.PlaceRangeSpinners();
+    mw.setFixedSize(m_picture.size());
 }
 
 void CDlgTRiseMap::ShowMapWindow()
@@ -481,30 +497,20 @@ void CDlgTRiseMap::ShowMapWindow()
     if (!m_mapWindow || !d)
         return;
     CDlgAPD2Map& mw = *m_mapWindow;
-    const int W = m_state.W, m = m_zoom;
     mw.SetOwner(this);
-    mw.m_picture = m_picture;
     mw.m_cursorOn = m_cursorOn;
-    mw.m_zoom = m;
+    mw.m_zoom = m_zoom;
     mw.m_cursor = m_pixel;
-    mw.m_origin1 = QPoint(10, 20);
-    mw.m_origin2 = QPoint(m * W + 80, 20);
     mw.m_valid = m_state.valid.data();
     mw.m_values1 = m_state.mean.data();
     mw.m_values2 = m_state.sd.data();
-    mw.m_bar1 = QPoint(m * W + 30, 40);
-    mw.m_bar2 = QPoint(2 * m * W + 100, 40);
+    RefreshMapWindow();
     // An open map window keeps its place; a new one opens beside this one.
-    const bool open = mw.IsOpen();
-    if (open) {
-        mw.PlaceRangeSpinners();
-    } else {
+    if (!mw.IsOpen()) {
         mw.SetData(d);
         mw.Create();
+        dialogs::PlaceBesideWhenShown(mw, *this);
     }
-    mw.setFixedSize(m_picture.size());
-    if (!open)
-        dialogs::PlaceBeside(mw, *this);
     mw.show();
     mw.raise();
 }
@@ -539,10 +545,8 @@ void CDlgTRiseMap::AdjustLimit(int id, double& limit, int delta)
     limit += delta;
     ShowLimit(id, limit);
     DrawMaps();
-    if (m_mapWindow) {
-        m_mapWindow->m_picture = m_picture;
-        m_mapWindow->PlaceRangeSpinners();
-    }
+    if (m_mapWindow)
+        RefreshMapWindow();
 }
 
 void CDlgTRiseMap::AdjustMeanMax(int delta) { AdjustLimit(1726, m_state.meanUpper, delta); }
@@ -588,9 +592,7 @@ void CDlgTRiseMap::OnRecalc()
         DrawMaps();
     }
     if (m_mapWindow && m_mapWindow->IsOpen()) {
-        m_mapWindow->m_picture = m_picture;
-        m_mapWindow->PlaceRangeSpinners();
-        m_mapWindow->setFixedSize(m_picture.size());
+        RefreshMapWindow();
         m_mapWindow->show();
     }
     if (m_panelView)
@@ -678,8 +680,7 @@ void CDlgTRiseMap::SetColor(bool on)
     m_colorOn = on;
     if (m_mapWindow && m_mapWindow->IsOpen()) {
         DrawMaps();
-        m_mapWindow->m_picture = m_picture;
-        m_mapWindow->PlaceRangeSpinners();
+        RefreshMapWindow();
     }
 }
 
@@ -688,8 +689,7 @@ void CDlgTRiseMap::SetContour(bool on)
     m_contourOn = on;
     if (m_mapWindow && m_mapWindow->IsOpen()) {
         DrawMaps();
-        m_mapWindow->m_picture = m_picture;
-        m_mapWindow->PlaceRangeSpinners();
+        RefreshMapWindow();
     }
 }
 
@@ -727,18 +727,11 @@ void CDlgTRiseMap::SetZoom(int zoom)
 
 void CDlgTRiseMap::OnLoadColorFile(std::optional<std::string> path)
 {
-    if (!path)
-        path = filedialog::AskOpenFileName(
-            "csv",
-            "CSV\xEF\xBE\x8C\xEF\xBD\xA7\xEF\xBD\xB2\xEF\xBE\x99 (*.csv)|*.csv|"
-            "\xE5\x85\xA8\xEF\xBE\x8C\xEF\xBD\xA7\xEF\xBD\xB2\xEF\xBE\x99 (*.*)|*.*|");
-    if (!path || !ReadColorTableFile(m_palette, *path))
+    if (!mapcolor::LoadApdMapFile(m_palette, std::move(path)))
         return;
-    TheApp().SetApdMapColorFile(*path);
     if (m_mapWindow && m_mapWindow->IsOpen()) {
         DrawMaps();
-        m_mapWindow->m_picture = m_picture;
-        m_mapWindow->PlaceRangeSpinners();
+        RefreshMapWindow();
     }
 }
 

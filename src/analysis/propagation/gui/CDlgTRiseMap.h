@@ -6,6 +6,7 @@
 // SD maps in the shared map window (CDlgAPD2Map in rise-time mode).
 #pragma once
 
+#include "analysis/activation/ApdMultiPicture.h"
 #include "analysis/activation/gui/CDlgAPD2Map.h"
 #include "analysis/propagation/RiseTimes.h"
 #include "canvas/ColorTableFile.h"
@@ -98,6 +99,9 @@ private:
     void DrawWavePanel();
     void DrawMaps();
     void ShowMapWindow();
+    // Hands the map window the picture, where its maps and bars stand, and
+    // its size; places its spinners.
+    void RefreshMapWindow();
     void ShowLimit(int id, double value);
     void AdjustLimit(int id, double& limit, int delta);
 
@@ -109,6 +113,7 @@ private:
     QPoint m_pixel;
     QImage m_panel;
     QImage m_picture;
+    ApdMultiPictureLayout m_layout;  // where the maps and bars stand in the picture
     int m_rawGain = 0, m_rawGainPos = 0;
     int m_derivGain = 0, m_derivGainPos = 0;
     int m_percent = 50;

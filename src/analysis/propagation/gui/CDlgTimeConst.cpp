@@ -1,14 +1,15 @@
 #include "analysis/propagation/gui/CDlgTimeConst.h"
+#include "analysis/activation/gui/MapColorFile.h"
 
 #include "canvas/ImageFile.h"
 #include "data/ImageZoom.h"
+#include "analysis/activation/MapColourBar.h"
 #include "analysis/propagation/MapCursorMarker.h"
 #include "analysis/propagation/gui/MapFileSave.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
 #include "canvas/DibBuffer.h"
 #include "data/CRmData.h"
-#include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "platform/NumericCast.h"
 #include "platform/TextFile.h"
@@ -24,22 +25,16 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QToolTip>
 
 #include <algorithm>
 #include <cctype>
 
 // ---- map window ----------------------------------------------------------
 
-CDlgTimeConstMap::CDlgTimeConstMap(CDlgTimeConst& owner)
-    : QWidget(&owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_owner(owner)
-{
-    setMouseTracking(true);
-}
+CDlgTimeConstMap::CDlgTimeConstMap(CDlgTimeConst& owner) : MapToolWindow(owner, ""), m_owner(owner) {}
 
 bool CDlgTimeConstMap::InMap(QPoint p) const
 {
@@ -56,8 +51,7 @@ void CDlgTimeConstMap::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.drawImage(0, 0, m_owner.MapBitmap());
     if (m_owner.CursorOn() && m_owner.MeasurementInfo())
-        DrawMapCursorMarker(p, 0, m_cursor, m_owner.Zoom(), m_owner.RoiWidth(),
-                            *m_owner.MeasurementInfo());
+        DrawMapCursorMarker(p, 0, m_cursor, m_owner.Zoom(), {QPoint(10, 20)}, *m_owner.MeasurementInfo());
 }
 
 void CDlgTimeConstMap::PressAt(QPoint p)
@@ -81,36 +75,19 @@ void CDlgTimeConstMap::MoveTo(QPoint p)
         update();
         return;
     }
-    m_readOut.clear();
+    std::string tip;
     if (InMap(p)) {
         const int px = int(double(p.x() - 10) / z + 0.5), py = int(double(p.y() - 20) / z + 0.5);
-        if (px < 0 || py < 0 || px >= m_owner.RoiWidth() - 1 || py >= m_owner.RoiHeight() - 1)
+        // The last column and row clear the read-out and leave the tip.
+        if (px < 0 || py < 0 || px >= m_owner.RoiWidth() - 1 || py >= m_owner.RoiHeight() - 1) {
+            SetReadOut("");
             return;
+        }
         const double v = m_owner.ShownTable()[std::size_t(py) * m_owner.RoiWidth() + px];
         if (v > 0)
-            m_readOut = text::FormatC("(%d,%d)=%.3fmsec", px, py, v);
+            tip = text::FormatC("(%d,%d)=%.3fmsec", px, py, v);
     }
-    if (m_readOut.empty())
-        QToolTip::hideText();
-    else if (isVisible())
-        QToolTip::showText(mapToGlobal(p), QString::fromStdString(m_readOut), this);
-}
-
-void CDlgTimeConstMap::mousePressEvent(QMouseEvent* e)
-{
-    if (e->button() == Qt::LeftButton)
-        PressAt(e->position().toPoint());
-}
-
-void CDlgTimeConstMap::mouseMoveEvent(QMouseEvent* e)
-{
-    MoveTo(e->position().toPoint());
-}
-
-void CDlgTimeConstMap::mouseReleaseEvent(QMouseEvent* e)
-{
-    if (e->button() == Qt::LeftButton)
-        Release();
+    ShowReadOut(tip, p);
 }
 
 // ---- control window ------------------------------------------------------
@@ -267,9 +244,9 @@ void CDlgTimeConst::OnInitDialog()
     m_panel = QImage(430, 820, QImage::Format_RGB32);
     m_tables.Allocate(W, H);
     OnRecalc();
-    m_mapSize = QSize(m_zoom * W + 70, m_zoom * H + 130);
-    LoadMapColorTable(m_palette, MapColorRow::SharedMap, TheApp().GetApdMapColorFile(),
-                      d->m_palette);
+    // At least 400 high: the colour bar ends at 276 and its labels below it.
+    m_mapSize = QSize(m_zoom * W + 70, std::max(400, m_zoom * H + 130));
+    mapcolor::LoadApdMapTable(m_palette, d->m_palette);
     DrawMapBitmap();
     UpdateMapWindow();
 }
@@ -354,8 +331,14 @@ void CDlgTimeConst::DrawMapBitmap()
     DibBuffer picture, bar;
     RenderTimeConstMap(m_tables.tau[n], m_tables.max[n], m_tables.min[n], d->m_background,
                        d->m_geometry, d->m_info, z, m_color, m_palette.palette, picture);
-    RenderTimeConstBar(m_color, m_palette.palette, bar);
-    m_map = QImage(m_mapSize, QImage::Format_RGB32);
+    RenderMapColourBar(m_color, m_palette.palette, bar);
+    QFont font;
+    font.setPixelSize(16);
+    const std::string upper = text::FormatC("%.2f", m_tables.max[n]), lower = text::FormatC("%.2f", m_tables.min[n]);
+    // The labels right of the bar widen the picture where they need it.
+    const int labelX = z * W + 30;
+    m_map = QImage(m_mapSize + QSize(BarLabelOverflow(font, {upper, lower, "msec"}, m_mapSize.width() - labelX), 0),
+                   QImage::Format_RGB32);
     m_map.fill(Qt::white);
     QPainter p(&m_map);
     p.drawImage(QRect(10, 20, z * W, z * H), picture.ToQImage());
@@ -363,12 +346,10 @@ void CDlgTimeConst::DrawMapBitmap()
     p.setPen(Qt::black);
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRect(z * W + 20, 20, 10, 256));
-    QFont font = p.font();
-    font.setPixelSize(16);
     p.setFont(font);
-    p.drawText(z * W + 30, 20, QString::fromStdString(text::FormatC("%.2f", m_tables.max[n])));
-    p.drawText(z * W + 30, 270, QString::fromStdString(text::FormatC("%.2f", m_tables.min[n])));
-    p.drawText(z * W + 30, 285, "msec");
+    p.drawText(labelX, 20, QString::fromStdString(upper));
+    p.drawText(labelX, 270, QString::fromStdString(lower));
+    p.drawText(labelX, 285, "msec");
 }
 
 void CDlgTimeConst::UpdateMapWindow()
@@ -377,11 +358,11 @@ void CDlgTimeConst::UpdateMapWindow()
         return;
     if (!m_mapWindow->isVisible()) {
         m_mapWindow->SetCursor(m_pixel);
-        m_mapWindow->setFixedSize(m_mapSize);
-        dialogs::PlaceBeside(*m_mapWindow, *this);
+        m_mapWindow->setFixedSize(m_map.size());
+        dialogs::PlaceBesideWhenShown(*m_mapWindow, *this);
         m_mapWindow->show();
     }
-    m_mapWindow->setFixedSize(m_mapSize);
+    m_mapWindow->setFixedSize(m_map.size());
     m_mapWindow->update();
 }
 
@@ -461,14 +442,8 @@ void CDlgTimeConst::PanelMove(QPoint p)
 
 void CDlgTimeConst::OnLoadColorFile(std::optional<std::string> path)
 {
-    if (!path)
-        path = filedialog::AskOpenFileName(
-            "csv",
-            "CSV\xEF\xBE\x8C\xEF\xBD\xA7\xEF\xBD\xB2\xEF\xBE\x99 (*.csv)|*.csv|"
-            "\xE5\x85\xA8\xEF\xBE\x8C\xEF\xBD\xA7\xEF\xBD\xB2\xEF\xBE\x99 (*.*)|*.*|");
-    if (!path || !ReadColorTableFile(m_palette, *path))
+    if (!mapcolor::LoadApdMapFile(m_palette, std::move(path)))
         return;
-    TheApp().SetApdMapColorFile(*path);
     DrawMapBitmap();
     UpdateMapWindow();
 }
@@ -492,7 +467,7 @@ bool CDlgTimeConst::SaveMapImage(const std::string& path)
     QImage image = m_map.convertToFormat(QImage::Format_RGB888);
     if (m_cursorOn && GetData() && m_mapWindow) {
         QPainter p(&image);
-        DrawMapCursorMarker(p, 0, m_mapWindow->Cursor(), m_zoom, RoiWidth(), GetData()->m_info);
+        DrawMapCursorMarker(p, 0, m_mapWindow->Cursor(), m_zoom, {QPoint(10, 20)}, GetData()->m_info);
     }
     const auto dot = path.rfind('.');
     const bool jpg =

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "analysis/propagation/TimeConstants.h"
+#include "analysis/propagation/gui/MapToolWindow.h"
 #include "canvas/ColorTableFile.h"
 #include "data/RmRecords.h"
 #include "view/gui/CModelessWindow.h"
@@ -25,24 +26,20 @@ class QScrollBar;
 
 // The map window: the owner's map bitmap, the cursor marker, a tooltip
 // read-out and the marker drag.
-class CDlgTimeConstMap : public QWidget {
+class CDlgTimeConstMap : public MapToolWindow {
     Q_OBJECT
 public:
     explicit CDlgTimeConstMap(CDlgTimeConst& owner);
 
     QPoint Cursor() const { return m_cursor; }
     void SetCursor(QPoint p) { m_cursor = p; }
-    const std::string& ReadOut() const { return m_readOut; }
     // The mouse at (x, y): the read-out (no button) or the drag.
-    void PressAt(QPoint p);
-    void MoveTo(QPoint p);
-    void Release() { m_drag = -1; }
+    void PressAt(QPoint p) override;
+    void MoveTo(QPoint p) override;
+    void Release() override { m_drag = -1; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
     bool InMap(QPoint p) const;
@@ -50,7 +47,6 @@ private:
     CDlgTimeConst& m_owner;
     QPoint m_cursor;
     int m_drag = -1;
-    std::string m_readOut;
 };
 
 class CDlgTimeConst : public CModelessWindow {

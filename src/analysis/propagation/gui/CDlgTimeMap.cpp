@@ -1,7 +1,9 @@
 #include "analysis/propagation/gui/CDlgTimeMap.h"
+#include "analysis/activation/gui/MapColorFile.h"
 
 #include "analysis/propagation/TimingMap.h"
 #include "app/CTarqoApp.h"
+#include "app/CommandTable.h"
 #include "data/CRmData.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
@@ -62,7 +64,7 @@ void CDlgTimeMap::OnInitDialog()
         auto* bmp = new QPushButton("BMP export", this);
         auto* help = new QPushButton("Help", this);
         auto* close = new QPushButton("Close", this);
-        help->setEnabled(false);  // the application's help, not this window's
+        help->setObjectName("57670");
         auto* side = new QVBoxLayout;
         side->addWidget(group);
         side->addLayout(range);
@@ -81,6 +83,8 @@ void CDlgTimeMap::OnInitDialog()
         connect(recalc, &QPushButton::clicked, this, [this] { OnRecalc(); });
         connect(load, &QPushButton::clicked, this, [this] { OnLoadColorFile(); });
         connect(bmp, &QPushButton::clicked, this, [this] { OnBmpExport(); });
+        // The window has no help of its own: the button runs the program's.
+        connect(help, &QPushButton::clicked, this, [this] { Doc().Commands().Run(ID_HELP); });
         connect(close, &QPushButton::clicked, this, [this] { OnCloseButton(); });
     }
     {
@@ -164,10 +168,7 @@ void CDlgTimeMap::OnRecalc()
 void CDlgTimeMap::OnLoadColorFile(std::optional<std::string> path)
 {
     if (!path)
-        path = filedialog::AskOpenFileName(
-            "csv",
-            "CSV\xEF\xBE\x8C\xEF\xBD\xA7\xEF\xBD\xB2\xEF\xBE\x99 (*.csv)|*.csv|"
-            "\xE5\x85\xA8\xEF\xBE\x8C\xEF\xBD\xA7\xEF\xBD\xB2\xEF\xBE\x99 (*.*)|*.*|");
+        path = mapcolor::AskFile(TheApp().GetTimeMapColorFile());
     if (!path)
         return;
     TheApp().SetTimeMapColorFile(*path);

@@ -9,6 +9,7 @@
 #include "analysis/activation/gui/CDlgAPD_Histogram.h"
 #include "analysis/activation/gui/CDlgAPD_manual.h"
 #include "analysis/activation/gui/CDlgApdMap.h"
+#include "app/CTarqoApp.h"
 #include "app/CommandTable.h"
 #include "canvas/CRmWave.h"
 #include "platform/FileDialogs.h"
@@ -26,6 +27,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -97,8 +99,10 @@ TEST_F(ApdWindowTest, CommandAsksOpensOnNoAndShowsTheMaps)
     CDlgApdMap* map = dlg->MapWindow();
     ASSERT_TRUE(map->IsOpen());
     EXPECT_EQ(map->Title(), "APD Map(heart) :90%");
-    // Zoom 2 horizontal: 3 * 48 + 240 wide, 400 high.
-    EXPECT_EQ(map->m_picture.size(), QSize(384, 400));
+    // Zoom 2 horizontal: 3 * 48 + 240 wide (more where the bar labels need
+    // it), 400 high.
+    EXPECT_GE(map->m_picture.width(), 384);
+    EXPECT_EQ(map->m_picture.height(), 400);
     EXPECT_EQ(map->m_cursor[0], QPoint(2, 0));  // (W/2 - 10, H/2 - 10)
     // (W/2 + 10, H/2 + 10) lies below the region: kept on its last row.
     EXPECT_EQ(dlg->Wave(3)->GetPoint(), QPoint(22, 19));
@@ -262,12 +266,19 @@ TEST_F(ApdWindowTest, CursorMarksFollowTheMapsInBothLayouts)
         dlg->SetTile(vertical);
         ASSERT_EQ(map->m_vertical, vertical);
         const QImage shot = map->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        // Zoom 2, W' = 48, H' = 40: side by side at x 10, 128, 246; one
-        // below the other at y 20, 320, 620 (s = max(40 + 50, 300)).
-        const std::vector<QPoint> origins = vertical
-                                                ? std::vector<QPoint>{{10, 20}, {10, 320}, {10, 620}}
-                                                : std::vector<QPoint>{{10, 20}, {128, 20}, {246, 20}};
-        EXPECT_EQ(std::vector<QPoint>(map->m_origin.begin(), map->m_origin.end()), origins);
+        // Zoom 2, W' = 48, H' = 40: side by side from x 10, 128, 246 on
+        // (further right where the bar labels before them need more room);
+        // one below the other at y 20, 320, 620 (s = max(40 + 50, 300)).
+        const std::vector<QPoint> origins(map->m_origin.begin(), map->m_origin.end());
+        if (vertical) {
+            EXPECT_EQ(origins, (std::vector<QPoint>{{10, 20}, {10, 320}, {10, 620}}));
+        } else {
+            EXPECT_EQ(origins[0], QPoint(10, 20));
+            for (int k = 1; k < 3; ++k) {
+                EXPECT_EQ(origins[std::size_t(k)].y(), 20);
+                EXPECT_GE(origins[std::size_t(k)].x(), origins[std::size_t(k) - 1].x() + 48 + 70);
+            }
+        }
         for (int k = 0; k < 4; ++k)
             for (QPoint o : origins) {
                 const CursorMarkShape m = CursorMarkBox(o, map->m_cursor[std::size_t(k)], 2, 0, false, false);
@@ -290,6 +301,79 @@ TEST_F(ApdWindowTest, AFailedPictureSaveTellsWhy)
         Button(1243)->click();
         EXPECT_EQ(messages.Messages(), std::vector<std::string>{
                                            "Error[DLG(APD) 0630]: Save image failed:\n14 - Not a directory"});
+    }
+}
+
+TEST_F(ApdWindowTest, LoadCsvFileProposesTheColourFileInUse)
+{
+    const std::string before = (root.Root() / "before.csv").string();
+    TheApp().SetApdMapColorFile(before);
+    Open();
+    const std::string colours = (root.Root() / "ramp.csv").string();
+    {
+        std::string text;
+        for (int i = 0; i < 256; ++i) text += std::to_string(i) + ",0," + std::to_string(255 - i) + "\r\n";
+        testenv::WriteFile(colours, text);
+    }
+    {
+        // The chosen file is read and stored under the profile key ...
+        filedialog::ScopedFileAnswers answers({colours});
+        Button(1502)->click();
+        ASSERT_EQ(answers.Requests().size(), 1u);
+        EXPECT_EQ(answers.Requests()[0].initialName, before);
+    }
+    EXPECT_EQ(TheApp().GetApdMapColorFile(), colours);
+    {
+        // ... and proposed by the next "Load CSV File".
+        filedialog::ScopedFileAnswers answers({std::nullopt});
+        Button(1502)->click();
+        ASSERT_EQ(answers.Requests().size(), 1u);
+        EXPECT_EQ(answers.Requests()[0].initialName, colours);
+    }
+    EXPECT_EQ(TheApp().GetApdMapColorFile(), colours);
+}
+
+TEST_F(ApdWindowTest, ALowWindowScrollsToEveryControl)
+{
+    Open();
+    // As on a screen lower than the window: 500 pixels high.
+    dlg->resize(dlg->width(), 500);
+    QCoreApplication::processEvents();
+    for (int id : {2, 57670, 1536, 1243}) {
+        QWidget* control = dlg->Control(id);
+        ASSERT_TRUE(control) << id;
+        QScrollArea* scroll = nullptr;
+        for (QWidget* w = control->parentWidget(); w && !scroll; w = w->parentWidget())
+            scroll = qobject_cast<QScrollArea*>(w);
+        ASSERT_TRUE(scroll) << id;
+        scroll->ensureWidgetVisible(control);
+        const QRect shown(control->mapTo(dlg, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(scroll->geometry().contains(shown)) << id;
+    }
+    // The wave panel scrolls with the settings: its last wave stays reachable.
+    QScrollArea* scroll = dlg->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    EXPECT_GE(scroll->widget()->height(), dlg->Panel().height());
+}
+
+TEST_F(ApdWindowTest, BarLabelsStayOutOfTheNextMapAndInsideThePicture)
+{
+    Open();
+    for (int zoom : {1, 2, 4}) {
+        dlg->SetZoom(zoom);
+        const QImage picture = dlg->Picture().image.convertToFormat(QImage::Format_RGB32);
+        const auto& o = dlg->Picture().layout.mapOrigins;
+        // The columns just before the next map and the picture's last columns
+        // hold no ink on the rows of the labels (upper limit; lower limit
+        // and unit).
+        std::vector<int> columns;
+        for (int k = 1; k < 3; ++k)
+            for (int x = o[std::size_t(k)].x() - 3; x < o[std::size_t(k)].x(); ++x) columns.push_back(x);
+        for (int x = picture.width() - 3; x < picture.width(); ++x) columns.push_back(x);
+        for (int x : columns)
+            for (int y = 20; y < 305; ++y)
+                if (y < 40 || y >= 270)
+                    ASSERT_EQ(picture.pixel(x, y), qRgb(255, 255, 255)) << "zoom " << zoom << " at " << x << "," << y;
     }
 }
 

@@ -267,4 +267,46 @@ TEST_F(ActivationWindowTest, CloseButtonClosesWithTheCompanions)
     Open();
 }
 
+TEST_F(ActivationWindowTest, HelpRunsTheProgramsHelp)
+{
+    // The framework's help command, as the program binds it on the document.
+    int helps = 0;
+    doc.Commands().Add(ID_HELP, [&helps] { ++helps; });
+    Open();
+    auto* help = qobject_cast<QAbstractButton*>(dlg->Control(57670));
+    ASSERT_TRUE(help);
+    EXPECT_EQ(help->text(), "Help");
+    help->click();
+    EXPECT_EQ(helps, 1);
+}
+
+TEST_F(ActivationWindowTest, ColourBarLabelsStandBesideTheMap)
+{
+    Open();
+    CDlgActivationMapMap* map = dlg->MapWindow();
+    const QImage picture = dlg->Result().picture.ToQImage().convertToFormat(QImage::Format_RGB32);
+    const int w = picture.width(), h = picture.height();
+    // The window's pixels of the map where a label would stand over it:
+    // left of a vertical bar at the top and bottom, above a horizontal bar
+    // at its ends; they must be the map's own.
+    const auto mapUntouched = [&](QRect area) {
+        const QImage shot = map->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (shot.pixel(x, y) != picture.pixel(x, y))
+                    return false;
+        return true;
+    };
+    Click(1053);  // "Color Bar"
+    EXPECT_EQ(map->size(), QSize(w + 10, h + 50));
+    EXPECT_TRUE(mapUntouched(QRect(0, h - 24, w, 14)));
+    Click(1350);  // "Vert"
+    EXPECT_GT(map->width(), w + 10);  // the labels' room right of the bar
+    EXPECT_EQ(map->height(), h + 50);
+    EXPECT_TRUE(mapUntouched(QRect(0, 0, w - 10, 18)));
+    EXPECT_TRUE(mapUntouched(QRect(0, h - 18, w - 10, 18)));
+    Click(1349);  // "Horizon"
+    EXPECT_EQ(map->size(), QSize(w + 10, h + 50));
+}
+
 }  // namespace

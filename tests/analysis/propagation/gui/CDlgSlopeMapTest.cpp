@@ -9,7 +9,11 @@
 #include "platform/TextFile.h"
 #include "support/GuiWait.h"
 
+#include <QAbstractButton>
 #include <QAbstractSlider>
+#include <QComboBox>
+#include <QLabel>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -56,13 +60,17 @@ TEST_F(CDlgSlopeMapTest, OpensWithCursorsMapsAndPictureSizes)
     EXPECT_FLOAT_EQ(m.maxSpeed[i], 200.0f);
     EXPECT_EQ(m.riseTime[i], 9);
     EXPECT_EQ(m.timeAtMax[m.Index(3, 0)], -1);
-    // (3 W z + 240) x (H z + 130) at opening; 400 high after a zoom change
-    // while H z stays below 270.
+    // 3 W z + 240 wide (more where the bar labels need it); 400 high while
+    // H z stays below 270, at opening as after a zoom change, so that the
+    // colour bars (to 276) and their lower labels are not cut.
     EXPECT_EQ(w->Zoom(), 1);
-    EXPECT_EQ(w->Picture().size(), QSize(3 * 30 + 240, 24 + 130));
+    EXPECT_GE(w->Picture().width(), 3 * 30 + 240);
+    EXPECT_EQ(w->Picture().height(), 400);
+    EXPECT_EQ(w->MapWindow()->size(), w->Picture().size());
     w->SetZoom(2);
-    EXPECT_EQ(w->Picture().size(), QSize(3 * 60 + 240, 400));
-    EXPECT_EQ(w->MapOrigins()[2], QPoint(2 * 60 + 150, 20));
+    EXPECT_GE(w->Picture().width(), 3 * 60 + 240);
+    EXPECT_EQ(w->Picture().height(), 400);
+    EXPECT_GE(w->MapOrigins()[2].x(), 2 * 60 + 150);
     EXPECT_EQ(m.timeAtMax[i], 29);  // the maps stay
     // Threshold bar: page steps stop short of the ends.
     const int start = w->ThresholdPosition();
@@ -160,6 +168,71 @@ TEST_F(CDlgSlopeMapTest, AFailedPictureSaveTellsWhy)
         w->OnSave((root.Root() / "plain" / name).string());
         EXPECT_EQ(messages.Messages(), std::vector<std::string>{
                                            "Error[DLG(Slope) 0630]: Save image failed:\n14 - Not a directory"});
+    }
+}
+
+TEST_F(CDlgSlopeMapTest, BarsTextsAndLabelsCarryTheirIds)
+{
+    CRmData* d = AddData();
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_SLOPE_MAP));
+    auto* w = view->Windows().Find<CDlgSlopeMap>();
+    ASSERT_TRUE(w);
+    auto* gain = w->findChild<QScrollBar*>("1218");
+    auto* threshold = w->findChild<QScrollBar*>("1221");
+    auto* gainText = w->findChild<QLabel*>("1284");
+    auto* thresholdText = w->findChild<QLabel*>("1552");
+    ASSERT_TRUE(gain && threshold && gainText && thresholdText);
+    EXPECT_EQ(gainText->text().toStdString(), text::FormatC("%3d", d->m_info.waveGain));
+    EXPECT_EQ(thresholdText->text(), "20");
+    // A page down on bar 1221 (position 108 -> 118) shows threshold 10 in 1552.
+    threshold->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(w->ThresholdPosition(), 118);
+    EXPECT_EQ(thresholdText->text(), "10");
+    std::vector<QString> labels;
+    for (QLabel* l : w->findChildren<QLabel*>()) labels.push_back(l->text());
+    for (const char* want : {"(1).  Wave Gain", "(2).  Threshold"})
+        EXPECT_NE(std::find(labels.begin(), labels.end(), QString(want)), labels.end()) << want;
+    struct Control {
+        const char* id;
+        const char* text;
+    };
+    for (const Control& c : std::vector<Control>{{"1419", "Close"},
+                                                  {"1232", "ReCalc && Redraw"},
+                                                  {"1055", "Save SlopeMap\n( bmp / csv )"},
+                                                  {"1492", "Contour line"},
+                                                  {"1494", "Cursor ON"},
+                                                  {"1039", "Color"},
+                                                  {"1502", "Load CSV File"},
+                                                  {"1339", "Canvas setting\nreload"}}) {
+        auto* b = w->findChild<QAbstractButton*>(c.id);
+        ASSERT_TRUE(b) << c.id;
+        EXPECT_EQ(b->text(), c.text) << c.id;
+    }
+    EXPECT_TRUE(w->findChild<QComboBox*>("1535"));
+}
+
+TEST_F(CDlgSlopeMapTest, BarLabelsStayOutOfTheNextMapAndInsideThePicture)
+{
+    AddData();
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_SLOPE_MAP));
+    auto* w = view->Windows().Find<CDlgSlopeMap>();
+    ASSERT_TRUE(w);
+    for (int zoom : {1, 3}) {
+        w->SetZoom(zoom);
+        const QImage picture = w->Picture().convertToFormat(QImage::Format_RGB32);
+        const auto o = w->MapOrigins();
+        // The columns just before the next map and the picture's last columns
+        // hold no label ink, from the bars' top to the unit line.
+        std::vector<int> columns;
+        for (int i = 1; i < 3; ++i)
+            for (int x = o[std::size_t(i)].x() - 3; x < o[std::size_t(i)].x(); ++x) columns.push_back(x);
+        for (int x = picture.width() - 3; x < picture.width(); ++x) columns.push_back(x);
+        for (int x : columns)
+            for (int y = 20; y < 305; ++y)
+                ASSERT_EQ(picture.pixel(x, y), qRgb(255, 255, 255)) << "zoom " << zoom << " at " << x << "," << y;
+        // Each map follows the previous one's labels.
+        EXPECT_LT(o[0].x(), o[1].x());
+        EXPECT_LT(o[1].x(), o[2].x());
     }
 }
 

@@ -53,13 +53,23 @@ TEST_F(CDlgTimeConstTest, OpensWithGainZoomAndTables)
     const double tau = 0.5 / std::log(2.0);
     EXPECT_NEAR(w->Tables().tau[1][8 * 7 + 3], tau, 1e-9);
     EXPECT_EQ(w->Tables().tau[1][8 * 7], -1);
-    // Zoom 1 with 100 rows: 230 high; another zoom and back to x1: 400.
+    // At least 400 high, so that the colour bar (to 276) and its lower
+    // labels are not cut: zoom 1 with 100 rows at opening, after another
+    // zoom and back to x1; z W + 70 wide at opening, z W + 100 after a zoom
+    // change, more where the labels need it.
     EXPECT_EQ(w->Zoom(), 1);
-    EXPECT_EQ(w->MapBitmap().size(), QSize(78, 230));
+    EXPECT_EQ(w->MapBitmap().height(), 400);
+    EXPECT_GE(w->MapBitmap().width(), 78);
     w->SetZoom(2);
-    EXPECT_EQ(w->MapBitmap().size(), QSize(116, 400));
+    EXPECT_EQ(w->MapBitmap().height(), 400);
+    EXPECT_GE(w->MapBitmap().width(), 116);
     w->SetZoom(1);
-    EXPECT_EQ(w->MapBitmap().size(), QSize(108, 400));
+    EXPECT_EQ(w->MapBitmap().height(), 400);
+    EXPECT_GE(w->MapBitmap().width(), 108);
+    const QImage bitmap = w->MapBitmap().convertToFormat(QImage::Format_RGB32);
+    for (int x = bitmap.width() - 3; x < bitmap.width(); ++x)
+        for (int y = 0; y < 300; ++y) ASSERT_EQ(bitmap.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
+    EXPECT_EQ(w->MapWindow()->size(), w->MapBitmap().size());
     // The gain bar moves the gain; the tables wait for "ReCalc".
     const int up = w->GainPosition() - 1;
     w->OnGainScroll(up);
