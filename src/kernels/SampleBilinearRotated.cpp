@@ -3,7 +3,9 @@
 #include "data/RmRecords.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 BilinearRotatedSampler::BilinearRotatedSampler(double dx, double dy, double angle,
                                                const RmGeometry& g)
@@ -61,43 +63,46 @@ BilinearRotatedSampler::Tap BilinearRotatedSampler::Prepare(int x, int y) const
 // The arithmetic of ApplyRow on gathered cells, compiled for the baseline
 // processor and for AVX2, the processor choosing when the program loads
 // (neither form fuses a multiply with an add: both give Blend's values).
-void BlendCells(const std::int32_t (*v)[4], const float* fx, const float* fy, int n,
-                std::int32_t* out);
-__attribute__((target_clones("avx2", "default"))) void BlendCells(const std::int32_t (*v)[4],
+// top[i] and bottom[i] hold a cell row's two 16-bit values as they lie in
+// memory (little endian: the left one in the low half).
+void BlendCells(const std::uint32_t* top, const std::uint32_t* bottom, const float* fx,
+                const float* fy, int n, std::int32_t* out);
+__attribute__((target_clones("avx2", "default"))) void BlendCells(const std::uint32_t* top,
+                                                                  const std::uint32_t* bottom,
                                                                   const float* fx,
                                                                   const float* fy, int n,
                                                                   std::int32_t* out)
 {
 #pragma omp simd
     for (int i = 0; i < n; ++i)
-        out[i] = BilinearRotatedSampler::Blend(v[i][0], v[i][1], v[i][2], v[i][3], fx[i], fy[i]);
+        out[i] = BilinearRotatedSampler::Blend(
+            std::int16_t(top[i] & 0xFFFFu), std::int16_t(top[i] >> 16),
+            std::int16_t(bottom[i] & 0xFFFFu), std::int16_t(bottom[i] >> 16), fx[i], fy[i]);
 }
 
 void BilinearRotatedSampler::ApplyRow(const std::int16_t* frame, const Tap* taps, int n,
                                       std::int32_t* out) const
 {
+    static_assert(std::endian::native == std::endian::little, "cells are read as 32-bit pairs");
     constexpr int kPiece = 64;  // gathered cells kept in the first-level cache
-    std::int32_t v[kPiece][4];
+    std::uint32_t top[kPiece], bottom[kPiece];
     float fx[kPiece], fy[kPiece];
     for (int at = 0; at < n; at += kPiece) {
         const int m = std::min(kPiece, n - at);
         for (int i = 0; i < m; ++i) {
             const Tap& t = taps[at + i];
             if (!t.valid) {  // a cell of zeros gives 0
-                v[i][0] = v[i][1] = v[i][2] = v[i][3] = 0;
+                top[i] = bottom[i] = 0;
                 fx[i] = fy[i] = 0.0f;
                 continue;
             }
-            const std::int16_t* row0 = frame + t.offset;
-            const std::int16_t* row1 = row0 + m_width;
-            v[i][0] = row0[0];
-            v[i][1] = row0[1];
-            v[i][2] = row1[0];
-            v[i][3] = row1[1];
+            // The two values of each cell row in one read.
+            std::memcpy(&top[i], frame + t.offset, 4);
+            std::memcpy(&bottom[i], frame + t.offset + m_width, 4);
             fx[i] = t.fx;
             fy[i] = t.fy;
         }
-        BlendCells(v, fx, fy, m, out + at);
+        BlendCells(top, bottom, fx, fy, m, out + at);
     }
 }
 
