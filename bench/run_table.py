@@ -145,7 +145,15 @@ def main():
             if names[0] == MEMCPY:
                 memcpy[side] = ms
         rows.append((label, names[0], goals, got, load))
-    numpy = {} if args.no_numpy else numpy_figures()
+        print(f"{label}: " + ", ".join(f"{side} {fmt(got[side].get(names[0], (None,))[0], names[0])}"
+                                        for side in got) + f" (load {load:.0f})",
+              file=sys.stderr, flush=True)
+    numpy = {}
+    if not args.no_numpy:
+        try:
+            numpy = numpy_figures()
+        except (subprocess.CalledProcessError, ImportError) as e:  # the table still prints
+            print(f"numpy references not timed: {e}", file=sys.stderr)
     numpy_load = os.getloadavg()[0]
 
     print(f"Run of {started}; fastest of {args.repetitions} repetitions"

@@ -1,8 +1,9 @@
 // dF/F, inverse and the temporal filters of a measurement's frames, in place
 // over the region of interest and every frame.
 //
-// Rows of the region are independent: each loop hands whole rows to the
-// threads, and every row is computed exactly as in a serial run.
+// Rows of the region are independent: each loop hands whole rows (dF/F:
+// whole frames) to the threads, and every row is computed exactly as in a
+// serial run.
 #include "data/CRmData.h"
 
 #include "data/ParallelCopy.h"
@@ -81,10 +82,12 @@ void DfOver(CRmData& d, float percent, float reference)
             least = std::min(least, std::fabs(q));
     const bool small = least >= 1.0f / 65536.0f;
     d.SaveUndoCopy();
+    // Frame by frame: each pixel is computed alone, and the frames are read
+    // and written as one stream each.
 #pragma omp parallel for schedule(static)
-    for (int row = 0; row < r.h; ++row) {
-        const float* q = ratio.data() + std::size_t(row) * std::size_t(r.w);
-        for (int k = 0; k < r.n; ++k) {
+    for (int k = 0; k < r.n; ++k)
+        for (int row = 0; row < r.h; ++row) {
+            const float* q = ratio.data() + std::size_t(row) * std::size_t(r.w);
             std::int16_t* v = r.Row(k, row);
             if (small) {
                 DfOverRow(q, r.w, v);
@@ -93,7 +96,6 @@ void DfOver(CRmData& d, float percent, float reference)
             for (int c = 0; c < r.w; ++c)
                 v[c] = q[c] == 0.0f ? std::int16_t(0) : TruncLow16(double(float(v[c]) / q[c]));
         }
-    }
 }
 
 // Ref-Min (sign -1) and Ref-Max (sign +1).
