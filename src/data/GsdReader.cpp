@@ -93,7 +93,8 @@ bool GsdFile::ReadRecords(GsdRecords& records)
     RmInfoBlock& info = records.info;
     info = RmInfoBlock::Unpack(h.subspan(348, RmInfoBlock::kSize));
     if (info.oldMonitorGain != 0) {
-        info.monitorGain = std::int16_t(10 * info.oldMonitorGain);
+        // In 64 bits: a stored gain beyond a tenth of int32 must not overflow.
+        info.monitorGain = std::int16_t(10 * std::int64_t(info.oldMonitorGain));
         info.oldMonitorGain = 0;
     }
     // An uninitialised comment of old files: ten bytes 0xCD.

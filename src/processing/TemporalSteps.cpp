@@ -1,6 +1,7 @@
 // The steps of dF/F, inverse, the temporal filters and frame interpolation.
 #include "data/CRmData.h"
 #include "data/RmRecords.h"
+#include "platform/NumericCast.h"
 #include "processing/ProcessingSteps.h"
 #include "processing/StepRegistration.h"
 #include "processing/TemporalChecks.h"
@@ -26,7 +27,7 @@ std::int32_t EndFrame(const ParamValues& p, const CRmData& d)
 
 std::string RangeCheck(const RmHistoryEntry& e, const char* message)
 {
-    return std::int32_t(e.param1) >= std::int32_t(e.param2) ? message : "";
+    return TruncF(e.param1) >= TruncF(e.param2) ? message : "";
 }
 
 std::string RatioCheck(const CRmData&, const RmHistoryEntry& e)
