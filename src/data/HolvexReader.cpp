@@ -6,6 +6,7 @@
 #include "platform/ByteRecord.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
+#include "platform/NumericCast.h"
 #include "platform/RawFile.h"
 #include "platform/TextFile.h"
 
@@ -165,7 +166,7 @@ void SetPixelAnalogLayout(const RmGeometry& g, RmAnalogLayout& a, std::int16_t r
     a.columnStep = 0;
     a.rowStride = 0;
     a.frameCount = g.frameCount;
-    a.rateFactor = std::int16_t(float(g.valueScale) * g.averaging);
+    a.rateFactor = std::int16_t(TruncF(float(g.valueScale) * g.averaging));  // a stored averaging can be any float
     a.unitFlag = 0;
     a.rangeCode = rangeCode;
     a.scaleDivisor = 1;

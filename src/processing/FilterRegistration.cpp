@@ -4,6 +4,7 @@
 #include "data/CRmData.h"
 #include "data/RmRecords.h"
 #include "platform/MessageReport.h"
+#include "platform/NumericCast.h"
 #include "platform/TextFile.h"
 #include "processing/CalcOperation.h"
 #include "processing/FilterSteps.h"
@@ -44,16 +45,16 @@ std::string RefAverageCheck(const CRmData& d, const RmHistoryEntry& e)
 {
     if (!OwnFrames(e.text))
         return "";
-    if (std::int32_t(e.param1) < 1)
+    if (TruncF(e.param1) < 1)
         return "Error[CALC 0408]: Ref Avergae Parameter Error! (num >= 1) ";
-    return std::int32_t(e.param1) > d.GetFrameCount() ? "Error[RM 0274]: Reference parameter Error!" : "";
+    return TruncF(e.param1) > d.GetFrameCount() ? "Error[RM 0274]: Reference parameter Error!" : "";
 }
 
 std::string RefFramesCheck(const CRmData& d, const RmHistoryEntry& e)
 {
     if (!OwnFrames(e.text))
         return "";
-    const std::int64_t s = std::int32_t(e.param1), n = std::int32_t(e.param2);
+    const std::int64_t s = TruncF(e.param1), n = TruncF(e.param2);
     return s < 0 || n < 1 || s + n > d.GetFrameCount() ? "Error[RM 0275]: Reference parameter Error!" : "";
 }
 
@@ -152,14 +153,14 @@ void RegisterFilterSteps()
                   {}});
     RegisterStep({HIST_REF_AVERAGE, "", {}, kReplayCanvasLoad | kReplayApplyAllReference, {}, RefAverageCheck,
                   [](CRmData& d, const RmHistoryEntry& e, const RunContext& ctx) {
-                      return OwnFrames(e.text) ? SubtractReferenceAverage(d, std::int32_t(e.param1))
+                      return OwnFrames(e.text) ? SubtractReferenceAverage(d, TruncF(e.param1))
                                                : AddNamedReference(d, ctx);
                   },
                   {}});
     RegisterStep({HIST_REF_SELECTED_FRAME, "", {}, kReplayCanvasLoad | kReplayApplyAllReference, {}, RefFramesCheck,
                   [](CRmData& d, const RmHistoryEntry& e, const RunContext& ctx) {
                       return OwnFrames(e.text)
-                                 ? SubtractReferenceFrames(d, std::int32_t(e.param1), std::int32_t(e.param2))
+                                 ? SubtractReferenceFrames(d, TruncF(e.param1), TruncF(e.param2))
                                  : AddNamedReference(d, ctx);
                   },
                   {}});

@@ -4,6 +4,7 @@
 #include "data/RmRecords.h"
 #include "platform/RawFile.h"
 #include "platform/MessageReport.h"
+#include "platform/NumericCast.h"
 #include "platform/TextFile.h"
 #include "processing/CalcOperation.h"
 #include "processing/PolynomialFit.h"
@@ -33,7 +34,7 @@ RmHistoryEntry Entry(std::int32_t type, float p1 = 0, float p2 = 0, std::string 
 
 std::string DriftCheck(const CRmData& d, const RmHistoryEntry& e)
 {
-    const int degree = int(e.param1);
+    const int degree = TruncF(e.param1);
     if (degree < 1 || degree > 6)
         return "Error: Drift Remove needs a degree of 1 to 6!";
     return DriftWindowRefusal(d, d.m_baselineFrame);
@@ -143,7 +144,7 @@ void RegisterRemovalSteps()
 {
     RegisterStep({HIST_DRIFT_REMOVE, "", {}, kReplayCanvasLoad, {}, DriftCheck,
                   [](CRmData& d, const RmHistoryEntry& e, const RunContext&) {
-                      return RemoveDriftStored(d, int(e.param1));
+                      return RemoveDriftStored(d, TruncF(e.param1));
                   },
                   {}});
     RegisterStep({HIST_DRIFT_REMOVE_EXP, "", {}, kReplayCanvasLoad, {},

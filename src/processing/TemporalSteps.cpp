@@ -64,7 +64,7 @@ void RegisterTemporalSteps()
                       return e.param1 < 0 || e.param2 < 0 ? "Error[CALC 0400] : dF/F Parameter Error!" : "";
                   },
                   [](CRmData& d, const RmHistoryEntry& e, const RunContext&) {
-                      d.ComputeDfOverFsp(e.param1, std::int32_t(e.param2));
+                      d.ComputeDfOverFsp(e.param1, TruncF(e.param2));
                       return 1;
                   },
                   {}});
@@ -98,11 +98,11 @@ void RegisterTemporalSteps()
                   },
                   [](const CRmData& d, const RmHistoryEntry& e) {
                       const std::string page = RangeCheck(e, "Error[CALC 0425]: Start-End frame no error!");
-                      return page.empty() ? RangeExtremeRefusal(d, std::int32_t(e.param1), std::int32_t(e.param2), false)
+                      return page.empty() ? RangeExtremeRefusal(d, TruncF(e.param1), TruncF(e.param2), false)
                                           : page;
                   },
                   [](CRmData& d, const RmHistoryEntry& e, const RunContext&) {
-                      return d.SubtractRangeMin(std::int32_t(e.param1), std::int32_t(e.param2));
+                      return d.SubtractRangeMin(TruncF(e.param1), TruncF(e.param2));
                   },
                   {}});
     RegisterStep({HIST_REF_MAX, "", range, kReplayCanvasLoad | kReplayApplyAllReference,
@@ -111,18 +111,18 @@ void RegisterTemporalSteps()
                   },
                   [](const CRmData& d, const RmHistoryEntry& e) {
                       const std::string page = RangeCheck(e, "Error[CALC 0426]:  Start-End frame no error!");
-                      return page.empty() ? RangeExtremeRefusal(d, std::int32_t(e.param1), std::int32_t(e.param2), true)
+                      return page.empty() ? RangeExtremeRefusal(d, TruncF(e.param1), TruncF(e.param2), true)
                                           : page;
                   },
                   [](CRmData& d, const RmHistoryEntry& e, const RunContext&) {
-                      return d.SubtractRangeMax(std::int32_t(e.param1), std::int32_t(e.param2));
+                      return d.SubtractRangeMax(TruncF(e.param1), TruncF(e.param2));
                   },
                   {}});
     RegisterStep({HIST_DERIV, "", {{"half_width", "1", "1 (3 frames) or 3 (7 frames)"}}, kCalculationGroup,
                   [](const ParamValues& p, const CRmData&) { return Entry(HIST_DERIV, float(p.Int("half_width"))); },
-                  [](const CRmData& d, const RmHistoryEntry& e) { return DerivRefusal(d, std::int32_t(e.param1)); },
+                  [](const CRmData& d, const RmHistoryEntry& e) { return DerivRefusal(d, TruncF(e.param1)); },
                   [](CRmData& d, const RmHistoryEntry& e, const RunContext&) {
-                      return d.Differentiate(std::int32_t(e.param1));
+                      return d.Differentiate(TruncF(e.param1));
                   },
                   {}});
     RegisterStep({HIST_FRAMES_DELETE, "",
@@ -132,10 +132,10 @@ void RegisterTemporalSteps()
                       return Entry(HIST_FRAMES_DELETE, float(p.Int("start")), float(p.Int("end")));
                   },
                   [](const CRmData& d, const RmHistoryEntry& e) {
-                      return InterpolateRefusal(d, std::int32_t(e.param1), std::int32_t(e.param2));
+                      return InterpolateRefusal(d, TruncF(e.param1), TruncF(e.param2));
                   },
                   [](CRmData& d, const RmHistoryEntry& e, const RunContext&) {
-                      return d.InterpolateFrames(std::int32_t(e.param1), std::int32_t(e.param2));
+                      return d.InterpolateFrames(TruncF(e.param1), TruncF(e.param2));
                   },
                   {}});
     RegisterStep({HIST_FPN_REMOVE, "",
@@ -146,7 +146,7 @@ void RegisterTemporalSteps()
                   },
                   {},
                   [](CRmData& d, const RmHistoryEntry& e, const RunContext&) {
-                      return d.RemoveFpn(std::int32_t(e.param1), std::int32_t(e.param2));
+                      return d.RemoveFpn(TruncF(e.param1), TruncF(e.param2));
                   },
                   {}});
 }
