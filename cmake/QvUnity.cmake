@@ -8,15 +8,8 @@ set(QV_UNITY_SKIP
   src/acquisition/AcqSequence.cpp
   src/acquisition/AcqSettingsFiles.cpp
   src/acquisition/gui/CDlgAcquisAuto.cpp
-  src/analysis/activation/ApdOperations.cpp
-  src/analysis/activation/gui/CDlgAPD2.cpp
-  src/analysis/activation/gui/CDlgAPD_manual.cpp
-  src/analysis/activation/gui/CDlgActivationGraph.cpp
-  src/analysis/activation/gui/CDlgActivationMap.cpp
   src/analysis/frequency/gui/CDlgDFMap.cpp
   src/analysis/frequency/gui/CDlgPhaseMap.cpp
-  src/analysis/propagation/gui/CDlgSlopeMap.cpp
-  src/analysis/propagation/gui/CDlgTRiseMap.cpp
   src/analysis/spatial/gui/CDlgStripeMapGL.cpp
   src/analysis/spatial/gui/CDlgWaveOfROI.cpp
   src/canvas/CRmImg.cpp

@@ -8,6 +8,7 @@
 #include "analysis/activation/ActivationMap.h"
 #include "analysis/activation/ActivationStripe.h"
 #include "analysis/activation/ApdOperations.h"
+#include "analysis/activation/OperationParams.h"
 #include "canvas/ColorTableFile.h"
 #include "data/CRmData.h"
 #include "processing/CalcOperation.h"
@@ -22,16 +23,13 @@
 
 namespace {
 
+using actparams::Flag;
+using actparams::Lower;
+
 using processing::OperationContext;
 using processing::OperationStatus;
 using processing::ParamInfo;
 using processing::UsageError;
-
-std::string Lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
 
 std::vector<int> Ints(const std::string& text, char sep)
 {
@@ -78,14 +76,6 @@ void ParseArea(const std::string& text, ActivationSettings& s)
     } else {
         throw UsageError("area must be all, rect:l,t,r,b or poly:x,y;...");
     }
-}
-
-int Flag(const processing::ParamValues& p, const std::string& name)
-{
-    const std::int32_t v = p.Int(name);
-    if (v != 0 && v != 1)
-        throw UsageError(name + " must be 0 or 1");
-    return v;
 }
 
 bool WritePicture(const DibBuffer& pic, const std::string& path)

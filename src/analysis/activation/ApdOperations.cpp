@@ -14,6 +14,7 @@
 #include "analysis/activation/ApdSingle.h"
 #include "analysis/activation/ApdSingleFiles.h"
 #include "analysis/activation/ApdSinglePicture.h"
+#include "analysis/activation/OperationParams.h"
 #include "kernels/PixelWave.h"
 #include "canvas/ColorTableFile.h"
 #include "data/CRmData.h"
@@ -30,23 +31,12 @@
 
 namespace {
 
+using actparams::Flag;
+using actparams::Lower;
+
 using processing::OperationContext;
 using processing::OperationStatus;
 using processing::UsageError;
-
-std::string Lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
-bool Flag(const processing::ParamValues& p, const std::string& name)
-{
-    const std::int32_t v = p.Int(name);
-    if (v != 0 && v != 1)
-        throw UsageError(name + " must be 0 or 1");
-    return v != 0;
-}
 
 QPoint Point(const processing::ParamValues& p, const std::string& name, QPoint fallback)
 {

@@ -1,15 +1,12 @@
-// Rules the slope and rise-time windows share: which file a chosen save
-// name writes, and the steps of their threshold scroll bars.
+// Rules the slope and rise-time windows share: the steps of their threshold
+// scroll bars (and, from MapFileKind.h, which file a chosen save name writes).
 #pragma once
 
+#include "analysis/activation/MapFileKind.h"
 #include "processing/PointPickRules.h"
 
 #include <string>
 
-// The kind of file a save name asks for, by its extension compared without
-// regard to case ("map.BMP" is a BMP file).
-enum class MapFileKind { Bmp, Jpg, Csv, Other };
-MapFileKind MapFileKindOf(const std::string& path);
 
 // The slope window's threshold bar (positions 0 .. 128, threshold = 128 -
 // position): a line moves by 1 inside the range; page up by -10 only above

@@ -6,6 +6,7 @@
 #include "analysis/activation/gui/ApdDialogParts.h"
 #include "analysis/activation/gui/CDlgAPD_Histogram.h"
 #include "analysis/activation/gui/CDlgAPD_manual.h"
+#include "analysis/activation/gui/MapFileSave.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
@@ -46,19 +47,12 @@ const char* const kApdDvdtQuestion =
 
 namespace {
 
-CModelessWindow::Options DialogOptions()
-{
-    CModelessWindow::Options o;
-    o.closedMessage = WM_APD_CLOSED;
-    o.sendClosed = true;
-    return o;
-}
-
 const int kCheckIds[5] = {1492, 1493, 1494, 1039, 1521};
 
 }  // namespace
 
-CDlgAPD::CDlgAPD(CTarqoDoc& doc, QWidget* parent) : CModelessWindow(doc, parent, DialogOptions())
+CDlgAPD::CDlgAPD(CTarqoDoc& doc, QWidget* parent)
+    : CModelessWindow(doc, parent, Options{.closedMessage = WM_APD_CLOSED, .sendClosed = true})
 {
     setMouseTracking(true);
     BuildControls();
@@ -783,24 +777,9 @@ bool CDlgAPD::WriteMapsCsv(const std::string& path)
 
 void CDlgAPD::OnSave()
 {
-    if (!GetData())
-        return;
-    const auto path = filedialog::AskSaveFileName(
-        "bmp", ExportName(text::FormatC("-ApdMap-%d%%", m_settings.repolPercent)),
-        "bmp Files(*.bmp)|*.bmp|jpg Files(*.jpg)|*.jpg|csv Files(*.csv)|*.csv|All Files(*.*)|*.*||");
-    if (!path)
-        return;
-    const auto dot = path->rfind('.');
-    std::string ext = dot == std::string::npos ? "" : path->substr(dot + 1);
-    // Extensions compare without regard to case, as the save dialog's rule does.
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
-    bool ok = false;
-    if (ext == "bmp" || ext == "jpg")
-        ok = SaveMapPicture(*path);
-    else if (ext == "csv")
-        ok = WriteMapsCsv(*path);
-    if (ok)
-        Doc().ShowStatusText("file saved : " + *path);
+    SaveMapFile(*this, std::nullopt, text::FormatC("-ApdMap-%d%%", m_settings.repolPercent),
+                [this](const std::string& p) { return SaveMapPicture(p); },
+                [this](const std::string& p) { return WriteMapsCsv(p); });
 }
 
 void CDlgAPD::OnLoadColorTable()

@@ -5,6 +5,7 @@
 #include "analysis/activation/ApdSinglePicture.h"
 #include "analysis/activation/ApdWavePanel.h"
 #include "analysis/activation/gui/ApdDialogParts.h"
+#include "analysis/activation/gui/MapFileSave.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
@@ -43,31 +44,12 @@
 
 namespace {
 
-CModelessWindow::Options DialogOptions()
-{
-    CModelessWindow::Options o;
-    o.closedMessage = WM_APD2_CLOSED;
-    o.sendClosed = true;
-    return o;
-}
-
 // The controls stand in a column right of the 430 x 820 panel.
 QRect At(int x, int y, int w, int h) { return QRect(440 + x, y, w, h); }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QColor Colour(std::uint32_t c) { return pickdialog::ColorOf(c); }
-
-std::string LowerExtension(const std::string& path)
-{
-    const auto dot = path.rfind('.');
-    const auto slash = path.find_last_of('/');
-    std::string ext = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
-    return ext;
-}
-
-const char* const kCsvFilter = "csv Files(*.csv)|*.csv|All Files(*.*)|*.*||";
 
 // Text drawn with its baseline at y: left-aligned, right-aligned or centred on x.
 enum class Align { Left, Right, Centre };
@@ -81,7 +63,8 @@ void TextAt(QPainter& p, int x, int y, const std::string& s, Align a = Align::Le
 
 }  // namespace
 
-CDlgAPD2::CDlgAPD2(CTarqoDoc& doc, QWidget* parent) : CModelessWindow(doc, parent, DialogOptions())
+CDlgAPD2::CDlgAPD2(CTarqoDoc& doc, QWidget* parent)
+    : CModelessWindow(doc, parent, Options{.closedMessage = WM_APD2_CLOSED, .sendClosed = true})
 {
     setMouseTracking(true);
     BuildControls();
@@ -895,21 +878,9 @@ bool CDlgAPD2::SaveMapPicture(const std::string& path) { return SavePicture(m_pi
 
 void CDlgAPD2::OnSaveApdMap()
 {
-    if (!GetData())
-        return;
-    const auto path = filedialog::AskSaveFileName(
-        "bmp", ExportName(text::FormatC("-ApdMapMulti-%d%%", m_settings.repolPercent)),
-        "bmp Files(*.bmp)|*.bmp|jpg Files(*.jpg)|*.jpg|csv Files(*.csv)|*.csv|All Files(*.*)|*.*||");
-    if (!path)
-        return;
-    const std::string ext = LowerExtension(*path);
-    bool ok = false;
-    if (ext == "bmp" || ext == "jpg")
-        ok = SaveMapPicture(*path);
-    else if (ext == "csv")
-        ok = WriteApdMapCsv(*path);
-    if (ok)
-        Doc().ShowStatusText("file saved : " + *path);
+    SaveMapFile(*this, std::nullopt, text::FormatC("-ApdMapMulti-%d%%", m_settings.repolPercent),
+                [this](const std::string& p) { return SaveMapPicture(p); },
+                [this](const std::string& p) { return WriteApdMapCsv(p); });
 }
 
 void CDlgAPD2::OnSaveWindow()
@@ -934,7 +905,7 @@ void CDlgAPD2::OnSaveOverlapCsv()
     const bool roi = m_settings.roiMode && m_roiWave;
     const std::string name = roi ? ExportName("-overlapping_ROI.csv")
                                  : ExportName(text::FormatC("-overlapping_%d_%d.csv", m_cursor.x(), m_cursor.y()));
-    const auto path = filedialog::AskSaveFileName("csv", name, kCsvFilter);
+    const auto path = filedialog::AskSaveFileName("csv", name, filedialog::SingleExtensionFilter("csv"));
     if (!path)
         return;
     const ApdMultiSlot& slot = m_tables.perSlot[ShownSlot()];
@@ -959,7 +930,7 @@ void CDlgAPD2::OnExportApdValues()
     }
     const std::string name = roi ? ExportName("-APD_ROI.csv")
                                  : ExportName(text::FormatC("-APD_%d_%d.csv", m_cursor.x(), m_cursor.y()));
-    const auto path = filedialog::AskSaveFileName("csv", name, kCsvFilter);
+    const auto path = filedialog::AskSaveFileName("csv", name, filedialog::SingleExtensionFilter("csv"));
     if (!path)
         return;
     const std::vector<std::string> lines =
@@ -975,7 +946,7 @@ void CDlgAPD2::OnLoadRoiPoints()
     if (!d || !TablesFit())
         return;
     const auto path =
-        filedialog::AskOpenFileName("csv", kCsvFilter, view::PathWithoutExtension(d->GetPath()) + "-ROI-pt.csv");
+        filedialog::AskOpenFileName("csv", filedialog::SingleExtensionFilter("csv"), view::PathWithoutExtension(d->GetPath()) + "-ROI-pt.csv");
     if (!path)
         return;
     const auto lines = text::ReadLines(*path);

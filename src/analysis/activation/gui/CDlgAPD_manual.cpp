@@ -29,8 +29,6 @@ CModelessWindow::Options ManualOptions()
     return o;
 }
 
-const char* kCsvFilter = "csv Files(*.csv)|*.csv|All Files(*.*)|*.*||";
-
 }  // namespace
 
 CDlgAPD_manual::CDlgAPD_manual(CTarqoDoc& doc, CDlgAPD& owner)
@@ -266,7 +264,7 @@ void CDlgAPD_manual::OnSaveCsv()
     const CRmData* d = GetData();
     if (!d)
         return;
-    const auto path = filedialog::AskSaveFileName("csv", m_owner.ExportName("-ApdMap-Modify.csv"), kCsvFilter);
+    const auto path = filedialog::AskSaveFileName("csv", m_owner.ExportName("-ApdMap-Modify.csv"), filedialog::SingleExtensionFilter("csv"));
     if (!path)
         return;
     const ApdSingleTables& t = m_owner.Tables();
@@ -280,7 +278,7 @@ void CDlgAPD_manual::OnLoadCsv()
     const CRmData* d = GetData();
     if (!d)
         return;
-    const auto path = filedialog::AskOpenFileName("csv", kCsvFilter);
+    const auto path = filedialog::AskOpenFileName("csv", filedialog::SingleExtensionFilter("csv"));
     if (!path)
         return;
     const auto lines = text::ReadLines(*path);

@@ -4,6 +4,7 @@
 #include "analysis/activation/ActivationGraphs.h"
 #include "analysis/activation/gui/CDlgActivationMap.h"
 #include "data/CRmData.h"
+#include "platform/FileDialogs.h"
 #include "platform/TextFile.h"
 #include "platform/gui/SuiteFont.h"
 #include "view/PrivateMessages.h"
@@ -22,8 +23,6 @@ CModelessWindow::Options GraphOptions()
     o.sendClosed = true;
     return o;
 }
-
-const char* kCsvFilter = "csv Files(*.csv)|*.csv|All Files(*.*)|*.*||";
 
 }  // namespace
 
@@ -131,7 +130,7 @@ void CDlgActivationGraph::OnExportCsv(int s)
     ask.defaultName =
         m_owner.ExportName(s == 1 ? "-ActivationGraph.csv" : "-ActivationGraph2.csv");
     ask.defaultExtension = "csv";
-    ask.filter = kCsvFilter;
+    ask.filter = filedialog::SingleExtensionFilter("csv");
     const std::string path = m_owner.Ask(ask);
     if (path.empty())
         return;

@@ -9,6 +9,7 @@
 #include "canvas/ColorTableFile.h"
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
+#include "platform/FileDialogs.h"
 #include "platform/TextFile.h"
 #include "platform/gui/ReadableWindows.h"
 #include "platform/gui/WaitCursor.h"
@@ -33,14 +34,6 @@
 
 namespace {
 
-CModelessWindow::Options DialogOptions()
-{
-    CModelessWindow::Options o;
-    o.closedMessage = WM_ACTIVATION_MAP_CLOSED;
-    o.closedW = 1;
-    return o;
-}
-
 // "name|pattern|name|pattern||" as a Qt filter list.
 QString QtFilter(const std::string& filter)
 {
@@ -51,7 +44,6 @@ QString QtFilter(const std::string& filter)
     return out.join(";;");
 }
 
-const char* kCsvFilter = "csv Files(*.csv)|*.csv|All Files(*.*)|*.*||";
 const char* kBmpFilter = "bmp Files(*.bmp)|*.bmp|All Files(*.*)|*.*||";
 const char* kSetFilter = "setup Files(*.set2)|*.set2|All Files(*.*)|*.*||";
 
@@ -60,7 +52,7 @@ const int kFilterSizes[5] = {1, 3, 5, 7, 9};
 }  // namespace
 
 CDlgActivationMap::CDlgActivationMap(CTarqoDoc& doc, QWidget* parent)
-    : CModelessWindow(doc, parent, DialogOptions())
+    : CModelessWindow(doc, parent, Options{.closedMessage = WM_ACTIVATION_MAP_CLOSED, .closedW = 1})
 {
     m_settings.filterSize = 1;
     m_settings.thresholdMode = kActivationNone;
@@ -656,7 +648,7 @@ void CDlgActivationMap::OnCsvExport()
 {
     if (!m_hasResult)
         return;
-    const std::string path = Ask({true, ExportName("-ActivationMap.csv"), "csv", kCsvFilter});
+    const std::string path = Ask({true, ExportName("-ActivationMap.csv"), "csv", filedialog::SingleExtensionFilter("csv")});
     if (path.empty())
         return;
     dialogs::WaitCursor wait;

@@ -6,7 +6,8 @@
 #include "analysis/activation/MapColourBar.h"
 #include "analysis/propagation/MapCursorMarker.h"
 #include "analysis/propagation/MapWindowRules.h"
-#include "analysis/propagation/gui/MapFileSave.h"
+#include "analysis/activation/gui/MapFileSave.h"
+#include "analysis/propagation/gui/MapOptionBox.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
 #include "canvas/DibBuffer.h"
@@ -39,11 +40,6 @@ namespace {
 const char* const kMapTitles[3] = {"dF/dt Max(Max Speed)", "Time (at dF/dt Max)",
                                    "TRise Time(10%-90% )"};
 
-QString Q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 }  // namespace
 
 // ---- map window ----------------------------------------------------------
@@ -66,7 +62,7 @@ void CDlgSlopeMapMap::paintEvent(QPaintEvent*)
     const CRmData* d = m_owner.GetData();
     if (!d)
         return;
-    setWindowTitle(Q(text::FormatC("Slope Map(%s)", d->GetName().c_str())));
+    setWindowTitle(QString::fromStdString(text::FormatC("Slope Map(%s)", d->GetName().c_str())));
     QPainter p(this);
     p.drawImage(0, 0, m_owner.Picture());
     const std::vector<QPoint> origins(m_owner.MapOrigins().begin(), m_owner.MapOrigins().end());
@@ -193,29 +189,21 @@ void CDlgSlopeMap::BuildControls()
     auto* recalc = new QPushButton("ReCalc && Redraw", this);
     recalc->setObjectName("1232");
     side->addWidget(recalc, 5, 0, 1, 3);
-    auto* group = new QGroupBox("Slope Map Option", this);
-    auto* g = new QGridLayout(group);
-    m_cursorBox = new QCheckBox("Cursor ON", group);
-    m_contourBox = new QCheckBox("Contour line", group);
-    m_colorBox = new QCheckBox("Color", group);
-    auto* load = new QPushButton("Load CSV File", group);
-    m_zoomBox = new QComboBox(group);
-    m_zoomBox->addItems({" x1", " x2", " x3", " x4"});
-    auto* save = new QPushButton("Save SlopeMap\n( bmp / csv )", group);
+    const MapOptionBox options(this, "Slope Map Option",
+                               {[this](bool on) { SetCursorOn(on); }, [this](bool on) { SetContour(on); },
+                                [this](bool on) { SetColor(on); }, [this] { OnLoadColorFile(); },
+                                [this](int z) { SetZoom(z); }, "Save SlopeMap\n( bmp / csv )", [this] { OnSave(); }});
+    m_cursorBox = options.cursor;
+    m_contourBox = options.contour;
+    m_colorBox = options.colour;
+    m_zoomBox = options.zoom;
     m_cursorBox->setObjectName("1494");
     m_contourBox->setObjectName("1492");
     m_colorBox->setObjectName("1039");
-    load->setObjectName("1502");
+    options.load->setObjectName("1502");
     m_zoomBox->setObjectName("1535");
-    save->setObjectName("1055");
-    g->addWidget(m_cursorBox, 0, 0);
-    g->addWidget(m_contourBox, 1, 0);
-    g->addWidget(m_colorBox, 2, 0);
-    g->addWidget(load, 3, 0);
-    g->addWidget(new QLabel("Zoom", group), 4, 0);
-    g->addWidget(m_zoomBox, 4, 1);
-    g->addWidget(save, 5, 0, 1, 2);
-    side->addWidget(group, 6, 0, 1, 3);
+    options.save->setObjectName("1055");
+    side->addWidget(options.box, 6, 0, 1, 3);
     auto* close = new QPushButton("Close", this);
     close->setObjectName("1419");
     side->addWidget(close, 7, 0, 1, 3);
@@ -237,12 +225,6 @@ void CDlgSlopeMap::BuildControls()
     });
     connect(reload, &QPushButton::clicked, this, [this] { OnReload(); });
     connect(recalc, &QPushButton::clicked, this, [this] { OnRecalc(); });
-    connect(m_cursorBox, &QCheckBox::toggled, this, [this](bool on) { SetCursorOn(on); });
-    connect(m_contourBox, &QCheckBox::toggled, this, [this](bool on) { SetContour(on); });
-    connect(m_colorBox, &QCheckBox::toggled, this, [this](bool on) { SetColor(on); });
-    connect(load, &QPushButton::clicked, this, [this] { OnLoadColorFile(); });
-    connect(m_zoomBox, &QComboBox::currentIndexChanged, this, [this](int i) { SetZoom(i + 1); });
-    connect(save, &QPushButton::clicked, this, [this] { OnSave(); });
     connect(close, &QPushButton::clicked, this, [this] { OnCloseButton(); });
 }
 
@@ -263,7 +245,7 @@ void CDlgSlopeMap::OnInitDialog()
     CRmData* d = GetData();
     if (!layout())
         BuildControls();
-    setWindowTitle(Q(text::FormatC("Show Slope Map Control(%s)", d->GetName().c_str())));
+    setWindowTitle(QString::fromStdString(text::FormatC("Show Slope Map Control(%s)", d->GetName().c_str())));
     m_waveGain = d->m_info.waveGain;
     m_waveGainPos = GetPosForWaveGain(m_waveGain);
     m_thresholdPos = std::clamp(128 - d->m_info.threshold, 0, 128);
@@ -273,9 +255,9 @@ void CDlgSlopeMap::OnInitDialog()
         const QSignalBlocker b1(m_cursorBox), b2(m_contourBox), b3(m_colorBox), b4(m_zoomBox),
             b5(m_gainBar), b6(m_thresholdBar);
         m_gainBar->setValue(m_waveGainPos);
-        m_gainText->setText(Q(text::FormatC("%3d", m_waveGain)));
+        m_gainText->setText(QString::fromStdString(text::FormatC("%3d", m_waveGain)));
         m_thresholdBar->setValue(m_thresholdPos);
-        m_thresholdText->setText(Q(text::FormatC("%d", 128 - m_thresholdPos)));
+        m_thresholdText->setText(QString::fromStdString(text::FormatC("%d", 128 - m_thresholdPos)));
         m_cursorBox->setChecked(m_cursorOn);
         m_contourBox->setChecked(m_contourOn);
         m_colorBox->setChecked(m_colorOn);
@@ -357,7 +339,7 @@ void CDlgSlopeMap::DrawWavePanel()
         p.drawLine(20, y, 20, y + 100);
         for (int j = 0; j <= 4; ++j) p.drawLine(15, y + 25 * j, 25, y + 25 * j);
         const QPoint c = wave.GetPoint();
-        p.drawText(20, y, Q(text::FormatC("(%3d,%3d)", c.x(), c.y())));
+        p.drawText(20, y, QString::fromStdString(text::FormatC("(%3d,%3d)", c.x(), c.y())));
         if (c.x() < 0 || c.y() < 0 || c.x() >= m_maps.W || c.y() >= m_maps.H)
             continue;
         const std::size_t i = m_maps.Index(c.y(), c.x());
@@ -380,7 +362,7 @@ void CDlgSlopeMap::DrawWavePanel()
             };
             p.setPen(Qt::black);
             const auto right = [&](int baseline, const std::string& text) {
-                const QString q = Q(text);
+                const QString q = QString::fromStdString(text);
                 p.drawText(box + 20 - p.fontMetrics().horizontalAdvance(q), baseline, q);
             };
             right(y + 100, text::FormatC("Max Speed: %.3f=((%.2f)-(%.2f))/%g msec",
@@ -449,7 +431,7 @@ void CDlgSlopeMap::DrawMaps()
         p.drawRect(QRect(bx, 20, 10, 256));
         p.setFont(labelFont);
         const auto label = [&](int y, const std::string& s) {
-            p.drawText(QRect(x + W * z + 20, y, 200, 20), Qt::AlignLeft | Qt::AlignTop, Q(s));
+            p.drawText(QRect(x + W * z + 20, y, 200, 20), Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(s));
         };
         label(20, upper[std::size_t(i)]);
         label(270, lower[std::size_t(i)]);
@@ -515,7 +497,7 @@ void CDlgSlopeMap::OnGainAction(int action, int thumb)
         const QSignalBlocker b(m_gainBar);
         m_gainBar->setSliderPosition(m_waveGainPos);
         m_gainBar->setValue(m_waveGainPos);
-        m_gainText->setText(Q(text::FormatC("%3d", m_waveGain)));
+        m_gainText->setText(QString::fromStdString(text::FormatC("%3d", m_waveGain)));
     }
     m_settings.waveGain = m_waveGain;
     ComputeWaves();
@@ -529,7 +511,7 @@ void CDlgSlopeMap::OnThresholdAction(int action, int thumb)
         const QSignalBlocker b(m_thresholdBar);
         m_thresholdBar->setSliderPosition(m_thresholdPos);
         m_thresholdBar->setValue(m_thresholdPos);
-        m_thresholdText->setText(Q(text::FormatC("%d", 128 - m_thresholdPos)));
+        m_thresholdText->setText(QString::fromStdString(text::FormatC("%d", 128 - m_thresholdPos)));
     }
     m_settings.threshold = 128 - m_thresholdPos;
     ComputeWaves();
@@ -563,11 +545,7 @@ void CDlgSlopeMap::SetCursorOn(bool on)
 
 void CDlgSlopeMap::SetZoom(int zoom)
 {
-    zoom = std::clamp(zoom, 1, 4);
-    if (m_zoomBox && m_zoomBox->currentIndex() != zoom - 1) {
-        const QSignalBlocker b(m_zoomBox);
-        m_zoomBox->setCurrentIndex(zoom - 1);
-    }
+    zoom = ShowZoom(m_zoomBox, zoom);
     m_zoom = zoom;
     if (zoom == m_previousZoom || !GetData())
         return;

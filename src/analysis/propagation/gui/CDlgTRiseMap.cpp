@@ -6,7 +6,8 @@
 #include "analysis/activation/ApdMultiPicture.h"
 #include "analysis/activation/MapColourBar.h"
 #include "analysis/propagation/MapWindowRules.h"
-#include "analysis/propagation/gui/MapFileSave.h"
+#include "analysis/activation/gui/MapFileSave.h"
+#include "analysis/propagation/gui/MapOptionBox.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
 #include "canvas/DibBuffer.h"
@@ -42,11 +43,6 @@
 #include <cstdlib>
 
 namespace {
-
-QString Q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 // Index of a limit edit id (1725 mean lower, 1726 mean upper, 1727 SD upper,
 // 1728 SD lower) in the window's array.
@@ -140,22 +136,18 @@ void CDlgTRiseMap::BuildControls()
     side->addWidget(new QLabel("msec", this), row++, 1);
     auto* recalc = new QPushButton("(5). ReCalc && Redraw TRise Map", this);
     side->addWidget(recalc, row++, 0, 1, 3);
-    auto* group = new QGroupBox("TRise Map Option", this);
-    auto* g = new QGridLayout(group);
-    m_cursorBox = new QCheckBox("Cursor ON", group);
-    m_contourBox = new QCheckBox("Contour line", group);
-    m_colorBox = new QCheckBox("Color", group);
-    auto* load = new QPushButton("Load CSV File", group);
-    m_zoomBox = new QComboBox(group);
-    m_zoomBox->addItems({" x1", " x2", " x3", " x4"});
+    const MapOptionBox options(this, "TRise Map Option",
+                               {[this](bool on) { SetCursorOn(on); }, [this](bool on) { SetContour(on); },
+                                [this](bool on) { SetColor(on); }, [this] { OnLoadColorFile(); },
+                                [this](int z) { SetZoom(z); }, {}, {}});
+    QGroupBox* group = options.box;
+    QGridLayout* g = options.grid;
+    m_cursorBox = options.cursor;
+    m_contourBox = options.contour;
+    m_colorBox = options.colour;
+    m_zoomBox = options.zoom;
     m_autoBox = new QCheckBox("auto Max&&Min", group);
-    g->addWidget(m_cursorBox, 0, 0);
-    g->addWidget(m_contourBox, 1, 0);
-    g->addWidget(m_colorBox, 2, 0);
-    g->addWidget(load, 3, 0);
-    g->addWidget(new QLabel("Zoom", group), 4, 0);
-    g->addWidget(m_zoomBox, 4, 1);
-    g->addWidget(m_autoBox, 5, 0, 1, 2);
+    g->addWidget(m_autoBox, options.nextRow, 0, 1, 2);
     auto* mean = new QGroupBox("Mean", group);
     auto* sd = new QGroupBox("Standard Deviation", group);
     auto* mg = new QGridLayout(mean);
@@ -172,8 +164,8 @@ void CDlgTRiseMap::BuildControls()
     sg->addWidget(LimitEdit(1727), 0, 1);
     sg->addWidget(new QLabel("Min", sd), 1, 0);
     sg->addWidget(LimitEdit(1728), 1, 1);
-    g->addWidget(mean, 6, 0);
-    g->addWidget(sd, 6, 1);
+    g->addWidget(mean, options.nextRow + 1, 0);
+    g->addWidget(sd, options.nextRow + 1, 1);
     side->addWidget(group, row++, 0, 1, 3);
     auto* saveMap = new QPushButton("Save TRise Map", this);
     auto* saveWindow = new QPushButton("Save this window", this);
@@ -196,12 +188,7 @@ void CDlgTRiseMap::BuildControls()
     connect(m_fixTimeBox, &QCheckBox::toggled, this, [this](bool on) { SetFixTime(on); });
     connect(m_setButton, &QPushButton::clicked, this,
             [this] { OnSetSpan(m_spanEdit->text().toStdString()); });
-    connect(m_cursorBox, &QCheckBox::toggled, this, [this](bool on) { SetCursorOn(on); });
-    connect(m_contourBox, &QCheckBox::toggled, this, [this](bool on) { SetContour(on); });
-    connect(m_colorBox, &QCheckBox::toggled, this, [this](bool on) { SetColor(on); });
     connect(m_autoBox, &QCheckBox::toggled, this, [this](bool on) { SetAutoLimits(on); });
-    connect(load, &QPushButton::clicked, this, [this] { OnLoadColorFile(); });
-    connect(m_zoomBox, &QComboBox::currentIndexChanged, this, [this](int i) { SetZoom(i + 1); });
     connect(saveMap, &QPushButton::clicked, this, [this] { OnSaveMap(); });
     connect(saveWindow, &QPushButton::clicked, this, [this] { OnSaveWindow(); });
     connect(close, &QPushButton::clicked, this, [this] { OnCloseButton(); });
@@ -212,7 +199,7 @@ void CDlgTRiseMap::OnInitDialog()
     CRmData* d = GetData();
     if (!layout())
         BuildControls();
-    setWindowTitle(Q(text::FormatC("Show TRise Map Control(%s)", d->GetName().c_str())));
+    setWindowTitle(QString::fromStdString(text::FormatC("Show TRise Map Control(%s)", d->GetName().c_str())));
     m_rawGain = d->m_info.waveGain;
     m_rawGainPos = GetPosForWaveGain(m_rawGain, GainLookup::Strict);
     m_derivGain = 10 * d->m_info.waveGain;
@@ -225,11 +212,11 @@ void CDlgTRiseMap::OnInitDialog()
             b4(m_fixTimeBox), b5(m_cursorBox), b6(m_contourBox), b7(m_colorBox), b8(m_zoomBox),
             b9(m_autoBox);
         m_rawGainBar->setValue(m_rawGainPos);
-        m_rawGainText->setText(Q(text::FormatC("%3d", m_rawGain)));
+        m_rawGainText->setText(QString::fromStdString(text::FormatC("%3d", m_rawGain)));
         m_derivGainBar->setValue(m_derivGainPos);
-        m_derivGainText->setText(Q(text::FormatC("%3d", m_derivGain)));
+        m_derivGainText->setText(QString::fromStdString(text::FormatC("%3d", m_derivGain)));
         m_thresholdBar->setValue(101 - m_percent);
-        m_thresholdText->setText(Q(text::FormatC("%3d", m_percent)));
+        m_thresholdText->setText(QString::fromStdString(text::FormatC("%3d", m_percent)));
         m_fixTimeBox->setChecked(false);
         m_spanEdit->setEnabled(false);
         m_setButton->setEnabled(false);
@@ -308,7 +295,7 @@ void CDlgTRiseMap::DrawWavePanel()
     p.setPen(Qt::black);
     p.drawLine(20, 300, 20, 400);
     for (int y = 300; y <= 400; y += 25) p.drawLine(15, y, 25, y);
-    p.drawText(20, 300, Q(text::FormatC("raw wave(%3d,%3d)", m_pixel.x(), m_pixel.y())));
+    p.drawText(20, 300, QString::fromStdString(text::FormatC("raw wave(%3d,%3d)", m_pixel.x(), m_pixel.y())));
     if (m_pixel.x() < 0 || m_pixel.y() < 0 || m_pixel.x() >= m_state.W ||
         m_pixel.y() >= m_state.H)
         return;
@@ -379,14 +366,14 @@ void CDlgTRiseMap::DrawWavePanel()
     p.drawLine(20, 540, 20, 640);
     for (int y = 540; y <= 640; y += 25) p.drawLine(15, y, 25, y);
     p.drawLine(20, 590, B + 20, 590);
-    const QString spanText = Q(text::FormatC("%.2f(msec)", double(float(span) * dt)));
+    const QString spanText = QString::fromStdString(text::FormatC("%.2f(msec)", double(float(span) * dt)));
     p.drawText(B + 20 - p.fontMetrics().horizontalAdvance(spanText), 610, spanText);
     // Histogram of the pixel's rise times.
     if (m_state.mean[i] == -1.0) {
         p.drawText(20, 660, "histogram for TRise");
         return;
     }
-    p.drawText(20, 660, Q(text::FormatC("[histogram for TRise]%d, Mean=%.2f(msec), Std=%.2f",
+    p.drawText(20, 660, QString::fromStdString(text::FormatC("[histogram for TRise]%d, Mean=%.2f(msec), Std=%.2f",
                                         m_state.count[i], m_state.mean[i] * double(dt),
                                         m_state.sd[i] * double(dt))));
     const std::int32_t* hist = m_state.HistogramOf(i);
@@ -402,17 +389,17 @@ void CDlgTRiseMap::DrawWavePanel()
         p.drawRect(QRect(QPoint(b.x1, b.top), QPoint(b.x2, 780)));
     p.setBrush(Qt::NoBrush);
     const auto label = [&](int x, int y, int flags, const std::string& t) {
-        p.drawText(QRect(x - 200, y, 400, 20), flags, Q(t));
+        p.drawText(QRect(x - 200, y, 400, 20), flags, QString::fromStdString(t));
     };
     p.drawText(QRect(70, 780, 200, 20), Qt::AlignLeft | Qt::AlignTop,
-               Q(text::FormatC("%.2f", double(float(lo) * dt))));
+               QString::fromStdString(text::FormatC("%.2f", double(float(lo) * dt))));
     p.drawText(QRect(F + 70 - 200, 780, 200, 20), Qt::AlignRight | Qt::AlignTop,
-               Q(text::FormatC("%.2f", double(float(hi) * dt))));
+               QString::fromStdString(text::FormatC("%.2f", double(float(hi) * dt))));
     label(F / 2 + 70, 780, Qt::AlignHCenter | Qt::AlignTop,
           text::FormatC("%.2f", double(float((lo + hi) / 2) * dt)));
     label(F / 2 + 70, 800, Qt::AlignHCenter | Qt::AlignTop, "TRise(msec)");
     p.drawText(QRect(70 - 200, 680, 200, 20), Qt::AlignRight | Qt::AlignTop,
-               Q(text::FormatC("%d", m_state.averageBeats)));
+               QString::fromStdString(text::FormatC("%d", m_state.averageBeats)));
     p.drawText(QRect(70 - 200, 730, 200, 20), Qt::AlignRight | Qt::AlignTop, "(num)");
 }
 
@@ -454,7 +441,7 @@ void CDlgTRiseMap::DrawMaps()
     p.setPen(Qt::black);
     const QImage barImage = bar.ToQImage();
     const auto text = [&](int x, int y, const std::string& t) {
-        p.drawText(QRect(x, y, 300, 20), Qt::AlignLeft | Qt::AlignTop, Q(t));
+        p.drawText(QRect(x, y, 300, 20), Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(t));
     };
     p.setFont(QFont());
     text(20, 0, "TRise Map(Mean)");
@@ -536,7 +523,7 @@ void CDlgTRiseMap::UpdateColorRanges(bool automatic)
 void CDlgTRiseMap::ShowLimit(int id, double value)
 {
     if (QLineEdit* e = LimitEdit(id))
-        e->setText(Q(text::FormatC("%.2f", value)));
+        e->setText(QString::fromStdString(text::FormatC("%.2f", value)));
 }
 
 void CDlgTRiseMap::AdjustLimit(int id, double& limit, int delta)
@@ -606,7 +593,7 @@ void CDlgTRiseMap::OnRawGainAction(int action, int thumb)
     if (m_rawGainBar) {
         const QSignalBlocker b(m_rawGainBar);
         m_rawGainBar->setSliderPosition(m_rawGainPos);
-        m_rawGainText->setText(Q(text::FormatC("%3d", m_rawGain)));
+        m_rawGainText->setText(QString::fromStdString(text::FormatC("%3d", m_rawGain)));
     }
     m_display.waveGain = m_rawGain;
     DrawWavePanel();
@@ -621,7 +608,7 @@ void CDlgTRiseMap::OnDerivGainAction(int action, int thumb)
     if (m_derivGainBar) {
         const QSignalBlocker b(m_derivGainBar);
         m_derivGainBar->setSliderPosition(m_derivGainPos);
-        m_derivGainText->setText(Q(text::FormatC("%3d", m_derivGain)));
+        m_derivGainText->setText(QString::fromStdString(text::FormatC("%3d", m_derivGain)));
     }
     DrawWavePanel();
     if (m_panelView)
@@ -635,7 +622,7 @@ void CDlgTRiseMap::OnThresholdAction(int action, int thumb)
         const QSignalBlocker b(m_thresholdBar);
         m_thresholdBar->setSliderPosition(101 - m_percent);
         m_thresholdBar->setValue(101 - m_percent);
-        m_thresholdText->setText(Q(text::FormatC("%3d", m_percent)));
+        m_thresholdText->setText(QString::fromStdString(text::FormatC("%3d", m_percent)));
     }
     DrawWavePanel();
     if (m_panelView)
@@ -712,11 +699,7 @@ void CDlgTRiseMap::SetAutoLimits(bool on)
 
 void CDlgTRiseMap::SetZoom(int zoom)
 {
-    zoom = std::clamp(zoom, 1, 4);
-    if (m_zoomBox && m_zoomBox->currentIndex() != zoom - 1) {
-        const QSignalBlocker b(m_zoomBox);
-        m_zoomBox->setCurrentIndex(zoom - 1);
-    }
+    zoom = ShowZoom(m_zoomBox, zoom);
     if (zoom == m_zoom || !GetData())
         return;
     m_zoom = zoom;

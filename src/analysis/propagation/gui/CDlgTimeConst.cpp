@@ -5,7 +5,8 @@
 #include "data/ImageZoom.h"
 #include "analysis/activation/MapColourBar.h"
 #include "analysis/propagation/MapCursorMarker.h"
-#include "analysis/propagation/gui/MapFileSave.h"
+#include "analysis/activation/gui/MapFileSave.h"
+#include "analysis/propagation/gui/MapOptionBox.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
 #include "canvas/DibBuffer.h"
@@ -176,21 +177,14 @@ void CDlgTimeConst::OnInitDialog()
         side->addWidget(new QLabel(" frame", this), 7, 1);
         auto* recalc = new QPushButton("ReCalc", this);
         side->addWidget(recalc, 8, 0, 1, 2);
-        auto* group = new QGroupBox("TimeConst Map Option", this);
-        auto* g = new QGridLayout(group);
-        m_cursorBox = new QCheckBox("Cursor ON", group);
-        m_colorBox = new QCheckBox("Color", group);
-        auto* load = new QPushButton("Load CSV File", group);
-        m_zoomBox = new QComboBox(group);
-        m_zoomBox->addItems({" x1", " x2", " x3", " x4"});
-        auto* save = new QPushButton("Save TimeConstMap\n( bmp / csv )", group);
-        g->addWidget(m_cursorBox, 0, 0);
-        g->addWidget(m_colorBox, 1, 0);
-        g->addWidget(load, 2, 0);
-        g->addWidget(new QLabel("Zoom", group), 3, 0);
-        g->addWidget(m_zoomBox, 3, 1);
-        g->addWidget(save, 4, 0, 1, 2);
-        side->addWidget(group, 9, 0, 1, 2);
+        const MapOptionBox options(this, "TimeConst Map Option",
+                                   {[this](bool on) { SetCursorOn(on); }, {}, [this](bool on) { SetColor(on); },
+                                    [this] { OnLoadColorFile(); }, [this](int z) { SetZoom(z); },
+                                    "Save TimeConstMap\n( bmp / csv )", [this] { OnSaveMap(); }});
+        m_cursorBox = options.cursor;
+        m_colorBox = options.colour;
+        m_zoomBox = options.zoom;
+        side->addWidget(options.box, 9, 0, 1, 2);
         auto* close = new QPushButton("Close", this);
         side->addWidget(close, 10, 0, 1, 2);
         side->setRowStretch(11, 1);
@@ -202,12 +196,6 @@ void CDlgTimeConst::OnInitDialog()
         connect(m_reference, &QComboBox::currentIndexChanged, this,
                 [this](int i) { SetReferenceOffset(i + 1); });
         connect(recalc, &QPushButton::clicked, this, [this] { OnRecalc(); });
-        connect(m_cursorBox, &QCheckBox::toggled, this, [this](bool on) { SetCursorOn(on); });
-        connect(m_colorBox, &QCheckBox::toggled, this, [this](bool on) { SetColor(on); });
-        connect(load, &QPushButton::clicked, this, [this] { OnLoadColorFile(); });
-        connect(m_zoomBox, &QComboBox::currentIndexChanged, this,
-                [this](int i) { SetZoom(i + 1); });
-        connect(save, &QPushButton::clicked, this, [this] { OnSaveMap(); });
         connect(close, &QPushButton::clicked, this, [this] { OnCloseButton(); });
     }
     setWindowTitle(QString::fromStdString(

@@ -1,6 +1,6 @@
-#include "analysis/propagation/gui/MapFileSave.h"
+#include "analysis/activation/gui/MapFileSave.h"
 
-#include "analysis/propagation/MapWindowRules.h"
+#include "analysis/activation/MapFileKind.h"
 #include "app/CTarqoApp.h"
 #include "data/CRmData.h"
 #include "platform/FileDialogs.h"
