@@ -5,6 +5,7 @@
 #include "platform/ByteRecord.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
+#include "platform/NumericCast.h"
 #include "platform/RawFile.h"
 #include "platform/TextFile.h"
 
@@ -66,7 +67,7 @@ void SetGeometry(RmGeometry& g, RmAnalogLayout& a, std::uint16_t frames, float a
     a.columnStep = 0;
     a.rowStride = 0;
     a.frameCount = frames;
-    a.rateFactor = std::int16_t(averaging);
+    a.rateFactor = std::int16_t(TruncF(averaging));  // the header's averaging can be any float
 }
 
 // Reads frames one by one until all are stored or the file ends; frames

@@ -1,12 +1,13 @@
 // The spatial filter of a measurement's frames.
 #include "kernels/SpatialBoxMean.h"
 #include "data/CRmData.h"
+#include "platform/NumericCast.h"
 
 #include <new>
 
 void CRmData::SpatialFilter(float kernelSize)
 {
-    const int r = SpatialFilterHalfWidth(int(kernelSize));
+    const int r = SpatialFilterHalfWidth(TruncF(kernelSize));
     const RmGeometry& g = m_geometry;
     if (!m_frames || r == 0 || g.roiWidth <= 0 || g.roiHeight <= 0)
         return;

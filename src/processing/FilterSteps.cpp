@@ -4,6 +4,7 @@
 #include "data/CheckedStore.h"
 #include "data/RmRecords.h"
 #include "platform/MessageReport.h"
+#include "platform/NumericCast.h"
 #include "platform/TextFile.h"
 #include "processing/RegionLoops.h"
 #include "processing/RemovalSteps.h"
@@ -20,7 +21,7 @@ namespace {
 
 int HalfWidth(float kernelSize)
 {
-    switch (int(kernelSize)) {
+    switch (TruncF(kernelSize)) {
         case 3: return 1;
         case 5: return 2;
         case 7: return 3;
@@ -69,7 +70,7 @@ void MedianInnerRow(const std::int16_t* up, const std::int16_t* mid, const std::
 std::string KernelSizeRefusal(std::int32_t type, float kernelSize)
 {
     if (type == HIST_CUBIC)
-        return int(kernelSize) == 3 ? "" : "Error: Cubic Filter takes only the kernel size 3!";
+        return TruncF(kernelSize) == 3 ? "" : "Error: Cubic Filter takes only the kernel size 3!";
     if (HalfWidth(kernelSize) != 0)
         return "";
     return type == HIST_MEDIAN ? "Error: Median Filter takes the kernel sizes 3, 5, 7 and 9 only!"
@@ -137,7 +138,7 @@ std::int32_t MedianFilter(CRmData& d, float kernelSize)
 std::int32_t CubicFilter(CRmData& d, float kernelSize)
 {
     Region g(d);
-    if (int(kernelSize) != 3 || !d.HasFrameStore())
+    if (TruncF(kernelSize) != 3 || !d.HasFrameStore())
         return 0;
     const int w = g.w, h = g.h;
     const std::size_t px = g.Pixels();

@@ -133,6 +133,7 @@ def regressions():
         rec.pack(17, 0, 0, b"(5,--9223372036854775808),0"))
     reg("history", "random.hst", bytes((i * 131 + 7) % 251 for i in range(268 * 4)))
     reg("history", "ref-max-end-6e29.hst", rec.pack(19, 0.05, 6.3e29, b""))
+    reg("history", "median-kernel-nan.hst", rec.pack(23, float("nan"), 0.0, b""))
     seed = bytearray((CORPUS / "recordings" / "gsd").read_bytes())
     struct.pack_into("<i", seed, 7 + 348 + 376, 2**31 - 1)  # the old monitor gain, times 10 overflows
     reg("recordings", "gsd-old-monitor-gain-int-max", bytes(seed))
