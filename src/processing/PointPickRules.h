@@ -4,6 +4,7 @@
 #pragma once
 
 #include "data/RmRecords.h"
+#include "view/ControlPageRules.h"
 
 #include <cstdint>
 #include <string>
@@ -11,7 +12,8 @@
 
 namespace processing {
 
-enum class ScrollCode { LineUp, LineDown, PageUp, PageDown, ThumbPosition, ThumbTrack, Other };
+// The scroll codes of the Control page's bars, which the dialogs' bars share.
+using ScrollCode = view::control::ScrollCode;
 
 // The wave-gain scroll bar (positions 0 .. 46): a line moves by 1 inside the
 // range; page up moves by -10 only above 10, page down by +10 only below 36;

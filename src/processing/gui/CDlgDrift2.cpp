@@ -195,7 +195,7 @@ void CDlgDrift2::OnSet()
 void CDlgDrift2::OnDScroll(int action)
 {
     int pos = processing::Drift2DPosition(m_D);
-    switch (pickdialog::CodeOf(action)) {
+    switch (view::control::CodeOfAction(action)) {
         case ScrollCode::LineUp: if (pos > 1) --pos; break;
         case ScrollCode::LineDown: if (pos <= 19) ++pos; break;
         case ScrollCode::PageUp: if (pos > 11) pos -= 10; break;

@@ -21,7 +21,6 @@ using processing::ScrollCode;
 
 namespace {
 
-using pickdialog::CodeOf;
 using pickdialog::Text;
 
 // This dialog's picture is larger than the others': four graphs below the image.
@@ -190,7 +189,7 @@ void CDlgLPF::OnWaveGainChanged()
 
 void CDlgLPF::OnWeightScroll(int action)
 {
-    m_weight = processing::StepLpfWeightScroll(m_weight, CodeOf(action), m_weightBar->sliderPosition());
+    m_weight = processing::StepLpfWeightScroll(m_weight, view::control::CodeOfAction(action), m_weightBar->sliderPosition());
     m_weightBar->setSliderPosition(m_weight);
     ShowWeightTexts();
     ComputePreview();

@@ -22,7 +22,6 @@
 
 #include <cmath>
 
-using pickdialog::CodeOf;
 using pickdialog::Text;
 
 namespace {
@@ -312,7 +311,7 @@ void CDlgWaveSizeFix::mouseReleaseEvent(QMouseEvent* event)
 
 void CDlgWaveSizeFix::OnGainScroll(int action)
 {
-    const int pos = processing::StepGainScroll(m_gainBar->value(), CodeOf(action), m_gainBar->sliderPosition());
+    const int pos = processing::StepGainScroll(m_gainBar->value(), view::control::CodeOfAction(action), m_gainBar->sliderPosition());
     m_gainBar->setSliderPosition(pos);
     m_waveGain = GetWaveGainForPos(pos);
     m_gainEdit->setText(QString::asprintf("%3d", m_waveGain));

@@ -142,7 +142,7 @@ void CPixelRatioRemove::SetRadiusPosition(int position)
 void CPixelRatioRemove::OnRadiusScroll(int action)
 {
     SetRadiusPosition(
-        StepRadiusScroll(25 - m_radius, pickdialog::CodeOf(action), m_radiusBar->sliderPosition()));
+        StepRadiusScroll(25 - m_radius, view::control::CodeOfAction(action), m_radiusBar->sliderPosition()));
 }
 
 int RemovePixelRatioWithDialog(CRmData& data, std::string& text, const std::function<int(CPixelRatioRemove&)>& run)

@@ -224,7 +224,7 @@ void CPointPickDialog::MakeWaveGainBar(QRect bar, QRect value)
 
 void CPointPickDialog::OnGainScroll(int action)
 {
-    const int pos = processing::StepGainScroll(m_gainBar->value(), pickdialog::CodeOf(action),
+    const int pos = processing::StepGainScroll(m_gainBar->value(), view::control::CodeOfAction(action),
                                                m_gainBar->sliderPosition());
     m_gainBar->setSliderPosition(pos);
     m_waveGain = GetWaveGainForPos(pos);

@@ -2,24 +2,10 @@
 
 #include "platform/TextFile.h"
 
-#include <QAbstractSlider>
 #include <QLabel>
 #include <QPainter>
 
 namespace pickdialog {
-
-processing::ScrollCode CodeOf(int action)
-{
-    using processing::ScrollCode;
-    switch (action) {
-        case QAbstractSlider::SliderSingleStepSub: return ScrollCode::LineUp;
-        case QAbstractSlider::SliderSingleStepAdd: return ScrollCode::LineDown;
-        case QAbstractSlider::SliderPageStepSub: return ScrollCode::PageUp;
-        case QAbstractSlider::SliderPageStepAdd: return ScrollCode::PageDown;
-        case QAbstractSlider::SliderMove: return ScrollCode::ThumbTrack;
-        default: return ScrollCode::Other;
-    }
-}
 
 QLabel* Text(QWidget* parent, const char* text, QRect r, const char* id)
 {

@@ -1,10 +1,11 @@
 // Small pieces every point-picking dialog of the Calculation page uses: the
-// picture's size and the image's place in it, the scroll-bar action as the
-// dialogs' scroll code, a wrapped text label at a fixed place, a 0x00BBGGRR
+// picture's size and the image's place in it, a wrapped text label at a fixed
+// place (scroll-bar actions: view::control::CodeOfAction), a 0x00BBGGRR
 // colour as a QColor, the time-constant text and a curve over the frames.
 #pragma once
 
 #include "processing/PointPickRules.h"
+#include "view/gui/ScrollBarActions.h"
 
 #include <QColor>
 #include <QPoint>
@@ -27,7 +28,6 @@ inline constexpr int kPictureW = 420, kPictureH = 650;
 inline constexpr QSize kImageFit(410, 300);
 inline constexpr QPoint kImageAt(10, 10);
 
-processing::ScrollCode CodeOf(int sliderAction);
 // A word-wrapped label; `id` (optional) becomes its object name.
 QLabel* Text(QWidget* parent, const char* text, QRect r, const char* id = nullptr);
 inline QColor ColorOf(std::uint32_t c)

@@ -558,7 +558,7 @@ void CDlgAPD::SetFov(int id, const QString& t)
 void CDlgAPD::OnLevelScroll(int action)
 {
     const int thumb = m_levelBar->sliderPosition();
-    m_settings.repolPercent = StepLevelScroll(m_settings.repolPercent, pickdialog::CodeOf(action), thumb);
+    m_settings.repolPercent = StepLevelScroll(m_settings.repolPercent, view::control::CodeOfAction(action), thumb);
     m_levelBar->setSliderPosition(m_settings.repolPercent);
     m_levelEdit->setText(QString::number(m_settings.repolPercent));
 }
@@ -566,7 +566,7 @@ void CDlgAPD::OnLevelScroll(int action)
 void CDlgAPD::OnGainScroll(int action)
 {
     const int thumb = m_gainBar->sliderPosition();
-    m_waveGainPos = processing::StepGainScroll(m_waveGainPos, pickdialog::CodeOf(action), thumb);
+    m_waveGainPos = processing::StepGainScroll(m_waveGainPos, view::control::CodeOfAction(action), thumb);
     m_gainBar->setSliderPosition(m_waveGainPos);
     m_waveGain = GetWaveGainForPos(m_waveGainPos);
     m_gainText->setText(QString::fromStdString(text::FormatC("%3d", m_waveGain)));

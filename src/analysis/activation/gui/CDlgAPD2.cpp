@@ -784,7 +784,7 @@ void CDlgAPD2::OnSetFixTime()
 
 void CDlgAPD2::OnScroll(int id, int action)
 {
-    const processing::ScrollCode code = pickdialog::CodeOf(action);
+    const processing::ScrollCode code = view::control::CodeOfAction(action);
     auto* bar = static_cast<QScrollBar*>(Control(id));
     const int thumb = bar->sliderPosition();
     switch (id) {

@@ -298,7 +298,7 @@ void CDlgAPD_manual::OnLoadCsv()
 
 void CDlgAPD_manual::OnGainScroll(int action)
 {
-    m_gainPos = processing::StepGainScroll(m_gainPos, pickdialog::CodeOf(action), m_gainBar->sliderPosition());
+    m_gainPos = processing::StepGainScroll(m_gainPos, view::control::CodeOfAction(action), m_gainBar->sliderPosition());
     m_gainBar->setSliderPosition(m_gainPos);
     m_gain = GetWaveGainForPos(m_gainPos);
     m_gainText->setText(QString::fromStdString(text::FormatC("%3d", m_gain)));

@@ -171,7 +171,7 @@ void CDlgPeekTimeVectorCtrl::OnScroll(int bar, int action, int thumb)
 {
     bar = std::clamp(bar, 0, 3);
     const auto k = std::size_t(bar);
-    m_positions[k] = StepCvScroll(m_positions[k], pickdialog::CodeOf(action), thumb, kBars[bar].lo,
+    m_positions[k] = StepCvScroll(m_positions[k], view::control::CodeOfAction(action), thumb, kBars[bar].lo,
                                   kBars[bar].hi);
     {
         const QSignalBlocker b(m_bars[k]);

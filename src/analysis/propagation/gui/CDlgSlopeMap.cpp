@@ -491,7 +491,7 @@ void CDlgSlopeMap::OnReload()
 
 void CDlgSlopeMap::OnGainAction(int action, int thumb)
 {
-    m_waveGainPos = processing::StepGainScroll(m_waveGainPos, pickdialog::CodeOf(action), thumb);
+    m_waveGainPos = processing::StepGainScroll(m_waveGainPos, view::control::CodeOfAction(action), thumb);
     m_waveGain = GetWaveGainForPos(m_waveGainPos);
     if (m_gainBar) {
         const QSignalBlocker b(m_gainBar);
@@ -506,7 +506,7 @@ void CDlgSlopeMap::OnGainAction(int action, int thumb)
 
 void CDlgSlopeMap::OnThresholdAction(int action, int thumb)
 {
-    m_thresholdPos = StepSlopeThresholdScroll(m_thresholdPos, pickdialog::CodeOf(action), thumb);
+    m_thresholdPos = StepSlopeThresholdScroll(m_thresholdPos, view::control::CodeOfAction(action), thumb);
     if (m_thresholdBar) {
         const QSignalBlocker b(m_thresholdBar);
         m_thresholdBar->setSliderPosition(m_thresholdPos);

@@ -588,7 +588,7 @@ void CDlgTRiseMap::OnRecalc()
 
 void CDlgTRiseMap::OnRawGainAction(int action, int thumb)
 {
-    m_rawGainPos = processing::StepGainScroll(m_rawGainPos, pickdialog::CodeOf(action), thumb);
+    m_rawGainPos = processing::StepGainScroll(m_rawGainPos, view::control::CodeOfAction(action), thumb);
     m_rawGain = GetWaveGainForPos(m_rawGainPos);
     if (m_rawGainBar) {
         const QSignalBlocker b(m_rawGainBar);
@@ -603,7 +603,7 @@ void CDlgTRiseMap::OnRawGainAction(int action, int thumb)
 
 void CDlgTRiseMap::OnDerivGainAction(int action, int thumb)
 {
-    m_derivGainPos = processing::StepGainScroll(m_derivGainPos, pickdialog::CodeOf(action), thumb);
+    m_derivGainPos = processing::StepGainScroll(m_derivGainPos, view::control::CodeOfAction(action), thumb);
     m_derivGain = GetWaveGainForPos(m_derivGainPos);
     if (m_derivGainBar) {
         const QSignalBlocker b(m_derivGainBar);
@@ -617,7 +617,7 @@ void CDlgTRiseMap::OnDerivGainAction(int action, int thumb)
 
 void CDlgTRiseMap::OnThresholdAction(int action, int thumb)
 {
-    m_percent = StepRisePercentScroll(m_percent, pickdialog::CodeOf(action), thumb);
+    m_percent = StepRisePercentScroll(m_percent, view::control::CodeOfAction(action), thumb);
     if (m_thresholdBar) {
         const QSignalBlocker b(m_thresholdBar);
         m_thresholdBar->setSliderPosition(101 - m_percent);
