@@ -15,6 +15,9 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export QUORIVANTEL_ROOT="$scratch/root" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run"
 mkdir -p "$QUORIVANTEL_ROOT" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# The tests run side by side, each with its own OpenMP team: idle threads
+# sleep instead of spinning for work on cores another test is using.
+export OMP_WAIT_POLICY=passive
 
 rc=0
 (cd "$build" && xvfb-run -a -s "-screen 0 1920x1200x24" \

@@ -1,5 +1,7 @@
 #include "data/AviSource.h"
 
+#include "data/FfmpegLibraries.h"
+
 #include "platform/ByteRecord.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
@@ -275,6 +277,10 @@ std::unique_ptr<AviSource> AviSource::Open(const std::filesystem::path& path, St
         if (status)
             *status = s;
     };
+    if (!ffmpeg::Load()) {
+        set(Status::OpenError);
+        return nullptr;
+    }
     std::unique_ptr<AviSource> src(new AviSource());
     Impl& d = *src->d;
     if (avformat_open_input(&d.fmt, path.c_str(), nullptr, nullptr) < 0) {

@@ -1,6 +1,7 @@
 #include "export/AviWriter.h"
 
 #include "export/ExportFrameImage.h"
+#include "data/FfmpegLibraries.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -25,6 +26,8 @@ constexpr const char* kOfferedEncoders[] = {"mjpeg", "mpeg4", "ffv1", "huffyuv"}
 std::vector<AviEncoderChoice> AvailableAviEncoders()
 {
     std::vector<AviEncoderChoice> out{{"", "Full Frames (Uncompressed)"}};
+    if (!ffmpeg::Load())
+        return out;
     for (const char* name : kOfferedEncoders)
         if (const AVCodec* c = avcodec_find_encoder_by_name(name))
             out.push_back({name, c->long_name ? c->long_name : name});
@@ -72,8 +75,10 @@ bool AviWriter::Fail(Stage s)
 bool AviWriter::Open(const std::string& path, int width, int height, int bits, int framesPerSecond,
                      const AviCompression& compression)
 {
-    m_state = std::make_unique<State>();
     m_failed = Stage::None;
+    if (!ffmpeg::Load())
+        return Fail(Stage::Open);
+    m_state = std::make_unique<State>();
     State& s = *m_state;
     s.width = width, s.height = height, s.bits = bits == 8 ? 8 : 24;
     s.stride = DibStride(s.bits, width);

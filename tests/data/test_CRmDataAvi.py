@@ -1,4 +1,6 @@
 """AVI movies loaded as measurements (rmdump), against numpy and FFmpeg."""
+import pathlib
+import re
 import shutil
 
 import numpy as np
@@ -87,3 +89,21 @@ def test_refused_movies_fail_the_load_with_their_message(avis, tmp_path, file, m
     rc, out, _, _ = fx.rmdump(avis / file, tmp=tmp_path)
     assert rc != 0 and out["result"] == -1
     assert out["messages"] == [message + str(avis / file)]
+
+
+def test_movie_without_ffmpeg_libraries_fails_the_load_cleanly(avis, tmp_path, monkeypatch):
+    # FFmpeg is loaded when the first movie opens. Libraries that do not load
+    # (here: files of FFmpeg's names that are no shared libraries, found first
+    # on the library path) fail that load with the open error, not the program.
+    fake = tmp_path / "lib"
+    fake.mkdir()
+    names = {p.name for d in ("/usr/lib/x86_64-linux-gnu", "/usr/lib", "/usr/local/lib")
+             for p in pathlib.Path(d).glob("lib*.so.*")
+             if re.fullmatch(r"lib(avutil|avcodec|avformat|swscale)\.so\.\d+", p.name)}
+    assert names, "FFmpeg's libraries are not where the test looks"
+    for n in names:
+        (fake / n).write_bytes(b"not a library")
+    monkeypatch.setenv("LD_LIBRARY_PATH", str(fake))
+    rc, out, _, _ = fx.rmdump(avis / "gray25.avi", tmp=tmp_path)
+    assert rc != 0 and out["result"] == -1
+    assert out["messages"] == ["Error[RM 0370]: AVI File Open Error! " + str(avis / "gray25.avi")]
