@@ -1,8 +1,7 @@
 #include "analysis/propagation/RiseTimes.h"
 
-#include "analysis/activation/MapColourBar.h"
+#include "analysis/propagation/CentredMapPicture.h"
 #include "analysis/propagation/MapSampling.h"
-#include "analysis/propagation/TimeConstants.h"
 #include "canvas/DibBuffer.h"
 #include "data/ColorTable.h"
 #include "data/RmRecords.h"
@@ -342,58 +341,17 @@ void AutoRiseLimits(RiseTimeState& st)
 void RenderRiseMap(const std::vector<double>& values, int W, int H, double upper, double lower,
                    const RiseRenderInput& in, DibBuffer& out, std::vector<std::int32_t>& level)
 {
-    const RmGeometry& g = *in.geometry;
-    const int z = std::clamp(in.zoom, 1, 4);
-    const int w = W * z, h = H * z;
-    out.Resize(w, h);
-    level.assign(std::size_t(std::max(w, 0)) * std::size_t(std::max(h, 0)), 0);
-    if (W <= 0 || H <= 0 || values.size() < std::size_t(W) * std::size_t(H))
-        return;
-    const double step = (upper - lower) / 256.0;
     const int radius = in.info->spatialRadius;
-    const auto bg = [&](int r, int c) -> double {
-        return in.background ? double(in.background[std::size_t(g.roiY + r) * std::size_t(g.width) +
-                                                     std::size_t(g.roiX + c)])
-                             : 0.0;
-    };
-    const auto val = [&](int r, int c) { return values[std::size_t(r) * W + c]; };
-    const auto paint = [&](int x, int y, bool has, double v, std::int64_t b) {
-        std::uint8_t* px = out.Pixel(x, y);
-        if (has) {
-            const int i = MapColourIndex(v, lower, step);
-            PutMapColour(px, i, in.colour, *in.palette);
-            level[std::size_t(y) * std::size_t(w) + std::size_t(x)] = i / 43;
-        } else {
-            px[0] = px[1] = px[2] = std::uint8_t(TimeConstBackgroundGrey(b, *in.info, g));
-        }
-    };
-#pragma omp parallel for schedule(static)
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            if (z == 1) {
-                const int r = H - 1 - y;
-                const bool inside = y >= radius && y <= H - radius - 1 && x >= radius &&
-                                    x <= W - radius - 1;
-                const bool valid = !in.valid || in.valid[std::size_t(r) * W + x];
-                // A pixel without a rise time (-1) shows the background.
-                const double v = val(r, x);
-                paint(x, y, inside && valid && v != -1.0, v, std::int64_t(bg(r, x)));
-                continue;
-            }
-            const CentredSample sm = SampleCentred(x, y, W, H, z);
-            double v = 0, b = 0;
-            if (sm.kind != CentredSample::None) {
-                v = sm.Mix(val);
-                b = sm.Mix(bg);
-            }
-            paint(x, y, !(v < 0 || v < lower), v, TruncD(b));
-        }
-    }
-    if (in.contour)
-        DrawContourLines(level.data(), w, h, [&](int x, int y) {
-            std::uint8_t* px = out.Pixel(x, y);
-            px[0] = px[1] = px[2] = 0;
-        });
+    // At zoom 1 a pixel inside the spatial radius's margin with a valid flag
+    // and a rise time (not -1) has a colour; a sampled value one of at least
+    // 0 and the lower limit.
+    RenderCentredMap(
+        W, H, values.size(), [&](int r, int c) { return values[std::size_t(r) * W + c]; }, upper, lower, in,
+        [&](int r, int c, double v) {
+            const bool inside = r >= radius && r <= H - radius - 1 && c >= radius && c <= W - radius - 1;
+            return inside && (!in.valid || in.valid[std::size_t(r) * W + c]) && v != -1.0;
+        },
+        [&](double v) { return !(v < 0 || v < lower); }, out, level);
 }
 
 std::vector<std::string> RiseTimeCsvLines(const RiseTimeState& st, const std::string& name,

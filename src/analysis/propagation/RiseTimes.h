@@ -6,6 +6,8 @@
 // map pictures and the rise-time CSV table.
 #pragma once
 
+#include "analysis/propagation/MapRenderInput.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -81,15 +83,8 @@ void ComputeRiseTimes(const std::int16_t* frames, const std::int16_t* background
 void AutoRiseLimits(RiseTimeState& state);
 
 // Settings of a mean or SD map picture.
-struct RiseRenderInput {
-    const std::int16_t* background = nullptr;  // the full background image
-    const RmGeometry* geometry = nullptr;
-    const RmInfoBlock* info = nullptr;         // monitor gain and offset, spatial radius
-    const ColorTable* palette = nullptr;
-    const std::int16_t* valid = nullptr;       // valid flags (zoom 1)
-    int zoom = 1;
-    bool colour = true;
-    bool contour = true;
+struct RiseRenderInput : MapRenderInput {
+    const std::int16_t* valid = nullptr;  // valid flags (zoom 1)
 };
 
 // Renders the values (frames, -1 = none) into a 24-bit picture of

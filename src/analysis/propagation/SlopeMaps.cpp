@@ -1,14 +1,11 @@
 #include "analysis/propagation/SlopeMaps.h"
 
-#include "analysis/activation/MapColourBar.h"
-#include "analysis/propagation/MapSampling.h"
-#include "analysis/propagation/TimeConstants.h"
+#include "analysis/propagation/CentredMapPicture.h"
 #include "canvas/DibBuffer.h"
-#include "kernels/PixelRowWaves.h"
-#include "kernels/PixelWave.h"
 #include "data/ColorTable.h"
 #include "data/RmRecords.h"
-#include "kernels/ContourLines.h"
+#include "kernels/PixelRowWaves.h"
+#include "kernels/PixelWave.h"
 #include "platform/NumericCast.h"
 #include "platform/TextFile.h"
 
@@ -215,58 +212,17 @@ SlopeRanges FindSlopeRanges(const SlopeMaps& m, int frameCount)
 
 namespace {
 
+// A map pixel has a colour where `hasValue`; a sampled value where it also
+// reaches the lower limit.
 template <typename T, typename HasValue>
 void RenderSlopeMap(const std::vector<T>& map, int W, int H, double hi, double lo,
                     const SlopeRenderInput& in, DibBuffer& out, std::vector<std::int32_t>& level,
                     HasValue hasValue)
 {
-    const RmGeometry& g = *in.geometry;
-    const int z = std::clamp(in.zoom, 1, 4);
-    const int w = W * z, h = H * z;
-    out.Resize(w, h);
-    level.assign(std::size_t(std::max(w, 0)) * std::size_t(std::max(h, 0)), 0);
-    if (W <= 0 || H <= 0 || map.size() < std::size_t(W) * std::size_t(H))
-        return;
-    const double step = (hi - lo) / 256.0;
-    const auto bg = [&](int r, int c) -> double {
-        return in.background ? double(in.background[std::size_t(g.roiY + r) * std::size_t(g.width) +
-                                                     std::size_t(g.roiX + c)])
-                             : 0.0;
-    };
-    const auto val = [&](int r, int c) { return double(map[std::size_t(r) * W + c]); };
-    const auto paint = [&](int x, int y, bool has, double v, std::int64_t b) {
-        std::uint8_t* px = out.Pixel(x, y);
-        if (has) {
-            const int i = MapColourIndex(v, lo, step);
-            PutMapColour(px, i, in.colour, *in.palette);
-            level[std::size_t(y) * std::size_t(w) + std::size_t(x)] = i / 43;
-        } else {
-            px[0] = px[1] = px[2] = std::uint8_t(TimeConstBackgroundGrey(b, *in.info, g));
-        }
-    };
-#pragma omp parallel for schedule(static)
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            if (z == 1) {
-                const int r = H - 1 - y;
-                const double v = val(r, x);
-                paint(x, y, hasValue(v), v, std::int64_t(bg(r, x)));
-                continue;
-            }
-            const CentredSample sm = SampleCentred(x, y, W, H, z);
-            double v = 0, b = 0;
-            if (sm.kind != CentredSample::None) {
-                v = sm.Mix(val);
-                b = sm.Mix(bg);
-            }
-            paint(x, y, hasValue(v) && v >= lo, v, TruncD(b));
-        }
-    }
-    if (in.contour)
-        DrawContourLines(level.data(), w, h, [&](int x, int y) {
-            std::uint8_t* px = out.Pixel(x, y);
-            px[0] = px[1] = px[2] = 0;
-        });
+    RenderCentredMap(
+        W, H, map.size(), [&](int r, int c) { return double(map[std::size_t(r) * W + c]); }, hi, lo, in,
+        [&](int, int, double v) { return hasValue(v); }, [&](double v) { return hasValue(v) && v >= lo; }, out,
+        level);
 }
 
 }  // namespace

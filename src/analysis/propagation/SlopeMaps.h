@@ -4,6 +4,8 @@
 // the slope CSV table and the pictures of the three maps.
 #pragma once
 
+#include "analysis/propagation/MapRenderInput.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -67,15 +69,7 @@ struct SlopeRanges {
 SlopeRanges FindSlopeRanges(const SlopeMaps& maps, int frameCount);
 
 // Settings of one map picture.
-struct SlopeRenderInput {
-    const std::int16_t* background = nullptr;  // the full background image
-    const RmGeometry* geometry = nullptr;
-    const RmInfoBlock* info = nullptr;         // monitor gain and offset
-    const ColorTable* palette = nullptr;
-    int zoom = 1;                              // 1 .. 4
-    bool colour = true;
-    bool contour = true;
-};
+using SlopeRenderInput = MapRenderInput;
 
 // Renders one map into a 24-bit picture of zoom x W by zoom x H, with the
 // contour level of every picture pixel in `level` (rows bottom-up like the

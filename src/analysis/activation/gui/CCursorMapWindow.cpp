@@ -59,6 +59,14 @@ void CCursorMapWindow::OnInitDialog()
     PlaceRangeSpinners();
 }
 
+void CCursorMapWindow::ShowCursors(bool on)
+{
+    if (!IsOpen())
+        return;
+    m_cursorOn = on;
+    PlaceRangeSpinners();
+}
+
 void CCursorMapWindow::PlaceRangeSpinners()
 {
     const std::vector<QPoint> bars = BarAnchors();

@@ -33,6 +33,8 @@ public:
 
     // Moves the up-down controls to the colour bars and repaints.
     void PlaceRangeSpinners();
+    // The owner's cursor switch: an open window takes it and repaints.
+    void ShowCursors(bool on);
     // Draws the mark of cursor `index` on every map.
     void DrawCursorMark(QPainter& p, int index) const;
     // The read-out text for a client position (nullopt: the tip keeps its text).

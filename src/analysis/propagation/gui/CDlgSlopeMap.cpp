@@ -2,12 +2,12 @@
 #include "analysis/activation/gui/MapColorFile.h"
 
 #include "canvas/ImageFile.h"
-#include "data/ImageZoom.h"
 #include "analysis/activation/MapColourBar.h"
 #include "analysis/propagation/MapCursorMarker.h"
 #include "analysis/propagation/MapWindowRules.h"
 #include "analysis/activation/gui/MapFileSave.h"
 #include "analysis/propagation/gui/MapOptionBox.h"
+#include "analysis/propagation/gui/PixelPanel.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
 #include "canvas/DibBuffer.h"
@@ -17,6 +17,7 @@
 #include "platform/gui/PictureView.h"
 #include "platform/gui/SuiteFont.h"
 #include "platform/gui/WaitCursor.h"
+#include "processing/WaveChartInfo.h"
 #include "processing/gui/PickDialogParts.h"
 #include "view/CTarqoDoc.h"
 #include "view/DataNaming.h"
@@ -44,93 +45,82 @@ const char* const kMapTitles[3] = {"dF/dt Max(Max Speed)", "Time (at dF/dt Max)"
 
 // ---- map window ----------------------------------------------------------
 
-CDlgSlopeMapMap::CDlgSlopeMapMap(CDlgSlopeMap& owner) : MapToolWindow(owner, "About Box"), m_owner(owner) {}
-
-int CDlgSlopeMapMap::MapAt(QPoint p) const
+int CDlgSlopeMap::MapAt(QPoint p) const
 {
-    const int z = m_owner.Zoom(), W = m_owner.RoiWidth(), H = m_owner.RoiHeight();
+    const int z = Zoom(), W = RoiWidth(), H = RoiHeight();
     for (int i = 0; i < 3; ++i) {
-        const QPoint o = m_owner.MapOrigins()[std::size_t(i)];
+        const QPoint o = MapOrigins()[std::size_t(i)];
         if (p.x() >= o.x() && p.y() >= o.y() && p.x() < o.x() + W * z && p.y() < o.y() + H * z)
             return i;
     }
     return -1;
 }
 
-void CDlgSlopeMapMap::paintEvent(QPaintEvent*)
+void CDlgSlopeMap::PaintMap(MapToolWindow& map)
 {
-    const CRmData* d = m_owner.GetData();
+    const CRmData* d = GetData();
     if (!d)
         return;
-    setWindowTitle(QString::fromStdString(text::FormatC("Slope Map(%s)", d->GetName().c_str())));
-    QPainter p(this);
-    p.drawImage(0, 0, m_owner.Picture());
-    const std::vector<QPoint> origins(m_owner.MapOrigins().begin(), m_owner.MapOrigins().end());
-    if (m_owner.CursorOn())
+    map.setWindowTitle(QString::fromStdString(text::FormatC("Slope Map(%s)", d->GetName().c_str())));
+    QPainter p(&map);
+    p.drawImage(0, 0, Picture());
+    const std::vector<QPoint> origins(MapOrigins().begin(), MapOrigins().end());
+    if (CursorOn())
         for (int k = 0; k < 2; ++k)
-            DrawMapCursorMarker(p, k, m_cursors[std::size_t(k)], m_owner.Zoom(), origins, d->m_info);
+            DrawMapCursorMarker(p, k, map.Cursor(k), Zoom(), origins, d->m_info);
 }
 
-void CDlgSlopeMapMap::PressAt(QPoint p)
+void CDlgSlopeMap::MapPress(MapToolWindow& map, QPoint p)
 {
-    const CRmData* d = m_owner.GetData();
-    const int map = MapAt(p);
-    if (!m_owner.CursorOn() || map < 0 || !d)
+    const CRmData* d = GetData();
+    const int at = MapAt(p);
+    if (!CursorOn() || at < 0 || !d)
         return;
-    const QPoint o = m_owner.MapOrigins()[std::size_t(map)];
-    const int z = m_owner.Zoom(), r = d->m_info.spatialRadius;
-    for (int k = 0; k < 2; ++k) {
-        const QPoint c = m_cursors[std::size_t(k)];
-        const QRect box(QPoint(o.x() + (c.x() - r) * z - 5, o.y() + (c.y() - r) * z - 5),
-                        QPoint(o.x() + (c.x() + r) * z + 5, o.y() + (c.y() + r) * z + 5));
-        if (box.contains(p)) {
-            m_dragIndex = k;
-            return;
-        }
-    }
+    map.StartDragAt(p, MapOrigins()[std::size_t(at)], Zoom(), d->m_info.spatialRadius);
 }
 
-void CDlgSlopeMapMap::MoveTo(QPoint p)
+void CDlgSlopeMap::MapMove(MapToolWindow& map, QPoint p)
 {
-    const CRmData* d = m_owner.GetData();
+    const CRmData* d = GetData();
     if (!d)
         return;
-    const int z = m_owner.Zoom(), W = m_owner.RoiWidth(), H = m_owner.RoiHeight();
-    const int map = MapAt(p);
+    const int z = Zoom(), W = RoiWidth(), H = RoiHeight();
+    const int at = MapAt(p);
     const float dt = d->m_geometry.samplingTime;
     std::string tip;
-    if (map >= 0) {
-        const QPoint o = m_owner.MapOrigins()[std::size_t(map)];
+    if (at >= 0) {
+        const QPoint o = MapOrigins()[std::size_t(at)];
         const int col = int(double(p.x() - o.x()) / z + 0.5);
         const int row = int(double(p.y() - o.y()) / z + 0.5);
         // The last column and row give no read-out and move no cursor.
         if (col < 0 || col >= W - 1 || row < 0 || row >= H - 1)
             return;
-        const SlopeMaps& m = m_owner.Maps();
+        const SlopeMaps& m = Maps();
         const std::size_t i = m.Index(row, col);
-        if (map == 0 && m.maxSpeed[i] != 0)
+        if (at == 0 && m.maxSpeed[i] != 0)
             tip = text::FormatC("(%d,%d)=%g dF/msec", col, row, double(m.maxSpeed[i]));
-        else if (map == 1 && m.timeAtMax[i] != -1)
+        else if (at == 1 && m.timeAtMax[i] != -1)
             tip = text::FormatC("(%d,%d)=%dfrm,%gmsec", col, row, m.timeAtMax[i],
                                 double(float(m.timeAtMax[i]) * dt));
-        else if (map == 2 && m.riseTime[i] != -1)
+        else if (at == 2 && m.riseTime[i] != -1)
             tip = text::FormatC("(%d,%d)=%gmsec", col, row, double(float(m.riseTime[i]) * dt));
     }
-    ShowReadOut(tip, p);
+    map.ShowReadOut(tip, p);
     // The rise map does not move cursors.
-    if (m_owner.CursorOn() && m_dragIndex >= 0 && (map == 0 || map == 1)) {
-        const QPoint o = m_owner.MapOrigins()[std::size_t(map)];
+    const int k = map.DragIndex();
+    if (CursorOn() && k >= 0 && (at == 0 || at == 1)) {
+        const QPoint o = MapOrigins()[std::size_t(at)];
         const QPoint c((p.x() - o.x()) / z, (p.y() - o.y()) / z);
-        m_cursors[std::size_t(m_dragIndex)] = c;
-        m_owner.MoveCursorFromMap(m_dragIndex, c);
-        update();
+        map.SetCursor(k, c);
+        MoveCursorFromMap(k, c);
+        map.update();
     }
 }
 
-void CDlgSlopeMapMap::Release()
+void CDlgSlopeMap::MapRelease(MapToolWindow& map)
 {
-    if (m_owner.CursorOn() && m_dragIndex >= 0)
-        m_dragIndex = -1;
+    if (CursorOn() && map.DragIndex() >= 0)
+        map.EndDrag();
 }
 
 // ---- control window ------------------------------------------------------
@@ -139,7 +129,7 @@ CDlgSlopeMap::CDlgSlopeMap(CTarqoDoc& doc, QWidget* parent)
     : CModelessWindow(doc, parent, Options{.closedMessage = WM_SLOPE_MAP_CLOSED})
 {
     setWindowTitle("Slope Calculation");
-    m_mapWindow = std::make_unique<CDlgSlopeMapMap>(*this);
+    m_mapWindow = std::make_unique<MapToolWindow>(*this, *this, "About Box", 2);
 }
 
 CDlgSlopeMap::~CDlgSlopeMap() = default;
@@ -230,14 +220,9 @@ void CDlgSlopeMap::BuildControls()
 
 void CDlgSlopeMap::TakeSettings()
 {
-    m_settings = GetData()->m_info;
-    m_settings.zero = 0;
-    m_settings.xScale = 0;
-    m_settings.yScale = 0;
-    m_settings.frameLine = 0;
-    m_settings.pointerLine = 0;
+    // The waves show the threshold line.
+    m_settings = processing::PlainWaveChartInfo(GetData()->m_info);
     m_settings.thresholdLine = 1;
-    m_settings.divFlags = 0;
 }
 
 void CDlgSlopeMap::OnInitDialog()
@@ -336,8 +321,7 @@ void CDlgSlopeMap::DrawWavePanel()
         const int y = 400 + 120 * k;
         wave.Draw(p, 10, 10, m_settings, k == 0, false, WAVE_DRAW_NORMAL);
         p.setPen(Qt::black);
-        p.drawLine(20, y, 20, y + 100);
-        for (int j = 0; j <= 4; ++j) p.drawLine(15, y + 25 * j, 25, y + 25 * j);
+        pixelpanel::DrawWaveAxis(p, y);
         const QPoint c = wave.GetPoint();
         p.drawText(20, y, QString::fromStdString(text::FormatC("(%3d,%3d)", c.x(), c.y())));
         if (c.x() < 0 || c.y() < 0 || c.x() >= m_maps.W || c.y() >= m_maps.H)
@@ -608,10 +592,7 @@ bool CDlgSlopeMap::WriteSlopeCsv(const std::string& path)
 void CDlgSlopeMap::PanelPress(QPoint p)
 {
     CRmData* d = GetData();
-    if (!d)
-        return;
-    const QRect image(QPoint(10, 10), d->GetImageRect().size());
-    if (!image.contains(p))
+    if (!d || !pixelpanel::ImagePixelAt(*d, p))
         return;
     for (int k = 0; k < 2; ++k)
         if (m_waves[std::size_t(k)] && m_waves[std::size_t(k)]->GetMarkerRect().contains(p)) {
@@ -626,12 +607,11 @@ void CDlgSlopeMap::PanelMove(QPoint p)
     CRmData* d = GetData();
     if (!d || !m_dragging || m_dragIndex < 0)
         return;
-    const QRect image(QPoint(10, 10), d->GetImageRect().size());
-    if (!image.contains(p))
+    const std::optional<QPoint> c = pixelpanel::ImagePixelAt(*d, p);
+    if (!c)
         return;
-    const QPoint c = imagezoom::ToImage(p - QPoint(10, 10), d->GetZoom());
     CRmWave& wave = *m_waves[std::size_t(m_dragIndex)];
-    wave.SetPoint(c);
+    wave.SetPoint(*c);
     wave.Compute(m_settings);
     m_cursors[std::size_t(m_dragIndex)] = wave.GetPoint();
     DrawWavePanel();

@@ -19,38 +19,17 @@
 #include <optional>
 #include <string>
 
-class CDlgSlopeMap;
 class CRmWave;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QScrollBar;
 
-class CDlgSlopeMapMap : public MapToolWindow {
-    Q_OBJECT
-public:
-    explicit CDlgSlopeMapMap(CDlgSlopeMap& owner);
+// The map window: the three maps with the cursor markers, their drag and a
+// read-out tool tip (CDlgSlopeMap paints it and takes its mouse).
+using CDlgSlopeMapMap = MapToolWindow;
 
-    QPoint Cursor(int k) const { return m_cursors[std::size_t(k)]; }
-    void SetCursor(int k, QPoint p) { m_cursors[std::size_t(k)] = p; }
-    int DragIndex() const { return m_dragIndex; }
-    void PressAt(QPoint p) override;
-    void MoveTo(QPoint p) override;
-    void Release() override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    // The map (0 slope, 1 time, 2 rise) under a client point, or -1.
-    int MapAt(QPoint p) const;
-
-    CDlgSlopeMap& m_owner;
-    std::array<QPoint, 2> m_cursors{};
-    int m_dragIndex = -1;
-};
-
-class CDlgSlopeMap : public CModelessWindow {
+class CDlgSlopeMap : public CModelessWindow, public MapToolWindow::Owner {
     Q_OBJECT
 public:
     CDlgSlopeMap(CTarqoDoc& doc, QWidget* parent);
@@ -102,6 +81,13 @@ protected:
     void OnDestroyWindow() override;
 
 private:
+    // The map window's painting and mouse.
+    void PaintMap(MapToolWindow& map) override;
+    void MapPress(MapToolWindow& map, QPoint p) override;
+    void MapMove(MapToolWindow& map, QPoint p) override;
+    void MapRelease(MapToolWindow& map) override;
+    // The map (0 slope, 1 time, 2 rise) under a map window point, or -1.
+    int MapAt(QPoint p) const;
     void BuildControls();
     void TakeSettings();
     void ComputeWaves();

@@ -2,12 +2,12 @@
 #include "analysis/activation/gui/MapColorFile.h"
 
 #include "canvas/ImageFile.h"
-#include "data/ImageZoom.h"
 #include "analysis/activation/ApdMultiPicture.h"
 #include "analysis/activation/MapColourBar.h"
 #include "analysis/propagation/MapWindowRules.h"
 #include "analysis/activation/gui/MapFileSave.h"
 #include "analysis/propagation/gui/MapOptionBox.h"
+#include "analysis/propagation/gui/PixelPanel.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
 #include "canvas/DibBuffer.h"
@@ -230,17 +230,8 @@ void CDlgTRiseMap::OnInitDialog()
     d->FitZoomToWindow(420, 300);
     m_display = RiseDisplayCopy(d->m_info);
     const int W = d->m_geometry.roiWidth, H = d->m_geometry.roiHeight;
-    m_pixel = QPoint(W / 2, H / 2);
-    for (const auto& w : d->m_waves)
-        if (w && !w->IsAnalog()) {
-            m_pixel = w->GetPoint();
-            break;
-        }
-    m_wave = std::make_unique<CRmWave>(d->m_frames, d->m_background, m_pixel, d->GetFrameCount(),
-                                       WAVE_COLORS[1], false, d->m_geometry);
-    m_wave->BindInfo(m_display);
-    m_wave->SetPosition(QPoint(20, 300), false);
-    m_wave->Compute(m_display);
+    m_pixel = pixelpanel::OpeningPixel(*d);
+    m_wave = pixelpanel::MakeWave(*d, m_pixel, m_display);
     m_panel = QImage(430, 820, QImage::Format_RGB32);
     m_state.Allocate(W, H, d->GetFrameCount());
     MakePicture();
@@ -253,7 +244,7 @@ void CDlgTRiseMap::OnInitDialog()
         DrawMaps();
     }
     ShowMapWindow();
-    m_dragging = false;
+    m_drag.Release();
 }
 
 void CDlgTRiseMap::MakePicture()
@@ -288,13 +279,7 @@ void CDlgTRiseMap::DrawWavePanel()
     m_panel.fill(Qt::white);
     QPainter p(&m_panel);
     p.setFont(platform::SuiteFont(16));
-    d->DrawImageAt(p, QPoint(10, 10), 0);
-    m_wave->SetPoint(m_pixel);
-    m_wave->Compute(m_display);
-    m_wave->Draw(p, 10, 10, m_display, true, false, WAVE_DRAW_NORMAL);
-    p.setPen(Qt::black);
-    p.drawLine(20, 300, 20, 400);
-    for (int y = 300; y <= 400; y += 25) p.drawLine(15, y, 25, y);
+    pixelpanel::DrawImageAndWave(p, *d, *m_wave, m_pixel, m_display);
     p.drawText(20, 300, QString::fromStdString(text::FormatC("raw wave(%3d,%3d)", m_pixel.x(), m_pixel.y())));
     if (m_pixel.x() < 0 || m_pixel.y() < 0 || m_pixel.x() >= m_state.W ||
         m_pixel.y() >= m_state.H)
@@ -683,10 +668,8 @@ void CDlgTRiseMap::SetContour(bool on)
 void CDlgTRiseMap::SetCursorOn(bool on)
 {
     m_cursorOn = on;
-    if (m_mapWindow && m_mapWindow->IsOpen()) {
-        m_mapWindow->m_cursorOn = on;
-        m_mapWindow->PlaceRangeSpinners();
-    }
+    if (m_mapWindow)
+        m_mapWindow->ShowCursors(on);
 }
 
 void CDlgTRiseMap::SetAutoLimits(bool on)
@@ -787,19 +770,13 @@ void CDlgTRiseMap::OnSaveWindow(std::optional<std::string> path)
 
 void CDlgTRiseMap::PanelPress(QPoint p)
 {
-    if (m_wave && m_wave->GetMarkerRect().contains(p))
-        m_dragging = true;
+    m_drag.Press(m_wave.get(), p);
 }
 
 void CDlgTRiseMap::PanelMove(QPoint p)
 {
-    CRmData* d = GetData();
-    if (!d || !m_dragging)
+    if (!m_drag.Move(GetData(), p, m_pixel))
         return;
-    const QRect image(QPoint(10, 10), d->GetImageRect().size());
-    if (!image.contains(p))
-        return;
-    m_pixel = imagezoom::ToImage(p - QPoint(10, 10), d->GetZoom());
     DrawWavePanel();
     if (m_panelView)
         m_panelView->update();

@@ -9,6 +9,7 @@
 #include "analysis/activation/ApdMultiPicture.h"
 #include "analysis/activation/gui/CDlgAPD2Map.h"
 #include "analysis/propagation/RiseTimes.h"
+#include "analysis/propagation/gui/PixelPanel.h"
 #include "canvas/ColorTableFile.h"
 #include "data/RmRecords.h"
 #include "view/gui/CModelessWindow.h"
@@ -59,7 +60,7 @@ public:
     // The panel's mouse (panel coordinates).
     void PanelPress(QPoint p);
     void PanelMove(QPoint p);
-    void PanelRelease() { m_dragging = false; }
+    void PanelRelease() { m_drag.Release(); }
     // Reads the four limit edits (manual) or sets them from the maps (automatic).
     void UpdateColorRanges(bool automatic);
 
@@ -83,6 +84,7 @@ public:
     int FixedSpan() const { return m_fixedSpan; }
     bool AutoLimits() const { return m_autoLimits; }
     const QImage& Panel() const { return m_panel; }
+    const CRmWave* PixelWave() const { return m_wave.get(); }
     const QImage& Picture() const { return m_picture; }
     CDlgAPD2Map* MapWindow() const { return m_mapWindow.get(); }
     QLineEdit* LimitEdit(int id) const;  // 1725 .. 1728
@@ -119,7 +121,7 @@ private:
     int m_percent = 50;
     bool m_fixTime = false;
     int m_fixedSpan = 0;  // 0: not set yet (the cycle length is used)
-    bool m_dragging = false;
+    pixelpanel::MarkerDrag m_drag;
     int m_zoom = 3;
     bool m_colorOn = true, m_contourOn = true, m_cursorOn = true, m_autoLimits = true;
     QWidget* m_panelView = nullptr;

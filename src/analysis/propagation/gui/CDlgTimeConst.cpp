@@ -2,11 +2,11 @@
 #include "analysis/activation/gui/MapColorFile.h"
 
 #include "canvas/ImageFile.h"
-#include "data/ImageZoom.h"
 #include "analysis/activation/MapColourBar.h"
 #include "analysis/propagation/MapCursorMarker.h"
 #include "analysis/activation/gui/MapFileSave.h"
 #include "analysis/propagation/gui/MapOptionBox.h"
+#include "analysis/propagation/gui/PixelPanel.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
 #include "canvas/DibBuffer.h"
@@ -15,6 +15,7 @@
 #include "platform/NumericCast.h"
 #include "platform/TextFile.h"
 #include "platform/gui/PictureView.h"
+#include "processing/WaveChartInfo.h"
 #include "view/CTarqoDoc.h"
 #include "view/DataNaming.h"
 #include "view/GainScales.h"
@@ -35,60 +36,57 @@
 
 // ---- map window ----------------------------------------------------------
 
-CDlgTimeConstMap::CDlgTimeConstMap(CDlgTimeConst& owner) : MapToolWindow(owner, ""), m_owner(owner) {}
-
-bool CDlgTimeConstMap::InMap(QPoint p) const
+bool CDlgTimeConst::InMap(QPoint p) const
 {
-    const int z = m_owner.Zoom();
-    return p.x() >= 10 && p.y() >= 20 && p.x() < 10 + z * m_owner.RoiWidth() &&
-           p.y() < 20 + z * m_owner.RoiHeight();
+    const int z = Zoom();
+    return p.x() >= 10 && p.y() >= 20 && p.x() < 10 + z * RoiWidth() && p.y() < 20 + z * RoiHeight();
 }
 
-void CDlgTimeConstMap::paintEvent(QPaintEvent*)
+void CDlgTimeConst::PaintMap(MapToolWindow& map)
 {
-    if (const CRmData* d = m_owner.GetData())
-        setWindowTitle(
-            QString::fromStdString(text::FormatC("TimeConst Map(%s)", d->GetName().c_str())));
-    QPainter p(this);
-    p.drawImage(0, 0, m_owner.MapBitmap());
-    if (m_owner.CursorOn() && m_owner.MeasurementInfo())
-        DrawMapCursorMarker(p, 0, m_cursor, m_owner.Zoom(), {QPoint(10, 20)}, *m_owner.MeasurementInfo());
+    if (const CRmData* d = GetData())
+        map.setWindowTitle(QString::fromStdString(text::FormatC("TimeConst Map(%s)", d->GetName().c_str())));
+    QPainter p(&map);
+    p.drawImage(0, 0, MapBitmap());
+    if (CursorOn() && MeasurementInfo())
+        DrawMapCursorMarker(p, 0, map.Cursor(), Zoom(), {QPoint(10, 20)}, *MeasurementInfo());
 }
 
-void CDlgTimeConstMap::PressAt(QPoint p)
+void CDlgTimeConst::MapPress(MapToolWindow& map, QPoint p)
 {
-    if (!m_owner.CursorOn() || !InMap(p) || !m_owner.MeasurementInfo())
+    if (!CursorOn() || !InMap(p) || !MeasurementInfo())
         return;
-    const int z = m_owner.Zoom(), r = m_owner.MeasurementInfo()->spatialRadius;
-    const QRect hit(QPoint(10 + (m_cursor.x() - r) * z - 5, 20 + (m_cursor.y() - r) * z - 5),
-                    QPoint(10 + (m_cursor.x() + r) * z + 5, 20 + (m_cursor.y() + r) * z + 5));
-    if (hit.contains(p))
-        m_drag = 0;
+    map.StartDragAt(p, QPoint(10, 20), Zoom(), MeasurementInfo()->spatialRadius);
 }
 
-void CDlgTimeConstMap::MoveTo(QPoint p)
+void CDlgTimeConst::MapMove(MapToolWindow& map, QPoint p)
 {
-    const int z = m_owner.Zoom();
-    if (m_owner.CursorOn() && m_drag >= 0) {
+    const int z = Zoom();
+    if (CursorOn() && map.DragIndex() >= 0) {
         if (InMap(p))
-            m_cursor = QPoint((p.x() - 10) / z, (p.y() - 20) / z);
-        m_owner.MoveCursorFromMap(m_cursor);
-        update();
+            map.SetCursor(0, QPoint((p.x() - 10) / z, (p.y() - 20) / z));
+        MoveCursorFromMap(map.Cursor());
+        map.update();
         return;
     }
     std::string tip;
     if (InMap(p)) {
         const int px = int(double(p.x() - 10) / z + 0.5), py = int(double(p.y() - 20) / z + 0.5);
         // The last column and row clear the read-out and leave the tip.
-        if (px < 0 || py < 0 || px >= m_owner.RoiWidth() - 1 || py >= m_owner.RoiHeight() - 1) {
-            SetReadOut("");
+        if (px < 0 || py < 0 || px >= RoiWidth() - 1 || py >= RoiHeight() - 1) {
+            map.SetReadOut("");
             return;
         }
-        const double v = m_owner.ShownTable()[std::size_t(py) * m_owner.RoiWidth() + px];
+        const double v = ShownTable()[std::size_t(py) * RoiWidth() + px];
         if (v > 0)
             tip = text::FormatC("(%d,%d)=%.3fmsec", px, py, v);
     }
-    ShowReadOut(tip, p);
+    map.ShowReadOut(tip, p);
+}
+
+void CDlgTimeConst::MapRelease(MapToolWindow& map)
+{
+    map.EndDrag();
 }
 
 // ---- control window ------------------------------------------------------
@@ -97,7 +95,7 @@ CDlgTimeConst::CDlgTimeConst(CTarqoDoc& doc, QWidget* parent)
     : CModelessWindow(doc, parent, Options{.closedMessage = WM_TIME_CONST_CLOSED})
 {
     setWindowTitle("show TimeConst ");
-    m_mapWindow = std::make_unique<CDlgTimeConstMap>(*this);
+    m_mapWindow = std::make_unique<MapToolWindow>(*this, *this, "", 1);
 }
 
 CDlgTimeConst::~CDlgTimeConst() = default;
@@ -134,14 +132,7 @@ QString CDlgTimeConst::GainText() const
 
 void CDlgTimeConst::TakeDisplayCopy()
 {
-    m_display = GetData()->m_info;
-    m_display.zero = 0;
-    m_display.xScale = 0;
-    m_display.yScale = 0;
-    m_display.frameLine = 0;
-    m_display.thresholdLine = 0;
-    m_display.pointerLine = 0;
-    m_display.divFlags = 0;
+    m_display = processing::PlainWaveChartInfo(GetData()->m_info);
 }
 
 void CDlgTimeConst::OnInitDialog()
@@ -217,18 +208,9 @@ void CDlgTimeConst::OnInitDialog()
     d->FitZoomToWindow(420, 300);
     TakeDisplayCopy();
     const int W = d->m_geometry.roiWidth, H = d->m_geometry.roiHeight;
-    m_pixel = QPoint(W / 2, H / 2);
-    for (const auto& w : d->m_waves)
-        if (w && !w->IsAnalog()) {
-            m_pixel = w->GetPoint();
-            break;
-        }
-    m_wave = std::make_unique<CRmWave>(d->m_frames, d->m_background, m_pixel, d->GetFrameCount(),
-                                       WAVE_COLORS[1], false, d->m_geometry);
-    m_wave->BindInfo(m_display);
-    m_wave->SetPosition(QPoint(20, 300), false);
-    m_wave->Compute(m_display);
-    m_dragging = false;
+    m_pixel = pixelpanel::OpeningPixel(*d);
+    m_wave = pixelpanel::MakeWave(*d, m_pixel, m_display);
+    m_drag.Release();
     m_panel = QImage(430, 820, QImage::Format_RGB32);
     m_tables.Allocate(W, H);
     OnRecalc();
@@ -267,19 +249,11 @@ void CDlgTimeConst::OnReloadSettings()
 void CDlgTimeConst::DrawWavePanel()
 {
     CRmData* d = GetData();
-    if (!d || m_panel.isNull())
+    if (!d || m_panel.isNull() || !m_wave)
         return;
     m_panel.fill(Qt::white);
     QPainter p(&m_panel);
-    d->DrawImageAt(p, QPoint(10, 10), 0);
-    if (m_wave) {
-        m_wave->SetPoint(m_pixel);
-        m_wave->Compute(m_display);
-        m_wave->Draw(p, 10, 10, m_display, true, false, WAVE_DRAW_NORMAL);
-    }
-    p.setPen(Qt::black);
-    p.drawLine(20, 300, 20, 400);
-    for (int y = 300; y <= 400; y += 25) p.drawLine(15, y, 25, y);
+    pixelpanel::DrawImageAndWave(p, *d, *m_wave, m_pixel, m_display);
     const std::size_t i = std::size_t(m_pixel.y()) * d->m_geometry.roiWidth + m_pixel.x();
     const double tau = i < ShownTable().size() ? ShownTable()[i] : -1;
     const int peak = i < m_tables.peak.size() ? m_tables.peak[i] : 0;
@@ -345,7 +319,7 @@ void CDlgTimeConst::UpdateMapWindow()
     if (!m_mapWindow)
         return;
     if (!m_mapWindow->isVisible()) {
-        m_mapWindow->SetCursor(m_pixel);
+        m_mapWindow->SetCursor(0, m_pixel);
         m_mapWindow->setFixedSize(m_map.size());
         dialogs::PlaceBesideWhenShown(*m_mapWindow, *this);
         m_mapWindow->show();
@@ -408,22 +382,16 @@ void CDlgTimeConst::MoveCursorFromMap(QPoint pixel)
 
 void CDlgTimeConst::PanelPress(QPoint p)
 {
-    if (m_wave && m_wave->GetMarkerRect().contains(p))
-        m_dragging = true;
+    m_drag.Press(m_wave.get(), p);
 }
 
 void CDlgTimeConst::PanelMove(QPoint p)
 {
-    CRmData* d = GetData();
-    if (!d || !m_dragging)
+    if (!m_drag.Move(GetData(), p, m_pixel))
         return;
-    const QRect image(QPoint(10, 10), d->GetImageRect().size());
-    if (!image.contains(p))
-        return;
-    m_pixel = imagezoom::ToImage(p - QPoint(10, 10), d->GetZoom());
     DrawWavePanel();
     if (m_mapWindow && m_mapWindow->isVisible()) {
-        m_mapWindow->SetCursor(m_pixel);
+        m_mapWindow->SetCursor(0, m_pixel);
         m_mapWindow->update();
     }
 }

@@ -6,6 +6,7 @@
 
 #include "analysis/propagation/TimeConstants.h"
 #include "analysis/propagation/gui/MapToolWindow.h"
+#include "analysis/propagation/gui/PixelPanel.h"
 #include "canvas/ColorTableFile.h"
 #include "data/RmRecords.h"
 #include "view/gui/CModelessWindow.h"
@@ -17,7 +18,6 @@
 #include <optional>
 #include <string>
 
-class CDlgTimeConst;
 class CRmWave;
 class QCheckBox;
 class QComboBox;
@@ -25,31 +25,10 @@ class QLabel;
 class QScrollBar;
 
 // The map window: the owner's map bitmap, the cursor marker, a tooltip
-// read-out and the marker drag.
-class CDlgTimeConstMap : public MapToolWindow {
-    Q_OBJECT
-public:
-    explicit CDlgTimeConstMap(CDlgTimeConst& owner);
+// read-out and the marker drag (CDlgTimeConst paints it and takes its mouse).
+using CDlgTimeConstMap = MapToolWindow;
 
-    QPoint Cursor() const { return m_cursor; }
-    void SetCursor(QPoint p) { m_cursor = p; }
-    // The mouse at (x, y): the read-out (no button) or the drag.
-    void PressAt(QPoint p) override;
-    void MoveTo(QPoint p) override;
-    void Release() override { m_drag = -1; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    bool InMap(QPoint p) const;
-
-    CDlgTimeConst& m_owner;
-    QPoint m_cursor;
-    int m_drag = -1;
-};
-
-class CDlgTimeConst : public CModelessWindow {
+class CDlgTimeConst : public CModelessWindow, public MapToolWindow::Owner {
     Q_OBJECT
 public:
     CDlgTimeConst(CTarqoDoc& doc, QWidget* parent);
@@ -69,7 +48,7 @@ public:
     // The pixel drag on the panel's image (panel coordinates).
     void PanelPress(QPoint p);
     void PanelMove(QPoint p);
-    void PanelRelease() { m_dragging = false; }
+    void PanelRelease() { m_drag.Release(); }
     const QImage& Panel() const { return m_panel; }
     const CRmWave* PixelWave() const { return m_wave.get(); }
 
@@ -96,6 +75,13 @@ protected:
     void OnDestroyWindow() override;
 
 private:
+    // The map window's painting and mouse.
+    void PaintMap(MapToolWindow& map) override;
+    void MapPress(MapToolWindow& map, QPoint p) override;
+    void MapMove(MapToolWindow& map, QPoint p) override;
+    void MapRelease(MapToolWindow& map) override;
+    // Over the map in the map window.
+    bool InMap(QPoint p) const;
     void TakeDisplayCopy();
     void DrawMapBitmap();
     void UpdateMapWindow();
@@ -111,7 +97,7 @@ private:
     bool m_cursorOn = true;
     QPoint m_pixel;
     std::unique_ptr<CRmWave> m_wave;
-    bool m_dragging = false;
+    pixelpanel::MarkerDrag m_drag;
     QSize m_mapSize;
     QImage m_map;
     QImage m_panel;

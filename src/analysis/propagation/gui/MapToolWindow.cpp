@@ -1,13 +1,30 @@
 #include "analysis/propagation/gui/MapToolWindow.h"
 
 #include <QMouseEvent>
+#include <QRect>
 #include <QString>
 #include <QToolTip>
 
-MapToolWindow::MapToolWindow(QWidget& owner, std::string readOut)
-    : QWidget(&owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_readOut(std::move(readOut))
+MapToolWindow::MapToolWindow(QWidget& parent, Owner& owner, std::string readOut, int cursorCount)
+    : QWidget(&parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_owner(owner),
+      m_cursors(std::size_t(cursorCount)),
+      m_readOut(std::move(readOut))
 {
     setMouseTracking(true);
+}
+
+void MapToolWindow::StartDragAt(QPoint p, QPoint o, int z, int r)
+{
+    for (std::size_t k = 0; k < m_cursors.size(); ++k) {
+        const QPoint c = m_cursors[k];
+        const QRect box(QPoint(o.x() + (c.x() - r) * z - 5, o.y() + (c.y() - r) * z - 5),
+                        QPoint(o.x() + (c.x() + r) * z + 5, o.y() + (c.y() + r) * z + 5));
+        if (box.contains(p)) {
+            m_dragIndex = int(k);
+            return;
+        }
+    }
 }
 
 void MapToolWindow::ShowReadOut(std::string text, QPoint p)
@@ -17,6 +34,11 @@ void MapToolWindow::ShowReadOut(std::string text, QPoint p)
         QToolTip::hideText();
     else if (isVisible())
         QToolTip::showText(mapToGlobal(p), QString::fromStdString(m_readOut), this);
+}
+
+void MapToolWindow::paintEvent(QPaintEvent*)
+{
+    m_owner.PaintMap(*this);
 }
 
 void MapToolWindow::mousePressEvent(QMouseEvent* e)

@@ -7,6 +7,7 @@
 #include "app/CommandTable.h"
 #include "canvas/CRmWave.h"
 #include "platform/TextFile.h"
+#include "support/GuiInput.h"
 #include "support/GuiWait.h"
 
 #include <QAbstractButton>
@@ -125,6 +126,33 @@ TEST_F(CDlgSlopeMapTest, MapReadOutAndCursorDrag)
     w->SetCursorOn(false);
     map->PressAt(o[0] + QPoint(9, 9));
     EXPECT_EQ(map->DragIndex(), -1);
+}
+
+TEST_F(CDlgSlopeMapTest, PanelDragMovesOneCursorWaveAndItsMapCursor)
+{
+    CRmData* d = AddData();
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_SLOPE_MAP));
+    auto* w = view->Windows().Find<CDlgSlopeMap>();
+    ASSERT_TRUE(w && w->Wave(0) && w->Wave(1));
+    PictureView* panel = PanelView(w);
+    ASSERT_TRUE(panel);
+    const QPoint first = w->CursorPoint(0);
+    const int z = d->GetZoom();
+    ASSERT_GT(z, 0);
+    const QPoint target(10 + 4 * z, 10 + 6 * z);
+    guitest::Mouse(panel, QEvent::MouseButtonPress, w->Wave(1)->GetMarkerRect().center());
+    guitest::Mouse(panel, QEvent::MouseMove, target);
+    guitest::Mouse(panel, QEvent::MouseButtonRelease, target);
+    EXPECT_EQ(w->CursorPoint(1), QPoint(4, 6));
+    EXPECT_EQ(w->Wave(1)->GetPoint(), QPoint(4, 6));
+    EXPECT_EQ(w->MapWindow()->Cursor(1), QPoint(4, 6));
+    EXPECT_EQ(w->CursorPoint(0), first);
+    // A press off the image starts no drag, even on the way to a marker.
+    guitest::Mouse(panel, QEvent::MouseButtonPress, QPoint(5, 5));
+    guitest::Mouse(panel, QEvent::MouseMove, QPoint(10 + 7 * z, 10 + 7 * z));
+    guitest::Mouse(panel, QEvent::MouseButtonRelease, QPoint(10 + 7 * z, 10 + 7 * z));
+    EXPECT_EQ(w->CursorPoint(0), first);
+    EXPECT_EQ(w->CursorPoint(1), QPoint(4, 6));
 }
 
 TEST_F(CDlgSlopeMapTest, SavesByExtension)

@@ -5,7 +5,9 @@
 
 #include "PropagationWindowTest.h"
 #include "app/CommandTable.h"
+#include "canvas/CRmWave.h"
 #include "platform/TextFile.h"
+#include "support/GuiInput.h"
 #include "support/GuiWait.h"
 
 #include <QAbstractSlider>
@@ -139,6 +141,41 @@ TEST_F(CDlgTRiseMapTest, LimitStepsRedrawAndCursorMovesThePanel)
     // The map window's cursor moves the panel's pixel.
     map->m_cursor = QPoint(2, 3);
     w->ShowWaveAtCursor(0);
+    EXPECT_EQ(w->CurrentPixel(), QPoint(2, 3));
+}
+
+TEST_F(CDlgTRiseMapTest, PanelDragMovesThePixelAndTheMapCursor)
+{
+    CRmData* d = AddData();
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_TRISE_MAP));
+    auto* w = view->Windows().Find<CDlgTRiseMap>();
+    ASSERT_TRUE(w);
+    PictureView* panel = PanelView(w);
+    ASSERT_TRUE(panel && w->PixelWave());
+    const QPoint start = w->CurrentPixel();
+    ASSERT_NE(start, QPoint(2, 3));
+    const int z = d->GetZoom();
+    ASSERT_GT(z, 0);
+    const QPoint target(10 + 2 * z, 10 + 3 * z);
+    // A drag that does not start on the wave's marker moves nothing.
+    guitest::Mouse(panel, QEvent::MouseButtonPress, QPoint(5, 5));
+    guitest::Mouse(panel, QEvent::MouseMove, target);
+    guitest::Mouse(panel, QEvent::MouseButtonRelease, target);
+    EXPECT_EQ(w->CurrentPixel(), start);
+    // The marker dragged over the image moves the pixel, its wave and the
+    // map window's cursor.
+    const QImage before = w->Panel().copy();
+    guitest::Mouse(panel, QEvent::MouseButtonPress, w->PixelWave()->GetMarkerRect().center());
+    guitest::Mouse(panel, QEvent::MouseMove, target);
+    EXPECT_EQ(w->CurrentPixel(), QPoint(2, 3));
+    EXPECT_EQ(w->PixelWave()->GetPoint(), QPoint(2, 3));
+    EXPECT_EQ(w->MapWindow()->m_cursor, QPoint(2, 3));
+    EXPECT_NE(w->Panel(), before);
+    // Off the image the pixel stays; after the release nothing follows.
+    guitest::Mouse(panel, QEvent::MouseMove, QPoint(5, 5));
+    EXPECT_EQ(w->CurrentPixel(), QPoint(2, 3));
+    guitest::Mouse(panel, QEvent::MouseButtonRelease, target);
+    guitest::Mouse(panel, QEvent::MouseMove, QPoint(10 + 5 * z, 10 + 5 * z));
     EXPECT_EQ(w->CurrentPixel(), QPoint(2, 3));
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "analysis/propagation/gui/PropagationWindows.h"
+#include "platform/gui/PictureView.h"
 #include "support/CanvasWindowFixture.h"
 
 class PropagationWindowTest : public guitest::CanvasWindowFixture {
@@ -18,5 +19,14 @@ protected:
         d->m_info.inverse = 1;
         d->m_info.monitorGain = 10;
         return d;
+    }
+
+    // The window's left panel, which takes the mouse.
+    static PictureView* PanelView(QWidget* window)
+    {
+        for (QWidget* child : window->findChildren<QWidget*>())
+            if (auto* view = dynamic_cast<PictureView*>(child))
+                return view;
+        return nullptr;
     }
 };
