@@ -38,6 +38,14 @@ std::array<QRadioButton*, 4> BaselineRadios(QWidget* parent, const std::array<QR
     return radios;
 }
 
+void ShowBaseline(const std::array<QRadioButton*, 4>& radios, bool manualBaseline, bool baselineMean)
+{
+    radios[manualBaseline ? 1 : 0]->setChecked(true);
+    radios[baselineMean ? 3 : 2]->setChecked(true);
+    radios[2]->setEnabled(manualBaseline);
+    radios[3]->setEnabled(manualBaseline);
+}
+
 void ChooseBaseline(int id, bool& manualBaseline, bool& baselineMean,
                     const std::array<QRadioButton*, 4>& radios, QWidget* window)
 {

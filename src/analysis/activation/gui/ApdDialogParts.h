@@ -23,6 +23,9 @@ QPushButton* Button(QWidget* parent, const char* text, int id, QRect r);
 // calls `onClick` with the button's id.
 std::array<QRadioButton*, 4> BaselineRadios(QWidget* parent, const std::array<QRect, 4>& at,
                                             const std::function<void(int)>& onClick);
+// The baseline choice on the radio buttons: automatic or manual range, Min
+// or Mean (those two enabled only with the manual range).
+void ShowBaseline(const std::array<QRadioButton*, 4>& radios, bool manualBaseline, bool baselineMean);
 // A click on baseline radio button `id`: 1533 / 1532 choose the automatic or
 // the manual range (Min and Mean enabled only with the manual one, `window`
 // repainted), 1473 / 1472 the minimum or the mean; other ids change nothing.

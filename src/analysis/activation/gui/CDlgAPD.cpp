@@ -266,10 +266,7 @@ void CDlgAPD::OnInitDialog()
     m_waveGainPos = GetPosForWaveGain(m_waveGain, GainLookup::Strict);
     m_gainBar->setValue(m_waveGainPos);
     m_gainText->setText(QString::fromStdString(text::FormatC("%3d", m_waveGain)));
-    m_baseRadio[m_settings.manualBaseline ? 1 : 0]->setChecked(true);
-    m_baseRadio[m_settings.baselineMean ? 3 : 2]->setChecked(true);
-    m_baseRadio[2]->setEnabled(m_settings.manualBaseline);
-    m_baseRadio[3]->setEnabled(m_settings.manualBaseline);
+    apddialog::ShowBaseline(m_baseRadio, m_settings.manualBaseline, m_settings.baselineMean);
     m_levelBar->setValue(m_settings.repolPercent);
     m_levelEdit->setText(QString::number(m_settings.repolPercent));
     ShowOptionChecks();
@@ -516,10 +513,7 @@ void CDlgAPD::SetOption(int id, bool on)
         case 1493: m_mapControl = on; break;
         case 1494:
             m_cursorOn = on;
-            if (m_map->IsOpen()) {
-                m_map->m_cursorOn = on;
-                m_map->PlaceRangeSpinners();
-            }
+            m_map->ShowCursors(on);
             return;
         case 1039: m_colorMode = on ? 1 : 0; break;
         case 1521:
@@ -784,9 +778,8 @@ void CDlgAPD::OnSave()
 
 void CDlgAPD::OnLoadColorTable()
 {
-    if (!mapcolor::LoadApdMapFile(m_palette))
-        return;
-    if (m_map->IsOpen()) {
+    // An open map window shows the new colours.
+    if (mapcolor::LoadApdMapFile(m_palette) && m_map->IsOpen()) {
         DrawPicture();
         ShowMapWindow();
     }

@@ -228,10 +228,7 @@ void CDlgAPD2::OnInitDialog()
     m_derivGainText->setText(Q(text::FormatC("%3d", m_derivGain)));
     m_thresholdBar->setValue(101 - m_settings.derivThresholdPercent);
     m_thresholdText->setText(QString::number(m_settings.derivThresholdPercent));
-    m_baseRadio[m_settings.manualBaseline ? 1 : 0]->setChecked(true);
-    m_baseRadio[m_settings.baselineMean ? 3 : 2]->setChecked(true);
-    m_baseRadio[2]->setEnabled(m_settings.manualBaseline);
-    m_baseRadio[3]->setEnabled(m_settings.manualBaseline);
+    apddialog::ShowBaseline(m_baseRadio, m_settings.manualBaseline, m_settings.baselineMean);
     m_repolBar->setValue(m_settings.repolPercent);
     m_repolEdit->setText(QString::number(m_settings.repolPercent));
     static_cast<QCheckBox*>(Control(1494))->setChecked(m_cursorOn);
@@ -734,10 +731,7 @@ void CDlgAPD2::SetOption(int id, bool on)
     switch (id) {
         case 1494:
             m_cursorOn = on;
-            if (m_map->IsOpen()) {
-                m_map->m_cursorOn = on;
-                m_map->PlaceRangeSpinners();
-            }
+            m_map->ShowCursors(on);
             return;
         case 1492:
         case 1039:
@@ -979,9 +973,8 @@ void CDlgAPD2::OnLoadRoiPoints()
 
 void CDlgAPD2::OnLoadColorTable()
 {
-    if (!mapcolor::LoadApdMapFile(m_palette))
-        return;
-    if (m_map->IsOpen()) {
+    // An open map window shows the new colours.
+    if (mapcolor::LoadApdMapFile(m_palette) && m_map->IsOpen()) {
         DrawMaps();
         ShowMapWindow();
     }
