@@ -5,9 +5,7 @@
 
 namespace processing {
 
-namespace {
-
-int Step(int v, ScrollCode code, int thumb, int lo, int hi, int pageUpAbove, int pageDownBelow)
+int StepScroll(int v, ScrollCode code, int thumb, int lo, int hi, int pageUpAbove, int pageDownBelow)
 {
     switch (code) {
         case ScrollCode::LineUp: return v > lo ? v - 1 : v;
@@ -21,16 +19,14 @@ int Step(int v, ScrollCode code, int thumb, int lo, int hi, int pageUpAbove, int
     return v;
 }
 
-}  // namespace
-
 int StepGainScroll(int position, ScrollCode code, int thumb)
 {
-    return Step(position, code, thumb, 0, 46, 10, 36);
+    return StepScroll(position, code, thumb, 0, 46, 10, 36);
 }
 
 int StepLpfWeightScroll(int weight, ScrollCode code, int thumb)
 {
-    return Step(weight, code, thumb, 1, 99, 11, 89);
+    return StepScroll(weight, code, thumb, 1, 99, 11, 89);
 }
 
 LpfWeightTexts LpfTexts(int weight, float samplingTime)

@@ -15,6 +15,11 @@ namespace processing {
 // The scroll codes of the Control page's bars, which the dialogs' bars share.
 using ScrollCode = view::control::ScrollCode;
 
+// A bar of positions lo .. hi: a line moves by 1 inside the range, page up
+// by -10 only above `pageUpAbove`, page down by +10 only below
+// `pageDownBelow`; the thumb gives its position, any other code keeps v.
+int StepScroll(int v, ScrollCode code, int thumb, int lo, int hi, int pageUpAbove, int pageDownBelow);
+
 // The wave-gain scroll bar (positions 0 .. 46): a line moves by 1 inside the
 // range; page up moves by -10 only above 10, page down by +10 only below 36;
 // the thumb gives its position.

@@ -67,19 +67,16 @@ bool CDlgBleach::OnOpen()
     if (!d || !d->m_frames)
         return true;
     m_preview.assign(std::size_t(std::max(0, d->GetFrameCount())), 0);
-    Start();
-    SetDisplayWaveGain(WaveGain());
-    AddRemovalWaves(m_points);
-    const auto w = processing::DefaultBleachWindows(d->m_info.startFrame, d->m_info.endFrame);
-    m_start = w.start;
-    m_end = w.end;
-    m_halfWidth = w.halfWidth;
-    m_startEdit->setText(QString::number(m_start));
-    m_endEdit->setText(QString::number(m_end));
-    m_halfEdit->setText(QString::number(m_halfWidth));
     m_previewDone = false;
-    Render();
-    return true;
+    return OpenRemoval(m_points, [this, d] {
+        const auto w = processing::DefaultBleachWindows(d->m_info.startFrame, d->m_info.endFrame);
+        m_start = w.start;
+        m_end = w.end;
+        m_halfWidth = w.halfWidth;
+        m_startEdit->setText(QString::number(m_start));
+        m_endEdit->setText(QString::number(m_end));
+        m_halfEdit->setText(QString::number(m_halfWidth));
+    });
 }
 
 int CDlgBleach::X(int frame) const

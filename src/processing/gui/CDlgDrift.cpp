@@ -112,14 +112,11 @@ bool CDlgDrift::OnOpen()
     UpdateRatioNote();
     if (!d || !d->m_frames)
         return true;
-    Start();
-    SetDisplayWaveGain(WaveGain());
-    AddRemovalWaves(m_points);
-    AverageReferenceWaves();
-    FitLine();
     m_previewDone = false;
-    Render();
-    return true;
+    return OpenRemoval(m_points, [this] {
+        AverageReferenceWaves();
+        FitLine();
+    });
 }
 
 void CDlgDrift::AverageReferenceWaves()
@@ -152,9 +149,7 @@ void CDlgDrift::FitExponential()
     m_line = processing::DriftExpLine(int(m_average.size()), m_amplitude, m_rate);
     ShowTimeConstant();
     m_rawAmplitude = processing::DisplayToRaw(*d, m_amplitude, Sign(), WaveGain());
-    std::vector<QPoint> points;
-    for (std::size_t i = 0; i < 4 && i < Waves().size(); ++i) points.push_back(Waves()[i]->GetPoint());
-    m_meanBackground = processing::MeanReferenceBackground(*d, points, d->m_info.spatialRadius);
+    m_meanBackground = ReferenceBackground();
 }
 
 void CDlgDrift::ShowTimeConstant()
@@ -274,21 +269,12 @@ int CDlgDrift::X(int frame) const
 void CDlgDrift::Render()
 {
     QPainter dc(&MutablePicture());
-    const int y0 = BeginDriftPicture(dc);
+    // A one-frame display range has no graph (FrameAxisX guards the axis).
+    const int y0 = BeginDriftPicture(dc, m_average, m_line);
     if (y0 == 0)
         return;
-    const RmInfoBlock& info = Data()->m_info;
-    const int s = info.startFrame, e = info.endFrame, W = info.waveSize, y1 = y0 + 100;
-    // A one-frame display range (e = s) has no graph (FrameAxisX guards the axis).
-    auto curve = [&](const std::vector<std::int32_t>& values, int base, QPen pen) {
-        dc.setPen(pen);
-        pickdialog::DrawFrameCurve(dc, QPoint(10, base), s, std::min(e, int(values.size())),
-                                   [this](int f) { return X(f); },
-                                   [&values](int f) { return values[std::size_t(f)]; });
-    };
+    const int W = Data()->m_info.waveSize;
     const QColor magenta(255, 0, 255);
-    curve(m_average, y0, QPen(pickdialog::ColorOf(WAVE_COLORS[2]), 1));
-    curve(m_line, y0, QPen(magenta, 1));
     if (m_exponential) {
         dc.setPen(QPen(magenta, 1, Qt::DotLine));
         dc.drawLine(10, y0 - m_amplitude, 410, y0 - m_amplitude);
@@ -296,23 +282,19 @@ void CDlgDrift::Render()
         dc.drawLine(10, y63, 410, y63);
         dc.drawLine(X(m_tau), y0 + 50, X(m_tau), y0 - 100);
     }
-    curve(m_line, y1, QPen(magenta, 1));
-    DrawPreviewPointLabel(dc);
+    DrawDriftPreview(dc, y0, m_line, m_previewDone ? &m_preview : nullptr);
     if (m_previewDone) {
-        dc.setPen(Qt::black);
-        dc.drawLine(10, y1, W + 10, y1);
-        curve(m_preview, y1, QPen(pickdialog::ColorOf(WAVE_COLORS[1]), 1));
         if (!m_exponential && Fitting()) {
             dc.setPen(Qt::black);
             dc.drawLine(10, 550, W + 10, 550);
-            curve(m_scaled, 550, QPen(magenta, 1, Qt::DotLine));
+            DrawDriftCurve(dc, 550, m_scaled, QPen(magenta, 1, Qt::DotLine));
         } else if (m_exponential) {
             dc.setPen(Qt::black);
             dc.drawLine(10, 550, W + 10, 550);
             std::vector<std::int32_t> c(m_preview.size());
             for (std::size_t f = 0; f < c.size(); ++f)
                 c[f] = std::int32_t(std::trunc((1.0 - 1.0 / std::exp(double(f) * m_rate)) * m_previewAmplitude));
-            curve(c, 550, QPen(magenta, 1, Qt::DotLine));
+            DrawDriftCurve(dc, 550, c, QPen(magenta, 1, Qt::DotLine));
         }
     }
     if (Fitting())
@@ -338,18 +320,14 @@ int CDlgDrift::GraphHandleAt(QPoint p)
 
 void CDlgDrift::OnGraphDrag(int handle, QPoint p)
 {
-    if (handle == 1) {
-        if (!DragBaseline(p, m_baseline))
-            return;
-    } else {
+    DragDriftHandle(handle == 1, p, m_baseline, [&] {
         if (!DragTimeLine(p, m_tau))
-            return;
+            return false;
         m_rate = 1.0 / double(m_tau);
         m_line = processing::DriftExpLine(Data()->GetFrameCount(), m_amplitude, m_rate);
         ShowTimeConstant();
-    }
-    Render();
-    update();
+        return true;
+    });
 }
 
 int RemoveDriftWithDialog(CRmData& data, double& p1, double& p2, const std::function<int(CDlgDrift&)>& run)

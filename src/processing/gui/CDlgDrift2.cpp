@@ -77,14 +77,11 @@ bool CDlgDrift2::OnOpen()
     m_average.assign(n, 0);
     m_model.assign(n, 0);
     m_preview.assign(n, 0);
-    Start();
-    SetDisplayWaveGain(WaveGain());
-    AddRemovalWaves(m_points);
-    AverageReferenceWaves();
-    FitModel();
     m_previewDone = false;
-    Render();
-    return true;
+    return OpenRemoval(m_points, [this] {
+        AverageReferenceWaves();
+        FitModel();
+    });
 }
 
 int CDlgDrift2::Sg() const
@@ -117,22 +114,7 @@ void CDlgDrift2::ComputeModelLine()
     const double A = 1.0 / double(std::max(1, m_tau));
     for (std::size_t k = 0; k < m_model.size(); ++k)
         m_model[k] = std::pow(1.0 - 1.0 / std::exp(double(k) * A), m_D) * m_K;
-    // The mean background over the squares around the four reference points.
-    CRmData* d = Data();
-    long long sum = 0, count = 0;
-    const int R = d->m_info.spatialRadius;
-    const RmGeometry& g = d->m_geometry;
-    for (std::size_t w = 0; w < 4 && w < Waves().size() && d->m_background; ++w) {
-        const QPoint p = Waves()[w]->GetPoint();
-        for (int y = p.y() - R; y <= p.y() + R; ++y)
-            for (int x = p.x() - R; x <= p.x() + R; ++x) {
-                if (x < 0 || y < 0 || x >= g.roiWidth || y >= g.roiHeight)
-                    continue;
-                sum += d->m_background[std::size_t(g.roiY + y) * std::size_t(g.width) + std::size_t(g.roiX + x)];
-                ++count;
-            }
-    }
-    m_meanBackground = count ? int(sum / count) : 0;
+    m_meanBackground = ReferenceBackground();
     ShowTimeConstant();
 }
 
@@ -219,34 +201,23 @@ int CDlgDrift2::X(int frame) const
 
 void CDlgDrift2::Render()
 {
+    // The model and the waves are drawn in display units.
+    const bool inv = Display().inverse != 0;
+    const auto shown = [&](const std::vector<double>& values) {
+        std::vector<std::int32_t> v(values.size());
+        for (std::size_t f = 0; f < v.size(); ++f) v[f] = processing::DisplayValue(values[f], inv, WaveGain());
+        return v;
+    };
+    const std::vector<std::int32_t> model = shown(m_model), preview = shown(m_preview);
     QPainter dc(&MutablePicture());
-    const int y0 = BeginDriftPicture(dc);
+    const int y0 = BeginDriftPicture(dc, shown(m_average), model);
     if (y0 == 0)
         return;
-    const RmInfoBlock& info = Data()->m_info;
-    const int s = info.startFrame, e = info.endFrame, W = info.waveSize, y1 = y0 + 100;
-    const bool inv = Display().inverse != 0;
-    auto curve = [&](const std::vector<double>& values, int base, QPen pen) {
-        dc.setPen(pen);
-        pickdialog::DrawFrameCurve(dc, QPoint(10, base), s, std::min(e, int(values.size())),
-                                   [this](int f) { return X(f); }, [&](int f) {
-                                       return processing::DisplayValue(values[std::size_t(f)], inv, WaveGain());
-                                   });
-    };
-    const QColor magenta(255, 0, 255);
-    curve(m_average, y0, QPen(pickdialog::ColorOf(WAVE_COLORS[2]), 1));
-    curve(m_model, y0, QPen(magenta, 1));
-    dc.setPen(QPen(magenta, 1, Qt::DotLine));
+    dc.setPen(QPen(QColor(255, 0, 255), 1, Qt::DotLine));
     const int yK = y0 - processing::DisplayValue(m_K, inv, WaveGain());
     dc.drawLine(10, yK, 410, yK);
     dc.drawLine(X(m_tau), y0 + 50, X(m_tau), y0 - 100);
-    curve(m_model, y1, QPen(magenta, 1));
-    DrawPreviewPointLabel(dc);
-    if (m_previewDone) {
-        dc.setPen(Qt::black);
-        dc.drawLine(10, y1, W + 10, y1);
-        curve(m_preview, y1, QPen(pickdialog::ColorOf(WAVE_COLORS[1]), 1));
-    }
+    DrawDriftPreview(dc, y0, model, m_previewDone ? &preview : nullptr);
     if (Fitting())
         DrawBaselineWindow(dc, m_baseline);
 }
@@ -265,22 +236,18 @@ int CDlgDrift2::GraphHandleAt(QPoint p)
 
 void CDlgDrift2::OnGraphDrag(int handle, QPoint p)
 {
-    if (handle == 3) {
-        if (!DragBaseline(p, m_baseline))
-            return;
-    } else {
+    DragDriftHandle(handle == 3, p, m_baseline, [&] {
         // The time line (1) and the max line (2) move on the average graph.
         int tau = m_tau;
         if (!DragTimeLine(p, tau))
-            return;
+            return false;
         if (handle == 1)
             m_tau = tau;
         else
             m_K = processing::Drift2KFromY(p.y(), Display().inverse != 0, WaveGain());
         ComputeModelLine();
-    }
-    Render();
-    update();
+        return true;
+    });
 }
 
 void CDlgDrift2::accept()

@@ -42,13 +42,8 @@ bool CDlgVibration::OnOpen()
     const std::size_t n = std::size_t(std::max(0, d->GetFrameCount()));
     m_average.assign(n, 0);
     m_preview.assign(n, 0);
-    Start();
-    SetDisplayWaveGain(WaveGain());
-    AddRemovalWaves(m_points);
-    ComputeAverage();
     m_previewDone = false;
-    Render();
-    return true;
+    return OpenRemoval(m_points, [this] { ComputeAverage(); });
 }
 
 void CDlgVibration::ComputeAverage()

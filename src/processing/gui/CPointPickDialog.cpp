@@ -8,6 +8,7 @@
 #include "view/GainScales.h"
 
 #include "platform/gui/DialogButton.h"
+#include "processing/DriftDialogRules.h"
 #include "processing/RemovalDialogRules.h"
 
 #include <QLineEdit>
@@ -56,6 +57,16 @@ void CPointPickDialog::AddRemovalWaves(std::array<QPoint, 5>& points)
         points = processing::DefaultRemovalPoints(m_data->m_geometry.roiWidth, m_data->m_geometry.roiHeight);
     for (int i = 0; i < 4; ++i) AddReferenceWave(points[std::size_t(i)], 3 + i, QPoint(10, 300));
     AddReferenceWave(points[4], 0, QPoint(10, 500));
+}
+
+bool CPointPickDialog::OpenRemoval(std::array<QPoint, 5>& points, const std::function<void()>& compute)
+{
+    Start();
+    SetDisplayWaveGain(m_waveGain);
+    AddRemovalWaves(points);
+    compute();
+    Render();
+    return true;
 }
 
 void CPointPickDialog::TakeWavePoints(std::span<QPoint> points) const
@@ -110,7 +121,8 @@ int CPointPickDialog::FrameAtX(int x) const
     return processing::FrameAtAxisX(i.waveSize, x, i.startFrame, i.endFrame);
 }
 
-int CPointPickDialog::BeginDriftPicture(QPainter& dc)
+int CPointPickDialog::BeginDriftPicture(QPainter& dc, const std::vector<std::int32_t>& average,
+                                        const std::vector<std::int32_t>& line)
 {
     if (!DrawImageAndWaves(dc, {{300, "Reference Point"}}))
         return 0;
@@ -119,7 +131,36 @@ int CPointPickDialog::BeginDriftPicture(QPainter& dc)
     dc.setPen(Qt::black);
     dc.drawText(10, 400, "Average Vibration & Drift Line(pink)");
     dc.drawLine(10, y0, info.waveSize + 10, y0);
+    DrawDriftCurve(dc, y0, average, QPen(pickdialog::ColorOf(WAVE_COLORS[2]), 1));
+    DrawDriftCurve(dc, y0, line, QPen(QColor(255, 0, 255), 1));
     return y0;
+}
+
+void CPointPickDialog::DrawDriftPreview(QPainter& dc, int y0, const std::vector<std::int32_t>& line,
+                                        const std::vector<std::int32_t>* preview)
+{
+    DrawDriftCurve(dc, y0 + 100, line, QPen(QColor(255, 0, 255), 1));
+    DrawPreviewPointLabel(dc);
+    if (preview)
+        DrawPreviewCurve(dc, y0 + 100, *preview, m_data->m_info.startFrame, m_data->m_info.endFrame,
+                         [this](int f) { return FrameX(f, false); });
+}
+
+void CPointPickDialog::DrawDriftCurve(QPainter& dc, int base, const std::vector<std::int32_t>& values,
+                                      const QPen& pen) const
+{
+    dc.setPen(pen);
+    pickdialog::DrawFrameCurve(dc, QPoint(10, base), m_data->m_info.startFrame,
+                               std::min(int(m_data->m_info.endFrame), int(values.size())),
+                               [this](int f) { return FrameX(f, false); },
+                               [&values](int f) { return values[std::size_t(f)]; });
+}
+
+std::int32_t CPointPickDialog::ReferenceBackground() const
+{
+    std::vector<QPoint> points;
+    for (std::size_t i = 0; i < 4 && i < m_waves.size(); ++i) points.push_back(m_waves[i]->GetPoint());
+    return processing::MeanReferenceBackground(*m_data, points, m_data->m_info.spatialRadius);
 }
 
 void CPointPickDialog::DrawPreviewPointLabel(QPainter& dc) const
@@ -159,6 +200,15 @@ bool CPointPickDialog::DragTimeLine(QPoint p, int& tau) const
     else if (tau >= n - 1)
         tau = std::max(1, n - 1);
     return true;
+}
+
+void CPointPickDialog::DragDriftHandle(bool baselineHandle, QPoint p, int& baseline,
+                                       const std::function<bool()>& dragLine)
+{
+    if (baselineHandle ? !DragBaseline(p, baseline) : !dragLine())
+        return;
+    Render();
+    update();
 }
 
 int CPointPickDialog::BackgroundAt(QPoint p) const

@@ -40,6 +40,7 @@
 class CRmData;
 class CRmWave;
 class QLineEdit;
+class QPen;
 class QPushButton;
 class QScrollBar;
 
@@ -80,6 +81,10 @@ protected:
     // region's defaults; the four reference waves get their graph box at
     // (10, 300) in colours 3 to 6, the preview wave at (10, 500) in colour 0.
     void AddRemovalWaves(std::array<QPoint, 5>& points);
+    // A removal dialog's opening with a measurement: Start(), the private
+    // display at the bar's gain, the five waves (AddRemovalWaves), `compute`
+    // for the dialog's own values, then the picture. Returns true.
+    bool OpenRemoval(std::array<QPoint, 5>& points, const std::function<void()>& compute);
     // The pixels of the waves, in order, back into `points` (as many as both have).
     void TakeWavePoints(std::span<QPoint> points) const;
     // The legend of the points: `referenceCount` squares in the reference
@@ -105,12 +110,29 @@ protected:
     // line dragged on the average graph (false: off it).
     void DrawPreviewPointLabel(QPainter& dc) const;
     // The drift dialogs' picture start: DrawImageAndWaves with "Reference
-    // Point", then the average graph's title and axis. The axis's y; 0
-    // without a measurement (nothing more to draw).
-    int BeginDriftPicture(QPainter& dc);
+    // Point", then the average graph's title and axis, the average of the
+    // reference waves (WAVE_COLORS[2]) and the drift line (pink) on it. The
+    // axis's y; 0 without a measurement (nothing more to draw).
+    int BeginDriftPicture(QPainter& dc, const std::vector<std::int32_t>& average,
+                          const std::vector<std::int32_t>& line);
+    // The drift dialogs' preview graph 100 below the average axis y0: the
+    // drift line again, the preview point's label and, once previewed, the
+    // axis and the wave after the removal (WAVE_COLORS[1]).
+    void DrawDriftPreview(QPainter& dc, int y0, const std::vector<std::int32_t>& line,
+                          const std::vector<std::int32_t>* preview);
+    // A curve of the drift dialogs (display units, frames start .. end - 1)
+    // from the axis at y `base`.
+    void DrawDriftCurve(QPainter& dc, int base, const std::vector<std::int32_t>& values, const QPen& pen) const;
+    // The mean background around the four reference waves' pixels
+    // (processing::MeanReferenceBackground).
+    std::int32_t ReferenceBackground() const;
     void DrawBaselineWindow(QPainter& dc, int baseline) const;
     bool DragBaseline(QPoint p, int& baseline) const;
     bool DragTimeLine(QPoint p, int& tau) const;
+    // A drift dialog's graph drag: the baseline window's handle moves
+    // `baseline` (DragBaseline), any other goes to `dragLine` (false: off its
+    // graph); what moved is drawn again.
+    void DragDriftHandle(bool baselineHandle, QPoint p, int& baseline, const std::function<bool()>& dragLine);
 
     // A left press off the image asks the dialog for a graph handle there (0:
     // none); while one is held, moves go to OnGraphDrag, and the release

@@ -9,6 +9,8 @@
 #include "processing/ProcessingSteps.h"
 #include "processing/RemovalSteps.h"
 #include "processing/gui/CDlgDrift.h"
+#include "processing/gui/PickDialogParts.h"
+#include "PickDialogPictures.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +118,34 @@ TEST(DriftDialog, CancelChangesNothing_OkRemovesWhatTheReplayRemoves)
     ASSERT_EQ(processing::RemoveDriftStored(*replayed, 2), 1);
     EXPECT_EQ(std::vector<std::int16_t>(d->m_frames, d->m_frames + d->m_frameBytes / 2),
               std::vector<std::int16_t>(replayed->m_frames, replayed->m_frames + replayed->m_frameBytes / 2));
+}
+
+TEST(DriftDialog, PictureShowsTheAverageTheLineAndThePreview)
+{
+    processing::RegisterProcessing();
+    auto d = Drifting(40, Quadratic);
+    double p1 = 0, p2 = 0;
+    RemoveDriftWithDialog(*d, p1, p2, [](CDlgDrift& dlg) {
+        dlg.OnInitDialog();
+        // The average graph's axis at 450 and the preview graph's at 550.
+        const QColor average = pickdialog::ColorOf(WAVE_COLORS[2]), line(255, 0, 255),
+                     preview = pickdialog::ColorOf(WAVE_COLORS[1]);
+        const auto count = [&dlg](QColor c, int top, int bottom) {
+            return picktest::CountColour(dlg.Picture(), c, top, bottom);
+        };
+        EXPECT_GT(count(average, 350, 450), 0);
+        EXPECT_GT(count(line, 350, 450), 0);
+        EXPECT_GT(count(line, 540, 550), 0) << "the line again on the preview graph";
+        // Below the image (to 310) only the preview curve is red.
+        EXPECT_EQ(count(preview, 320, dlg.Picture().height()), 0);
+        dlg.OnPreview();
+        // The removal leaves about 0: the preview lies on its axis.
+        EXPECT_GT(count(preview, 548, 552), 0);
+        EXPECT_EQ(count(preview, 320, 540), 0);
+        EXPECT_EQ(count(average, 451, 650), 0);
+        dlg.reject();
+        return dlg.result();
+    });
 }
 
 TEST(DriftDialog, AnotherGainInTheDialogIsRefittedAtTheMeasurementsGain)

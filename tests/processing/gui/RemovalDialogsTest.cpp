@@ -12,6 +12,7 @@
 #include "processing/gui/CDlgVibration.h"
 #include "processing/gui/CPixelRatioRemove.h"
 #include "support/GuiInput.h"
+#include "PickDialogPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -265,6 +266,52 @@ TEST(Drift2Dialog, EstimatesSetAndRunsWhatTheReplayRuns)
     EXPECT_EQ(d->m_baselineFrame, 20);
     ASSERT_EQ(processing::RemoveDrift2FromText(*copy, text), 1);
     for (int k : {0, 10, 59}) EXPECT_EQ(proctest::At(*d, k, 4, 4), proctest::At(*copy, k, 4, 4)) << k;
+}
+
+TEST(Drift2Dialog, GraphHandlesDragTheTimeLineAndTheBaselineWindow)
+{
+    processing::RegisterProcessing();
+    auto d = MakeData(40, 30, 60, [](int k, int, int) { return int(200 * (1 - std::exp(-k / 10.0))); });
+    ASSERT_TRUE(d);
+    d->m_info.inverse = 1;
+    d->m_info.startFrame = 0;
+    d->m_info.endFrame = 59;
+    d->m_info.waveSize = 300;
+    std::string text;
+    RemoveDrift2WithDialog(*d, text, [&](CDlgDrift2& dlg) {
+        dlg.OnInitDialog();
+        EXPECT_EQ(dlg.m_tau, 10);
+        // Frame f stands at x = 10 + 300 f / 59 on the graphs.
+        const auto x = [](int f) { return 10 + 300 * f / 59; };
+        const QImage before = dlg.Picture().copy();
+        guitest::Mouse(&dlg, QEvent::MouseButtonPress, QPoint(x(10), 450));
+        guitest::Mouse(&dlg, QEvent::MouseMove, QPoint(x(30) + 1, 450));
+        guitest::Mouse(&dlg, QEvent::MouseButtonRelease, QPoint(x(30) + 1, 450));
+        EXPECT_EQ(dlg.m_tau, 30);
+        EXPECT_NE(dlg.Picture(), before);
+        // The baseline window's handle is there only with "(3)Fitting".
+        dlg.m_baseline = 5;
+        guitest::Mouse(&dlg, QEvent::MouseButtonPress, QPoint(x(5), 550));
+        guitest::Mouse(&dlg, QEvent::MouseMove, QPoint(x(40) + 1, 550));
+        guitest::Mouse(&dlg, QEvent::MouseButtonRelease, QPoint(x(40) + 1, 550));
+        EXPECT_EQ(dlg.m_baseline, 5);
+        dlg.findChild<QCheckBox*>("1253")->click();
+        const QColor window(0, 0, 255);
+        EXPECT_GT(picktest::CountColour(dlg.Picture(), window, 500, 600), 0);
+        guitest::Mouse(&dlg, QEvent::MouseButtonPress, QPoint(x(5), 550));
+        guitest::Mouse(&dlg, QEvent::MouseMove, QPoint(x(40) + 1, 550));
+        guitest::Mouse(&dlg, QEvent::MouseButtonRelease, QPoint(x(40) + 1, 550));
+        EXPECT_EQ(dlg.m_baseline, 40);
+        EXPECT_EQ(dlg.m_tau, 30);
+        // The preview lies on the preview graph's axis (550), the average and
+        // the model above the average graph's (450).
+        dlg.OnPreview();
+        EXPECT_GT(picktest::CountColour(dlg.Picture(), QColor(255, 0, 0), 500, 600), 0);
+        EXPECT_GT(picktest::CountColour(dlg.Picture(), QColor(255, 0, 255), 250, 450), 0);
+        EXPECT_GT(picktest::CountColour(dlg.Picture(), QColor(255, 0, 255), 451, 550), 0);
+        dlg.reject();
+        return dlg.result();
+    });
 }
 
 TEST(Drift2Dialog, RefusedSettingsKeepTheDialogOpen)
