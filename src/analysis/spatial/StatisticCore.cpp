@@ -1,6 +1,7 @@
 #include "analysis/spatial/StatisticCore.h"
 
 #include "platform/TextFile.h"
+#include "processing/PointPickRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,28 +57,12 @@ void ComputeStatisticCentre(const std::vector<double>& v, int s, int e, int N, b
 
 int StatisticCentreScroll(int pos, ScrollCode code, int thumb)
 {
-    switch (code) {
-    case ScrollCode::LineUp: if (pos > 1) --pos; break;
-    case ScrollCode::LineDown: if (pos < 50) ++pos; break;
-    case ScrollCode::PageUp: if (pos > 11) pos -= 10; break;
-    case ScrollCode::PageDown: if (pos < 40) pos += 10; break;
-    case ScrollCode::Thumb: pos = thumb; break;
-    case ScrollCode::Other: break;
-    }
-    return std::clamp(pos, 1, 50);
+    return std::clamp(processing::StepScroll(pos, code, thumb, 1, 50, 11, 40), 1, 50);
 }
 
 int StatisticGainScroll(int pos, ScrollCode code, int thumb)
 {
-    switch (code) {
-    case ScrollCode::LineUp: if (pos > 0) --pos; break;
-    case ScrollCode::LineDown: if (pos < 46) ++pos; break;
-    case ScrollCode::PageUp: if (pos > 10) pos -= 10; break;
-    case ScrollCode::PageDown: if (pos < 36) pos += 10; break;
-    case ScrollCode::Thumb: pos = thumb; break;
-    case ScrollCode::Other: break;
-    }
-    return std::clamp(pos, 0, 46);
+    return std::clamp(processing::StepGainScroll(pos, code, thumb), 0, 46);
 }
 
 namespace {

@@ -4,6 +4,8 @@
 // statistics CSV file. Widget-free.
 #pragma once
 
+#include "view/ControlPageRules.h"
+
 #include <QPoint>
 
 #include <array>
@@ -30,8 +32,10 @@ void ComputeStatisticCentre(const std::vector<double>& values, int s, int e, int
 
 // Centre scroll bar: position = 51 - N.
 inline int StatisticCentrePosition(int n) { return 51 - n; }
-// The bar's codes: line up/down, page up/down, thumb (any other code keeps it).
-enum class ScrollCode { LineUp, LineDown, PageUp, PageDown, Thumb, Other };
+// The bars take the Control page's scroll codes (view::control::CodeOfAction
+// of a slider action): line up/down, page up/down, the thumb's position or
+// track; any other code keeps the bar.
+using ScrollCode = view::control::ScrollCode;
 // New position of the centre bar (range 1..50).
 int StatisticCentreScroll(int pos, ScrollCode code, int thumb);
 // New position of the gain bar (range 0..46).

@@ -65,7 +65,10 @@ TEST(StatisticCore, ScrollBarsAndLineDrags)
                           Case{1, ScrollCode::LineUp, 1}, Case{50, ScrollCode::LineDown, 50},
                           Case{20, ScrollCode::Other, 20}})
         EXPECT_EQ(StatisticCentreScroll(c.pos, c.code, 0), c.expected);
-    EXPECT_EQ(StatisticCentreScroll(5, ScrollCode::Thumb, 60), 50);
+    // Both thumb codes give the thumb, held inside the range.
+    EXPECT_EQ(StatisticCentreScroll(5, ScrollCode::ThumbTrack, 60), 50);
+    EXPECT_EQ(StatisticCentreScroll(5, ScrollCode::ThumbPosition, 0), 1);
+    EXPECT_EQ(StatisticGainScroll(5, ScrollCode::ThumbTrack, 30), 30);
     EXPECT_EQ(StatisticGainScroll(36, ScrollCode::PageDown, 0), 36);
     EXPECT_EQ(StatisticGainScroll(35, ScrollCode::PageDown, 0), 45);
     EXPECT_EQ(StatisticGainScroll(10, ScrollCode::PageUp, 0), 10);

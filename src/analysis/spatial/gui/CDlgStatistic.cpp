@@ -15,6 +15,7 @@
 #include "view/DataNaming.h"
 #include "view/GainScales.h"
 #include "view/PrivateMessages.h"
+#include "view/gui/ScrollBarActions.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -54,18 +55,6 @@ CModelessWindow::Options StatisticOptions()
     // Enter presses the push button that has the focus (keyPressEvent).
     o.keyFilter = false;
     return o;
-}
-
-ScrollCode CodeOf(int action)
-{
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepSub: return ScrollCode::LineUp;
-    case QAbstractSlider::SliderSingleStepAdd: return ScrollCode::LineDown;
-    case QAbstractSlider::SliderPageStepSub: return ScrollCode::PageUp;
-    case QAbstractSlider::SliderPageStepAdd: return ScrollCode::PageDown;
-    case QAbstractSlider::SliderMove: return ScrollCode::Thumb;
-    default: return ScrollCode::Other;
-    }
 }
 
 bool EnglishTexts() { return TheApp().GetProfile().GetInt("Tarqo", "EngMode", 9) != 0; }
@@ -444,7 +433,7 @@ void CDlgStatistic::keyPressEvent(QKeyEvent* event)
 
 void CDlgStatistic::OnCentreScroll(int action)
 {
-    const int pos = StatisticCentreScroll(m_centreBar->value(), CodeOf(action), m_centreBar->sliderPosition());
+    const int pos = StatisticCentreScroll(m_centreBar->value(), view::control::CodeOfAction(action), m_centreBar->sliderPosition());
     m_centreBar->setSliderPosition(pos);
     m_n = 51 - pos;
     m_centreText->setText(QString::number(m_n));
@@ -454,7 +443,7 @@ void CDlgStatistic::OnCentreScroll(int action)
 
 void CDlgStatistic::OnGainScroll(int action)
 {
-    const int pos = StatisticGainScroll(m_gainBar->value(), CodeOf(action), m_gainBar->sliderPosition());
+    const int pos = StatisticGainScroll(m_gainBar->value(), view::control::CodeOfAction(action), m_gainBar->sliderPosition());
     m_gainBar->setSliderPosition(pos);
     m_gain = GetWaveGainForPos(pos);
     m_gainText->setText(QString::fromStdString(text::FormatC("%3d", m_gain)));

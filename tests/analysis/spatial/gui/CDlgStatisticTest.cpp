@@ -78,6 +78,35 @@ TEST_F(CDlgStatisticTest, OpensComputesExportsAndHandsPointsBack)
         EXPECT_EQ(d->m_referencePoints[std::size_t(i)], defaults[std::size_t(i)]);
 }
 
+TEST_F(CDlgStatisticTest, BarsStepByLinePageAndThumb)
+{
+    AddData("statbars", 64, 48, 40, [](int k, int x, int y) { return (k * 37 + x * 5 + y) % 23 - 11; },
+            [](int x, int y) { return 1000 + x + y; });
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_STATISTIC));
+    auto* w = spatialtest::OpenWindow<CDlgStatistic>();
+    ASSERT_TRUE(w);
+    // Centre bar (position 51 - N, 1 .. 50): a line, a page at its end, the thumb.
+    QScrollBar* centre = w->CentreBar();
+    centre->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(w->N(), 9);
+    centre->setSliderPosition(45);
+    centre->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(w->N(), 6);
+    centre->setSliderPosition(31);
+    centre->triggerAction(QAbstractSlider::SliderMove);
+    EXPECT_EQ(w->N(), 20);
+    EXPECT_EQ(w->CentreText(), "20");
+    // Gain bar (0 .. 46): a line up, then the thumb; the gain follows the table.
+    QScrollBar* gain = w->GainBar();
+    const int start = gain->value();
+    gain->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(w->Gain(), GetWaveGainForPos(start - 1));
+    gain->setSliderPosition(12);
+    gain->triggerAction(QAbstractSlider::SliderMove);
+    EXPECT_EQ(gain->sliderPosition(), 12);
+    EXPECT_EQ(w->Gain(), GetWaveGainForPos(12));
+}
+
 TEST_F(CDlgStatisticTest, ClickReadsAValueAndDragMeasures)
 {
     AddData("measure", 64, 48, 40, [](int k, int x, int) { return (k * 5 + x) % 17 - 8; },
