@@ -91,6 +91,34 @@ TEST_F(CDlgTimeConstTest, OpensWithGainZoomAndTables)
     EXPECT_EQ(w->CurrentPixel(), QPoint(2, 9));
 }
 
+TEST_F(CDlgTimeConstTest, MapWindowPaintsTheMapWithItsTitleAndTheCursorMarker)
+{
+    CRmData* d = AddData();
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_TIME_CONST));
+    auto* w = view->Windows().Find<CDlgTimeConst>();
+    ASSERT_TRUE(w && w->MapWindow());
+    CDlgTimeConstMap* map = w->MapWindow();
+    // Without the cursor the window shows the map bitmap as it is.
+    w->SetCursorOn(false);
+    const QImage bitmap = w->MapBitmap().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(map->grab().toImage().convertToFormat(QImage::Format_RGB32), bitmap);
+    EXPECT_EQ(map->windowTitle().toStdString(), "TimeConst Map(" + d->GetName() + ")");
+    // With it, the marker changes the picture around the cursor only.
+    w->SetCursorOn(true);
+    const QImage shown = map->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), bitmap.size());
+    int changed = 0, far = 0;
+    const QPoint c = QPoint(10, 20) + map->Cursor() * w->Zoom();
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, y) != bitmap.pixel(x, y)) {
+                ++changed;
+                far += (QPoint(x, y) - c).manhattanLength() > 40;
+            }
+    EXPECT_GT(changed, 0);
+    EXPECT_EQ(far, 0);
+}
+
 TEST_F(CDlgTimeConstTest, SavesTheShownTableAndPictures)
 {
     AddData();
