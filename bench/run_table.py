@@ -2,10 +2,12 @@
 """The speed table of bench/README.md in one run: each benchmark of the
 table from two builds of qv_bench ("before" and "after"), run in turns on the
 same cores with repetitions, beside the floors and numpy references of the
-same minutes, with the load average at each row.
+same minutes, with the load average at each row. --rows keeps the rows whose
+label matches the regular expression, with the floor and memcpy rows their
+goals are judged against.
 
     /usr/bin/python3 bench/run_table.py --before OLD/qv_bench [--after build/bench/qv_bench]
-        [--repetitions 3] [--cpus 0-7] [--no-numpy]
+        [--repetitions 3] [--cpus 0-7] [--no-numpy] [--rows REGEX]
 
 Every figure is the fastest of its repetitions (the least disturbed by other
 work on the machine). Without --before only the "after" column is filled.
@@ -14,6 +16,7 @@ work on the machine). Without --before only the "after" column is filled.
 import argparse
 import json
 import os
+import re
 import subprocess
 import sys
 import time
@@ -124,13 +127,20 @@ def main():
     ap.add_argument("--repetitions", type=int, default=3)
     ap.add_argument("--cpus", default="")
     ap.add_argument("--no-numpy", action="store_true")
+    ap.add_argument("--rows", default="", help="regular expression: the rows to run")
     args = ap.parse_args()
+    chosen = [r for r in ROWS if not args.rows or re.search(args.rows, r[0])]
+    # The references the chosen rows are judged against run with them.
+    kinds = {g[0] for r in chosen for g in r[2:] if g}
+    chosen = [r for r in ROWS if r in chosen or (r[1][0] == FLOOR and "floor" in kinds)
+              or (r[1][0] == MEMCPY and "memcpy" in kinds)]
+    wanted_numpy = any(g[0] == "numpy" for r in chosen for g in r[2:] if g)
 
     started = time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime())
     rows = []
     floor = {"before": None, "after": None}
     memcpy = {"before": None, "after": None}
-    for label, names, *goals in ROWS:
+    for label, names, *goals in chosen:
         load = os.getloadavg()[0]
         got = {}
         # The two builds in turns, so that both meet the same load.
@@ -149,7 +159,7 @@ def main():
                                         for side in got) + f" (load {load:.0f})",
               file=sys.stderr, flush=True)
     numpy = {}
-    if not args.no_numpy:
+    if not args.no_numpy and wanted_numpy:
         try:
             numpy = numpy_figures()
         except (subprocess.CalledProcessError, ImportError) as e:  # the table still prints

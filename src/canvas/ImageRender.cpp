@@ -245,17 +245,50 @@ inline std::uint32_t Rgb3(const std::uint8_t* e)
     return std::uint32_t(e[0]) | std::uint32_t(e[1]) << 8 | std::uint32_t(e[2]) << 16;
 }
 
-// Makes the tables of `work` fit the settings (a no-op when they already do).
-void PrepareLut(const Terms& t, const ColorTable& table, ImageRenderWork& work)
+}  // namespace
+
+struct ImageRenderTables {
+    std::vector<std::uint8_t> key;        // the settings packed by PackLutKey; empty: none
+    std::vector<std::uint16_t> binLut;    // value + 32768 -> level 0..255 when coloured, else 256
+    std::vector<std::uint8_t> greyLut;    // background value + 32768 -> grey 0..255
+    std::vector<std::uint32_t> palette;   // level -> the 3 pixel bytes of a coloured pixel; 256: none
+};
+
+ImageRenderWork::ImageRenderWork() = default;
+ImageRenderWork::~ImageRenderWork() = default;
+ImageRenderWork::ImageRenderWork(ImageRenderWork&&) noexcept = default;
+ImageRenderWork& ImageRenderWork::operator=(ImageRenderWork&&) noexcept = default;
+
+ImageRenderWork::ImageRenderWork(const ImageRenderWork& other)
+    : planes{other.planes[0], other.planes[1], other.planes[2]},
+      rows{other.rows[0], other.rows[1], other.rows[2], other.rows[3]},
+      tables(other.tables ? std::make_unique<ImageRenderTables>(*other.tables) : nullptr)
 {
+}
+
+ImageRenderWork& ImageRenderWork::operator=(const ImageRenderWork& other)
+{
+    if (this != &other)
+        *this = ImageRenderWork(other);
+    return *this;
+}
+
+namespace {
+
+// The tables of `work`, made to fit the settings (kept when they already do).
+const ImageRenderTables& PrepareLut(const Terms& t, const ColorTable& table, ImageRenderWork& work)
+{
+    if (!work.tables)
+        work.tables = std::make_unique<ImageRenderTables>();
+    ImageRenderTables& lut = *work.tables;
     std::uint8_t key[kLutKeySize];
     PackLutKey(t, table, key);
-    if (work.lutKey.size() == kLutKeySize && std::memcmp(work.lutKey.data(), key, kLutKeySize) == 0)
-        return;
-    work.lutKey.clear();  // left empty while the tables are half built
-    work.binLut.resize(kLutSize);
-    work.greyLut.resize(kLutSize);
-    work.palette.assign(257, 0);
+    if (lut.key.size() == kLutKeySize && std::memcmp(lut.key.data(), key, kLutKeySize) == 0)
+        return lut;
+    lut.key.clear();  // left empty while the tables are half built
+    lut.binLut.resize(kLutSize);
+    lut.greyLut.resize(kLutSize);
+    lut.palette.assign(257, 0);
     constexpr int kChunk = 1024;
     std::int32_t v[kChunk], L[kChunk], G[kChunk];
     for (int c = 0; c < kLutSize; c += kChunk) {
@@ -263,17 +296,18 @@ void PrepareLut(const Terms& t, const ColorTable& table, ImageRenderWork& work)
         LevelRow(t, v, kChunk, L);
         GreyRow(t, v, kChunk, G);
         for (int k = 0; k < kChunk; ++k) {
-            work.binLut[std::size_t(c + k)] = IsBeyondThreshold(L[k], t.base, t.thr, t.elimNeg)
-                                                  ? std::uint16_t(Clamp255(L[k]))
-                                                  : kNotColoured;
-            work.greyLut[std::size_t(c + k)] = std::uint8_t(G[k]);
+            lut.binLut[std::size_t(c + k)] = IsBeyondThreshold(L[k], t.base, t.thr, t.elimNeg)
+                                                 ? std::uint16_t(Clamp255(L[k]))
+                                                 : kNotColoured;
+            lut.greyLut[std::size_t(c + k)] = std::uint8_t(G[k]);
         }
     }
     for (int lc = 0; lc < 256; ++lc) {
         const int grey = t.unsignedDisp ? lc : 255 - lc;
-        work.palette[std::size_t(lc)] = t.colour ? Rgb3(table.Entry(lc)) : 0x010101u * std::uint32_t(grey);
+        lut.palette[std::size_t(lc)] = t.colour ? Rgb3(table.Entry(lc)) : 0x010101u * std::uint32_t(grey);
     }
-    work.lutKey.assign(key, key + kLutKeySize);
+    lut.key.assign(key, key + kLutKeySize);
+    return lut;
 }
 
 // The table entry of a 16-bit value (smoothed values stay within 16 bits:
@@ -290,12 +324,12 @@ inline std::uint16_t LutIndex(std::int32_t v)
 // the row of background values (the measurement's own 16-bit row, or values
 // of another measurement's).
 template <bool Blend, typename T>
-void ColourRowLut(const ImageRenderWork& work, const std::int32_t* S, const T* B, int n,
+void ColourRowLut(const ImageRenderTables& lut, const std::int32_t* S, const T* B, int n,
                   std::uint8_t* px, std::int32_t (*h)[257])
 {
-    const std::uint16_t* bin = work.binLut.data();
-    const std::uint8_t* grey = work.greyLut.data();
-    const std::uint32_t* pal = work.palette.data();
+    const std::uint16_t* bin = lut.binLut.data();
+    const std::uint8_t* grey = lut.greyLut.data();
+    const std::uint32_t* pal = lut.palette.data();
     auto pixel = [&](int k) {
         const unsigned b = bin[LutIndex(S[k])];
         ++h[k & 3][b];
@@ -317,13 +351,13 @@ void ColourRowLut(const ImageRenderWork& work, const std::int32_t* S, const T* B
 }
 
 template <typename T>
-void ColourRowLut(bool blend, const ImageRenderWork& work, const std::int32_t* S, const T* B,
+void ColourRowLut(bool blend, const ImageRenderTables& lut, const std::int32_t* S, const T* B,
                   int n, std::uint8_t* px, std::int32_t (*h)[257])
 {
     if (blend)
-        ColourRowLut<true>(work, S, B, n, px, h);
+        ColourRowLut<true>(lut, S, B, n, px, h);
     else
-        ColourRowLut<false>(work, S, B, n, px, h);
+        ColourRowLut<false>(lut, S, B, n, px, h);
 }
 
 // ---------------------------------------------------------------------------
@@ -351,8 +385,7 @@ void RenderPlainLike(const ImageRenderInput& in, DibBuffer& out, ImageRenderStat
     std::int32_t colored = 0;
     std::int32_t* hist = st.histogram.data();
     std::int32_t lutHist[4][257] = {};
-    if (!picture && !t.real)
-        PrepareLut(t, table, work);
+    const ImageRenderTables* lut = !picture && !t.real ? &PrepareLut(t, table, work) : nullptr;
     for (int i = 0; i < roiH; ++i) {
         const int y = roiH - 1 - i;
         const std::int16_t* row = in.self.frame + std::ptrdiff_t(g.roiY + y) * W + g.roiX;
@@ -377,9 +410,9 @@ void RenderPlainLike(const ImageRenderInput& in, DibBuffer& out, ImageRenderStat
         if (!picture) {
             const bool blend = t.blend && t.colour;
             if (otherBg)
-                ColourRowLut(blend, work, S, B, roiW, px, lutHist);
+                ColourRowLut(blend, *lut, S, B, roiW, px, lutHist);
             else
-                ColourRowLut(blend, work, S, brow, roiW, px, lutHist);
+                ColourRowLut(blend, *lut, S, brow, roiW, px, lutHist);
             continue;
         }
         // A picture under the frame: its pixel is the blend partner.

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,18 +56,25 @@ struct ImageRenderStats {
     std::string pixelCountText;                 // "(%d/%d)", "(%d:%d/%d)" or empty
 };
 
-// Scratch planes (full frame size) of the interpolated renderers, kept by the
-// caller so a rendering allocates nothing once they have their size.
+// What every 16-bit value and background value looks like under one set of
+// display settings, kept between renderings (defined where the renderer is).
+struct ImageRenderTables;
+
+// Scratch planes (full frame size) of the interpolated renderers and the
+// look-up tables of the plain ones, kept by the caller so that a rendering
+// allocates nothing once they have their size and builds its tables only
+// when the display settings change. A copy carries its own tables.
 struct ImageRenderWork {
+    ImageRenderWork();
+    ~ImageRenderWork();
+    ImageRenderWork(const ImageRenderWork& other);
+    ImageRenderWork& operator=(const ImageRenderWork& other);
+    ImageRenderWork(ImageRenderWork&&) noexcept;
+    ImageRenderWork& operator=(ImageRenderWork&&) noexcept;
+
     std::vector<std::int16_t> planes[3];
     std::vector<std::int32_t> rows[4];  // one output row of values, levels, greys
-    // What every 16-bit value and background value looks like under one set
-    // of display settings (those packed in lutKey), so that a frame is
-    // coloured by table look-ups; rebuilt only when the settings change.
-    std::vector<std::uint8_t> lutKey;
-    std::vector<std::uint16_t> binLut;    // value + 32768 -> level 0..255 when coloured, else 256
-    std::vector<std::uint8_t> greyLut;    // background value + 32768 -> grey 0..255
-    std::vector<std::uint32_t> palette;   // level -> the 3 pixel bytes of a coloured pixel; 256: none
+    std::unique_ptr<ImageRenderTables> tables;
 };
 
 // The zoomed bitmap size of the interpolated renderers: z >= 1: z * roi;

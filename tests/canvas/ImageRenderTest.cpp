@@ -182,6 +182,40 @@ TEST(ImageRender, PlainCountsAndHistogram)
     EXPECT_EQ(out.Pixel(3, 9)[0], 255 - 228);
 }
 
+TEST(ImageRender, ACopiedWorkKeepsItsOwnTables)
+{
+    // A work copied after a rendering (as each export thread gets one) and
+    // then used under other settings leaves the original's tables alone.
+    const RmGeometry g = Geometry(10, 10);
+    std::vector<std::int16_t> frame(100, -64), bg(100, 1280);
+    RmInfoBlock b = Block();
+    b.filterMode = 1;
+    const ColorTable t = Table();
+    ImageRenderInput in = PlainInput(frame.data(), bg.data(), g, b, t);
+    DibBuffer first, again;
+    ImageRenderStats st;
+    ImageRenderWork work;
+    auto bytes = [](const DibBuffer& d) { return std::vector<std::uint8_t>(d.Data(), d.Data() + d.SizeBytes()); };
+    ASSERT_TRUE(RenderImage(in, first, st, work));
+    ImageRenderWork copy(work);
+    RmInfoBlock other = b;
+    other.imageGain = 20;
+    other.monitorGain = 90;
+    ImageRenderInput changed = in;
+    changed.block = &other;
+    DibBuffer viaCopy, fresh;
+    ASSERT_TRUE(RenderImage(changed, viaCopy, st, copy));
+    ImageRenderWork freshWork;
+    ASSERT_TRUE(RenderImage(changed, fresh, st, freshWork));
+    EXPECT_EQ(bytes(viaCopy), bytes(fresh));
+    EXPECT_NE(bytes(viaCopy), bytes(first));
+    ASSERT_TRUE(RenderImage(in, again, st, work));
+    EXPECT_EQ(bytes(again), bytes(first));
+    copy = work;  // assigned back: the original settings again
+    ASSERT_TRUE(RenderImage(in, again, st, copy));
+    EXPECT_EQ(bytes(again), bytes(first));
+}
+
 TEST(ImageRender, RefusesMissingOrBadInput)
 {
     RmGeometry g = Geometry(4, 4, 2, 2, 3, 3);  // ROI beyond the frame
