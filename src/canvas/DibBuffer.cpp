@@ -61,14 +61,34 @@ DibBuffer DibBuffer::FromQImage(const QImage& image)
     return out;
 }
 
-namespace {
-
-// The `n` 3-byte pixels from `s` on, each written twice in a row to `d`. Two
-// pixels at a time are read as one 8-byte word and written as 12 bytes; the
-// last pixels (whose word would reach past the row) one by one.
-void DoublePixels(const std::uint8_t* s, int n, std::uint8_t* d)
+// The `n` 3-byte pixels from `s` on, each written twice in a row to `d`.
+// Eight pixels at a time are read as three overlapping 16-byte pieces and
+// written as 48 bytes, each 16 by one byte shuffle (one instruction where
+// the processor has it, chosen when the program loads; the same bytes
+// either way); then two pixels at a time as one 8-byte word written as 12
+// bytes; the last pixels (whose word would reach past the row) one by one.
+void DoubleDibPixels(const std::uint8_t* s, int n, std::uint8_t* d);
+__attribute__((target_clones("avx2", "default"))) void DoubleDibPixels(const std::uint8_t* s, int n,
+                                                                      std::uint8_t* d)
 {
+    using V16 = std::uint8_t __attribute__((vector_size(16)));
+    // Output byte j of the 48 is byte 3 (j / 6) + j % 3 of the 24 read.
+    constexpr V16 kFrom0 = {0, 1, 2, 0, 1, 2, 3, 4, 5, 3, 4, 5, 6, 7, 8, 6};        // read at 0
+    constexpr V16 kFrom4 = {3, 4, 5, 6, 7, 5, 6, 7, 8, 9, 10, 8, 9, 10, 11, 12};    // read at 4
+    constexpr V16 kFrom8 = {9, 7, 8, 9, 10, 11, 12, 10, 11, 12, 13, 14, 15, 13, 14, 15};  // at 8
     int x = 0;
+    for (; x + 8 <= n; x += 8, s += 24, d += 48) {
+        V16 a, m, b;
+        std::memcpy(&a, s, 16);
+        std::memcpy(&m, s + 4, 16);
+        std::memcpy(&b, s + 8, 16);
+        const V16 o0 = __builtin_shuffle(a, kFrom0);
+        const V16 o1 = __builtin_shuffle(m, kFrom4);
+        const V16 o2 = __builtin_shuffle(b, kFrom8);
+        std::memcpy(d, &o0, 16);
+        std::memcpy(d + 16, &o1, 16);
+        std::memcpy(d + 32, &o2, 16);
+    }
     for (; x + 3 <= n; x += 2, s += 6, d += 12) {  // the word's 8 bytes lie within 3 pixels
         std::uint64_t w;
         std::memcpy(&w, s, 8);
@@ -84,8 +104,6 @@ void DoublePixels(const std::uint8_t* s, int n, std::uint8_t* d)
         d[2] = d[5] = s[2];
     }
 }
-
-}  // namespace
 
 DibBuffer DibBuffer::StretchNearest(int width, int height) const
 {
@@ -117,7 +135,7 @@ void DibBuffer::StretchNearestInto(int width, int height, DibBuffer& out) const
         lastTop = top;
         const std::uint8_t* s = Row(m_height - 1 - top);
         if (factor == 2) {
-            DoublePixels(s, m_width, d);
+            DoubleDibPixels(s, m_width, d);
             continue;
         }
         if (factor) {

@@ -6,6 +6,7 @@
 #include "kernels/DisplayThreshold.h"
 #include "kernels/SampleBilinearRotated.h"
 #include "kernels/SmoothDirectional3x3.h"
+#include "kernels/SmoothDirectional16.h"
 #include "data/RmRecords.h"
 #include "platform/NumericCast.h"
 #include "platform/TextFile.h"
@@ -25,6 +26,61 @@ __attribute__((target_clones("avx2", "default"), flatten)) void SmoothDisplayRow
     const std::int16_t* up, const std::int16_t* mid, const std::int16_t* down, int n, std::int32_t* out)
 {
     SmoothDirectional3x3Row(up, mid, down, n, out);
+}
+
+// The pixels of one row from the looks of its values (`look`: 3 pixel bytes,
+// 0xFF000000 when not coloured) and its background greys (0x010101 x grey):
+// the grey where not coloured, else the look, or in filter mode 2 (`Blend`)
+// the look and the grey blended byte by byte, (e + g) / 2 rounded down.
+// Eight pixels at a time are made as 32-bit words, packed to 24 bytes by two
+// shuffles and written as 32 bytes, whose last 8 the next pixels overwrite;
+// the last pixels one by one.
+using PixelWords = std::uint32_t __attribute__((vector_size(32)));
+
+template <bool Blend>
+inline PixelWords PixelsOf(PixelWords e, PixelWords g)
+{
+    using Signed = std::int32_t __attribute__((vector_size(32)));
+    const PixelWords c = Blend ? (e & g) + (((e ^ g) & 0xFEFEFEu) >> 1) : e;
+    const PixelWords none = PixelWords(Signed(e) >> 31);  // all ones when not coloured
+    return (g & none) | (c & ~none);
+}
+
+template <bool Blend>
+inline void PixelRowOf(const std::uint32_t* look, const std::uint32_t* grey, int n, std::uint8_t* px)
+{
+    using Bytes = std::uint8_t __attribute__((vector_size(32)));
+    // Within each 16 bytes: the 3 bytes of each word first; then the words
+    // holding them side by side.
+    constexpr Bytes kPackLanes = {0,  1,  2,  4,  5,  6,  8,  9,  10, 12, 13, 14, 15, 15, 15, 15,
+                                  16, 17, 18, 20, 21, 22, 24, 25, 26, 28, 29, 30, 31, 31, 31, 31};
+    constexpr PixelWords kPackWords = {0, 1, 2, 4, 5, 6, 7, 7};
+    int k = 0;
+    for (; 3 * k + 32 <= 3 * n; k += 8, px += 24) {
+        PixelWords e, g;
+        std::memcpy(&e, look + k, 32);
+        std::memcpy(&g, grey + k, 32);
+        const Bytes lanes = __builtin_shuffle(Bytes(PixelsOf<Blend>(e, g)), kPackLanes);
+        const PixelWords packed = __builtin_shuffle(PixelWords(lanes), kPackWords);
+        std::memcpy(px, &packed, 32);
+    }
+    for (; k < n; ++k, px += 3) {
+        const std::uint32_t e = look[k], g = grey[k];
+        const std::uint32_t c = Blend ? (e & g) + (((e ^ g) & 0xFEFEFEu) >> 1) : e;
+        const std::uint32_t p = std::int32_t(e) < 0 ? g : c;
+        px[0] = std::uint8_t(p), px[1] = std::uint8_t(p >> 8), px[2] = std::uint8_t(p >> 16);
+    }
+}
+
+void PixelRow(const std::uint32_t* look, const std::uint32_t* grey, int n, bool blend, std::uint8_t* px);
+__attribute__((target_clones("avx2", "default"), flatten)) void PixelRow(const std::uint32_t* look,
+                                                                         const std::uint32_t* grey, int n,
+                                                                         bool blend, std::uint8_t* px)
+{
+    if (blend)
+        PixelRowOf<true>(look, grey, n, px);
+    else
+        PixelRowOf<false>(look, grey, n, px);
 }
 
 namespace {
@@ -222,7 +278,7 @@ std::string CountText(int colored, int roiW, int roiH)
 
 constexpr int kLutSize = 65536;
 constexpr int kLutBias = 32768;
-constexpr std::uint16_t kNotColoured = 256;
+constexpr std::uint32_t kNotColoured = 256;  // the histogram bin of a pixel shown grey
 
 // The display settings the tables depend on, packed byte by byte: six ints,
 // the level divisor, the grey divisor, three switches and the colour table.
@@ -245,13 +301,31 @@ inline std::uint32_t Rgb3(const std::uint8_t* e)
     return std::uint32_t(e[0]) | std::uint32_t(e[1]) << 8 | std::uint32_t(e[2]) << 16;
 }
 
+// The look of one value: the low word holds the three bytes of the pixel
+// when it is coloured (the colour table's entry, or the grey of its level),
+// and 0xFF000000 when it shows the background grey instead; the high word
+// holds its histogram bin (its level 0..255, or kNotColoured). Level and
+// colour side by side cost one load per pixel.
+inline std::uint64_t Look(std::uint32_t pixel, std::uint32_t bin)
+{
+    return std::uint64_t(bin) << 32 | pixel;
+}
+
 }  // namespace
 
 struct ImageRenderTables {
-    std::vector<std::uint8_t> key;        // the settings packed by PackLutKey; empty: none
-    std::vector<std::uint16_t> binLut;    // value + 32768 -> level 0..255 when coloured, else 256
-    std::vector<std::uint8_t> greyLut;    // background value + 32768 -> grey 0..255
-    std::vector<std::uint32_t> palette;   // level -> the 3 pixel bytes of a coloured pixel; 256: none
+    std::vector<std::uint8_t> key;       // the settings packed by PackLutKey; empty: none
+    std::vector<std::uint64_t> look;     // value + 32768 -> Look(pixel, bin)
+    std::vector<std::uint8_t> greyLut;   // background value + 32768 -> grey 0..255
+    // The measurement's own background ROI as last rendered and the grey of
+    // each of its pixels (0x010101 x grey), row by row; a row is used only
+    // while its values are those seen (compared at each rendering), so a
+    // background changed in place is never shown with stale greys.
+    int seenW = 0, seenH = 0;
+    std::vector<std::int16_t> seenBackground;
+    std::vector<std::uint32_t> seenGrey;
+    std::vector<std::uint8_t> rowSeen;  // 1: the row of seenBackground and seenGrey is filled
+    std::vector<std::int16_t> smoothed;  // one smoothed row in 16 bits
 };
 
 ImageRenderWork::ImageRenderWork() = default;
@@ -276,7 +350,7 @@ ImageRenderWork& ImageRenderWork::operator=(const ImageRenderWork& other)
 namespace {
 
 // The tables of `work`, made to fit the settings (kept when they already do).
-const ImageRenderTables& PrepareLut(const Terms& t, const ColorTable& table, ImageRenderWork& work)
+ImageRenderTables& PrepareLut(const Terms& t, const ColorTable& table, ImageRenderWork& work)
 {
     if (!work.tables)
         work.tables = std::make_unique<ImageRenderTables>();
@@ -286,9 +360,14 @@ const ImageRenderTables& PrepareLut(const Terms& t, const ColorTable& table, Ima
     if (lut.key.size() == kLutKeySize && std::memcmp(lut.key.data(), key, kLutKeySize) == 0)
         return lut;
     lut.key.clear();  // left empty while the tables are half built
-    lut.binLut.resize(kLutSize);
+    lut.look.resize(kLutSize);
     lut.greyLut.resize(kLutSize);
-    lut.palette.assign(257, 0);
+    std::fill(lut.rowSeen.begin(), lut.rowSeen.end(), 0);  // other greys
+    std::uint32_t palette[256];
+    for (int lc = 0; lc < 256; ++lc) {
+        const int grey = t.unsignedDisp ? lc : 255 - lc;
+        palette[lc] = t.colour ? Rgb3(table.Entry(lc)) : 0x010101u * std::uint32_t(grey);
+    }
     constexpr int kChunk = 1024;
     std::int32_t v[kChunk], L[kChunk], G[kChunk];
     for (int c = 0; c < kLutSize; c += kChunk) {
@@ -296,18 +375,45 @@ const ImageRenderTables& PrepareLut(const Terms& t, const ColorTable& table, Ima
         LevelRow(t, v, kChunk, L);
         GreyRow(t, v, kChunk, G);
         for (int k = 0; k < kChunk; ++k) {
-            lut.binLut[std::size_t(c + k)] = IsBeyondThreshold(L[k], t.base, t.thr, t.elimNeg)
-                                                 ? std::uint16_t(Clamp255(L[k]))
-                                                 : kNotColoured;
+            const int lc = Clamp255(L[k]);
+            lut.look[std::size_t(c + k)] = IsBeyondThreshold(L[k], t.base, t.thr, t.elimNeg)
+                                               ? Look(palette[lc], std::uint32_t(lc))
+                                               : Look(0xFF000000u, kNotColoured);
             lut.greyLut[std::size_t(c + k)] = std::uint8_t(G[k]);
         }
     }
-    for (int lc = 0; lc < 256; ++lc) {
-        const int grey = t.unsignedDisp ? lc : 255 - lc;
-        lut.palette[std::size_t(lc)] = t.colour ? Rgb3(table.Entry(lc)) : 0x010101u * std::uint32_t(grey);
-    }
     lut.key.assign(key, key + kLutKeySize);
     return lut;
+}
+
+// The greys (0x010101 x grey) of the ROI row `i` of the measurement's own
+// background, whose values are `brow`: kept from the last rendering while
+// the row's values are the same, else looked up anew.
+const std::uint32_t* BackgroundGreyRow(ImageRenderTables& lut, const std::int16_t* brow, int n, int i)
+{
+    const std::size_t at = std::size_t(i) * std::size_t(n);
+    std::int16_t* seen = lut.seenBackground.data() + at;
+    std::uint32_t* grey = lut.seenGrey.data() + at;
+    if (lut.rowSeen[std::size_t(i)] && std::memcmp(seen, brow, std::size_t(n) * 2) == 0)
+        return grey;
+    const std::uint8_t* g = lut.greyLut.data() + kLutBias;
+    for (int k = 0; k < n; ++k) grey[k] = 0x010101u * g[brow[k]];
+    std::memcpy(seen, brow, std::size_t(n) * 2);
+    lut.rowSeen[std::size_t(i)] = 1;
+    return grey;
+}
+
+// Sizes the kept background greys for a ROI of w x h (forgotten when it changes).
+void FitBackgroundGreys(ImageRenderTables& lut, int w, int h)
+{
+    if (lut.seenW == w && lut.seenH == h)
+        return;
+    const std::size_t n = std::size_t(w) * std::size_t(h);
+    lut.seenBackground.assign(n, 0);
+    lut.seenGrey.assign(n, 0);
+    lut.rowSeen.assign(std::size_t(h), 0);
+    lut.seenW = w;
+    lut.seenH = h;
 }
 
 // The table entry of a 16-bit value (smoothed values stay within 16 bits:
@@ -317,47 +423,41 @@ inline std::uint16_t LutIndex(std::int32_t v)
     return std::uint16_t(v + kLutBias);
 }
 
-// One row of the plain renderer by the tables: the colour of a coloured
-// pixel (blended with its grey in filter mode 2), else the grey. Coloured
-// pixels are counted per level in four interleaved histograms (bin 256: not
-// coloured), so that runs of equal levels do not wait on each other. `B` is
-// the row of background values (the measurement's own 16-bit row, or values
-// of another measurement's).
-template <bool Blend, typename T>
-void ColourRowLut(const ImageRenderTables& lut, const std::int32_t* S, const T* B, int n,
-                  std::uint8_t* px, std::int32_t (*h)[257])
-{
-    const std::uint16_t* bin = lut.binLut.data();
-    const std::uint8_t* grey = lut.greyLut.data();
-    const std::uint32_t* pal = lut.palette.data();
-    auto pixel = [&](int k) {
-        const unsigned b = bin[LutIndex(S[k])];
-        ++h[k & 3][b];
-        const std::uint32_t g = 0x010101u * grey[LutIndex(B[k])];
-        const std::uint32_t e = pal[b];
-        // Per byte (e + g) / 2, rounded down.
-        const std::uint32_t c = Blend ? (e & g) + (((e ^ g) & 0xFEFEFEu) >> 1) : e;
-        const std::uint32_t none = 0u - std::uint32_t(b >> 8);  // all ones when not coloured
-        return (g & none) | (c & ~none);
-    };
-    for (int k = 0; k < n - 1; ++k, px += 3) {
-        const std::uint32_t c = pixel(k);
-        std::memcpy(px, &c, 4);  // the fourth byte is the next pixel's, written next
-    }
-    if (n > 0) {
-        const std::uint32_t c = pixel(n - 1);
-        px[0] = std::uint8_t(c), px[1] = std::uint8_t(c >> 8), px[2] = std::uint8_t(c >> 16);
-    }
-}
+// Interleaved histograms of the plain renderer: consecutive pixels count
+// into different ones, so that runs of equal levels (a clamped or flat area)
+// do not wait on each other's counts.
+constexpr int kHistograms = 8;
+using LevelCounts = std::int32_t[kHistograms][257];
 
+// One row of the plain renderer by the tables, first pass: the look of each
+// (smoothed) value of S into `looks` (its low word), each pixel counted in
+// its bin. PixelRow then makes the pixels. 16-bit values index the table
+// from its middle; wider ones (smoothed values stay within 16 bits) through
+// LutIndex.
 template <typename T>
-void ColourRowLut(bool blend, const ImageRenderTables& lut, const std::int32_t* S, const T* B,
-                  int n, std::uint8_t* px, std::int32_t (*h)[257])
+void LookRow(const std::uint64_t* look, const T* S, int n, std::uint32_t* looks, LevelCounts& h)
 {
-    if (blend)
-        ColourRowLut<true>(lut, S, B, n, px, h);
-    else
-        ColourRowLut<false>(lut, S, B, n, px, h);
+    const std::uint64_t* centre = look + kLutBias;
+    auto lookOf = [&](int k) {
+        if constexpr (sizeof(T) == 2)
+            return centre[S[k]];
+        else
+            return look[LutIndex(S[k])];
+    };
+    int k = 0;
+    for (; k + kHistograms <= n; k += kHistograms) {
+#pragma GCC unroll 8
+        for (int j = 0; j < kHistograms; ++j) {
+            const std::uint64_t e = lookOf(k + j);
+            ++h[j][e >> 32];
+            looks[k + j] = std::uint32_t(e);
+        }
+    }
+    for (; k < n; ++k) {
+        const std::uint64_t e = lookOf(k);
+        ++h[0][e >> 32];
+        looks[k] = std::uint32_t(e);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -384,8 +484,15 @@ void RenderPlainLike(const ImageRenderInput& in, DibBuffer& out, ImageRenderStat
 
     std::int32_t colored = 0;
     std::int32_t* hist = st.histogram.data();
-    std::int32_t lutHist[4][257] = {};
-    const ImageRenderTables* lut = !picture && !t.real ? &PrepareLut(t, table, work) : nullptr;
+    LevelCounts lutHist = {};
+    ImageRenderTables* lut = !picture && !t.real ? &PrepareLut(t, table, work) : nullptr;
+    if (lut && !otherBg)
+        FitBackgroundGreys(*lut, roiW, roiH);
+    if (lut)
+        lut->smoothed.resize(std::size_t(roiW));
+    std::int16_t* S16 = lut ? lut->smoothed.data() : nullptr;
+    const std::uint64_t* look = lut ? lut->look.data() : nullptr;
+    const bool blend = t.blend && t.colour;
     for (int i = 0; i < roiH; ++i) {
         const int y = roiH - 1 - i;
         const std::int16_t* row = in.self.frame + std::ptrdiff_t(g.roiY + y) * W + g.roiX;
@@ -402,18 +509,33 @@ void RenderPlainLike(const ImageRenderInput& in, DibBuffer& out, ImageRenderStat
             for (int k = 0; k < roiW; ++k, px += 3) PutGrey(px, RealGreyOf(t, row[k], B[k]));
             continue;
         }
-        if (t.smooth && y > 0 && y < roiH - 1) {
+        const bool smoothRow = t.smooth && y > 0 && y < roiH - 1;
+        if (!picture) {
+            std::uint32_t* looks = reinterpret_cast<std::uint32_t*>(L);
+            const std::uint32_t* greys = nullptr;
+            if (otherBg) {
+                std::uint32_t* G32 = reinterpret_cast<std::uint32_t*>(G);
+                const std::uint8_t* grey = lut->greyLut.data();
+                for (int k = 0; k < roiW; ++k) G32[k] = 0x010101u * grey[LutIndex(B[k])];
+                greys = G32;
+            } else {
+                greys = BackgroundGreyRow(*lut, brow, roiW, i);
+            }
+            if (!smoothRow) {
+                LookRow(look, row, roiW, looks, lutHist);
+            } else if (SmoothDirectional3x3Row16(row - W, row, row + W, roiW, S16)) {
+                LookRow(look, S16, roiW, looks, lutHist);
+            } else {
+                SmoothDisplayRow(row - W, row, row + W, roiW, S);
+                LookRow(look, S, roiW, looks, lutHist);
+            }
+            PixelRow(looks, greys, roiW, blend, px);
+            continue;
+        }
+        if (smoothRow) {
             SmoothDisplayRow(row - W, row, row + W, roiW, S);
         } else {
             for (int k = 0; k < roiW; ++k) S[k] = row[k];
-        }
-        if (!picture) {
-            const bool blend = t.blend && t.colour;
-            if (otherBg)
-                ColourRowLut(blend, *lut, S, B, roiW, px, lutHist);
-            else
-                ColourRowLut(blend, *lut, S, brow, roiW, px, lutHist);
-            continue;
         }
         // A picture under the frame: its pixel is the blend partner.
         LevelRow(t, S, roiW, L);
@@ -423,7 +545,8 @@ void RenderPlainLike(const ImageRenderInput& in, DibBuffer& out, ImageRenderStat
                                    false);
     }
     for (int lc = 0; lc < 256; ++lc) {
-        const std::int32_t c = lutHist[0][lc] + lutHist[1][lc] + lutHist[2][lc] + lutHist[3][lc];
+        std::int32_t c = 0;
+        for (const auto& h : lutHist) c += h[lc];
         colored += c;
         if (t.colour)
             hist[lc] += c;

@@ -93,8 +93,10 @@ TEST(DibBuffer, StretchNearest)
 // Stretched into a bitmap kept from an earlier frame (same size, other
 // bytes) or of another size: every byte is that of a fresh nearest stretch,
 // pixel by pixel from the source. Doubling widths reach the last pixels one
-// by one (1, 2, 3, 4, 5 and 7 columns); each byte of a pixel differs from
-// the others, so a byte taken from the wrong place shows.
+// by one (1, 2, 3, 4, 5 and 7 columns), eight at a time with or without
+// pairs and single pixels after them (8, 11, 17, 24 and 26 columns); each
+// byte of a pixel differs from the others, so a byte taken from the wrong
+// place shows.
 TEST(DibBuffer, StretchIntoAKeptBitmapWritesEveryPixel)
 {
     struct Case {
@@ -102,7 +104,8 @@ TEST(DibBuffer, StretchIntoAKeptBitmapWritesEveryPixel)
     };
     const Case cases[] = {{1, 1, 2, 2}, {2, 3, 4, 6},  {3, 2, 6, 4},  {4, 2, 8, 4},
                           {5, 3, 10, 6}, {7, 2, 14, 4}, {4, 3, 12, 9}, {9, 6, 4, 3},
-                          {6, 5, 13, 11}};
+                          {6, 5, 13, 11}, {8, 2, 16, 4}, {11, 2, 22, 4}, {17, 3, 34, 6},
+                          {24, 2, 48, 4}, {26, 3, 52, 6}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " to " << c.dw << "x" << c.dh);
         DibBuffer d(c.w, c.h);

@@ -417,3 +417,94 @@ TEST(ImageRender, SmoothedFrameMatchesTheSingleNeighbourhoodRule)
             ASSERT_EQ(out.Pixel(x, H - 1 - y)[0], 128 - S) << x << "," << y;
         }
 }
+
+TEST(ImageRender, PlainRowsOfEveryWidthFollowTheRules)
+{
+    // Rows from 1 to 40 pixels (the pixels packed four at a time and one by
+    // one, the 16-bit smoothing's pieces overlapping or declined for short
+    // rows), values small enough for the 16-bit smoothing or too large for
+    // it, under each colouring rule, over the measurement's own background
+    // and another measurement's. Each case renders twice with one work, the
+    // background changed in place in between: the greys kept from the first
+    // rendering must follow the change.
+    struct Case {
+        const char* name;
+        int colour, filterMode, elimNeg, unsignedDisp, spread;
+        bool otherBackground;
+    };
+    const Case cases[] = {
+        {"blend, smoothed", 1, 2, 0, 0, 400, false},
+        {"blend, large values", 1, 2, 0, 0, 20000, false},
+        {"colour, no filter", 1, 1, 0, 0, 400, false},
+        {"colour, filter, upper side only", 1, 3, 1, 0, 400, false},
+        {"grey signed", 0, 2, 0, 0, 400, false},
+        {"grey unsigned, large values", 0, 3, 0, 1, 9000, false},
+        {"blend, other background", 1, 2, 0, 0, 400, true},
+        {"colour, other background, no filter", 1, 1, 1, 0, 400, true},
+    };
+    const ColorTable table = Table();
+    for (const Case& c : cases)
+        for (int W : {1, 2, 3, 4, 5, 6, 7, 8, 17, 18, 19, 33, 40}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", width " << W);
+            const int H = 4;
+            const RmGeometry g = Geometry(W, H);
+            std::vector<std::int16_t> frame(std::size_t(W * H)), bg(frame.size()), bg2(frame.size());
+            std::uint32_t seed = std::uint32_t(W * 31 + c.spread);
+            auto next = [&seed] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+            for (std::size_t i = 0; i < frame.size(); ++i) {
+                frame[i] = std::int16_t(int(next() % std::uint32_t(2 * c.spread + 1)) - c.spread);
+                bg[i] = std::int16_t(next() % 6000);
+                bg2[i] = std::int16_t(next() % 6000);
+            }
+            RmInfoBlock b = Block();
+            b.pseudoColor = std::uint8_t(c.colour);
+            b.filterMode = std::int16_t(c.filterMode);
+            b.eliminateNeg = std::uint8_t(c.elimNeg);
+            b.unsignedDisplay = std::int16_t(c.unsignedDisp);
+            b.imageGain = c.spread > 1000 ? 1 : 50;
+            ImageRenderInput in = PlainInput(frame.data(), bg.data(), g, b, table);
+            if (c.otherBackground) {
+                in.mode = ImageRenderMode::OtherBackground;
+                in.other = {nullptr, bg2.data(), &g, nullptr};
+            }
+            ImageRenderWork work;
+            for (int pass = 0; pass < 2; ++pass) {
+                if (pass == 1)  // one background row changed in place
+                    for (int x = 0; x < W; ++x) (c.otherBackground ? bg2 : bg)[std::size_t(W + x)] += 700;
+                const std::vector<std::int16_t>& shown = c.otherBackground ? bg2 : bg;
+                DibBuffer out;
+                ImageRenderStats st;
+                ASSERT_TRUE(RenderImage(in, out, st, work));
+                int colored = 0;
+                std::array<std::int32_t, 256> hist{};
+                for (int y = 0; y < H; ++y)
+                    for (int x = 0; x < W; ++x) {
+                        const std::int16_t* mid = frame.data() + y * W;
+                        const bool inner = c.filterMode != 1 && x > 0 && x < W - 1 && y > 0 && y < H - 1;
+                        const int S = inner ? SmoothDirectional3x3At(mid - W, mid, mid + W, x) : mid[x];
+                        const int B = shown[std::size_t(y * W + x)];
+                        const int L = int(double(S * -b.imageGain) / 32.0 + 128.0);
+                        const int G = std::clamp(int(double(B * b.monitorGain) / 640.0), 0, 255);
+                        const bool coloured = L >= 148 || (!c.elimNeg && L <= 108);
+                        const int Lc = std::clamp(L, 0, 255);
+                        int want[3] = {G, G, G};
+                        if (coloured) {
+                            ++colored;
+                            if (c.colour) {
+                                ++hist[std::size_t(Lc)];
+                                const std::uint8_t* e = table.Entry(Lc);
+                                for (int ch = 0; ch < 3; ++ch)
+                                    want[ch] = c.filterMode == 2 ? (e[ch] + G) / 2 : e[ch];
+                            } else {
+                                want[0] = want[1] = want[2] = c.unsignedDisp ? Lc : 255 - Lc;
+                            }
+                        }
+                        const std::uint8_t* px = out.Pixel(x, H - 1 - y);
+                        for (int ch = 0; ch < 3; ++ch)
+                            ASSERT_EQ(px[ch], want[ch]) << "pass " << pass << " pixel " << x << "," << y;
+                    }
+                EXPECT_EQ(st.colored, colored);
+                EXPECT_EQ(st.histogram, hist);
+            }
+        }
+}
