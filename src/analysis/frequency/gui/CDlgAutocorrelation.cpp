@@ -14,21 +14,9 @@
 
 using namespace freqpanel;
 
-namespace {
-
-CModelessWindow::Options AutocorrelationOptions()
-{
-    CModelessWindow::Options o;
-    o.closedMessage = WM_AUTOCORRELATION_CLOSED;
-    o.closedW = 1;
-    o.sendClosed = true;
-    return o;
-}
-
-}  // namespace
-
 CDlgAutocorrelation::CDlgAutocorrelation(CTarqoDoc& doc, QWidget* parent)
-    : CModelessWindow(doc, parent, AutocorrelationOptions())
+    : CModelessWindow(doc, parent,
+                      Options{.closedMessage = WM_AUTOCORRELATION_CLOSED, .closedW = 1, .sendClosed = true})
 {
     setWindowTitle("Autocorrelation");
     setFixedSize(660, 300);

@@ -6,7 +6,7 @@
 #include "canvas/WaveInBox.h"
 #include "canvas/DibBuffer.h"
 #include "data/CRmData.h"
-#include "data/gui/FileDialogs.h"
+#include "analysis/frequency/gui/FrequencyFiles.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "platform/gui/DialogButton.h"
@@ -34,20 +34,6 @@ namespace {
 constexpr int kZooms[6] = {1, 2, 3, 4, 6, 8};
 const char* kSection = "CorrelMap";
 CorrelColorChooser g_chooser;
-
-CModelessWindow::Options CorrelOptions()
-{
-    CModelessWindow::Options o;
-    o.closedMessage = WM_CORREL_OF_WAVE_CLOSED;
-    o.sendClosed = true;
-    return o;
-}
-
-std::string PathStem(const std::string& path)
-{
-    const auto dot = path.rfind('.');
-    return dot == std::string::npos ? path : path.substr(0, dot);
-}
 
 }  // namespace
 
@@ -143,7 +129,8 @@ std::optional<CorrelColors> EditCorrelColors(QWidget* parent, const CorrelColors
 // ---- tool window ---------------------------------------------------------------------
 
 CDlgCorrelOfWave::CDlgCorrelOfWave(CTarqoDoc& doc, QWidget* parent)
-    : CModelessWindow(doc, parent, CorrelOptions()), m_colors(DefaultCorrelColors())
+    : CModelessWindow(doc, parent, Options{.closedMessage = WM_CORREL_OF_WAVE_CLOSED, .sendClosed = true}),
+      m_colors(DefaultCorrelColors())
 {
     setFixedSize(640, 720);
     setMouseTracking(true);
@@ -423,24 +410,14 @@ std::intptr_t CDlgCorrelOfWave::OnPrivateMessage(const view::PrivateMessage& mes
     return 0;
 }
 
-std::string CDlgCorrelOfWave::ExportStem(bool displayName) const
-{
-    const CRmData* d = GetData();
-    return displayName ? d->GetName() : PathStem(d->GetPath());
-}
-
 void CDlgCorrelOfWave::OnSaveCsv()
 {
     CRmData* d = GetData();
     // Nothing is computed before the first "CreateMap".
     if (!d || m_maps.empty())
         return;
-    FileDialogRequest r;
-    r.save = true;
-    r.defaultExtension = "csv";
-    r.filter = "csv Files(*.csv)|*.csv|All Files(*.*)|*.*||";
-    r.defaultName = ExportStem(TheApp().m_exportToCurrentFolder != 0) + "-CorrelMap.csv";
-    const auto path = AskFileName(this, r);
+    const auto path = freqfiles::AskSaveName(
+        this, "csv", freqfiles::ExportStem(*d, TheApp().m_exportToCurrentFolder != 0) + "-CorrelMap.csv");
     if (!path)
         return;
     CorrelRenderSettings s = m_settings;
@@ -459,12 +436,7 @@ void CDlgCorrelOfWave::OnSaveMapBmp()
 {
     if (!GetData() || m_mapBitmap.isNull())
         return;
-    FileDialogRequest r;
-    r.save = true;
-    r.defaultExtension = "bmp";
-    r.filter = "bmp Files(*.bmp)|*.bmp|jpg Files(*.jpg)|*.jpg|All Files(*.*)|*.*||";
-    r.defaultName = ExportStem(false) + "-CorrelMap";
-    const auto path = AskFileName(this, r);
+    const auto path = freqfiles::AskSaveName(this, "bmp", freqfiles::ExportStem(*GetData(), false) + "-CorrelMap");
     if (!path)
         return;
     if (!m_mapBitmap.convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(*path))) {

@@ -91,7 +91,6 @@ private:
     void WriteProfile();
     void DrawToolPicture();
     void RenderMap();
-    std::string ExportStem(bool displayName) const;
 
     RmInfoBlock m_block;
     std::array<std::unique_ptr<CRmWave>, 3> m_refs;

@@ -4,7 +4,7 @@
 #include "analysis/frequency/gui/FrequencyPanels.h"
 #include "app/CTarqoApp.h"
 #include "data/CRmData.h"
-#include "data/gui/FileDialogs.h"
+#include "analysis/frequency/gui/FrequencyFiles.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "platform/gui/DialogButton.h"
@@ -27,24 +27,6 @@
 #include <QToolTip>
 
 using namespace freqpanel;
-
-namespace {
-
-CModelessWindow::Options DfOptions()
-{
-    CModelessWindow::Options o;
-    o.closedMessage = WM_DF_MAP_CLOSED;
-    o.sendClosed = true;
-    return o;
-}
-
-std::string PathStem(const std::string& path)
-{
-    const auto dot = path.rfind('.');
-    return dot == std::string::npos ? path : path.substr(0, dot);
-}
-
-}  // namespace
 
 // ---- map window ----------------------------------------------------------------
 
@@ -99,7 +81,8 @@ void CDlgDFMapMap::keyPressEvent(QKeyEvent* e)
 
 // ---- control window -------------------------------------------------------------
 
-CDlgDFMap::CDlgDFMap(CTarqoDoc& doc, QWidget* parent) : CModelessWindow(doc, parent, DfOptions())
+CDlgDFMap::CDlgDFMap(CTarqoDoc& doc, QWidget* parent)
+    : CModelessWindow(doc, parent, Options{.closedMessage = WM_DF_MAP_CLOSED, .sendClosed = true})
 {
     setWindowTitle("Dominant Frequency Map of FFT");
     setFixedSize(260, 330);
@@ -311,22 +294,12 @@ void CDlgDFMap::OnSpin(bool max, int delta)
     stored = v;
 }
 
-std::string CDlgDFMap::ExportStem(bool displayName) const
-{
-    const CRmData* d = GetData();
-    return displayName ? d->GetName() : PathStem(d->GetPath());
-}
-
 void CDlgDFMap::OnExportCsv()
 {
     if (!GetData())
         return;
-    FileDialogRequest r;
-    r.save = true;
-    r.defaultExtension = "csv";
-    r.filter = "csv Files(*.csv)|*.csv|All Files(*.*)|*.*||";
-    r.defaultName = ExportStem(TheApp().m_exportToCurrentFolder != 0) + "-DF_Map.csv";
-    const auto path = AskFileName(this, r);
+    const auto path = freqfiles::AskSaveName(
+        this, "csv", freqfiles::ExportStem(*GetData(), TheApp().m_exportToCurrentFolder != 0) + "-DF_Map.csv");
     if (!path)
         return;
     if (!text::WriteLines(*path, DfMapCsvLines(m_maps), text::LineEnd::CrLf)) {
@@ -340,12 +313,7 @@ void CDlgDFMap::OnExportBmp()
 {
     if (!GetData() || m_bitmap.isNull())
         return;
-    FileDialogRequest r;
-    r.save = true;
-    r.defaultExtension = "bmp";
-    r.filter = "bmp Files(*.bmp)|*.bmp|jpg Files(*.jpg)|*.jpg|All Files(*.*)|*.*||";
-    r.defaultName = ExportStem(true) + "-DF_Map";
-    const auto path = AskFileName(this, r);
+    const auto path = freqfiles::AskSaveName(this, "bmp", freqfiles::ExportStem(*GetData(), true) + "-DF_Map");
     if (!path)
         return;
     const QImage picture = m_bitmap.convertToFormat(QImage::Format_RGB888);
@@ -358,10 +326,7 @@ void CDlgDFMap::OnExportBmp()
 
 void CDlgDFMap::OnLoadColorFile()
 {
-    FileDialogRequest r;
-    r.defaultName = TheApp().GetDfMapColorFile();
-    r.filter = "CSVﾌｧｲﾙ (*.csv)|*.csv|全ﾌｧｲﾙ (*.*)|*.*|";
-    const auto path = AskFileName(this, r);
+    const auto path = freqfiles::AskColourFile(this, TheApp().GetDfMapColorFile());
     if (!path)
         return;
     if (!ReadColorTableFile(m_palette, *path))

@@ -79,7 +79,6 @@ private:
     bool Compute();
     void DrawMaps();
     void ShowMapWindow();
-    std::string ExportStem(bool displayName) const;
 
     std::unique_ptr<CDlgDFMapMap> m_mapWindow;
     DfRiMaps m_maps;

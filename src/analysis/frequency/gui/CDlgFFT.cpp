@@ -5,7 +5,7 @@
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
-#include "data/gui/FileDialogs.h"
+#include "analysis/frequency/gui/FrequencyFiles.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "platform/gui/DialogButton.h"
@@ -36,28 +36,11 @@ using namespace freqpanel;
 
 namespace {
 
-CModelessWindow::Options FftOptions()
-{
-    CModelessWindow::Options o;
-    o.closedMessage = WM_FFT_CLOSED;
-    o.closedW = 1;
-    o.sendClosed = true;
-    return o;
-}
-
 template <typename W>
 W* Named(W* w, int id)
 {
     w->setObjectName(QString::number(id));
     return w;
-}
-
-const char* kCsvFilter = "csv Files(*.csv)|*.csv|All Files(*.*)|*.*||";
-
-std::string PathWithoutExtension(const std::string& path)
-{
-    const auto dot = path.rfind('.');
-    return dot == std::string::npos ? path : path.substr(0, dot);
 }
 
 std::optional<float> ParseEdit(const QLineEdit* e)
@@ -71,7 +54,7 @@ std::optional<float> ParseEdit(const QLineEdit* e)
 }  // namespace
 
 CDlgFFT::CDlgFFT(CTarqoDoc& doc, QWidget* parent)
-    : CModelessWindow(doc, parent, FftOptions())
+    : CModelessWindow(doc, parent, Options{.closedMessage = WM_FFT_CLOSED, .closedW = 1, .sendClosed = true})
 {
     setWindowTitle("FFT");
     setFixedSize(770, 640);
@@ -602,22 +585,12 @@ void CDlgFFT::OnUpdate()
     update();
 }
 
-std::string CDlgFFT::ExportBaseName(bool displayName) const
-{
-    const CRmData* d = GetData();
-    return displayName ? d->GetName() : PathWithoutExtension(d->GetPath());
-}
-
 void CDlgFFT::OnSaveCsv()
 {
     if (!GetData() || !m_spectra.Allocated())
         return;
-    FileDialogRequest r;
-    r.save = true;
-    r.defaultExtension = "csv";
-    r.filter = kCsvFilter;
-    r.defaultName = ExportBaseName(TheApp().m_exportToCurrentFolder != 0) + "-FFT.csv";
-    const auto path = AskFileName(this, r);
+    const auto path = freqfiles::AskSaveName(
+        this, "csv", freqfiles::ExportStem(*GetData(), TheApp().m_exportToCurrentFolder != 0) + "-FFT.csv");
     if (!path)
         return;
     if (!text::WriteLines(*path, m_spectra.SpectrumCsvLines(m_labels, m_analogMode),
@@ -652,12 +625,7 @@ void CDlgFFT::OnSaveIfftCsv()
     // The filtered arrays hold values only after an IFFT of this buffer set.
     if (!GetData() || !m_spectra.HasFilter())
         return;
-    FileDialogRequest r;
-    r.save = true;
-    r.defaultExtension = "csv";
-    r.filter = kCsvFilter;
-    r.defaultName = ExportBaseName(false) + "-IFFT.csv";
-    const auto path = AskFileName(this, r);
+    const auto path = freqfiles::AskSaveName(this, "csv", freqfiles::ExportStem(*GetData(), false) + "-IFFT.csv");
     if (!path)
         return;
     if (!text::WriteLines(*path, m_spectra.FilteredCsvLines(m_labels, m_analogMode),

@@ -113,7 +113,6 @@ private:
     void EnableBands();
     std::vector<int> ChosenChannels() const;  // 0-based
     std::int64_t SampleCount() const;         // frames, times the samples per frame in analog mode
-    std::string ExportBaseName(bool displayName) const;
 
     bool m_analogMode = false;
     std::array<bool, 4> m_channels{};

@@ -6,7 +6,7 @@
 #include "canvas/WaveInBox.h"
 #include "canvas/DibBuffer.h"
 #include "data/CRmData.h"
-#include "data/gui/FileDialogs.h"
+#include "analysis/frequency/gui/FrequencyFiles.h"
 #include "export/AviWriter.h"
 #include "export/gui/CDlgAreaExport.h"
 #include "platform/TextFile.h"
@@ -28,19 +28,6 @@
 #include <cmath>
 
 using namespace freqpanel;
-
-namespace {
-
-CModelessWindow::Options PhaseOptions()
-{
-    CModelessWindow::Options o;
-    o.closedMessage = WM_PHASE_MAP_CLOSED;
-    o.sendClosed = true;
-    o.keyFilter = false;  // this window keeps the dialog keys
-    return o;
-}
-
-}  // namespace
 
 // ---- map window ---------------------------------------------------------------------
 
@@ -93,7 +80,9 @@ void CDlgPhaseMapMap::keyPressEvent(QKeyEvent* e)
 // ---- control window -------------------------------------------------------------------
 
 CDlgPhaseMap::CDlgPhaseMap(CTarqoDoc& doc, QWidget* parent)
-    : CModelessWindow(doc, parent, PhaseOptions())
+    : CModelessWindow(doc, parent,
+                      // The window keeps the dialog keys.
+                      Options{.closedMessage = WM_PHASE_MAP_CLOSED, .sendClosed = true, .keyFilter = false})
 {
     setWindowTitle("Phase Mapping using Hilbert transform");
     setFixedSize(640, 800);
@@ -364,14 +353,7 @@ void CDlgPhaseMap::OnSaveAvi()
     CRmData* d = GetData();
     if (!d || m_cube.n < 1)
         return;
-    FileDialogRequest r;
-    r.save = true;
-    r.defaultExtension = "avi";
-    r.filter = "avi Files(*.avi)|*.avi|All Files(*.*)|*.*||";
-    const std::string& path = d->GetPath();
-    const auto dot = path.rfind('.');
-    r.defaultName = dot == std::string::npos ? path : path.substr(0, dot);
-    const auto chosen = AskFileName(this, r);
+    const auto chosen = freqfiles::AskSaveName(this, "avi", freqfiles::ExportStem(*d, false));
     if (!chosen)
         return;
     // The compressor choice (uncompressed by default); Cancel ends silently.
@@ -389,10 +371,7 @@ void CDlgPhaseMap::OnSaveAvi()
 
 void CDlgPhaseMap::OnLoadColorCsv()
 {
-    FileDialogRequest r;
-    r.defaultName = TheApp().GetPhaseMapColorFile();
-    r.filter = "CSVﾌｧｲﾙ (*.csv)|*.csv|全ﾌｧｲﾙ (*.*)|*.*|";
-    const auto path = AskFileName(this, r);
+    const auto path = freqfiles::AskColourFile(this, TheApp().GetPhaseMapColorFile());
     if (!path || !ReadColorTableFile(m_palette, *path))
         return;
     TheApp().SetPhaseMapColorFile(*path);

@@ -8,6 +8,7 @@
 #include "platform/TextFile.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <fstream>
 #include <sstream>
@@ -120,6 +121,36 @@ TEST_F(CDlgDFMapTest, TooFewFramesShowTheMessageAndGreyMaps)
               "Error[DLG(DFMap) 0651]: The calculation of FFT failed.\n The number of frame is too "
               "little.");
     EXPECT_EQ(Window()->Maps().df, std::vector<double>(32, -1.0));
+}
+
+TEST_F(CDlgDFMapTest, ExportAndColourButtonsAskForTheirKindOfFile)
+{
+    CRmData* d = MakeData();
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_DF_MAP));
+    CDlgDFMap* w = Window();
+    ASSERT_TRUE(w && w->IsOpen());
+    app.m_exportToCurrentFolder = 0;
+    answer.clear();  // every dialog cancelled: nothing written
+    for (const char* id : {"1418", "1421", "1606"}) {
+        auto* button = w->findChild<QPushButton*>(id);
+        ASSERT_TRUE(button) << id;
+        button->click();
+    }
+    ASSERT_EQ(requests.size(), 3u);
+    const std::string stem = d->GetPath().substr(0, d->GetPath().rfind('.'));
+    EXPECT_TRUE(requests[0].save);
+    EXPECT_EQ(requests[0].defaultExtension, "csv");
+    EXPECT_EQ(requests[0].filter, "csv Files(*.csv)|*.csv|All Files(*.*)|*.*||");
+    EXPECT_EQ(requests[0].defaultName, stem + "-DF_Map.csv");
+    // The picture takes the display name whatever the export-folder rule.
+    EXPECT_TRUE(requests[1].save);
+    EXPECT_EQ(requests[1].defaultExtension, "bmp");
+    EXPECT_EQ(requests[1].filter, "bmp Files(*.bmp)|*.bmp|jpg Files(*.jpg)|*.jpg|All Files(*.*)|*.*||");
+    EXPECT_EQ(requests[1].defaultName, d->GetName() + "-DF_Map");
+    // The colour file is opened, proposing the one in use.
+    EXPECT_FALSE(requests[2].save);
+    EXPECT_EQ(requests[2].defaultName, app.GetDfMapColorFile());
+    EXPECT_EQ(requests[2].filter, "CSVﾌｧｲﾙ (*.csv)|*.csv|全ﾌｧｲﾙ (*.*)|*.*|");
 }
 
 TEST_F(CDlgDFMapTest, AFailedPictureSaveTellsWhy)

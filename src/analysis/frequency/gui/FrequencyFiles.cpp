@@ -1,0 +1,37 @@
+#include "analysis/frequency/gui/FrequencyFiles.h"
+
+#include "data/CRmData.h"
+#include "data/gui/FileDialogs.h"
+#include "platform/FileDialogs.h"
+
+namespace freqfiles {
+
+std::string ExportStem(const CRmData& d, bool displayName)
+{
+    if (displayName)
+        return d.GetName();
+    const std::string& path = d.GetPath();
+    const auto dot = path.rfind('.');
+    return dot == std::string::npos ? path : path.substr(0, dot);
+}
+
+std::optional<std::string> AskSaveName(QWidget* parent, const std::string& extension, const std::string& name)
+{
+    FileDialogRequest r;
+    r.save = true;
+    r.defaultExtension = extension;
+    r.filter = extension == "bmp" ? "bmp Files(*.bmp)|*.bmp|jpg Files(*.jpg)|*.jpg|All Files(*.*)|*.*||"
+                                  : filedialog::SingleExtensionFilter(extension);
+    r.defaultName = name;
+    return AskFileName(parent, r);
+}
+
+std::optional<std::string> AskColourFile(QWidget* parent, const std::string& current)
+{
+    FileDialogRequest r;
+    r.defaultName = current;
+    r.filter = "CSVﾌｧｲﾙ (*.csv)|*.csv|全ﾌｧｲﾙ (*.*)|*.*|";
+    return AskFileName(parent, r);
+}
+
+}  // namespace freqfiles
