@@ -15,7 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr const char* kTarqo = "Tarqo";
-constexpr const char* kCanvas = "Canvas";
 
 // The first "*.wav" of a folder (by name, so every start finds the same one).
 std::string FirstWaveFile(const fs::path& folder)
@@ -63,10 +62,9 @@ bool CTarqoApp::InitSettings()
     colors.LoadAtStartup();
     m_soundFile = FirstWaveFile(folders::SetupFolder());
 
-    const QSize canvas = GetCanvasSize();
-    canvas::SetCanvasSize(QSize(profile.GetInt(kCanvas, "Width", canvas.width()),
-                                profile.GetInt(kCanvas, "Height", canvas.height())));
-    m_canvasPages = profile.GetInt(kCanvas, "Page", m_canvasPages);
+    const SavedCanvas saved = ReadSavedCanvas(profile, GetCanvasSize(), m_canvasPages);
+    canvas::SetCanvasSize(saved.size);
+    m_canvasPages = saved.pages;
 
     SetMaxMemSizeMb(profile.GetInt(kTarqo, "MaxMemSize", 256));
     m_doubleDimm = profile.GetInt(kTarqo, "DoubleDIMM", 0);
@@ -206,8 +204,5 @@ void CTarqoApp::ApplyCanvasSizeChoice(int sizeIndex, int pageChoice)
     const QSize size(CANVAS_WIDTHS[std::size_t(sizeIndex)],
                      m_canvasPages * PAGE_HEIGHTS[std::size_t(sizeIndex)]);
     canvas::SetCanvasSize(size);
-    platform::Profile& profile = GetProfile();
-    profile.WriteInt(kCanvas, "Width", size.width());
-    profile.WriteInt(kCanvas, "Height", size.height());
-    profile.WriteInt(kCanvas, "Page", m_canvasPages);
+    WriteSavedCanvas(GetProfile(), SavedCanvas{size, m_canvasPages});
 }

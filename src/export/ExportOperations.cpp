@@ -8,14 +8,20 @@
 #include "export/SimpleExport.h"
 #include "export/WaveCsvExport.h"
 
+#include "app/CTarqoApp.h"
 #include "canvas/CRmImg.h"
 #include "canvas/CRmWave.h"
 #include "canvas/ColorTableFile.h"
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
+#include "platform/TextFile.h"
+#include "view/CTarqoDoc.h"
+#include "view/CanvasRendering.h"
 #include "view/DataNaming.h"
+#include "view/DataPlacement.h"
 #include "processing/CalcOperation.h"
 
+#include <QFileInfo>
 #include <QFont>
 #include <QJsonArray>
 
@@ -165,6 +171,52 @@ const std::vector<ParamInfo> kWaveParams = {
     {"soft", "", "1: soft-cubic filter"},
     {"tcnst", "", "wave time constant 1..10"},
 };
+
+// "Canvas Image Save As..": the measurement on Falvora's canvas (placed as
+// Falvora places a recording it opens on an empty canvas, once), page 0..3
+// of the canvas as a picture.
+OperationStatus CanvasImage(OperationContext& ctx)
+{
+    const int page = ctx.params.Int("page");
+    if (page < 0 || page > 3)
+        throw UsageError("page: 0 (all pages), 1, 2 or 3");
+    const std::string path = ctx.OutputPath("picture", "-CanvasImage.bmp");
+    const QString kind = QFileInfo(QString::fromStdString(path)).suffix().toLower();
+    if (kind != "bmp" && kind != "jpg" && kind != "jpeg" && kind != "png")
+        throw UsageError("picture: the name must end in .bmp, .jpg or .png");
+    if (!ctx.canvas)
+        throw UsageError("needs the canvas document of rmcalc");
+    CTarqoDoc& doc = *ctx.canvas;
+    CRmData& d = *ctx.data;
+    CTarqoApp& app = TheApp();
+    const view::CanvasSettings canvas = view::LoadSavedCanvas(app);
+    if (canvas.width < 1 || canvas.width > view::kMaxCanvasWidth || canvas.height < 1 ||
+        canvas.height > view::kMaxCanvasHeight) {
+        msg::Report(text::FormatC("canvas-image: the canvas of the settings, %d x %d, is not within "
+                                  "1 x 1 to %d x %d",
+                                  canvas.width, canvas.height, view::kMaxCanvasWidth,
+                                  view::kMaxCanvasHeight));
+        return OperationStatus::Failed;
+    }
+    if (doc.GetCurrentData() != &d) {
+        // Placed once, as a recording just opened: the images an earlier step
+        // made for its pictures give way to the first image of the set-up.
+        d.m_images.clear();
+        view::SetUpNewData(doc, d, app, canvas.width, canvas.height);
+    }
+    ctx.results["imageX"] = d.GetImageRect().x();
+    ctx.results["imageY"] = d.GetImageRect().y();
+    ctx.results["width"] = CanvasPageRect(canvas.width, canvas.height, page).width();
+    ctx.results["height"] = CanvasPageRect(canvas.width, canvas.height, page).height();
+    // The title above the image is the name Falvora gives the recording it
+    // opens on an empty canvas; rmcalc's own name (unique among processes,
+    // as its shared sections) comes back afterwards.
+    const std::string ownName = d.m_info.displayName;
+    d.m_info.displayName = view::MakeUniqueDataName(d.GetPath(), {}, {}, nullptr);
+    const int saved = SaveCanvasImage(doc, canvas, path, page);
+    d.m_info.displayName = ownName;
+    return Wrote(ctx, saved == 1, path);
+}
 
 }  // namespace
 
@@ -333,6 +385,15 @@ void RegisterExportOperations(processing::OperationRegistry& r)
                         ctx.filesWritten.push_back(path);
                         return OperationStatus::Done;
                     }});
+    r.Add(Operation{"canvas-image",
+                    "the canvas as a picture (\"Canvas Image Save As..\"): the measurement placed as "
+                    "Falvora places a recording it opens on an empty canvas (first image, default view), "
+                    "on the canvas of Falvora's settings (size, pages, grid); BMP, JPEG or PNG by the "
+                    "picture's extension",
+                    {{"page", "0", "0 the whole canvas; 1, 2, 3 its top, middle, bottom third "
+                                   "(a canvas above 800 rows, else the whole canvas)"},
+                     Output("picture", "output, .bmp, .jpg or .png (default: IN's stem + -CanvasImage.bmp)")},
+                    true, false, 0, CanvasImage});
     r.Add(Operation{"save-frame-range",
                     "the display range (start to end, every frame, the ROI) as a new .gsd (\"Partial Save\")",
                     {Output("file", "output (default: IN's stem + _<start>_<end>frm.gsd)")},

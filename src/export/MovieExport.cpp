@@ -8,6 +8,7 @@
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
+#include "view/CanvasRendering.h"
 #include "view/DataNaming.h"
 #include "canvas/ImageFile.h"
 
@@ -227,6 +228,35 @@ QRect CanvasPageRect(int w, int h, int page)
         return QRect(0, 0, w, h);
     const int third = h / 3;
     return QRect(0, third * (page - 1), w, third);
+}
+
+int SaveCanvasImage(const CTarqoDoc& doc, const view::CanvasSettings& canvas, const std::string& path,
+                    int page)
+{
+    const QRect r = CanvasPageRect(canvas.width, canvas.height, page);
+    // The top third and the whole canvas are rendered by themselves; the
+    // middle and bottom thirds are cut from the whole canvas rendered (the
+    // grid lines run through their first and last rows).
+    const bool cut = page >= 2 && canvas.height > 800;
+    QImage image;
+    if (!cut) {
+        image = view::RenderCanvasPicture(doc, canvas, r, false);
+    } else {
+        const QImage whole = view::RenderCanvasPicture(
+            doc, canvas, QRect(0, 0, canvas.width, canvas.height), false);
+        if (!whole.isNull())
+            image = whole.copy(r);
+    }
+    if (image.isNull()) {
+        msg::Report(cut ? "Error[VIEW 0152]: bitmap Copy Failed!"
+                        : "Error[VIEW 0151]: bitmap Copy Failed!");
+        return 0;
+    }
+    if (const std::string reason = imagefile::Save(image, path); !reason.empty()) {
+        msg::Report("Error[VIEW 0153]:Save image failed:\n" + reason);
+        return 0;
+    }
+    return 1;
 }
 
 AreaMovie AreaMovieOf(const QRect& area, std::int32_t start, std::int32_t end, std::int32_t step)

@@ -13,7 +13,12 @@
 
 class CRmData;
 class CRmImg;
+class CTarqoDoc;
 class QFont;
+
+namespace view {
+struct CanvasSettings;
+}
 
 namespace exporting {
 
@@ -63,6 +68,14 @@ std::string FrameRangeFileName(const CRmData& data);
 // The canvas rectangle a "Canvas Image Save As.." page saves: the whole canvas
 // for page 0 or a canvas of at most 800 rows, else the page's third.
 QRect CanvasPageRect(int canvasWidth, int canvasHeight, int page);
+// "Canvas Image Save As..": page 0 to 3 of the document's canvas (the
+// rectangle above), rendered as printed (no page lines, no selection frames;
+// view/CanvasRendering.h), saved as BMP, JPEG or PNG by the path's extension.
+// 1 saved; 0 after its message: "Error[VIEW 0151]" / "0152" when no picture
+// of the page's size can be made, "Error[VIEW 0153]" with the reason when it
+// cannot be written.
+int SaveCanvasImage(const CTarqoDoc& doc, const view::CanvasSettings& canvas, const std::string& path,
+                    int page);
 
 // The area movie: frame bytes, frame count and the size text of its dialog.
 struct AreaMovie {

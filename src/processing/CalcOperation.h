@@ -23,6 +23,7 @@
 #include <vector>
 
 class CRmData;
+class CTarqoDoc;
 
 namespace processing {
 
@@ -36,6 +37,10 @@ struct OperationContext {
     // The current measurement (IN, or what an earlier step made); null for
     // an operation run with "- -".
     CRmData* data = nullptr;
+    // The canvas document that owns `data` (rmcalc's, in which `data` is not
+    // yet placed: an operation that draws the canvas places it); null when
+    // the caller keeps no document.
+    CTarqoDoc* canvas = nullptr;
     ParamValues params;
     // IN as given ("-" when none).
     std::string inputPath;

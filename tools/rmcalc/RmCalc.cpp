@@ -46,6 +46,7 @@
 #include "processing/CalcOperation.h"
 #include "processing/HistoryFile.h"
 #include "processing/Progress.h"
+#include "view/CTarqoDoc.h"
 #include "view/ControlPageRules.h"
 
 #include <QGuiApplication>
@@ -393,17 +394,21 @@ static int Run(int argc, char** argv)
     bool ok = true;
     int exitCode = 0;
     {
-        std::unique_ptr<CRmData> data;
+        // The measurement lives in a canvas document, as in Falvora: the
+        // operations that draw the canvas place it there.
+        CTarqoDoc canvas;
+        CRmData* data = nullptr;
         if (in != "-") {
-            data = std::make_unique<CRmData>(in);
-            data->m_info.mappingName = processing::OperationContext::NewMappingName(data->m_title);
-            data->m_limit2048 = limit2048 ? 1 : 0;
-            const std::int32_t loaded = data->Load(camera);
+            auto made = std::make_unique<CRmData>(in);
+            made->m_info.mappingName = processing::OperationContext::NewMappingName(made->m_title);
+            made->m_limit2048 = limit2048 ? 1 : 0;
+            const std::int32_t loaded = made->Load(camera);
             result["load"] = loaded;
-            if (loaded < 0) {
-                data.reset();
+            if (loaded < 0)
                 ok = false;
-            } else if (roi) {
+            else
+                data = canvas.AppendData(std::move(made));
+            if (data && roi) {
                 RmGeometry& g = data->m_geometry;
                 const auto& r = *roi;
                 if (r[0] + r[2] > g.width || r[1] + r[3] > g.height) {
@@ -433,7 +438,8 @@ static int Run(int argc, char** argv)
             const std::size_t before = capture.Messages().size();
             const std::size_t historyBefore = data ? data->m_history.size() : 0;
             processing::OperationContext ctx;
-            ctx.data = data.get();
+            ctx.data = data;
+            ctx.canvas = &canvas;
             ctx.params = params;
             ctx.inputPath = in;
             OperationStatus status;
@@ -443,8 +449,12 @@ static int Run(int argc, char** argv)
                 SetDataDialogs(nullptr);
                 return Usage(std::string(op->name) + ": " + e.what());
             }
-            if (ctx.replacement)
-                data = std::move(ctx.replacement);
+            if (ctx.replacement) {
+                CRmData* replaced = data;
+                data = canvas.AppendData(std::move(ctx.replacement));
+                if (replaced)
+                    canvas.DestroyData(replaced);
+            }
             const auto all = capture.Messages();
             const std::vector<std::string> mine(all.begin() + std::ptrdiff_t(before), all.end());
             const char* name = status == OperationStatus::Done      ? "done"

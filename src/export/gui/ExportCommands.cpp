@@ -16,7 +16,6 @@
 #include "app/CommandTable.h"
 #include "canvas/CRmImg.h"
 #include "canvas/CRmWave.h"
-#include "canvas/ImageFile.h"
 #include "data/CRmData.h"
 #include "derive/Creators.h"
 #include "derive/Derivation.h"
@@ -32,7 +31,6 @@
 #include "canvas/CanvasSize.h"
 
 #include <QImage>
-#include <QPainter>
 
 #include "data/gui/CDlgImportAnaWave.h"
 
@@ -331,25 +329,11 @@ void ExportAreaAvi(CTarqoDoc& doc, QWidget* parent, const QRect& area, const Are
     Saved(doc, *path);
 }
 
-namespace {
-
-// The canvas rectangle r as the view renders it, into a white picture.
-QImage RenderCanvasPart(CTarqoView& view, const QRect& r, bool withFrames)
-{
-    QImage image(r.size(), QImage::Format_RGB888);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.translate(-r.topLeft());
-    view.RenderRect(painter, r, withFrames);
-    return image;
-}
-
-}  // namespace
-
 void ExportAreaAvi(CTarqoView& view, const QRect& area)
 {
     ExportAreaAvi(view.Doc(), &view, area, [&view, area](ExportFrameImage& picture) {
-        const QImage part = RenderCanvasPart(view, area, true);
+        const QImage part = view::RenderCanvasPicture(view.Doc(), view.GetCanvasSettings(), area, true,
+                                                      view.m_movingWavePoint);
         for (int y = 0; y < picture.height; ++y) {
             const std::uint8_t* from = part.constScanLine(y);
             std::uint8_t* to = picture.Row(picture.height - 1 - y);
@@ -368,17 +352,10 @@ void ExportAreaAvi(CTarqoView& view, const QRect& area)
 
 int SaveCanvasImage(CTarqoView& view, const std::string& path, int page)
 {
-    const QSize canvas = canvas::GetCanvasSize();
-    const QRect r = CanvasPageRect(canvas.width(), canvas.height(), page);
-    const QImage image = RenderCanvasPart(view, r, false);
-    if (image.isNull()) {
-        msg::Report(page < 2 || canvas.height() <= 800 ? "Error[VIEW 0151]: bitmap Copy Failed!"
-                                                        : "Error[VIEW 0152]: bitmap Copy Failed!");
-        return 0;
-    }
-    if (const std::string reason = imagefile::Save(image, path); !reason.empty()) {
-        msg::Report("Error[VIEW 0153]:Save image failed:\n" + reason);
-        return 0;
-    }
-    return 1;
+    // The page rectangles follow the canvas size the canvas objects keep to.
+    view::CanvasSettings settings = view.GetCanvasSettings();
+    const QSize size = canvas::GetCanvasSize();
+    settings.width = size.width();
+    settings.height = size.height();
+    return exporting::SaveCanvasImage(view.Doc(), settings, path, page);
 }

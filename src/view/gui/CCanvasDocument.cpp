@@ -67,8 +67,7 @@ bool CCanvasDocument::Open(const std::string& path)
         return false;
     CCanvasMovie::Of(m_view).Stop();
     m_view.DeleteAllObjects();
-    view::CanvasSettings settings{m_view.CanvasWidth(), m_view.CanvasHeight(),
-                                  m_view.CanvasPages(), m_view.m_grid};
+    view::CanvasSettings settings = m_view.GetCanvasSettings();
     const view::CanvasReadResult read = view::ReadCanvasFile(m_view.Doc(), path, settings);
     CTarqoApp& app = TheApp();
     if (read.headerRead) {
@@ -114,8 +113,7 @@ bool CCanvasDocument::SaveAs()
 
 bool CCanvasDocument::SaveTo(const std::string& path)
 {
-    const view::CanvasSettings settings{m_view.CanvasWidth(), m_view.CanvasHeight(),
-                                        m_view.CanvasPages(), m_view.m_grid};
+    const view::CanvasSettings settings = m_view.GetCanvasSettings();
     int leftOut = 0;
     if (!view::WriteCanvasFile(m_view.Doc(), path, settings, &leftOut))
         return false;

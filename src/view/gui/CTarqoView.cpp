@@ -14,8 +14,9 @@
 #include "view/AutoReference.h"
 #include "view/CanvasInteraction.h"
 #include "view/CanvasLayout.h"
+#include "view/CanvasRendering.h"
 #include "view/DataNaming.h"
-#include "view/DefaultView.h"
+#include "view/DataPlacement.h"
 #include "view/PrivateMessages.h"
 #include "view/gui/CDlgDefViewSetup.h"
 #include "view/gui/CWindowSet.h"
@@ -56,7 +57,7 @@ CTarqoView::CTarqoView(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     platform::Profile& profile = m_app.GetProfile();
-    m_grid = profile.GetInt("Tarqo", "Grid", 1) == 1;
+    m_grid = view::ReadGridSetting(profile);
     m_moveFast = profile.GetInt("Tarqo", "MoveFast", 0) == 1;
     m_modified = 0;
     m_compact2048 = 0;
@@ -92,7 +93,7 @@ CTarqoView::~CTarqoView()
     Hub().BeginShutdown();
 
     platform::Profile& profile = m_app.GetProfile();
-    profile.WriteInt("Tarqo", "Grid", m_grid ? 1 : 0);
+    view::WriteGridSetting(profile, m_grid);
     profile.WriteInt("Tarqo", "MoveFast", m_moveFast ? 1 : 0);
     m_app.WriteUserSettings(m_app.GetCurrentUser(),
                             GetCurrentData() ? &GetCurrentData()->m_info : nullptr,
@@ -174,53 +175,15 @@ void CTarqoView::DestroyData(CRmData* data)
 
 // ---- rendering -------------------------------------------------------------------------
 
-view::CanvasScene CTarqoView::BuildScene(QPainter& measure) const
+view::CanvasSettings CTarqoView::GetCanvasSettings() const
 {
-    view::CanvasScene scene;
-    scene.canvasWidth = m_canvasWidth;
-    scene.canvasHeight = m_canvasHeight;
-    scene.canvasPages = m_canvasPages;
-    scene.grid = m_grid;
-    scene.data.reserve(GetDataList().size());
-    for (const auto& d : GetDataList())
-        scene.data.push_back({d->GetBoundingRect(measure), d->GetImageRect()});
-    scene.currentData = IndexOf(GetCurrentData());
-    scene.markedData = IndexOf(GetMarkedData());
-    if (GetCurrentData() && GetCurrentData()->m_info.mergeOn &&
-        GetCurrentData()->m_info.mergePartner)
-        scene.mergePartner = IndexOf(GetCurrentData()->m_info.mergePartner);
-    if (GetCurrentWave()) {
-        scene.hasCurrentWave = true;
-        scene.currentWaveRect = GetCurrentWave()->GetRect();
-        scene.showWaveValue = m_movingWavePoint && !GetCurrentWave()->IsAnalog();
-    }
-    if (GetCurrentImage()) {
-        scene.hasCurrentImage = true;
-        scene.currentImageRect = GetCurrentImage()->GetRect();
-    }
-    scene.texts.reserve(GetTextList().size());
-    for (const auto& t : GetTextList()) scene.texts.push_back(t->Measure(measure));
-    scene.currentText = GetCurrentText() ? m_doc->IndexOfText(GetCurrentText()) : -1;
-    for (CRmText* t : m_doc->SelectedTexts()) {
-        const int i = m_doc->IndexOfText(t);
-        if (i >= 0)
-            scene.selectedTexts.push_back(i);
-    }
-    scene.lines.reserve(GetLineList().size());
-    for (const auto& l : GetLineList()) scene.lines.push_back(l->GetRect());
-    scene.currentLine = GetCurrentLine() ? m_doc->IndexOfLine(GetCurrentLine()) : -1;
-    for (CRmLine* l : m_doc->SelectedLines()) {
-        const int i = m_doc->IndexOfLine(l);
-        if (i >= 0)
-            scene.selectedLines.push_back(i);
-    }
-    return scene;
+    return view::CanvasSettings{m_canvasWidth, m_canvasHeight, m_canvasPages, m_grid};
 }
 
 void CTarqoView::RenderRect(QPainter& painter, const QRect& r, bool withFrames)
 {
-    const view::CanvasScene scene = BuildScene(painter);
-    view::RenderCanvasSteps(painter, view::PlanRenderRect(scene, r, withFrames), *this);
+    view::RenderDocumentRect(*m_doc, GetCanvasSettings(), painter, r, withFrames,
+                             m_movingWavePoint);
 }
 
 void CTarqoView::RenderCanvas()
@@ -240,9 +203,11 @@ void CTarqoView::RenderDirtyRects()
     const std::vector<QRect> rects = m_dirtyRects.TakeClipped(m_canvasWidth, m_canvasHeight);
     if (m_surface.IsValid() && !rects.empty()) {
         QPainter painter(&m_surface.Image());
-        const view::CanvasScene scene = BuildScene(painter);
+        const view::CanvasScene scene =
+            view::BuildScene(*m_doc, GetCanvasSettings(), painter, m_movingWavePoint);
+        view::DocumentPainter objects(*m_doc);
         for (const QRect& r : rects)
-            view::RenderCanvasSteps(painter, view::PlanRenderRect(scene, r, true), *this);
+            view::RenderCanvasSteps(painter, view::PlanRenderRect(scene, r, true), objects);
     }
     emit canvasMapRefreshNeeded();
 }
@@ -264,7 +229,9 @@ void CTarqoView::RenderClippedRects(const std::vector<QRect>& rects)
     // background under an image is left out: the pass draws the image
     // opaque over it.
     QPainter painter(&m_surface.Image());
-    const view::CanvasScene scene = BuildScene(painter);
+    const view::CanvasScene scene =
+        view::BuildScene(*m_doc, GetCanvasSettings(), painter, m_movingWavePoint);
+    view::DocumentPainter objects(*m_doc);
     QRegion background = region;
     for (const auto& d : GetDataList()) {
         for (const auto& img : d->m_images) background -= img->GetOpaqueRect(d->m_info);
@@ -272,19 +239,19 @@ void CTarqoView::RenderClippedRects(const std::vector<QRect>& rects)
     for (const QRect& r : background) {
         painter.setClipRect(r);
         view::RenderCanvasSteps(painter, view::PlanBackground(scene, r.adjusted(-1, -1, 1, 1)),
-                                *this);
+                                objects);
     }
     // A page line that misses every rectangle leaves no pixel: its dashes
     // start at the canvas's left edge wherever it is drawn.
     const QRect bounds = region.boundingRect();
-    std::vector<view::RenderStep> objects =
+    std::vector<view::RenderStep> steps =
         view::PlanObjects(scene, bounds.adjusted(-1, -1, 1, 1), true);
-    std::erase_if(objects, [&](const view::RenderStep& s) {
+    std::erase_if(steps, [&](const view::RenderStep& s) {
         return s.kind == view::RenderStep::Kind::Line && s.pen == view::CanvasPen::PageLine &&
                (s.from.y() < bounds.top() || s.from.y() > bounds.bottom());
     });
     painter.setClipRegion(region);
-    view::RenderCanvasSteps(painter, objects, *this);
+    view::RenderCanvasSteps(painter, steps, objects);
     emit canvasMapRefreshNeeded();
 }
 
@@ -321,31 +288,6 @@ void CTarqoView::InvalidateLine(CRmLine* line)
 void CTarqoView::Repaint()
 {
     viewport()->update();
-}
-
-void CTarqoView::DrawData(QPainter& p, int index, bool highlightCurrentWave)
-{
-    if (index < 0 || std::size_t(index) >= GetDataList().size())
-        return;
-    GetDataList()[std::size_t(index)]->Draw(p, highlightCurrentWave ? GetCurrentWave() : nullptr);
-}
-
-void CTarqoView::DrawWaveValue(QPainter& p)
-{
-    if (GetCurrentData() && GetCurrentWave())
-        GetCurrentWave()->DrawValueText(p, GetCurrentData()->m_info.frameCursors[0]);
-}
-
-void CTarqoView::DrawText(QPainter& p, int index)
-{
-    if (index >= 0 && std::size_t(index) < GetTextList().size())
-        GetTextList()[std::size_t(index)]->Draw(p);
-}
-
-void CTarqoView::DrawLine(QPainter& p, int index)
-{
-    if (index >= 0 && std::size_t(index) < GetLineList().size())
-        GetLineList()[std::size_t(index)]->Draw(p);
 }
 
 // ---- refresh operations -----------------------------------------------------------------
@@ -422,20 +364,6 @@ void CTarqoView::ScrollToCurrentData()
 }
 
 // ---- placement ----------------------------------------------------------------------------
-
-QPoint CTarqoView::FindPlaceForData() const
-{
-    if (GetDataList().empty())
-        return QPoint(20, 50);
-    std::vector<QRect> others;
-    others.reserve(GetDataList().size() - 1);
-    for (std::size_t i = 0; i + 1 < GetDataList().size(); ++i)
-        others.push_back(GetDataList()[i]->GetImageRect());
-    const CRmData& last = *GetDataList().back();
-    const QSize size = view::ZoomedImageSize(last.m_geometry.roiWidth, last.m_geometry.roiHeight,
-                                             last.m_info.zoom);
-    return view::FindPlaceForData(others, size, m_canvasWidth, m_canvasHeight);
-}
 
 QPoint CTarqoView::GetAlignPosition(int n) const
 {
@@ -537,11 +465,7 @@ void CTarqoView::AddData(std::unique_ptr<CRmData> owned)
 
 void CTarqoView::SetUpNewData(CRmData* data)
 {
-    data->ValidateDisplaySettings();
-    data->SetPosition(FindPlaceForData(), false);
-    data->AddImage();
-    view::ApplyDefaultView(*data, m_app);
-    SetCurrentData(data);
+    view::SetUpNewData(*m_doc, *data, m_app, m_canvasWidth, m_canvasHeight);
 }
 
 void CTarqoView::ShowChangedDataList()

@@ -8,8 +8,10 @@
 // and keeps it current with a queue of dirty rectangles; painting only copies
 // the visible part of the bitmap and draws the interaction overlays over it.
 // The rules it follows (placement, grid and page lines, what a rectangle
-// renders, unique names, the automatic reference) live in the view core
-// (src/view); this class applies them to its objects.
+// renders, unique names, the automatic reference), the scene and the painter
+// of the document's objects (view/CanvasRendering.h) and the settling of a
+// new measurement (view/DataPlacement.h) live in the view core (src/view);
+// this class applies them to its document.
 //
 // Measurement lifetime: every measurement on the canvas is registered in the
 // document's Registry(); before one is deleted the removal is announced there
@@ -27,7 +29,7 @@
 #pragma once
 
 #include "view/CTarqoDoc.h"
-#include "view/CanvasRenderPlan.h"
+#include "view/CanvasRendering.h"
 #include "view/CanvasSurface.h"
 #include "view/DirtyRectQueue.h"
 
@@ -70,7 +72,7 @@ struct RegionSlot;
 Q_DECLARE_OPAQUE_POINTER(CRmData*)
 Q_DECLARE_METATYPE(CRmData*)
 
-class CTarqoView : public QAbstractScrollArea, private view::CanvasObjectPainter {
+class CTarqoView : public QAbstractScrollArea {
     Q_OBJECT
     // First: the document outlives the windows and the view's own state.
     std::unique_ptr<CTarqoDoc> m_doc;
@@ -148,8 +150,11 @@ public:
     // Invalidates the whole window without erasing; painting copies the bitmap.
     void Repaint();
     // Renders the rectangle r into `painter` (printing and the canvas image
-    // export render with frames off).
+    // export render with frames off), through the document's renderer
+    // (view/CanvasRendering.h).
     void RenderRect(QPainter& painter, const QRect& r, bool withFrames);
+    // The canvas beside the document's objects: size, pages and grid.
+    view::CanvasSettings GetCanvasSettings() const;
     // The font a painter on the canvas bitmap starts with.
     QFont CanvasFont() const;
     // Renders the rectangles into the canvas bitmap in one pass clipped to
@@ -166,8 +171,7 @@ public:
     void ApplyColorTableToAllData();
     void ScrollToCurrentData();
 
-    // Placement.
-    QPoint FindPlaceForData() const;
+    // Placement (a new measurement's: view/DataPlacement.h).
     QPoint GetAlignPosition(int n) const;
     void AlignCanvasData();
 
@@ -431,13 +435,6 @@ private:
     void DeleteCurrentLine();
     void DeleteCurrentSubImage();
 
-    // CanvasObjectPainter
-    void DrawData(QPainter& p, int index, bool highlightCurrentWave) override;
-    void DrawWaveValue(QPainter& p) override;
-    void DrawText(QPainter& p, int index) override;
-    void DrawLine(QPainter& p, int index) override;
-
-    view::CanvasScene BuildScene(QPainter& measure) const;
     void TakeCanvasSize();
     void UpdateScrollRanges();
     // Appends and registers a measurement; the pointer stays valid.
