@@ -44,6 +44,9 @@ ROWS = [
      ("floor", 10)),
     ("DfOverFmax", ["BM_ProcDfOverFmax/real_time"], ("numpy", "DfOverFmax", 10)),
     ("Deriv3", ["BM_ProcDeriv3/real_time"], ("numpy", "Deriv3", 10)),
+    ("activation map 128 x 128 x 1000, filter 1",
+     ["BM_ActivationMap/frames:1000/side:128/filter:1/threads:0/iterations:1"],
+     ("numpy", "activation 128 x 128 x 1000, filter 1", 10)),
     ("activation window, open and paint", ["BM_ActivationWindowOpenAndPaint/iterations:3"], None),
     ("raw CSV 128 x 128 x 1000", ["BM_ExportRawCsv/128/1000/iterations:2"], ("fsync", 2)),
     ("ASCII 128 x 128 x 1000", ["BM_ExportAscii/128/1000/iterations:2"], ("fsync", 2)),
@@ -76,20 +79,29 @@ def run(binary, names, repetitions, cpus):
     return best
 
 
-def numpy_figures():
-    """The numpy references of the table, timed now."""
-    sys.path[:0] = [os.path.join(HERE, "derive"), os.path.join(HERE, "processing")]
+def numpy_figures(wanted):
+    """The numpy references named in `wanted`, timed now."""
+    sys.path[:0] = [os.path.join(HERE, "derive"), os.path.join(HERE, "processing"),
+                    os.path.join(HERE, "analysis")]
     figures = {}
-    out = subprocess.run([sys.executable, os.path.join(HERE, "derive", "derive_numpy.py"),
-                          "add/sub identity", "division identity", "division (%)"],
-                         capture_output=True, text=True, check=True).stdout
-    for line in out.splitlines():
-        name, ms = line[:18].strip(), line[18:].split()[0]
-        figures[name] = float(ms)
-    import temporal_numpy as tn  # noqa: E402 (the path is set above)
-    fr, bg = tn.make_frames(), tn.make_background()
-    figures["DfOverFmax"] = tn.best(lambda: tn.df_fmax(fr, bg)) * 1000.0
-    figures["Deriv3"] = tn.best(lambda: tn.deriv3(fr)) * 1000.0
+    derive = [n for n in ("add/sub identity", "division identity", "division (%)") if n in wanted]
+    if derive:
+        out = subprocess.run([sys.executable, os.path.join(HERE, "derive", "derive_numpy.py")]
+                             + derive, capture_output=True, text=True, check=True).stdout
+        for line in out.splitlines():
+            name, ms = line[:18].strip(), line[18:].split()[0]
+            figures[name] = float(ms)
+    if "DfOverFmax" in wanted or "Deriv3" in wanted:
+        import temporal_numpy as tn  # noqa: E402 (the path is set above)
+        fr, bg = tn.make_frames(), tn.make_background()
+        if "DfOverFmax" in wanted:
+            figures["DfOverFmax"] = tn.best(lambda: tn.df_fmax(fr, bg)) * 1000.0
+        if "Deriv3" in wanted:
+            figures["Deriv3"] = tn.best(lambda: tn.deriv3(fr)) * 1000.0
+    name = "activation 128 x 128 x 1000, filter 1"
+    if name in wanted:
+        import activation_numpy as an  # noqa: E402 (the path is set above)
+        figures[name] = min(an.numpy_time(1000, 128, 1) for _ in range(3)) * 1000.0
     return figures
 
 
@@ -134,7 +146,7 @@ def main():
     kinds = {g[0] for r in chosen for g in r[2:] if g}
     chosen = [r for r in ROWS if r in chosen or (r[1][0] == FLOOR and "floor" in kinds)
               or (r[1][0] == MEMCPY and "memcpy" in kinds)]
-    wanted_numpy = any(g[0] == "numpy" for r in chosen for g in r[2:] if g)
+    wanted_numpy = {g[1] for r in chosen for g in r[2:] if g and g[0] == "numpy"}
 
     started = time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime())
     rows = []
@@ -161,7 +173,7 @@ def main():
     numpy = {}
     if not args.no_numpy and wanted_numpy:
         try:
-            numpy = numpy_figures()
+            numpy = numpy_figures(wanted_numpy)
         except (subprocess.CalledProcessError, ImportError) as e:  # the table still prints
             print(f"numpy references not timed: {e}", file=sys.stderr)
     numpy_load = os.getloadavg()[0]

@@ -15,13 +15,20 @@
 #include <cstdint>
 
 // One interior row y of a map W wide: `row` is M[y], `below` M[y + 1];
-// `mark(x, y)` receives the row's boundary pixels from left to right. Callers
+// `mark(x, y)` receives the row's boundary pixels from left to right
+// (IsContourPixel: whether interior pixel x of the row is one). Callers
 // that keep the rows of a map apart (or run rows in parallel) use this form.
+template <typename T>
+inline bool IsContourPixel(const T* row, const T* below, int x)
+{
+    return row[x + 1] != below[x] || row[x] != below[x + 1];
+}
+
 template <typename T, typename Marker>
 void DrawContourLinesRow(const T* row, const T* below, int W, int y, Marker&& mark)
 {
     for (int x = 1; x <= W - 2; ++x) {
-        if (row[x + 1] != below[x] || row[x] != below[x + 1])
+        if (IsContourPixel(row, below, x))
             mark(x, y);
     }
 }

@@ -604,10 +604,25 @@ void SquareAverageRows::Row(int y, double* out)
     const std::size_t n = std::size_t(std::max(0, m_src.frameCount));
     RowBlocks(y, [&](int k0, int k1, const double* vals) {
         const int W = m_src.roiW;
-        // Pixel-major, eight pixels at a time (one cache line per frame).
+        // Pixel-major, eight pixels at a time (one cache line per frame),
+        // two pixels of two frames at a time where the pairs line up.
         for (int x0 = 0; x0 < W; x0 += 8) {
             const int x1 = std::min(W, x0 + 8);
-            for (int k = k0; k < k1; ++k) {
+            int k = k0;
+#if defined(__SSE2__)
+            if ((x1 - x0) % 2 == 0)
+                for (; k + 1 < k1; k += 2) {
+                    const double* v0 = vals + std::size_t(k - k0) * std::size_t(W);
+                    const double* v1 = v0 + W;
+                    for (int x = x0; x < x1; x += 2) {
+                        const __m128d a = _mm_loadu_pd(v0 + x), b = _mm_loadu_pd(v1 + x);
+                        double* o = out + std::size_t(x) * n + std::size_t(k);
+                        _mm_storeu_pd(o, _mm_unpacklo_pd(a, b));
+                        _mm_storeu_pd(o + n, _mm_unpackhi_pd(a, b));
+                    }
+                }
+#endif
+            for (; k < k1; ++k) {
                 const double* v = vals + std::size_t(k - k0) * std::size_t(W);
                 for (int x = x0; x < x1; ++x) out[std::size_t(x) * n + std::size_t(k)] = v[x];
             }

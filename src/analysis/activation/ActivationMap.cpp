@@ -5,6 +5,8 @@
 #include "kernels/SmoothDirectional3x3.h"
 #include "kernels/SpatialBoxMean.h"
 #include "data/CRmData.h"
+#include "data/FrameCopy.h"
+#include "platform/HugePages.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 
@@ -19,6 +21,10 @@ namespace {
 
 int ThreadCount(int threads) { return threads > 0 ? threads : omp_get_max_threads(); }
 
+// A buffer whose new elements are left unset.
+template <typename T>
+using WorkBuffer = std::vector<T, rm::DefaultInitAllocator<T>>;
+
 // The display level rule of the measurement.
 struct LevelRule {
     std::int64_t offset = 0;
@@ -30,6 +36,30 @@ struct LevelRule {
         const float q = float((offset + v) * gain) / divisor;
         return std::trunc(q) >= float(threshold);
     }
+};
+
+// LevelRule::Passes as a table over the values a frame, its smoothed image
+// and their interpolations hold (16-bit values, and a margin for the
+// rounding of an interpolation); any other value asks the rule itself.
+class PassLookup {
+public:
+    PassLookup(const LevelRule& rule, int threads, bool parallel)
+        : m_rule(rule), m_table(std::size_t(2 * kSpan))
+    {
+#pragma omp parallel for num_threads(threads) schedule(static) if (parallel)
+        for (int i = 0; i < 2 * kSpan; ++i)
+            m_table[std::size_t(i)] = rule.Passes(i - kSpan) ? 1 : 0;
+    }
+    bool operator()(std::int64_t v) const
+    {
+        const std::uint64_t i = std::uint64_t(v + kSpan);
+        return i < std::uint64_t(2 * kSpan) ? m_table[i] != 0 : m_rule.Passes(v);
+    }
+
+private:
+    static constexpr int kSpan = 32768 + 8;
+    LevelRule m_rule;
+    std::vector<std::uint8_t> m_table;
 };
 
 // One frame's ROI as rows of values.
@@ -231,9 +261,11 @@ bool ComputeActivationMapUnchecked(const CRmData& d, const ActivationSettings& s
         // every row runs through the chunk's frames in order.
         const RmGeometry& gg = g;
         const int chunk = 256;
-        std::vector<std::int16_t> filtered;
-        if (radius > 0)
+        WorkBuffer<std::int16_t> filtered;
+        if (radius > 0) {
             filtered.resize(std::size_t(chunk) * roiN);
+            platform::AdviseHugePages(filtered.data(), filtered.size() * sizeof(std::int16_t));
+        }
         std::vector<std::int32_t> peak(roiN, -1);
         for (int t0 = S; t0 <= E; t0 += chunk) {
             const int t1 = std::min(E + 1, t0 + chunk);
@@ -250,22 +282,29 @@ bool ComputeActivationMapUnchecked(const CRmData& d, const ActivationSettings& s
                     views[std::size_t(t - t0)] = {out, W};
                 }
             }
-#pragma omp parallel for num_threads(nth) schedule(static) if (big)
-            for (int y = 0; y < H; ++y) {
-                std::int32_t* mx = r.pixelMax.data() + std::size_t(y) * W;
-                std::int32_t* mn = r.pixelMin.data() + std::size_t(y) * W;
-                std::int32_t* pk = peak.data() + std::size_t(y) * W;
+            // Each thread keeps a band of rows and reads the band of every
+            // frame in turn (one stretch of memory per frame); every pixel
+            // still meets its frames in order.
+#pragma omp parallel num_threads(nth) if (big)
+            {
+                const int team = omp_get_num_threads(), self = omp_get_thread_num();
+                const int y0 = int(std::int64_t(H) * self / team);
+                const int y1 = int(std::int64_t(H) * (self + 1) / team);
                 for (int t = t0; t < t1; ++t) {
                     const RoiView& f = views[std::size_t(t - t0)];
-                    const std::int16_t* row = f.p + std::ptrdiff_t(y) * f.stride;
-                    for (int x = 0; x < W; ++x) {
-                        const std::int32_t v = sign * std::int32_t(row[x]);
-                        if (v > mx[x]) {
-                            mx[x] = v;
-                            pk[x] = t;
+                    for (int y = y0; y < y1; ++y) {
+                        std::int32_t* mx = r.pixelMax.data() + std::size_t(y) * W;
+                        std::int32_t* mn = r.pixelMin.data() + std::size_t(y) * W;
+                        std::int32_t* pk = peak.data() + std::size_t(y) * W;
+                        const std::int16_t* row = f.p + std::ptrdiff_t(y) * f.stride;
+#pragma omp simd
+                        for (int x = 0; x < W; ++x) {
+                            const std::int32_t v = sign * std::int32_t(row[x]);
+                            const bool up = v > mx[x];
+                            mx[x] = up ? v : mx[x];
+                            pk[x] = up ? t : pk[x];
+                            mn[x] = v < mn[x] ? v : mn[x];
                         }
-                        if (v < mn[x])
-                            mn[x] = v;
                     }
                 }
             }
@@ -319,12 +358,24 @@ bool ComputeActivationMapUnchecked(const CRmData& d, const ActivationSettings& s
     const bool smoothOn = info.filterMode != 1;
     const int hw = dispW / 2, hh = dispH / 2;
     const std::size_t dispN = std::size_t(dispW) * std::size_t(dispH);
+    const bool peakMode = s.thresholdMode == kActivationPeak;
+    const bool halfMode = s.thresholdMode == kActivationHalf;
+    const PassLookup passes(level, nth, big);
     // Steps per chunk: the chunk's pass masks stay below about 64 MB.
     const int K = int(std::clamp<std::size_t>((std::size_t(64) << 20) / std::max<std::size_t>(dispN, 1),
                                               1, 64));
-    std::vector<std::int16_t> frameBuf(std::size_t(K) * roiN);
-    std::vector<std::int32_t> smoothBuf(std::size_t(K) * roiN);
-    std::vector<std::uint8_t> passBuf(std::size_t(K) * dispN);
+    // Work buffers written whole before they are read: sized without
+    // zeroing, on huge pages where they are large.
+    const auto work = [](auto& buffer, std::size_t count) {
+        buffer.resize(count);
+        platform::AdviseHugePages(buffer.data(), count * sizeof(buffer[0]));
+    };
+    WorkBuffer<std::int16_t> frameBuf;
+    WorkBuffer<std::int32_t> smoothBuf;
+    WorkBuffer<std::uint8_t> passBuf;
+    work(frameBuf, std::size_t(K) * roiN);
+    work(smoothBuf, std::size_t(K) * roiN);
+    work(passBuf, std::size_t(K) * dispN);
     std::vector<std::uint8_t> colours(std::size_t(K) * 3);
     std::vector<std::int64_t> counts(static_cast<std::size_t>(K), 0);
     for (int k0 = 0; k0 < N; k0 += K) {
@@ -337,34 +388,34 @@ bool ComputeActivationMapUnchecked(const CRmData& d, const ActivationSettings& s
                     ActivationLevelColor(colour, colorSteps, s.colorMode, s.mapPalette, c);
         }
         // The chunk's frames (filtered) and their smoothed, area-masked images.
-#pragma omp parallel for num_threads(nth) schedule(static) if (big)
-        for (int q = 0; q < kc; ++q) {
-            const int t = order[std::size_t(k0 + q)];
-            const std::int16_t* raw =
-                d.m_frames + (std::ptrdiff_t(t) * g.height + g.roiY) * g.width + g.roiX;
-            std::int16_t* f = frameBuf.data() + std::size_t(q) * roiN;
-            if (radius > 0) {
-                SpatialBoxMean(raw, g.width, W, H, radius, f, W);
-            } else {
-                for (int y = 0; y < H; ++y)
-                    std::copy_n(raw + std::ptrdiff_t(y) * g.width, W, f + std::size_t(y) * W);
-            }
-            std::int32_t* sm = smoothBuf.data() + std::size_t(q) * roiN;
-            for (std::size_t i = 0; i < roiN; ++i)
-                sm[i] = r.areaMask[i] ? f[i] : 0;
-            if (smoothOn && W >= 3 && H >= 3) {
-                std::vector<std::int32_t> rows(std::size_t(3) * W);
-                // Rows y - 1 and y of the unsmoothed image, kept while row y is replaced.
-                std::copy_n(sm, W, rows.data());
-                std::copy_n(sm + W, W, rows.data() + W);
-                for (int y = 1; y < H - 1; ++y) {
-                    std::int32_t* up = rows.data() + std::size_t((y - 1) % 3) * W;
-                    std::int32_t* mid = rows.data() + std::size_t(y % 3) * W;
-                    std::int32_t* down = rows.data() + std::size_t((y + 1) % 3) * W;
-                    std::copy_n(sm + std::size_t(y + 1) * W, W, down);
+#pragma omp parallel num_threads(nth) if (big)
+        {
+            std::vector<std::int16_t> masked(roiN);
+#pragma omp for schedule(static)
+            for (int q = 0; q < kc; ++q) {
+                const int t = order[std::size_t(k0 + q)];
+                const std::int16_t* raw =
+                    d.m_frames + (std::ptrdiff_t(t) * g.height + g.roiY) * g.width + g.roiX;
+                std::int16_t* f = frameBuf.data() + std::size_t(q) * roiN;
+                if (radius > 0) {
+                    SpatialBoxMean(raw, g.width, W, H, radius, f, W);
+                } else {
+                    for (int y = 0; y < H; ++y)
+                        std::copy_n(raw + std::ptrdiff_t(y) * g.width, W, f + std::size_t(y) * W);
+                }
+                for (std::size_t i = 0; i < roiN; ++i)
+                    masked[i] = r.areaMask[i] ? f[i] : std::int16_t(0);
+                std::int32_t* sm = smoothBuf.data() + std::size_t(q) * roiN;
+                const bool smoothing = smoothOn && W >= 3 && H >= 3;
+                for (int y = 0; y < H; ++y) {
+                    const std::int16_t* mid = masked.data() + std::size_t(y) * W;
                     std::int32_t* out = sm + std::size_t(y) * W;
-                    for (int x = 1; x < W - 1; ++x)
-                        out[x] = SmoothDirectional3x3At(up, mid, down, x);
+                    // The inner rows smoothed from the unsmoothed neighbours
+                    // (the 16-bit row form gives SmoothDirectional3x3's values).
+                    if (smoothing && y >= 1 && y <= H - 2)
+                        SmoothDirectional3x3Row(mid - W, mid, mid + W, W, out);
+                    else
+                        std::copy_n(mid, W, out);
                 }
             }
         }
@@ -373,40 +424,55 @@ bool ComputeActivationMapUnchecked(const CRmData& d, const ActivationSettings& s
         std::int64_t* cnt = counts.data();
 #pragma omp parallel num_threads(nth) if (big)
         {
-            // Counting and activation frames, pixel by pixel through the steps.
+            // Counting and activation frames, a row through the chunk's steps
+            // in order: the last passing step of a pixel is its frame.
             std::vector<std::int64_t> local(std::size_t(kc), 0);
 #pragma omp for schedule(static)
             for (int y = 0; y < H; ++y) {
-                for (int x = 0; x < W; ++x) {
-                    const std::size_t i = std::size_t(y) * W + x;
-                    for (int q = 0; q < kc; ++q) {
-                        const int t = order[std::size_t(k0 + q)];
-                        const std::int32_t v = frameBuf[std::size_t(q) * roiN + i];
-                        bool pass = level.Passes(v);
-                        if (pass && s.thresholdMode == kActivationPeak)
-                            pass = k0 + q == 0 || r.peakFrames[i] <= t;
-                        else if (pass && s.thresholdMode == kActivationHalf)
-                            pass = (r.pixelMax[i] + r.pixelMin[i]) / 2 <= sign * v;
+                const std::size_t i0 = std::size_t(y) * W;
+                std::int32_t* af = r.activationFrames.data() + i0;
+                const std::uint8_t* area = r.areaMask.data() + i0;
+                const std::int32_t* pkRow = r.peakFrames.data() + i0;
+                const std::int32_t* hiRow = r.pixelMax.data() + i0;
+                const std::int32_t* loRow = r.pixelMin.data() + i0;
+                for (int q = 0; q < kc; ++q) {
+                    const int t = order[std::size_t(k0 + q)];
+                    const bool first = k0 + q == 0;
+                    const std::int16_t* fr = frameBuf.data() + std::size_t(q) * roiN + i0;
+                    std::int64_t passed = 0;
+                    for (int x = 0; x < W; ++x) {
+                        const std::int32_t v = fr[x];
+                        bool pass = passes(v);
+                        if (pass && peakMode)
+                            pass = first || pkRow[x] <= t;
+                        else if (pass && halfMode)
+                            pass = (hiRow[x] + loRow[x]) / 2 <= sign * v;
                         if (pass) {
-                            r.activationFrames[i] = t;
-                            if (r.areaMask[i])
-                                ++local[std::size_t(q)];
+                            af[x] = t;
+                            passed += area[x];
                         }
                     }
+                    local[std::size_t(q)] += passed;
                 }
             }
 #pragma omp critical
             for (int q = 0; q < kc; ++q)
                 cnt[q] += local[std::size_t(q)];
 
-            // Pass masks of the display pixels.
+            // Pass masks of the display pixels, a display row through the
+            // chunk's steps: the row's peak frames (or half levels) are
+            // sampled once, and a step that the peak rule refuses at a pixel
+            // needs no sample of the frame there.
+            std::vector<std::int32_t> rowPeak(std::size_t(dispW), 0);
+            std::vector<std::int64_t> rowHalf(std::size_t(dispW), 0);
 #pragma omp for schedule(static)
             for (int y = 0; y < dispH; ++y) {
-                for (int q = 0; q < kc; ++q)
-                    std::fill_n(passBuf.data() + std::size_t(q) * dispN + std::size_t(y) * dispW,
-                                dispW, std::uint8_t(0));
-                if (y >= 2 * hh || !my.inside[y])
+                if (y >= 2 * hh || !my.inside[y]) {
+                    for (int q = 0; q < kc; ++q)
+                        std::fill_n(passBuf.data() + std::size_t(q) * dispN + std::size_t(y) * dispW,
+                                    dispW, std::uint8_t(0));
                     continue;
+                }
                 const int rr = my.cell[y];
                 const double ay = my.weight[y];
                 for (int x = 0; x < 2 * hw; ++x) {
@@ -414,52 +480,73 @@ bool ComputeActivationMapUnchecked(const CRmData& d, const ActivationSettings& s
                         continue;
                     const int c = mx.cell[x];
                     const double ax = mx.weight[x];
-                    std::int32_t pk = 0;
-                    std::int64_t half = 0;
-                    if (s.thresholdMode == kActivationPeak) {
-                        pk = TruncToInt(Bilinear(r.peakFrames.data(), W, rr, c, ax, ay));
-                    } else if (s.thresholdMode == kActivationHalf) {
-                        const std::int64_t lo =
-                            TruncToInt(Bilinear(r.pixelMin.data(), W, rr, c, ax, ay));
-                        const std::int64_t hi =
-                            TruncToInt(Bilinear(r.pixelMax.data(), W, rr, c, ax, ay));
-                        half = (lo + hi) / 2;
+                    if (peakMode) {
+                        rowPeak[std::size_t(x)] = TruncToInt(Bilinear(r.peakFrames.data(), W, rr, c, ax, ay));
+                    } else if (halfMode) {
+                        const std::int64_t lo = TruncToInt(Bilinear(r.pixelMin.data(), W, rr, c, ax, ay));
+                        const std::int64_t hi = TruncToInt(Bilinear(r.pixelMax.data(), W, rr, c, ax, ay));
+                        rowHalf[std::size_t(x)] = (lo + hi) / 2;
                     }
-                    for (int q = 0; q < kc; ++q) {
-                        const int t = order[std::size_t(k0 + q)];
-                        const std::int32_t u = TruncToInt(
-                            Bilinear(smoothBuf.data() + std::size_t(q) * roiN, W, rr, c, ax, ay));
-                        bool pass = level.Passes(u);
-                        if (pass && s.thresholdMode == kActivationPeak)
-                            pass = k0 + q == 0 || pk <= t;
-                        else if (pass && s.thresholdMode == kActivationHalf)
-                            pass = half <= std::int64_t(sign) * u;
-                        passBuf[std::size_t(q) * dispN + std::size_t(y) * dispW + x] = pass;
+                }
+                for (int q = 0; q < kc; ++q) {
+                    const int t = order[std::size_t(k0 + q)];
+                    const bool first = k0 + q == 0;
+                    const std::int32_t* sm = smoothBuf.data() + std::size_t(q) * roiN;
+                    std::uint8_t* out = passBuf.data() + std::size_t(q) * dispN + std::size_t(y) * dispW;
+                    for (int x = 0; x < 2 * hw; ++x) {
+                        out[x] = 0;
+                        if (!mx.inside[x] || (peakMode && !first && rowPeak[std::size_t(x)] > t))
+                            continue;
+                        const std::int32_t u =
+                            TruncToInt(Bilinear(sm, W, rr, mx.cell[x], mx.weight[x], ay));
+                        bool pass = passes(u);
+                        if (pass && halfMode)
+                            pass = rowHalf[std::size_t(x)] <= std::int64_t(sign) * u;
+                        out[x] = pass;
                     }
+                    std::fill(out + 2 * hw, out + dispW, std::uint8_t(0));
                 }
             }
 
-            // Colours, then the step's contour marks, step after step.
+            // Colours, then the step's contour marks, step after step: each
+            // writes all three bytes of a pixel, so a pixel ends with the
+            // last of them, found first and written once.
+            std::vector<std::int32_t> last(static_cast<std::size_t>(dispW));
+            const bool contours = s.contourLines && dispW >= 3;
 #pragma omp for schedule(static)
             for (int y = 0; y < dispH; ++y) {
-                std::uint8_t* row = r.picture.Row(dispH - 1 - y);
+                std::int32_t* ev = last.data();
+                std::fill_n(ev, dispW, -1);
+                const bool marks = contours && y >= 1 && y <= dispH - 2;
                 for (int q = 0; q < kc; ++q) {
-                    const std::uint8_t* p = passBuf.data() + std::size_t(q) * dispN;
-                    const std::uint8_t* pr = p + std::size_t(y) * dispW;
-                    const std::uint8_t* col = colours.data() + std::size_t(q) * 3;
+                    const std::uint8_t* pr = passBuf.data() + std::size_t(q) * dispN + std::size_t(y) * dispW;
+                    const std::int32_t fill = 2 * q, mark = 2 * q + 1;
+#pragma omp simd
                     for (int x = 0; x < dispW; ++x)
-                        if (pr[x]) {
-                            row[x * 3] = col[0];
-                            row[x * 3 + 1] = col[1];
-                            row[x * 3 + 2] = col[2];
-                        }
+                        ev[x] = pr[x] ? fill : ev[x];
                     // A boundary needs a passing pixel beside it, so a step
                     // without any passing pixel marks nothing.
-                    if (!s.contourLines || y < 1 || y > dispH - 2 || dispW < 3)
+                    if (!marks)
                         continue;
-                    DrawContourLinesRow(pr, pr + dispW, dispW, y, [row](int x, int) {
-                        row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = 10;
-                    });
+                    const std::uint8_t* below = pr + dispW;
+#pragma omp simd
+                    for (int x = 1; x <= dispW - 2; ++x)
+                        ev[x] = IsContourPixel(pr, below, x) ? mark : ev[x];
+                }
+                std::uint8_t* row = r.picture.Row(dispH - 1 - y);
+                for (int x = 0; x < dispW; ++x) {
+                    const std::int32_t e = ev[x];
+                    if (e < 0)
+                        continue;
+                    std::uint8_t* px = row + std::size_t(x) * 3;
+                    if (e & 1) {
+                        px[0] = px[1] = px[2] = 10;
+                    } else {
+                        const std::uint8_t* col = colours.data() + std::size_t(e / 2) * 3;
+                        px[0] = col[0];
+                        px[1] = col[1];
+                        px[2] = col[2];
+                    }
                 }
             }
         }

@@ -1,6 +1,7 @@
 #include "analysis/activation/ApdMulti.h"
 
 #include "analysis/activation/ApdSingle.h"
+#include "kernels/ChainExtremes.h"
 #include "kernels/PixelRowWaves.h"
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
@@ -21,29 +22,43 @@ void FrameRange(const RmInfoBlock& info, int T, int& a, int& e)
     e = std::clamp<int>(info.endFrame, 0, std::max(T - 1, 0));
 }
 
+// The derivative D and its five-point mean S of s[0 .. T), T >= 5, inner
+// values only (D[1 .. T - 2], S[2 .. T - 3]), each sum in its order. Compiled
+// for the baseline processor and for AVX2 (no fused multiply-add in either:
+// the same values), the processor choosing when the program loads.
+void SmoothedDerivativeRows(const double* s, int T, double* D, double* S);
+__attribute__((target_clones("avx2", "default"))) void SmoothedDerivativeRows(const double* s, int T,
+                                                                              double* D, double* S)
+{
+#pragma omp simd
+    for (int t = 1; t <= T - 2; ++t)
+        D[t] = (s[t + 1] - s[t - 1]) * 0.5;
+    D[0] = D[1];
+    D[T - 1] = D[T - 2];
+#pragma omp simd
+    for (int t = 2; t <= T - 3; ++t)
+        S[t] = (D[t - 1] + D[t - 2] + D[t] + D[t + 1] + D[t + 2]) / 5;
+}
+
 // Smoothed derivative S of the signal s (steps C1 to C3); the smallest inner
-// value. D is work space of T values.
+// value. D is work space of T values. Every value of S is written (no
+// zeroing first).
 double SmoothedDerivative(const std::vector<double>& s, std::vector<double>& S, std::vector<double>& D)
 {
     const int T = int(s.size());
-    S.assign(std::size_t(T), 0.0);
-    double minDeriv = kBig;
-    if (T < 5)
-        return minDeriv;
-    D.resize(static_cast<std::size_t>(T));
-    for (int t = 1; t <= T - 2; ++t)
-        D[std::size_t(t)] = (s[std::size_t(t + 1)] - s[std::size_t(t - 1)]) * 0.5;
-    D[0] = D[1];
-    D[std::size_t(T - 1)] = D[std::size_t(T - 2)];
-    for (int t = 2; t <= T - 3; ++t) {
-        const std::size_t u = std::size_t(t);
-        S[u] = (D[u - 1] + D[u - 2] + D[u] + D[u + 1] + D[u + 2]) / 5;
-        minDeriv = std::min(minDeriv, S[u]);
+    if (T < 5) {
+        S.assign(std::size_t(T), 0.0);
+        return kBig;
     }
-    S[std::size_t(T - 2)] = S[std::size_t(T - 3)];
-    S[std::size_t(T - 1)] = S[std::size_t(T - 3)];
-    S[0] = S[2];
-    S[1] = S[2];
+    S.resize(std::size_t(T));
+    D.resize(std::size_t(T));
+    double* Sp = S.data();
+    SmoothedDerivativeRows(s.data(), T, D.data(), Sp);
+    const double minDeriv = chainextremes::Min(Sp + 2, T - 4, kBig);
+    Sp[T - 2] = Sp[T - 3];
+    Sp[T - 1] = Sp[T - 3];
+    Sp[0] = Sp[2];
+    Sp[1] = Sp[2];
     return minDeriv;
 }
 
@@ -152,6 +167,7 @@ namespace {
 // Work space of one slot's computation, kept from slot to slot by a thread.
 struct SlotScratch {
     std::vector<double> s, S, D;
+    std::vector<std::int32_t> beats;  // found here, then copied at their size
 };
 
 ApdMultiSlot ComputeSlot(const double* w, int T, const RmInfoBlock& info, const ApdMultiSettings& st,
@@ -164,27 +180,45 @@ ApdMultiSlot ComputeSlot(const double* w, int T, const RmInfoBlock& info, const 
     std::vector<double>& s = work.s;
     std::vector<double>& S = work.S;
     s.resize(static_cast<std::size_t>(T));
+    double* sp = s.data();
+#pragma omp simd
     for (int k = 0; k < T; ++k)
-        s[std::size_t(k)] = v * w[k];
+        sp[k] = v * w[k];
     slot.minDeriv = SmoothedDerivative(s, S, work.D);
     int a = 0, e = 0;
     FrameRange(info, T, a, e);
     // D: the last frame of every run below the threshold; an open run at e gives no beat.
     const double thr = st.derivThresholdPercent * slot.minDeriv / 100;
-    bool open = false;
-    std::int32_t last = 0;
-    for (int t = a + 1; t <= e; ++t) {
-        const double x = S[std::size_t(t)];
-        if (x < thr) {
-            if (x < kBig) {
-                open = true;
-                last = t;
+    std::vector<std::int32_t>& beats = work.beats;
+    beats.clear();
+    if (thr <= kBig) {
+        // Every value below the threshold is below kBig too: a run is found
+        // by where it starts and where it ends.
+        for (int t = a + 1; t <= e;) {
+            const int first = chainextremes::FirstBelow(S.data(), t, e + 1, thr);
+            const int end = first < 0 ? -1 : chainextremes::FirstNotBelow(S.data(), first + 1, e + 1, thr);
+            if (end < 0)
+                break;
+            beats.push_back(end - 1);
+            t = end + 1;
+        }
+    } else {
+        bool open = false;
+        std::int32_t last = 0;
+        for (int t = a + 1; t <= e; ++t) {
+            const double x = S[std::size_t(t)];
+            if (x < thr) {
+                if (x < kBig) {
+                    open = true;
+                    last = t;
+                }
+            } else if (open) {
+                beats.push_back(last);
+                open = false;
             }
-        } else if (open) {
-            slot.beats.push_back(last);
-            open = false;
         }
     }
+    slot.beats.assign(beats.begin(), beats.end());
     if (detail) {
         detail->smoothedDeriv = S;
         detail->baselines.clear();
@@ -201,10 +235,7 @@ ApdMultiSlot ComputeSlot(const double* w, int T, const RmInfoBlock& info, const 
         if (start < 0 || end >= e)
             continue;
         double hi = 0.0, lo = kBig;
-        for (int t = start; t < end; ++t) {
-            hi = std::max(hi, s[std::size_t(t)]);
-            lo = std::min(lo, s[std::size_t(t)]);
-        }
+        chainextremes::MinMax(s.data() + start, end - start, lo, hi);
         bool haveBase = true;
         if (st.manualBaseline) {
             const int U = st.fixTime ? st.fixTimeFrames : CL;
@@ -232,11 +263,7 @@ ApdMultiSlot ComputeSlot(const double* w, int T, const RmInfoBlock& info, const 
         if (!haveBase)
             continue;
         const double level = (100 - N) * (lo - hi) / 100 + hi;
-        for (int t = slot.beats[k] + 1; t < end; ++t)
-            if (s[std::size_t(t)] >= level) {
-                slot.repols[k] = t;
-                break;
-            }
+        slot.repols[k] = chainextremes::FirstAtLeast(s.data(), slot.beats[k] + 1, end, level);
     }
     ApdSlotStatistics(slot);
     return slot;
@@ -320,6 +347,10 @@ bool ComputeMultiApdMaps(const CRmData& d, const RmInfoBlock& info, const ApdMul
                 const std::size_t i = j0 + std::size_t(x);
                 if (!t.validMask[i] && !st.roiMode)
                     continue;
+                // The next pixel's wave is fetched while this one is computed.
+                if (x + 1 < W)
+                    for (int k = 0; k < T; k += 8)
+                        __builtin_prefetch(row + std::size_t(x + 1) * std::size_t(T) + std::size_t(k));
                 ApdMultiSlot& sl = t.perSlot[i];
                 sl = ComputeSlot(row + std::size_t(x) * std::size_t(T), T, info, st, nullptr, work);
                 Extend(sl, lo, hi);

@@ -13,12 +13,15 @@ import data_gsd
 from rmcalc_runner import rmcalc
 
 FW, FH, F = 20, 14, 16
+# More steps than the computation takes in one piece (64): the picture is
+# composed over several pieces.
+F_LONG = 150
 ROI = (3, 2, 12, 8)  # x, y, w, h
 DT = 1.0
 
 
-def frames_fixture():
-    k = np.arange(F)[:, None, None]
+def frames_fixture(n=F):
+    k = np.arange(n)[:, None, None]
     y = np.arange(FH)[None, :, None]
     x = np.arange(FW)[None, None, :]
     rx = x - ROI[0]
@@ -38,6 +41,7 @@ def background_fixture():
 
 MEAS = dict(dt=DT, averaging=1.5, value_scale=2, start=1, end=F - 2, inverse=1, image_gain=50,
             image_offset=-8, monitor_offset=100, monitor_gain=30, filter_mode=0, zoom=1)
+MEAS_LONG = dict(MEAS, end=F_LONG - 2)
 
 
 def palette():
@@ -46,27 +50,35 @@ def palette():
     return rgb
 
 
-@pytest.fixture(scope="module")
-def files(tmp_path_factory):
-    d = tmp_path_factory.mktemp("act")
-    g = data_gsd.make_geometry(FW, FH, F, sampling=DT, averaging=MEAS["averaging"],
+def write_measurement(d, n, meas):
+    g = data_gsd.make_geometry(FW, FH, n, sampling=DT, averaging=meas["averaging"],
                                roiX=ROI[0], roiY=ROI[1], roiWidth=ROI[2], roiHeight=ROI[3],
                                origRoiWidth=ROI[2], origRoiHeight=ROI[3],
-                               valueScale=MEAS["value_scale"])
-    info = data_gsd.default_info(displayName="heart", startFrame=MEAS["start"],
-                                 endFrame=MEAS["end"], inverse=MEAS["inverse"],
-                                 imageGain=MEAS["image_gain"], imageOffset=MEAS["image_offset"],
-                                 monitorOffset=MEAS["monitor_offset"],
-                                 monitorGain=MEAS["monitor_gain"], filterMode=0, zoom=1,
+                               valueScale=meas["value_scale"])
+    info = data_gsd.default_info(displayName="heart", startFrame=meas["start"],
+                                 endFrame=meas["end"], inverse=meas["inverse"],
+                                 imageGain=meas["image_gain"], imageOffset=meas["image_offset"],
+                                 monitorOffset=meas["monitor_offset"],
+                                 monitorGain=meas["monitor_gain"], filterMode=0, zoom=1,
                                  threshold=60)
     gsd = d / "heart.gsd"
     gsh = d / "heart.gsh"
-    data_gsd.write_gsd(str(gsd), g, {}, info, background_fixture(), frames_fixture(),
+    data_gsd.write_gsd(str(gsd), g, {}, info, background_fixture(), frames_fixture(n),
                        gsh_path=str(gsh))
     data_gsd.write_gsh(gsh, ["Falvora Version 16.04.20"])
     pal = d / "pal.csv"
     pal.write_text("".join(f"{r},{g_},{b}\n" for r, g_, b in palette()))
     return d, gsd, pal
+
+
+@pytest.fixture(scope="module")
+def files(tmp_path_factory):
+    return write_measurement(tmp_path_factory.mktemp("act"), F, MEAS)
+
+
+@pytest.fixture(scope="module")
+def long_files(tmp_path_factory):
+    return write_measurement(tmp_path_factory.mktemp("actlong"), F_LONG, MEAS_LONG)
 
 
 def run(files, name, **params):
@@ -80,12 +92,12 @@ def run(files, name, **params):
 
 
 def oracle_run(mode, inverse, zoom, filt, threshold, interval, area_mask=None, back=1,
-               contour=1):
+               contour=1, n=F, meas=MEAS):
     bgr = palette()[:, ::-1]
     s = dict(filter=filt, interval=interval, threshold=threshold, mode=mode, inverse=inverse,
              color_mode=1, area_mask=area_mask, window_zoom=zoom, back=back, contour=contour,
              palette=bgr)
-    return oracle.compute(frames_fixture(), background_fixture(), ROI, MEAS, s)
+    return oracle.compute(frames_fixture(n), background_fixture(), ROI, meas, s)
 
 
 def read_csv_times(path):
@@ -116,6 +128,22 @@ def test_map_matches_numpy(files, mode, inverse, zoom, filt):
     assert read_pixtotal(out["pixtotal"]) == counts
     got = np.asarray(Image.open(out["picture"]).convert("RGB"))[:, :, ::-1]
     assert got.shape == pic.shape
+    np.testing.assert_array_equal(got, pic)
+
+
+@pytest.mark.parametrize("mode", ["peak", "half", "none"])
+@pytest.mark.parametrize("inverse", [0, 1])
+def test_steps_over_several_pieces(long_files, mode, inverse):
+    out = run(long_files, f"long{mode}{inverse}", mode=mode, inverse=inverse, zoom=2, filter=3,
+              threshold=60, interval=1)
+    act, counts, pic, _, _ = oracle_run(MODES[mode], bool(inverse), 2, 3, 60, 1.0, n=F_LONG,
+                                        meas=MEAS_LONG)
+    assert len(counts) > 128
+    times = read_csv_times(out["csv"])
+    want = np.where(act >= 0, (act - MEAS_LONG["start"]) * DT, -1)
+    np.testing.assert_allclose(times, want, atol=0.005)
+    assert read_pixtotal(out["pixtotal"]) == counts
+    got = np.asarray(Image.open(out["picture"]).convert("RGB"))[:, :, ::-1]
     np.testing.assert_array_equal(got, pic)
 
 
