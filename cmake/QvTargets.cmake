@@ -36,13 +36,13 @@ function(qv_common target)
   target_link_libraries(${target} PRIVATE OpenMP::OpenMP_CXX)
 endfunction()
 
-# Test programs compile at -O1: their own code is checks and small fixtures,
-# and -O1 compiles it in two thirds of the time of -O2. The libraries they test
-# keep the build type's optimisation.
+# Test programs compile without optimisation: their own code is checks and
+# small fixtures, and -O0 compiles it in two thirds of the time of -O1 (half
+# of -O2). The libraries they test keep the build type's optimisation.
 function(qv_test_program target)
   qv_common(${target})
   qv_unity(${target})
-  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
 endfunction()
 
 function(qv_core_library name)

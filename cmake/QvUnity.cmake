@@ -25,34 +25,5 @@ set(QV_UNITY_SKIP
 
   # Test files: a helper, alias or fixture of the same name as one in another
   # test file of their program.
-  tests/acquisition/PipeReceiverTest.cpp
-  tests/acquisition/gui/CDlgAcquisTest.cpp
-  tests/analysis/activation/ApdMultiTest.cpp
-  tests/analysis/activation/ApdSingleTest.cpp
-  tests/analysis/activation/gui/CDlgAPDTest.cpp
-  tests/analysis/frequency/FftSpectraTest.cpp
-  tests/analysis/propagation/PixelWaveMapsTest.cpp
-  tests/analysis/propagation/RiseTimesTest.cpp
-  tests/analysis/propagation/TimeConstantsTest.cpp
-  tests/analysis/propagation/TimingMapTest.cpp
-  tests/app/UserSettingsTest.cpp
-  tests/canvas/CRmImgTest.cpp
-  tests/canvas/CRmWaveTest.cpp
-  tests/canvas/ImageRenderTest.cpp
-  tests/data/CRmDataHeaderTest.cpp
-  tests/data/CRmDataLoadGsdTest.cpp
-  tests/data/CRmDataResampleTest.cpp
-  tests/data/CRmDataSaveGsdTest.cpp
-  tests/data/CameraReadersTest.cpp
-  tests/data/RmRecordsTest.cpp
   tests/data/TiffStackFixtures.cpp
-  tests/data/TiffStackTest.cpp
-  tests/processing/HistoryTest.cpp
-  tests/processing/gui/FilterPageTest.cpp
-  tests/view/CanvasRenderPlanTest.cpp
-  tests/view/ControlPageRulesTest.cpp
-  tests/view/DisplayOptionsTest.cpp
-  tests/view/PanelOperationsTest.cpp
-  tests/view/gui/MessageHubTest.cpp
-  tests/view/gui/WindowHubTest.cpp
 )

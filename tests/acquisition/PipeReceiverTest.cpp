@@ -24,8 +24,13 @@
 #include <thread>
 #include <vector>
 
+// One namespace for the whole file: the test program compiles its files in
+// one unity batch, and this file's helpers share names with others'.
+namespace pipereceivertest {
+
 using namespace acq;
 using namespace pipefx;
+using pipefx::Bytes;  // before any other file's Bytes of the batch
 
 namespace {
 
@@ -492,3 +497,5 @@ TEST(PipeReceiver, AStopReleasesAHandOverTheGuiThreadNeverRuns)
     for (auto& f : queued) f();  // running them late does nothing
     EXPECT_EQ(canvas.Count(), 0u);
 }
+
+}  // namespace pipereceivertest

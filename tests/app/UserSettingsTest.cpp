@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+// One namespace for the whole file: the test program compiles its files in
+// one unity batch, and this file's helpers share names with others'.
+namespace usersettingstest {
+
 namespace fs = std::filesystem;
 using testenv::ReadFile;
 using testenv::WriteFile;
@@ -521,3 +525,5 @@ TEST(App, TheAppCanBeRedirected)
     EXPECT_EQ(global.GetMaxMemSize(), 64);
     SetMaxMemSizeMb(256);
 }
+
+}  // namespace usersettingstest

@@ -19,6 +19,10 @@
 #include <cstring>
 #include <string>
 
+// One namespace for the whole file: the test program compiles its files in
+// one unity batch, and this file's helpers share names with others'.
+namespace crmimgtest {
+
 namespace {
 
 RmGeometry Geometry(int roiW, int roiH)
@@ -450,3 +454,5 @@ TEST(CRmImgUpdate, PixelCountExport)
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(messages.Messages()[0], "Error[RM 0270]: CSV File can not create! " + bad);
 }
+
+}  // namespace crmimgtest

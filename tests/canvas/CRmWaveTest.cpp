@@ -16,6 +16,10 @@
 #include <cmath>
 #include <numeric>
 
+// One namespace for the whole file: the test program compiles its files in
+// one unity batch, and this file's helpers share names with others'.
+namespace crmwavetest {
+
 namespace {
 
 // A small measurement: full frame 10 x 8, ROI 8 x 6 at (1, 1), 5 frames.
@@ -635,3 +639,5 @@ TEST(PixelRowWavesTest, RowsEqualTheWavesOfEveryPixel)
         }
     }
 }
+
+}  // namespace crmwavetest

@@ -13,6 +13,10 @@
 #include <array>
 #include <vector>
 
+// One namespace for the whole file: the test program compiles its files in
+// one unity batch, and this file's helpers share names with others'.
+namespace imagerendertest {
+
 namespace {
 
 RmGeometry Geometry(int w, int h, int roiX = 0, int roiY = 0, int roiW = -1, int roiH = -1)
@@ -508,3 +512,5 @@ TEST(ImageRender, PlainRowsOfEveryWidthFollowTheRules)
             }
         }
 }
+
+}  // namespace imagerendertest

@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+// One namespace for the whole file: the test program compiles its files in
+// one unity batch, and this file's helpers share names with others'.
+namespace crmdataheadertest {
+
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
@@ -533,3 +537,5 @@ TEST(InformationLines, SizesDualValuesSeparatorAndHeader)
     }
     EXPECT_TRUE(InformationLines(nullptr).empty());
 }
+
+}  // namespace crmdataheadertest

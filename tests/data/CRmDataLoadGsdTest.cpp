@@ -24,6 +24,10 @@
 #include <fstream>
 #include <optional>
 
+// One namespace for the whole file: the test program compiles its files in
+// one unity batch, and this file's helpers share names with others'.
+namespace crmdataloadgsdtest {
+
 using namespace gsdfixture;
 namespace fs = std::filesystem;
 
@@ -491,3 +495,5 @@ TEST(CondensedRead, EndFrameTheDialogProposes)
                   c.expect)
             << c.start << " " << c.step << " " << c.frames;
 }
+
+}  // namespace crmdataloadgsdtest

@@ -15,6 +15,10 @@
 #include <memory>
 #include <vector>
 
+// One namespace for the whole file: the test program compiles its files in
+// one unity batch, and this file's helpers share names with others'.
+namespace crmdataresampletest {
+
 namespace {
 
 std::string UniqueName()
@@ -295,3 +299,5 @@ TEST_F(SizeChange, SavedRecordIsAppliedAfterLoading)
     EXPECT_EQ(back.m_geometry.frameCount, 8);
     EXPECT_TRUE(messages.Messages().empty());
 }
+
+}  // namespace crmdataresampletest

@@ -15,6 +15,10 @@
 #include <filesystem>
 #include <functional>
 
+// One namespace for the whole file: the test program compiles its files in
+// one unity batch, and this file's helpers share names with others'.
+namespace crmdatasavegsdtest {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -585,3 +589,5 @@ TEST_F(SaveGsd, EveryWriterRoundTripsThroughTheReader)
         EXPECT_EQ(back.m_analogData, analogExpect);
     }
 }
+
+}  // namespace crmdatasavegsdtest

@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+// One namespace for the whole file: the test program compiles its files in
+// one unity batch, and this file's helpers share names with others'.
+namespace camerareaderstest {
+
 using namespace camfix;
 using testenv::TempDir;
 
@@ -199,3 +203,5 @@ TEST(CameraReaders, RefusedStoreIsNeverWritten)
         EXPECT_EQ(t.accessesWithoutStore, 0);
     }
 }
+
+}  // namespace camerareaderstest

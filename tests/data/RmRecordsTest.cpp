@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+// One namespace for the whole file: the test program compiles its files in
+// one unity batch, and this file's helpers share names with others'.
+namespace rmrecordstest {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -402,3 +406,5 @@ TEST(RmRecords, AcquisitionRecordsKeepTheirBytesAndNameTheirFields)
     EXPECT_EQ(ph.pulseNumber(2), 4);
     EXPECT_EQ(ph.pulseTrigger(), 1);
 }
+
+}  // namespace rmrecordstest

@@ -11,6 +11,10 @@
 #include <deque>
 #include <span>
 
+// One namespace for the whole file: the test program compiles its files in
+// one unity batch, and this file's helpers share names with others'.
+namespace tiffstacktest {
+
 using namespace tiffstack;
 using tiffstacktest::Expected;
 using tiffstacktest::Fixtures;
@@ -308,3 +312,5 @@ TEST(FrameRangeSelection, BoundsTheDialogAnswer)
         70000, 70001, "x", 1.0f, [&](int) { return ++calls, true; }, sel));
     EXPECT_EQ(calls, 0);
 }
+
+}  // namespace tiffstacktest

@@ -17,6 +17,10 @@
 #include <filesystem>
 #include <vector>
 
+// One namespace for the whole file: the test program compiles its files in
+// one unity batch, and this file's helpers share names with others'.
+namespace historytest {
+
 using namespace processing;
 using proctest::At;
 using proctest::MakeData;
@@ -262,3 +266,5 @@ TEST(StepRegistry, NamesFollowTheHistoryTypes)
     EXPECT_EQ(RunStep(*d, Entry(HIST_ADD_MERGE)), StepResult::Refused);  // no operation
     EXPECT_TRUE(d->m_history.empty());
 }
+
+}  // namespace historytest

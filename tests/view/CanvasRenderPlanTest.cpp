@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+// One namespace for the whole file: the test program compiles its files in
+// one unity batch, and this file's helpers share names with others'.
+namespace canvasrenderplantest {
+
 namespace {
 
 using view::CanvasPen;
@@ -417,3 +421,5 @@ TEST(CanvasSurface, AllocatedOncePerSizeAndFailureReported)
 }
 
 }  // namespace
+
+}  // namespace canvasrenderplantest

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+// One namespace for the whole file: the test program compiles its files in
+// one unity batch, and this file's helpers share names with others'.
+namespace controlpagerulestest {
+
 namespace {
 
 using namespace view::control;
@@ -317,3 +321,5 @@ TEST(TabFontScale, DivisorAndScaling)
 }
 
 }  // namespace
+
+}  // namespace controlpagerulestest

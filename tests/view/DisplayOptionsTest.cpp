@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+// One namespace for the whole file: the test program compiles its files in
+// one unity batch, and this file's helpers share names with others'.
+namespace displayoptionstest {
+
 namespace {
 
 using namespace view::options;
@@ -103,3 +107,5 @@ TEST(DisplayOptions, AxisLimitsAndMasks)
 }
 
 }  // namespace
+
+}  // namespace displayoptionstest

@@ -18,6 +18,10 @@
 #include <memory>
 #include <string>
 
+// One namespace for the whole file: the test program compiles its files in
+// one unity batch, and this file's helpers share names with others'.
+namespace paneloperationstest {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -369,3 +373,5 @@ TEST_F(PanelDocFixture, StretchedCopy)
 }
 
 }  // namespace
+
+}  // namespace paneloperationstest

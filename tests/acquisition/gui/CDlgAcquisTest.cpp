@@ -32,6 +32,10 @@
 
 #include <algorithm>
 
+// One namespace for the whole file: the test program compiles its files in
+// one unity batch, and this file's helpers share names with others'.
+namespace cdlgacquistest {
+
 namespace {
 
 void PressKey(QWidget* w, int key)
@@ -398,3 +402,5 @@ TEST(AcquisWindowPlace, MinimisedWindowGoesToTheViewsBottomLeftOnTheScreen)
         EXPECT_EQ(CDlgAcquis::MinimisedPlace(c.left, c.bottom, 1920, 1080), QPoint(c.x, c.y));
     }
 }
+
+}  // namespace cdlgacquistest

@@ -12,6 +12,10 @@
 
 #include <cmath>
 
+// One namespace for the whole file: the test program compiles its files in
+// one unity batch, and this file's helpers share names with others'.
+namespace apdmultitest {
+
 namespace {
 
 TEST(ApdMulti, CycleLengthAndStatistics)
@@ -218,3 +222,5 @@ TEST(ApdMulti, MapsMaskHistogramsRangesAndFiles)
 }
 
 }  // namespace
+
+}  // namespace apdmultitest

@@ -8,6 +8,10 @@
 
 #include <vector>
 
+// One namespace for the whole file: the test program compiles its files in
+// one unity batch, and this file's helpers share names with others'.
+namespace apdsingletest {
+
 namespace {
 
 // An upward action potential: rest 0 until `up`, a rise of 2 frames to 100,
@@ -247,3 +251,5 @@ TEST(ApdSingle, ConductionVelocityTexts)
 }
 
 }  // namespace
+
+}  // namespace apdsingletest

@@ -10,6 +10,10 @@
 #include <cmath>
 #include <vector>
 
+// One namespace for the whole file: the test program compiles its files in
+// one unity batch, and this file's helpers share names with others'.
+namespace fftspectratest {
+
 namespace {
 
 std::vector<int> Selected(const std::vector<std::int16_t>& mask)
@@ -282,3 +286,5 @@ TEST(FftSpectra, ConfirmationUnlessAWholePowerOfTwoRange)
         EXPECT_EQ(FftFilterNeedsConfirmation(c.frames, c.n, c.start, c.end), c.ask)
             << c.frames << " " << c.start << "-" << c.end;
 }
+
+}  // namespace fftspectratest

@@ -23,6 +23,10 @@
 #include <functional>
 #include <memory>
 
+// One namespace for the whole file: the test program compiles its files in
+// one unity batch, and this file's helpers share names with others'.
+namespace pixelwavemapstest {
+
 namespace {
 
 // A 13 x 10 ROI at (2, 1) of a 16 x 12 frame, 140 frames (more than one
@@ -319,3 +323,5 @@ TEST(PixelWaveMaps, RiseTimesEqualThePointWaveOfEachPixel)
         EXPECT_GT(withBeats, W * H / 4) << setting.name;
     }
 }
+
+}  // namespace pixelwavemapstest

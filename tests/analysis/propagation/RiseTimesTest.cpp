@@ -17,6 +17,10 @@
 
 #include <omp.h>
 
+// One namespace for the whole file: the test program compiles its files in
+// one unity batch, and this file's helpers share names with others'.
+namespace risetimestest {
+
 namespace {
 
 // Beats every `period` frames from `first`: a linear rise to `top` over
@@ -360,3 +364,5 @@ TEST(RiseTimes, HistogramBarsBelowAndAbove250)
 }
 
 }  // namespace
+
+}  // namespace risetimestest

@@ -12,6 +12,10 @@
 #include <cmath>
 #include <limits>
 
+// One namespace for the whole file: the test program compiles its files in
+// one unity batch, and this file's helpers share names with others'.
+namespace timeconstantstest {
+
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -199,3 +203,5 @@ TEST(TimeConstants, MapPictureSpecialValuesAndCsv)
 }
 
 }  // namespace
+
+}  // namespace timeconstantstest

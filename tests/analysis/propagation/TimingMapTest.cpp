@@ -13,6 +13,10 @@
 
 #include <fstream>
 
+// One namespace for the whole file: the test program compiles its files in
+// one unity batch, and this file's helpers share names with others'.
+namespace timingmaptest {
+
 namespace {
 
 TEST(TimingMap, CentredIntegerPartAndScale)
@@ -165,3 +169,5 @@ TEST(TimingMap, PictureIsTheSameWhateverTheThreads)
 }
 
 }  // namespace
+
+}  // namespace timingmaptest

@@ -22,6 +22,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+// One namespace for the whole file: the test program compiles its files in
+// one unity batch, and this file's helpers share names with others'.
+namespace filterpagetest {
+
 using proctest::MakeData;
 
 namespace {
@@ -241,3 +245,5 @@ TEST_F(FilterPage, UserFunctionWindowSetsParametersAndRuns)
 }
 
 }  // namespace
+
+}  // namespace filterpagetest

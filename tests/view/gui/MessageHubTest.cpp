@@ -16,6 +16,10 @@
 #include <thread>
 #include <vector>
 
+// One namespace for the whole file: the test program compiles its files in
+// one unity batch, and this file's helpers share names with others'.
+namespace messagehubtest {
+
 namespace {
 
 using view::DataId;
@@ -306,3 +310,5 @@ TEST(MessageHub, ManyThreadsSendingConcurrently)
 }
 
 }  // namespace
+
+}  // namespace messagehubtest

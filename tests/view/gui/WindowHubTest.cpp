@@ -12,6 +12,10 @@
 
 #include <memory>
 
+// One namespace for the whole file: the test program compiles its files in
+// one unity batch, and this file's helpers share names with others'.
+namespace windowhubtest {
+
 namespace {
 
 constexpr std::uint32_t kShared = 0x7B0;
@@ -122,3 +126,5 @@ TEST(WindowHubTest, SharedClosedMessageDestroysTheWindowOfItsW)
 }
 
 }  // namespace
+
+}  // namespace windowhubtest

@@ -33,6 +33,10 @@
 
 #include <gtest/gtest.h>
 
+// One namespace for the whole file: the test program compiles its files in
+// one unity batch, and this file's helpers share names with others'.
+namespace cdlgapdtest {
+
 namespace {
 
 using guitest::Mouse;
@@ -378,3 +382,5 @@ TEST_F(ApdWindowTest, BarLabelsStayOutOfTheNextMapAndInsideThePicture)
 }
 
 }  // namespace
+
+}  // namespace cdlgapdtest
