@@ -16,9 +16,6 @@ set(QV_UNITY_SKIP
   src/derive/gui/CDlgExtraction.cpp
   src/derive/gui/CDlgReplacePixValue.cpp
   src/derive/gui/DeriveDialogs.cpp
-  src/processing/ProcessingOperations.cpp
-  src/processing/RemovalRegistration.cpp
-  src/processing/TemporalSteps.cpp
   src/view/gui/CControlViewFrames.cpp
   src/view/gui/ChannelWaveWindows.cpp
   src/view/gui/WaveDialogs.cpp

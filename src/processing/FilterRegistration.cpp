@@ -21,19 +21,6 @@ namespace processing {
 
 namespace {
 
-RmHistoryEntry Entry(std::int32_t type, float p1 = 0, float p2 = 0, std::string text = {})
-{
-    RmHistoryEntry e;
-    e.type = type;
-    e.param1 = p1;
-    e.param2 = p2;
-    e.text = std::move(text);
-    return e;
-}
-
-constexpr unsigned kCalculationGroup =
-    kReplayCanvasLoad | kReplayApplyAllCalculation | kReplayApplyAllHistoryFile;
-
 // An entry of the measurement's own frames (" ", or empty from the view's
 // automatic reference) rather than of another measurement.
 bool OwnFrames(const std::string& text)
@@ -85,15 +72,9 @@ std::string SecondFileCheck(std::int32_t type, const RmHistoryEntry& e)
 void RegisterKernelStep(std::int32_t type, const char* defaultSize, std::int32_t (*run)(CRmData&, float))
 {
     RegisterStep({type, "", {{"kernel", defaultSize, "kernel size (3, 5, 7, 9; cubic: 3)"}}, kCalculationGroup,
-                  [type](const ParamValues& p, const CRmData&) { return Entry(type, float(p.Int("kernel"))); },
+                  [type](const ParamValues& p, const CRmData&) { return StepEntry(type, float(p.Int("kernel"))); },
                   [type](const CRmData&, const RmHistoryEntry& e) { return KernelSizeRefusal(type, e.param1); },
                   [run](CRmData& d, const RmHistoryEntry& e, const RunContext&) { return run(d, e.param1); }, {}});
-}
-
-OperationStatus StatusOf(StepResult r)
-{
-    return r == StepResult::Done ? OperationStatus::Done
-                                 : (r == StepResult::Refused ? OperationStatus::Refused : OperationStatus::Failed);
 }
 
 // The reference measurement of an rmcalc reference step.
@@ -147,7 +128,7 @@ void RegisterFilterSteps()
     RegisterStep({HIST_USER_FUNC, "",
                   {{"text", "1.00 1.00 1.00 1.00 1.00 1.00 1.00 7.00 ", "a b c d e g h k, as the history stores them"}},
                   kCalculationGroup,
-                  [](const ParamValues& p, const CRmData&) { return Entry(HIST_USER_FUNC, 0, 0, p.Text("text")); },
+                  [](const ParamValues& p, const CRmData&) { return StepEntry(HIST_USER_FUNC, 0, 0, p.Text("text")); },
                   [](const CRmData&, const RmHistoryEntry& e) { return UserFunctionRefusal(e.text); },
                   [](CRmData& d, const RmHistoryEntry& e, const RunContext&) { return ApplyUserFunction(d, e.text); },
                   {}});
@@ -179,7 +160,7 @@ void RegisterFilterSteps()
         const auto run = f.run;
         RegisterStep({type, "", f.params, kReplayCanvasLoad,
                       [type](const ParamValues& p, const CRmData&) {
-                          return Entry(type, p.Float("constant"), 0, p.Text("data2"));
+                          return StepEntry(type, p.Float("constant"), 0, p.Text("data2"));
                       },
                       [type](const CRmData&, const RmHistoryEntry& e) { return SecondFileCheck(type, e); },
                       [run](CRmData& d, const RmHistoryEntry& e, const RunContext&) {
@@ -205,7 +186,7 @@ void RegisterFilterOperations(OperationRegistry& registry)
                  return OperationStatus::Refused;
              }
              if (!ctx.params.Given("ref"))
-                 return StatusOf(RunStep(c, Entry(HIST_REF_AVERAGE, float(n), 0, " ")));
+                 return StatusOf(RunStep(c, StepEntry(HIST_REF_AVERAGE, float(n), 0, " ")));
              const auto r = LoadReference(ctx);
              if (!r) {
                  msg::Report("Error[CALC 0410]: Please Select Reference Data!");
@@ -246,7 +227,7 @@ void RegisterFilterOperations(OperationRegistry& registry)
                      frameRefusal("0415", c.GetFrameCount() - 9);
                      return OperationStatus::Refused;
                  }
-                 return StatusOf(RunStep(c, Entry(HIST_REF_SELECTED_FRAME, float(s), float(n), " ")));
+                 return StatusOf(RunStep(c, StepEntry(HIST_REF_SELECTED_FRAME, float(s), float(n), " ")));
              }
              const auto r = LoadReference(ctx);
              if (!r) {

@@ -6,22 +6,13 @@
 #include "processing/HistoryFile.h"
 #include "processing/HistoryReplay.h"
 #include "processing/ProcessingSteps.h"
+#include "processing/StepRegistration.h"
 
 #include <QJsonArray>
 
 namespace processing {
 
 namespace {
-
-OperationStatus StatusOf(StepResult r)
-{
-    switch (r) {
-        case StepResult::Done: return OperationStatus::Done;
-        case StepResult::Refused: return OperationStatus::Refused;
-        case StepResult::Failed: break;
-    }
-    return OperationStatus::Failed;
-}
 
 Operation StepOperation(const ProcessingStep& step)
 {

@@ -22,16 +22,6 @@ namespace processing {
 
 namespace {
 
-RmHistoryEntry Entry(std::int32_t type, float p1 = 0, float p2 = 0, std::string text = {})
-{
-    RmHistoryEntry e;
-    e.type = type;
-    e.param1 = p1;
-    e.param2 = p2;
-    e.text = std::move(text);
-    return e;
-}
-
 std::string DriftCheck(const CRmData& d, const RmHistoryEntry& e)
 {
     const int degree = TruncF(e.param1);
@@ -75,12 +65,6 @@ std::string PixelRatioCheck(const CRmData& d, const RmHistoryEntry& e)
     if (ScanHistoryText(e.text, "(%d,%d),%d", v) != 3)
         return "Error[RM 0294]: PixelRatio Remove Parameter Error!";
     return PixelRatioRefusal(d, int(v[0]), int(v[1]));
-}
-
-OperationStatus StatusOf(StepResult r)
-{
-    return r == StepResult::Done ? OperationStatus::Done
-                                 : (r == StepResult::Refused ? OperationStatus::Refused : OperationStatus::Failed);
 }
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path)
@@ -165,7 +149,7 @@ void RegisterRemovalSteps()
     RegisterStep({HIST_BLEACHING_REMOVE, "", {{"text", "", "start,end,half-width as the history stores them", true}},
                   kReplayCanvasLoad,
                   [](const ParamValues& p, const CRmData&) {
-                      return Entry(HIST_BLEACHING_REMOVE, 0, 0, p.Text("text"));
+                      return StepEntry(HIST_BLEACHING_REMOVE, 0, 0, p.Text("text"));
                   },
                   BleachingCheck,
                   [](CRmData& d, const RmHistoryEntry& e, const RunContext&) {
@@ -176,7 +160,7 @@ void RegisterRemovalSteps()
                   {{"text", "", "\"(x, y), radius\" of the reference pixel, as the history stores it", true}},
                   kReplayCanvasLoad,
                   [](const ParamValues& p, const CRmData&) {
-                      return Entry(HIST_PIXEL_RATIO_REMOVE, 0, 0, p.Text("text"));
+                      return StepEntry(HIST_PIXEL_RATIO_REMOVE, 0, 0, p.Text("text"));
                   },
                   PixelRatioCheck,
                   [](CRmData& d, const RmHistoryEntry& e, const RunContext&) {
@@ -226,7 +210,7 @@ void RegisterRemovalOperations(OperationRegistry& registry)
                      throw UsageError("coeffs holds at most ten numbers");
                  std::copy(list.begin(), list.end(), coefficients.begin());
              }
-             const RmHistoryEntry entry = Entry(HIST_DRIFT_REMOVE, float(degree));
+             const RmHistoryEntry entry = StepEntry(HIST_DRIFT_REMOVE, float(degree));
              if (!ctx.params.Given("line"))
                  return RunWithSettings(ctx, entry, [&](CRmData& d) {
                      if (given)
@@ -273,7 +257,7 @@ void RegisterRemovalOperations(OperationRegistry& registry)
                   true, true, HIST_DRIFT_REMOVE_EXP,
                   [](OperationContext& ctx) {
                       return RunWithSettings(
-                          ctx, Entry(HIST_DRIFT_REMOVE_EXP, ctx.params.Float("rate"), ctx.params.Float("ratio")),
+                          ctx, StepEntry(HIST_DRIFT_REMOVE_EXP, ctx.params.Float("rate"), ctx.params.Float("ratio")),
                           [](CRmData& d) { d.m_driftMethod = 1; });
                   }});
     registry.Add({"drift-remove2",
@@ -282,7 +266,7 @@ void RegisterRemovalOperations(OperationRegistry& registry)
                    BaselineSpec()},
                   true, true, HIST_DRIFT_REMOVE2,
                   [](OperationContext& ctx) {
-                      return RunWithSettings(ctx, Entry(HIST_DRIFT_REMOVE2, 0, 0, ctx.params.Text("text")),
+                      return RunWithSettings(ctx, StepEntry(HIST_DRIFT_REMOVE2, 0, 0, ctx.params.Text("text")),
                                              [](CRmData&) {});
                   }});
     registry.Add({"vibration-remove",
@@ -294,7 +278,7 @@ void RegisterRemovalOperations(OperationRegistry& registry)
                       const int n = ctx.data->GetFrameCount();
                       if (bytes.size() != std::size_t(n) * 2)
                           throw UsageError("wave must hold one int16 per frame");
-                      return RunWithSettings(ctx, Entry(HIST_VIBRATION_REMOVE), [&](CRmData& d) {
+                      return RunWithSettings(ctx, StepEntry(HIST_VIBRATION_REMOVE), [&](CRmData& d) {
                           d.m_vibrationLength = std::min(n, int(d.m_vibrationWave.size()));
                           for (int i = 0; i < d.m_vibrationLength; ++i)
                               d.m_vibrationWave[std::size_t(i)] = std::int16_t(

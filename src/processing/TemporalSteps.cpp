@@ -10,15 +10,6 @@ namespace processing {
 
 namespace {
 
-RmHistoryEntry Entry(std::int32_t type, float p1 = 0, float p2 = 0)
-{
-    RmHistoryEntry e;
-    e.type = type;
-    e.param1 = p1;
-    e.param2 = p2;
-    return e;
-}
-
 // Start and end of Ref-Min/Ref-Max: the page starts with 0 and the last frame.
 std::int32_t EndFrame(const ParamValues& p, const CRmData& d)
 {
@@ -35,16 +26,13 @@ std::string RatioCheck(const CRmData&, const RmHistoryEntry& e)
     return e.param1 > 0.0f && e.param1 < 1.0f ? "" : "Error[CALC 0424]:Low Pass Parameter Error!";
 }
 
-constexpr unsigned kCalculationGroup =
-    kReplayCanvasLoad | kReplayApplyAllCalculation | kReplayApplyAllHistoryFile;
-
 }  // namespace
 
 void RegisterTemporalSteps()
 {
     RegisterStep({HIST_DF_FMAX, "", {{"percent", "25", "pixels below this percent of the brightest background become 0"}},
                   kCalculationGroup,
-                  [](const ParamValues& p, const CRmData&) { return Entry(HIST_DF_FMAX, p.Float("percent")); },
+                  [](const ParamValues& p, const CRmData&) { return StepEntry(HIST_DF_FMAX, p.Float("percent")); },
                   [](const CRmData&, const RmHistoryEntry& e) -> std::string {
                       return e.param1 < 0 ? "Error[CALC 0400] : dF/F Parameter Error!" : "";
                   },
@@ -58,7 +46,7 @@ void RegisterTemporalSteps()
                    {"fsp", "3000", "intensity used in place of the background maximum"}},
                   kCalculationGroup,
                   [](const ParamValues& p, const CRmData&) {
-                      return Entry(HIST_DF_FSP, p.Float("percent"), float(p.Int("fsp")));
+                      return StepEntry(HIST_DF_FSP, p.Float("percent"), float(p.Int("fsp")));
                   },
                   [](const CRmData&, const RmHistoryEntry& e) -> std::string {
                       return e.param1 < 0 || e.param2 < 0 ? "Error[CALC 0400] : dF/F Parameter Error!" : "";
@@ -69,21 +57,21 @@ void RegisterTemporalSteps()
                   },
                   {}});
     RegisterStep({HIST_INVERSE, "", {}, kReplayCanvasLoad,
-                  [](const ParamValues&, const CRmData&) { return Entry(HIST_INVERSE); }, {},
+                  [](const ParamValues&, const CRmData&) { return StepEntry(HIST_INVERSE); }, {},
                   [](CRmData& d, const RmHistoryEntry&, const RunContext&) {
                       d.InvertFrames();
                       return 1;
                   },
                   {}});
     RegisterStep({HIST_HIGH_PASS, "", {{"ratio", "0.5", "filter ratio, 0 < ratio < 1"}}, kCalculationGroup,
-                  [](const ParamValues& p, const CRmData&) { return Entry(HIST_HIGH_PASS, p.Float("ratio")); },
+                  [](const ParamValues& p, const CRmData&) { return StepEntry(HIST_HIGH_PASS, p.Float("ratio")); },
                   RatioCheck,
                   [](CRmData& d, const RmHistoryEntry& e, const RunContext&) {
                       return d.HighPassFilter(e.param1);
                   },
                   {}});
     RegisterStep({HIST_LOW_PASS, "", {{"ratio", "0.5", "filter ratio, 0 < ratio < 1"}}, kCalculationGroup,
-                  [](const ParamValues& p, const CRmData&) { return Entry(HIST_LOW_PASS, p.Float("ratio")); },
+                  [](const ParamValues& p, const CRmData&) { return StepEntry(HIST_LOW_PASS, p.Float("ratio")); },
                   RatioCheck,
                   [](CRmData& d, const RmHistoryEntry& e, const RunContext&) {
                       return d.LowPassFilter(e.param1);
@@ -94,7 +82,7 @@ void RegisterTemporalSteps()
         {"end", "last", "end frame, not included (last: the last frame)"}};
     RegisterStep({HIST_REF_MIN, "", range, kReplayCanvasLoad | kReplayApplyAllReference,
                   [](const ParamValues& p, const CRmData& d) {
-                      return Entry(HIST_REF_MIN, float(p.Int("start")), float(EndFrame(p, d)));
+                      return StepEntry(HIST_REF_MIN, float(p.Int("start")), float(EndFrame(p, d)));
                   },
                   [](const CRmData& d, const RmHistoryEntry& e) {
                       const std::string page = RangeCheck(e, "Error[CALC 0425]: Start-End frame no error!");
@@ -107,7 +95,7 @@ void RegisterTemporalSteps()
                   {}});
     RegisterStep({HIST_REF_MAX, "", range, kReplayCanvasLoad | kReplayApplyAllReference,
                   [](const ParamValues& p, const CRmData& d) {
-                      return Entry(HIST_REF_MAX, float(p.Int("start")), float(EndFrame(p, d)));
+                      return StepEntry(HIST_REF_MAX, float(p.Int("start")), float(EndFrame(p, d)));
                   },
                   [](const CRmData& d, const RmHistoryEntry& e) {
                       const std::string page = RangeCheck(e, "Error[CALC 0426]:  Start-End frame no error!");
@@ -119,7 +107,7 @@ void RegisterTemporalSteps()
                   },
                   {}});
     RegisterStep({HIST_DERIV, "", {{"half_width", "1", "1 (3 frames) or 3 (7 frames)"}}, kCalculationGroup,
-                  [](const ParamValues& p, const CRmData&) { return Entry(HIST_DERIV, float(p.Int("half_width"))); },
+                  [](const ParamValues& p, const CRmData&) { return StepEntry(HIST_DERIV, float(p.Int("half_width"))); },
                   [](const CRmData& d, const RmHistoryEntry& e) { return DerivRefusal(d, TruncF(e.param1)); },
                   [](CRmData& d, const RmHistoryEntry& e, const RunContext&) {
                       return d.Differentiate(TruncF(e.param1));
@@ -129,7 +117,7 @@ void RegisterTemporalSteps()
                   {{"start", "", "first replaced frame", true}, {"end", "", "last replaced frame", true}},
                   kReplayCanvasLoad,
                   [](const ParamValues& p, const CRmData&) {
-                      return Entry(HIST_FRAMES_DELETE, float(p.Int("start")), float(p.Int("end")));
+                      return StepEntry(HIST_FRAMES_DELETE, float(p.Int("start")), float(p.Int("end")));
                   },
                   [](const CRmData& d, const RmHistoryEntry& e) {
                       return InterpolateRefusal(d, TruncF(e.param1), TruncF(e.param2));
@@ -142,7 +130,7 @@ void RegisterTemporalSteps()
                   {{"width", "", "block width", true}, {"height", "", "block height", true}},
                   kReplayCanvasLoad,
                   [](const ParamValues& p, const CRmData&) {
-                      return Entry(HIST_FPN_REMOVE, float(p.Int("width")), float(p.Int("height")));
+                      return StepEntry(HIST_FPN_REMOVE, float(p.Int("width")), float(p.Int("height")));
                   },
                   {},
                   [](CRmData& d, const RmHistoryEntry& e, const RunContext&) {

@@ -8,6 +8,7 @@
 #include "processing/FilterSteps.h"
 #include "processing/HistoryReplay.h"
 #include "processing/ProcessingSteps.h"
+#include "processing/StepRegistration.h"
 #include "processing/TwoDataSteps.h"
 #include "processing/WaveSizeFix.h"
 #include "support/TestEnv.h"
@@ -22,16 +23,6 @@ namespace {
 namespace filtertest {
 using proctest::At;
 using proctest::MakeData;
-
-RmHistoryEntry Entry(std::int32_t type, float p1, float p2 = 0, std::string text = {})
-{
-    RmHistoryEntry e;
-    e.type = type;
-    e.param1 = p1;
-    e.param2 = p2;
-    e.text = std::move(text);
-    return e;
-}
 
 std::vector<std::int16_t> Frames(const CRmData& d)
 {
@@ -50,8 +41,8 @@ TEST(FilterSteps, CanvasReplayOfOwnReferenceStepsRecomputesEachStep)
     // Two reference steps on the live data: the second sees the first's result.
     auto live = MakeData(4, 3, 12, value);
     live->m_state = DATA_STATE_DERIVED;
-    ASSERT_EQ(processing::RunStep(*live, Entry(HIST_REF_AVERAGE, 3, 0, " ")), processing::StepResult::Done);
-    ASSERT_EQ(processing::RunStep(*live, Entry(HIST_REF_SELECTED_FRAME, 4, 2)), processing::StepResult::Done);
+    ASSERT_EQ(processing::RunStep(*live, processing::StepEntry(HIST_REF_AVERAGE, 3, 0, " ")), processing::StepResult::Done);
+    ASSERT_EQ(processing::RunStep(*live, processing::StepEntry(HIST_REF_SELECTED_FRAME, 4, 2)), processing::StepResult::Done);
     // A canvas load: fresh frames, the stored map of the last step, the history.
     auto loaded = MakeData(4, 3, 12, value);
     loaded->m_state = DATA_STATE_DERIVED;
@@ -71,9 +62,9 @@ TEST(FilterSteps, NamedReferenceReplayAddsTheStoredMapAndOwnFramesAreChecked)
     auto d = MakeData(3, 2, 4, [](int k, int x, int) { return k + x; });
     d->m_referenceMap = {5, -3, 70000, 0, 1, 2};
     d->m_hasReferenceMap = 1;
-    d->m_history.push_back(std::make_unique<RmHistoryEntry>(Entry(HIST_REF_AVERAGE, 4, 0, "other rec")));
+    d->m_history.push_back(std::make_unique<RmHistoryEntry>(processing::StepEntry(HIST_REF_AVERAGE, 4, 0, "other rec")));
     // An own-frames entry of more frames than the data has is reported and dropped.
-    d->m_history.push_back(std::make_unique<RmHistoryEntry>(Entry(HIST_REF_AVERAGE, 9, 0, " ")));
+    d->m_history.push_back(std::make_unique<RmHistoryEntry>(processing::StepEntry(HIST_REF_AVERAGE, 9, 0, " ")));
     msg::ScopedMessageCapture capture;
     const processing::ReplayReport r = processing::ReplayCanvasHistory(*d);
     EXPECT_EQ(r.applied, 1);
@@ -86,7 +77,7 @@ TEST(FilterSteps, NamedReferenceReplayAddsTheStoredMapAndOwnFramesAreChecked)
     // A map of another size is never read.
     d->m_referenceMap.resize(2);
     const auto before = Frames(*d);
-    EXPECT_EQ(processing::RunStep(*d, Entry(HIST_REF_AVERAGE, 4, 0, "other rec")), processing::StepResult::Failed);
+    EXPECT_EQ(processing::RunStep(*d, processing::StepEntry(HIST_REF_AVERAGE, 4, 0, "other rec")), processing::StepResult::Failed);
     EXPECT_EQ(Frames(*d), before);
 }
 
@@ -99,14 +90,14 @@ TEST(FilterSteps, RefusedEntriesChangeNothing)
         const char* message;
     };
     const Case cases[] = {
-        {Entry(HIST_SPATIAL, 4), "Spatial Filter"},
-        {Entry(HIST_MEDIAN, 11), "Median Filter"},
-        {Entry(HIST_CUBIC, 5), "Cubic Filter"},
-        {Entry(HIST_USER_FUNC, 0, 0, "0 0 0 1 0 0 0 0.00 "), "RM 0361"},
-        {Entry(HIST_REF_AVERAGE, 0, 0, " "), "CALC 0408"},
-        {Entry(HIST_REF_SELECTED_FRAME, -1, 2, " "), "RM 0275"},
-        {Entry(HIST_ADD, 0, 0, "/x.gsd"), "CALC 0402"},
-        {Entry(HIST_DIVISION, 1, 0, "/no/such/file.gsd"), "/no/such/file.gsd"},
+        {processing::StepEntry(HIST_SPATIAL, 4), "Spatial Filter"},
+        {processing::StepEntry(HIST_MEDIAN, 11), "Median Filter"},
+        {processing::StepEntry(HIST_CUBIC, 5), "Cubic Filter"},
+        {processing::StepEntry(HIST_USER_FUNC, 0, 0, "0 0 0 1 0 0 0 0.00 "), "RM 0361"},
+        {processing::StepEntry(HIST_REF_AVERAGE, 0, 0, " "), "CALC 0408"},
+        {processing::StepEntry(HIST_REF_SELECTED_FRAME, -1, 2, " "), "RM 0275"},
+        {processing::StepEntry(HIST_ADD, 0, 0, "/x.gsd"), "CALC 0402"},
+        {processing::StepEntry(HIST_DIVISION, 1, 0, "/no/such/file.gsd"), "/no/such/file.gsd"},
     };
     for (const Case& c : cases) {
         auto d = MakeData(4, 4, 6, [](int k, int x, int y) { return k * 3 + x - y; });

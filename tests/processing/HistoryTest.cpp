@@ -8,6 +8,7 @@
 #include "processing/HistoryCommands.h"
 #include "processing/HistoryReplay.h"
 #include "processing/ProcessingSteps.h"
+#include "processing/StepRegistration.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -26,16 +27,6 @@ using proctest::At;
 using proctest::MakeData;
 
 namespace {
-
-RmHistoryEntry Entry(std::int32_t type, float p1 = 0, float p2 = 0, std::string text = {})
-{
-    RmHistoryEntry e;
-    e.type = type;
-    e.param1 = p1;
-    e.param2 = p2;
-    e.text = std::move(text);
-    return e;
-}
 
 std::vector<std::int32_t> Types(const CRmData& d)
 {
@@ -56,13 +47,13 @@ TEST_F(History, NewDataKeepsTheOriginalAtStepOneAndUndoesFromStepTwo)
 {
     auto d = MakeData(3, 2, 4, [](int k, int x, int y) { return 10 * k + x + y; });
     ASSERT_TRUE(d);
-    ASSERT_EQ(RunStep(*d, Entry(HIST_INVERSE)), StepResult::Done);
+    ASSERT_EQ(RunStep(*d, processing::StepEntry(HIST_INVERSE)), StepResult::Done);
     EXPECT_TRUE(d->HasOriginalCopy());
     EXPECT_FALSE(d->HasUndoCopy());
     EXPECT_FALSE(CanUndo(*d));
     EXPECT_TRUE(CanAllClear(*d));
 
-    ASSERT_EQ(RunStep(*d, Entry(HIST_REF_MIN, 0, 4)), StepResult::Done);
+    ASSERT_EQ(RunStep(*d, processing::StepEntry(HIST_REF_MIN, 0, 4)), StepResult::Done);
     EXPECT_TRUE(CanUndo(*d));
     EXPECT_EQ(At(*d, 3, 2, 1), 0);  // -33 minus the minimum -33
     ASSERT_TRUE(UndoLastStep(*d));
@@ -85,9 +76,9 @@ TEST_F(History, UndoRestoresFmaxAndTheEraseMapOfItsStep)
     auto d = MakeData(8, 8, 3, [](int k, int, int) { return 5 + k; });
     ASSERT_TRUE(d);
     for (int i = 0; i < 64; ++i) d->m_background[i] = std::int16_t(100 + i);
-    ASSERT_EQ(RunStep(*d, Entry(HIST_DF_FMAX, 25)), StepResult::Done);
+    ASSERT_EQ(RunStep(*d, processing::StepEntry(HIST_DF_FMAX, 25)), StepResult::Done);
     EXPECT_EQ(d->m_info.fmax, 163);
-    ASSERT_EQ(RunStep(*d, Entry(HIST_DF_FSP, 25, 3000)), StepResult::Done);
+    ASSERT_EQ(RunStep(*d, processing::StepEntry(HIST_DF_FSP, 25, 3000)), StepResult::Done);
     EXPECT_EQ(d->m_info.fmax, 3000);
     ASSERT_TRUE(UndoLastStep(*d));
     EXPECT_EQ(d->m_info.fmax, 0);
@@ -139,19 +130,19 @@ TEST_F(History, FileDataReadsItsFileAgainAndRefusesWhenItIsGone)
     d.m_info.mappingName = proctest::UniqueName("file");
     ASSERT_EQ(d.Load(0), 0);
     ASSERT_EQ(d.m_state, DATA_STATE_FILE);
-    ASSERT_EQ(RunStep(d, Entry(HIST_INVERSE)), StepResult::Done);
+    ASSERT_EQ(RunStep(d, processing::StepEntry(HIST_INVERSE)), StepResult::Done);
     EXPECT_FALSE(d.HasOriginalCopy());  // the file holds the unprocessed data
     EXPECT_FALSE(d.HasUndoCopy());
-    ASSERT_EQ(RunStep(d, Entry(HIST_INVERSE)), StepResult::Done);
-    ASSERT_EQ(RunStep(d, Entry(HIST_LOW_PASS, 0.5f)), StepResult::Done);
+    ASSERT_EQ(RunStep(d, processing::StepEntry(HIST_INVERSE)), StepResult::Done);
+    ASSERT_EQ(RunStep(d, processing::StepEntry(HIST_LOW_PASS, 0.5f)), StepResult::Done);
     EXPECT_TRUE(AllClear(d));
     EXPECT_EQ(At(d, 4, 3, 2), 432);
     EXPECT_TRUE(d.m_history.empty());
     EXPECT_TRUE(capture.Messages().empty());
 
-    ASSERT_EQ(RunStep(d, Entry(HIST_INVERSE)), StepResult::Done);
-    ASSERT_EQ(RunStep(d, Entry(HIST_INVERSE)), StepResult::Done);
-    ASSERT_EQ(RunStep(d, Entry(HIST_INVERSE)), StepResult::Done);
+    ASSERT_EQ(RunStep(d, processing::StepEntry(HIST_INVERSE)), StepResult::Done);
+    ASSERT_EQ(RunStep(d, processing::StepEntry(HIST_INVERSE)), StepResult::Done);
+    ASSERT_EQ(RunStep(d, processing::StepEntry(HIST_INVERSE)), StepResult::Done);
     std::filesystem::remove(path);
     capture.Clear();
     EXPECT_FALSE(AllClear(d));
@@ -185,7 +176,7 @@ TEST_F(History, InverseUndoCopyAndRegionAreTheSameOnOneThreadAndMany)
         const std::size_t count = d->m_frameBytes / 2;
         const std::vector<std::int16_t> before(d->m_frames, d->m_frames + count);
         d->AddHistoryNumbers(HIST_INVERSE, 0, 0);  // a history: the step keeps an undo copy
-        ASSERT_EQ(RunStep(*d, Entry(HIST_INVERSE)), StepResult::Done);
+        ASSERT_EQ(RunStep(*d, processing::StepEntry(HIST_INVERSE)), StepResult::Done);
         ASSERT_TRUE(d->HasUndoCopy());
         EXPECT_TRUE(std::equal(before.begin(), before.end(), d->m_undoFrames.begin(), d->m_undoFrames.end()));
         for (int k : {0, 20, 40})
@@ -210,8 +201,8 @@ TEST_F(History, CanvasReplayAppliesInOrderAndDropsWhatDoesNotFit)
     auto d = MakeData(2, 1, 4, [](int k, int x, int) { return 10 * k + x; });
     ASSERT_TRUE(d);
     d->m_state = DATA_STATE_FILE;
-    for (const auto& e : {Entry(HIST_INVERSE), Entry(HIST_REF_MIN, 3, 3), Entry(HIST_DIVISION_PERCENT),
-                          Entry(HIST_REF_MAX, 0, 4), Entry(HIST_HIGH_PASS, 0.5f, 0, std::string(256, 'x'))})
+    for (const auto& e : {processing::StepEntry(HIST_INVERSE), processing::StepEntry(HIST_REF_MIN, 3, 3), processing::StepEntry(HIST_DIVISION_PERCENT),
+                          processing::StepEntry(HIST_REF_MAX, 0, 4), processing::StepEntry(HIST_HIGH_PASS, 0.5f, 0, std::string(256, 'x'))})
         d->m_history.push_back(std::make_unique<RmHistoryEntry>(e));  // as the reader stores them
     ASSERT_NE(SetHistoryReplay(nullptr), nullptr);  // RegisterProcessing installed it
     InstallCanvasReplay();
@@ -227,8 +218,8 @@ TEST_F(History, CanvasReplayAppliesInOrderAndDropsWhatDoesNotFit)
 
 TEST_F(History, ApplyAllGroupsApplyTheirTypesOnly)
 {
-    const std::vector<RmHistoryEntry> entries = {Entry(HIST_INVERSE), Entry(HIST_REF_MIN, 0, 2),
-                                                 Entry(HIST_DF_FSP, 0, 0), Entry(HIST_DERIV, 1)};
+    const std::vector<RmHistoryEntry> entries = {processing::StepEntry(HIST_INVERSE), processing::StepEntry(HIST_REF_MIN, 0, 2),
+                                                 processing::StepEntry(HIST_DF_FSP, 0, 0), processing::StepEntry(HIST_DERIV, 1)};
     struct Case {
         RunKind kind;
         std::vector<std::int32_t> recorded;
@@ -263,7 +254,7 @@ TEST(StepRegistry, NamesFollowTheHistoryTypes)
                                {}}),
                  std::logic_error);
     auto d = MakeData(1, 1, 1, [](int, int, int) { return 1; });
-    EXPECT_EQ(RunStep(*d, Entry(HIST_ADD_MERGE)), StepResult::Refused);  // no operation
+    EXPECT_EQ(RunStep(*d, processing::StepEntry(HIST_ADD_MERGE)), StepResult::Refused);  // no operation
     EXPECT_TRUE(d->m_history.empty());
 }
 

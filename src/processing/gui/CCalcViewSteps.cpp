@@ -9,6 +9,7 @@
 #include "processing/FilterSteps.h"
 #include "processing/NewDataSteps.h"
 #include "processing/ProcessingSteps.h"
+#include "processing/StepRegistration.h"
 #include "processing/TwoDataSteps.h"
 #include "processing/gui/CCalcView.h"
 #include "processing/gui/CDlgCalcUserFunc.h"
@@ -26,17 +27,9 @@
 #include <cstdlib>
 #include <optional>
 
-namespace {
+using processing::StepEntry;
 
-RmHistoryEntry Entry(std::int32_t type, float p1, float p2, std::string text)
-{
-    RmHistoryEntry e;
-    e.type = type;
-    e.param1 = p1;
-    e.param2 = p2;
-    e.text = std::move(text);
-    return e;
-}
+namespace {
 
 // An edit's number in the C locale; a text that is no number reads 0.
 double Number(const QLineEdit* e)
@@ -229,7 +222,7 @@ void CCalcView::OnRefAverage()
     {
         dialogs::WaitCursor wait;
         if (ref == " ") {
-            if (processing::RunStep(*c, Entry(HIST_REF_AVERAGE, float(*n), 0, ref)) != processing::StepResult::Done)
+            if (processing::RunStep(*c, StepEntry(HIST_REF_AVERAGE, float(*n), 0, ref)) != processing::StepResult::Done)
                 return;
         } else {
             const CRmData* r = FindDataByName(ref);
@@ -306,7 +299,7 @@ void CCalcView::OnRefSelectedFrame()
                 frameRefusal("0415", c->GetFrameCount() - 9);
                 return;
             }
-            if (processing::RunStep(*c, Entry(HIST_REF_SELECTED_FRAME, float(*s), float(*n), ref)) !=
+            if (processing::RunStep(*c, StepEntry(HIST_REF_SELECTED_FRAME, float(*s), float(*n), ref)) !=
                 processing::StepResult::Done)
                 return;
         }
@@ -390,7 +383,7 @@ void CCalcView::OnUserFunction()
     const std::string text = processing::UserFunctionText(dialog.m_coefficients);
     {
         dialogs::WaitCursor wait;
-        if (processing::RunStep(*c, Entry(HIST_USER_FUNC, 0, 0, text)) != processing::StepResult::Done)
+        if (processing::RunStep(*c, StepEntry(HIST_USER_FUNC, 0, 0, text)) != processing::StepResult::Done)
             return;
         ShowHistory(c);
     }

@@ -228,15 +228,28 @@ TEST(VibrationDialog, OkWaitsForPreview_CancelChangesNothing_OkRemovesAndKeepsTh
     EXPECT_EQ(d->m_vibrationWave[5], before);
 }
 
+namespace {
+
+// A rise to 200 with tau about 10 frames in every pixel, shown inverted over
+// all 60 frames.
+std::unique_ptr<CRmData> Drift2Rise()
+{
+    auto d = MakeData(40, 30, 60, [](int k, int, int) { return int(200 * (1 - std::exp(-k / 10.0))); });
+    if (d) {
+        d->m_info.inverse = 1;
+        d->m_info.startFrame = 0;
+        d->m_info.endFrame = 59;
+    }
+    return d;
+}
+
+}  // namespace
+
 TEST(Drift2Dialog, EstimatesSetAndRunsWhatTheReplayRuns)
 {
     processing::RegisterProcessing();
-    // A rise to 200 with tau about 10 frames in every pixel.
-    auto d = MakeData(40, 30, 60, [](int k, int, int) { return int(200 * (1 - std::exp(-k / 10.0))); });
+    auto d = Drift2Rise();
     ASSERT_TRUE(d);
-    d->m_info.inverse = 1;
-    d->m_info.startFrame = 0;
-    d->m_info.endFrame = 59;
     auto copy = MakeData(40, 30, 60, [](int k, int, int) { return int(200 * (1 - std::exp(-k / 10.0))); });
     copy->m_baselineFrame = 20;
     std::string text;
@@ -271,11 +284,8 @@ TEST(Drift2Dialog, EstimatesSetAndRunsWhatTheReplayRuns)
 TEST(Drift2Dialog, GraphHandlesDragTheTimeLineAndTheBaselineWindow)
 {
     processing::RegisterProcessing();
-    auto d = MakeData(40, 30, 60, [](int k, int, int) { return int(200 * (1 - std::exp(-k / 10.0))); });
+    auto d = Drift2Rise();
     ASSERT_TRUE(d);
-    d->m_info.inverse = 1;
-    d->m_info.startFrame = 0;
-    d->m_info.endFrame = 59;
     d->m_info.waveSize = 300;
     std::string text;
     RemoveDrift2WithDialog(*d, text, [&](CDlgDrift2& dlg) {
