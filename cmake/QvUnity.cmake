@@ -8,8 +8,6 @@ set(QV_UNITY_SKIP
   src/acquisition/AcqSequence.cpp
   src/acquisition/AcqSettingsFiles.cpp
   src/acquisition/gui/CDlgAcquisAuto.cpp
-  src/analysis/spatial/gui/CDlgStripeMapGL.cpp
-  src/analysis/spatial/gui/CDlgWaveOfROI.cpp
   src/canvas/CRmImg.cpp
   src/canvas/CRmWave.cpp
   src/derive/RefImage.cpp

@@ -4,6 +4,7 @@
 #include "data/CRmData.h"
 #include "data/DataSettings.h"
 #include "data/RmRecords.h"
+#include "processing/PointPickRules.h"
 #include "platform/MessageReport.h"
 #include "platform/NumericCast.h"
 #include "platform/TextFile.h"
@@ -243,32 +244,9 @@ std::string StripeVelocityText(QPoint p1, QPoint p2, int L, int S, int E, const 
     return text::FormatC("Error\r\n(%.2f um / %.2f ms)", double(D), 0.0);
 }
 
-int StepStripeFrame(int value, StripeScroll code, int thumb, int frameCount)
+int StepStripeFrame(int value, view::control::ScrollCode code, int thumb, int frameCount)
 {
-    switch (code) {
-    case StripeScroll::LineLeft:
-        if (value > 0)
-            --value;
-        break;
-    case StripeScroll::LineRight:
-        if (value < frameCount - 3)
-            ++value;
-        break;
-    case StripeScroll::PageLeft:
-        if (value > 10)
-            value -= 10;
-        break;
-    case StripeScroll::PageRight:
-        if (value < frameCount - 12)
-            value += 10;
-        break;
-    case StripeScroll::Thumb:
-    case StripeScroll::Track:
-        value = thumb;
-        break;
-    case StripeScroll::Other:
-        break;
-    }
+    value = processing::StepScroll(value, code, thumb, 0, frameCount - 3, 10, frameCount - 12);
     return std::max(0, std::min(value, frameCount - 2));
 }
 

@@ -4,6 +4,8 @@
 // scroll bars and the stripe CSV.
 #pragma once
 
+#include "view/ControlPageRules.h"
+
 #include <QPoint>
 #include <QRect>
 
@@ -79,11 +81,12 @@ inline int StripeDefaultMarker(int marker, int L)
 std::string StripeVelocityText(QPoint p1, QPoint p2, int L, int S, int E, const QRect& map,
                                float umPerPixel, float samplingTime);
 
-enum class StripeScroll { LineLeft, LineRight, PageLeft, PageRight, Thumb, Track, Other };
-// The new value of a frame-range bar: a line moves by 1 (right only below
-// frameCount - 3), a page by 10 (left above 10, right below frameCount - 12),
-// the thumb gives its position; then held in 0 .. frameCount - 2.
-int StepStripeFrame(int value, StripeScroll code, int thumb, int frameCount);
+// The new value of a frame-range bar (the Control page's scroll codes,
+// view::control::CodeOfAction of a slider action): a line moves by 1 (right
+// only below frameCount - 3), a page by 10 (left above 10, right below
+// frameCount - 12), the thumb gives its position; then held in
+// 0 .. frameCount - 2.
+int StepStripeFrame(int value, view::control::ScrollCode code, int thumb, int frameCount);
 // Moves S or E and drags the other along so that S <= E.
 void SetStripeRange(bool isStart, int value, int& S, int& E);
 

@@ -159,17 +159,17 @@ TEST(StripeMapControls, VelocityTextAndFrameBars)
 
     struct Case {
         int value;
-        StripeScroll code;
+        view::control::ScrollCode code;
         int thumb;
         int expected;
     };
     const std::vector<Case> cases = {
-        {0, StripeScroll::LineLeft, 0, 0},   {5, StripeScroll::LineLeft, 0, 4},
-        {96, StripeScroll::LineRight, 0, 97}, {97, StripeScroll::LineRight, 0, 97},
-        {10, StripeScroll::PageLeft, 0, 10}, {11, StripeScroll::PageLeft, 0, 1},
-        {87, StripeScroll::PageRight, 0, 97}, {88, StripeScroll::PageRight, 0, 88},
-        {3, StripeScroll::Thumb, 99, 98},     {3, StripeScroll::Track, -4, 0},
-        {42, StripeScroll::Other, 7, 42},
+        {0, view::control::ScrollCode::LineUp, 0, 0},   {5, view::control::ScrollCode::LineUp, 0, 4},
+        {96, view::control::ScrollCode::LineDown, 0, 97}, {97, view::control::ScrollCode::LineDown, 0, 97},
+        {10, view::control::ScrollCode::PageUp, 0, 10}, {11, view::control::ScrollCode::PageUp, 0, 1},
+        {87, view::control::ScrollCode::PageDown, 0, 97}, {88, view::control::ScrollCode::PageDown, 0, 88},
+        {3, view::control::ScrollCode::ThumbPosition, 99, 98},     {3, view::control::ScrollCode::ThumbTrack, -4, 0},
+        {42, view::control::ScrollCode::Other, 7, 42},
     };
     for (const Case& c : cases)
         EXPECT_EQ(StepStripeFrame(c.value, c.code, c.thumb, 100), c.expected)

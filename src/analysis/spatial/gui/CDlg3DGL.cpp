@@ -1,4 +1,5 @@
 #include "analysis/spatial/gui/CDlg3DGL.h"
+#include "analysis/spatial/gui/SpatialDialogParts.h"
 
 #include "analysis/spatial/Surface3D.h"
 #include "analysis/spatial/gui/ReliefView.h"
@@ -36,6 +37,8 @@
 #include <functional>
 #include <numbers>
 
+using spatialdialog::Label;
+
 namespace {
 
 CModelessWindow::Options Options3D()
@@ -44,13 +47,6 @@ CModelessWindow::Options Options3D()
     o.closedMessage = WM_3D_VIEW_CLOSED;
     o.keyFilter = false;
     return o;
-}
-
-QLabel* Label(QWidget* parent, const QString& text, QRect g)
-{
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(g);
-    return l;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "analysis/spatial/gui/CDlgLabelingTest.h"
+#include "analysis/spatial/gui/SpatialDialogParts.h"
 
 #include "canvas/DibBuffer.h"
 #include "data/CRmData.h"
@@ -18,6 +19,8 @@
 
 #include <algorithm>
 #include <cstring>
+
+using spatialdialog::Label;
 
 namespace {
 
@@ -39,13 +42,6 @@ QLineEdit* MakeEdit(QWidget* parent, int id, QRect g, bool readOnly)
     e->setGeometry(g);
     e->setReadOnly(readOnly);
     return e;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* text, QRect g)
-{
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
-    l->setGeometry(g);
-    return l;
 }
 
 // A picture of w x h from rows stored bottom row first, three bytes each.
@@ -75,19 +71,19 @@ CDlgLabelingTest::CDlgLabelingTest(CTarqoDoc& doc, QWidget* parent)
     auto* g1 = new QGroupBox("(1) Binarization&&Lableling", m_controls);
     g1->setObjectName("1555");
     g1->setGeometry(0, 486, 280, 70);
-    MakeLabel(m_controls, "Threshold", QRect(8, 506, 70, 20));
+    Label(m_controls, "Threshold", QRect(8, 506, 70, 20));
     m_thresholdEdit = MakeEdit(m_controls, 1290, QRect(80, 504, 50, 22), false);
-    MakeLabel(m_controls, "Drag the threshold line.", QRect(140, 506, 140, 20));
-    MakeLabel(m_controls, "count", QRect(8, 530, 70, 20));
+    Label(m_controls, "Drag the threshold line.", QRect(140, 506, 140, 20));
+    Label(m_controls, "count", QRect(8, 530, 70, 20));
     m_count = MakeEdit(m_controls, 1550, QRect(80, 528, 60, 22), true);
     auto* g2 = new QGroupBox("(2) Limit", m_controls);
     g2->setGeometry(0, 561, 280, 104);
     m_lower = MakeEdit(m_controls, 1007, QRect(8, 581, 50, 22), false);
-    MakeLabel(m_controls, " pix \n<size<", QRect(62, 576, 50, 32));
+    Label(m_controls, " pix \n<size<", QRect(62, 576, 50, 32));
     m_upper = MakeEdit(m_controls, 1006, QRect(115, 581, 50, 22), false);
     connect(dialogs::MakeButton(m_controls, 1028, "Set", QRect(175, 581, 50, 24)),
             &QPushButton::clicked, this, &CDlgLabelingTest::OnSetLimit);
-    MakeLabel(m_controls, "count", QRect(8, 613, 40, 20));
+    Label(m_controls, "count", QRect(8, 613, 40, 20));
     m_rangeCount = MakeEdit(m_controls, 1553, QRect(50, 611, 60, 22), true);
     m_overwrite = new QCheckBox("overwrite on original image", m_controls);
     m_overwrite->setObjectName("1559");

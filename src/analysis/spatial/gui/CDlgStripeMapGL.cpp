@@ -4,6 +4,7 @@
 #include "analysis/spatial/gui/CDlg3DGL.h"
 #include "analysis/spatial/gui/CDlgStripeWave.h"
 #include "analysis/spatial/gui/ReliefView.h"
+#include "analysis/spatial/gui/SpatialDialogParts.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
@@ -14,6 +15,7 @@
 #include "platform/gui/WaitCursor.h"
 #include "view/CTarqoDoc.h"
 #include "view/DataNaming.h"
+#include "view/gui/ScrollBarActions.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -28,6 +30,8 @@
 
 #include <algorithm>
 
+using spatialdialog::Label;
+
 namespace {
 
 CModelessWindow::Options MapOptions()
@@ -35,27 +39,6 @@ CModelessWindow::Options MapOptions()
     CModelessWindow::Options o;
     o.keyFilter = false;
     return o;
-}
-
-QLabel* Label(QWidget* parent, const QString& text, QRect g, const char* id = nullptr)
-{
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(g);
-    if (id)
-        l->setObjectName(id);
-    return l;
-}
-
-StripeScroll ScrollOf(int action)
-{
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepSub: return StripeScroll::LineLeft;
-    case QAbstractSlider::SliderSingleStepAdd: return StripeScroll::LineRight;
-    case QAbstractSlider::SliderPageStepSub: return StripeScroll::PageLeft;
-    case QAbstractSlider::SliderPageStepAdd: return StripeScroll::PageRight;
-    case QAbstractSlider::SliderMove: return StripeScroll::Track;
-    default: return StripeScroll::Other;
-    }
 }
 
 // Wave colours as 0x00BBGGRR.
@@ -439,12 +422,12 @@ void CDlgStripeMapGL::OnFrameAction(bool isStart, int action)
     QLineEdit* edit = isStart ? m_startEdit : m_endEdit;
     QScrollBar* bar = isStart ? m_startBar : m_endBar;
     const int current = text::AtoiC(edit->text().toStdString());
-    const StripeScroll code = ScrollOf(action);
+    const view::control::ScrollCode code = view::control::CodeOfAction(action);
     const int v = StepStripeFrame(current, code, bar->sliderPosition(), d->GetFrameCount());
     SetStripeRange(isStart, v, m_start, m_end);
     bar->setSliderPosition(v);
     ShowRange();
-    if (code != StripeScroll::Track)
+    if (code != view::control::ScrollCode::ThumbTrack)
         Refresh();
 }
 

@@ -1,4 +1,5 @@
 #include "analysis/spatial/gui/CDlgWaveOfROI.h"
+#include "analysis/spatial/gui/SpatialDialogParts.h"
 
 #include "app/CTarqoApp.h"
 #include "app/CommandTable.h"
@@ -35,6 +36,8 @@
 #include <algorithm>
 #include <cmath>
 
+using spatialdialog::Label;
+
 namespace {
 
 CModelessWindow::Options RoiOptions()
@@ -49,15 +52,6 @@ CModelessWindow::Options RoiOptions()
 const std::array<QColor, 8> kRoiColours = {QColor(255, 0, 0),   QColor(255, 0, 255), QColor(0, 0, 255),
                                            QColor(0, 255, 0),   QColor(0, 128, 0),   QColor(0, 255, 255),
                                            QColor(120, 0, 0),   QColor(0, 0, 120)};
-
-QLabel* Label(QWidget* parent, const QString& text, QRect g, const char* id = nullptr)
-{
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(g);
-    if (id)
-        l->setObjectName(id);
-    return l;
-}
 
 QComboBox* ColourCombo(QWidget* parent, const char* id, QRect g)
 {

@@ -188,6 +188,23 @@ TEST_F(StripeWindowsTest, EditorMapProfileAndSetupFile)
     EXPECT_EQ(map->StartFrame(), 2);
     map->OnFrameAction(false, QAbstractSlider::SliderPageStepAdd);
     EXPECT_EQ(map->EndFrame(), 12);
+    // Dragging the end bar's thumb moves the range and leaves the map as it
+    // is; the next step draws it.
+    auto* endBar = map->findChild<QScrollBar*>("1177");
+    ASSERT_TRUE(endBar);
+    const int rows = map->Samples().rows;
+    endBar->setSliderPosition(8);
+    endBar->triggerAction(QAbstractSlider::SliderMove);
+    EXPECT_EQ(map->EndFrame(), 8);
+    EXPECT_EQ(map->Samples().rows, rows);
+    endBar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(map->EndFrame(), 9);
+    EXPECT_EQ(map->Samples().rows, 9 - map->StartFrame());
+    endBar->setSliderPosition(11);
+    endBar->triggerAction(QAbstractSlider::SliderMove);
+    endBar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(map->EndFrame(), 12);
+    EXPECT_EQ(map->Samples().rows, rows);
 
     // Markers go to the editor; the velocity of two picks in one column is an error.
     map->SetMarker(1, true);
