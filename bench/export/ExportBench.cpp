@@ -1,7 +1,9 @@
 // The raw and CSV exports of a measurement: raw CSV and ASCII text, the .dhb
 // binary file, the wave CSV of 20 disc-filtered waves and the analog import.
 // The whole-measurement exports also report the machine's floor for writing a
-// file of their size (FileFloor.h).
+// file of their size (FileFloor.h); like that floor, each timed export
+// replaces a file of its size already on the disk (an untimed first export
+// writes it).
 // bench/export/export_numpy.py times the numpy equivalents on the same sizes.
 #include "BenchSupport.h"
 #include "export/FileFloor.h"
@@ -48,6 +50,7 @@ void BM_ExportRawCsv(benchmark::State& state)
 {
     testenv::TempDir dir;
     auto d = Measurement(int(state.range(0)), int(state.range(1)));
+    exporting::ExportSimpleCsv(*d, (dir / "a.csv").string());  // each timed export replaces one
     for (auto _ : state)
         benchmark::DoNotOptimize(exporting::ExportSimpleCsv(*d, (dir / "a.csv").string()));
     benchfloor::ReportFileFloor(state, dir / "a.csv");
@@ -60,6 +63,7 @@ void BM_ExportAscii(benchmark::State& state)
     auto d = Measurement(int(state.range(0)), int(state.range(1)));
     exporting::SimpleExportOptions o;
     o.header = true;
+    exporting::ExportSimpleAscii(*d, (dir / "a.dha").string(), o);  // each timed export replaces one
     for (auto _ : state)
         benchmark::DoNotOptimize(exporting::ExportSimpleAscii(*d, (dir / "a.dha").string(), o));
     benchfloor::ReportFileFloor(state, dir / "a.dha");
@@ -72,6 +76,7 @@ void BM_ExportDhb(benchmark::State& state)
     auto d = Measurement(int(state.range(0)), int(state.range(1)));
     exporting::SimpleExportOptions o;
     o.header = true;
+    exporting::ExportSimpleBinary(*d, (dir / "a.dhb").string(), o);  // each timed export replaces one
     for (auto _ : state)
         benchmark::DoNotOptimize(exporting::ExportSimpleBinary(*d, (dir / "a.dhb").string(), o));
     benchfloor::ReportFileFloor(state, dir / "a.dhb");

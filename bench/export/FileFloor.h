@@ -1,8 +1,13 @@
 // The machine's floor for writing a file of a given size, measured beside an
 // export in the same run: the same number of bytes, already in memory, written
 // in 1 MiB pieces through platform::AtomicFile (temporary file, fsync, rename:
-// what every export does) and, for reference, with plain write() calls and no
-// fsync (what numpy's tofile and savetxt do). Each figure is the better of two.
+// what every export does) over a file of that size already on the disk, as a
+// repeated export replaces the file it wrote before (the rename then frees
+// that file's blocks, which on this machine's file system, mounted with
+// `discard`, costs tens of milliseconds for a large file: a file only written,
+// not yet flushed, has no blocks to free); and, for reference, with plain
+// write() calls and no fsync (what numpy's tofile and savetxt do). Each figure
+// is the better of two.
 #pragma once
 
 #include "platform/AtomicFile.h"
@@ -26,7 +31,7 @@ inline double Seconds(std::chrono::steady_clock::time_point t0)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-inline bool PlainWrite(const std::filesystem::path& target, const std::vector<char>& bytes)
+inline bool PlainWrite(const std::filesystem::path& target, const std::vector<char>& bytes, bool flush = false)
 {
     constexpr std::size_t kPiece = 1 << 20;
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -35,11 +40,14 @@ inline bool PlainWrite(const std::filesystem::path& target, const std::vector<ch
     bool ok = true;
     for (std::size_t at = 0; ok && at < bytes.size(); at += kPiece)
         ok = ::write(fd, bytes.data() + at, std::min(kPiece, bytes.size() - at)) >= 0;
+    if (flush)
+        ok = ::fsync(fd) == 0 && ok;
     return (::close(fd) == 0) && ok;
 }
 
 // Adds the counters floor_fsync_ms and floor_write_ms: the bytes of `made`
-// written over an existing file of the same size, as a repeated export does.
+// written over an existing file of the same size on the disk, as a repeated
+// export does.
 inline void ReportFileFloor(benchmark::State& state, const std::filesystem::path& made)
 {
     std::vector<char> bytes;
@@ -59,7 +67,7 @@ inline void ReportFileFloor(benchmark::State& state, const std::filesystem::path
     constexpr std::size_t kPiece = 1 << 20;
     double synced = 1e9, plain = 1e9;
     for (int round = 0; round < 2; ++round) {
-        PlainWrite(target, bytes);
+        PlainWrite(target, bytes, true);
         auto t0 = std::chrono::steady_clock::now();
         {
             platform::AtomicFile f(target);

@@ -13,6 +13,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <memory>
 
 namespace exporting {
 namespace {
@@ -146,37 +147,51 @@ void FillBlock(const CRmData& d, const Layout& l, std::int32_t frame, BlockKind 
 }
 
 // Writes `head`, then the background and the export frames block by block
-// (blocks made in parallel, written in order), and commits the file.
+// (made in parallel, written in order), and commits the file. Consecutive
+// blocks are made and written together in pieces of about 256 KiB
+// (`valueBytes`: about what a value takes in the file): one piece per
+// block would hand the writer a few ten thousand bytes at a time, each
+// with its wake-ups of the threads waiting on it. A ring of at most 32
+// pieces keeps the makers ahead of the writer.
 template <typename Encode>
 bool WriteBlocks(const std::string& path, const std::string& head, const CRmData& d, const Layout& l,
-                 BlockKind kind, const SimpleExportOptions& o, Encode encode)
+                 BlockKind kind, const SimpleExportOptions& o, std::size_t valueBytes, Encode encode)
 {
     std::vector<std::int32_t> blocks{-1};
     blocks.insert(blocks.end(), l.frames.begin(), l.frames.end());
     const std::size_t values = std::size_t(l.w) * std::size_t(l.h);
+    constexpr std::size_t kPieceBytes = std::size_t(256) << 10;
+    const std::size_t perPiece = std::max<std::size_t>(1, kPieceBytes / std::max<std::size_t>(1, values * valueBytes));
+    const std::size_t pieces = (blocks.size() + perPiece - 1) / perPiece;
     platform::AtomicFile file(path);
     if (!file.Write(head.data(), head.size()))
         return false;
-    const bool written = WriteInOrder(file, blocks.size(), [&](std::size_t i, std::string& bytes) {
+    const bool written = WriteInOrder(file, pieces, [&](std::size_t piece, std::string& bytes) {
         thread_local std::vector<std::int16_t> block;
         block.resize(values);
-        FillBlock(d, l, blocks[i], kind, o, block.data());
-        encode(block.data(), l.w, l.h, bytes);
+        const std::size_t end = std::min(blocks.size(), (piece + 1) * perPiece);
+        bytes.reserve(perPiece * values * valueBytes);
+        for (std::size_t i = piece * perPiece; i < end; ++i) {
+            FillBlock(d, l, blocks[i], kind, o, block.data());
+            encode(block.data(), l.w, l.h, bytes);  // appended
+        }
         return true;
-    }, RingFor(values * 5));
+    }, std::min<std::size_t>(32, RingFor(values * valueBytes * perPiece)));
     return written && file.Commit();
 }
 
+// Appends the w x h values to `out`, little endian.
 void EncodeBinary(const std::int16_t* v, int w, int h, std::string& out)
 {
     const std::size_t n = std::size_t(w) * std::size_t(h);
-    out.resize(2 * n);
     if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(out.data(), v, 2 * n);
+        out.append(reinterpret_cast<const char*>(v), 2 * n);
     } else {
+        const std::size_t at = out.size();
+        out.resize(at + 2 * n);
         for (std::size_t i = 0; i < n; ++i) {  // little endian, whatever the machine
-            out[2 * i] = char(std::uint16_t(v[i]) & 0xff);
-            out[2 * i + 1] = char(std::uint16_t(v[i]) >> 8);
+            out[at + 2 * i] = char(std::uint16_t(v[i]) & 0xff);
+            out[at + 2 * i + 1] = char(std::uint16_t(v[i]) >> 8);
         }
     }
 }
@@ -198,15 +213,26 @@ struct CommaTexts {
     }
 };
 
+// Appends the w x h values to `out` as text: each followed by a comma, each
+// row and the block by CR LF.
 void EncodeAscii(const std::int16_t* v, int w, int h, std::string& out)
 {
     static const CommaTexts table;
     const std::uint64_t* text = table.text.data() + 32768;
     const std::uint8_t* length = table.length.data() + 32768;
     // Seven bytes at most per value, CR LF per row and at the end, and room for
-    // the last eight-byte copy.
-    out.resize(std::size_t(w) * std::size_t(h) * 7 + std::size_t(h) * 2 + 2 + 8);
-    char* p = out.data();
+    // the last eight-byte copy. The text is made in this thread's scratch
+    // (never cleared: every byte taken is written first) and appended to
+    // `out` at its length: a string grown to the longest case would be
+    // zero-filled over it at every block first.
+    const std::size_t most = std::size_t(w) * std::size_t(h) * 7 + std::size_t(h) * 2 + 2 + 8;
+    thread_local std::unique_ptr<char[]> scratch;
+    thread_local std::size_t scratchSize = 0;
+    if (scratchSize < most) {
+        scratch.reset(new char[most]);
+        scratchSize = most;
+    }
+    char* p = scratch.get();
     for (int r = 0; r < h; ++r) {
         const std::int16_t* row = v + std::size_t(r) * std::size_t(w);
         for (int c = 0; c < w; ++c) {
@@ -218,7 +244,7 @@ void EncodeAscii(const std::int16_t* v, int w, int h, std::string& out)
     }
     *p++ = '\r';
     *p++ = '\n';
-    out.resize(std::size_t(p - out.data()));
+    out.append(scratch.get(), std::size_t(p - scratch.get()));
 }
 
 }  // namespace
@@ -234,7 +260,7 @@ bool ExportSimpleBinary(const CRmData& d, const std::string& path, const SimpleE
                                         Low16(std::int32_t(l.frames.size()) + 1), SimpleExportInterval(d)};
         EncodeBinary(header, 8, 1, head);
     }
-    return WriteBlocks(path, head, d, l, BlockKind::Converted, o, EncodeBinary) || Failed(kBinaryOpenError, path);
+    return WriteBlocks(path, head, d, l, BlockKind::Converted, o, 2, EncodeBinary) || Failed(kBinaryOpenError, path);
 }
 
 bool ExportSimpleAscii(const CRmData& d, const std::string& path, const SimpleExportOptions& o)
@@ -251,7 +277,7 @@ bool ExportSimpleAscii(const CRmData& d, const std::string& path, const SimpleEx
         }
         buf += "0,0,0,0,\r\n\r\n";
     }
-    return WriteBlocks(path, buf, d, l, BlockKind::Converted, o, EncodeAscii) || Failed(kAsciiOpenError, path);
+    return WriteBlocks(path, buf, d, l, BlockKind::Converted, o, 5, EncodeAscii) || Failed(kAsciiOpenError, path);
 }
 
 bool ExportSimpleCsv(const CRmData& d, const std::string& path)
@@ -259,7 +285,7 @@ bool ExportSimpleCsv(const CRmData& d, const std::string& path)
     Layout l;
     if (!MakeLayout(d, l))
         return Failed(kAsciiOpenError, path);
-    return WriteBlocks(path, {}, d, l, BlockKind::Stored, {}, EncodeAscii) || Failed(kAsciiOpenError, path);
+    return WriteBlocks(path, {}, d, l, BlockKind::Stored, {}, 5, EncodeAscii) || Failed(kAsciiOpenError, path);
 }
 
 SimpleExportFileKind SimpleBinaryFileKind(bool header)

@@ -7,13 +7,17 @@
 // centre and the winning sum fit 16 bits, so the row form's rule (the
 // smallest |sum - 3a| below 1000, the lowest index among equals, else the
 // first sum; the sum / 3 truncated toward zero) runs in 16-bit lanes.
-__attribute__((target_clones("avx2", "default"), flatten)) bool SmoothDirectional3x3Row16(
-    const std::int16_t* up, const std::int16_t* mid, const std::int16_t* down, int n, std::int16_t* out)
+// One pixel per 16-bit lane of V at a time.
+namespace {
+
+using Lanes16 = std::int16_t __attribute__((vector_size(32)));
+using Lanes32 = std::int16_t __attribute__((vector_size(64)));
+
+template <typename V>
+inline __attribute__((always_inline)) bool SmoothRow16(const std::int16_t* up, const std::int16_t* mid,
+                                                       const std::int16_t* down, int n, std::int16_t* out)
 {
-    using V = std::int16_t __attribute__((vector_size(32)));
-    constexpr int kLanes = 16;
-    if (n - 2 < kLanes)
-        return false;
+    constexpr int kLanes = int(sizeof(V) / 2);
 #define QV_LOAD16(v, p) \
     V v;                \
     std::memcpy(&v, (p), sizeof v)
@@ -68,5 +72,19 @@ __attribute__((target_clones("avx2", "default"), flatten)) bool SmoothDirectiona
     for (int l = 0; l < kLanes; ++l) any |= outside[l];
     return (any & std::int16_t(0xC000)) == 0;
 #undef QV_LOAD16
+}
+
+}  // namespace
+
+// Thirty-two pixels at a time where the row is long enough (one instruction
+// each where the processor has 64-byte vectors), else sixteen.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"), flatten)) bool SmoothDirectional3x3Row16(
+    const std::int16_t* up, const std::int16_t* mid, const std::int16_t* down, int n, std::int16_t* out)
+{
+    if (n - 2 >= 32)
+        return SmoothRow16<Lanes32>(up, mid, down, n, out);
+    if (n - 2 >= 16)
+        return SmoothRow16<Lanes16>(up, mid, down, n, out);
+    return false;
 }
 

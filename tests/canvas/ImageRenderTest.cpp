@@ -69,6 +69,28 @@ ImageRenderInput PlainInput(const std::int16_t* frame, const std::int16_t* backg
     return in;
 }
 
+// The model of the colouring rules (display base 128): the pixel bytes of
+// level L over the background grey G, counting a coloured pixel into
+// `colored` and, in colour, its clamped level into `hist`.
+std::array<int, 3> WantPixel(int L, int G, int threshold, bool elimNeg, bool colour, bool blend,
+                             bool unsignedDisp, const ColorTable& table, int& colored,
+                             std::array<std::int32_t, 256>& hist)
+{
+    std::array<int, 3> want = {G, G, G};
+    if (!(L >= 128 + threshold || (!elimNeg && L <= 128 - threshold)))
+        return want;
+    ++colored;
+    const int Lc = std::clamp(L, 0, 255);
+    if (colour) {
+        ++hist[std::size_t(Lc)];
+        const std::uint8_t* e = table.Entry(Lc);
+        for (int ch = 0; ch < 3; ++ch) want[std::size_t(ch)] = blend ? (e[ch] + G) / 2 : e[ch];
+    } else {
+        want[0] = want[1] = want[2] = unsignedDisp ? Lc : 255 - Lc;
+    }
+    return want;
+}
+
 }  // namespace
 
 TEST(SmoothDirectional3x3, Cases)
@@ -365,22 +387,11 @@ TEST(ImageRender, PlainPixelsFollowTheRulesOverTheWholeValueRangeUnderChangingSe
                 // Exact in double: |(S + offset) x gain| stays below 2^24.
                 const int L = int(double((S + c.offset) * gain) / 32.0 + 128.0);
                 const int G = std::clamp(int(double((B + c.monitorOffset) * b.monitorGain) / 640.0), 0, 255);
-                const bool coloured = L >= 128 + c.threshold || (!c.elimNeg && L <= 128 - c.threshold);
-                const int Lc = std::clamp(L, 0, 255);
-                int want[3] = {G, G, G};
-                if (coloured) {
-                    ++colored;
-                    if (c.colour) {
-                        ++hist[std::size_t(Lc)];
-                        const std::uint8_t* e = table.Entry(Lc);
-                        for (int ch = 0; ch < 3; ++ch) want[ch] = c.filterMode == 2 ? (e[ch] + G) / 2 : e[ch];
-                    } else {
-                        want[0] = want[1] = want[2] = c.unsignedDisp ? Lc : 255 - Lc;
-                    }
-                }
+                const std::array<int, 3> want = WantPixel(L, G, c.threshold, c.elimNeg, c.colour, c.filterMode == 2,
+                                                          c.unsignedDisp, table, colored, hist);
                 const std::uint8_t* px = out.Pixel(i % W, 1 - i / W);
                 for (int ch = 0; ch < 3; ++ch)
-                    ASSERT_EQ(px[ch], want[ch]) << "pixel " << i << " value " << S << " background " << B;
+                    ASSERT_EQ(px[ch], want[std::size_t(ch)]) << "pixel " << i << " value " << S << " background " << B;
             }
             EXPECT_EQ(st.colored, colored);
             EXPECT_EQ(st.histogram, hist);
@@ -489,23 +500,12 @@ TEST(ImageRender, PlainRowsOfEveryWidthFollowTheRules)
                         const int B = shown[std::size_t(y * W + x)];
                         const int L = int(double(S * -b.imageGain) / 32.0 + 128.0);
                         const int G = std::clamp(int(double(B * b.monitorGain) / 640.0), 0, 255);
-                        const bool coloured = L >= 148 || (!c.elimNeg && L <= 108);
-                        const int Lc = std::clamp(L, 0, 255);
-                        int want[3] = {G, G, G};
-                        if (coloured) {
-                            ++colored;
-                            if (c.colour) {
-                                ++hist[std::size_t(Lc)];
-                                const std::uint8_t* e = table.Entry(Lc);
-                                for (int ch = 0; ch < 3; ++ch)
-                                    want[ch] = c.filterMode == 2 ? (e[ch] + G) / 2 : e[ch];
-                            } else {
-                                want[0] = want[1] = want[2] = c.unsignedDisp ? Lc : 255 - Lc;
-                            }
-                        }
+                        const std::array<int, 3> want = WantPixel(L, G, b.threshold, c.elimNeg, c.colour,
+                                                                  c.filterMode == 2, c.unsignedDisp, table,
+                                                                  colored, hist);
                         const std::uint8_t* px = out.Pixel(x, H - 1 - y);
                         for (int ch = 0; ch < 3; ++ch)
-                            ASSERT_EQ(px[ch], want[ch]) << "pass " << pass << " pixel " << x << "," << y;
+                            ASSERT_EQ(px[ch], want[std::size_t(ch)]) << "pass " << pass << " pixel " << x << "," << y;
                     }
                 EXPECT_EQ(st.colored, colored);
                 EXPECT_EQ(st.histogram, hist);

@@ -150,6 +150,53 @@ TEST(SimpleExport, FilesHoldTheValueRuleForEveryAveraging)
         }
 }
 
+// Exports large enough to be made and written in several pieces of
+// consecutive blocks (the last one shorter), by several threads: every block
+// in its place, as the value rule gives it, for a frame range and with the
+// analog samples inserted.
+TEST(SimpleExport, LargeExportsHoldEveryBlockInItsPlace)
+{
+    testenv::TempDir dir;
+    const int W = 101, H = 67, frames = 75;
+    auto d = Measurement(W, H, frames, [](int k, int x, int y) {
+        return std::int16_t(k < 0 ? 2000 + 3 * x - y : ((x * 37 + y * 11 + k * 7) % 2001) - 1000 - (k % 3) * 9000);
+    });
+    d->m_geometry.roiX = 2, d->m_geometry.roiY = 1, d->m_geometry.roiWidth = 97, d->m_geometry.roiHeight = 61;
+    d->m_geometry.averaging = 3.0f;
+    d->m_info.startFrame = 1, d->m_info.endFrame = 73, d->m_info.movieStep = 1;
+    AddAnalog(*d, 2, 4, [](int c, int i) { return std::int16_t(c * 1000 + i); });
+    const int rw = 97, rh = 61;
+    for (std::uint8_t real : {0, 1}) {
+        d->m_info.real = real;
+        SCOPED_TRACE(testing::Message() << "real " << int(real));
+        SimpleExportOptions o;
+        o.insertChannel1 = o.insertChannel2 = true;
+        ASSERT_TRUE(ExportSimpleBinary(*d, (dir / "a.dnb").string(), o));
+        ASSERT_TRUE(ExportSimpleAscii(*d, (dir / "a.dna").string(), o));
+        ASSERT_TRUE(ExportSimpleCsv(*d, (dir / "a.csv").string()));
+        std::vector<std::int16_t> words;
+        std::string text, raw;
+        for (int k = -1; k <= 73; k = k < 0 ? 1 : k + 1)  // the background, then frames 1 to 73
+            for (int r = 0; r < rh; ++r) {
+                for (int c = 0; c < rw; ++c) {
+                    const std::size_t pixel = std::size_t(r + 1) * W + 2 + std::size_t(c);
+                    const std::int16_t v = k < 0 ? d->m_background[pixel] : SimpleExportValue(*d, k, c, r, o);
+                    words.push_back(v);
+                    text += std::to_string(v) + ",";
+                    raw += std::to_string(k < 0 ? d->m_background[pixel]
+                                                : d->m_frames[std::size_t(k) * W * H + pixel]) + ",";
+                }
+                text += "\r\n";
+                raw += "\r\n";
+                if (r == rh - 1)
+                    text += "\r\n", raw += "\r\n";
+            }
+        EXPECT_TRUE(Words(testenv::ReadFile(dir / "a.dnb"), 0) == words);
+        EXPECT_TRUE(testenv::ReadFile(dir / "a.dna") == text);
+        EXPECT_TRUE(testenv::ReadFile(dir / "a.csv") == raw);
+    }
+}
+
 TEST(SimpleExport, AsciiAndRawCsvText)
 {
     testenv::TempDir dir;
