@@ -43,10 +43,8 @@ struct LevelRule {
 // rounding of an interpolation); any other value asks the rule itself.
 class PassLookup {
 public:
-    PassLookup(const LevelRule& rule, int threads, bool parallel)
-        : m_rule(rule), m_table(std::size_t(2 * kSpan))
+    explicit PassLookup(const LevelRule& rule) : m_rule(rule), m_table(std::size_t(2 * kSpan))
     {
-#pragma omp parallel for num_threads(threads) schedule(static) if (parallel)
         for (int i = 0; i < 2 * kSpan; ++i)
             m_table[std::size_t(i)] = rule.Passes(i - kSpan) ? 1 : 0;
     }
@@ -257,41 +255,37 @@ bool ComputeActivationMapUnchecked(const CRmData& d, const ActivationSettings& s
     r.pixelMin.assign(roiN, 32767);
     r.peakFrames.assign(roiN, E);
     if (useExtremes && S <= E) {
-        // Frames in chunks: the chunk's frames are filtered side by side, then
-        // every row runs through the chunk's frames in order.
+        // One team for all frames: each thread keeps a band of rows and
+        // reads the band of every frame in turn (one stretch of memory per
+        // frame), so every pixel meets its frames in order. With the filter
+        // the frames are filtered a chunk at a time, side by side, first.
         const RmGeometry& gg = g;
-        const int chunk = 256;
+        const int chunk = radius > 0 ? 256 : E - S + 1;
         WorkBuffer<std::int16_t> filtered;
         if (radius > 0) {
             filtered.resize(std::size_t(chunk) * roiN);
             platform::AdviseHugePages(filtered.data(), filtered.size() * sizeof(std::int16_t));
         }
         std::vector<std::int32_t> peak(roiN, -1);
-        for (int t0 = S; t0 <= E; t0 += chunk) {
-            const int t1 = std::min(E + 1, t0 + chunk);
-            std::vector<RoiView> views(std::size_t(t1 - t0));
-#pragma omp parallel for num_threads(nth) schedule(static) if (big)
-            for (int t = t0; t < t1; ++t) {
-                const std::int16_t* raw =
-                    d.m_frames + (std::ptrdiff_t(t) * gg.height + gg.roiY) * gg.width + gg.roiX;
-                if (radius <= 0) {
-                    views[std::size_t(t - t0)] = {raw, gg.width};
-                } else {
-                    std::int16_t* out = filtered.data() + std::size_t(t - t0) * roiN;
-                    SpatialBoxMean(raw, gg.width, W, H, radius, out, W);
-                    views[std::size_t(t - t0)] = {out, W};
-                }
-            }
-            // Each thread keeps a band of rows and reads the band of every
-            // frame in turn (one stretch of memory per frame); every pixel
-            // still meets its frames in order.
 #pragma omp parallel num_threads(nth) if (big)
-            {
-                const int team = omp_get_num_threads(), self = omp_get_thread_num();
-                const int y0 = int(std::int64_t(H) * self / team);
-                const int y1 = int(std::int64_t(H) * (self + 1) / team);
+        {
+            const int team = omp_get_num_threads(), self = omp_get_thread_num();
+            const int y0 = int(std::int64_t(H) * self / team);
+            const int y1 = int(std::int64_t(H) * (self + 1) / team);
+            for (int t0 = S; t0 <= E; t0 += chunk) {
+                const int t1 = std::min(E + 1, t0 + chunk);
+                if (radius > 0) {
+#pragma omp for schedule(static)
+                    for (int t = t0; t < t1; ++t)
+                        SpatialBoxMean(d.m_frames + (std::ptrdiff_t(t) * gg.height + gg.roiY) * gg.width + gg.roiX,
+                                       gg.width, W, H, radius, filtered.data() + std::size_t(t - t0) * roiN, W);
+                }
                 for (int t = t0; t < t1; ++t) {
-                    const RoiView& f = views[std::size_t(t - t0)];
+                    const RoiView f =
+                        radius > 0
+                            ? RoiView{filtered.data() + std::size_t(t - t0) * roiN, W}
+                            : RoiView{d.m_frames + (std::ptrdiff_t(t) * gg.height + gg.roiY) * gg.width + gg.roiX,
+                                      gg.width};
                     for (int y = y0; y < y1; ++y) {
                         std::int32_t* mx = r.pixelMax.data() + std::size_t(y) * W;
                         std::int32_t* mn = r.pixelMin.data() + std::size_t(y) * W;
@@ -306,6 +300,10 @@ bool ComputeActivationMapUnchecked(const CRmData& d, const ActivationSettings& s
                             mn[x] = v < mn[x] ? v : mn[x];
                         }
                     }
+                }
+                // The next chunk's frames are filtered into the same buffer.
+                if (radius > 0) {
+#pragma omp barrier
                 }
             }
         }
@@ -360,10 +358,11 @@ bool ComputeActivationMapUnchecked(const CRmData& d, const ActivationSettings& s
     const std::size_t dispN = std::size_t(dispW) * std::size_t(dispH);
     const bool peakMode = s.thresholdMode == kActivationPeak;
     const bool halfMode = s.thresholdMode == kActivationHalf;
-    const PassLookup passes(level, nth, big);
-    // Steps per chunk: the chunk's pass masks stay below about 64 MB.
+    const PassLookup passes(level);
+    // Steps per chunk: the chunk's pass masks stay below about 64 MB; up to
+    // 128 steps in one chunk (each chunk costs the team a few waits).
     const int K = int(std::clamp<std::size_t>((std::size_t(64) << 20) / std::max<std::size_t>(dispN, 1),
-                                              1, 64));
+                                              1, 128));
     // Work buffers written whole before they are read: sized without
     // zeroing, on huge pages where they are large.
     const auto work = [](auto& buffer, std::size_t count) {
@@ -387,9 +386,11 @@ bool ComputeActivationMapUnchecked(const CRmData& d, const ActivationSettings& s
                 colours[std::size_t(q) * 3 + c] =
                     ActivationLevelColor(colour, colorSteps, s.colorMode, s.mapPalette, c);
         }
-        // The chunk's frames (filtered) and their smoothed, area-masked images.
+        std::fill(counts.begin(), counts.end(), 0);
+        std::int64_t* cnt = counts.data();
 #pragma omp parallel num_threads(nth) if (big)
         {
+            // The chunk's frames (filtered) and their smoothed, area-masked images.
             std::vector<std::int16_t> masked(roiN);
 #pragma omp for schedule(static)
             for (int q = 0; q < kc; ++q) {
@@ -418,12 +419,7 @@ bool ComputeActivationMapUnchecked(const CRmData& d, const ActivationSettings& s
                         std::copy_n(mid, W, out);
                 }
             }
-        }
 
-        std::fill(counts.begin(), counts.end(), 0);
-        std::int64_t* cnt = counts.data();
-#pragma omp parallel num_threads(nth) if (big)
-        {
             // Counting and activation frames, a row through the chunk's steps
             // in order: the last passing step of a pixel is its frame.
             std::vector<std::int64_t> local(std::size_t(kc), 0);

@@ -13,7 +13,7 @@ import data_gsd
 from rmcalc_runner import rmcalc
 
 FW, FH, F = 20, 14, 16
-# More steps than the computation takes in one piece (64): the picture is
+# More steps than the computation takes in one piece (128): the picture is
 # composed over several pieces.
 F_LONG = 150
 ROI = (3, 2, 12, 8)  # x, y, w, h
