@@ -211,7 +211,7 @@ TEST(ImageRender, PlainCountsAndHistogram)
 TEST(ImageRender, ACopiedWorkKeepsItsOwnTables)
 {
     // A work copied after a rendering (as each export thread gets one) and
-    // then used under other settings leaves the original's tables alone.
+    // then used under other settings leaves the first work's tables alone.
     const RmGeometry g = Geometry(10, 10);
     std::vector<std::int16_t> frame(100, -64), bg(100, 1280);
     RmInfoBlock b = Block();
@@ -237,7 +237,7 @@ TEST(ImageRender, ACopiedWorkKeepsItsOwnTables)
     EXPECT_NE(bytes(viaCopy), bytes(first));
     ASSERT_TRUE(RenderImage(in, again, st, work));
     EXPECT_EQ(bytes(again), bytes(first));
-    copy = work;  // assigned back: the original settings again
+    copy = work;  // assigned back: the first settings again
     ASSERT_TRUE(RenderImage(in, again, st, copy));
     EXPECT_EQ(bytes(again), bytes(first));
 }
