@@ -48,6 +48,8 @@ const Libraries& Loaded()
         l.codec = open(QV_FFMPEG_AVCODEC);
         l.format = open(QV_FFMPEG_AVFORMAT);
         l.scale = open(QV_FFMPEG_SWSCALE);
+        if (!l.error.empty())
+            std::fprintf(stderr, "FFmpeg's libraries could not be loaded: %s\n", l.error.c_str());
         return l;
     }();
     return libs;
@@ -73,7 +75,6 @@ bool Load(std::string* why)
     const Libraries& l = Loaded();
     if (l.error.empty())
         return true;
-    std::fprintf(stderr, "FFmpeg's libraries could not be loaded: %s\n", l.error.c_str());
     if (why)
         *why = l.error;
     return false;

@@ -17,7 +17,7 @@ namespace ffmpeg {
 
 // True when the four libraries are loaded (at the first call; later calls
 // return the same answer). On false, `why` (if given) gets the loader's
-// message.
+// message (also written once to standard error when the loading fails).
 bool Load(std::string* why = nullptr);
 
 }  // namespace ffmpeg
