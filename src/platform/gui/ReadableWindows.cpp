@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
@@ -513,45 +514,67 @@ namespace {
 
 // Waits for the anchor's showing, then places the window beside it after the
 // anchor's own placing (queued when the anchor was shown, so it runs first).
-class BesideWhenShown : public QObject {
+// Afterwards it keeps the window beside the anchor while the window grows: a
+// map window widens when its first pictures are made, and a growth that comes
+// to cover the anchor places it beside the anchor again. A window that
+// covered the anchor before it grew (the user put it there) stays.
+class KeepBeside : public QObject {
 public:
-    static constexpr const char* kName = "qv_beside_when_shown";
+    static constexpr const char* kName = "qv_keep_beside";
 
-    BesideWhenShown(QWidget& window, QWidget& anchor) : QObject(&window), m_window(&window), m_anchor(&anchor)
+    KeepBeside(QWidget& window, QWidget& anchor, bool placed)
+        : QObject(&window), m_window(&window), m_anchor(&anchor), m_placed(placed)
     {
         setObjectName(kName);
-        anchor.installEventFilter(this);
+        window.installEventFilter(this);
+        if (!placed)
+            anchor.installEventFilter(this);
     }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_anchor && event->type() == QEvent::Show) {
+        if (watched == m_anchor && event->type() == QEvent::Show && !m_placed) {
             m_anchor->removeEventFilter(this);
             QTimer::singleShot(0, this, [this] {
                 if (m_window && m_anchor && m_window->isVisible())
                     PlaceBeside(*m_window, *m_anchor);
-                deleteLater();
+                m_placed = true;
             });
+        } else if (watched == m_window && event->type() == QEvent::Resize && m_placed) {
+            const auto* resize = static_cast<QResizeEvent*>(event);
+            if (m_window->isVisible() && m_anchor && m_anchor->isVisible() && Grew(*resize)) {
+                const QRect now = m_window->frameGeometry();
+                const QRect before(now.topLeft(), now.size() - resize->size() + resize->oldSize());
+                const QRect anchor = m_anchor->frameGeometry();
+                if (now.intersects(anchor) && !before.intersects(anchor))
+                    PlaceBeside(*m_window, *m_anchor);
+            }
         }
         return false;
     }
 
 private:
+    static bool Grew(const QResizeEvent& e)
+    {
+        return e.oldSize().isValid() &&
+               (e.size().width() > e.oldSize().width() || e.size().height() > e.oldSize().height());
+    }
+
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_anchor;
+    bool m_placed;
 };
 
 }  // namespace
 
 void PlaceBesideWhenShown(QWidget& window, QWidget& anchor)
 {
-    if (anchor.isVisible()) {
+    // One keeper per window: the latest anchor counts.
+    for (QObject* keeper : window.findChildren<QObject*>(KeepBeside::kName, Qt::FindDirectChildrenOnly))
+        delete keeper;
+    const bool shown = anchor.isVisible();
+    if (shown)
         PlaceBeside(window, anchor);
-        return;
-    }
-    // One wait per window: the latest anchor counts.
-    for (QObject* waiting : window.findChildren<QObject*>(BesideWhenShown::kName, Qt::FindDirectChildrenOnly))
-        delete waiting;
-    new BesideWhenShown(window, anchor);
+    new KeepBeside(window, anchor, shown);
 }
 
 void InstallReadableWindows()

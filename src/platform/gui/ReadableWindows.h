@@ -49,7 +49,10 @@ void PlaceBeside(QWidget& window, QWidget& anchor);
 
 // PlaceBeside once `anchor` stands on the screen: at once while it is
 // shown, else right after its next showing (and its own placing), as for a
-// map window that its control window opens while it sets itself up.
+// map window that its control window opens while it sets itself up. Later,
+// when the window grows and so comes to cover the anchor (a map window
+// widening with its first pictures), it is placed beside the anchor again;
+// a window that already covered the anchor before it grew stays where it is.
 void PlaceBesideWhenShown(QWidget& window, QWidget& anchor);
 
 // Every top-level window of the program fits its texts and is placed on the

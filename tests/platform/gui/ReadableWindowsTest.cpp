@@ -234,4 +234,57 @@ TEST(ReadableWindows, ShownWindowsFollowTheRulesOfThePrograms)
     EXPECT_GE(off.frameGeometry().left(), area.left());
 }
 
+// A map window kept beside its control window: placed when the control
+// window shows, and placed again when its own growth (its first pictures)
+// makes it cover the control window, but not when the user had put it there.
+TEST(ReadableWindows, MapWindowsThatGrowOverTheirControlWindowArePlacedBesideItAgain)
+{
+    dialogs::InstallReadableWindows();
+    const QRect area = QApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* name;
+        bool controlShownFirst;
+        bool userPutItOver;
+        bool placedAgain;
+    };
+    for (const Case& c : {Case{"control shown first", true, false, true},
+                          Case{"control shown after", false, false, true},
+                          Case{"moved over it by the user", true, true, false}}) {
+        SCOPED_TRACE(c.name);
+        ShownDialog control;
+        // Near the right edge: the map goes to its left.
+        control.setGeometry(area.right() + 1 - 300, area.top() + 40, 250, 200);
+        ShownDialog map;
+        map.resize(200, 150);
+        if (c.controlShownFirst)
+            control.show();
+        map.show();
+        QApplication::processEvents();
+        dialogs::PlaceBesideWhenShown(map, control);
+        if (!c.controlShownFirst)
+            control.show();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        ASSERT_FALSE(map.frameGeometry().intersects(control.frameGeometry()));
+        ASSERT_LT(map.x(), control.x());
+        if (c.userPutItOver) {
+            map.move(control.pos() + QPoint(10, 10));
+            QApplication::processEvents();
+        }
+        const QPoint before = map.pos();
+        map.resize(map.width() + 180, map.height() + 40);  // its first pictures
+        QApplication::processEvents();
+        EXPECT_EQ(map.frameGeometry().intersects(control.frameGeometry()), !c.placedAgain);
+        if (c.placedAgain)
+            EXPECT_TRUE(area.contains(map.frameGeometry()));
+        else
+            EXPECT_EQ(map.pos(), before);
+        // Shrinking never moves it.
+        const QPoint placed = map.pos();
+        map.resize(map.width() - 100, map.height());
+        QApplication::processEvents();
+        EXPECT_EQ(map.pos(), placed);
+    }
+}
+
 }  // namespace
