@@ -107,10 +107,14 @@ __attribute__((optimize("no-trapping-math"))) inline double FoldedAtan2(double y
 
 }  // namespace
 
-__attribute__((optimize("no-trapping-math"))) void PhaseIndexRow(const double* re,
-                                                                  const double* im, int n,
-                                                                  std::uint8_t* index,
-                                                                  std::size_t step)
+// Compiled for the baseline processor, AVX2 and AVX-512, the processor
+// choosing when the program loads: the lanes' angles may differ in their last
+// bits (a fused multiply-add in the wider forms), far inside the margin that
+// sends a position near a whole number to the library, so every form gives
+// the same indices.
+__attribute__((optimize("no-trapping-math"),
+               target_clones("arch=x86-64-v4", "avx2", "default"))) void
+PhaseIndexRow(const double* re, const double* im, int n, std::uint8_t* index, std::size_t step)
 {
     // The index is decided by the fast angle unless its palette position lies
     // within 1e-5 of a whole number (2.5e-7 of angle, over six times the
