@@ -123,7 +123,7 @@ PhaseIndexRow(const double* re, const double* im, int n, std::uint8_t* index, st
     // Either way the index equals PhaseIndex(atan2(re, im)).
     constexpr int kChunk = 256;
     double fast[kChunk];
-    double found[kChunk], plain[kChunk];
+    double fastIndex[kChunk];
     for (int k0 = 0; k0 < n; k0 += kChunk) {
         const int m = std::min(kChunk, n - k0);
         const double* y = re + k0;
@@ -131,23 +131,31 @@ PhaseIndexRow(const double* re, const double* im, int n, std::uint8_t* index, st
 #pragma omp simd
         for (int i = 0; i < m; ++i)
             fast[i] = FoldedAtan2(y[i], x[i]);
+        // Each test a select of its own: the lanes stay whole vectors.
 #pragma omp simd
         for (int i = 0; i < m; ++i) {
             // PhaseIndex's position, in 0.5 .. 255.5 for a usable pair.
             const double a = y[i], b = x[i];
             const double v = (fast[i] + 3.14159265) * (255 / 6.2831853) + 0.5;
-            const double held = v >= 0.5 && v <= 256.0 ? v : 0.0;  // not a number: 0
-            const double whole = double(std::int32_t(held));
+            const bool inRange = (v >= 0.5) & (v <= 256.0);  // not a number: 0
+            const double held = inRange ? v : 0.0;
+            const double whole = std::trunc(held);
             const double frac = held - whole;
-            const bool usable = (std::fabs(a) <= 1.7976931348623157e308) &
-                                (std::fabs(b) <= 1.7976931348623157e308) & (a != 0) & (b != 0) &
-                                (frac > 1e-5) & (frac < 1 - 1e-5);
-            plain[i] = usable ? 1.0 : 0.0;
-            found[i] = whole >= 255 ? 255.0 : (whole >= 1 ? whole : 0.0);
+            const double top = whole >= 255 ? 255.0 : whole;
+            // The index, or 256 where the library decides: a position within
+            // 1e-5 of a whole number, an input that is zero or not finite.
+            double r = top >= 1 ? top : 0.0;
+            r = frac > 1e-5 ? r : 256.0;
+            r = frac < 1 - 1e-5 ? r : 256.0;
+            r = std::fabs(a) <= 1.7976931348623157e308 ? r : 256.0;
+            r = std::fabs(b) <= 1.7976931348623157e308 ? r : 256.0;
+            r = a != 0 ? r : 256.0;
+            r = b != 0 ? r : 256.0;
+            fastIndex[i] = r;
         }
         for (int i = 0; i < m; ++i)
-            index[std::size_t(k0 + i) * step] = plain[i] != 0
-                                                    ? std::uint8_t(found[i])
+            index[std::size_t(k0 + i) * step] = fastIndex[i] < 256.0
+                                                    ? std::uint8_t(fastIndex[i])
                                                     : PhaseIndex(std::atan2(y[i], x[i]));
     }
 }
