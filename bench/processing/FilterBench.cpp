@@ -3,7 +3,8 @@
 // placement on 256 x 256 x 2048, and the wave size fix on 128 x 128 x 1000
 // with a spatial averaging radius of 25 (one wave computation per pixel).
 // bench/processing/filters_numpy.py times the numpy/scipy equivalents in the
-// same run. Each step runs on a fresh copy of the frames.
+// same run. Each step runs on a fresh copy of the frames. The median also
+// runs as a later step of a history, where it keeps an undo copy.
 #include "BenchSupport.h"
 #include "StepOnFreshFrames.h"
 
@@ -75,6 +76,18 @@ void BM_FiltMedian3(benchmark::State& s)
     Run(s, Side(), Frames(), [](CRmData& d) { processing::MedianFilter(d, 3.0f); });
 }
 
+// The median as a later step of a history: its undo copy is taken in the
+// filter's own pass, into the memory the copy of the step before it kept.
+void BM_FiltMedian3AfterAStep(benchmark::State& s)
+{
+    auto d = MakeData(Side(), Frames());
+    if (d) {
+        d->AddHistoryNumbers(HIST_INVERSE, 0, 0);
+        d->SaveUndoCopy();
+    }
+    benchsupport::RunStepOnFreshFrames(s, std::move(d), [](CRmData& data) { processing::MedianFilter(data, 3.0f); });
+}
+
 void BM_FiltDivisionRotated(benchmark::State& state)
 {
     auto second = MakeData(Side(), Frames());
@@ -110,5 +123,6 @@ void BM_FiltWaveSizeFix(benchmark::State& state)
 
 BENCHMARK(BM_FiltBox9)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_FiltMedian3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_FiltMedian3AfterAStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_FiltDivisionRotated)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_FiltWaveSizeFix)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

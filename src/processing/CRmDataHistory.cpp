@@ -128,7 +128,7 @@ void CRmData::SaveUndoCopy()
 
 namespace processing {
 
-std::int16_t* ReserveUndoCopy(CRmData& d)
+std::int16_t* ReserveUndoCopy(CRmData& d, std::size_t walked)
 {
     if (!d.m_frames)
         return nullptr;
@@ -143,7 +143,15 @@ std::int16_t* ReserveUndoCopy(CRmData& d)
         return nullptr;
     }
     d.m_undoValid = 1;
-    return d.m_undoFrames.data();
+    std::int16_t* undo = d.m_undoFrames.data();
+    const std::size_t stored = d.m_frameBytes / 2;
+    if (walked > stored) {
+        rm::ParallelCopy(undo, d.m_frames, d.m_frameBytes);
+        return nullptr;
+    }
+    if (walked < stored)
+        rm::ParallelCopy(undo + walked, d.m_frames + walked, (stored - walked) * 2);
+    return undo;
 }
 
 }  // namespace processing

@@ -6,7 +6,6 @@
 // serial run.
 #include "data/CRmData.h"
 
-#include "data/ParallelCopy.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "processing/RegionLoops.h"
@@ -228,15 +227,7 @@ void CRmData::InvertFrames()
     const Region r(*this);
     // The undo copy is written in the same pass as the inversion: each frame
     // row is read once, copied whole and negated where the region covers it.
-    std::int16_t* undo = processing::ReserveUndoCopy(*this);
-    const std::size_t stored = m_frameBytes / 2;
-    const std::size_t walked = r.frameSize * std::size_t(r.n);
-    if (undo && walked > stored) {
-        rm::ParallelCopy(undo, m_frames, m_frameBytes);
-        undo = nullptr;
-    } else if (undo && walked < stored) {
-        rm::ParallelCopy(undo + walked, m_frames + walked, (stored - walked) * 2);
-    }
+    std::int16_t* undo = processing::ReserveUndoCopy(*this, r.frameSize * std::size_t(r.n));
     const int height = r.width > 0 ? int(r.frameSize / std::size_t(r.width)) : 0;
     const std::ptrdiff_t rows = std::ptrdiff_t(height) * r.n;
     const std::size_t rowBytes = std::size_t(std::max(r.width, 0)) * 2;

@@ -3,16 +3,19 @@
 #include "data/CRmData.h"
 #include "data/CheckedStore.h"
 #include "data/RmRecords.h"
+#include "kernels/NeighbourMedian.h"
 #include "platform/MessageReport.h"
 #include "platform/NumericCast.h"
 #include "platform/TextFile.h"
 #include "processing/RegionLoops.h"
 #include "processing/RemovalSteps.h"
+#include "processing/UndoCopy.h"
 
+#include <omp.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
-#include <omp.h>
 #include <vector>
 
 namespace processing {
@@ -33,38 +36,6 @@ int HalfWidth(float kernelSize)
 const char* const kUserFuncParam = "Error[RM 0361]: User Func(time) Calculation prameter Error! ";
 const char* const kUserFuncMemory = "Error[RM 0362]: User Func(time) memory Error! ";
 
-// One compare-exchange of the sorting network below.
-inline void Order(std::int16_t& a, std::int16_t& b)
-{
-    const std::int16_t lo = std::min(a, b), hi = std::max(a, b);
-    a = lo;
-    b = hi;
-}
-
-// The fifth smallest of eight values (index 4 of the sorted eight).
-inline std::int16_t Median8(std::int16_t a0, std::int16_t a1, std::int16_t a2, std::int16_t a3,
-                            std::int16_t a4, std::int16_t a5, std::int16_t a6, std::int16_t a7)
-{
-    Order(a0, a2), Order(a1, a3), Order(a4, a6), Order(a5, a7);
-    Order(a0, a4), Order(a1, a5), Order(a2, a6), Order(a3, a7);
-    Order(a0, a1), Order(a2, a3), Order(a4, a5), Order(a6, a7);
-    Order(a2, a4), Order(a3, a5);
-    Order(a1, a4), Order(a3, a6);
-    Order(a1, a2), Order(a3, a4), Order(a5, a6);
-    return a4;
-}
-
-// The inner pixels 1 .. w - 2 of a row from the rows above, at and below:
-// the median of the eight neighbours of each, with no branch per pixel.
-void MedianInnerRow(const std::int16_t* up, const std::int16_t* mid, const std::int16_t* down,
-                    std::int16_t* out, int w)
-{
-#pragma omp simd
-    for (int x = 1; x < w - 1; ++x)
-        out[x] = Median8(up[x - 1], up[x], up[x + 1], mid[x - 1], mid[x + 1], down[x - 1], down[x],
-                         down[x + 1]);
-}
-
 }  // namespace
 
 std::string KernelSizeRefusal(std::int32_t type, float kernelSize)
@@ -84,43 +55,53 @@ std::int32_t MedianFilter(CRmData& d, float kernelSize)
     if (r == 0 || !d.HasFrameStore())
         return 0;
     const int frames = g.n - 1;
-    // Each thread keeps a copy of the frame it filters (the windows read the
-    // values before filtering): a frame's worth of cache per thread instead
-    // of a copy of the whole measurement.
+    const int w = g.w, h = g.h;
+    // The windows read the values before filtering. The undo copy, where
+    // the step takes one, is written frame by frame in the filter's own pass
+    // and read as the unfiltered frame; without it each thread copies the
+    // region of the frame it filters (a frame's worth of cache per thread).
+    const std::size_t perThread = g.Pixels();
     std::vector<std::int16_t> scratch;
     try {
-        scratch.resize(g.Pixels() * std::size_t(std::max(1, omp_get_max_threads())));
+        scratch.resize(perThread * std::size_t(std::max(1, omp_get_max_threads())));
     } catch (const std::bad_alloc&) {
         msg::Report("Error: Median Filter memory Error!");
         return 0;
     }
-    d.SaveUndoCopy();
-    if (g.Pixels() == 0 || frames <= 0)
+    const bool walks = g.Pixels() > 0 && frames > 0;
+    std::int16_t* const undo = ReserveUndoCopy(d, walks ? g.frameSize * std::size_t(frames) : 0);
+    if (!walks)
         return 1;
-    const int w = g.w, h = g.h;
 #pragma omp parallel for schedule(static)
     for (int k = 0; k < frames; ++k) {
-        std::int16_t* m = scratch.data() + std::size_t(omp_get_thread_num()) * g.Pixels();
-        for (int y = 0; y < h; ++y) std::copy_n(g.Row(k, y), w, m + std::size_t(y) * w);
+        std::int16_t* own = scratch.data() + std::size_t(omp_get_thread_num()) * perThread;
+        // The unfiltered region of this frame: row y at source + y * stride.
+        const std::int16_t* source = own;
+        std::size_t stride = std::size_t(w);
+        if (undo) {
+            const std::size_t at = std::size_t(k) * g.frameSize;
+            std::memcpy(undo + at, g.frames + at, g.frameSize * 2);
+            source = undo + (g.Row(k, 0) - g.frames);
+            stride = std::size_t(g.width);
+        } else {
+            for (int y = 0; y < h; ++y) std::copy_n(g.Row(k, y), w, own + std::size_t(y) * w);
+        }
+        const auto sourceRow = [&](int y) { return source + std::size_t(y) * stride; };
+        if (r == 1) {
+            for (int y = 0; y < h; ++y)
+                NeighbourMedian3x3Row(y > 0 ? sourceRow(y - 1) : nullptr, sourceRow(y),
+                                      y + 1 < h ? sourceRow(y + 1) : nullptr, g.Row(k, y), w);
+            continue;
+        }
         std::int16_t values[80];
         for (int y = 0; y < h; ++y) {
             std::int16_t* out = g.Row(k, y);
             const int y0 = std::max(0, y - r), y1 = std::min(h - 1, y + r);
-            // Inside the region a 3 x 3 window has all 8 neighbours: a
-            // sorting network gives the fifth smallest without branches,
-            // a whole row of inner pixels in vector registers.
-            const bool inner = r == 1 && y > 0 && y < h - 1 && w > 2;
-            if (inner) {
-                const std::int16_t* up = m + std::size_t(y - 1) * w;
-                MedianInnerRow(up, up + w, up + 2 * w, out, w);
-            }
             for (int x = 0; x < w; ++x) {
-                if (inner && x > 0 && x < w - 1)
-                    x = w - 1;  // the inner pixels are done
                 const int x0 = std::max(0, x - r), x1 = std::min(w - 1, x + r);
                 int c = 0;
                 for (int yy = y0; yy <= y1; ++yy) {
-                    const std::int16_t* row = m + std::size_t(yy) * w;
+                    const std::int16_t* row = sourceRow(yy);
                     for (int xx = x0; xx <= x1; ++xx)
                         if (xx != x || yy != y)
                             values[c++] = row[xx];

@@ -15,6 +15,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -193,6 +194,99 @@ TEST_F(History, InverseUndoCopyAndRegionAreTheSameOnOneThreadAndMany)
     }
     omp_set_num_threads(saved);
     EXPECT_EQ(results[0], results[1]);
+    EXPECT_TRUE(capture.Messages().empty());
+}
+
+// The median of every region pixel's neighbours in the region (the sorted
+// neighbours' value at index count / 2), frame by frame but the last;
+// everything else as it was.
+std::vector<std::int16_t> MedianByTheRule(std::vector<std::int16_t> f, int w, int h, int n, int x0, int y0,
+                                          int rw, int rh, int r)
+{
+    const std::vector<std::int16_t> in = f;
+    for (int k = 0; k + 1 < n; ++k)
+        for (int y = 0; y < rh; ++y)
+            for (int x = 0; x < rw; ++x) {
+                std::vector<std::int16_t> v;
+                for (int yy = std::max(0, y - r); yy <= std::min(rh - 1, y + r); ++yy)
+                    for (int xx = std::max(0, x - r); xx <= std::min(rw - 1, x + r); ++xx)
+                        if (xx != x || yy != y)
+                            v.push_back(in[std::size_t((k * h + y0 + yy) * w + x0 + xx)]);
+                if (v.empty())
+                    continue;
+                std::sort(v.begin(), v.end());
+                f[std::size_t((k * h + y0 + y) * w + x0 + x)] = v[v.size() / 2];
+            }
+    return f;
+}
+
+TEST_F(History, MedianUndoCopyIsTheFramesBeforeItOnOneThreadAndMany)
+{
+    // The median after a first step keeps the undo copy in its own pass:
+    // undo gives back the frames before it, the step run again (the copy
+    // made anew) and once more (the copy's memory kept) gives the rule's
+    // frames, and undo then gives back the first median's frames. Regions
+    // touching the frame's edges, inside it, one row or one column high, a
+    // row long enough for every vector piece; values at the 16-bit ends and
+    // ties.
+    struct Case {
+        const char* name;
+        int x0, y0, w, h, kernel;
+    };
+    const Case cases[] = {
+        {"the whole frame", 0, 0, 45, 9, 3},  {"at the right and lower edges", 5, 3, 40, 6, 3},
+        {"inside", 2, 1, 36, 6, 3},           {"one row", 3, 4, 40, 1, 3},
+        {"one column", 44, 1, 1, 7, 3},       {"two columns", 0, 0, 2, 9, 3},
+        {"5 x 5 window", 3, 2, 30, 5, 5},
+    };
+    const int w = 45, h = 9, n = 6;
+    const auto value = [](int k, int x, int y) {
+        const int v = (k * 7919 + x * 131 + y * 1733) % 65536;
+        return v % 11 == 0 ? 32767 : v % 13 == 0 ? -32768 : v % 5 == 0 ? 7 : v - 32768;
+    };
+    const int saved = omp_get_max_threads();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<std::int16_t>> results;
+        for (const int threads : {1, 5}) {
+            omp_set_num_threads(threads);
+            auto d = MakeData(w, h, n, value);
+            ASSERT_TRUE(d);
+            RmGeometry& g = d->m_geometry;
+            g.roiX = std::int16_t(c.x0);
+            g.roiY = std::int16_t(c.y0);
+            g.roiWidth = std::int16_t(c.w);
+            g.roiHeight = std::int16_t(c.h);
+            const std::size_t count = d->m_frameBytes / 2;
+            const auto frames = [&] { return std::vector<std::int16_t>(d->m_frames, d->m_frames + count); };
+            const auto undo = [&] { return std::vector<std::int16_t>(d->m_undoFrames.begin(), d->m_undoFrames.end()); };
+            const RmHistoryEntry median = processing::StepEntry(HIST_MEDIAN, float(c.kernel));
+            ASSERT_EQ(RunStep(*d, processing::StepEntry(HIST_INVERSE)), StepResult::Done);
+            const std::vector<std::int16_t> inverted = frames();
+            const std::vector<std::int16_t> once = MedianByTheRule(inverted, w, h, n, c.x0, c.y0, c.w, c.h, c.kernel / 2);
+            const std::vector<std::int16_t> twice = MedianByTheRule(once, w, h, n, c.x0, c.y0, c.w, c.h, c.kernel / 2);
+
+            ASSERT_EQ(RunStep(*d, median), StepResult::Done);
+            EXPECT_EQ(frames(), once);
+            EXPECT_EQ(undo(), inverted);
+            ASSERT_TRUE(UndoLastStep(*d));
+            EXPECT_EQ(frames(), inverted);
+            EXPECT_EQ(Types(*d), std::vector<std::int32_t>{HIST_INVERSE});
+
+            ASSERT_EQ(RunStep(*d, median), StepResult::Done);
+            EXPECT_EQ(frames(), once);
+            EXPECT_EQ(undo(), inverted);
+            ASSERT_EQ(RunStep(*d, median), StepResult::Done);
+            EXPECT_EQ(frames(), twice);
+            EXPECT_EQ(undo(), once);
+            results.push_back(frames());
+            ASSERT_TRUE(UndoLastStep(*d));
+            EXPECT_EQ(frames(), once);
+            EXPECT_EQ(Types(*d), (std::vector<std::int32_t>{HIST_INVERSE, HIST_MEDIAN}));
+        }
+        EXPECT_EQ(results[0], results[1]);
+    }
+    omp_set_num_threads(saved);
     EXPECT_TRUE(capture.Messages().empty());
 }
 
