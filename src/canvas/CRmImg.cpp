@@ -144,6 +144,7 @@ void CRmImg::RenderFrame(int frame)
     in.self.geometry = m_geometry;
     in.block = m_block;
     in.table = &m_palette;
+    SettleCounts();  // the rendering below overwrites what the work kept
     ImageRenderStats st;
     if (RenderImage(in, m_bitmap, st, m_work)) {
         m_pixelCountText = st.pixelCountText;
@@ -194,6 +195,7 @@ void CRmImg::Update(const RmInfoBlock& block)
 {
     m_block = &block;
     m_histogram.fill(0);
+    m_histogramPending = false;
     if (!m_valid || !m_geometry || !m_frames || !m_background)
         return;
     const RmGeometry& g = *m_geometry;
@@ -210,17 +212,64 @@ void CRmImg::Update(const RmInfoBlock& block)
     }
 
     if (render) {
+        // The plain mode's rendering replaces every count; any other keeps
+        // some of the last ones (the pixel count), which are counted first.
+        const bool plain = in.mode == ImageRenderMode::Plain;
+        if (!plain || in.interpolated)
+            SettleCounts();
+        in.deferCounts = true;
         ImageRenderStats st;
         DibBuffer& out = in.interpolated ? m_zoomedBitmap : m_bitmap;
         if (RenderImage(in, out, st, m_work)) {
-            m_histogram = st.histogram;
-            m_pixelCountText = st.pixelCountText;
-            if (st.counted && in.mode == ImageRenderMode::Plain)
-                m_pixelCount = st.colored;
+            if (st.countsKept) {
+                m_kept = std::move(st);
+                m_keptPlain = plain;
+                m_histogramPending = m_countPending = true;
+            } else {
+                m_countPending = false;
+                m_histogram = st.histogram;
+                m_pixelCountText = st.pixelCountText;
+                if (st.counted && plain)
+                    m_pixelCount = st.colored;
+            }
         }
     }
     m_pictureZoom = block.zoom;
     m_pictureInterpolation = block.interpolation;
+}
+
+void CRmImg::SettleCounts() const
+{
+    if (!m_histogramPending && !m_countPending)
+        return;
+    if (m_kept.countsKept)
+        CountKeptLevels(m_work, m_kept);
+    if (m_histogramPending)
+        m_histogram = m_kept.histogram;
+    if (m_countPending) {
+        m_pixelCountText = m_kept.pixelCountText;
+        if (m_kept.counted && m_keptPlain)
+            m_pixelCount = m_kept.colored;
+    }
+    m_histogramPending = m_countPending = false;
+}
+
+const std::array<std::int32_t, 256>& CRmImg::GetHistogram() const
+{
+    SettleCounts();
+    return m_histogram;
+}
+
+const std::string& CRmImg::GetPixelCountText() const
+{
+    SettleCounts();
+    return m_pixelCountText;
+}
+
+std::int32_t CRmImg::GetPixelCount() const
+{
+    SettleCounts();
+    return m_pixelCount;
 }
 
 bool CRmImg::RendersFrame(const RmInfoBlock& block, int frame) const
@@ -293,7 +342,7 @@ std::string CRmImg::GetFrameLabel(const RmInfoBlock& block) const
     std::string label = block.timeLine ? text::FormatC("%.2f ms", double(GetFrameTime(block)))
                                        : text::FormatC("%d", m_frame);
     if (block.divFlags & 8)
-        label += m_pixelCountText;
+        label += GetPixelCountText();
     return label;
 }
 

@@ -161,9 +161,13 @@ public:
     // ---- results of the last rendering ----
     const DibBuffer& GetBitmap() const { return m_bitmap; }
     const DibBuffer& GetZoomedBitmap() const { return m_zoomedBitmap; }
-    const std::array<std::int32_t, 256>& GetHistogram() const { return m_histogram; }
-    const std::string& GetPixelCountText() const { return m_pixelCountText; }
-    std::int32_t GetPixelCount() const { return m_pixelCount; }
+    // The counts of the last rendering: the coloured pixels per level (of this
+    // update only; zero when it rendered nothing), the count text and the
+    // coloured pixels of the plain mode. A rendering through the look-up tables
+    // leaves them to be counted here, when first asked for.
+    const std::array<std::int32_t, 256>& GetHistogram() const;
+    const std::string& GetPixelCountText() const;
+    std::int32_t GetPixelCount() const;
     const RmInfoBlock* GetBlock() const { return m_block; }
     // Renders frame k with the plain renderer (the pixel-count export).
     void RenderFrame(int frame);
@@ -189,6 +193,8 @@ private:
     };
     CaptionLayout LayoutCaption(const RmInfoBlock& block, const QFont& unitFont) const;
     bool ValidStripe(int stripe) const { return stripe >= 0 && stripe < kStripes; }
+    // Counts what the last deferred rendering left to count (m_kept).
+    void SettleCounts() const;
 
     QFont m_captionFont;
     std::int32_t m_frame = 0;
@@ -196,14 +202,21 @@ private:
     DibBuffer m_zoomedBitmap;
     ImageRenderWork m_work;
     ColorTable m_palette;
-    std::array<std::int32_t, 256> m_histogram{};
+    // The counts, brought up to date by SettleCounts from m_kept: the
+    // histogram when m_histogramPending, the text and (plain mode) the pixel
+    // count when m_countPending.
+    mutable std::array<std::int32_t, 256> m_histogram{};
+    mutable ImageRenderStats m_kept;
+    mutable bool m_histogramPending = false;
+    mutable bool m_countPending = false;
+    bool m_keptPlain = false;  // the deferred rendering was the plain mode's
     const RmInfoBlock* m_block = nullptr;
     std::string m_picturePath;
     DibBuffer m_picture;
     std::int32_t m_pictureZoom = 1;
     std::int32_t m_pictureInterpolation = 0;
-    std::string m_pixelCountText;
-    std::int32_t m_pixelCount = 0;
+    mutable std::string m_pixelCountText;
+    mutable std::int32_t m_pixelCount = 0;
     QPoint m_position{0, 0};
     QPoint m_drawOrigin{0, 0};
     const std::int16_t* m_frames = nullptr;

@@ -301,22 +301,16 @@ inline std::uint32_t Rgb3(const std::uint8_t* e)
     return std::uint32_t(e[0]) | std::uint32_t(e[1]) << 8 | std::uint32_t(e[2]) << 16;
 }
 
-// The look of one value: the low word holds the three bytes of the pixel
-// when it is coloured (the colour table's entry, or the grey of its level),
-// and 0xFF000000 when it shows the background grey instead; the high word
-// holds its histogram bin (its level 0..255, or kNotColoured). Level and
-// colour side by side cost one load per pixel.
-inline std::uint64_t Look(std::uint32_t pixel, std::uint32_t bin)
-{
-    return std::uint64_t(bin) << 32 | pixel;
-}
-
 }  // namespace
 
 struct ImageRenderTables {
-    std::vector<std::uint8_t> key;       // the settings packed by PackLutKey; empty: none
-    std::vector<std::uint64_t> look;     // value + 32768 -> Look(pixel, bin)
-    std::vector<std::uint8_t> greyLut;   // background value + 32768 -> grey 0..255
+    std::vector<std::uint8_t> key;  // the settings packed by PackLutKey; empty: none
+    // value + 32768 -> the look of the value: the three bytes of the pixel
+    // when it is coloured (the colour table's entry, or the grey of its
+    // level), 0xFF000000 when it shows the background grey instead.
+    std::vector<std::uint32_t> look;
+    std::vector<std::uint16_t> bin;     // value + 32768 -> histogram bin (level 0..255, kNotColoured)
+    std::vector<std::uint8_t> greyLut;  // background value + 32768 -> grey 0..255
     // The measurement's own background ROI as last rendered and the grey of
     // each of its pixels (0x010101 x grey), row by row; a row is used only
     // while its values are those seen (compared at each rendering), so a
@@ -325,7 +319,12 @@ struct ImageRenderTables {
     std::vector<std::int16_t> seenBackground;
     std::vector<std::uint32_t> seenGrey;
     std::vector<std::uint8_t> rowSeen;  // 1: the row of seenBackground and seenGrey is filled
-    std::vector<std::int16_t> smoothed;  // one smoothed row in 16 bits
+    // The (smoothed) values of the last rendering through the tables, ROI
+    // row by ROI row as the bitmap stores them, kept for CountKeptLevels
+    // with the ROI size and whether the histogram counts (colour display).
+    std::vector<std::int16_t> kept;
+    int keptW = 0, keptH = 0;
+    bool keptColour = false;
 };
 
 ImageRenderWork::ImageRenderWork() = default;
@@ -361,6 +360,7 @@ ImageRenderTables& PrepareLut(const Terms& t, const ColorTable& table, ImageRend
         return lut;
     lut.key.clear();  // left empty while the tables are half built
     lut.look.resize(kLutSize);
+    lut.bin.resize(kLutSize);
     lut.greyLut.resize(kLutSize);
     std::fill(lut.rowSeen.begin(), lut.rowSeen.end(), 0);  // other greys
     std::uint32_t palette[256];
@@ -376,9 +376,9 @@ ImageRenderTables& PrepareLut(const Terms& t, const ColorTable& table, ImageRend
         GreyRow(t, v, kChunk, G);
         for (int k = 0; k < kChunk; ++k) {
             const int lc = Clamp255(L[k]);
-            lut.look[std::size_t(c + k)] = IsBeyondThreshold(L[k], t.base, t.thr, t.elimNeg)
-                                               ? Look(palette[lc], std::uint32_t(lc))
-                                               : Look(0xFF000000u, kNotColoured);
+            const bool coloured = IsBeyondThreshold(L[k], t.base, t.thr, t.elimNeg);
+            lut.look[std::size_t(c + k)] = coloured ? palette[lc] : 0xFF000000u;
+            lut.bin[std::size_t(c + k)] = std::uint16_t(coloured ? std::uint32_t(lc) : kNotColoured);
             lut.greyLut[std::size_t(c + k)] = std::uint8_t(G[k]);
         }
     }
@@ -423,41 +423,12 @@ inline std::uint16_t LutIndex(std::int32_t v)
     return std::uint16_t(v + kLutBias);
 }
 
-// Interleaved histograms of the plain renderer: consecutive pixels count
-// into different ones, so that runs of equal levels (a clamped or flat area)
-// do not wait on each other's counts.
-constexpr int kHistograms = 8;
-using LevelCounts = std::int32_t[kHistograms][257];
-
 // One row of the plain renderer by the tables, first pass: the look of each
-// (smoothed) value of S into `looks` (its low word), each pixel counted in
-// its bin. PixelRow then makes the pixels. 16-bit values index the table
-// from its middle; wider ones (smoothed values stay within 16 bits) through
-// LutIndex.
-template <typename T>
-void LookRow(const std::uint64_t* look, const T* S, int n, std::uint32_t* looks, LevelCounts& h)
+// (smoothed) 16-bit value of V into `looks`. PixelRow then makes the pixels.
+void LookRow(const std::uint32_t* look, const std::int16_t* V, int n, std::uint32_t* looks)
 {
-    const std::uint64_t* centre = look + kLutBias;
-    auto lookOf = [&](int k) {
-        if constexpr (sizeof(T) == 2)
-            return centre[S[k]];
-        else
-            return look[LutIndex(S[k])];
-    };
-    int k = 0;
-    for (; k + kHistograms <= n; k += kHistograms) {
-#pragma GCC unroll 8
-        for (int j = 0; j < kHistograms; ++j) {
-            const std::uint64_t e = lookOf(k + j);
-            ++h[j][e >> 32];
-            looks[k + j] = std::uint32_t(e);
-        }
-    }
-    for (; k < n; ++k) {
-        const std::uint64_t e = lookOf(k);
-        ++h[0][e >> 32];
-        looks[k] = std::uint32_t(e);
-    }
+    const std::uint32_t* centre = look + kLutBias;
+    for (int k = 0; k < n; ++k) looks[k] = centre[V[k]];
 }
 
 // ---------------------------------------------------------------------------
@@ -484,14 +455,16 @@ void RenderPlainLike(const ImageRenderInput& in, DibBuffer& out, ImageRenderStat
 
     std::int32_t colored = 0;
     std::int32_t* hist = st.histogram.data();
-    LevelCounts lutHist = {};
     ImageRenderTables* lut = !picture && !t.real ? &PrepareLut(t, table, work) : nullptr;
     if (lut && !otherBg)
         FitBackgroundGreys(*lut, roiW, roiH);
-    if (lut)
-        lut->smoothed.resize(std::size_t(roiW));
-    std::int16_t* S16 = lut ? lut->smoothed.data() : nullptr;
-    const std::uint64_t* look = lut ? lut->look.data() : nullptr;
+    if (lut) {
+        lut->kept.resize(std::size_t(roiW) * std::size_t(roiH));
+        lut->keptW = roiW;
+        lut->keptH = roiH;
+        lut->keptColour = t.colour;
+    }
+    const std::uint32_t* look = lut ? lut->look.data() : nullptr;
     const bool blend = t.blend && t.colour;
     for (int i = 0; i < roiH; ++i) {
         const int y = roiH - 1 - i;
@@ -521,14 +494,16 @@ void RenderPlainLike(const ImageRenderInput& in, DibBuffer& out, ImageRenderStat
             } else {
                 greys = BackgroundGreyRow(*lut, brow, roiW, i);
             }
+            // The row's values, kept for the counts (smoothed values stay
+            // within 16 bits: the mean of three of them).
+            std::int16_t* V = lut->kept.data() + std::size_t(i) * std::size_t(roiW);
             if (!smoothRow) {
-                LookRow(look, row, roiW, looks, lutHist);
-            } else if (SmoothDirectional3x3Row16(row - W, row, row + W, roiW, S16)) {
-                LookRow(look, S16, roiW, looks, lutHist);
-            } else {
+                std::memcpy(V, row, std::size_t(roiW) * 2);
+            } else if (!SmoothDirectional3x3Row16(row - W, row, row + W, roiW, V)) {
                 SmoothDisplayRow(row - W, row, row + W, roiW, S);
-                LookRow(look, S, roiW, looks, lutHist);
+                for (int k = 0; k < roiW; ++k) V[k] = std::int16_t(S[k]);
             }
+            LookRow(look, V, roiW, looks);
             PixelRow(looks, greys, roiW, blend, px);
             continue;
         }
@@ -544,15 +519,12 @@ void RenderPlainLike(const ImageRenderInput& in, DibBuffer& out, ImageRenderStat
             colored += ColourPixel(t, table, L[k], G[k], PicturePixel(in.picture, k, i), px, hist,
                                    false);
     }
-    for (int lc = 0; lc < 256; ++lc) {
-        std::int32_t c = 0;
-        for (const auto& h : lutHist) c += h[lc];
-        colored += c;
-        if (t.colour)
-            hist[lc] += c;
+    st.counted = true;
+    if (lut) {
+        st.countsKept = true;  // counted by CountKeptLevels
+        return;
     }
     st.colored = colored;
-    st.counted = true;
     st.pixelCountText = CountText(colored, roiW, roiH);
 }
 
@@ -1041,7 +1013,41 @@ bool RenderImage(const ImageRenderInput& in, DibBuffer& out, ImageRenderStats& s
         RenderOverlay(in, out, stats);
     else
         RenderPlainLike(in, out, stats, work);
+    if (stats.countsKept && !in.deferCounts)
+        CountKeptLevels(work, stats);
     return true;
+}
+
+void CountKeptLevels(const ImageRenderWork& work, ImageRenderStats& stats)
+{
+    if (!stats.countsKept || !work.tables)
+        return;
+    stats.countsKept = false;
+    const ImageRenderTables& lut = *work.tables;
+    // Interleaved histograms: consecutive pixels count into different ones,
+    // so that runs of equal levels (a clamped or flat area) do not wait on
+    // each other's counts.
+    constexpr int kHistograms = 8;
+    std::int32_t h[kHistograms][kNotColoured + 1] = {};
+    const std::uint16_t* bin = lut.bin.data() + kLutBias;
+    const std::int16_t* v = lut.kept.data();
+    const std::size_t n = lut.kept.size();
+    std::size_t k = 0;
+    for (; k + kHistograms <= n; k += kHistograms) {
+#pragma GCC unroll 8
+        for (int j = 0; j < kHistograms; ++j) ++h[j][bin[v[k + std::size_t(j)]]];
+    }
+    for (; k < n; ++k) ++h[0][bin[v[k]]];
+    std::int32_t colored = 0;
+    for (int lc = 0; lc < 256; ++lc) {
+        std::int32_t c = 0;
+        for (const auto& one : h) c += one[lc];
+        colored += c;
+        if (lut.keptColour)
+            stats.histogram[std::size_t(lc)] += c;
+    }
+    stats.colored = colored;
+    stats.pixelCountText = CountText(colored, lut.keptW, lut.keptH);
 }
 
 void ResamplePicture(const DibBuffer& src, int outW, int outH, DibBuffer& out)

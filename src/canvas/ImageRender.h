@@ -46,6 +46,10 @@ struct ImageRenderInput {
     // Picture: as loaded (plain) or resampled to the zoomed size (interpolated);
     // null or empty = no picture.
     const DibBuffer* picture = nullptr;
+    // true: a renderer that counts through its look-up tables leaves the
+    // counts (histogram, coloured pixels, count text) to CountKeptLevels and
+    // sets stats.countsKept; the others count at once as always.
+    bool deferCounts = false;
 };
 
 struct ImageRenderStats {
@@ -54,6 +58,7 @@ struct ImageRenderStats {
     std::int32_t colored2 = 0;                  // overlay: over 2
     bool counted = false;                       // false: interpolated, no count made
     std::string pixelCountText;                 // "(%d/%d)", "(%d:%d/%d)" or empty
+    bool countsKept = false;  // deferred: the work kept the levels, CountKeptLevels counts them
 };
 
 // What every 16-bit value and background value looks like under one set of
@@ -89,4 +94,10 @@ bool RenderImage(const ImageRenderInput& in, DibBuffer& out, ImageRenderStats& s
 // The picture resampled to outW x outH for the interpolated picture mode
 // (bilinear, +0.5 truncated; the last source row and column nearest; other
 // target pixels black), rows stored so that it shows upright in a DIB.
+// Completes `stats` of a rendering made with deferCounts that set
+// stats.countsKept, from the levels `work` kept of it: the very counts the
+// rendering would have made at once. What the work kept holds until its next
+// rendering; countsKept is cleared.
+void CountKeptLevels(const ImageRenderWork& work, ImageRenderStats& stats);
+
 void ResamplePicture(const DibBuffer& src, int outW, int outH, DibBuffer& out);

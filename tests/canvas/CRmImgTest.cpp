@@ -347,6 +347,99 @@ TEST(CRmImgUpdate, PlainFrameClampHistogramAndCount)
     EXPECT_GT(img.GetHistogram()[165], 19);
 }
 
+// The counts (histogram, pixel count, count text, caption) are those of the
+// frames last shown, however the frames, the settings or the data changed
+// since and whether or not they were asked for in between.
+TEST(CRmImgUpdate, CountsFollowTheLastFramesShown)
+{
+    // Frame 0: level 140 (not coloured); frame 1: 153, its first row 165;
+    // frame 2: 165, its first pixel level 128 (not coloured).
+    struct Scene {
+        std::unique_ptr<CRmData> data = Measurement(5, 4, 3);
+        std::unique_ptr<CRmData> partner = Measurement(5, 4, 1);
+        RmInfoBlock block = Block();
+        std::unique_ptr<CRmImg> img;
+        Scene()
+        {
+            for (int i = 0; i < 5; ++i) data->m_frames[20 + i] = -24;
+            data->m_frames[40] = 0;
+            block.divFlags = 8;
+            img = std::make_unique<CRmImg>(data->m_frames, data->m_background, data->m_palette,
+                                           0, &data->m_geometry);
+        }
+        void Show(int frame)
+        {
+            block.frameCursors[0] = frame;
+            img->SetFrameFromList(block, 1);
+        }
+        void Ask() { (void)img->GetHistogram(); }
+    };
+    struct Case {
+        const char* name;
+        void (*steps)(Scene&);
+        int h153, h165;  // histogram bins (-1: not checked)
+        int count;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"the last of two frames", [](Scene& s) { s.Show(1), s.Show(2); }, 0, 19, 19, "2(19/20)"},
+        {"asked between two frames", [](Scene& s) { s.Show(2), s.Ask(), s.Show(1); }, 15, 5, 20,
+         "1(20/20)"},
+        {"grey display after the frame",
+         [](Scene& s) { s.Show(2), s.block.pseudoColor = 0, s.img->Update(s.block); }, 0, 0, 19,
+         "2(19/20)"},
+        {"a threshold change after the frame",
+         [](Scene& s) { s.Show(1), s.block.threshold = 30, s.img->Update(s.block); }, 0, 5, 5,
+         "1(5/20)"},
+        {"the data changed in place after the frame", [](Scene& s) {
+             s.Show(2);
+             s.data->m_frames[41] = 0;  // shown at the next update only
+         },
+         0, 19, 19, "2(19/20)"},
+        {"the data changed and shown", [](Scene& s) {
+             s.Show(2), s.data->m_frames[41] = 0, s.img->Update(s.block);
+         },
+         0, 18, 18, "2(18/20)"},
+        {"an interpolated update keeps the plain count", [](Scene& s) {
+             s.Show(2), s.block.interpolation = 1, s.block.zoom = 2, s.img->Update(s.block);
+         },
+         -1, -1, 19, "2"},
+        {"an overlay without the partner's frame", [](Scene& s) {
+             s.Show(1), s.Show(2), s.block.mergeOn = 1, s.block.mergePartner = s.partner.get();
+             s.img->Update(s.block);
+         },
+         0, 0, 19, "2(19/20)"},
+        {"another background counts, the plain count stays", [](Scene& s) {
+             s.Show(1), s.block.imageSource = 1, s.block.mergePartner = s.partner.get();
+             s.Show(2);
+         },
+         0, 19, 20, "2(19/20)"},
+        {"the pixel-count export in between", [](Scene& s) {
+             s.Show(2);
+             testenv::TempDir dir;
+             ASSERT_EQ(s.img->ExportPixelCountCsv((dir / "count.csv").string()), 1);
+             s.Show(1);
+             ASSERT_EQ(s.img->ExportPixelCountCsv((dir / "count.csv").string()), 1);
+         },
+         15, 5, 20, "1(20/20)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        c.steps(s);
+        const auto& h = s.img->GetHistogram();
+        if (c.h153 >= 0) {
+            EXPECT_EQ(h[153], c.h153);
+            EXPECT_EQ(h[165], c.h165);
+            int all = 0;
+            for (int v : h) all += v;
+            EXPECT_EQ(all, c.h153 + c.h165);
+        }
+        EXPECT_EQ(s.img->GetPixelCount(), c.count);
+        EXPECT_EQ(s.img->GetFrameLabel(s.block), c.label);
+    }
+}
+
 TEST(CRmImgUpdate, OverlayNeedsThePartnersFrame)
 {
     auto data = Measurement(6, 5, 4);

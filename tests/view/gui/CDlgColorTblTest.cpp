@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 
@@ -111,6 +114,56 @@ TEST_F(CDlgColorTblTest, PictureShowsBarCurvesAndPoints)
     bool any = false;
     for (int x = 50; x < 306; ++x) any = any || PixelAt(pic, x, 398) != 0xFFFFFFu;
     EXPECT_TRUE(any);
+    dlg.DestroyWindow();
+}
+
+// The histogram above the bar counts the levels of the preview drawn beside
+// it: after the frame, the threshold or the frame's values change, the next
+// drawing (here a channel button's) shows the new preview and its histogram.
+TEST_F(CDlgColorTblTest, HistogramCountsThePreviewShown)
+{
+    CDlgColorTbl dlg(doc);
+    dlg.SetData(data);
+    ASSERT_TRUE(dlg.Create());
+    const ColorTable t = editortest::RampTable();
+    auto checkBars = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const QImage& pic = dlg.Picture();
+        // Coloured preview pixels show entry L of the ramp (red L, green
+        // 255 - L); the background greys never do.
+        std::array<int, 256> levels{};
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const QRgb c = pic.pixel(10 + x, 10 + y);
+                if (qGreen(c) == 255 - qRed(c))
+                    ++levels[std::size_t(qRed(c))];
+            }
+        const int highest = *std::max_element(levels.begin(), levels.end());
+        ASSERT_GT(highest, 0);
+        for (int i = 0; i < 256; ++i) {
+            const int h = int(std::trunc(float(levels[std::size_t(i)]) * (100.0f / float(highest))));
+            if (h <= 0) {
+                EXPECT_EQ(PixelAt(pic, 50 + i, 399), 0xFFFFFFu) << i;
+                continue;
+            }
+            EXPECT_EQ(PixelAt(pic, 50 + i, 400 - h + 1), Rgb(t, i)) << i;
+            if (400 - h > 330)  // below the heading
+                EXPECT_EQ(PixelAt(pic, 50 + i, 400 - h), 0xFFFFFFu) << i;
+        }
+    };
+    checkBars("opened");
+    auto redraw = [&](const char* button) { dlg.findChild<QRadioButton*>(button)->click(); };
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x) data->m_frames[y * 16 + x] = std::int16_t(-x * x * 3 + y);
+    data->m_info.frameCursors[0] = 0;
+    redraw("1122");
+    checkBars("another frame");
+    data->m_info.threshold += 15;
+    redraw("1129");
+    checkBars("a higher threshold");
+    for (int k = 0; k < 12 * 16; k += 3) data->m_frames[k] = std::int16_t(-500);
+    redraw("1121");
+    checkBars("the frame's values changed");
     dlg.DestroyWindow();
 }
 
