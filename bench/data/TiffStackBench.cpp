@@ -86,23 +86,31 @@ fs::path WriteStack(int pages)
     return path;
 }
 
+fs::path StackPath()
+{
+    const char* given = std::getenv("QV_BENCH_TIFF");
+    return given && *given ? fs::path(given) : WriteStack(int(benchsupport::Size(1000, 3)));
+}
+
 }  // namespace
 
 static void BM_TiffStackLoad512x512x1000(benchmark::State& state)
 {
-    const char* given = std::getenv("QV_BENCH_TIFF");
-    const int pages = int(benchsupport::Size(1000, 3));
-    const fs::path path = given && *given ? fs::path(given) : WriteStack(pages);
+    const fs::path path = StackPath();
     std::int64_t bytes = 0;
     for (auto _ : state) {
-        BenchTarget target;
+        auto target = std::make_unique<BenchTarget>();
         tiffstack::TiffStackResult result;
-        if (tiffstack::ReadTiffStack(path, target, &result) != 1) {
+        if (tiffstack::ReadTiffStack(path, *target, &result) != 1) {
             state.SkipWithError("stack not read");
             break;
         }
         bytes = std::int64_t(result.pages) * result.width * result.height * 2;
-        benchmark::DoNotOptimize(target.store);
+        benchmark::DoNotOptimize(target->store);
+        // Giving the memory back is not part of the read.
+        state.PauseTiming();
+        target.reset();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * bytes);
 }
@@ -111,9 +119,7 @@ BENCHMARK(BM_TiffStackLoad512x512x1000)->Unit(benchmark::kMillisecond)->UseRealT
 // The whole load of a measurement: CRmData::Load into its shared frame store.
 static void BM_TiffStackLoadMeasurement512x512x1000(benchmark::State& state)
 {
-    const char* given = std::getenv("QV_BENCH_TIFF");
-    const int pages = int(benchsupport::Size(1000, 3));
-    const fs::path path = given && *given ? fs::path(given) : WriteStack(pages);
+    const fs::path path = StackPath();
     const std::int32_t oldLimit = GetMaxMemSizeMb();
     SetMaxMemSizeMb(2048);
     int run = 0;
@@ -138,3 +144,70 @@ static void BM_TiffStackLoadMeasurement512x512x1000(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 BENCHMARK(BM_TiffStackLoadMeasurement512x512x1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floors: the pixel bytes of every page read by all threads, each page
+// by one thread from its place in the file (as the reader does), into new
+// memory made as BM_TiffStackLoad512x512x1000's target makes it, and into
+// memory already written.
+static void TiffPagesRead(benchmark::State& state, bool fresh)
+{
+    const fs::path path = StackPath();
+    std::vector<tiffstack::TiffStack::DataRun> runs;
+    tiffstack::TiffStack::OpenStatus status{};
+    std::unique_ptr<tiffstack::TiffStack> stack = tiffstack::TiffStack::Open(path, &status);
+    if (!stack) {
+        state.SkipWithError("stack not opened");
+        return;
+    }
+    const tiffstack::TiffPageTags first = stack->ReadTiffTags(false);
+    do {
+        const auto run = stack->ContiguousRun(2);
+        if (!run) {
+            state.SkipWithError("a page is not one uncompressed run");
+            return;
+        }
+        runs.push_back(*run);
+    } while (stack->NextDirectory() == tiffstack::TiffStack::Step::Page);
+    const int pages = int(runs.size());
+    auto read = [&](BenchTarget& target) {
+        bool ok = true;
+#pragma omp parallel for schedule(dynamic, 4) reduction(&& : ok)
+        for (int k = 0; k < pages; ++k) {
+            std::int16_t* image = k == 0 ? target.Background() : target.Frame(k - 1);
+            const auto& run = runs[std::size_t(k)];
+            ok = stack->ReadRun(run, {reinterpret_cast<std::uint8_t*>(image), run.bytes}) && ok;
+        }
+        return ok;
+    };
+    auto make = [&] {
+        auto target = std::make_unique<BenchTarget>();
+        target->AllocateFrames(int(first.width), int(first.height), int(first.width), pages - 1);
+        return target;
+    };
+    std::unique_ptr<BenchTarget> kept = fresh ? nullptr : make();
+    if (kept)
+        read(*kept);
+    for (auto _ : state) {
+        std::unique_ptr<BenchTarget> target = fresh ? make() : nullptr;
+        if (!read(target ? *target : *kept)) {
+            state.SkipWithError("a page not read");
+            break;
+        }
+        state.PauseTiming();
+        target.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(pages) * first.width * first.height * 2);
+}
+
+static void BM_TiffStackPagesReadFreshBuffer(benchmark::State& state)
+{
+    TiffPagesRead(state, true);
+}
+BENCHMARK(BM_TiffStackPagesReadFreshBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_TiffStackPagesRead(benchmark::State& state)
+{
+    TiffPagesRead(state, false);
+}
+BENCHMARK(BM_TiffStackPagesRead)->Unit(benchmark::kMillisecond)->UseRealTime();

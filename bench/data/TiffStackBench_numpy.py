@@ -2,7 +2,9 @@
 and with the suite's stack reader (qv_bench), in the same run, and prints the
 times and the suite's speed relative to tifffile (goal: at least 0.5x): the
 reader into fresh anonymous memory as numpy gets it, and the whole load of a
-measurement into its shared frame store.
+measurement into its shared frame store; beside them the floors: every
+page's pixel bytes read by all threads into fresh memory made the same way,
+and into memory already written.
 
     /usr/bin/python3 bench/data/TiffStackBench_numpy.py [build folder]
 """
@@ -36,7 +38,7 @@ def main():
         tifffile_s = min(times)
 
         out = subprocess.run(
-            [bench, "--benchmark_filter=BM_TiffStackLoad", "--benchmark_repetitions=5",
+            [bench, "--benchmark_filter=BM_TiffStack", "--benchmark_repetitions=5",
              "--benchmark_format=json"],
             env=dict(os.environ, QV_BENCH_TIFF=path), check=True, capture_output=True,
             text=True).stdout
@@ -53,6 +55,10 @@ def main():
           % (layer, tifffile_s / layer))
     print("CRmData::Load into the shared store  : %.3f s  (%.2fx tifffile)"
           % (whole, tifffile_s / whole))
+    for name, text in (("BM_TiffStackPagesReadFreshBuffer", "floor: pages read into fresh memory"),
+                       ("BM_TiffStackPagesRead", "floor: pages read into written memory")):
+        if name in best:
+            print("%-37s: %.3f s  (%.2fx tifffile)" % (text, best[name], tifffile_s / best[name]))
 
 
 if __name__ == "__main__":

@@ -2,10 +2,13 @@
 
 #include "platform/MessageReport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -26,9 +29,122 @@ const char* const kFormatError = "Error[RM 0342]: Tiff File Format Error!";
 const char* const kNotSupported =
     "Error[RM 0343]:This TIFF format style can not support\n( 16-bits grayscale color only)";
 
+// The file as libtiff reads it: reads at a position through two small
+// blocks kept in memory and the size taken once, so that walking a chain of directories (a few
+// reads of a few bytes each, and the file's size asked several times per
+// directory) costs about one system call per directory instead of ten.
+class FileSource {
+public:
+    explicit FileSource(int fd) : m_fd(fd)
+    {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_size > 0)
+            m_size = std::uint64_t(st.st_size);
+    }
+    ~FileSource()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+
+    int Fd() const { return m_fd; }
+
+    // Up to n bytes at `at` into out: the count (short where the file ends),
+    // -1 when the file cannot be read there.
+    tmsize_t ReadAt(void* out, std::size_t n, std::uint64_t at)
+    {
+        if (n == 0)
+            return 0;
+        if (n >= kBlockBytes / 2)
+            return Pread(out, n, at);
+        for (Block& b : m_blocks)
+            if (at >= b.at && at - b.at < b.held && n <= b.held - (at - b.at)) {
+                b.used = ++m_uses;
+                std::memcpy(out, b.bytes.data() + (at - b.at), n);
+                return tmsize_t(n);
+            }
+        Block& b = m_blocks[0].used <= m_blocks[1].used ? m_blocks[0] : m_blocks[1];
+        b.bytes.resize(kBlockBytes);
+        const tmsize_t got = Pread(b.bytes.data(), kBlockBytes, at);
+        b.at = at;
+        b.held = got > 0 ? std::size_t(got) : 0;
+        b.used = ++m_uses;
+        if (got <= 0)
+            return got;
+        const std::size_t copied = std::min(n, b.held);
+        std::memcpy(out, b.bytes.data(), copied);
+        return tmsize_t(copied);
+    }
+
+    // libtiff's file procedures on a FileSource.
+    static tmsize_t Read(thandle_t h, void* out, tmsize_t n)
+    {
+        auto* self = static_cast<FileSource*>(h);
+        if (n < 0)
+            return -1;
+        const tmsize_t got = self->ReadAt(out, std::size_t(n), self->m_position);
+        if (got > 0)
+            self->m_position += std::uint64_t(got);
+        return got;
+    }
+    static tmsize_t Write(thandle_t, void*, tmsize_t) { return -1; }
+    static toff_t Seek(thandle_t h, toff_t offset, int whence)
+    {
+        auto* self = static_cast<FileSource*>(h);
+        const std::int64_t base = whence == SEEK_CUR   ? std::int64_t(self->m_position)
+                                  : whence == SEEK_END ? std::int64_t(self->m_size)
+                                                       : 0;
+        std::int64_t to = 0;
+        if (__builtin_add_overflow(base, static_cast<std::int64_t>(offset), &to) || to < 0)
+            return toff_t(-1);  // before the start, or beyond what a file offset can hold
+        self->m_position = std::uint64_t(to);
+        return self->m_position;
+    }
+    static int Close(thandle_t) { return 0; }  // the FileSource closes its file
+    static toff_t Size(thandle_t h) { return static_cast<FileSource*>(h)->m_size; }
+    static int Map(thandle_t, void**, toff_t*) { return 0; }
+    static void Unmap(thandle_t, void*, toff_t) {}
+
+private:
+    // Two blocks of the file read last: libtiff goes back to one place of
+    // the file while it walks the directories.
+    static constexpr std::size_t kBlockBytes = std::size_t(8) << 10;
+    struct Block {
+        std::vector<std::uint8_t> bytes;
+        std::uint64_t at = 0;  // file offset of bytes[0]
+        std::size_t held = 0;  // bytes read there
+        std::uint64_t used = 0;
+    };
+
+    tmsize_t Pread(void* out, std::size_t n, std::uint64_t at) const
+    {
+        std::size_t done = 0;
+        while (done < n) {
+            const ssize_t got = ::pread(m_fd, static_cast<char*>(out) + done, n - done, off_t(at + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return done > 0 ? tmsize_t(done) : -1;
+            if (got == 0)
+                break;
+            done += std::size_t(got);
+        }
+        return tmsize_t(done);
+    }
+
+    int m_fd = -1;
+    std::uint64_t m_size = 0;
+    std::uint64_t m_position = 0;
+    Block m_blocks[2];
+    std::uint64_t m_uses = 0;
+};
+
 }  // namespace
 
 struct TiffStack::Impl {
+    std::unique_ptr<FileSource> file;
     TIFF* tif = nullptr;
     std::string lastError;
     bool failed = false;
@@ -63,13 +179,12 @@ struct TiffStack::Impl {
     // when it cannot be read.
     std::optional<std::uint64_t> NextDirectoryOffset() const
     {
-        const int fd = TIFFFileno(tif);
         const std::uint64_t at = TIFFCurrentDirOffset(tif);
         const bool big = TIFFIsBigTIFF(tif) != 0;
         const bool bigEndian = TIFFIsBigEndian(tif) != 0;
         auto readUInt = [&](std::uint64_t offset, int size) -> std::optional<std::uint64_t> {
             std::uint8_t b[8];
-            if (pread(fd, b, std::size_t(size), off_t(offset)) != size)
+            if (file->ReadAt(b, std::size_t(size), offset) != size)
                 return std::nullopt;
             std::uint64_t v = 0;
             for (int i = 0; i < size; ++i) {
@@ -129,12 +244,20 @@ std::unique_ptr<TiffStack> TiffStack::Open(const std::filesystem::path& path, Op
         }
     }
 
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        set(OpenStatus::CannotOpen);
+        return nullptr;
+    }
     auto impl = std::make_unique<Impl>();
+    impl->file = std::make_unique<FileSource>(fd);
     TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(opts, &Impl::OnError, impl.get());
     TIFFOpenOptionsSetWarningHandlerExtR(opts, &Impl::OnWarning, impl.get());
     TIFFOpenOptionsSetMaxSingleMemAlloc(opts, kMaxSingleAlloc);
-    impl->tif = TIFFOpenExt(path.c_str(), "rm", opts);  // read, no mapping
+    impl->tif = TIFFClientOpenExt(path.c_str(), "rm", impl->file.get(), &FileSource::Read, &FileSource::Write,
+                                  &FileSource::Seek, &FileSource::Close, &FileSource::Size, &FileSource::Map,
+                                  &FileSource::Unmap, opts);  // read, no mapping
     TIFFOpenOptionsFree(opts);
     if (!impl->tif) {
         set(OpenStatus::Unreadable);
@@ -339,7 +462,7 @@ bool TiffStack::ReadRun(const DataRun& run, std::span<std::uint8_t> out) const
 {
     if (out.size() != run.bytes)
         return false;
-    const int fd = TIFFFileno(d->tif);
+    const int fd = d->file->Fd();
     std::size_t done = 0;
     while (done < out.size()) {
         const ssize_t got =
