@@ -26,9 +26,10 @@ TwoDataAlignment TwoDataAlignment::FromMerge(const RmMergeParams& p)
 }
 
 // The per-row arithmetic of the creators at the identity alignment,
-// compiled for the baseline processor and for AVX2, the processor choosing
-// when the program loads. Neither form fuses a multiply with an add, so both
-// give the same values.
+// compiled for the baseline processor, for AVX2 and for AVX-512 (x86-64-v4),
+// the processor choosing when the program loads. No form fuses a multiply
+// with an add (the library is compiled with -ffp-contract=off), so all give
+// the same values.
 
 // Data 1 + gain x data 2 x K, by the checked store.
 inline std::int16_t AddSubValue(std::int32_t a, std::int32_t b, float gain, float K)
@@ -39,7 +40,7 @@ inline std::int16_t AddSubValue(std::int32_t a, std::int32_t b, float gain, floa
 // o[c] = AddSubValue of the two rows.
 void AddSubRow(const std::int16_t* a, const std::int16_t* b, std::int32_t n, float gain, float K,
                std::int16_t* o);
-__attribute__((target_clones("avx2", "default"))) void AddSubRow(const std::int16_t* a,
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void AddSubRow(const std::int16_t* a,
                                                                  const std::int16_t* b,
                                                                  std::int32_t n, float gain,
                                                                  float K, std::int16_t* o)
@@ -51,7 +52,7 @@ __attribute__((target_clones("avx2", "default"))) void AddSubRow(const std::int1
 // The same with data 2's aligned samples s; 0 where `valid` is 0 (no sample).
 void AddSubSampledRow(const std::int16_t* a, const std::int32_t* s, const std::uint8_t* valid,
                       std::int32_t n, float gain, float K, std::int16_t* o);
-__attribute__((target_clones("avx2", "default"))) void AddSubSampledRow(
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void AddSubSampledRow(
     const std::int16_t* a, const std::int32_t* s, const std::uint8_t* valid, std::int32_t n,
     float gain, float K, std::int16_t* o)
 {
@@ -68,7 +69,7 @@ __attribute__((target_clones("avx2", "default"))) void AddSubSampledRow(
 void DivisionRow(const std::int16_t* a, const std::int16_t* back1, const std::int16_t* f,
                  const std::int32_t* back2, const double* ref, std::int32_t n, double G, float K,
                  std::int16_t* o);
-__attribute__((target_clones("avx2", "default"))) void DivisionRow(
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void DivisionRow(
     const std::int16_t* a, const std::int16_t* back1, const std::int16_t* f,
     const std::int32_t* back2, const double* ref, std::int32_t n, double G, float K,
     std::int16_t* o)
@@ -87,7 +88,7 @@ __attribute__((target_clones("avx2", "default"))) void DivisionRow(
 void DivisionSampledRow(const std::int16_t* a, const std::int16_t* back1, const std::int32_t* s,
                         const std::int32_t* back2, const double* ref, std::int32_t n, double G,
                         std::int16_t* o);
-__attribute__((target_clones("avx2", "default"))) void DivisionSampledRow(
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void DivisionSampledRow(
     const std::int16_t* a, const std::int16_t* back1, const std::int32_t* s,
     const std::int32_t* back2, const double* ref, std::int32_t n, double G, std::int16_t* o)
 {
@@ -98,24 +99,46 @@ __attribute__((target_clones("avx2", "default"))) void DivisionSampledRow(
     }
 }
 
-// The terms of one measurement in the percentage division.
+// The terms of one measurement in the percentage division: a sample f
+// becomes f / averaging / scale. Where both are powers of two (1 among them)
+// each quotient equals the product with the exact inverse, bit for bit (the
+// same real value, rounded once), and the products are used: divisions are
+// the slowest part of the row.
 struct PercentTerms {
     float averaging, scale;
+    float inverseAveraging = 0, inverseScale = 0;
+    bool byInverse = false;
+
+    PercentTerms(float a, float s) : averaging(a), scale(s)
+    {
+        // A power of two whose inverse is a normal number.
+        auto power = [](float v) {
+            int e = 0;
+            return std::isfinite(v) && v > 0.0f && std::frexp(v, &e) == 0.5f && e >= -124 &&
+                   e <= 127;
+        };
+        if (power(a) && power(s)) {
+            byInverse = true;
+            inverseAveraging = 1.0f / a;
+            inverseScale = 1.0f / s;
+        }
+    }
 };
 
 // o[c] = 100 x ratio of the two percentage changes + 0.5, held within
 // -32000 .. 32000 and truncated; 0 where a reference, a change or the
-// denominator is 0, or the ratio is not a number.
-void DivisionPercentRow(const std::int16_t* a, const std::int16_t* b, const float* ref1,
-                        const float* ref2, std::int32_t n, PercentTerms t1, PercentTerms t2,
-                        float gain, std::int16_t* o);
-__attribute__((target_clones("avx2", "default"))) void DivisionPercentRow(
+// denominator is 0, or the ratio is not a number. kByInverse: both terms
+// are used by their inverses.
+template <bool kByInverse>
+inline __attribute__((always_inline)) void DivisionPercentLoop(
     const std::int16_t* a, const std::int16_t* b, const float* ref1, const float* ref2,
     std::int32_t n, PercentTerms t1, PercentTerms t2, float gain, std::int16_t* o)
 {
     // Percentage change of a sample against its reference (0 without one).
-    auto percent = [](float f, PercentTerms t, float ref) {
-        const float v = f / t.averaging / t.scale * 100.0f / ref;
+    auto percent = [](float f, const PercentTerms& t, float ref) {
+        const float scaled =
+            kByInverse ? f * t.inverseAveraging * t.inverseScale : f / t.averaging / t.scale;
+        const float v = scaled * 100.0f / ref;
         return ref == 0.0f ? 0.0f : v;
     };
 #pragma omp simd
@@ -131,6 +154,19 @@ __attribute__((target_clones("avx2", "default"))) void DivisionPercentRow(
         v = v < -32000.0f ? -32000.0f : (32000.0f < v ? 32000.0f : v);
         o[c] = std::int16_t(std::int32_t(v));  // |v| <= 32000: truncates
     }
+}
+
+void DivisionPercentRow(const std::int16_t* a, const std::int16_t* b, const float* ref1,
+                        const float* ref2, std::int32_t n, PercentTerms t1, PercentTerms t2,
+                        float gain, std::int16_t* o);
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void DivisionPercentRow(
+    const std::int16_t* a, const std::int16_t* b, const float* ref1, const float* ref2,
+    std::int32_t n, PercentTerms t1, PercentTerms t2, float gain, std::int16_t* o)
+{
+    if (t1.byInverse && t2.byInverse)
+        DivisionPercentLoop<true>(a, b, ref1, ref2, n, t1, t2, gain, o);
+    else
+        DivisionPercentLoop<false>(a, b, ref1, ref2, n, t1, t2, gain, o);
 }
 
 namespace {
@@ -220,11 +256,11 @@ public:
     {
         return m_sampler->Apply(plane.Base(), tap);
     }
-    // ValueAt of n taps into out (0 for an invalid tap).
-    void ValuesAt(const Plane& plane, const BilinearRotatedSampler::Tap* taps, std::int32_t n,
-                  std::int32_t* out) const
+    // ValueAt of taps [at, at + n) into out (0 for an invalid tap).
+    void ValuesAt(const Plane& plane, const BilinearRotatedSampler::Taps& taps, std::size_t at,
+                  std::int32_t n, std::int32_t* out) const
     {
-        m_sampler->ApplyRow(plane.Base(), taps, n, out);
+        m_sampler->ApplyRow(plane.Base(), taps, at, n, out);
     }
 
     // Data 2's ROI size.
@@ -405,16 +441,13 @@ std::int32_t CreateAddSubData(CRmData& made, float gain, const CRmData& data1, c
     const std::int32_t w2 = identity ? std::min(e.w, partner.Width()) : 0;
     const std::int32_t h2 = identity ? std::min(e.h, partner.Height()) : 0;
     // Away from the identity every pixel's place is made once for all frames.
-    std::vector<BilinearRotatedSampler::Tap> taps(identity ? 0
-                                                           : std::size_t(e.w) * std::size_t(e.h));
-    std::vector<std::uint8_t> valid(taps.size());
+    BilinearRotatedSampler::Taps taps(identity ? 0 : std::size_t(e.w) * std::size_t(e.h));
     if (!identity)
 #pragma omp parallel for schedule(static)
         for (std::int32_t r = 0; r < e.h; ++r)
             for (std::int32_t c = 0; c < e.w; ++c) {
                 const std::size_t i = std::size_t(r) * std::size_t(e.w) + std::size_t(c);
-                taps[i] = partner.Prepare(c, r);
-                valid[i] = taps[i].valid;
+                taps.Set(i, partner.Prepare(c, r));
             }
     CopyFramesThen(made, data1, n, e, [&](std::int32_t k0, std::int32_t k1) {
         if (identity) {
@@ -438,9 +471,9 @@ std::int32_t CreateAddSubData(CRmData& made, float gain, const CRmData& data1, c
             const std::size_t row = std::size_t(r) * std::size_t(e.w);
             for (std::int32_t k = k0; k < k1; ++k) {
                 const Plane f1(data1, k), f2(data2, k), out(made, k);
-                partner.ValuesAt(f2, taps.data() + row, e.w, samples.data());
-                AddSubSampledRow(&f1.At(0, r), samples.data(), valid.data() + row, e.w, gain, K,
-                                 &out.At(0, r));
+                partner.ValuesAt(f2, taps, row, e.w, samples.data());
+                AddSubSampledRow(&f1.At(0, r), samples.data(), taps.valid.data() + row, e.w, gain,
+                                 K, &out.At(0, r));
             }
         }
     });
@@ -465,7 +498,7 @@ std::int32_t CreateDivisionData(CRmData& made, float gain, const CRmData& data1,
     std::vector<double> r0(std::size_t(e.w) * std::size_t(e.h));
     std::vector<std::int32_t> back2(r0.size());
     // Away from the identity each pixel's place, the same in every frame.
-    std::vector<BilinearRotatedSampler::Tap> taps(identity ? 0 : r0.size());
+    BilinearRotatedSampler::Taps taps(identity ? 0 : r0.size());
 #pragma omp parallel for schedule(static)
     for (std::int32_t r = 0; r < e.h; ++r)
         for (std::int32_t c = 0; c < e.w; ++c) {
@@ -475,9 +508,10 @@ std::int32_t CreateDivisionData(CRmData& made, float gain, const CRmData& data1,
             if (identity) {
                 b = partner.Value(b2, c, r, inside);
             } else if (partner.InsideBorder(c, r)) {
-                taps[i] = partner.Prepare(c, r);
-                inside = taps[i].valid;
-                b = inside ? partner.ValueAt(b2, taps[i]) : 0;
+                const BilinearRotatedSampler::Tap tap = partner.Prepare(c, r);
+                taps.Set(i, tap);
+                inside = tap.valid;
+                b = inside ? partner.ValueAt(b2, tap) : 0;
             }
             back2[i] = b;
             if (!inside) {
@@ -523,7 +557,7 @@ std::int32_t CreateDivisionData(CRmData& made, float gain, const CRmData& data1,
             const std::size_t row = std::size_t(r) * std::size_t(e.w);
             for (std::int32_t k = k0; k < k1; ++k) {
                 const Plane f1(data1, k), f2(data2, k), out(made, k);
-                partner.ValuesAt(f2, taps.data() + row, e.w, samples.data());
+                partner.ValuesAt(f2, taps, row, e.w, samples.data());
                 DivisionSampledRow(&f1.At(0, r), &b1.At(0, r), samples.data(), back2.data() + row,
                                    r0.data() + row, e.w, G, &out.At(0, r));
             }

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 BilinearRotatedSampler::BilinearRotatedSampler(double dx, double dy, double angle,
                                                const RmGeometry& g)
     : BilinearRotatedSampler(dx, dy, angle, 1.0, 1.0, g)
@@ -80,8 +84,13 @@ __attribute__((target_clones("avx2", "default"))) void BlendCells(const std::uin
             std::int16_t(bottom[i] & 0xFFFFu), std::int16_t(bottom[i] >> 16), fx[i], fy[i]);
 }
 
-void BilinearRotatedSampler::ApplyRow(const std::int16_t* frame, const Tap* taps, int n,
-                                      std::int32_t* out) const
+namespace {
+
+// ApplyRow one cell at a time: each valid cell's two rows read as 32-bit
+// pairs, then BlendCells over the gathered piece.
+void ApplyRowPortable(const std::int16_t* frame, std::ptrdiff_t width, const std::int32_t* offset,
+                      const float* fxs, const float* fys, const std::uint8_t* valid, int n,
+                      std::int32_t* out)
 {
     static_assert(std::endian::native == std::endian::little, "cells are read as 32-bit pairs");
     constexpr int kPiece = 64;  // gathered cells kept in the first-level cache
@@ -90,20 +99,101 @@ void BilinearRotatedSampler::ApplyRow(const std::int16_t* frame, const Tap* taps
     for (int at = 0; at < n; at += kPiece) {
         const int m = std::min(kPiece, n - at);
         for (int i = 0; i < m; ++i) {
-            const Tap& t = taps[at + i];
-            if (!t.valid) {  // a cell of zeros gives 0
+            const int t = at + i;
+            if (!valid[t]) {  // a cell of zeros gives 0
                 top[i] = bottom[i] = 0;
                 fx[i] = fy[i] = 0.0f;
                 continue;
             }
-            // The two values of each cell row in one read.
-            std::memcpy(&top[i], frame + t.offset, 4);
-            std::memcpy(&bottom[i], frame + t.offset + m_width, 4);
-            fx[i] = t.fx;
-            fy[i] = t.fy;
+            std::memcpy(&top[i], frame + offset[t], 4);
+            std::memcpy(&bottom[i], frame + offset[t] + width, 4);
+            fx[i] = fxs[t];
+            fy[i] = fys[t];
         }
         BlendCells(top, bottom, fx, fy, m, out + at);
     }
+}
+
+#if defined(__x86_64__)
+#define QV_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl")))
+
+// One half (8 lanes) of Blend, a = float(v01) x fx and b = float(v11) x fx
+// made: the rest in doubles.
+QV_AVX512 inline __m256i BlendHalf(__m256 a, __m256 b, __m256i v00, __m256i v10, __m256 fx,
+                                   __m256 fy)
+{
+    const __m512d one = _mm512_set1_pd(1.0);
+    const __m512d fxd = _mm512_cvtps_pd(fx), fyd = _mm512_cvtps_pd(fy);
+    const __m512d rest = _mm512_sub_pd(one, fxd);
+    const __m512d top =
+        _mm512_add_pd(_mm512_cvtps_pd(a), _mm512_mul_pd(_mm512_cvtepi32_pd(v00), rest));
+    const __m512d bottom =
+        _mm512_add_pd(_mm512_cvtps_pd(b), _mm512_mul_pd(_mm512_cvtepi32_pd(v10), rest));
+    return _mm512_cvttpd_epi32(
+        _mm512_add_pd(_mm512_mul_pd(top, _mm512_sub_pd(one, fyd)), _mm512_mul_pd(bottom, fyd)));
+}
+
+// ApplyRow with AVX-512: 16 cells gathered per step (masked to the valid
+// taps, so an invalid tap reads nothing), Blend's arithmetic in the same
+// order and precision, 8 doubles per vector. The library is compiled without
+// contraction (-ffp-contract=off), so no multiply is fused with an add.
+QV_AVX512 void ApplyRowAvx512(const std::int16_t* frame, std::ptrdiff_t width,
+                              const std::int32_t* offset, const float* fxs, const float* fys,
+                              const std::uint8_t* valid, int n, std::int32_t* out)
+{
+    const std::int16_t* below = frame + width;
+    for (int i = 0; i < n; i += 16) {
+        const __mmask16 part = n - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (n - i)) - 1);
+        const __m128i vb = _mm_maskz_loadu_epi8(part, valid + i);
+        const __mmask16 m = _mm_mask_test_epi8_mask(part, vb, vb);
+        const __m512i off = _mm512_maskz_loadu_epi32(m, offset + i);
+        const __m512i zero = _mm512_setzero_si512();
+        const __m512i top = _mm512_mask_i32gather_epi32(zero, m, off, frame, 2);
+        const __m512i bottom = _mm512_mask_i32gather_epi32(zero, m, off, below, 2);
+        // The left value of a pair in the low half (little endian).
+        const __m512i v00 = _mm512_srai_epi32(_mm512_slli_epi32(top, 16), 16);
+        const __m512i v10 = _mm512_srai_epi32(_mm512_slli_epi32(bottom, 16), 16);
+        const __m512 fx = _mm512_maskz_loadu_ps(m, fxs + i);
+        const __m512 fy = _mm512_maskz_loadu_ps(m, fys + i);
+        const __m512 a = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_srai_epi32(top, 16)), fx);
+        const __m512 b = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_srai_epi32(bottom, 16)), fx);
+        const __m256i lo =
+            BlendHalf(_mm512_castps512_ps256(a), _mm512_castps512_ps256(b),
+                 _mm512_castsi512_si256(v00), _mm512_castsi512_si256(v10),
+                 _mm512_castps512_ps256(fx), _mm512_castps512_ps256(fy));
+        const __m256i hi = BlendHalf(_mm512_extractf32x8_ps(a, 1), _mm512_extractf32x8_ps(b, 1),
+                                _mm512_extracti64x4_epi64(v00, 1),
+                                _mm512_extracti64x4_epi64(v10, 1),
+                                _mm512_extractf32x8_ps(fx, 1), _mm512_extractf32x8_ps(fy, 1));
+        const __m512i v = _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1);
+        _mm512_mask_storeu_epi32(out + i, part, _mm512_maskz_mov_epi32(m, v));
+    }
+}
+#endif
+
+using ApplyRowFn = void (*)(const std::int16_t*, std::ptrdiff_t, const std::int32_t*, const float*,
+                            const float*, const std::uint8_t*, int, std::int32_t*);
+
+// The form this processor runs, chosen once.
+ApplyRowFn ChooseApplyRow()
+{
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl"))
+        return ApplyRowAvx512;
+#endif
+    return ApplyRowPortable;
+}
+
+}  // namespace
+
+void BilinearRotatedSampler::ApplyRow(const std::int16_t* frame, const Taps& taps, std::size_t at,
+                                      int n, std::int32_t* out) const
+{
+    static const ApplyRowFn apply = ChooseApplyRow();
+    apply(frame, m_width, taps.offset.data() + at, taps.fx.data() + at, taps.fy.data() + at,
+          taps.valid.data() + at, n, out);
 }
 
 int BilinearRotatedSampler::Sample(const std::int16_t* frame, int x, int y, bool& valid) const

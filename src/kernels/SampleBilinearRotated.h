@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct RmGeometry;
 
@@ -56,10 +57,31 @@ public:
         const std::int16_t* row1 = row0 + m_width;
         return Blend(row0[0], row0[1], row1[0], row1[1], tap.fx, tap.fy);
     }
-    // Apply of the n taps from `taps` on into out[0 .. n), 0 for an invalid
-    // tap. The four values of every place are gathered first, then the
-    // arithmetic runs over them as vectors: the values are Apply's.
-    void ApplyRow(const std::int16_t* frame, const Tap* taps, int n, std::int32_t* out) const;
+    // Many places as separate arrays, the form ApplyRow reads: per place the
+    // cell's start in a frame (0 for an invalid tap), its fractions and
+    // whether it has a sample (1) or not (0).
+    struct Taps {
+        std::vector<std::int32_t> offset;
+        std::vector<float> fx, fy;
+        std::vector<std::uint8_t> valid;
+        explicit Taps(std::size_t n = 0) : offset(n), fx(n), fy(n), valid(n) {}
+        std::size_t Size() const { return offset.size(); }
+        // Place i becomes `tap` (a frame start is below 2^31 values, the
+        // frame size being two 16-bit sides).
+        void Set(std::size_t i, const Tap& tap)
+        {
+            offset[i] = std::int32_t(tap.offset);
+            fx[i] = tap.fx;
+            fy[i] = tap.fy;
+            valid[i] = tap.valid ? 1 : 0;
+        }
+    };
+    // Apply of the n places from taps[at] on into out[0 .. n), 0 for an
+    // invalid tap: the values are Apply's. With AVX-512 the cells are
+    // gathered 16 at a time and only for valid taps; otherwise they are read
+    // one by one and the arithmetic runs over them as vectors.
+    void ApplyRow(const std::int16_t* frame, const Taps& taps, std::size_t at, int n,
+                  std::int32_t* out) const;
 
     // The bilinear value of a cell (v00 v01 over v10 v11) at fractions
     // (fx, fy), truncated toward zero.

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 using derivefx::At;
@@ -152,4 +155,75 @@ TEST(TwoData, FloorCellsKeepTheFirstRowAndColumn)
     const BilinearRotatedSampler below(0, 0, 0, 1, 1, g);
     below.Sample(plane.data(), 0, 0, valid);  // 0 goes one below: outside
     EXPECT_FALSE(valid);
+}
+
+// The percentage division by every kind of averaging and scale: powers of two
+// (taken by their inverses) and others give the quotients' values; rows
+// longer than a vector with a tail, zero references and zero changes.
+TEST(TwoData, PercentDivisionByEachAveragingAndScale)
+{
+    struct Case {
+        float avg1;
+        int scale1;
+        float avg2;
+        int scale2;
+        float gain;
+    };
+    const Case cases[] = {
+        {1, 1, 1, 1, 1.0f},   {4, 2, 0.5f, 1, 1.5f}, {3, 1, 1, 1, 1.0f},
+        {1, 1, 0.1f, 3, 2.0f}, {1048576.0f, 1, 1.0f / 1048576.0f, 8, 0.3f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.avg1 << " " << c.scale1 << " " << c.avg2 << " "
+                                        << c.scale2);
+        // Data 2's changes much smaller than data 1's: quotients up to the
+        // saturation, where the last bit of a change moves the stored value.
+        auto shape = [](const char* name, int salt, int span) {
+            DataShape s;
+            s.name = name;
+            s.path = std::string("/tmp/derive/") + name + ".gsd";
+            s.width = 41;
+            s.height = 8;
+            s.roiX = 2;
+            s.roiY = 1;
+            s.roiWidth = 37;
+            s.roiHeight = 6;
+            s.frames = 16;
+            s.value = [salt, span](int k, int x, int y) {
+                if (k < 0)  // every 5th reference is 0
+                    return std::int16_t((x + salt) % 5 == 0 ? 0 : 500 + 37 * x + 11 * y);
+                if ((x + y + k + salt) % 7 == 0)
+                    return std::int16_t(0);
+                return std::int16_t(((x * 131 + y * 17 + k * 7 + salt) % (2 * span + 1)) - span);
+            };
+            return s;
+        };
+        auto d1 = Make(shape("P1", 0, 3000));
+        auto d2 = Make(shape("P2", 3, 40));
+        ASSERT_TRUE(d1 && d2);
+        d1->m_geometry.averaging = c.avg1;
+        d1->m_geometry.valueScale = std::int16_t(c.scale1);
+        d2->m_geometry.averaging = c.avg2;
+        d2->m_geometry.valueScale = std::int16_t(c.scale2);
+        auto made = derive::RunDerivation(*d1, "P", {}, [&](CRmData& m, const CRmData&) {
+            return derive::CreateDivisionPercentData(m, c.gain, *d1, *d2);
+        });
+        ASSERT_TRUE(made);
+        auto percent = [](float f, float avg, float scale, float ref) {
+            return ref == 0.0f ? 0.0f : f / avg / scale * 100.0f / ref;
+        };
+        for (int k = 0; k < 16; ++k)
+            for (int y = 1; y < 7; ++y)
+                for (int x = 2; x < 39; ++x) {
+                    const float r1 = At(*d1, -1, x, y), r2 = At(*d2, -1, x, y);
+                    const float p1 = percent(At(*d1, k, x, y), c.avg1, float(c.scale1), r1);
+                    const float p2 = percent(At(*d2, k, x, y), c.avg2, float(c.scale2), r2);
+                    const float den = c.gain * p2;
+                    const float q = r2 != 0.0f && p2 != 0.0f && den != 0.0f ? p1 / den : 0.0f;
+                    float v = 100.0f * q + 0.5f;
+                    v = std::isnan(v) ? 0.0f : std::clamp(v, -32000.0f, 32000.0f);
+                    ASSERT_EQ(At(*made, k, x, y), std::int16_t(std::int32_t(v)))
+                        << k << " " << x << "," << y;
+                }
+    }
 }
