@@ -40,10 +40,9 @@ inline std::int16_t AddSubValue(std::int32_t a, std::int32_t b, float gain, floa
 // o[c] = AddSubValue of the two rows.
 void AddSubRow(const std::int16_t* a, const std::int16_t* b, std::int32_t n, float gain, float K,
                std::int16_t* o);
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void AddSubRow(const std::int16_t* a,
-                                                                 const std::int16_t* b,
-                                                                 std::int32_t n, float gain,
-                                                                 float K, std::int16_t* o)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void AddSubRow(
+    const std::int16_t* a, const std::int16_t* b, std::int32_t n, float gain, float K,
+    std::int16_t* o)
 {
 #pragma omp simd
     for (std::int32_t c = 0; c < n; ++c) o[c] = AddSubValue(a[c], b[c], gain, K);
@@ -180,6 +179,10 @@ constexpr MemoryTexts kDivisionTexts{"Error[RM 0260]: Create Division Memory Err
 constexpr MemoryTexts kFittingTexts{"Error[RM 0262]: Create Fitting Memory Error!",
                                     "Error[RM 0263]: Create AddSub Memory Error for Aux-Data"};
 
+// Frames of one piece of work: enough that a row's places, made once for all
+// frames, stay in the cache while the piece's frames use them.
+constexpr std::int32_t kFramesPerPiece = 8;
+
 // Where ROI pixel (c, r) of one measurement reads a plane of another.
 class Plane {
 public:
@@ -256,11 +259,16 @@ public:
     {
         return m_sampler->Apply(plane.Base(), tap);
     }
-    // ValueAt of taps [at, at + n) into out (0 for an invalid tap).
-    void ValuesAt(const Plane& plane, const BilinearRotatedSampler::Taps& taps, std::size_t at,
-                  std::int32_t n, std::int32_t* out) const
+    // ValueAt of taps [at, at + n) in frames k0 .. k1 - 1 (at most
+    // kFramesPerPiece) of data 2: frame k's into rows[k - k0] (0 for an
+    // invalid tap).
+    void ValuesAt(const CRmData& data2, std::int32_t k0, std::int32_t k1,
+                  const BilinearRotatedSampler::Taps& taps, std::size_t at, std::int32_t n,
+                  std::int32_t* const* rows) const
     {
-        m_sampler->ApplyRow(plane.Base(), taps, at, n, out);
+        const std::int16_t* planes[kFramesPerPiece];
+        for (std::int32_t k = k0; k < k1; ++k) planes[k - k0] = Plane(data2, k).Base();
+        m_sampler->ApplyRows(planes, k1 - k0, taps, at, n, rows);
     }
 
     // Data 2's ROI size.
@@ -322,14 +330,22 @@ void Finish(CRmData& made, const CRmData& analogSource)
     made.m_sourcePath = analogSource.GetPath();
 }
 
+// One row of data 2's samples for each frame of a piece (per thread).
+struct PieceSamples {
+    explicit PieceSamples(std::int32_t w)
+    {
+        thread_local std::vector<std::int32_t> buffer;
+        buffer.resize(std::size_t(kFramesPerPiece) * std::size_t(std::max(0, w)));
+        for (std::int32_t k = 0; k < kFramesPerPiece; ++k)
+            rows[k] = buffer.data() + std::size_t(k) * std::size_t(std::max(0, w));
+    }
+    std::int32_t* rows[kFramesPerPiece];
+};
+
 // The ROI size that the new store and data 1 share.
 struct Extent {
     std::int32_t w, h;
 };
-
-// Frames of one piece of work: enough that a row's places, made once for all
-// frames, stay in the cache while the piece's frames use them.
-constexpr std::int64_t kFramesPerPiece = 8;
 
 // Frames and background of data 1 copied into the new store; fn(k0, k1) runs
 // for the frames k0 <= k < k1 (pieces of the frames below n, in parallel)
@@ -463,17 +479,16 @@ std::int32_t CreateAddSubData(CRmData& made, float gain, const CRmData& data1, c
             }
             return;
         }
-        // Row by row through the piece's frames, so that the row's places
-        // are read from the cache.
-        thread_local std::vector<std::int32_t> samples;
-        samples.resize(std::size_t(e.w));
+        // Row by row, the row's samples of all the piece's frames at once,
+        // so that its places are made ready once.
+        PieceSamples samples(e.w);
         for (std::int32_t r = 0; r < e.h; ++r) {
             const std::size_t row = std::size_t(r) * std::size_t(e.w);
+            partner.ValuesAt(data2, k0, k1, taps, row, e.w, samples.rows);
             for (std::int32_t k = k0; k < k1; ++k) {
-                const Plane f1(data1, k), f2(data2, k), out(made, k);
-                partner.ValuesAt(f2, taps, row, e.w, samples.data());
-                AddSubSampledRow(&f1.At(0, r), samples.data(), taps.valid.data() + row, e.w, gain,
-                                 K, &out.At(0, r));
+                const Plane f1(data1, k), out(made, k);
+                AddSubSampledRow(&f1.At(0, r), samples.rows[k - k0], taps.valid.data() + row, e.w,
+                                 gain, K, &out.At(0, r));
             }
         }
     });
@@ -548,18 +563,17 @@ std::int32_t CreateDivisionData(CRmData& made, float gain, const CRmData& data1,
             }
             return;
         }
-        // Row by row through the piece's frames, so that the row's places
-        // and references are read from the cache. A reference that is a
-        // number has a valid place; the others store 0.
-        thread_local std::vector<std::int32_t> samples;
-        samples.resize(std::size_t(e.w));
+        // Row by row, the row's samples of all the piece's frames at once,
+        // so that its places and references are read from the cache. A
+        // reference that is a number has a valid place; the others store 0.
+        PieceSamples samples(e.w);
         for (std::int32_t r = 0; r < e.h; ++r) {
             const std::size_t row = std::size_t(r) * std::size_t(e.w);
+            partner.ValuesAt(data2, k0, k1, taps, row, e.w, samples.rows);
             for (std::int32_t k = k0; k < k1; ++k) {
-                const Plane f1(data1, k), f2(data2, k), out(made, k);
-                partner.ValuesAt(f2, taps, row, e.w, samples.data());
-                DivisionSampledRow(&f1.At(0, r), &b1.At(0, r), samples.data(), back2.data() + row,
-                                   r0.data() + row, e.w, G, &out.At(0, r));
+                const Plane f1(data1, k), out(made, k);
+                DivisionSampledRow(&f1.At(0, r), &b1.At(0, r), samples.rows[k - k0],
+                                   back2.data() + row, r0.data() + row, e.w, G, &out.At(0, r));
             }
         }
     });

@@ -31,6 +31,7 @@ BilinearRotatedSampler::BilinearRotatedSampler(double dx, double dy, double angl
     m_roiX = g.roiX;
     m_roiY = g.roiY;
     m_width = g.width;
+    m_frameSize = std::ptrdiff_t(std::max(0, int(g.width))) * std::max(0, int(g.height));
     m_hw = m_roiW / 2;
     m_hh = m_roiH / 2;
 }
@@ -117,83 +118,179 @@ void ApplyRowPortable(const std::int16_t* frame, std::ptrdiff_t width, const std
 #if defined(__x86_64__)
 #define QV_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl")))
 
-// One half (8 lanes) of Blend, a = float(v01) x fx and b = float(v11) x fx
-// made: the rest in doubles.
-QV_AVX512 inline __m256i BlendHalf(__m256 a, __m256 b, __m256i v00, __m256i v10, __m256 fx,
-                                   __m256 fy)
+// The fractions of 16 places as Blend uses them, in doubles (8 per vector).
+struct Fractions16 {
+    __m512 fx;                 // fx itself, for float(v01) x fx
+    __m512d restXLo, restXHi;  // 1 - fx
+    __m512d fyLo, fyHi;        // fy
+    __m512d restYLo, restYHi;  // 1 - fy
+};
+
+QV_AVX512 inline Fractions16 MakeFractions(__m512 fx, __m512 fy)
 {
     const __m512d one = _mm512_set1_pd(1.0);
-    const __m512d fxd = _mm512_cvtps_pd(fx), fyd = _mm512_cvtps_pd(fy);
-    const __m512d rest = _mm512_sub_pd(one, fxd);
-    const __m512d top =
-        _mm512_add_pd(_mm512_cvtps_pd(a), _mm512_mul_pd(_mm512_cvtepi32_pd(v00), rest));
-    const __m512d bottom =
-        _mm512_add_pd(_mm512_cvtps_pd(b), _mm512_mul_pd(_mm512_cvtepi32_pd(v10), rest));
-    return _mm512_cvttpd_epi32(
-        _mm512_add_pd(_mm512_mul_pd(top, _mm512_sub_pd(one, fyd)), _mm512_mul_pd(bottom, fyd)));
+    Fractions16 f;
+    f.fx = fx;
+    f.restXLo = _mm512_sub_pd(one, _mm512_cvtps_pd(_mm512_castps512_ps256(fx)));
+    f.restXHi = _mm512_sub_pd(one, _mm512_cvtps_pd(_mm512_extractf32x8_ps(fx, 1)));
+    f.fyLo = _mm512_cvtps_pd(_mm512_castps512_ps256(fy));
+    f.fyHi = _mm512_cvtps_pd(_mm512_extractf32x8_ps(fy, 1));
+    f.restYLo = _mm512_sub_pd(one, f.fyLo);
+    f.restYHi = _mm512_sub_pd(one, f.fyHi);
+    return f;
 }
 
-// ApplyRow with AVX-512: 16 cells gathered per step (masked to the valid
-// taps, so an invalid tap reads nothing), Blend's arithmetic in the same
-// order and precision, 8 doubles per vector. The library is compiled without
-// contraction (-ffp-contract=off), so no multiply is fused with an add.
-QV_AVX512 void ApplyRowAvx512(const std::int16_t* frame, std::ptrdiff_t width,
-                              const std::int32_t* offset, const float* fxs, const float* fys,
-                              const std::uint8_t* valid, int n, std::int32_t* out)
+// One half (8 lanes) of Blend, a = float(v01) x fx and b = float(v11) x fx
+// made: the rest in doubles.
+QV_AVX512 inline __m256i BlendHalf(__m256 a, __m256 b, __m256i v00, __m256i v10, __m512d restX,
+                                   __m512d fy, __m512d restY)
 {
-    const std::int16_t* below = frame + width;
+    const __m512d top =
+        _mm512_add_pd(_mm512_cvtps_pd(a), _mm512_mul_pd(_mm512_cvtepi32_pd(v00), restX));
+    const __m512d bottom =
+        _mm512_add_pd(_mm512_cvtps_pd(b), _mm512_mul_pd(_mm512_cvtepi32_pd(v10), restX));
+    return _mm512_cvttpd_epi32(_mm512_add_pd(_mm512_mul_pd(top, restY), _mm512_mul_pd(bottom, fy)));
+}
+
+// Blend of 16 cells: top and bottom hold each cell row's two 16-bit values
+// as they lie in memory (little endian: the left one in the low half).
+QV_AVX512 inline __m512i Blend16(__m512i top, __m512i bottom, const Fractions16& f)
+{
+    const __m512i v00 = _mm512_srai_epi32(_mm512_slli_epi32(top, 16), 16);
+    const __m512i v10 = _mm512_srai_epi32(_mm512_slli_epi32(bottom, 16), 16);
+    const __m512 a = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_srai_epi32(top, 16)), f.fx);
+    const __m512 b = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_srai_epi32(bottom, 16)), f.fx);
+    const __m256i lo =
+        BlendHalf(_mm512_castps512_ps256(a), _mm512_castps512_ps256(b), _mm512_castsi512_si256(v00),
+                  _mm512_castsi512_si256(v10), f.restXLo, f.fyLo, f.restYLo);
+    const __m256i hi = BlendHalf(_mm512_extractf32x8_ps(a, 1), _mm512_extractf32x8_ps(b, 1),
+                                 _mm512_extracti64x4_epi64(v00, 1),
+                                 _mm512_extracti64x4_epi64(v10, 1), f.restXHi, f.fyHi, f.restYHi);
+    return _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1);
+}
+
+// ApplyRows with AVX-512, 16 places per step, Blend's arithmetic in the same
+// order and precision. The library is compiled without contraction
+// (-ffp-contract=off), so no multiply is fused with an add.
+QV_AVX512 void ApplyRowsAvx512(const std::int16_t* const* frames, int count, std::ptrdiff_t width,
+                               std::ptrdiff_t frameSize, const std::int32_t* offset,
+                               const float* fxs, const float* fys, const std::uint8_t* valid, int n,
+                               std::int32_t* const* out)
+{
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i one = _mm512_set1_epi32(1);
+    const __m512i W = _mm512_set1_epi32(std::int32_t(width));
     for (int i = 0; i < n; i += 16) {
         const __mmask16 part = n - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (n - i)) - 1);
         const __m128i vb = _mm_maskz_loadu_epi8(part, valid + i);
         const __mmask16 m = _mm_mask_test_epi8_mask(part, vb, vb);
+        if (m == 0) {
+            for (int k = 0; k < count; ++k) _mm512_mask_storeu_epi32(out[k] + i, part, zero);
+            continue;
+        }
         const __m512i off = _mm512_maskz_loadu_epi32(m, offset + i);
-        const __m512i zero = _mm512_setzero_si512();
-        const __m512i top = _mm512_mask_i32gather_epi32(zero, m, off, frame, 2);
-        const __m512i bottom = _mm512_mask_i32gather_epi32(zero, m, off, below, 2);
-        // The left value of a pair in the low half (little endian).
-        const __m512i v00 = _mm512_srai_epi32(_mm512_slli_epi32(top, 16), 16);
-        const __m512i v10 = _mm512_srai_epi32(_mm512_slli_epi32(bottom, 16), 16);
-        const __m512 fx = _mm512_maskz_loadu_ps(m, fxs + i);
-        const __m512 fy = _mm512_maskz_loadu_ps(m, fys + i);
-        const __m512 a = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_srai_epi32(top, 16)), fx);
-        const __m512 b = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_srai_epi32(bottom, 16)), fx);
-        const __m256i lo =
-            BlendHalf(_mm512_castps512_ps256(a), _mm512_castps512_ps256(b),
-                 _mm512_castsi512_si256(v00), _mm512_castsi512_si256(v10),
-                 _mm512_castps512_ps256(fx), _mm512_castps512_ps256(fy));
-        const __m256i hi = BlendHalf(_mm512_extractf32x8_ps(a, 1), _mm512_extractf32x8_ps(b, 1),
-                                _mm512_extracti64x4_epi64(v00, 1),
-                                _mm512_extracti64x4_epi64(v10, 1),
-                                _mm512_extractf32x8_ps(fx, 1), _mm512_extractf32x8_ps(fy, 1));
-        const __m512i v = _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1);
-        _mm512_mask_storeu_epi32(out + i, part, _mm512_maskz_mov_epi32(m, v));
+        const Fractions16 f =
+            MakeFractions(_mm512_maskz_loadu_ps(m, fxs + i), _mm512_maskz_loadu_ps(m, fys + i));
+        // Each valid cell's row below the first cell's (dy, 0 .. 3) and its
+        // column x; the window is rows y0 .. y0 + 4 (the cells' lower rows
+        // included), columns c0 .. c0 + 31.
+        const std::int32_t first = _mm512_mask_reduce_min_epi32(m, off);
+        const std::ptrdiff_t y0 = first / width;
+        __m512i x = _mm512_sub_epi32(off, _mm512_set1_epi32(std::int32_t(y0 * width)));
+        __m512i dy = zero;
+        for (int r = 0; r < 3; ++r) {
+            const __mmask16 below = _mm512_cmpge_epi32_mask(x, W);
+            dy = _mm512_mask_add_epi32(dy, below, dy, one);
+            x = _mm512_mask_sub_epi32(x, below, x, W);
+        }
+        const bool rowsFit = _mm512_mask_cmpge_epi32_mask(m, x, W) == 0;
+        const std::int32_t c0 = _mm512_mask_reduce_min_epi32(m, x);
+        if (rowsFit && _mm512_mask_reduce_max_epi32(m, x) + 1 - c0 < 32) {
+            // The 16-bit index of a cell's left value in its pair of window
+            // rows ((dy & 1) x 32 + column), the right value's next to it;
+            // rows 2 and 3 come from the second pair.
+            const __m512i col = _mm512_add_epi32(_mm512_slli_epi32(_mm512_and_si512(dy, one), 5),
+                                                 _mm512_sub_epi32(x, _mm512_set1_epi32(c0)));
+            const __m512i index =
+                _mm512_or_si512(col, _mm512_slli_epi32(_mm512_add_epi32(col, one), 16));
+            const __mmask16 second = _mm512_mask_cmpge_epi32_mask(m, dy, _mm512_set1_epi32(2));
+            // The window's rows, none read past the frame's end.
+            const std::ptrdiff_t start = y0 * width + c0;
+            __mmask32 rows[5];
+            for (int r = 0; r < 5; ++r) {
+                const std::ptrdiff_t left = frameSize - (start + r * width);
+                rows[r] = left >= 32  ? __mmask32(0xFFFFFFFFu)
+                          : left <= 0 ? __mmask32(0)
+                                      : __mmask32((1u << left) - 1);
+            }
+            for (int k = 0; k < count; ++k) {
+                const std::int16_t* p = frames[k] + start;
+                const __m512i r0 = _mm512_maskz_loadu_epi16(rows[0], p);
+                const __m512i r1 = _mm512_maskz_loadu_epi16(rows[1], p + width);
+                const __m512i r2 = _mm512_maskz_loadu_epi16(rows[2], p + 2 * width);
+                const __m512i r3 = _mm512_maskz_loadu_epi16(rows[3], p + 3 * width);
+                const __m512i r4 = _mm512_maskz_loadu_epi16(rows[4], p + 4 * width);
+                const __m512i top =
+                    _mm512_mask_blend_epi32(second, _mm512_permutex2var_epi16(r0, index, r1),
+                                            _mm512_permutex2var_epi16(r2, index, r3));
+                const __m512i bottom =
+                    _mm512_mask_blend_epi32(second, _mm512_permutex2var_epi16(r1, index, r2),
+                                            _mm512_permutex2var_epi16(r3, index, r4));
+                _mm512_mask_storeu_epi32(out[k] + i, part,
+                                         _mm512_maskz_mov_epi32(m, Blend16(top, bottom, f)));
+            }
+            continue;
+        }
+        // Cells far apart: gathered, masked to the valid taps.
+        for (int k = 0; k < count; ++k) {
+            const __m512i top = _mm512_mask_i32gather_epi32(zero, m, off, frames[k], 2);
+            const __m512i bottom = _mm512_mask_i32gather_epi32(zero, m, off, frames[k] + width, 2);
+            _mm512_mask_storeu_epi32(out[k] + i, part,
+                                     _mm512_maskz_mov_epi32(m, Blend16(top, bottom, f)));
+        }
     }
 }
 #endif
 
-using ApplyRowFn = void (*)(const std::int16_t*, std::ptrdiff_t, const std::int32_t*, const float*,
-                            const float*, const std::uint8_t*, int, std::int32_t*);
+using ApplyRowsFn = void (*)(const std::int16_t* const*, int, std::ptrdiff_t, std::ptrdiff_t,
+                             const std::int32_t*, const float*, const float*, const std::uint8_t*,
+                             int, std::int32_t* const*);
+
+void ApplyRowsPortable(const std::int16_t* const* frames, int count, std::ptrdiff_t width,
+                       std::ptrdiff_t, const std::int32_t* offset, const float* fx, const float* fy,
+                       const std::uint8_t* valid, int n, std::int32_t* const* out)
+{
+    for (int k = 0; k < count; ++k)
+        ApplyRowPortable(frames[k], width, offset, fx, fy, valid, n, out[k]);
+}
 
 // The form this processor runs, chosen once.
-ApplyRowFn ChooseApplyRow()
+ApplyRowsFn ChooseApplyRows()
 {
 #if defined(__x86_64__)
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl"))
-        return ApplyRowAvx512;
+        return ApplyRowsAvx512;
 #endif
-    return ApplyRowPortable;
+    return ApplyRowsPortable;
 }
 
 }  // namespace
 
+void BilinearRotatedSampler::ApplyRows(const std::int16_t* const* frames, int count,
+                                       const Taps& taps, std::size_t at, int n,
+                                       std::int32_t* const* out) const
+{
+    static const ApplyRowsFn apply = ChooseApplyRows();
+    apply(frames, count, m_width, m_frameSize, taps.offset.data() + at, taps.fx.data() + at,
+          taps.fy.data() + at, taps.valid.data() + at, n, out);
+}
+
 void BilinearRotatedSampler::ApplyRow(const std::int16_t* frame, const Taps& taps, std::size_t at,
                                       int n, std::int32_t* out) const
 {
-    static const ApplyRowFn apply = ChooseApplyRow();
-    apply(frame, m_width, taps.offset.data() + at, taps.fx.data() + at, taps.fy.data() + at,
-          taps.valid.data() + at, n, out);
+    ApplyRows(&frame, 1, taps, at, n, &out);
 }
 
 int BilinearRotatedSampler::Sample(const std::int16_t* frame, int x, int y, bool& valid) const

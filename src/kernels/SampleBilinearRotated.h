@@ -77,11 +77,18 @@ public:
         }
     };
     // Apply of the n places from taps[at] on into out[0 .. n), 0 for an
-    // invalid tap: the values are Apply's. With AVX-512 the cells are
-    // gathered 16 at a time and only for valid taps; otherwise they are read
-    // one by one and the arithmetic runs over them as vectors.
+    // invalid tap: the values are Apply's. `frame` is a whole frame.
     void ApplyRow(const std::int16_t* frame, const Taps& taps, std::size_t at, int n,
                   std::int32_t* out) const;
+    // The same for `count` frames at once: out[f][0 .. n) from frames[f].
+    // With AVX-512, 16 places at a time: their fractions are made ready once
+    // for all the frames, and where their cells lie within 5 rows and 32
+    // columns those are read whole and the cells picked out of them;
+    // otherwise the cells are gathered (only those of valid taps). Without
+    // it the cells are read one by one and the arithmetic runs over them as
+    // vectors.
+    void ApplyRows(const std::int16_t* const* frames, int count, const Taps& taps, std::size_t at,
+                   int n, std::int32_t* const* out) const;
 
     // The bilinear value of a cell (v00 v01 over v10 v11) at fractions
     // (fx, fy), truncated toward zero.
@@ -99,4 +106,5 @@ private:
     Cell m_cell = Cell::BelowNonPositive;
     double m_scaleX = 1.0, m_scaleY = 1.0;
     int m_hw, m_hh, m_roiW, m_roiH, m_roiX, m_roiY, m_width;
+    std::ptrdiff_t m_frameSize;  // values in a whole frame
 };

@@ -101,6 +101,14 @@ public:
     {
         return m_neutral ? full[place.index] : m_sampler->Apply(full, place.tap);
     }
+    // Away from the neutral placement: ReadAt of the places [at, at + n) of
+    // a table made of the valid places' taps (0 where there is none).
+    void ReadRowAt(const std::int16_t* full, const BilinearRotatedSampler::Taps& taps,
+                   std::size_t at, int n, std::int32_t* out) const
+    {
+        m_sampler->ApplyRow(full, taps, at, n, out);
+    }
+    bool Neutral() const { return m_neutral; }
     const std::int16_t* Frame(int k) const { return m_g.frames + std::size_t(k) * m_g.frameSize; }
     const std::int16_t* Background() const { return m_g.background; }
     int FrameCount() const { return m_g.n; }
@@ -263,6 +271,10 @@ void DivideByData(CRmData& d, float a, const CRmData& second, const Placement& p
     std::vector<PlacedReader::Place> places(g.Pixels());
     std::vector<std::uint8_t> placed(g.Pixels(), 0);
     std::vector<std::int32_t> back2(g.Pixels(), 0);
+    // Away from the neutral placement the places also as a table, read a
+    // row at a time.
+    const bool neutral = reader.Neutral();
+    BilinearRotatedSampler::Taps taps(neutral ? 0 : g.Pixels());
 #pragma omp parallel for schedule(static)
     for (int y = 0; y < g.h; ++y) {
         const std::int16_t* b = g.BackgroundRow(y);
@@ -272,6 +284,8 @@ void DivideByData(CRmData& d, float a, const CRmData& second, const Placement& p
             if (reader.Prepare(x, y, places[i])) {
                 placed[i] = 1;
                 b2 = reader.ReadAt(reader.Background(), places[i]);
+                if (!neutral)
+                    taps.Set(i, places[i].tap);
             }
             back2[i] = b2;
             const double n0 = std::max(100.0, double(b[x]));
@@ -283,19 +297,23 @@ void DivideByData(CRmData& d, float a, const CRmData& second, const Placement& p
 #pragma omp parallel for schedule(dynamic)
     for (int k = 1; k < frames; ++k) {
         const std::int16_t* f2 = reader.Frame(k);
+        thread_local std::vector<std::int32_t> samples;
+        samples.resize(std::size_t(g.w));
         for (int y = 0; y < g.h; ++y) {
             std::int16_t* row = g.Row(k, y);
             const std::int16_t* b = g.BackgroundRow(y);
             const std::size_t at = std::size_t(y) * g.w;
+            if (!neutral)
+                reader.ReadRowAt(f2, taps, at, g.w, samples.data());
             for (int x = 0; x < g.w; ++x) {
                 const std::size_t i = at + std::size_t(x);
                 if (!placed[i]) {
                     row[x] = 0;
                     continue;
                 }
+                const std::int32_t s2 = neutral ? reader.ReadAt(f2, places[i]) : samples[x];
                 const double num = std::max(100.0, double(b[x]) + double(row[x]));
-                const double den =
-                    double(back2[i]) + double(a) * double(reader.ReadAt(f2, places[i]));
+                const double den = double(back2[i]) + double(a) * double(s2);
                 row[x] = den == 0 ? 0 : RoundUp16(num / den * 1000.0 - double(r0[i]));
             }
         }

@@ -170,12 +170,15 @@ TEST(TwoData, PercentDivisionByEachAveragingAndScale)
         float gain;
     };
     const Case cases[] = {
-        {1, 1, 1, 1, 1.0f},   {4, 2, 0.5f, 1, 1.5f}, {3, 1, 1, 1, 1.0f},
-        {1, 1, 0.1f, 3, 2.0f}, {1048576.0f, 1, 1.0f / 1048576.0f, 8, 0.3f},
+        {1, 1, 1, 1, 1.0f},
+        {4, 2, 0.5f, 1, 1.5f},
+        {3, 1, 1, 1, 1.0f},
+        {1, 1, 0.1f, 3, 2.0f},
+        {1048576.0f, 1, 1.0f / 1048576.0f, 8, 0.3f},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.avg1 << " " << c.scale1 << " " << c.avg2 << " "
-                                        << c.scale2);
+        SCOPED_TRACE(testing::Message()
+                     << c.avg1 << " " << c.scale1 << " " << c.avg2 << " " << c.scale2);
         // Data 2's changes much smaller than data 1's: quotients up to the
         // saturation, where the last bit of a change moves the stored value.
         auto shape = [](const char* name, int salt, int span) {

@@ -1,6 +1,7 @@
-// The sampler's row form: a row of prepared places gives, place by place,
-// what Apply and Sample give (0 for a place without a cell), whatever part
-// of the row and wherever in the table of places it starts.
+// The sampler's row form: a row of prepared places gives, place by place and
+// in each of several frames, what Apply and Sample give (0 for a place
+// without a cell), whatever part of the row and wherever in the table of
+// places it starts.
 #include "kernels/SampleBilinearRotated.h"
 
 #include "data/RmRecords.h"
@@ -30,6 +31,8 @@ TEST(BilinearRotatedSampler, RowOfPlacesGivesEachPlacesSample)
         {40, 30, 5, 3, 17, 9, 0.3, -0.6, 45.0, 1.0, 1.0, Cell::Floor},
         {8, 8, 2, 2, 1, 5, 0.0, 0.0, 0.0, 1.0, 1.0, Cell::Floor},
         {8, 8, 0, 7, 8, 1, 0.0, 0.0, 0.0, 1.0, 1.0, Cell::Floor},
+        {300, 24, 0, 0, 300, 24, 0.0, 0.0, 4.0, 1.0, 1.0, Cell::Floor},
+        {48, 40, 0, 0, 48, 40, -0.25, 0.75, 178.0, 0.95, 1.05, Cell::Floor},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " angle " << c.angle);
@@ -40,26 +43,36 @@ TEST(BilinearRotatedSampler, RowOfPlacesGivesEachPlacesSample)
         g.roiY = std::int16_t(c.roiY);
         g.roiWidth = std::int16_t(c.roiW);
         g.roiHeight = std::int16_t(c.roiH);
-        // Values over the whole 16-bit range, neighbours of both signs.
-        std::vector<std::int16_t> frame(std::size_t(c.w) * std::size_t(c.h));
-        for (std::size_t i = 0; i < frame.size(); ++i)
+        // Values over the whole 16-bit range, neighbours of both signs; two
+        // frames, each exactly as long as a frame.
+        const std::size_t size = std::size_t(c.w) * std::size_t(c.h);
+        std::vector<std::int16_t> frame(size), other(size);
+        for (std::size_t i = 0; i < size; ++i) {
             frame[i] = std::int16_t(std::uint16_t((i * 40503u) ^ (i >> 3)));
+            other[i] = std::int16_t(std::uint16_t(i * 7919u + 12345u));
+        }
+        const std::int16_t* frames[] = {frame.data(), other.data()};
         const BilinearRotatedSampler s(c.dx, c.dy, c.angle, c.scaleX, c.scaleY, g, c.cell);
         const std::size_t W = std::size_t(c.roiW);
         BilinearRotatedSampler::Taps taps(W * std::size_t(c.roiH));
         for (int y = 0; y < c.roiH; ++y)
-            for (int x = 0; x < c.roiW; ++x) taps.Set(std::size_t(y) * W + std::size_t(x), s.Prepare(x, y));
+            for (int x = 0; x < c.roiW; ++x)
+                taps.Set(std::size_t(y) * W + std::size_t(x), s.Prepare(x, y));
         int valid = 0;
         for (int y = 0; y < c.roiH; ++y) {
             const std::size_t at = std::size_t(y) * W;
-            std::vector<std::int32_t> row(W + 1, 12345);
-            s.ApplyRow(frame.data(), taps, at, c.roiW, row.data());
+            std::vector<std::int32_t> row(W + 1, 12345), row2(W + 1, 12345);
+            std::int32_t* rows[] = {row.data(), row2.data()};
+            s.ApplyRows(frames, 2, taps, at, c.roiW, rows);
             EXPECT_EQ(row[W], 12345) << "written past the row";
+            EXPECT_EQ(row2[W], 12345) << "written past the row";
             for (int x = 0; x < c.roiW; ++x) {
                 bool inside = false;
                 const int want = s.Sample(frame.data(), x, y, inside);
                 valid += inside;
                 ASSERT_EQ(row[std::size_t(x)], want) << x << "," << y;
+                ASSERT_EQ(row2[std::size_t(x)], s.Sample(other.data(), x, y, inside))
+                    << x << "," << y;
                 ASSERT_EQ(taps.valid[at + std::size_t(x)], inside ? 1 : 0);
                 if (inside)
                     ASSERT_EQ(want, s.Apply(frame.data(), s.Prepare(x, y)));
