@@ -129,7 +129,7 @@ void CRmData::SettleDisplayBase()
 
 std::int32_t CRmData::Load(std::int32_t cameraIndex)
 {
-    m_extension = DataFileExtension(m_path);
+    m_extension = folders::LowerExtension(m_path);
     const DataReader* reader = DataReaders().Find(m_extension);
     if (!reader || !reader->load)
         return -1;  // unknown extension

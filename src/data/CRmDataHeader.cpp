@@ -11,9 +11,7 @@
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 
@@ -43,20 +41,11 @@ bool CopyTextLines(const std::filesystem::path& path, Lines& lines)
     return true;
 }
 
-std::string LowerExtension(const std::string& path)
-{
-    const std::size_t dot = path.rfind('.');
-    std::string ext = dot == std::string::npos ? path : path.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return ext;
-}
-
 // The .gsh companion of a .gsd: the same path with its extension replaced
 // (a ".gsd" elsewhere in the path, in a folder name, stays).
 std::string GshPathOf(const std::string& gsdPath)
 {
-    if (LowerExtension(gsdPath) != ".gsd")
+    if (folders::LowerExtension(gsdPath) != ".gsd")
         return gsdPath;
     return gsdPath.substr(0, gsdPath.size() - 4) + ".gsh";
 }
@@ -68,7 +57,7 @@ std::string GshPathOf(const std::string& gsdPath)
 std::int32_t CRmData::GetHeaderText(std::vector<std::string>& lines)
 {
     if (m_extension.empty())
-        m_extension = DataFileExtension(m_path);
+        m_extension = folders::LowerExtension(m_path);
     const DataReader* reader = DataReaders().Find(m_extension);
     if (reader && reader->headerText)
         return reader->headerText(*this, lines);
@@ -141,7 +130,7 @@ std::int32_t CRmData::GetGsdHeaderText(std::vector<std::string>& lines)
 {
     if (m_state == DATA_STATE_NEW)
         return GetAcquisitionHeaderText(lines);
-    const std::string source = LowerExtension(m_sourcePath) == ".gsd" ? m_sourcePath : m_path;
+    const std::string source = folders::LowerExtension(m_sourcePath) == ".gsd" ? m_sourcePath : m_path;
     const std::string gsh = GshPathOf(source);
     if (!CopyTextLines(folders::MapWindowsPath(gsh), lines)) {
         lines.assign(1, "File Not Found : " + gsh);

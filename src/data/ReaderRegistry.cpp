@@ -3,7 +3,6 @@
 #include "platform/Folders.h"
 
 #include <algorithm>
-#include <cctype>
 
 void ReaderRegistry::Add(DataReader reader)
 {
@@ -33,20 +32,8 @@ const ReaderRegistry& DataReaders()
     return registry;
 }
 
-std::string DataFileExtension(const std::string& path)
-{
-    const std::string name = folders::LastPathComponent(path);
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos)
-        return {};
-    std::string ext = name.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return ext;
-}
-
 bool IsOpenableDataFile(const std::string& path)
 {
-    const DataReader* r = DataReaders().Find(DataFileExtension(path));
+    const DataReader* r = DataReaders().Find(folders::LowerExtension(path));
     return r && r->openable;
 }

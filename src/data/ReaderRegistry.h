@@ -61,9 +61,6 @@ const ReaderRegistry& DataReaders();
 // The built-in readers: one line each.
 void RegisterDataReaders(ReaderRegistry& registry);
 
-// The extension of a path as the readers see it: from the last "." of its
-// file name on, lower case; empty without one.
-std::string DataFileExtension(const std::string& path);
 // Whether a dropped file or another program's open request opens `path` as
 // data (its extension, judged as the local requests judge it).
 bool IsOpenableDataFile(const std::string& path);

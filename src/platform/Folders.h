@@ -46,4 +46,9 @@ fs::path MapWindowsPath(std::string_view windowsPath);
 // The last path component of a name written with "\" or "/" separators.
 std::string LastPathComponent(std::string_view path);
 
+// The extension of that last component, from its last "." on, in lower case
+// (".gsd" for "/data/Run.GSD"); empty when it has none. File kinds are told
+// by it everywhere, so "A.BMP" and "a.bmp" are the same kind.
+std::string LowerExtension(std::string_view path);
+
 }  // namespace folders

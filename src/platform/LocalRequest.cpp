@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <system_error>
 #include <utility>
 
@@ -49,14 +48,6 @@ Decoded Decode(std::span<const std::uint8_t> bytes, Request& out, std::size_t& c
     out.payload.assign(reinterpret_cast<const char*>(bytes.data() + 8), n);
     consumed = 8 + std::size_t(n);
     return Decoded::Ok;
-}
-
-std::string PathExtension(const std::string& path)
-{
-    const auto dot = path.rfind('.');
-    std::string ext = dot == std::string::npos ? path : path.substr(dot);
-    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
 }
 
 namespace {

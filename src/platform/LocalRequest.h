@@ -45,10 +45,6 @@ enum class Decoded { Ok, NeedMore, Bad };
 // One request from the start of `bytes`; `consumed` is its length on Ok.
 Decoded Decode(std::span<const std::uint8_t> bytes, Request& out, std::size_t& consumed);
 
-// The extension of a path as the open request and the drop judge it: from
-// the last "." on, lower case (the whole path when there is none).
-std::string PathExtension(const std::string& path);
-
 // Whether a program's instance listens on its socket.
 bool IsRunning(const std::string& program);
 

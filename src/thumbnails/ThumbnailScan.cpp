@@ -1,21 +1,11 @@
 #include "thumbnails/ThumbnailScan.h"
 
+#include "platform/Folders.h"
+
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 namespace thumbs {
-
-namespace {
-
-std::string Lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
-}  // namespace
 
 const char* FilterText(int filter)
 {
@@ -58,10 +48,9 @@ std::vector<std::string> ScanFolder(const std::filesystem::path& folder, int fil
     std::vector<std::string> names;
     for (const auto& group : FilterExtensions(filter))
         for (const std::string& name : files) {
-            const auto dot = name.rfind('.');
-            if (dot == std::string::npos)
+            const std::string ext = folders::LowerExtension(name);
+            if (ext.empty())
                 continue;
-            const std::string ext = Lower(name.substr(dot));
             if (std::find(group.begin(), group.end(), ext) != group.end())
                 names.push_back(name);
         }

@@ -1,5 +1,6 @@
 #include "viewer/DataFileList.h"
 
+#include "platform/Folders.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "viewer/DataKind.h"
@@ -54,7 +55,7 @@ std::vector<DataListRow> ListFolder(const fs::path& folder, int kind)
         if (!it->is_regular_file(fec))
             continue;
         std::string name = it->path().filename().string();
-        files.emplace_back(LowerCase(ExtensionOf(name)), std::move(name));
+        files.emplace_back(folders::LowerExtension(name), std::move(name));
     }
     std::sort(files.begin(), files.end(),
               [](const auto& a, const auto& b) { return a.second < b.second; });

@@ -255,7 +255,7 @@ HeaderSummary ReadTiffSummary(const std::string& path)
 
 HeaderSummary ReadHeaderSummary(const std::string& path)
 {
-    const std::string e = LowerCase(ExtensionOf(path));
+    const std::string e = folders::LowerExtension(path);
     if (e == ".rsh")
         return ReadRshSummary(path);
     if (e == ".dml" || e == ".dmh")

@@ -1,6 +1,7 @@
 #include "data/ReaderRegistry.h"
 
 #include "data/CRmData.h"
+#include "platform/Folders.h"
 #include "platform/MessageReport.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ TEST(ReaderRegistry, ExtensionsAndTheOpenRuleOfPaths)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(DataFileExtension(c.path), c.extension);
+        EXPECT_EQ(folders::LowerExtension(c.path), c.extension);
         EXPECT_EQ(IsOpenableDataFile(c.path), c.openable);
     }
 }

@@ -2,6 +2,7 @@
 // decoded one after another from the bytes as they arrive.
 #include "FuzzSupport.h"
 
+#include "platform/Folders.h"
 #include "platform/LocalRequest.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -14,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (localreq::Decode(bytes, r, consumed) != localreq::Decoded::Ok || consumed == 0 ||
             consumed > bytes.size())
             break;
-        localreq::PathExtension(r.payload);
+        folders::LowerExtension(r.payload);
         bytes = bytes.subspan(consumed);
     }
     return 0;

@@ -50,12 +50,18 @@ TEST(Folders, WindowsPathsMapIntoThisSystem)
         EXPECT_EQ(MapWindowsPath(c.in), c.out) << c.in;
 }
 
-TEST(Folders, LastPathComponentTakesEitherSeparator)
+TEST(Folders, LastPathComponentAndItsExtensionTakeEitherSeparator)
 {
-    EXPECT_EQ(LastPathComponent("c:\\a\\b\\f.rsd"), "f.rsd");
-    EXPECT_EQ(LastPathComponent("a/b/f.rsd"), "f.rsd");
-    EXPECT_EQ(LastPathComponent("a/b\\"), "");
-    EXPECT_EQ(LastPathComponent("plain"), "plain");
+    struct Case {
+        const char *path, *last, *extension;
+    };
+    for (const Case& c : {Case{"c:\\a\\b\\f.RSD", "f.RSD", ".rsd"}, Case{"a/b/f.rsd", "f.rsd", ".rsd"},
+                          Case{"a/b\\", "", ""}, Case{"plain", "plain", ""},
+                          Case{"/m/Map.1.BMP", "Map.1.BMP", ".bmp"}, Case{"/m.jpg/map", "map", ""},
+                          Case{"/m/map.", "map.", "."}, Case{"", "", ""}}) {
+        EXPECT_EQ(LastPathComponent(c.path), c.last) << c.path;
+        EXPECT_EQ(LowerExtension(c.path), c.extension) << c.path;
+    }
 }
 
 TEST(Folders, SafeFileNameIsOneComponentInsideItsFolder)

@@ -3,6 +3,7 @@
 #include "analysis/activation/ApdSingle.h"
 #include "analysis/activation/CursorMark.h"
 #include "analysis/activation/MapColourBar.h"
+#include "analysis/activation/MapFileKind.h"
 #include "canvas/CRmWave.h"
 #include "canvas/ImageFile.h"
 #include "data/CRmData.h"
@@ -13,7 +14,6 @@
 #include <QString>
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
@@ -176,10 +176,7 @@ void DrawApdCursorMarks(QImage& image, const CRmData& d, const ApdPictureLayout&
 
 std::string SaveApdPicture(const QImage& image, const std::string& path)
 {
-    std::string lower = path;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".bmp") == 0)
+    if (MapFileKindOf(path) == MapFileKind::Bmp)
         return imagefile::SaveBytes(DibBuffer::FromQImage(image).EncodeBmp(), path);
     return imagefile::Save(image, path);
 }

@@ -1,6 +1,7 @@
 #include "falvora/gui/CMainFrame.h"
 
 #include "app/CTarqoApp.h"
+#include "platform/Folders.h"
 #include "platform/LocalRequest.h"
 #include "app/ToolbarStateFile.h"
 #include "falvora/gui/CDlgUserApp.h"
@@ -456,7 +457,7 @@ void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
     GainInfo gains;  // zero at the start of every drop
     bool haveGains = false;
     for (const std::string& path : paths) {
-        const std::string ext = localreq::PathExtension(path);
+        const std::string ext = folders::LowerExtension(path);
         if (ext == ".rmg") {
             activateWindow();
             OpenCanvasFile(path);

@@ -11,7 +11,6 @@
 #include "falvora/gui/PipeReceivers.h"
 #include "data/CRmData.h"
 #include "platform/Folders.h"
-#include "platform/LocalRequest.h"
 #include "platform/MessageReport.h"
 #include "view/gui/CCanvasDocument.h"
 #include "view/gui/CTarqoView.h"
@@ -174,7 +173,7 @@ void CMainFrame::OnFileOpen()
     const std::string path = dlg.selectedFiles().front().toStdString();
     // Open reads canvas files only; anything else (a recording, say) is
     // answered with where it opens instead of being silently ignored.
-    if (localreq::PathExtension(path) != ".rmg") {
+    if (folders::LowerExtension(path) != ".rmg") {
         msg::Report(kOpenTakesCanvasFiles + path);
         return;
     }

@@ -3,6 +3,7 @@
 
 #include "canvas/ImageFile.h"
 #include "analysis/activation/MapColourBar.h"
+#include "analysis/activation/MapFileKind.h"
 #include "analysis/propagation/MapCursorMarker.h"
 #include "analysis/activation/gui/MapFileSave.h"
 #include "analysis/propagation/gui/MapOptionBox.h"
@@ -425,9 +426,7 @@ bool CDlgTimeConst::SaveMapImage(const std::string& path)
         QPainter p(&image);
         DrawMapCursorMarker(p, 0, m_mapWindow->Cursor(), m_zoom, {QPoint(10, 20)}, GetData()->m_info);
     }
-    const auto dot = path.rfind('.');
-    const bool jpg =
-        dot != std::string::npos && QString::fromStdString(path.substr(dot + 1)).toLower() == "jpg";
+    const bool jpg = MapFileKindOf(path) == MapFileKind::Jpg;
     if (const std::string reason = imagefile::Save(image, path, jpg ? "JPG" : "BMP"); !reason.empty()) {
         msg::Report("Error[DLG(TimeConst) 0630]: Save image failed:\n" + reason);
         return false;
