@@ -61,23 +61,31 @@ DibBuffer DibBuffer::FromQImage(const QImage& image)
     return out;
 }
 
-// The `n` 3-byte pixels from `s` on, each written twice in a row to `d`.
+namespace {
+
+// The `n` 3-byte pixels from `s` on, each written twice in a row to `d`
+// (and, when `Two`, to `d2` as well).
 // Eight pixels at a time are read as three overlapping 16-byte pieces and
 // written as 48 bytes, each 16 by one byte shuffle (one instruction where
 // the processor has it, chosen when the program loads; the same bytes
 // either way); then two pixels at a time as one 8-byte word written as 12
 // bytes; the last pixels (whose word would reach past the row) one by one.
-void DoubleDibPixels(const std::uint8_t* s, int n, std::uint8_t* d);
-__attribute__((target_clones("avx2", "default"))) void DoubleDibPixels(const std::uint8_t* s, int n,
-                                                                      std::uint8_t* d)
+template <bool Two>
+inline void DoublePixels(const std::uint8_t* s, int n, std::uint8_t* d, std::uint8_t* d2)
 {
     using V16 = std::uint8_t __attribute__((vector_size(16)));
     // Output byte j of the 48 is byte 3 (j / 6) + j % 3 of the 24 read.
     constexpr V16 kFrom0 = {0, 1, 2, 0, 1, 2, 3, 4, 5, 3, 4, 5, 6, 7, 8, 6};        // read at 0
     constexpr V16 kFrom4 = {3, 4, 5, 6, 7, 5, 6, 7, 8, 9, 10, 8, 9, 10, 11, 12};    // read at 4
     constexpr V16 kFrom8 = {9, 7, 8, 9, 10, 11, 12, 10, 11, 12, 13, 14, 15, 13, 14, 15};  // at 8
+    auto put = [&](std::size_t at, const void* bytes, std::size_t size) {
+        std::memcpy(d + at, bytes, size);
+        if constexpr (Two)
+            std::memcpy(d2 + at, bytes, size);
+    };
     int x = 0;
-    for (; x + 8 <= n; x += 8, s += 24, d += 48) {
+    std::size_t at = 0;
+    for (; x + 8 <= n; x += 8, s += 24, at += 48) {
         V16 a, m, b;
         std::memcpy(&a, s, 16);
         std::memcpy(&m, s + 4, 16);
@@ -85,24 +93,36 @@ __attribute__((target_clones("avx2", "default"))) void DoubleDibPixels(const std
         const V16 o0 = __builtin_shuffle(a, kFrom0);
         const V16 o1 = __builtin_shuffle(m, kFrom4);
         const V16 o2 = __builtin_shuffle(b, kFrom8);
-        std::memcpy(d, &o0, 16);
-        std::memcpy(d + 16, &o1, 16);
-        std::memcpy(d + 32, &o2, 16);
+        put(at, &o0, 16);
+        put(at + 16, &o1, 16);
+        put(at + 32, &o2, 16);
     }
-    for (; x + 3 <= n; x += 2, s += 6, d += 12) {  // the word's 8 bytes lie within 3 pixels
+    for (; x + 3 <= n; x += 2, s += 6, at += 12) {  // the word's 8 bytes lie within 3 pixels
         std::uint64_t w;
         std::memcpy(&w, s, 8);
         const std::uint64_t p0 = w & 0xFFFFFFu, p1 = (w >> 24) & 0xFFFFFFu;
         const std::uint64_t lo = p0 | p0 << 24 | p1 << 48;  // p0 p0 and p1's first two bytes
         const std::uint32_t hi = std::uint32_t(p1 >> 16 | p1 << 8);  // p1's last byte, p1
-        std::memcpy(d, &lo, 8);
-        std::memcpy(d + 8, &hi, 4);
+        put(at, &lo, 8);
+        put(at + 8, &hi, 4);
     }
-    for (; x < n; ++x, s += 3, d += 6) {
-        d[0] = d[3] = s[0];
-        d[1] = d[4] = s[1];
-        d[2] = d[5] = s[2];
+    for (; x < n; ++x, s += 3, at += 6) {
+        const std::uint8_t p[6] = {s[0], s[1], s[2], s[0], s[1], s[2]};
+        put(at, p, 6);
     }
+}
+
+}  // namespace
+
+// DoublePixels into one row, or into two (d2 not null) from the same registers.
+void DoubleDibPixels(const std::uint8_t* s, int n, std::uint8_t* d, std::uint8_t* d2);
+__attribute__((target_clones("avx2", "default"), flatten)) void DoubleDibPixels(
+    const std::uint8_t* s, int n, std::uint8_t* d, std::uint8_t* d2)
+{
+    if (d2)
+        DoublePixels<true>(s, n, d, d2);
+    else
+        DoublePixels<false>(s, n, d, nullptr);
 }
 
 DibBuffer DibBuffer::StretchNearest(int width, int height) const
@@ -135,7 +155,12 @@ void DibBuffer::StretchNearestInto(int width, int height, DibBuffer& out) const
         lastTop = top;
         const std::uint8_t* s = Row(m_height - 1 - top);
         if (factor == 2) {
-            DoubleDibPixels(s, m_width, d);
+            // The next output row shows the same source row: both are written
+            // at once instead of the second copied from the first.
+            const bool twice =
+                y + 1 < out.m_height && int(std::int64_t(y + 1) * m_height / out.m_height) == top;
+            DoubleDibPixels(s, m_width, d, twice ? out.Row(out.m_height - 2 - y) : nullptr);
+            y += twice;
             continue;
         }
         if (factor) {

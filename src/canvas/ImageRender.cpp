@@ -12,6 +12,7 @@
 #include "platform/TextFile.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -73,9 +74,8 @@ inline void PixelRowOf(const std::uint32_t* look, const std::uint32_t* grey, int
 }
 
 void PixelRow(const std::uint32_t* look, const std::uint32_t* grey, int n, bool blend, std::uint8_t* px);
-__attribute__((target_clones("avx2", "default"), flatten)) void PixelRow(const std::uint32_t* look,
-                                                                         const std::uint32_t* grey, int n,
-                                                                         bool blend, std::uint8_t* px)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"), flatten)) void PixelRow(
+    const std::uint32_t* look, const std::uint32_t* grey, int n, bool blend, std::uint8_t* px)
 {
     if (blend)
         PixelRowOf<true>(look, grey, n, px);
@@ -309,7 +309,7 @@ struct ImageRenderTables {
     // when it is coloured (the colour table's entry, or the grey of its
     // level), 0xFF000000 when it shows the background grey instead.
     std::vector<std::uint32_t> look;
-    std::vector<std::uint16_t> bin;     // value + 32768 -> histogram bin (level 0..255, kNotColoured)
+    std::vector<std::uint16_t> bin;     // value + 32768 -> histogram bin (0..255, kNotColoured)
     std::vector<std::uint8_t> greyLut;  // background value + 32768 -> grey 0..255
     // The measurement's own background ROI as last rendered and the grey of
     // each of its pixels (0x010101 x grey), row by row; a row is used only
@@ -378,7 +378,8 @@ ImageRenderTables& PrepareLut(const Terms& t, const ColorTable& table, ImageRend
             const int lc = Clamp255(L[k]);
             const bool coloured = IsBeyondThreshold(L[k], t.base, t.thr, t.elimNeg);
             lut.look[std::size_t(c + k)] = coloured ? palette[lc] : 0xFF000000u;
-            lut.bin[std::size_t(c + k)] = std::uint16_t(coloured ? std::uint32_t(lc) : kNotColoured);
+            lut.bin[std::size_t(c + k)] =
+                std::uint16_t(coloured ? std::uint32_t(lc) : kNotColoured);
             lut.greyLut[std::size_t(c + k)] = std::uint8_t(G[k]);
         }
     }
@@ -425,10 +426,23 @@ inline std::uint16_t LutIndex(std::int32_t v)
 
 // One row of the plain renderer by the tables, first pass: the look of each
 // (smoothed) 16-bit value of V into `looks`. PixelRow then makes the pixels.
+// The look-up does not vectorise (a gather is no faster here), so the loads
+// are what it costs: four values come as one 64-bit word, split in
+// registers, leaving a pixel its table load and its store.
 void LookRow(const std::uint32_t* look, const std::int16_t* V, int n, std::uint32_t* looks)
 {
+    static_assert(std::endian::native == std::endian::little, "values split from a word");
     const std::uint32_t* centre = look + kLutBias;
-    for (int k = 0; k < n; ++k) looks[k] = centre[V[k]];
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        std::uint64_t w;
+        std::memcpy(&w, V + k, 8);
+        looks[k] = centre[std::int16_t(w)];
+        looks[k + 1] = centre[std::int16_t(w >> 16)];
+        looks[k + 2] = centre[std::int16_t(w >> 32)];
+        looks[k + 3] = centre[std::int16_t(w >> 48)];
+    }
+    for (; k < n; ++k) looks[k] = centre[V[k]];
 }
 
 // ---------------------------------------------------------------------------

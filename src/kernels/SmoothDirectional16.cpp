@@ -43,26 +43,35 @@ inline __attribute__((always_inline)) bool SmoothRow16(const std::int16_t* up, c
         QV_LOAD16(n22, down + k + 1);
         outside |= (n00 + std::int16_t(8192)) | (n10 + std::int16_t(8192)) | (n20 + std::int16_t(8192));
         const V a2 = a + a;
+        auto distance = [&](V pair) {
+            const V d = pair - a2;
+            return d < 0 ? -d : d;
+        };
+        // The first sum is also the one taken when none is near enough, so
+        // it only sets the distance to beat; the last one needs no distance
+        // kept after it.
         V chosen = n00 + n22, best = {};
         best += std::int16_t(1000);
+        best = distance(chosen) < best ? distance(chosen) : best;
 #define QV_CONSIDER(pairSum)                    \
     {                                           \
         const V pair = (pairSum);               \
-        const V d = pair - a2;                  \
-        const V ad = d < 0 ? -d : d;            \
+        const V ad = distance(pair);            \
         const V take = ad < best;               \
         best = take ? ad : best;                \
         chosen = take ? pair : chosen;          \
     }
-        QV_CONSIDER(n00 + n22)
         QV_CONSIDER(n10 + n12)
         QV_CONSIDER(n02 + n20)
         QV_CONSIDER(n01 + n21)
         QV_CONSIDER(n01 + n10)
         QV_CONSIDER(n21 + n10)
         QV_CONSIDER(n01 + n12)
-        QV_CONSIDER(n21 + n12)
 #undef QV_CONSIDER
+        {
+            const V pair = n21 + n12;
+            chosen = distance(pair) < best ? pair : chosen;
+        }
         const V smoothed = (chosen + a) / 3;
         std::memcpy(out + k, &smoothed, sizeof smoothed);
         if (k == n - 1 - kLanes)

@@ -141,7 +141,8 @@ TEST_F(CDlgColorTblTest, HistogramCountsThePreviewShown)
         const int highest = *std::max_element(levels.begin(), levels.end());
         ASSERT_GT(highest, 0);
         for (int i = 0; i < 256; ++i) {
-            const int h = int(std::trunc(float(levels[std::size_t(i)]) * (100.0f / float(highest))));
+            const float scale = 100.0f / float(highest);
+            const int h = int(std::trunc(float(levels[std::size_t(i)]) * scale));
             if (h <= 0) {
                 EXPECT_EQ(PixelAt(pic, 50 + i, 399), 0xFFFFFFu) << i;
                 continue;
