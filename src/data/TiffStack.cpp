@@ -30,9 +30,10 @@ const char* const kNotSupported =
     "Error[RM 0343]:This TIFF format style can not support\n( 16-bits grayscale color only)";
 
 // The file as libtiff reads it: reads at a position through two small
-// blocks kept in memory and the size taken once, so that walking a chain of directories (a few
-// reads of a few bytes each, and the file's size asked several times per
-// directory) costs about one system call per directory instead of ten.
+// blocks kept in memory, and the size taken once, so that walking a chain of
+// directories (a few reads of a few bytes each, and the file's size asked
+// several times per directory) costs about one system call per directory
+// instead of about twelve.
 class FileSource {
 public:
     explicit FileSource(int fd) : m_fd(fd)
