@@ -3,6 +3,7 @@
 #include "data/CRmData.h"
 #include "data/CheckedStore.h"
 #include "derive/CreatorSupport.h"
+#include "kernels/CpuFeatures.h"
 #include "kernels/SampleBilinearRotated.h"
 
 #include <QPoint>
@@ -25,11 +26,32 @@ TwoDataAlignment TwoDataAlignment::FromMerge(const RmMergeParams& p)
     return TwoDataAlignment{-p.xShift, p.yShift, -p.rotation, p.zoomX, p.zoomY};
 }
 
-// The per-row arithmetic of the creators at the identity alignment,
-// compiled for the baseline processor, for AVX2 and for AVX-512 (x86-64-v4),
-// the processor choosing when the program loads. No form fuses a multiply
-// with an add (the library is compiled with -ffp-contract=off), so all give
-// the same values.
+// The per-row arithmetic of the creators. QV_ROW_KERNEL(Name, Params, Args,
+// body) compiles the loop three times: for AVX-512 with 64-byte vectors
+// (Name##Wide; GCC keeps to 32 bytes in x86-64-v4 clones, and a loop inlined
+// from another function keeps that function's width, so the body is written
+// in place), and for AVX2 and the baseline processor as clones
+// (Name##Narrow). Name picks the form for the processor. No form fuses a
+// multiply with an add (the library is compiled with -ffp-contract=off), so
+// all give the same values.
+#define QV_ROW_KERNEL(Name, Params, Args, ...)                                                \
+    __attribute__((target("arch=x86-64-v4,prefer-vector-width=512"))) void Name##Wide Params \
+    {                                                                                         \
+        __VA_ARGS__                                                                           \
+    }                                                                                         \
+    void Name##Narrow Params;                                                                 \
+    __attribute__((target_clones("avx2", "default"))) void Name##Narrow Params                \
+    {                                                                                         \
+        __VA_ARGS__                                                                           \
+    }                                                                                         \
+    void Name Params;                                                                         \
+    void Name Params                                                                          \
+    {                                                                                         \
+        if (kernels::HasAvx512())                                                             \
+            Name##Wide Args;                                                                  \
+        else                                                                                  \
+            Name##Narrow Args;                                                                \
+    }
 
 // Data 1 + gain x data 2 x K, by the checked store.
 inline std::int16_t AddSubValue(std::int32_t a, std::int32_t b, float gain, float K)
@@ -38,65 +60,52 @@ inline std::int16_t AddSubValue(std::int32_t a, std::int32_t b, float gain, floa
 }
 
 // o[c] = AddSubValue of the two rows.
-void AddSubRow(const std::int16_t* a, const std::int16_t* b, std::int32_t n, float gain, float K,
-               std::int16_t* o);
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void AddSubRow(
-    const std::int16_t* a, const std::int16_t* b, std::int32_t n, float gain, float K,
-    std::int16_t* o)
-{
-#pragma omp simd
-    for (std::int32_t c = 0; c < n; ++c) o[c] = AddSubValue(a[c], b[c], gain, K);
-}
+QV_ROW_KERNEL(AddSubRow,
+              (const std::int16_t* a, const std::int16_t* b, std::int32_t n, float gain, float K,
+               std::int16_t* o),
+              (a, b, n, gain, K, o),
+              _Pragma("omp simd") for (std::int32_t c = 0; c < n; ++c) o[c] =
+                  AddSubValue(a[c], b[c], gain, K);)
 
 // The same with data 2's aligned samples s; 0 where `valid` is 0 (no sample).
-void AddSubSampledRow(const std::int16_t* a, const std::int32_t* s, const std::uint8_t* valid,
-                      std::int32_t n, float gain, float K, std::int16_t* o);
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void AddSubSampledRow(
-    const std::int16_t* a, const std::int32_t* s, const std::uint8_t* valid, std::int32_t n,
-    float gain, float K, std::int16_t* o)
+QV_ROW_KERNEL(AddSubSampledRow,
+              (const std::int16_t* a, const std::int32_t* s, const std::uint8_t* valid,
+               std::int32_t n, float gain, float K, std::int16_t* o),
+              (a, s, valid, n, gain, K, o),
+              _Pragma("omp simd") for (std::int32_t c = 0; c < n; ++c) {
+                  const std::int16_t v = AddSubValue(a[c], s[c], gain, K);
+                  o[c] = valid[c] ? v : std::int16_t(0);
+              })
+
+// Per mille intensity ratio i1 / den against the reference ref, as stored
+// (NaN: no partner, a zero denominator: both store 0).
+inline std::int16_t PerMille(std::int16_t a, std::int16_t back1, double den, double ref)
 {
-#pragma omp simd
-    for (std::int32_t c = 0; c < n; ++c) {
-        const std::int16_t v = AddSubValue(a[c], s[c], gain, K);
-        o[c] = valid[c] ? v : std::int16_t(0);
-    }
+    const double i1 = double(std::max<std::int32_t>(std::int32_t(back1) + a, 100));
+    return rm::StoreInt16(1000.0 * i1 / den - ref + 0.5);
 }
 
 // o[c] = per mille intensity ratio of frame value a over data 2's f against
-// the reference: back1 and back2 the two backgrounds, ref the reference ratio
-// (NaN: no partner, a zero denominator: both store 0).
-void DivisionRow(const std::int16_t* a, const std::int16_t* back1, const std::int16_t* f,
-                 const std::int32_t* back2, const double* ref, std::int32_t n, double G, float K,
-                 std::int16_t* o);
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void DivisionRow(
-    const std::int16_t* a, const std::int16_t* back1, const std::int16_t* f,
-    const std::int32_t* back2, const double* ref, std::int32_t n, double G, float K,
-    std::int16_t* o)
-{
-#pragma omp simd
-    for (std::int32_t c = 0; c < n; ++c) {
-        const double i1 = double(std::max<std::int32_t>(std::int32_t(back1[c]) + a[c], 100));
-        const double den = G * (double(float(f[c]) * K) + double(back2[c]));
-        o[c] = rm::StoreInt16(1000.0 * i1 / den - ref[c] + 0.5);
-    }
-}
+// the reference: back1 and back2 the two backgrounds, ref the reference ratio.
+QV_ROW_KERNEL(DivisionRow,
+              (const std::int16_t* a, const std::int16_t* back1, const std::int16_t* f,
+               const std::int32_t* back2, const double* ref, std::int32_t n, double G, float K,
+               std::int16_t* o),
+              (a, back1, f, back2, ref, n, G, K, o),
+              _Pragma("omp simd") for (std::int32_t c = 0; c < n; ++c) o[c] =
+                  PerMille(a[c], back1[c], G * (double(float(f[c]) * K) + double(back2[c])),
+                           ref[c]);)
 
 // o[c] = per mille intensity ratio of frame value a over data 2's aligned
 // sample s against the reference ref: 0 where ref is NaN (no partner) or the
 // denominator is 0 (its infinite quotient is not stored, the store's rule).
-void DivisionSampledRow(const std::int16_t* a, const std::int16_t* back1, const std::int32_t* s,
-                        const std::int32_t* back2, const double* ref, std::int32_t n, double G,
-                        std::int16_t* o);
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void DivisionSampledRow(
-    const std::int16_t* a, const std::int16_t* back1, const std::int32_t* s,
-    const std::int32_t* back2, const double* ref, std::int32_t n, double G, std::int16_t* o)
-{
-#pragma omp simd
-    for (std::int32_t c = 0; c < n; ++c) {
-        const double i1 = double(std::max<std::int32_t>(std::int32_t(back1[c]) + a[c], 100));
-        o[c] = rm::StoreInt16(1000.0 * i1 / (double(back2[c]) + G * double(s[c])) - ref[c] + 0.5);
-    }
-}
+QV_ROW_KERNEL(DivisionSampledRow,
+              (const std::int16_t* a, const std::int16_t* back1, const std::int32_t* s,
+               const std::int32_t* back2, const double* ref, std::int32_t n, double G,
+               std::int16_t* o),
+              (a, back1, s, back2, ref, n, G, o),
+              _Pragma("omp simd") for (std::int32_t c = 0; c < n; ++c) o[c] =
+                  PerMille(a[c], back1[c], double(back2[c]) + G * double(s[c]), ref[c]);)
 
 // The terms of one measurement in the percentage division: a sample f
 // becomes f / averaging / scale. Where both are powers of two (1 among them)
@@ -124,14 +133,13 @@ struct PercentTerms {
     }
 };
 
-// o[c] = 100 x ratio of the two percentage changes + 0.5, held within
-// -32000 .. 32000 and truncated; 0 where a reference, a change or the
-// denominator is 0, or the ratio is not a number. kByInverse: both terms
-// are used by their inverses.
+// 100 x ratio of the two percentage changes + 0.5, held within -32000 ..
+// 32000 and truncated; 0 where a reference, a change or the denominator is
+// 0, or the ratio is not a number. kByInverse: both terms are used by their
+// inverses.
 template <bool kByInverse>
-inline __attribute__((always_inline)) void DivisionPercentLoop(
-    const std::int16_t* a, const std::int16_t* b, const float* ref1, const float* ref2,
-    std::int32_t n, PercentTerms t1, PercentTerms t2, float gain, std::int16_t* o)
+inline std::int16_t PercentRatio(std::int16_t a, std::int16_t b, float ref1, float ref2,
+                                 const PercentTerms& t1, const PercentTerms& t2, float gain)
 {
     // Percentage change of a sample against its reference (0 without one).
     auto percent = [](float f, const PercentTerms& t, float ref) {
@@ -140,33 +148,31 @@ inline __attribute__((always_inline)) void DivisionPercentLoop(
         const float v = scaled * 100.0f / ref;
         return ref == 0.0f ? 0.0f : v;
     };
-#pragma omp simd
-    for (std::int32_t c = 0; c < n; ++c) {
-        const float r2 = ref2[c];
-        const float p1 = percent(float(a[c]), t1, ref1[c]);
-        const float p2 = percent(float(b[c]), t2, r2);
-        const float den = gain * p2;
-        const float ratio = p1 / den;
-        const float q = r2 != 0.0f && p2 != 0.0f && den != 0.0f ? ratio : 0.0f;
-        float v = 100.0f * q + 0.5f;
-        v = v != v ? 0.0f : v;
-        v = v < -32000.0f ? -32000.0f : (32000.0f < v ? 32000.0f : v);
-        o[c] = std::int16_t(std::int32_t(v));  // |v| <= 32000: truncates
-    }
+    const float p1 = percent(float(a), t1, ref1);
+    const float p2 = percent(float(b), t2, ref2);
+    const float den = gain * p2;
+    const float ratio = p1 / den;
+    const float q = ref2 != 0.0f && p2 != 0.0f && den != 0.0f ? ratio : 0.0f;
+    float v = 100.0f * q + 0.5f;
+    v = v != v ? 0.0f : v;
+    v = v < -32000.0f ? -32000.0f : (32000.0f < v ? 32000.0f : v);
+    return std::int16_t(std::int32_t(v));  // |v| <= 32000: truncates
 }
 
-void DivisionPercentRow(const std::int16_t* a, const std::int16_t* b, const float* ref1,
-                        const float* ref2, std::int32_t n, PercentTerms t1, PercentTerms t2,
-                        float gain, std::int16_t* o);
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void DivisionPercentRow(
-    const std::int16_t* a, const std::int16_t* b, const float* ref1, const float* ref2,
-    std::int32_t n, PercentTerms t1, PercentTerms t2, float gain, std::int16_t* o)
-{
-    if (t1.byInverse && t2.byInverse)
-        DivisionPercentLoop<true>(a, b, ref1, ref2, n, t1, t2, gain, o);
-    else
-        DivisionPercentLoop<false>(a, b, ref1, ref2, n, t1, t2, gain, o);
-}
+// o[c] = PercentRatio of the two rows.
+QV_ROW_KERNEL(DivisionPercentRow,
+              (const std::int16_t* a, const std::int16_t* b, const float* ref1, const float* ref2,
+               std::int32_t n, PercentTerms t1, PercentTerms t2, float gain, std::int16_t* o),
+              (a, b, ref1, ref2, n, t1, t2, gain, o),
+              if (t1.byInverse && t2.byInverse) {
+                  _Pragma("omp simd") for (std::int32_t c = 0; c < n; ++c) o[c] =
+                      PercentRatio<true>(a[c], b[c], ref1[c], ref2[c], t1, t2, gain);
+              } else {
+                  _Pragma("omp simd") for (std::int32_t c = 0; c < n; ++c) o[c] =
+                      PercentRatio<false>(a[c], b[c], ref1[c], ref2[c], t1, t2, gain);
+              })
+
+#undef QV_ROW_KERNEL
 
 namespace {
 

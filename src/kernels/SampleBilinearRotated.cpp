@@ -1,5 +1,7 @@
 #include "kernels/SampleBilinearRotated.h"
 
+#include "kernels/CpuFeatures.h"
+
 #include "data/RmRecords.h"
 
 #include <algorithm>
@@ -268,9 +270,7 @@ void ApplyRowsPortable(const std::int16_t* const* frames, int count, std::ptrdif
 ApplyRowsFn ChooseApplyRows()
 {
 #if defined(__x86_64__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl"))
+    if (kernels::HasAvx512())
         return ApplyRowsAvx512;
 #endif
     return ApplyRowsPortable;
