@@ -1,14 +1,11 @@
 #include "data/TiffStack.h"
 
 #include "platform/MessageReport.h"
+#include "platform/RawFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <tiffio.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -36,30 +33,29 @@ const char* const kNotSupported =
 // instead of about twelve.
 class FileSource {
 public:
-    explicit FileSource(int fd) : m_fd(fd)
+    // False when the file cannot be opened for reading.
+    bool Open(const std::filesystem::path& path)
     {
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && st.st_size > 0)
-            m_size = std::uint64_t(st.st_size);
+        if (!m_file.Open(path.string()))
+            return false;
+        m_size = m_file.Size();
+        return true;
     }
-    ~FileSource()
+
+    // The whole of n bytes at `at` straight into out (the pages' pixel runs).
+    bool ReadExactly(void* out, std::size_t n, std::uint64_t at)
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
+        return m_file.ReadAt(at, out, n) == n;
     }
-    FileSource(const FileSource&) = delete;
-    FileSource& operator=(const FileSource&) = delete;
 
-    int Fd() const { return m_fd; }
-
-    // Up to n bytes at `at` into out: the count (short where the file ends),
-    // -1 when the file cannot be read there.
+    // Up to n bytes at `at` into out: the count (short where the file ends,
+    // 0 where nothing can be read there).
     tmsize_t ReadAt(void* out, std::size_t n, std::uint64_t at)
     {
         if (n == 0)
             return 0;
         if (n >= kBlockBytes / 2)
-            return Pread(out, n, at);
+            return tmsize_t(m_file.ReadAt(at, out, n));
         for (Block& b : m_blocks)
             if (at >= b.at && at - b.at < b.held && n <= b.held - (at - b.at)) {
                 b.used = ++m_uses;
@@ -68,12 +64,11 @@ public:
             }
         Block& b = m_blocks[0].used <= m_blocks[1].used ? m_blocks[0] : m_blocks[1];
         b.bytes.resize(kBlockBytes);
-        const tmsize_t got = Pread(b.bytes.data(), kBlockBytes, at);
         b.at = at;
-        b.held = got > 0 ? std::size_t(got) : 0;
+        b.held = m_file.ReadAt(at, b.bytes.data(), kBlockBytes);
         b.used = ++m_uses;
-        if (got <= 0)
-            return got;
+        if (b.held == 0)
+            return 0;
         const std::size_t copied = std::min(n, b.held);
         std::memcpy(out, b.bytes.data(), copied);
         return tmsize_t(copied);
@@ -103,7 +98,7 @@ public:
         self->m_position = std::uint64_t(to);
         return self->m_position;
     }
-    static int Close(thandle_t) { return 0; }  // the FileSource closes its file
+    static int Close(thandle_t) { return 0; }  // the FileSource's file closes with it
     static toff_t Size(thandle_t h) { return static_cast<FileSource*>(h)->m_size; }
     static int Map(thandle_t, void**, toff_t*) { return 0; }
     static void Unmap(thandle_t, void*, toff_t) {}
@@ -119,23 +114,7 @@ private:
         std::uint64_t used = 0;
     };
 
-    tmsize_t Pread(void* out, std::size_t n, std::uint64_t at) const
-    {
-        std::size_t done = 0;
-        while (done < n) {
-            const ssize_t got = ::pread(m_fd, static_cast<char*>(out) + done, n - done, off_t(at + done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                return done > 0 ? tmsize_t(done) : -1;
-            if (got == 0)
-                break;
-            done += std::size_t(got);
-        }
-        return tmsize_t(done);
-    }
-
-    int m_fd = -1;
+    RawFile m_file;
     std::uint64_t m_size = 0;
     std::uint64_t m_position = 0;
     Block m_blocks[2];
@@ -245,13 +224,12 @@ std::unique_ptr<TiffStack> TiffStack::Open(const std::filesystem::path& path, Op
         }
     }
 
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    auto impl = std::make_unique<Impl>();
+    impl->file = std::make_unique<FileSource>();
+    if (!impl->file->Open(path)) {
         set(OpenStatus::CannotOpen);
         return nullptr;
     }
-    auto impl = std::make_unique<Impl>();
-    impl->file = std::make_unique<FileSource>(fd);
     TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(opts, &Impl::OnError, impl.get());
     TIFFOpenOptionsSetWarningHandlerExtR(opts, &Impl::OnWarning, impl.get());
@@ -463,15 +441,8 @@ bool TiffStack::ReadRun(const DataRun& run, std::span<std::uint8_t> out) const
 {
     if (out.size() != run.bytes)
         return false;
-    const int fd = d->file->Fd();
-    std::size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t got =
-            pread(fd, out.data() + done, out.size() - done, off_t(run.offset + done));
-        if (got <= 0)
-            return false;
-        done += std::size_t(got);
-    }
+    if (!d->file->ReadExactly(out.data(), out.size(), run.offset))
+        return false;
     if (run.swap16)
         TIFFSwabArrayOfShort(reinterpret_cast<std::uint16_t*>(out.data()),
                              tmsize_t(out.size() / 2));
