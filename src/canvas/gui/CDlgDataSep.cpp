@@ -79,7 +79,7 @@ CDlgDataSep::CDlgDataSep(QWidget* parent, CRmData* data, DataSepLinks links)
     });
     connect(m_width, &QLineEdit::textChanged, this, [this] { OnSizeChanged(); });
     connect(m_height, &QLineEdit::textChanged, this, [this] { OnSizeChanged(); });
-    setFixedSize(x + 260, 340);
+    setFixedSize(x + 260, 362);
 }
 
 void CDlgDataSep::showEvent(QShowEvent* event)

@@ -735,6 +735,10 @@ CDlgRemoveROI::CDlgRemoveROI(CTarqoDoc& doc, QWidget* parent)
 {
     setWindowTitle("Remove by ROI");
     m_gainText->setObjectName("1252");
+    // The region's controls take the column where the others show the
+    // gain: its text and bar stand below them.
+    m_gainText->setGeometry(600, 500, 50, 22);
+    m_gainBar->setGeometry(660, 500, 16, 110);
     const char* shapeText[] = {"Pointing by mouse click for polygon.", "Rectangle", "Circle"};
     const char* shapeIds[] = {"1668", "1346", "1580"};
     for (std::size_t i = 0; i < 3; ++i) {

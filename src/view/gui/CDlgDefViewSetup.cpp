@@ -46,7 +46,7 @@ CDlgDefViewSetup::CDlgDefViewSetup(CTarqoDoc& doc, QWidget* parent, DefViewSetup
     for (int k = 0; k < 7; ++k) {
         m_checks[std::size_t(k)] = new QCheckBox(QString::fromLatin1(checkTexts[k]), this);
         m_checks[std::size_t(k)]->setObjectName(QString::number(checkIds[k]));
-        m_checks[std::size_t(k)]->setGeometry(10 + (k % 2) * 150, 10 + (k / 2) * 24, 190, 22);
+        m_checks[std::size_t(k)]->setGeometry(10 + (k % 2) * 150, 10 + (k / 2) * 24, 145, 22);
     }
     m_checks[6]->setGeometry(10, 106, 260, 22);
 

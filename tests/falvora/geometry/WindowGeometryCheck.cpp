@@ -281,7 +281,8 @@ struct Checker {
         return qobject_cast<const QMainWindow*>(&w) || qobject_cast<const QSplitter*>(&w) ||
                qobject_cast<const QTabWidget*>(&w) || qobject_cast<const QStackedWidget*>(&w) ||
                qobject_cast<const QAbstractScrollArea*>(&w) ||
-               (w.parentWidget() && qobject_cast<const QAbstractScrollArea*>(w.parentWidget()));
+               (!w.isWindow() && w.parentWidget() &&
+                qobject_cast<const QAbstractScrollArea*>(w.parentWidget()));
     }
 
     static bool Counts(const QWidget& w)

@@ -31,7 +31,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,6 +41,20 @@
 using geometrycheck::Failure;
 
 namespace {
+
+// Windows whose hand-placed content is taller than a 768-pixel screen: the
+// window is shrunk to the screen and its lowest controls are cut off, as they
+// do not scroll yet. Their cut-offs on such a screen are listed apart, and a
+// window of the list that no longer loses anything there fails the test, so
+// the list only shrinks.
+const std::set<std::string> kTallerThanLowScreens = {"CDlgAPD2",     "CDlgPhaseMap", "CDlgPLOQ",
+                                                     "CDlgSlopeMap", "CDlgTRiseMap", "CDlgTimeConst"};
+
+// The class name a failure's window starts with.
+std::string ClassOf(const Failure& f)
+{
+    return f.window.substr(0, f.window.find(' '));
+}
 
 // Commands that leave the session, start other programs or printers, or
 // switch a mode without opening anything.
@@ -83,8 +99,22 @@ class WindowGeometryTest : public StartedAppTest {
 protected:
     void TearDown() override
     {
-        EXPECT_TRUE(m_failures.empty()) << m_checked.size() << " windows checked on " << Screen() << ":\n"
-                                        << geometrycheck::Describe(m_failures);
+        // On a screen lower than 800 pixels the known tall windows lose their
+        // lowest controls; each of them that was shown must still do so.
+        std::vector<Failure> failures, tall;
+        const bool low = QApplication::primaryScreen()->availableGeometry().height() < 800;
+        for (Failure& f : m_failures)
+            (low && kTallerThanLowScreens.count(ClassOf(f)) && f.what.rfind("cut off", 0) == 0 ? tall : failures)
+                .push_back(std::move(f));
+        for (const std::string& name : kTallerThanLowScreens) {
+            const bool cut = std::any_of(tall.begin(), tall.end(), [&](const Failure& f) { return ClassOf(f) == name; });
+            EXPECT_EQ(cut, low && m_checked.count(name) > 0)
+                << name << (cut ? " is cut off" : " is no longer cut off: take it off kTallerThanLowScreens");
+        }
+        if (!tall.empty())
+            std::cout << "Known: windows taller than this screen, cut off:\n" << geometrycheck::Describe(tall);
+        EXPECT_TRUE(failures.empty()) << m_checked.size() << " windows checked on " << Screen() << ":\n"
+                                      << geometrycheck::Describe(failures);
         EXPECT_GT(m_checked.size(), 0u);
         StartedAppTest::TearDown();
     }

@@ -222,7 +222,8 @@ CDlgWaveOfROI::CDlgWaveOfROI(CTarqoDoc& doc, QWidget* parent) : CModelessWindow(
             &QPushButton::clicked, this, [this] { Doc().Commands().Run(ID_HELP); });
     connect(dialogs::MakeButton(this, 1342, "Close", QRect(X + 236, 680, 90, 26)),
             &QPushButton::clicked, this, &CModelessWindow::OnCloseButton);
-    setFixedSize(X + 340, 715);
+    // Wide enough for the correlation result beside the gain bars.
+    setFixedSize(X + 450, 715);
 }
 
 CDlgWaveOfROI::~CDlgWaveOfROI() = default;
