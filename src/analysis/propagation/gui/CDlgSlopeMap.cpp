@@ -199,7 +199,7 @@ void CDlgSlopeMap::BuildControls()
     side->addWidget(close, 7, 0, 1, 3);
     side->setRowStretch(8, 1);
     auto* top = new QHBoxLayout(this);
-    top->addWidget(m_panelView, 0, Qt::AlignTop);
+    top->addWidget(pixelpanel::Scrolling(m_panelView));
     top->addLayout(side);
     // Scroll actions follow the window's own step rules.
     for (QScrollBar* bar : {m_gainBar, m_thresholdBar}) {

@@ -175,7 +175,7 @@ void CDlgTRiseMap::BuildControls()
     side->addWidget(close, row++, 0, 1, 3);
     side->setRowStretch(row, 1);
     auto* top = new QHBoxLayout(this);
-    top->addWidget(m_panelView, 0, Qt::AlignTop);
+    top->addWidget(pixelpanel::Scrolling(m_panelView));
     top->addLayout(side);
     connect(m_rawGainBar, &QScrollBar::actionTriggered, this,
             [this](int a) { OnRawGainAction(a, m_rawGainBar->sliderPosition()); });

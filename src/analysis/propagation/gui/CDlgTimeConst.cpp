@@ -181,7 +181,7 @@ void CDlgTimeConst::OnInitDialog()
         side->addWidget(close, 10, 0, 1, 2);
         side->setRowStretch(11, 1);
         auto* top = new QHBoxLayout(this);
-        top->addWidget(m_panelView, 0, Qt::AlignTop);
+        top->addWidget(pixelpanel::Scrolling(m_panelView));
         top->addLayout(side);
         connect(reload, &QPushButton::clicked, this, [this] { OnReloadSettings(); });
         connect(m_gain, &QScrollBar::valueChanged, this, [this](int p) { OnGainScroll(p); });
