@@ -47,7 +47,7 @@ namespace {
 // do not scroll yet. Their cut-offs on such a screen are listed apart, and a
 // window of the list that no longer loses anything there fails the test, so
 // the list only shrinks.
-const std::set<std::string> kTallerThanLowScreens = {"CDlgAPD2", "CDlgPhaseMap", "CDlgPLOQ"};
+const std::set<std::string> kTallerThanLowScreens = {"CDlgAPD2", "CDlgPLOQ"};
 
 // The class name a failure's window starts with.
 std::string ClassOf(const Failure& f)

@@ -116,7 +116,9 @@ CDlgPhaseMap::CDlgPhaseMap(CTarqoDoc& doc, QWidget* parent)
             &QPushButton::clicked, this, &CDlgPhaseMap::OnSaveAvi);
     connect(dialogs::MakeButton(this, 1055, "Load CSV File\nfor Color Table", QRect(x, 405, 150, 40)),
             &QPushButton::clicked, this, &CDlgPhaseMap::OnLoadColorCsv);
-    connect(dialogs::MakeButton(this, 1419, "Close", QRect(x, 760, 100, 26)), &QPushButton::clicked,
+    // Under the other buttons rather than at the window's foot, which a
+    // 768-pixel screen cuts off (the window is as tall as its 800-pixel picture).
+    connect(dialogs::MakeButton(this, 1419, "Close", QRect(x, 470, 100, 26)), &QPushButton::clicked,
             this, &CModelessWindow::OnCloseButton);
     m_timer.setInterval(10);
     connect(&m_timer, &QTimer::timeout, this, [this] {
