@@ -42,12 +42,12 @@ using geometrycheck::Failure;
 
 namespace {
 
-// Windows whose hand-placed content is taller than a 768-pixel screen: the
-// window is shrunk to the screen and its lowest controls are cut off, as they
-// do not scroll yet. Their cut-offs on such a screen are listed apart, and a
-// window of the list that no longer loses anything there fails the test, so
-// the list only shrinks.
-const std::set<std::string> kTallerThanLowScreens = {"CDlgAPD2", "CDlgPLOQ"};
+// Windows whose hand-placed content is taller than a 768-pixel screen and
+// does not scroll: the window is shrunk to the screen and its lowest controls
+// are cut off. Their cut-offs on such a screen are listed apart, and a window
+// of the list that no longer loses anything there fails the test, so the list
+// only shrinks. Every such window scrolls now: the list is empty.
+const std::set<std::string> kTallerThanLowScreens = {};
 
 // The class name a failure's window starts with.
 std::string ClassOf(const Failure& f)

@@ -6,6 +6,7 @@
 #include "analysis/activation/ApdWavePanel.h"
 #include "analysis/activation/gui/ApdDialogParts.h"
 #include "analysis/activation/gui/MapFileSave.h"
+#include "analysis/activation/gui/PanelScrolling.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
@@ -14,6 +15,7 @@
 #include "platform/MessageReport.h"
 #include "platform/NumericCast.h"
 #include "platform/TextFile.h"
+#include "platform/gui/PictureView.h"
 #include "platform/gui/SuiteFont.h"
 #include "platform/gui/WaitCursor.h"
 #include "processing/WaveChartInfo.h"
@@ -29,11 +31,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cctype>
@@ -66,7 +68,6 @@ void TextAt(QPainter& p, int x, int y, const std::string& s, Align a = Align::Le
 CDlgAPD2::CDlgAPD2(CTarqoDoc& doc, QWidget* parent)
     : CModelessWindow(doc, parent, Options{.closedMessage = WM_APD2_CLOSED, .sendClosed = true})
 {
-    setMouseTracking(true);
     BuildControls();
     m_map = std::make_unique<CDlgAPD2Map>(doc, this);
 }
@@ -75,21 +76,28 @@ CDlgAPD2::~CDlgAPD2() { m_map->DestroyWindow(); }
 
 void CDlgAPD2::BuildControls()
 {
-    resize(440 + 250, 830);
-    auto button = [this](const char* text, int id, QRect r) { return apddialog::Button(this, text, id, r); };
-    auto label = [this](const char* text, QRect r, const char* id = nullptr) {
-        return pickdialog::Text(this, text, r, id);
+    // The panel and the controls right of it on one page, which scrolls
+    // where the screen is lower than the page.
+    m_page = new PictureView(this, [this] { return PanelImage(); },
+                             {[this](QPoint c) { PanelPress(c); }, [this](QPoint c) { PanelMove(c); },
+                              [this] { PanelRelease(); }});
+    m_page->setMouseTracking(true);
+    m_page->resize(440 + 250, 830);
+    QWidget* const page = m_page;
+    auto button = [page](const char* text, int id, QRect r) { return apddialog::Button(page, text, id, r); };
+    auto label = [page](const char* text, QRect r, const char* id = nullptr) {
+        return pickdialog::Text(page, text, r, id);
     };
-    auto bar = [this](Qt::Orientation o, int id, QRect r, int lo, int hi) {
-        auto* b = new QScrollBar(o, this);
+    auto bar = [this, page](Qt::Orientation o, int id, QRect r, int lo, int hi) {
+        auto* b = new QScrollBar(o, page);
         b->setObjectName(QString::number(id));
         b->setGeometry(r);
         b->setRange(lo, hi);
         connect(b, &QScrollBar::actionTriggered, this, [this, id](int a) { OnScroll(id, a); });
         return b;
     };
-    auto edit = [this](int id, QRect r) {
-        auto* e = new QLineEdit(this);
+    auto edit = [page](int id, QRect r) {
+        auto* e = new QLineEdit(page);
         e->setObjectName(QString::number(id));
         e->setGeometry(r);
         return e;
@@ -118,7 +126,7 @@ void CDlgAPD2::BuildControls()
     m_thresholdText->setAlignment(Qt::AlignRight);
     label("(2). Select base Line setting", At(0, 206, 240, 14));
     m_baseRadio = apddialog::BaselineRadios(
-        this, {At(14, 222, 60, 16), At(14, 240, 230, 16), At(40, 258, 60, 16), At(110, 258, 60, 16)},
+        page, {At(14, 222, 60, 16), At(14, 240, 230, 16), At(40, 258, 60, 16), At(110, 258, 60, 16)},
         [this](int id) { SetBaseline(id); });
     // "Auto" stands disabled, as the window's template has it.
     m_baseRadio[0]->setEnabled(false);
@@ -128,7 +136,7 @@ void CDlgAPD2::BuildControls()
     label("%", At(80, 302, 12, 14));
     m_repolBar = bar(Qt::Vertical, 1221, At(100, 296, 16, 44), 1, 100);
     label("(4).", At(0, 348, 24, 14));
-    auto* fix = new QCheckBox("Fix time", this);
+    auto* fix = new QCheckBox("Fix time", page);
     fix->setObjectName("1722");
     fix->setGeometry(At(28, 346, 70, 16));
     connect(fix, &QCheckBox::clicked, this, [this](bool on) { SetOption(1722, on); });
@@ -140,22 +148,22 @@ void CDlgAPD2::BuildControls()
             [this] { OnRecalc(); });
     connect(button("Load pt", 1056, At(0, 418, 80, 22)), &QPushButton::clicked, this,
             [this] { OnLoadRoiPoints(); });
-    auto* box = new QGroupBox("APD Map Option", this);
+    auto* box = new QGroupBox("APD Map Option", page);
     box->setGeometry(At(0, 446, 240, 252));
     box->lower();
     const char* checkTexts[3] = {"Cursor ON", "Contour line", "Color"};
     const int checkIds[3] = {1494, 1492, 1039};
     for (int i = 0; i < 3; ++i) {
-        auto* c = new QCheckBox(checkTexts[i], this);
+        auto* c = new QCheckBox(checkTexts[i], page);
         c->setObjectName(QString::number(checkIds[i]));
         c->setGeometry(At(10, 466 + 18 * i, 110, 16));
         const int id = checkIds[i];
         connect(c, &QCheckBox::clicked, this, [this, id](bool on) { SetOption(id, on); });
     }
-    auto* mapControl = new QCheckBox("Map Control", this);
+    auto* mapControl = new QCheckBox("Map Control", page);
     mapControl->setObjectName("1493");
     mapControl->hide();
-    auto* tile = new QComboBox(this);
+    auto* tile = new QComboBox(page);
     tile->setObjectName("1539");
     tile->addItems({"horizontal", "vertical"});
     tile->hide();
@@ -163,19 +171,19 @@ void CDlgAPD2::BuildControls()
     connect(button("Load CSV File", 1502, At(130, 484, 100, 22)), &QPushButton::clicked, this,
             [this] { OnLoadColorTable(); });
     label("Zoom", At(130, 514, 34, 14));
-    m_zoomCombo = new QComboBox(this);
+    m_zoomCombo = new QComboBox(page);
     m_zoomCombo->setObjectName("1535");
     m_zoomCombo->addItems({" x1", " x2", " x3", " x4"});
     m_zoomCombo->setGeometry(At(168, 512, 62, 20));
     connect(m_zoomCombo, &QComboBox::activated, this, [this](int i) { SetZoom(i + 1); });
-    auto* autoRange = new QCheckBox("auto Max&&Min", this);
+    auto* autoRange = new QCheckBox("auto Max&&Min", page);
     autoRange->setObjectName("1729");
     autoRange->setGeometry(At(10, 522, 116, 16));
     connect(autoRange, &QCheckBox::clicked, this, [this](bool on) { SetOption(1729, on); });
-    auto* mean = new QGroupBox("Mean", this);
+    auto* mean = new QGroupBox("Mean", page);
     mean->setGeometry(At(6, 540, 112, 70));
     mean->lower();
-    auto* sd = new QGroupBox("Standard Deviation", this);
+    auto* sd = new QGroupBox("Standard Deviation", page);
     sd->setGeometry(At(122, 540, 112, 70));
     sd->lower();
     const int rangeIds[4] = {1726, 1725, 1727, 1728};
@@ -196,6 +204,9 @@ void CDlgAPD2::BuildControls()
     // The help button has no target in this system.
     button("Help", 57670, At(0, 790, 80, 24));
     connect(button("Close", 1419, At(150, 790, 80, 24)), &QPushButton::clicked, this, [this] { OnCloseButton(); });
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(panelscroll::Scrolling(page));
 }
 
 QWidget* CDlgAPD2::Control(int id) const { return findChild<QWidget*>(QString::number(id)); }
@@ -319,7 +330,7 @@ void CDlgAPD2::OnRecalc()
     }
     m_map->m_percent = m_settings.repolPercent;
     RefreshMapWindow();
-    update();
+    m_page->update();
 }
 
 void CDlgAPD2::OnReload()
@@ -351,7 +362,7 @@ void CDlgAPD2::OnReload()
         DrawMaps();
         ShowMapWindow();
     }
-    update();
+    m_page->update();
 }
 
 std::size_t CDlgAPD2::ShownSlot() const
@@ -520,22 +531,21 @@ void CDlgAPD2::DrawWavePanel()
     TextAt(p, 70, 730, "(num)", Align::Right);
 }
 
-void CDlgAPD2::paintEvent(QPaintEvent*)
+QImage CDlgAPD2::PanelImage() const
 {
-    QPainter p(this);
-    if (!m_panel.isNull())
-        p.drawImage(0, 0, m_panel);
-    if (m_settings.manualBaseline && ShownSlotValid()) {
-        p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-        p.setPen(QPen(QColor(0, 0, 255), 1, Qt::DotLine));
-        p.setBrush(QColor(192, 192, 192));
-        p.drawRect(QRect(QPoint(m_marker1X, 540), QPoint(m_marker2X, 640)));
-    }
+    if (m_panel.isNull() || !m_settings.manualBaseline || !ShownSlotValid())
+        return m_panel;
+    QImage image = m_panel;
+    QPainter p(&image);
+    p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+    p.setPen(QPen(QColor(0, 0, 255), 1, Qt::DotLine));
+    p.setBrush(QColor(192, 192, 192));
+    p.drawRect(QRect(QPoint(m_marker1X, 540), QPoint(m_marker2X, 640)));
+    return image;
 }
 
-void CDlgAPD2::mousePressEvent(QMouseEvent* e)
+void CDlgAPD2::PanelPress(QPoint c)
 {
-    const QPoint c = e->position().toPoint();
     if (m_pixelWave && m_pixelWave->GetMarkerRect().contains(c)) {
         m_draggingWave = true;
         return;
@@ -550,18 +560,16 @@ void CDlgAPD2::mousePressEvent(QMouseEvent* e)
             return;
         }
     }
-    CModelessWindow::mousePressEvent(e);
 }
 
-void CDlgAPD2::mouseMoveEvent(QMouseEvent* e)
+void CDlgAPD2::PanelMove(QPoint c)
 {
     CRmData* d = GetData();
     if (!d)
         return;
-    const QPoint c = e->position().toPoint();
     if (m_markerDrag > 0) {
         (m_markerDrag == 1 ? m_marker1X : m_marker2X) = c.x();
-        update();
+        m_page->update();
         return;
     }
     if (!m_draggingWave || !QRect(QPoint(10, 10), d->GetImageRect().size()).contains(c))
@@ -572,14 +580,14 @@ void CDlgAPD2::mouseMoveEvent(QMouseEvent* e)
         return;
     m_cursor = pt;
     DrawWavePanel();
-    update();
+    m_page->update();
     if (m_map->IsOpen()) {
         m_map->m_cursor = m_cursor;
         m_map->PlaceRangeSpinners();
     }
 }
 
-void CDlgAPD2::mouseReleaseEvent(QMouseEvent*)
+void CDlgAPD2::PanelRelease()
 {
     m_draggingWave = false;
     if (m_markerDrag > 0 && m_settings.manualBaseline) {
@@ -695,7 +703,7 @@ void CDlgAPD2::ShowWaveAtCursor(int)
         m_pixelWave->Compute(m_infoCopy);
     }
     DrawWavePanel();
-    update();
+    m_page->update();
 }
 
 void CDlgAPD2::AdjustRange(double ApdMultiTables::*end, int delta)
@@ -757,7 +765,7 @@ void CDlgAPD2::SetOption(int id, bool on)
 
 void CDlgAPD2::SetBaseline(int id)
 {
-    apddialog::ChooseBaseline(id, m_settings.manualBaseline, m_settings.baselineMean, m_baseRadio, this);
+    apddialog::ChooseBaseline(id, m_settings.manualBaseline, m_settings.baselineMean, m_baseRadio, m_page);
 }
 
 void CDlgAPD2::OnSetFixTime()
@@ -773,7 +781,7 @@ void CDlgAPD2::OnSetFixTime()
         return;  // no number: the fixed length stays
     m_settings.fixTimeFrames = TruncF(ms / d->m_geometry.samplingTime);
     DrawWavePanel();
-    update();
+    m_page->update();
 }
 
 void CDlgAPD2::OnScroll(int id, int action)
@@ -820,7 +828,7 @@ void CDlgAPD2::OnScroll(int id, int action)
         default: return;
     }
     DrawWavePanel();
-    update();
+    m_page->update();
 }
 
 void CDlgAPD2::OnStartFrameEdited()
@@ -835,7 +843,7 @@ void CDlgAPD2::OnStartFrameEdited()
     ShowStartFrame();
     RecomputeShownWave();
     DrawWavePanel();
-    update();
+    m_page->update();
 }
 
 std::string CDlgAPD2::ExportName(const std::string& suffix) const
@@ -886,8 +894,9 @@ void CDlgAPD2::OnSaveWindow()
         "bmp Files(*.bmp)|*.bmp|jpg Files(*.jpg)|*.jpg|All Files(*.*)|*.*||");
     if (!path)
         return;
-    // The window's client area with its controls; the frame belongs to the window manager.
-    if (SavePicture(grab().toImage(), *path))
+    // The page with the panel and the controls, whole where the window
+    // scrolls too; the frame belongs to the window manager.
+    if (SavePicture(m_page->grab().toImage(), *path))
         Doc().ShowStatusText("file saved : " + *path);
 }
 
@@ -968,7 +977,7 @@ void CDlgAPD2::OnLoadRoiPoints()
         ComputeRoiApd(m_computedRoiWave, m_infoCopy, m_settings, m_tables);
         DrawWavePanel();
     }
-    update();
+    m_page->update();
 }
 
 void CDlgAPD2::OnLoadColorTable()

@@ -82,6 +82,8 @@ public:
     bool AutoRange() const { return m_autoRange; }
     int MarkerX(int k) const { return k == 1 ? m_marker1X : m_marker2X; }
     QWidget* Control(int id) const;
+    // The page that holds the panel and the controls (in a scroll area).
+    QWidget* Page() const { return m_page; }
     // The default name of a saved file by the export-folder rule.
     std::string ExportName(const std::string& suffix) const;
 
@@ -89,13 +91,15 @@ protected:
     void OnInitDialog() override;
     void OnClose() override;
     void OnDestroyWindow() override;
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void BuildControls();
+    // The page's picture (the panel with the baseline range when it is
+    // manual) and its mouse, in page pixels.
+    QImage PanelImage() const;
+    void PanelPress(QPoint c);
+    void PanelMove(QPoint c);
+    void PanelRelease();
     void TakeSnapshot();
     void Compute(bool rebuildMask);
     bool TablesFit() const;
@@ -140,6 +144,7 @@ private:
     std::vector<std::int16_t> m_shownMask;
     std::vector<double> m_meanMap, m_sdMap;
 
+    QWidget* m_page = nullptr;
     QScrollBar* m_rawGainBar = nullptr;
     QScrollBar* m_startBar = nullptr;
     QScrollBar* m_derivGainBar = nullptr;

@@ -7,6 +7,7 @@
 #include "analysis/propagation/MapWindowRules.h"
 #include "analysis/activation/gui/MapFileSave.h"
 #include "analysis/propagation/gui/MapOptionBox.h"
+#include "analysis/activation/gui/PanelScrolling.h"
 #include "analysis/propagation/gui/PixelPanel.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
@@ -199,7 +200,7 @@ void CDlgSlopeMap::BuildControls()
     side->addWidget(close, 7, 0, 1, 3);
     side->setRowStretch(8, 1);
     auto* top = new QHBoxLayout(this);
-    top->addWidget(pixelpanel::Scrolling(m_panelView));
+    top->addWidget(panelscroll::Scrolling(m_panelView));
     top->addLayout(side);
     // Scroll actions follow the window's own step rules.
     for (QScrollBar* bar : {m_gainBar, m_thresholdBar}) {

@@ -7,6 +7,7 @@
 #include "analysis/propagation/MapWindowRules.h"
 #include "analysis/activation/gui/MapFileSave.h"
 #include "analysis/propagation/gui/MapOptionBox.h"
+#include "analysis/activation/gui/PanelScrolling.h"
 #include "analysis/propagation/gui/PixelPanel.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
@@ -175,7 +176,7 @@ void CDlgTRiseMap::BuildControls()
     side->addWidget(close, row++, 0, 1, 3);
     side->setRowStretch(row, 1);
     auto* top = new QHBoxLayout(this);
-    top->addWidget(pixelpanel::Scrolling(m_panelView));
+    top->addWidget(panelscroll::Scrolling(m_panelView));
     top->addLayout(side);
     connect(m_rawGainBar, &QScrollBar::actionTriggered, this,
             [this](int a) { OnRawGainAction(a, m_rawGainBar->sliderPosition()); });

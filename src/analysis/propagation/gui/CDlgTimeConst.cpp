@@ -7,6 +7,7 @@
 #include "analysis/propagation/MapCursorMarker.h"
 #include "analysis/activation/gui/MapFileSave.h"
 #include "analysis/propagation/gui/MapOptionBox.h"
+#include "analysis/activation/gui/PanelScrolling.h"
 #include "analysis/propagation/gui/PixelPanel.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
@@ -181,7 +182,7 @@ void CDlgTimeConst::OnInitDialog()
         side->addWidget(close, 10, 0, 1, 2);
         side->setRowStretch(11, 1);
         auto* top = new QHBoxLayout(this);
-        top->addWidget(pixelpanel::Scrolling(m_panelView));
+        top->addWidget(panelscroll::Scrolling(m_panelView));
         top->addLayout(side);
         connect(reload, &QPushButton::clicked, this, [this] { OnReloadSettings(); });
         connect(m_gain, &QScrollBar::valueChanged, this, [this](int p) { OnGainScroll(p); });

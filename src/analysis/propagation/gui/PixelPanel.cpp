@@ -5,37 +5,8 @@
 #include "data/ImageZoom.h"
 
 #include <QPainter>
-#include <QScrollArea>
-#include <QScrollBar>
 
 namespace pixelpanel {
-
-namespace {
-
-// Asks for the panel's whole size, as its least too (a plain scroll area
-// asks for far less, and a window's first size is bounded by less than the
-// screen): the window is as tall as the panel, and where the screen is lower
-// the screen's rules shrink the window and the area scrolls.
-class PanelArea : public QScrollArea {
-public:
-    using QScrollArea::QScrollArea;
-    QSize sizeHint() const override { return widget() ? widget()->size() : QScrollArea::sizeHint(); }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-};
-
-}  // namespace
-
-QWidget* Scrolling(QWidget* panel)
-{
-    auto* area = new PanelArea(panel->parentWidget());
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setWidgetResizable(false);
-    area->setWidget(panel);
-    // The bar's room is kept, so the controls beside it never move.
-    area->setFixedWidth(panel->width() + area->verticalScrollBar()->sizeHint().width());
-    return area;
-}
 
 QPoint OpeningPixel(const CRmData& d)
 {

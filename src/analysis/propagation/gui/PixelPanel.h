@@ -11,7 +11,6 @@
 class CRmData;
 class CRmWave;
 class QPainter;
-class QWidget;
 struct RmInfoBlock;
 
 namespace pixelpanel {
@@ -29,12 +28,6 @@ void DrawWaveAxis(QPainter& p, int y);
 // The image, the wave recomputed at `pixel` and drawn with `display`, and the
 // axis of its box.
 void DrawImageAndWave(QPainter& p, CRmData& d, CRmWave& wave, QPoint pixel, RmInfoBlock& display);
-
-// The panel (a widget of fixed size) in a frameless area of its own that
-// shows it whole where the screen has room and scrolls it up and down where
-// the window is lower than the panel (a 768-pixel screen); for the window's
-// layout in the panel's place.
-QWidget* Scrolling(QWidget* panel);
 
 // The drag of one wave's marker: a press on the marker starts it, a move over
 // the image while it lasts gives the pixel under the mouse.

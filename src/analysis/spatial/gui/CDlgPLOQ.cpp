@@ -1,5 +1,6 @@
 #include "analysis/spatial/gui/CDlgPLOQ.h"
 
+#include "analysis/activation/gui/PanelScrolling.h"
 #include "analysis/spatial/gui/CDlg3DGL.h"
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
@@ -7,6 +8,7 @@
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "platform/gui/DialogButton.h"
+#include "platform/gui/PictureView.h"
 #include "processing/WaveChartInfo.h"
 #include "view/CTarqoDoc.h"
 #include "view/GainScales.h"
@@ -15,10 +17,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -61,60 +63,68 @@ int StepPloqRadius(int position, int sliderAction, int thumb)
 CDlgPLOQ::CDlgPLOQ(CTarqoDoc& doc, QWidget* parent) : CModelessWindow(doc, parent, PloqOptions())
 {
     setWindowTitle("PLOQ");
-    m_name = new QLabel(this);
+    // The pictures and the controls on one page, which scrolls where the
+    // screen is lower than the page.
+    m_page = new PictureView(this, [this] { return PageImage(); },
+                             {[this](QPoint p) { Press(p); }, [this](QPoint p) { Move(p); }, [this] { Release(); }});
+    m_page->resize(1010, 915);
+    QWidget* const page = m_page;
+    m_name = new QLabel(page);
     m_name->setObjectName("1686");
     m_name->setGeometry(10, 6, 300, 20);
-    m_secondCombo = new QComboBox(this);
+    m_secondCombo = new QComboBox(page);
     m_secondCombo->setObjectName("1087");
     m_secondCombo->setGeometry(10, 452, 300, 24);
     connect(m_secondCombo, &QComboBox::activated, this, &CDlgPLOQ::OnSelectSecondData);
-    auto* cl = new QLabel("wave point num", this);
+    auto* cl = new QLabel("wave point num", page);
     cl->setGeometry(830, 10, 110, 20);
-    m_countCombo = new QComboBox(this);
+    m_countCombo = new QComboBox(page);
     m_countCombo->setObjectName("1688");
     m_countCombo->addItems({" 1 ", " 2 ", " 3", " 4"});
     m_countCombo->setGeometry(940, 8, 60, 24);
     connect(m_countCombo, &QComboBox::activated, this, [this](int i) { SetWaveCount(i + 1); });
     for (int h = 0; h < 2; ++h) {
         const int y = kPictureY[h];
-        m_baseText[std::size_t(h)] = new QLabel(this);
+        m_baseText[std::size_t(h)] = new QLabel(page);
         m_baseText[std::size_t(h)]->setObjectName(h == 0 ? "1695" : "1697");
         m_baseText[std::size_t(h)]->setGeometry(830, y + 40, 120, 20);
-        m_gainBar[std::size_t(h)] = new QScrollBar(Qt::Vertical, this);
+        m_gainBar[std::size_t(h)] = new QScrollBar(Qt::Vertical, page);
         m_gainBar[std::size_t(h)]->setObjectName(h == 0 ? "1218" : "1219");
         m_gainBar[std::size_t(h)]->setRange(0, 46);
         m_gainBar[std::size_t(h)]->setPageStep(10);
         m_gainBar[std::size_t(h)]->setGeometry(830, y + 70, 18, 150);
         connect(m_gainBar[std::size_t(h)], &QAbstractSlider::actionTriggered, this,
                 [this, h](int a) { OnGainAction(h, a); });
-        m_gainText[std::size_t(h)] = new QLabel(this);
+        m_gainText[std::size_t(h)] = new QLabel(page);
         m_gainText[std::size_t(h)]->setObjectName(h == 0 ? "1284" : "1285");
         m_gainText[std::size_t(h)]->setGeometry(852, y + 140, 40, 20);
-        m_radiusBar[std::size_t(h)] = new QScrollBar(Qt::Vertical, this);
+        m_radiusBar[std::size_t(h)] = new QScrollBar(Qt::Vertical, page);
         m_radiusBar[std::size_t(h)]->setObjectName(h == 0 ? "1224" : "1225");
         m_radiusBar[std::size_t(h)]->setRange(0, 25);
         m_radiusBar[std::size_t(h)]->setPageStep(10);
         m_radiusBar[std::size_t(h)]->setGeometry(900, y + 70, 18, 150);
         connect(m_radiusBar[std::size_t(h)], &QAbstractSlider::actionTriggered, this,
                 [this, h](int a) { OnRadiusAction(h, a); });
-        m_radiusText[std::size_t(h)] = new QLabel(this);
+        m_radiusText[std::size_t(h)] = new QLabel(page);
         m_radiusText[std::size_t(h)]->setObjectName(h == 0 ? "1046" : "1047");
         m_radiusText[std::size_t(h)]->setGeometry(922, y + 140, 60, 20);
-        m_circle[std::size_t(h)] = new QCheckBox("circle", this);
+        m_circle[std::size_t(h)] = new QCheckBox("circle", page);
         m_circle[std::size_t(h)]->setObjectName(h == 0 ? "1079" : "1080");
         m_circle[std::size_t(h)]->setGeometry(900, y + 230, 80, 20);
         connect(m_circle[std::size_t(h)], &QCheckBox::toggled, this,
                 [this, h](bool on) { OnCircle(h, on); });
     }
-    connect(dialogs::MakeButton(this, 1694, "1st Data && base Fixed", QRect(830, 300, 170, 26)),
+    connect(dialogs::MakeButton(page, 1694, "1st Data && base Fixed", QRect(830, 300, 170, 26)),
             &QPushButton::clicked, this, &CDlgPLOQ::OnFix);
-    connect(dialogs::MakeButton(this, 1700, "Calc Average", QRect(830, 334, 170, 26)),
+    connect(dialogs::MakeButton(page, 1700, "Calc Average", QRect(830, 334, 170, 26)),
             &QPushButton::clicked, this, &CDlgPLOQ::OnCalcAverage);
-    connect(dialogs::MakeButton(this, 1055, "CSV Save", QRect(830, 368, 170, 26)),
+    connect(dialogs::MakeButton(page, 1055, "CSV Save", QRect(830, 368, 170, 26)),
             &QPushButton::clicked, this, &CDlgPLOQ::OnCsvSave);
-    connect(dialogs::MakeButton(this, 1419, "Close", QRect(920, 880, 80, 26)),
+    connect(dialogs::MakeButton(page, 1419, "Close", QRect(920, 880, 80, 26)),
             &QPushButton::clicked, this, &CModelessWindow::OnCloseButton);
-    setFixedSize(1010, 915);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(panelscroll::Scrolling(page));
     // A removed second measurement leaves the lower half empty.
     m_secondRemoval = Doc().Registry().OnRemoval([this](CRmData*, view::DataId id) {
         if (id == view::kNoData || id != m_second.Id())
@@ -152,7 +162,7 @@ QString CDlgPLOQ::RadiusText(int half) const
     return m_radiusText[std::size_t(half)]->text();
 }
 
-QPoint CDlgPLOQ::WindowPoint(int half, QPoint image) const
+QPoint CDlgPLOQ::PagePoint(int half, QPoint image) const
 {
     return QPoint(20 + m_zoom * image.x(), kPictureY[half] + 10 + m_zoom * image.y());
 }
@@ -372,7 +382,7 @@ void CDlgPLOQ::DrawHalf(int half)
     pic.fill(Qt::white);
     CRmData* d = half == 0 ? GetData() : m_second.Get();
     if (!d) {
-        update();
+        m_page->update();
         return;
     }
     QPainter p(&pic);
@@ -384,7 +394,7 @@ void CDlgPLOQ::DrawHalf(int half)
     m_baseText[std::size_t(half)]->setText(
         QString::fromStdString(text::FormatC("(%d,%d)", base.x(), base.y())));
     if (half == 1 && !m_fixed) {
-        update();
+        m_page->update();
         return;
     }
     RmInfoBlock& block = half == 0 ? m_block1 : m_block2;
@@ -421,25 +431,27 @@ void CDlgPLOQ::DrawHalf(int half)
                            y0 - int(std::trunc(g * avg[std::size_t(f)] * 0.03125)));
         p.drawPolyline(line);
     }
-    update();
+    m_page->update();
 }
 
-void CDlgPLOQ::paintEvent(QPaintEvent* event)
+QImage CDlgPLOQ::PageImage() const
 {
-    CModelessWindow::paintEvent(event);
-    QPainter p(this);
+    QImage image(m_page->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
     for (int h = 0; h < 2; ++h)
         if (!m_pictures[std::size_t(h)].isNull())
             p.drawImage(10, kPictureY[h], m_pictures[std::size_t(h)]);
     // The colour squares of the used points.
     for (int i = 0; i < m_count; ++i)
         p.fillRect(QRect(1010 - 180 + 20 * i, 40, 14, 14), ColourOf(kColours[std::size_t(i)]));
+    return image;
 }
 
-std::optional<QPoint> CDlgPLOQ::ImagePixel(int half, QPoint window) const
+std::optional<QPoint> CDlgPLOQ::ImagePixel(int half, QPoint page) const
 {
     const QPoint o(20, kPictureY[half] + 10);
-    const QPoint q = window - o;
+    const QPoint q = page - o;
     if (q.x() < 0 || q.y() < 0 || q.x() >= m_w * m_zoom || q.y() >= m_h * m_zoom)
         return std::nullopt;
     return QPoint(q.x() / m_zoom, q.y() / m_zoom);
@@ -448,7 +460,7 @@ std::optional<QPoint> CDlgPLOQ::ImagePixel(int half, QPoint window) const
 void CDlgPLOQ::Press(QPoint p)
 {
     auto nearBase = [&](int half, QPoint base) {
-        const QPoint c = WindowPoint(half, base);
+        const QPoint c = PagePoint(half, base);
         return std::abs(p.x() - c.x()) <= 3 && std::abs(p.y() - c.y()) <= 3;
     };
     if (ImagePixel(0, p)) {
@@ -505,22 +517,6 @@ void CDlgPLOQ::Release()
 {
     m_drag = -1;
     m_dragWave = -1;
-}
-
-void CDlgPLOQ::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        Press(event->position().toPoint());
-}
-
-void CDlgPLOQ::mouseMoveEvent(QMouseEvent* event)
-{
-    Move(event->position().toPoint());
-}
-
-void CDlgPLOQ::mouseReleaseEvent(QMouseEvent*)
-{
-    Release();
 }
 
 void CDlgPLOQ::ReleaseAll()

@@ -36,7 +36,7 @@ public:
     void OnGainAction(int half, int action);
     void OnRadiusAction(int half, int action);
     void OnCircle(int half, bool on);
-    // Mouse on the pictures, in window pixels.
+    // Mouse on the pictures, in page pixels.
     void Press(QPoint p);
     void Move(QPoint p);
     void Release();
@@ -52,23 +52,24 @@ public:
     int GainPosition(int half) const;
     QString RadiusText(int half) const;
     const QImage& Picture(int half) const { return m_pictures[std::size_t(half)]; }
-    // Window position of an image pixel of a half.
-    QPoint WindowPoint(int half, QPoint image) const;
+    // Page position of an image pixel of a half.
+    QPoint PagePoint(int half, QPoint image) const;
+    // The page that holds the pictures and the controls (in a scroll area).
+    QWidget* Page() const { return m_page; }
 
 protected:
     void OnInitDialog() override;
     void OnDestroyWindow() override;
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // The page's picture: the two halves' pictures and the colours of the
+    // used points, on the page's background.
+    QImage PageImage() const;
     void MakeWaves(int half, CRmData* d, const std::array<QPoint, 4>& points);
     void ComputeHalf(int half);
     void DrawHalf(int half);
     void ShowRadius(int half);
-    std::optional<QPoint> ImagePixel(int half, QPoint window) const;
+    std::optional<QPoint> ImagePixel(int half, QPoint page) const;
     void ReleaseAll();
 
     view::DataRef m_second;
@@ -86,6 +87,7 @@ private:
     int m_dragWave = -1;
     std::array<QImage, 2> m_pictures;
 
+    QWidget* m_page = nullptr;
     QLabel* m_name = nullptr;
     QComboBox* m_secondCombo = nullptr;
     QComboBox* m_countCombo = nullptr;

@@ -172,18 +172,18 @@ TEST_F(Apd2WindowTest, CursorDragsOnTheMapAndOnThePanelMoveTheWave)
     const int z = data->GetZoom();
     ASSERT_GT(z, 0);
     const QPoint marker = dlg->PixelWave()->GetMarkerRect().center();
-    Mouse(dlg, QEvent::MouseButtonPress, marker);
-    Mouse(dlg, QEvent::MouseMove, QPoint(10 + z * 8 + z / 2, 10 + z * 2 + z / 2));
+    Mouse(dlg->Page(), QEvent::MouseButtonPress, marker);
+    Mouse(dlg->Page(), QEvent::MouseMove, QPoint(10 + z * 8 + z / 2, 10 + z * 2 + z / 2));
     EXPECT_EQ(dlg->Cursor(), QPoint(8, 2));
     EXPECT_EQ(map->m_cursor, QPoint(8, 2));
     // Outside the image the point stays.
-    Mouse(dlg, QEvent::MouseMove, QPoint(5, 600));
+    Mouse(dlg->Page(), QEvent::MouseMove, QPoint(5, 600));
     EXPECT_EQ(dlg->Cursor(), QPoint(8, 2));
-    Mouse(dlg, QEvent::MouseButtonRelease, QPoint(5, 600));
+    Mouse(dlg->Page(), QEvent::MouseButtonRelease, QPoint(5, 600));
     // The baseline markers: a drag of marker 1 to x 80 gives the fraction 60 / 400.
-    Mouse(dlg, QEvent::MouseButtonPress, QPoint(dlg->MarkerX(1), 560));
-    Mouse(dlg, QEvent::MouseMove, QPoint(80, 560));
-    Mouse(dlg, QEvent::MouseButtonRelease, QPoint(80, 560));
+    Mouse(dlg->Page(), QEvent::MouseButtonPress, QPoint(dlg->MarkerX(1), 560));
+    Mouse(dlg->Page(), QEvent::MouseMove, QPoint(80, 560));
+    Mouse(dlg->Page(), QEvent::MouseButtonRelease, QPoint(80, 560));
     EXPECT_EQ(dlg->MarkerX(1), 80);
     EXPECT_DOUBLE_EQ(dlg->Settings().baselineStartFraction, 60.0 / 400.0);
     EXPECT_DOUBLE_EQ(dlg->Settings().baselineEndFraction, 80.0 / 400.0);
@@ -315,7 +315,7 @@ TEST_F(Apd2WindowTest, FilesOfThePointAndTheMaps)
         EXPECT_EQ(answers.Requests()[1].initialName, "/tmp/act/heart-APD-90-WaveDlg");
     }
     EXPECT_EQ(QImage(QString::fromStdString(Path("MAPS.BMP"))).size(), dlg->Picture().image.size());
-    EXPECT_EQ(QImage(QString::fromStdString(Path("window.bmp"))).size(), dlg->size());
+    EXPECT_EQ(QImage(QString::fromStdString(Path("window.bmp"))).size(), dlg->Page()->size());
     ASSERT_TRUE(dlg->WriteApdMapCsv(Path("maps.csv")));
     EXPECT_EQ(text::ReadLines(Path("maps.csv")), ApdMultiMapCsvLines(*data, t, dlg->Settings()));
     // A file that cannot be made: the message, no "file saved".
