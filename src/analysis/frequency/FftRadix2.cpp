@@ -83,6 +83,7 @@ void BuildFftTwiddleTable(int n, int direction, double* sinTable, double* cosTab
 
 struct FftScratch::Aligned {
     std::unique_ptr<fftw_complex, FftwFree> data;
+    std::unique_ptr<FftAnalyticSignal> analytic;  // made on first use, for its size
 };
 
 FftScratch::FftScratch() : m_aligned(std::make_unique<Aligned>()) {}
@@ -140,27 +141,13 @@ void FftRadix2(FftScratch& owner, double* re, double* im, int log2N, int directi
 void AnalyticSignalOfReal(FftScratch& owner, const double* x, double* re, double* im, int log2N)
 {
     const int n = 1 << log2N;
-    owner.Reserve(n);
-    const fftw_plan forward = ComplexPlan(n, FFTW_FORWARD);
-    const fftw_plan inverse = ComplexPlan(n, FFTW_BACKWARD);
-    const double scale = 1.0 / std::sqrt(double(n));
-    fftw_complex* z = owner.m_aligned->data.get();
-    for (int k = 0; k < n; ++k) {
-        z[k][0] = x[k];
-        z[k][1] = 0.0;
-    }
-    fftw_execute_dft(forward, z, z);
-    // Scaled as FftRadix2 scales, then weighted.
-    for (int k = 0; k < n; ++k) {
-        const double w = (k == 0 || k == n / 2) ? 1.0 : k < n / 2 ? 2.0 : 0.0;
-        z[k][0] = (z[k][0] * scale) * w;
-        z[k][1] = (z[k][1] * scale) * w;
-    }
-    fftw_execute_dft(inverse, z, z);
-    for (int k = 0; k < n; ++k) {
-        re[k] = z[k][0] * scale;
-        im[k] = z[k][1] * scale;
-    }
+    std::unique_ptr<FftAnalyticSignal>& analytic = owner.m_aligned->analytic;
+    if (!analytic || analytic->Size() != n)
+        analytic = std::make_unique<FftAnalyticSignal>(n);
+    std::memcpy(analytic->Input(), x, sizeof(double) * std::size_t(n));
+    const double* h = analytic->Run();
+    std::memcpy(re, x, sizeof(double) * std::size_t(n));
+    std::memcpy(im, h, sizeof(double) * std::size_t(n));
 }
 
 void BitReversePermute(FftScratch& owner, double* data, int n, int log2N)
@@ -301,4 +288,47 @@ void FftRealSpectrum::Run()
 const double* FftRealSpectrum::Bins() const
 {
     return reinterpret_cast<const double*>(m_impl->spectrum.get());
+}
+
+struct FftAnalyticSignal::Impl {
+    RealPlans plans;
+    AlignedDoubles real, hilbert;
+    std::unique_ptr<fftw_complex, FftwFree> spectrum;
+};
+
+FftAnalyticSignal::FftAnalyticSignal(int n) : m_n(n), m_impl(std::make_unique<Impl>())
+{
+    m_impl->plans = RealPlansFor(n);
+    m_impl->real = AllocDoubles(n);
+    m_impl->hilbert = AllocDoubles(n);
+    auto* half = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * std::size_t(n / 2 + 1)));
+    if (!half)
+        throw std::bad_alloc();
+    m_impl->spectrum.reset(half);
+}
+
+FftAnalyticSignal::~FftAnalyticSignal() = default;
+
+double* FftAnalyticSignal::Input() { return m_impl->real.get(); }
+
+const double* FftAnalyticSignal::Run()
+{
+    fftw_complex* half = m_impl->spectrum.get();
+    // Out of place, the real-input transform keeps its input.
+    fftw_execute_dft_r2c(m_impl->plans.forward, m_impl->real.get(), half);
+    // -i X[k] / n: (a, b) becomes (b, -a) / n; 1/n is a power of two, so the
+    // scaling rounds nothing.
+    const double scale = 1.0 / double(m_n);
+    const int last = m_n / 2;
+    double* bins = &half[0][0];
+#pragma omp simd
+    for (int k = 1; k < last; ++k) {
+        const double a = bins[2 * k], b = bins[2 * k + 1];
+        bins[2 * k] = b * scale;
+        bins[2 * k + 1] = -a * scale;
+    }
+    bins[0] = bins[1] = 0.0;
+    bins[2 * last] = bins[2 * last + 1] = 0.0;
+    fftw_execute_dft_c2r(m_impl->plans.inverse, half, m_impl->hilbert.get());
+    return m_impl->hilbert.get();
 }

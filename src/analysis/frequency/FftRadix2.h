@@ -11,7 +11,10 @@
 // The transform itself runs on FFTW: one plan per N, made once (estimated,
 // so results are the same on every run) and executed from any thread on the
 // caller's FftScratch. The twiddle tables and the bit-reversal scratch keep
-// their documented contents for callers that read them.
+// their documented contents for callers that read them. Real input has its
+// own classes below on FFTW's real-input plans (about half the work of a
+// complex transform), with the same scaling: the filter by a mask, the
+// spectrum, and the analytic signal the phase map uses.
 #pragma once
 
 #include <cstdint>
@@ -64,11 +67,9 @@ private:
 // Transforms re/im (2^log2N points each, log2N >= 1) in place; see above.
 void FftRadix2(FftScratch& scratchOwner, double* re, double* im, int log2N, int direction);
 
-// The analytic signal of a real sequence x (2^log2N points, log2N >= 1) in
-// one pass through the owner's buffer, with the arithmetic of FftRadix2
-// forward on (x, 0), the spectrum weighted 1 at bins 0 and N/2, 2 below N/2
-// and 0 above, then FftRadix2 inverse: re/im receive exactly those values.
-// The owner's twiddle tables are left as they are.
+// The analytic signal of a real sequence x (2^log2N points, log2N >= 1)
+// through the owner's FftAnalyticSignal (below): re receives x itself, im
+// its Hilbert transform. The owner's twiddle tables are left as they are.
 void AnalyticSignalOfReal(FftScratch& scratchOwner, const double* x, double* re, double* im,
                           int log2N);
 
@@ -133,6 +134,37 @@ public:
     void Run();
     // Bin k (0 .. n/2) as real and imaginary part, interleaved.
     const double* Bins() const;
+
+private:
+    struct Impl;
+    int m_n;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// The analytic signal x + i h of n = 2^log2N real samples (n >= 2) on FFTW's
+// real-input plans: the real part is the input itself, the imaginary part h
+// its Hilbert transform, the inverse real transform of the input's spectrum
+// times -i at bins 1 .. n/2 - 1 and 0 at bins 0 and n/2, scaled 1/sqrt(n)
+// each way (one exact factor 1/n). These are the values of FftRadix2
+// forward on (x, 0), the weights 1 at bins 0 and n/2, 2 below n/2 and 0
+// above, then FftRadix2 inverse, up to the rounding of the transforms: one
+// forward and one inverse real transform instead of two complex ones, and
+// the real part without the round trip. The plans are FFTW's estimated
+// ones, made once per n, so every run and every thread count gives the same
+// values. Each thread uses its own object.
+class FftAnalyticSignal {
+public:
+    explicit FftAnalyticSignal(int n);
+    ~FftAnalyticSignal();
+    FftAnalyticSignal(const FftAnalyticSignal&) = delete;
+    FftAnalyticSignal& operator=(const FftAnalyticSignal&) = delete;
+
+    int Size() const { return m_n; }
+    // The n input samples, to be filled before Run; Run leaves them as they
+    // are (the real part of the analytic signal).
+    double* Input();
+    // The Hilbert transform of Input() (n values, valid until the next Run).
+    const double* Run();
 
 private:
     struct Impl;

@@ -26,17 +26,14 @@ void AnalyticSignal(const std::vector<double>& input, int log2N, std::vector<dou
                     std::vector<double>& im)
 {
     const int n = 1 << log2N;
-    FftScratch scratch(n);
-    re.assign(std::size_t(n), 0.0);
-    im.assign(std::size_t(n), 0.0);
-    std::copy_n(input.begin(), std::min<std::size_t>(input.size(), std::size_t(n)), re.begin());
-    FftRadix2(scratch, re.data(), im.data(), log2N, FFT_FORWARD);
-    for (int k = 0; k < n; ++k) {
-        const double w = (k == 0 || k == n / 2) ? 1.0 : k < n / 2 ? 2.0 : 0.0;
-        re[std::size_t(k)] *= w;
-        im[std::size_t(k)] *= w;
-    }
-    FftRadix2(scratch, re.data(), im.data(), log2N, FFT_INVERSE);
+    FftAnalyticSignal analytic(n);
+    double* x = analytic.Input();
+    const std::size_t given = std::min<std::size_t>(input.size(), std::size_t(n));
+    std::copy_n(input.begin(), given, x);
+    std::fill(x + given, x + n, 0.0);
+    const double* h = analytic.Run();
+    re.assign(x, x + n);
+    im.assign(h, h + n);
 }
 
 PixelPhase ComputePixelPhase(const std::vector<double>& values, int S, int E, int n)
@@ -194,15 +191,14 @@ void ComputePhaseCube(const std::int16_t* frames, const std::int16_t* background
     std::int32_t f = wavefilters::TruncD(G);
     if (!info.inverse)
         f = -f;
-    const int n = cube.n, log2N = FftLog2Floor(n);
+    const int n = cube.n;
     // The waves are made a pixel row at a time and used while in the cache.
     const PixelRowWaves rows(frames, background, g, block, cube.waves);
 #pragma omp parallel
     {
         PixelRowWaves::Reader reader(rows);
-        FftScratch scratch(n);
-        std::vector<double> input(static_cast<std::size_t>(n));
-        std::vector<double> re(static_cast<std::size_t>(n)), im(static_cast<std::size_t>(n));
+        FftAnalyticSignal analytic(n);
+        double* const input = analytic.Input();
         // A row's indices frame by frame, copied to the cube a frame row at a time.
         std::vector<std::uint8_t> rowIndex(std::size_t(n) * std::size_t(W));
         // Rows in runs of four share their averaging sums.
@@ -224,12 +220,14 @@ void ComputePhaseCube(const std::int16_t* frames, const std::int16_t* background
                     continue;
                 }
                 cube.active[j] = 1;
-                for (int k = 0; k < n; ++k) input[std::size_t(k)] = k < E && k < F ? v[k] : 0.0;
-                AnalyticSignalOfReal(scratch, input.data(), re.data(), im.data(), log2N);
-                PhaseIndexRow(re.data(), im.data(), n, rowIndex.data() + x, std::size_t(W));
+                // The input (the analytic signal's real part): v[k] below E, then zeros.
+                const int given = std::min({E, F, n});
+                std::copy_n(v, std::max(given, 0), input);
+                std::fill(input + std::max(given, 0), input + n, 0.0);
+                const double* hilbert = analytic.Run();
+                PhaseIndexRow(input, hilbert, n, rowIndex.data() + x, std::size_t(W));
                 if (wantCsv)
-                    cube.framePhases[j] =
-                        std::atan2(re[std::size_t(csvFrame)], im[std::size_t(csvFrame)]);
+                    cube.framePhases[j] = std::atan2(input[csvFrame], hilbert[csvFrame]);
             }
             for (int k = 0; k < n; ++k)
                 std::copy_n(rowIndex.data() + std::size_t(k) * std::size_t(W), W,

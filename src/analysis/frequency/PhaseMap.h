@@ -1,5 +1,7 @@
 // Phase maps by the Hilbert transform: the analytic signal of a pixel's wave
-// (FFT, weights 1, 2 .. 2, 1, 0 .. 0, inverse FFT), the instantaneous phase
+// (what FFT, weights 1, 2 .. 2, 1, 0 .. 0 and inverse FFT give: the wave
+// itself as the real part, its Hilbert transform as the imaginary part, made
+// by FftAnalyticSignal on real-input transforms), the instantaneous phase
 // atan2(Re, Im) of every active pixel at every sample as a palette index, the
 // frame pictures and the AVI movie of all frames. No widgets.
 #pragma once
@@ -22,8 +24,10 @@ struct RmInfoBlock;
 // (100 frames: 128); 1 for one frame, 0 for none.
 int PhaseMapFftSize(int startFrame, int endFrame);
 
-// The analytic signal of n = 2^log2N real samples: re is the signal, im its
-// Hilbert transform (both through FftRadix2's scaling).
+// The analytic signal of n = 2^log2N real samples (input zero-padded or cut
+// to n): re is the input itself, im its Hilbert transform, with the
+// arithmetic of the map (FftAnalyticSignal), so the clicked pixel's wave and
+// the map agree.
 void AnalyticSignal(const std::vector<double>& input, int log2N, std::vector<double>& re,
                     std::vector<double>& im);
 

@@ -262,10 +262,13 @@ TEST(FftRadix2, RealMaskFilterEqualsTheComplexPath)
         EXPECT_NEAR(y[i], re[i], 1e-9) << i;
 }
 
-// The analytic signal made in one pass gives exactly the values of the two
-// transforms with the weighting between them, at every size, with one
-// scratch owner reused across sizes and its twiddle tables untouched.
-TEST(FftRadix2, AnalyticSignalInOnePassEqualsTheTwoTransforms)
+// The analytic signal on the real-input plans: its real part is the input
+// itself, bit for bit, and its imaginary part that of the two complex
+// transforms with the weighting between them, within their rounding, at
+// every size, with one scratch owner reused across sizes (its twiddle tables
+// untouched); the class keeps its input through Run, and a second object
+// gives the same bits.
+TEST(FftRadix2, AnalyticSignalOnRealPlansAgreesWithTheTwoTransforms)
 {
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> value(-3000.0, 3000.0);
@@ -284,8 +287,16 @@ TEST(FftRadix2, AnalyticSignalInOnePassEqualsTheTwoTransforms)
         FftRadix2(inverse, wantRe.data(), wantIm.data(), log2N, FFT_INVERSE);
         std::vector<double> re(static_cast<std::size_t>(n)), im(static_cast<std::size_t>(n));
         AnalyticSignalOfReal(once, x.data(), re.data(), im.data(), log2N);
-        EXPECT_EQ(re, wantRe) << n;
-        EXPECT_EQ(im, wantIm) << n;
+        EXPECT_EQ(re, x) << n;
+        for (int k = 0; k < n; ++k) {
+            ASSERT_NEAR(wantRe[std::size_t(k)], x[std::size_t(k)], 1e-9) << n << " " << k;
+            ASSERT_NEAR(im[std::size_t(k)], wantIm[std::size_t(k)], 1e-9) << n << " " << k;
+        }
+        FftAnalyticSignal other(n);
+        std::copy(x.begin(), x.end(), other.Input());
+        const double* h = other.Run();
+        EXPECT_EQ(std::vector<double>(other.Input(), other.Input() + n), x) << n;
+        EXPECT_EQ(std::vector<double>(h, h + n), im) << n;
     }
     EXPECT_EQ(once.TableSize(), 0);
 }

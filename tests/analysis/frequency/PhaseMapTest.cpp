@@ -115,6 +115,39 @@ TEST(PhaseMap, CubeOfACosineActivityAndPicture)
     EXPECT_EQ(cube.active, (std::vector<std::uint8_t>{0, 0, 0}));
 }
 
+// The clicked pixel's phase wave and the map come from the same arithmetic:
+// for a pixel whose map input is the clicked wave (S = 0), every index of
+// the cube is the palette index of the wave's phase atan2(re, im), and the
+// csv frame's phase is that phase bit for bit; the real part is the input.
+TEST(PhaseMap, TheClickedPixelsWaveIsTheMapsArithmetic)
+{
+    OnePixelRow m(2, 100);
+    std::vector<double> values(100);
+    for (int k = 0; k < 100; ++k) {
+        const double v = std::lround(900 * std::cos(2 * M_PI * 3 * k / 100.0 + 0.7) + (k * 37) % 23);
+        m.frames[std::size_t(k) * 2 + 1] = std::int16_t(v);
+        values[std::size_t(k)] = v;
+    }
+    for (const int csvFrame : {0, 41, 98, 127}) {
+        PhaseCube cube;
+        ComputePhaseCube(m.frames.data(), m.background.data(), m.g, PhaseBlock(m.info), m.info,
+                         32.0, cube, csvFrame);
+        ASSERT_EQ(cube.n, 128);
+        ASSERT_EQ(cube.active, (std::vector<std::uint8_t>{0, 1}));
+        const PixelPhase clicked = ComputePixelPhase(values, 0, 99, cube.n);
+        ASSERT_EQ(clicked.re.size(), 128u);
+        for (int k = 0; k < 128; ++k) {
+            EXPECT_EQ(clicked.re[std::size_t(k)], k < 99 ? values[std::size_t(k)] : 0.0) << k;
+            EXPECT_EQ(int(cube.index[std::size_t(k) * 2 + 1]),
+                      int(PhaseIndex(std::atan2(clicked.re[std::size_t(k)], clicked.im[std::size_t(k)]))))
+                << k;
+        }
+        EXPECT_EQ(cube.framePhases[1], std::atan2(clicked.re[std::size_t(csvFrame)],
+                                                  clicked.im[std::size_t(csvFrame)]))
+            << csvFrame;
+    }
+}
+
 // The palette index of a phase is trunc((phase + 3.14159265) x 255 /
 // 6.2831853 + 0.5) held within 0..255: checked over a sweep beyond -pi..pi
 // and at the values that land exactly on whole numbers; NaN gives 0.
