@@ -311,22 +311,35 @@ FftAnalyticSignal::~FftAnalyticSignal() = default;
 
 double* FftAnalyticSignal::Input() { return m_impl->real.get(); }
 
-const double* FftAnalyticSignal::Run()
+namespace {
+
+// bins[k] = -i bins[k] x scale for k = 1 .. last - 1 (interleaved complex).
+// Exact arithmetic (a swap, a sign, a power of two), so every form gives
+// the same values.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void TimesMinusI(
+    double* bins, int last, double scale)
 {
-    fftw_complex* half = m_impl->spectrum.get();
-    // Out of place, the real-input transform keeps its input.
-    fftw_execute_dft_r2c(m_impl->plans.forward, m_impl->real.get(), half);
-    // -i X[k] / n: (a, b) becomes (b, -a) / n; 1/n is a power of two, so the
-    // scaling rounds nothing.
-    const double scale = 1.0 / double(m_n);
-    const int last = m_n / 2;
-    double* bins = &half[0][0];
 #pragma omp simd
     for (int k = 1; k < last; ++k) {
         const double a = bins[2 * k], b = bins[2 * k + 1];
         bins[2 * k] = b * scale;
         bins[2 * k + 1] = -a * scale;
     }
+}
+
+}  // namespace
+
+const double* FftAnalyticSignal::Run()
+{
+    fftw_complex* half = m_impl->spectrum.get();
+    // Out of place, the real-input transform keeps its input.
+    fftw_execute_dft_r2c(m_impl->plans.forward, m_impl->real.get(), half);
+    // -i X[k] / n: (a, b) becomes (b, -a) / n; 1/n is a power of two, so the
+    // scaling rounds nothing (short of underflow).
+    const double scale = 1.0 / double(m_n);
+    const int last = m_n / 2;
+    double* bins = &half[0][0];
+    TimesMinusI(bins, last, scale);
     bins[0] = bins[1] = 0.0;
     bins[2 * last] = bins[2 * last + 1] = 0.0;
     fftw_execute_dft_c2r(m_impl->plans.inverse, half, m_impl->hilbert.get());

@@ -14,6 +14,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 int PhaseMapFftSize(int startFrame, int endFrame)
 {
     const std::int64_t a = std::int64_t(endFrame) - startFrame + 1;
@@ -77,16 +81,22 @@ std::uint8_t PhaseIndex(double phase)
 
 namespace {
 
-// atan2(y, x) for finite, nonzero x and y, within 4e-8 of the library's
-// value: the angle is folded into [0, pi/4] (t = the smaller over the larger
-// magnitude) and atan(t) is the odd polynomial of degree 15 of Abramowitz and
-// Stegun 4.4.49. Branch-free, so a loop of them runs on vector lanes.
-__attribute__((optimize("no-trapping-math"))) inline double FoldedAtan2(double y,
-                                                                          double x)
+// The palette index of atan2(y, x) as PhaseIndex gives it, or 256 where the
+// library must decide: the fast angle (within 4e-8 of the library's: folded
+// into [0, pi/4], t = the smaller over the larger magnitude, atan(t) the odd
+// polynomial of degree 15 of Abramowitz and Stegun 4.4.49) places the
+// palette position; it decides unless the position lies within 1e-5 of a
+// whole number (2.5e-7 of angle, over six times the polynomial's error and
+// the rounding of the position's own arithmetic) or an input is zero or not
+// finite. The angle lies in -pi .. pi, so the position lies in 0.4999998 ..
+// 255.5000002 and its whole part is the index, held in 0 .. 255 as
+// PhaseIndex holds it. Branch-free, so a loop of them runs on vector lanes.
+__attribute__((optimize("no-trapping-math"))) inline int FastPhaseIndex(double y, double x)
 {
     const double ax = std::fabs(x), ay = std::fabs(y);
     const bool swap = ay > ax;
-    const double t = (swap ? ax : ay) / (swap ? ay : ax);
+    const double small = swap ? ax : ay, large = swap ? ay : ax;
+    const double t = small / large;
     const double t2 = t * t;
     double s = -0.0040540580;
     s = 0.0218612288 + t2 * s;
@@ -99,7 +109,14 @@ __attribute__((optimize("no-trapping-math"))) inline double FoldedAtan2(double y
     double a = t * s;
     a = swap ? 1.5707963267948966 - a : a;
     a = x < 0 ? 3.141592653589793 - a : a;
-    return y < 0 ? -a : a;
+    a = y < 0 ? -a : a;
+    const double v = (a + 3.14159265) * (255 / 6.2831853) + 0.5;
+    const double whole = std::trunc(v);
+    const double frac = v - whole;
+    // Zero and infinite inputs fail the first two tests, not-a-number all four.
+    const bool decided = (small > 0) & (large <= 1.7976931348623157e308) & (frac > 1e-5) &
+                         (frac < 1 - 1e-5);
+    return int(decided ? whole : 256.0);
 }
 
 }  // namespace
@@ -113,49 +130,68 @@ __attribute__((optimize("no-trapping-math"),
                target_clones("arch=x86-64-v4", "avx2", "default"))) void
 PhaseIndexRow(const double* re, const double* im, int n, std::uint8_t* index, std::size_t step)
 {
-    // The index is decided by the fast angle unless its palette position lies
-    // within 1e-5 of a whole number (2.5e-7 of angle, over six times the
-    // polynomial's error and the rounding of the position's own arithmetic)
-    // or an input is zero or not finite; those take the library's atan2.
-    // Either way the index equals PhaseIndex(atan2(re, im)).
+    // Whole vectors of fast indices, narrowed to bytes in a second vector
+    // loop; the rare ones the library decides are mended after.
     constexpr int kChunk = 256;
-    double fast[kChunk];
-    double fastIndex[kChunk];
+    alignas(64) std::int32_t fast[kChunk];
+    alignas(64) std::uint8_t chunk[kChunk];
     for (int k0 = 0; k0 < n; k0 += kChunk) {
         const int m = std::min(kChunk, n - k0);
         const double* y = re + k0;
         const double* x = im + k0;
+        std::uint8_t* out = step == 1 ? index + k0 : chunk;
 #pragma omp simd
         for (int i = 0; i < m; ++i)
-            fast[i] = FoldedAtan2(y[i], x[i]);
-        // Each test a select of its own: the lanes stay whole vectors.
-#pragma omp simd
+            fast[i] = FastPhaseIndex(y[i], x[i]);
+        int library = 0;
+#pragma omp simd reduction(| : library)
         for (int i = 0; i < m; ++i) {
-            // PhaseIndex's position, in 0.5 .. 255.5 for a usable pair.
-            const double a = y[i], b = x[i];
-            const double v = (fast[i] + 3.14159265) * (255 / 6.2831853) + 0.5;
-            const bool inRange = (v >= 0.5) & (v <= 256.0);  // not a number: 0
-            const double held = inRange ? v : 0.0;
-            const double whole = std::trunc(held);
-            const double frac = held - whole;
-            const double top = whole >= 255 ? 255.0 : whole;
-            // The index, or 256 where the library decides: a position within
-            // 1e-5 of a whole number, an input that is zero or not finite.
-            double r = top >= 1 ? top : 0.0;
-            r = frac > 1e-5 ? r : 256.0;
-            r = frac < 1 - 1e-5 ? r : 256.0;
-            r = std::fabs(a) <= 1.7976931348623157e308 ? r : 256.0;
-            r = std::fabs(b) <= 1.7976931348623157e308 ? r : 256.0;
-            r = a != 0 ? r : 256.0;
-            r = b != 0 ? r : 256.0;
-            fastIndex[i] = r;
+            out[i] = std::uint8_t(fast[i]);
+            library |= fast[i];
         }
-        for (int i = 0; i < m; ++i)
-            index[std::size_t(k0 + i) * step] = fastIndex[i] < 256.0
-                                                    ? std::uint8_t(fastIndex[i])
-                                                    : PhaseIndex(std::atan2(y[i], x[i]));
+        if (library & 256)
+            for (int i = 0; i < m; ++i)
+                if (fast[i] == 256)
+                    out[i] = PhaseIndex(std::atan2(y[i], x[i]));
+        if (step != 1)
+            for (int i = 0; i < m; ++i)
+                index[std::size_t(k0 + i) * step] = chunk[i];
     }
 }
+
+namespace {
+
+// Eight rows of n bytes (row i at block + i x n) as n rows of eight:
+// out[k x stride + i] = block[i x n + k].
+void TransposeEight(const std::uint8_t* block, int n, std::uint8_t* out, std::size_t stride)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 8 <= n; k += 8) {
+        __m128i r[8];
+        for (int i = 0; i < 8; ++i)
+            r[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(block + std::size_t(i) * std::size_t(n) + std::size_t(k)));
+        // Bytes of rows 0-1, 2-3, 4-5, 6-7 in pairs, then fours, then eights.
+        const __m128i a0 = _mm_unpacklo_epi8(r[0], r[1]), a1 = _mm_unpacklo_epi8(r[2], r[3]);
+        const __m128i a2 = _mm_unpacklo_epi8(r[4], r[5]), a3 = _mm_unpacklo_epi8(r[6], r[7]);
+        const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
+        const __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
+        const __m128i c[4] = {_mm_unpacklo_epi32(b0, b2), _mm_unpackhi_epi32(b0, b2),
+                              _mm_unpacklo_epi32(b1, b3), _mm_unpackhi_epi32(b1, b3)};
+        std::uint8_t* o = out + std::size_t(k) * stride;
+        for (int q = 0; q < 4; ++q) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o + std::size_t(2 * q) * stride), c[q]);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o + std::size_t(2 * q + 1) * stride),
+                             _mm_unpackhi_epi64(c[q], c[q]));
+        }
+    }
+#endif
+    for (; k < n; ++k)
+        for (int i = 0; i < 8; ++i)
+            out[std::size_t(k) * stride + std::size_t(i)] = block[std::size_t(i) * std::size_t(n) + std::size_t(k)];
+}
+
+}  // namespace
 
 void ComputePhaseCube(const std::int16_t* frames, const std::int16_t* background,
                       const RmGeometry& g, const RmInfoBlock& block, const RmInfoBlock& info,
@@ -199,35 +235,52 @@ void ComputePhaseCube(const std::int16_t* frames, const std::int16_t* background
         PixelRowWaves::Reader reader(rows);
         FftAnalyticSignal analytic(n);
         double* const input = analytic.Input();
-        // A row's indices frame by frame, copied to the cube a frame row at a time.
-        std::vector<std::uint8_t> rowIndex(std::size_t(n) * std::size_t(W));
-        // Rows in runs of four share their averaging sums.
-#pragma omp for schedule(dynamic, 4)
+        // A row's indices frame by frame, copied to the cube a frame row at a
+        // time; made eight pixels at a time, each pixel's indices in a row of
+        // `block` first.
+        std::vector<std::uint8_t, rm::DefaultInitAllocator<std::uint8_t>> rowIndex(
+            std::size_t(n) * std::size_t(W));  // every entry written before it is read
+        std::vector<std::uint8_t> block(std::size_t(n) * 8);
+        // Rows in runs share their averaging sums: long runs first, single
+        // rows at the end, where a run of four would leave the other threads
+        // waiting (a row takes about 3 ms of one core here).
+#pragma omp for schedule(guided)
         for (int y = 0; y < H; ++y) {
             const double* rowWaves = reader.Row(y);
             const std::size_t j0 = std::size_t(y) * std::size_t(W);
-            for (int x = 0; x < W; ++x) {
-                const std::size_t j = j0 + std::size_t(x);
-                const double* v = rowWaves + std::size_t(x) * std::size_t(F);
-                bool active = false;
-                for (int k = std::max(S, 0); k < E && k < F && !active; ++k) {
-                    const std::int32_t level = wavefilters::TruncD(f * v[k] / 32);
-                    active = level >= c || level <= -c;
+            for (int x0 = 0; x0 < W; x0 += 8) {
+                const int x1 = std::min(W, x0 + 8);
+                for (int x = x0; x < x1; ++x) {
+                    std::uint8_t* pixelIndex = block.data() + std::size_t(x - x0) * std::size_t(n);
+                    const std::size_t j = j0 + std::size_t(x);
+                    const double* v = rowWaves + std::size_t(x) * std::size_t(F);
+                    bool active = false;
+                    for (int k = std::max(S, 0); k < E && k < F && !active; ++k) {
+                        const std::int32_t level = wavefilters::TruncD(f * v[k] / 32);
+                        active = level >= c || level <= -c;
+                    }
+                    if (!active) {
+                        std::fill_n(pixelIndex, n, std::uint8_t(0));
+                        continue;
+                    }
+                    cube.active[j] = 1;
+                    // The input (the analytic signal's real part): v[k] below E, then zeros.
+                    const int given = std::max(std::min({E, F, n}), 0);
+                    std::copy_n(v, given, input);
+                    std::fill(input + given, input + n, 0.0);
+                    const double* hilbert = analytic.Run();
+                    PhaseIndexRow(input, hilbert, n, pixelIndex, 1);
+                    if (wantCsv)
+                        cube.framePhases[j] = std::atan2(input[csvFrame], hilbert[csvFrame]);
                 }
-                if (!active) {
+                if (x1 - x0 == 8) {
+                    TransposeEight(block.data(), n, rowIndex.data() + x0, std::size_t(W));
+                } else {
                     for (int k = 0; k < n; ++k)
-                        rowIndex[std::size_t(k) * std::size_t(W) + std::size_t(x)] = 0;
-                    continue;
+                        for (int x = x0; x < x1; ++x)
+                            rowIndex[std::size_t(k) * std::size_t(W) + std::size_t(x)] =
+                                block[std::size_t(x - x0) * std::size_t(n) + std::size_t(k)];
                 }
-                cube.active[j] = 1;
-                // The input (the analytic signal's real part): v[k] below E, then zeros.
-                const int given = std::min({E, F, n});
-                std::copy_n(v, std::max(given, 0), input);
-                std::fill(input + std::max(given, 0), input + n, 0.0);
-                const double* hilbert = analytic.Run();
-                PhaseIndexRow(input, hilbert, n, rowIndex.data() + x, std::size_t(W));
-                if (wantCsv)
-                    cube.framePhases[j] = std::atan2(input[csvFrame], hilbert[csvFrame]);
             }
             for (int k = 0; k < n; ++k)
                 std::copy_n(rowIndex.data() + std::size_t(k) * std::size_t(W), W,
