@@ -134,72 +134,89 @@ void BM_CorrelationMap(benchmark::State& state)
     CheckSerial(state, run, last);
 }
 
-// The transforms inside the phase map alone: a forward and an inverse
-// transform of N = 2048 per pixel of the 256 x 256 ROI, in parallel, through
-// the suite's FftRadix2 (arg 0) and through FFTW_MEASURE split plans made on
-// each thread's arrays (arg 1), for the FFT share of the phase map.
+// The transforms inside the phase map alone: per pixel of the 256 x 256 ROI
+// the analytic signal of N = 2048 real samples (a real forward transform,
+// the spectrum times -i, a real inverse transform), in parallel, through the
+// suite's FftAnalyticSignal (arg 0: FFTW's estimated plans, what the map
+// runs) and through FFTW_PATIENT plans for the same job (arg 1: the fastest
+// plans FFTW finds on this machine, whose choice may change from run to run),
+// for the transforms' share of the phase map and their floor.
 void BM_PhaseTransforms(benchmark::State& state)
 {
     MapData& d = Data();
     const bool measured = state.range(0) == 1;
-    const int n = d.n, log2N = int(std::lround(std::log2(double(n))));
+    const int n = d.n;
     const int pixels = d.w * d.h;
-    const double scale = 1.0 / std::sqrt(double(n));
-    // One plan pair per thread, made before the timing.
-    const int threads = omp_get_max_threads();
-    const std::size_t slots = static_cast<std::size_t>(threads);
-    std::vector<double*> re(slots), im(slots);
-    std::vector<fftw_plan> forward(slots), inverse(slots);
-    for (int t = 0; t < threads; ++t) {
-        re[std::size_t(t)] = static_cast<double*>(fftw_malloc(sizeof(double) * std::size_t(n)));
-        im[std::size_t(t)] = static_cast<double*>(fftw_malloc(sizeof(double) * std::size_t(n)));
-        if (measured) {
-            fftw_iodim dim{n, 1, 1};
-            double* r = re[std::size_t(t)];
-            double* i = im[std::size_t(t)];
-            forward[std::size_t(t)] =
-                fftw_plan_guru_split_dft(1, &dim, 0, nullptr, r, i, r, i, FFTW_MEASURE);
-            // The inverse of a split plan: real and imaginary parts swapped.
-            inverse[std::size_t(t)] =
-                fftw_plan_guru_split_dft(1, &dim, 0, nullptr, i, r, i, r, FFTW_MEASURE);
-        }
-    }
     // The transforms take the same time whatever the values: one wave for all.
     std::vector<double> wave(static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k) wave[std::size_t(k)] = d.frames[std::size_t(k) * std::size_t(pixels)];
+    // The measured plans, made once before the timing and run on each
+    // thread's arrays (of the planning arrays' alignment).
+    fftw_plan forward = nullptr, inverse = nullptr;
+    if (measured) {
+        double* real = fftw_alloc_real(std::size_t(n));
+        double* out = fftw_alloc_real(std::size_t(n));
+        fftw_complex* half = fftw_alloc_complex(std::size_t(n / 2 + 1));
+        forward = fftw_plan_dft_r2c_1d(n, real, half, FFTW_PATIENT);
+        inverse = fftw_plan_dft_c2r_1d(n, half, out, FFTW_PATIENT);
+        fftw_free(real);
+        fftw_free(out);
+        fftw_free(half);
+    }
+    const double scale = 1.0 / double(n);
     for (auto _ : state) {
 #pragma omp parallel
         {
-            const int t = omp_get_thread_num();
-            double* r = re[std::size_t(t)];
-            double* i = im[std::size_t(t)];
-            FftScratch fs(n), is(n);
+            if (measured) {
+                double* real = fftw_alloc_real(std::size_t(n));
+                double* out = fftw_alloc_real(std::size_t(n));
+                fftw_complex* half = fftw_alloc_complex(std::size_t(n / 2 + 1));
 #pragma omp for schedule(dynamic, 256)
-            for (int p = 0; p < pixels; ++p) {
-                std::copy(wave.begin(), wave.end(), r);
-                std::fill(i, i + n, 0.0);
-                if (measured) {
-                    fftw_execute(forward[std::size_t(t)]);
-                    fftw_execute(inverse[std::size_t(t)]);
-                    for (int k = 0; k < n; ++k) {
-                        r[k] *= scale * scale;
-                        i[k] *= scale * scale;
+                for (int p = 0; p < pixels; ++p) {
+                    std::copy(wave.begin(), wave.end(), real);
+                    fftw_execute_dft_r2c(forward, real, half);
+                    half[0][0] = half[0][1] = half[n / 2][0] = half[n / 2][1] = 0.0;
+                    for (int k = 1; k < n / 2; ++k) {
+                        const double a = half[k][0], b = half[k][1];
+                        half[k][0] = b * scale;
+                        half[k][1] = -a * scale;
                     }
-                } else {
-                    FftRadix2(fs, r, i, log2N, FFT_FORWARD);
-                    FftRadix2(is, r, i, log2N, FFT_INVERSE);
+                    fftw_execute_dft_c2r(inverse, half, out);
+                    benchmark::DoNotOptimize(out[1]);
                 }
-                benchmark::DoNotOptimize(r[1]);
+                fftw_free(real);
+                fftw_free(out);
+                fftw_free(half);
+            } else {
+                FftAnalyticSignal analytic(n);
+#pragma omp for schedule(dynamic, 256)
+                for (int p = 0; p < pixels; ++p) {
+                    std::copy(wave.begin(), wave.end(), analytic.Input());
+                    benchmark::DoNotOptimize(analytic.Run()[1]);
+                }
             }
         }
     }
-    for (int t = 0; t < threads; ++t) {
-        if (measured) {
-            fftw_destroy_plan(forward[std::size_t(t)]);
-            fftw_destroy_plan(inverse[std::size_t(t)]);
-        }
-        fftw_free(re[std::size_t(t)]);
-        fftw_free(im[std::size_t(t)]);
+    if (measured) {
+        fftw_destroy_plan(forward);
+        fftw_destroy_plan(inverse);
+    }
+}
+
+// The palette indices of one pixel's 2048 analytic-signal values on one
+// thread: the phase map's share after the transforms.
+void BM_PhaseIndexRow(benchmark::State& state)
+{
+    const int n = 2048;
+    std::vector<double> re(static_cast<std::size_t>(n)), im(re.size());
+    for (int k = 0; k < n; ++k) {
+        re[std::size_t(k)] = 500 * std::sin(k * 0.01) + 3;
+        im[std::size_t(k)] = 500 * std::cos(k * 0.01) - 2;
+    }
+    std::vector<std::uint8_t> index(re.size());
+    for (auto _ : state) {
+        PhaseIndexRow(re.data(), im.data(), n, index.data(), 1);
+        benchmark::DoNotOptimize(index.data());
     }
 }
 
@@ -209,3 +226,4 @@ BENCHMARK(BM_DfRiMap)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTim
 BENCHMARK(BM_PhaseMap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchsupport::SmokeMode() ? 1 : 3);
 BENCHMARK(BM_CorrelationMap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchsupport::SmokeMode() ? 1 : 3);
 BENCHMARK(BM_PhaseTransforms)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchsupport::SmokeMode() ? 1 : 3);
+BENCHMARK(BM_PhaseIndexRow)->Unit(benchmark::kMicrosecond);

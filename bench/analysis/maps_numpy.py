@@ -3,8 +3,8 @@ correlation map of a 256 x 256 x 2048 int16 measurement in numpy/scipy and in
 the suite (qv_bench), in the same run: rfft along the frames with argmax and
 sums; scipy.signal.hilbert along the frames with arctan2; a vectorised
 Pearson coefficient against 3 references. Prints both times and the ratios,
-and the phase map's transforms alone through the suite's FFT and through
-FFTW_MEASURE plans.
+and the phase map's transforms alone through the suite's analytic signal and
+through FFTW_PATIENT plans for the same job.
 
     /usr/bin/python3 bench/analysis/maps_numpy.py [build folder]
 """
@@ -111,8 +111,8 @@ def main():
         print(f"{name:<22} {numpy_times[name]:>9.3f} {t:>9.3f} {numpy_times[name] / t:>8.1f}x  {same}")
     ours, measured = transforms.get("BM_PhaseTransforms/0"), transforms.get("BM_PhaseTransforms/1")
     if ours and measured:
-        print(f"phase map transforms (2 per pixel): suite {ours:.3f} s, FFTW_MEASURE plans "
-              f"{measured:.3f} s ({ours / measured:.2f}x)")
+        print(f"phase map transforms (real forward and inverse per pixel): suite {ours:.3f} s, "
+              f"FFTW_PATIENT plans {measured:.3f} s ({ours / measured:.2f}x)")
 
 
 if __name__ == "__main__":
