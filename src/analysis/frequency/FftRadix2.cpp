@@ -32,6 +32,15 @@ AlignedDoubles AllocDoubles(int n)
     return AlignedDoubles(p);
 }
 
+// Bins 0 .. n/2 of a real-input transform of n points.
+std::unique_ptr<fftw_complex, FftwFree> AllocHalfSpectrum(int n)
+{
+    auto* half = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * std::size_t(n / 2 + 1)));
+    if (!half)
+        throw std::bad_alloc();
+    return std::unique_ptr<fftw_complex, FftwFree>(half);
+}
+
 // In-place interleaved complex plan of n points in one direction.
 fftw_plan ComplexPlan(int n, int sign)
 {
@@ -61,11 +70,10 @@ RealPlans RealPlansFor(int n)
     if (it != plans.end())
         return it->second;
     AlignedDoubles real = AllocDoubles(n);
-    auto* half = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * std::size_t(n / 2 + 1)));
+    const auto half = AllocHalfSpectrum(n);
     RealPlans p;
-    p.forward = fftw_plan_dft_r2c_1d(n, real.get(), half, FFTW_ESTIMATE);
-    p.inverse = fftw_plan_dft_c2r_1d(n, half, real.get(), FFTW_ESTIMATE);
-    fftw_free(half);
+    p.forward = fftw_plan_dft_r2c_1d(n, real.get(), half.get(), FFTW_ESTIMATE);
+    p.inverse = fftw_plan_dft_c2r_1d(n, half.get(), real.get(), FFTW_ESTIMATE);
     plans.emplace(n, p);
     return p;
 }
@@ -232,10 +240,7 @@ FftRealMaskFilter::FftRealMaskFilter(int n, const std::int16_t* mask)
 {
     m_impl->plans = RealPlansFor(n);
     m_impl->real = AllocDoubles(n);
-    auto* half = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * std::size_t(n / 2 + 1)));
-    if (!half)
-        throw std::bad_alloc();
-    m_impl->spectrum.reset(half);
+    m_impl->spectrum = AllocHalfSpectrum(n);
     // 1/sqrt(n) forward and 1/sqrt(n) inverse make one factor 1/n.
     m_impl->keep.resize(std::size_t(n / 2 + 1));
     for (int k = 0; k <= n / 2; ++k)
@@ -270,10 +275,7 @@ FftRealSpectrum::FftRealSpectrum(int n) : m_n(n), m_impl(std::make_unique<Impl>(
 {
     m_impl->forward = RealPlansFor(n).forward;
     m_impl->real = AllocDoubles(n);
-    auto* half = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * std::size_t(n / 2 + 1)));
-    if (!half)
-        throw std::bad_alloc();
-    m_impl->spectrum.reset(half);
+    m_impl->spectrum = AllocHalfSpectrum(n);
 }
 
 FftRealSpectrum::~FftRealSpectrum() = default;
@@ -301,10 +303,7 @@ FftAnalyticSignal::FftAnalyticSignal(int n) : m_n(n), m_impl(std::make_unique<Im
     m_impl->plans = RealPlansFor(n);
     m_impl->real = AllocDoubles(n);
     m_impl->hilbert = AllocDoubles(n);
-    auto* half = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * std::size_t(n / 2 + 1)));
-    if (!half)
-        throw std::bad_alloc();
-    m_impl->spectrum.reset(half);
+    m_impl->spectrum = AllocHalfSpectrum(n);
 }
 
 FftAnalyticSignal::~FftAnalyticSignal() = default;
