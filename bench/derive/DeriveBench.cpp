@@ -5,10 +5,12 @@
 #include "BenchSupport.h"
 #include "data/CRmData.h"
 #include "data/DataSettings.h"
+#include "data/RmRecords.h"
 #include "derive/Creators.h"
 #include "derive/Derivation.h"
 #include "derive/Extraction.h"
 #include "derive/TwoData.h"
+#include "kernels/SampleBilinearRotated.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +18,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -262,6 +265,38 @@ void BM_DivisionPercent(benchmark::State& state)
     });
 }
 BENCHMARK(BM_DivisionPercent)->Unit(benchmark::kMillisecond);
+
+// The sampler alone on one thread, as the turned creators use it: every row
+// of a 256 x 256 ROI's places applied to 8 (16) frames at once (the frames and
+// places in the cache). Items: places x frames.
+void BM_TurnedSamplerRows(benchmark::State& state)
+{
+    const int side = int(benchsupport::Size(256, 32)), frames = int(state.range(0));
+    RmGeometry g;
+    g.width = g.height = g.roiWidth = g.roiHeight = std::int16_t(side);
+    const std::size_t image = std::size_t(side) * std::size_t(side);
+    std::vector<std::int16_t> store(image * frames);
+    for (std::size_t i = 0; i < store.size(); ++i) store[i] = std::int16_t((i * 7) % 900 - 450);
+    const BilinearRotatedSampler s(-0.5, 0.5, kTurned.rotation, kTurned.zoomX, kTurned.zoomY, g,
+                                   BilinearRotatedSampler::Cell::Floor);
+    BilinearRotatedSampler::Taps taps(image);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) taps.Set(std::size_t(y) * side + x, s.Prepare(x + 2, y - 2));
+    std::vector<std::int32_t> out(std::size_t(side) * frames);
+    std::vector<const std::int16_t*> planes(std::size_t(frames), nullptr);
+    std::vector<std::int32_t*> rows(std::size_t(frames), nullptr);
+    for (int k = 0; k < frames; ++k) {
+        planes[k] = store.data() + std::size_t(k) * image;
+        rows[k] = out.data() + std::size_t(k) * side;
+    }
+    for (auto _ : state)
+        for (int y = 0; y < side; ++y) {
+            s.ApplyRows(planes.data(), frames, taps, std::size_t(y) * side, side, rows.data());
+            benchmark::DoNotOptimize(out.data());
+        }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(image) * frames);
+}
+BENCHMARK(BM_TurnedSamplerRows)->Arg(8)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 void BM_ThresholdEachSd(benchmark::State& state)
 {

@@ -120,12 +120,15 @@ void ApplyRowPortable(const std::int16_t* frame, std::ptrdiff_t width, const std
 #if defined(__x86_64__)
 #define QV_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl")))
 
-// The fractions of 16 places as Blend uses them, in doubles (8 per vector).
+// The fractions of 16 places as Blend uses them, in doubles (8 per vector),
+// and as the single-precision form uses them.
 struct Fractions16 {
     __m512 fx;                 // fx itself, for float(v01) x fx
     __m512d restXLo, restXHi;  // 1 - fx
     __m512d fyLo, fyHi;        // fy
     __m512d restYLo, restYHi;  // 1 - fy
+    __m512 restX, fy, restY;   // 1 - fx, fy, 1 - fy in single precision
+    __mmask16 outside;         // fractions not within [0, 1]: Blend's path only
 };
 
 QV_AVX512 inline Fractions16 MakeFractions(__m512 fx, __m512 fy)
@@ -139,6 +142,16 @@ QV_AVX512 inline Fractions16 MakeFractions(__m512 fx, __m512 fy)
     f.fyHi = _mm512_cvtps_pd(_mm512_extractf32x8_ps(fy, 1));
     f.restYLo = _mm512_sub_pd(one, f.fyLo);
     f.restYHi = _mm512_sub_pd(one, f.fyHi);
+    const __m512 oneF = _mm512_set1_ps(1.0f), zeroF = _mm512_setzero_ps();
+    f.restX = _mm512_sub_ps(oneF, fx);
+    f.fy = fy;
+    f.restY = _mm512_sub_ps(oneF, fy);
+    // Within [0, 1] (a NaN is not).
+    const __mmask16 inside = _mm512_cmp_ps_mask(fx, zeroF, _CMP_GE_OQ) &
+                             _mm512_cmp_ps_mask(fx, oneF, _CMP_LE_OQ) &
+                             _mm512_cmp_ps_mask(fy, zeroF, _CMP_GE_OQ) &
+                             _mm512_cmp_ps_mask(fy, oneF, _CMP_LE_OQ);
+    f.outside = __mmask16(~inside);
     return f;
 }
 
@@ -169,6 +182,57 @@ QV_AVX512 inline __m512i Blend16(__m512i top, __m512i bottom, const Fractions16&
                                  _mm512_extracti64x4_epi64(v00, 1),
                                  _mm512_extracti64x4_epi64(v10, 1), f.restXHi, f.fyHi, f.restYHi);
     return _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1);
+}
+
+// Blend of 16 cells as Blend16 gives it, computed in single precision where
+// that is sure to truncate to the same integer and with Blend16 where not.
+//
+// Why the single-precision value F truncates as Blend's double value D does
+// when trunc(F - b) = trunc(F + b), b = 2^-21 M (M the largest |v| of the
+// cell's four values; 0 <= fx, fy <= 1, else the place always goes to
+// Blend16). Both forms share a = float(v01) x fx and b' = float(v11) x fx,
+// with |a| <= |v01| fx (1 + e) (rounding is monotonic and v01 a float).
+// Their exact continuation is T* = a + v00 (1 - fx), B* = b' + v10 (1 - fx),
+// X = T* (1 - fy) + B* fy, |T*|, |B*| <= (1 + e) M. Each operation rounds to
+// nearest with relative error at most e (e = 2^-24 in single precision,
+// 2^-53 in double):
+//   T = (a + v00 (1 - fx)(1 + d1)(1 + d2))(1 + d3), so
+//     |T - T*| <= (2e + e^2) M + e (1 + e)^2 M <= 3.01 e M, |T| <= 1.0001 M,
+//     and the same for B;
+//   s = T (1 - fy)(1 + d4)(1 + d5) + B fy (1 + d6), and with the weights
+//     (1 - fy) + fy = 1: |s - X| <= 3.01 e M + 2.02 e M = 5.03 e M,
+//     |s| <= 1.0001 M;
+//   F = s (1 + d7): |F - X| <= 5.03 e M + 1.01 e M < 6.1 e M.
+// So |F - X| < 6.1 x 2^-24 M, |D - X| < 6.1 x 2^-53 M, and |F - D| <
+// 6.2 x 2^-24 M (a product below the normal range adds at most 2^-150,
+// inside the margin for any M >= 1; M = 0 gives F = D = 0). The sums F - b
+// and F + b are rounded by at most e |F +- b| < 1.01 e M, so
+// fl(F - b) <= F - 8 e M + 1.01 e M < D < fl(F + b), and truncation being
+// monotonic, trunc(fl(F - b)) <= trunc(D) <= trunc(fl(F + b)): where the
+// two ends agree, D truncates to them. A search over 6 x 10^8 random cells
+// found |F - D| at most 4.4 x 2^-24 M.
+QV_AVX512 __attribute__((always_inline)) inline __m512i BlendFast16(__m512i top, __m512i bottom,
+                                                                    const Fractions16& f,
+                                                                    __mmask16 valid)
+{
+    const __m512 v00 = _mm512_cvtepi32_ps(_mm512_srai_epi32(_mm512_slli_epi32(top, 16), 16));
+    const __m512 v01 = _mm512_cvtepi32_ps(_mm512_srai_epi32(top, 16));
+    const __m512 v10 = _mm512_cvtepi32_ps(_mm512_srai_epi32(_mm512_slli_epi32(bottom, 16), 16));
+    const __m512 v11 = _mm512_cvtepi32_ps(_mm512_srai_epi32(bottom, 16));
+    const __m512 t = _mm512_add_ps(_mm512_mul_ps(v01, f.fx), _mm512_mul_ps(v00, f.restX));
+    const __m512 b = _mm512_add_ps(_mm512_mul_ps(v11, f.fx), _mm512_mul_ps(v10, f.restX));
+    const __m512 F = _mm512_add_ps(_mm512_mul_ps(t, f.restY), _mm512_mul_ps(b, f.fy));
+    // M, by the largest magnitude of each pair (range 0xB: the larger |x|,
+    // its sign cleared).
+    const __m512 M = _mm512_range_ps(_mm512_range_ps(v00, v01, 0xB), _mm512_range_ps(v10, v11, 0xB),
+                                     0xB);
+    const __m512 bound = _mm512_mul_ps(M, _mm512_set1_ps(0x1p-21f));
+    const __m512i low = _mm512_cvttps_epi32(_mm512_sub_ps(F, bound));
+    const __m512i high = _mm512_cvttps_epi32(_mm512_add_ps(F, bound));
+    const __mmask16 exact = (_mm512_cmpneq_epi32_mask(low, high) | f.outside) & valid;
+    if (exact == 0)
+        return low;
+    return _mm512_mask_mov_epi32(low, exact, Blend16(top, bottom, f));
 }
 
 // ApplyRows with AVX-512, 16 places per step, Blend's arithmetic in the same
@@ -239,7 +303,7 @@ QV_AVX512 void ApplyRowsAvx512(const std::int16_t* const* frames, int count, std
                     _mm512_mask_blend_epi32(second, _mm512_permutex2var_epi16(r1, index, r2),
                                             _mm512_permutex2var_epi16(r3, index, r4));
                 _mm512_mask_storeu_epi32(out[k] + i, part,
-                                         _mm512_maskz_mov_epi32(m, Blend16(top, bottom, f)));
+                                         _mm512_maskz_mov_epi32(m, BlendFast16(top, bottom, f, m)));
             }
             continue;
         }
@@ -248,7 +312,7 @@ QV_AVX512 void ApplyRowsAvx512(const std::int16_t* const* frames, int count, std
             const __m512i top = _mm512_mask_i32gather_epi32(zero, m, off, frames[k], 2);
             const __m512i bottom = _mm512_mask_i32gather_epi32(zero, m, off, frames[k] + width, 2);
             _mm512_mask_storeu_epi32(out[k] + i, part,
-                                     _mm512_maskz_mov_epi32(m, Blend16(top, bottom, f)));
+                                     _mm512_maskz_mov_epi32(m, BlendFast16(top, bottom, f, m)));
         }
     }
 }

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <random>
 #include <iterator>
 #include <vector>
 
@@ -96,29 +99,29 @@ TEST(BilinearRotatedSampler, RowOfPlacesGivesEachPlacesSample)
     }
 }
 
-// Places made by hand: cells and fractions whose truncated value changes by
-// one where a product is fused with the following sum (rounded once instead
-// of twice), among invalid places, over a row longer than a vector.
-TEST(BilinearRotatedSampler, RowOfPlacesRoundsAsBlend)
+namespace {
+
+struct HandCell {
+    std::int16_t v00, v01, v10, v11;
+    float fx, fy;
+};
+
+// Lays the cells out side by side in a two-row frame, `spacing` columns
+// apart (2: sixteen of them within 32 columns, the windowed reads; 5 and
+// more: the gathered ones), and checks that a row of their places, some
+// left without a cell, gives Blend's value for each: place i uses cell
+// i % n, every fourth place from `invalidFrom` has no cell.
+void ExpectRowOfCellsAsBlend(const std::vector<HandCell>& cells, int spacing, int rounds)
 {
-    struct Cell {
-        std::int16_t v00, v01, v10, v11;
-        float fx, fy;
-    };
-    const Cell cells[] = {
-        {46, 74, 90, -67, 0.1f, 0.4f},       {-93, -33, -19, -9, 0.96f, 0.4f},
-        {-2, 79, -41, 95, 0.2f, 0.4f},       {43, 147, -76, -137, 0.4f, 0.16f},
-        {-71, -18, -69, -36, 0.4f, 0.7f},    {-86, -73, 42, -20, 0.32f, 0.21f},
-        {-133, -3, -123, -193, 0.44f, 0.4f},
-    };
-    const int n = int(std::size(cells));
-    const int W = 2 * n;
+    const int n = int(cells.size());
+    const int W = spacing * n;
     std::vector<std::int16_t> frame(2 * std::size_t(W));
     for (int i = 0; i < n; ++i) {
-        frame[std::size_t(2 * i)] = cells[i].v00;
-        frame[std::size_t(2 * i + 1)] = cells[i].v01;
-        frame[std::size_t(W + 2 * i)] = cells[i].v10;
-        frame[std::size_t(W + 2 * i + 1)] = cells[i].v11;
+        const std::size_t at = std::size_t(spacing * i);
+        frame[at] = cells[std::size_t(i)].v00;
+        frame[at + 1] = cells[std::size_t(i)].v01;
+        frame[std::size_t(W) + at] = cells[std::size_t(i)].v10;
+        frame[std::size_t(W) + at + 1] = cells[std::size_t(i)].v11;
     }
     RmGeometry g;
     g.width = std::int16_t(W);
@@ -127,12 +130,12 @@ TEST(BilinearRotatedSampler, RowOfPlacesRoundsAsBlend)
     g.roiHeight = 2;
     const BilinearRotatedSampler s(0, 0, 0, g);
     std::vector<BilinearRotatedSampler::Tap> made;
-    for (int round = 0; round < 5; ++round)
+    for (int round = 0; round < rounds; ++round)
         for (int i = 0; i < n; ++i) {
             BilinearRotatedSampler::Tap t;
-            t.offset = 2 * i;
-            t.fx = cells[i].fx;
-            t.fy = cells[i].fy;
+            t.offset = spacing * i;
+            t.fx = cells[std::size_t(i)].fx;
+            t.fy = cells[std::size_t(i)].fy;
             t.valid = (round + i) % 4 != 3;
             made.push_back(t);
         }
@@ -142,10 +145,117 @@ TEST(BilinearRotatedSampler, RowOfPlacesRoundsAsBlend)
     s.ApplyRow(frame.data(), taps, 0, int(made.size()), out.data());
     for (std::size_t i = 0; i < made.size(); ++i) {
         const BilinearRotatedSampler::Tap& t = made[i];
-        const int want = t.valid ? s.Apply(frame.data(), t) : 0;
-        ASSERT_EQ(out[i], want) << "cell " << t.offset / 2;
+        const HandCell& c = cells[std::size_t(t.offset / spacing)];
+        const int want = t.valid ? BilinearRotatedSampler::Blend(c.v00, c.v01, c.v10, c.v11, t.fx, t.fy)
+                                 : 0;
+        ASSERT_EQ(want, t.valid ? s.Apply(frame.data(), t) : 0);
+        ASSERT_EQ(out[i], want) << "cell " << t.offset / spacing << " spacing " << spacing << ": "
+                                << c.v00 << " " << c.v01 << " " << c.v10 << " " << c.v11 << " at "
+                                << t.fx << ", " << t.fy;
     }
+}
+
+}  // namespace
+
+// Places made by hand: cells and fractions whose truncated value changes
+// by one where a product is fused with the following sum (rounded once
+// instead of twice), among invalid places, over a row longer than a vector.
+TEST(BilinearRotatedSampler, RowOfPlacesRoundsAsBlend)
+{
+    const std::vector<HandCell> cells = {
+        {46, 74, 90, -67, 0.1f, 0.4f},       {-93, -33, -19, -9, 0.96f, 0.4f},
+        {-2, 79, -41, 95, 0.2f, 0.4f},       {43, 147, -76, -137, 0.4f, 0.16f},
+        {-71, -18, -69, -36, 0.4f, 0.7f},    {-86, -73, 42, -20, 0.32f, 0.21f},
+        {-133, -3, -123, -193, 0.44f, 0.4f},
+    };
+    for (const int spacing : {2, 5})
+        ExpectRowOfCellsAsBlend(cells, spacing, 5);
     // The rule's own values for two of the cells.
     EXPECT_EQ(BilinearRotatedSampler::Blend(46, 74, 90, -67, 0.1f, 0.4f), 59);
     EXPECT_EQ(BilinearRotatedSampler::Blend(-86, -73, 42, -20, 0.32f, 0.21f), -59);
+}
+
+// The row's samples are computed in single precision and, only where that
+// value lies near a whole number, again as Blend computes them. Cells made
+// by hand whose single-precision value truncates to another whole number
+// than Blend's (flat cells whose value comes out a hair below or above the
+// cells' value, values over the whole 16-bit range, tiny fractions), the
+// fractions' edges 0 and 1 and fractions outside them, then random cells,
+// flat and not: every place gives Blend's value, in the windowed and the
+// gathered reads.
+TEST(BilinearRotatedSampler, RowOfPlacesTruncatesAsBlendNearWholeValues)
+{
+    std::vector<HandCell> cells = {
+        // Single precision gives the whole value, Blend just below or above.
+        {36, 36, 36, 36, 0.16441828f, 0.490720958f},
+        {-132, -132, -132, -132, 0.872598827f, 0.533637941f},
+        {-96, -96, -96, -94, 1.32913399e-07f, 0.640556991f},
+        {64, 65, 64, 62, 2.05975283e-07f, 0.669147015f},
+        {-5, -5, -5, -5, 0.253421336f, 0.0411775894f},
+        {-1, 0, -1, 3, 1.89262614e-08f, 0.0449323691f},
+        // Single precision a hair off the whole value, Blend on its other side.
+        {195, 194, 195, 197, 6.79935965e-07f, 0.142860234f},
+        {-274, -275, -274, -274, 9.37725531e-07f, 0.665073633f},
+        {101, 101, 101, 101, 0.956648052f, 0.345694572f},
+        {-125, -125, -125, -125, 0.253244787f, 0.389207274f},
+        {-3442, -3442, -3442, -3442, 0.313993603f, 0.126168579f},
+        {1720, 1720, 1720, 1720, 0.923602879f, 0.00142451492f},
+        {-18897, -18897, -18897, -18897, 0.200110137f, 0.0733665526f},
+        {26940, 14309, -27226, -1533, 4.58624555e-07f, 0.096591875f},
+        {-31506, 26393, -18258, 29160, 9.6667145e-07f, 0.0106389783f},
+        {29711, -5318, 22757, -29687, 0.42714861f, 0.0346987471f},
+        {1143, -28567, -15, -10022, 0.683596015f, 0.0577242747f},
+        {381, -247, 324, -30, 0.154888347f, 0.668250442f},
+        {-381, 366, -348, 140, 0.381413132f, 0.0899220407f},
+        // Edges of the fractions and of the values; fractions outside [0, 1].
+        {32767, 32767, 32767, 32767, 0.5f, 0.5f},
+        {-32768, -32768, -32768, -32768, 0.3f, 0.7f},
+        {-32768, 32767, 32767, -32768, 0.5f, 0.5f},
+        {-32768, 32767, -32768, 32767, 1.0f, 1.0f},
+        {7, 9, -3, 12, 0.0f, 0.0f},
+        {7, 9, -3, 12, 1.0f, 0.0f},
+        {7, 9, -3, 12, 0.0f, 1.0f},
+        {0, 0, 0, 0, 0.25f, 0.75f},
+        {0, 1, 0, -1, 0.5f, 0.5f},
+        {100, 200, 300, 400, 1.5f, 0.25f},
+        {100, 200, 300, 400, 0.25f, -0.5f},
+        // Far outside: single precision's error is no longer bounded by the
+        // values, and truncates these to the next whole number.
+        {16, -15, -3, 17, 249.53952f, 0.193643317f},
+        {12, 4, -11, 17, 0.958415389f, 78.6465149f},
+    };
+    // The first cells' values as Blend gives them: below the flat 36, on
+    // the other side of 195 from the single-precision 195.000015.
+    EXPECT_EQ(BilinearRotatedSampler::Blend(36, 36, 36, 36, 0.16441828f, 0.490720958f), 35);
+    EXPECT_EQ(BilinearRotatedSampler::Blend(195, 194, 195, 197, 6.79935965e-07f, 0.142860234f),
+              194);
+    for (const int spacing : {2, 7})
+        ExpectRowOfCellsAsBlend(cells, spacing, 3);
+
+    // Random cells: flat or nearly (the values differing by up to 2), small
+    // and over the whole range; fractions anywhere in [0, 1) and tiny ones.
+    std::mt19937 random(20261215);
+    auto fraction = [&] { return float(random() >> 8) * 0x1p-24f; };
+    cells.clear();
+    for (int i = 0; i < 6000; ++i) {
+        const int kind = i % 4;
+        const int range = kind == 0 ? 65536 : kind == 1 ? 1000 : kind == 2 ? 65536 : 8;
+        const int base = int(random() % std::uint32_t(range)) - range / 2;
+        auto value = [&] {
+            const int v = kind < 2 ? base + int(random() % 5u) - 2
+                                   : int(random() % std::uint32_t(range)) - range / 2;
+            return std::int16_t(std::clamp(v, -32768, 32767));
+        };
+        HandCell c{value(), value(), value(), value(), fraction(), fraction()};
+        if (i % 3 == 0)
+            c.fx = std::ldexp(c.fx, -20);
+        cells.push_back(c);
+    }
+    // In frames of 1000 cells (a frame is at most 32767 values wide).
+    for (std::size_t from = 0; from < cells.size(); from += 1000) {
+        const std::vector<HandCell> part(cells.begin() + std::ptrdiff_t(from),
+                                         cells.begin() + std::ptrdiff_t(from + 1000));
+        for (const int spacing : {2, 7})
+            ExpectRowOfCellsAsBlend(part, spacing, 1);
+    }
 }
