@@ -186,8 +186,11 @@ constexpr MemoryTexts kFittingTexts{"Error[RM 0262]: Create Fitting Memory Error
                                     "Error[RM 0263]: Create AddSub Memory Error for Aux-Data"};
 
 // Frames of one piece of work: enough that a row's places, made once for all
-// frames, stay in the cache while the piece's frames use them.
-constexpr std::int32_t kFramesPerPiece = 8;
+// frames, stay in the cache while the piece's frames use them, and that the
+// sampler's window of 16 places, found once, serves many frames (16 frames
+// measured faster than 8); 128 pieces of a 2048-frame measurement still
+// keep 8 threads evenly busy.
+constexpr std::int32_t kFramesPerPiece = 16;
 
 // Where ROI pixel (c, r) of one measurement reads a plane of another.
 class Plane {

@@ -121,17 +121,21 @@ void ApplyRowPortable(const std::int16_t* frame, std::ptrdiff_t width, const std
 #define QV_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl")))
 
 // The fractions of 16 places as Blend uses them, in doubles (8 per vector),
-// and as the single-precision form uses them.
+// and the four weights of the single-precision form.
 struct Fractions16 {
     __m512 fx;                 // fx itself, for float(v01) x fx
     __m512d restXLo, restXHi;  // 1 - fx
     __m512d fyLo, fyHi;        // fy
     __m512d restYLo, restYHi;  // 1 - fy
-    __m512 restX, fy, restY;   // 1 - fx, fy, 1 - fy in single precision
-    __mmask16 outside;         // fractions not within [0, 1]: Blend's path only
+    // (1 - fx)(1 - fy), fx (1 - fy), (1 - fx) fy, fx fy, each times 2^-16
+    // (BlendFast16 reads the values 2^16 times too large); 0 for a place
+    // without a cell.
+    __m512 w00, w01, w10, w11;
+    __mmask16 outside;  // valid places whose fractions are not within [0, 1]
 };
 
-QV_AVX512 inline Fractions16 MakeFractions(__m512 fx, __m512 fy)
+// The fractions of the valid places m.
+QV_AVX512 inline Fractions16 MakeFractions(__m512 fx, __m512 fy, __mmask16 m)
 {
     const __m512d one = _mm512_set1_pd(1.0);
     Fractions16 f;
@@ -143,15 +147,20 @@ QV_AVX512 inline Fractions16 MakeFractions(__m512 fx, __m512 fy)
     f.restYLo = _mm512_sub_pd(one, f.fyLo);
     f.restYHi = _mm512_sub_pd(one, f.fyHi);
     const __m512 oneF = _mm512_set1_ps(1.0f), zeroF = _mm512_setzero_ps();
-    f.restX = _mm512_sub_ps(oneF, fx);
-    f.fy = fy;
-    f.restY = _mm512_sub_ps(oneF, fy);
+    const __m512 scale = _mm512_set1_ps(0x1p-16f);
+    const __m512 rx = _mm512_mul_ps(_mm512_sub_ps(oneF, fx), scale);
+    const __m512 fxs = _mm512_mul_ps(fx, scale);
+    const __m512 ry = _mm512_sub_ps(oneF, fy);
+    f.w00 = _mm512_maskz_mul_ps(m, rx, ry);
+    f.w01 = _mm512_maskz_mul_ps(m, fxs, ry);
+    f.w10 = _mm512_maskz_mul_ps(m, rx, fy);
+    f.w11 = _mm512_maskz_mul_ps(m, fxs, fy);
     // Within [0, 1] (a NaN is not).
     const __mmask16 inside = _mm512_cmp_ps_mask(fx, zeroF, _CMP_GE_OQ) &
                              _mm512_cmp_ps_mask(fx, oneF, _CMP_LE_OQ) &
                              _mm512_cmp_ps_mask(fy, zeroF, _CMP_GE_OQ) &
                              _mm512_cmp_ps_mask(fy, oneF, _CMP_LE_OQ);
-    f.outside = __mmask16(~inside);
+    f.outside = __mmask16(m & ~inside);
     return f;
 }
 
@@ -184,55 +193,83 @@ QV_AVX512 inline __m512i Blend16(__m512i top, __m512i bottom, const Fractions16&
     return _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1);
 }
 
-// Blend of 16 cells as Blend16 gives it, computed in single precision where
-// that is sure to truncate to the same integer and with Blend16 where not.
+// Blend of 16 cells as Blend16 gives it (0 for a place without a cell),
+// computed in single precision where that is sure to truncate to the same
+// integer and with Blend16 where not.
 //
-// Why the single-precision value F truncates as Blend's double value D does
-// when trunc(F - b) = trunc(F + b), b = 2^-21 M (M the largest |v| of the
-// cell's four values; 0 <= fx, fy <= 1, else the place always goes to
-// Blend16). Both forms share a = float(v01) x fx and b' = float(v11) x fx,
-// with |a| <= |v01| fx (1 + e) (rounding is monotonic and v01 a float).
-// Their exact continuation is T* = a + v00 (1 - fx), B* = b' + v10 (1 - fx),
-// X = T* (1 - fy) + B* fy, |T*|, |B*| <= (1 + e) M. Each operation rounds to
-// nearest with relative error at most e (e = 2^-24 in single precision,
-// 2^-53 in double):
-//   T = (a + v00 (1 - fx)(1 + d1)(1 + d2))(1 + d3), so
-//     |T - T*| <= (2e + e^2) M + e (1 + e)^2 M <= 3.01 e M, |T| <= 1.0001 M,
-//     and the same for B;
-//   s = T (1 - fy)(1 + d4)(1 + d5) + B fy (1 + d6), and with the weights
-//     (1 - fy) + fy = 1: |s - X| <= 3.01 e M + 2.02 e M = 5.03 e M,
-//     |s| <= 1.0001 M;
-//   F = s (1 + d7): |F - X| <= 5.03 e M + 1.01 e M < 6.1 e M.
-// So |F - X| < 6.1 x 2^-24 M, |D - X| < 6.1 x 2^-53 M, and |F - D| <
-// 6.2 x 2^-24 M (a product below the normal range adds at most 2^-150,
-// inside the margin for any M >= 1; M = 0 gives F = D = 0). The sums F - b
-// and F + b are rounded by at most e |F +- b| < 1.01 e M, so
-// fl(F - b) <= F - 8 e M + 1.01 e M < D < fl(F + b), and truncation being
-// monotonic, trunc(fl(F - b)) <= trunc(D) <= trunc(fl(F + b)): where the
-// two ends agree, D truncates to them. A search over 6 x 10^8 random cells
-// found |F - D| at most 4.4 x 2^-24 M.
+// The single-precision value is the bilinear sum in the other order,
+// F = v00 w00 + v01 w01 + v10 w10 + v11 w11 with rounded weights, by fused
+// multiply-adds. Why F truncates as Blend's double value D does when
+// trunc(F - b) = trunc(F + b), b = 2^-20 M (M the largest |v| of the cell's
+// four values; 0 <= fx, fy <= 1, else the place always goes to Blend16).
+// Let e = 2^-24, the relative error of a single-precision rounding, and
+// Y = the exact bilinear value (weights W00 = (1 - fx)(1 - fy) ..., which
+// add up to 1).
+//  - Each weight w is rounded three times (1 - fx, 1 - fy, the product):
+//    |w - W| <= 3.01 e W, so |sum v w - Y| <= 3.01 e M. The four roundings
+//    of the sum (each partial sum at most 1.0001 M) add 4.01 e M: |F - Y| <=
+//    7.02 e M.
+//  - Blend rounds a = v01 fx to single precision (and b' = v11 fx): its exact
+//    continuation X = a (1 - fy) + b' fy + (1 - fx)(v00 (1 - fy) + v10 fy)
+//    is within e M of Y, and its double arithmetic within 6.1 x 2^-53 M of X
+//    (each of its 7 roundings is relative to at most 1.0001 M).
+// So |F - D| < 8.1 e M. The sums F - b and F + b are rounded by at most
+// 1.01 e M, so fl(F - b) <= F - 16 e M + 1.01 e M < D < fl(F + b), and
+// truncation being monotonic, trunc(fl(F - b)) <= trunc(D) <= trunc(fl(F +
+// b)): where the two ends agree, D truncates to them.
+// The values are read 2^16 times too large (a 16-bit value in the upper half
+// of a 32-bit lane converts exactly) and the weights are 2^-16 times theirs:
+// the products are the same. A weight below 2^-110 loses its last bits in
+// that scaling, at most 2^-150 x 2^31 in a product, far inside the margin
+// for any M >= 1 (M = 0: all values 0, F = D = 0).
 QV_AVX512 __attribute__((always_inline)) inline __m512i BlendFast16(__m512i top, __m512i bottom,
-                                                                    const Fractions16& f,
-                                                                    __mmask16 valid)
+                                                                    const Fractions16& f)
 {
-    const __m512 v00 = _mm512_cvtepi32_ps(_mm512_srai_epi32(_mm512_slli_epi32(top, 16), 16));
-    const __m512 v01 = _mm512_cvtepi32_ps(_mm512_srai_epi32(top, 16));
-    const __m512 v10 = _mm512_cvtepi32_ps(_mm512_srai_epi32(_mm512_slli_epi32(bottom, 16), 16));
-    const __m512 v11 = _mm512_cvtepi32_ps(_mm512_srai_epi32(bottom, 16));
-    const __m512 t = _mm512_add_ps(_mm512_mul_ps(v01, f.fx), _mm512_mul_ps(v00, f.restX));
-    const __m512 b = _mm512_add_ps(_mm512_mul_ps(v11, f.fx), _mm512_mul_ps(v10, f.restX));
-    const __m512 F = _mm512_add_ps(_mm512_mul_ps(t, f.restY), _mm512_mul_ps(b, f.fy));
-    // M, by the largest magnitude of each pair (range 0xB: the larger |x|,
-    // its sign cleared).
+    const __m512i high = _mm512_set1_epi32(std::int32_t(0xFFFF0000u));
+    const __m512 v00 = _mm512_cvtepi32_ps(_mm512_slli_epi32(top, 16));
+    const __m512 v01 = _mm512_cvtepi32_ps(_mm512_and_si512(top, high));
+    const __m512 v10 = _mm512_cvtepi32_ps(_mm512_slli_epi32(bottom, 16));
+    const __m512 v11 = _mm512_cvtepi32_ps(_mm512_and_si512(bottom, high));
+    const __m512 F = _mm512_fmadd_ps(
+        v00, f.w00,
+        _mm512_fmadd_ps(v01, f.w01, _mm512_fmadd_ps(v10, f.w10, _mm512_mul_ps(v11, f.w11))));
+    // 2^16 M, by the largest magnitude of each pair (range 0xB: the larger
+    // |x|, its sign cleared), then b.
     const __m512 M = _mm512_range_ps(_mm512_range_ps(v00, v01, 0xB), _mm512_range_ps(v10, v11, 0xB),
                                      0xB);
-    const __m512 bound = _mm512_mul_ps(M, _mm512_set1_ps(0x1p-21f));
+    const __m512 bound = _mm512_mul_ps(M, _mm512_set1_ps(0x1p-36f));
     const __m512i low = _mm512_cvttps_epi32(_mm512_sub_ps(F, bound));
-    const __m512i high = _mm512_cvttps_epi32(_mm512_add_ps(F, bound));
-    const __mmask16 exact = (_mm512_cmpneq_epi32_mask(low, high) | f.outside) & valid;
+    const __m512i up = _mm512_cvttps_epi32(_mm512_add_ps(F, bound));
+    const __mmask16 exact = _mm512_cmpneq_epi32_mask(low, up) | f.outside;
     if (exact == 0)
         return low;
     return _mm512_mask_mov_epi32(low, exact, Blend16(top, bottom, f));
+}
+
+// The 16 places of a window for each frame: its 5 rows from `start` (whole,
+// or masked by rows[r]), the cells picked out by `index` (from the second
+// pair of rows where `second`), blended, stored at out[k] + i over `part`.
+template <bool kWhole>
+QV_AVX512 __attribute__((always_inline)) inline void WindowFrames(
+    const std::int16_t* const* frames, int count, std::ptrdiff_t start, std::ptrdiff_t width,
+    const __mmask32* rows, __m512i index, __mmask16 second, const Fractions16& f, __mmask16 part,
+    std::int32_t* const* out, int i)
+{
+    for (int k = 0; k < count; ++k) {
+        const std::int16_t* p = frames[k] + start;
+        auto row = [&](int j) QV_AVX512 {
+            return kWhole ? _mm512_loadu_si512(p + j * width)
+                          : _mm512_maskz_loadu_epi16(rows[j], p + j * width);
+        };
+        const __m512i r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3), r4 = row(4);
+        const __m512i top =
+            _mm512_mask_blend_epi32(second, _mm512_permutex2var_epi16(r0, index, r1),
+                                    _mm512_permutex2var_epi16(r2, index, r3));
+        const __m512i bottom =
+            _mm512_mask_blend_epi32(second, _mm512_permutex2var_epi16(r1, index, r2),
+                                    _mm512_permutex2var_epi16(r3, index, r4));
+        _mm512_mask_storeu_epi32(out[k] + i, part, BlendFast16(top, bottom, f));
+    }
 }
 
 // ApplyRows with AVX-512, 16 places per step, Blend's arithmetic in the same
@@ -256,7 +293,7 @@ QV_AVX512 void ApplyRowsAvx512(const std::int16_t* const* frames, int count, std
         }
         const __m512i off = _mm512_maskz_loadu_epi32(m, offset + i);
         const Fractions16 f =
-            MakeFractions(_mm512_maskz_loadu_ps(m, fxs + i), _mm512_maskz_loadu_ps(m, fys + i));
+            MakeFractions(_mm512_maskz_loadu_ps(m, fxs + i), _mm512_maskz_loadu_ps(m, fys + i), m);
         // Each valid cell's row below the first cell's (dy, 0 .. 3) and its
         // column x; the window is rows y0 .. y0 + 4 (the cells' lower rows
         // included), columns c0 .. c0 + 31.
@@ -280,8 +317,14 @@ QV_AVX512 void ApplyRowsAvx512(const std::int16_t* const* frames, int count, std
             const __m512i index =
                 _mm512_or_si512(col, _mm512_slli_epi32(_mm512_add_epi32(col, one), 16));
             const __mmask16 second = _mm512_mask_cmpge_epi32_mask(m, dy, _mm512_set1_epi32(2));
-            // The window's rows, none read past the frame's end.
+            // The window's rows, none read past the frame's end: whole rows
+            // where the window lies inside the frame (nearly always).
             const std::ptrdiff_t start = y0 * width + c0;
+            if (start + 4 * width + 32 <= frameSize) {
+                WindowFrames<true>(frames, count, start, width, nullptr, index, second, f, part,
+                                   out, i);
+                continue;
+            }
             __mmask32 rows[5];
             for (int r = 0; r < 5; ++r) {
                 const std::ptrdiff_t left = frameSize - (start + r * width);
@@ -289,30 +332,15 @@ QV_AVX512 void ApplyRowsAvx512(const std::int16_t* const* frames, int count, std
                           : left <= 0 ? __mmask32(0)
                                       : __mmask32((1u << left) - 1);
             }
-            for (int k = 0; k < count; ++k) {
-                const std::int16_t* p = frames[k] + start;
-                const __m512i r0 = _mm512_maskz_loadu_epi16(rows[0], p);
-                const __m512i r1 = _mm512_maskz_loadu_epi16(rows[1], p + width);
-                const __m512i r2 = _mm512_maskz_loadu_epi16(rows[2], p + 2 * width);
-                const __m512i r3 = _mm512_maskz_loadu_epi16(rows[3], p + 3 * width);
-                const __m512i r4 = _mm512_maskz_loadu_epi16(rows[4], p + 4 * width);
-                const __m512i top =
-                    _mm512_mask_blend_epi32(second, _mm512_permutex2var_epi16(r0, index, r1),
-                                            _mm512_permutex2var_epi16(r2, index, r3));
-                const __m512i bottom =
-                    _mm512_mask_blend_epi32(second, _mm512_permutex2var_epi16(r1, index, r2),
-                                            _mm512_permutex2var_epi16(r3, index, r4));
-                _mm512_mask_storeu_epi32(out[k] + i, part,
-                                         _mm512_maskz_mov_epi32(m, BlendFast16(top, bottom, f, m)));
-            }
+            WindowFrames<false>(frames, count, start, width, rows, index, second, f, part, out,
+                                i);
             continue;
         }
         // Cells far apart: gathered, masked to the valid taps.
         for (int k = 0; k < count; ++k) {
             const __m512i top = _mm512_mask_i32gather_epi32(zero, m, off, frames[k], 2);
             const __m512i bottom = _mm512_mask_i32gather_epi32(zero, m, off, frames[k] + width, 2);
-            _mm512_mask_storeu_epi32(out[k] + i, part,
-                                     _mm512_maskz_mov_epi32(m, BlendFast16(top, bottom, f, m)));
+            _mm512_mask_storeu_epi32(out[k] + i, part, BlendFast16(top, bottom, f));
         }
     }
 }
