@@ -1,11 +1,13 @@
 #include "canvas/DibBuffer.h"
 
+#include "canvas/BytePermutes.h"
 #include "platform/AtomicFile.h"
 #include "platform/ByteRecord.h"
 
 #include <QImage>
 #include <QRect>
 
+#include <immintrin.h>
 #include <algorithm>
 #include <cstring>
 
@@ -114,6 +116,57 @@ inline void DoublePixels(const std::uint8_t* s, int n, std::uint8_t* d, std::uin
 
 }  // namespace
 
+namespace {
+
+// Where the processor has AVX-512 VBMI: 64 pixels at a time, each 64 bytes
+// written made by one byte permute of the (33 or 36) source bytes they
+// show, read from where they begin and no further. Output byte j of the 384
+// is source byte 3 (j / 6) + j % 3, as in DoublePixels.
+struct DoubleIndexes {
+    int from[6];             // where piece t's source bytes begin
+    std::uint64_t bytes[6];  // and which of the 64 from there it reads
+    alignas(64) std::uint8_t index[6][64];
+    constexpr DoubleIndexes() : from{}, bytes{}, index{}
+    {
+        for (int t = 0; t < 6; ++t) {
+            from[t] = 3 * (64 * t / 6);
+            bytes[t] = (std::uint64_t(1) << (3 * ((64 * t + 63) / 6) + 3 - from[t])) - 1;
+            for (int i = 0; i < 64; ++i) {
+                const int j = 64 * t + i;
+                index[t][i] = std::uint8_t(3 * (j / 6) + j % 3 - from[t]);
+            }
+        }
+    }
+};
+constexpr DoubleIndexes kDoubleIndexes;
+
+// The whole 64-pixel pieces of DoublePixels; returns the pixels done.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int DoublePixelsVbmi(const std::uint8_t* s,
+                                                                            int n, std::uint8_t* d,
+                                                                            std::uint8_t* d2)
+{
+    __m512i index[6];
+#pragma GCC unroll 6
+    for (int t = 0; t < 6; ++t) index[t] = _mm512_load_si512(kDoubleIndexes.index[t]);
+    int x = 0;
+    for (; x + 64 <= n; x += 64, s += 192, d += 384) {
+#pragma GCC unroll 6
+        for (int t = 0; t < 6; ++t) {
+            const __m512i v = _mm512_permutexvar_epi8(
+                index[t], _mm512_maskz_loadu_epi8(__mmask64(kDoubleIndexes.bytes[t]),
+                                                  s + kDoubleIndexes.from[t]));
+            _mm512_storeu_si512(d + 64 * t, v);
+            if (d2)
+                _mm512_storeu_si512(d2 + 64 * t, v);
+        }
+        if (d2)
+            d2 += 384;
+    }
+    return x;
+}
+
+}  // namespace
+
 // DoublePixels into one row, or into two (d2 not null) from the same registers.
 void DoubleDibPixels(const std::uint8_t* s, int n, std::uint8_t* d, std::uint8_t* d2);
 __attribute__((target_clones("avx2", "default"), flatten)) void DoubleDibPixels(
@@ -123,6 +176,14 @@ __attribute__((target_clones("avx2", "default"), flatten)) void DoubleDibPixels(
         DoublePixels<true>(s, n, d, d2);
     else
         DoublePixels<false>(s, n, d, nullptr);
+}
+
+// The pieces the permutes make, then the rest.
+void DoubleRow(const std::uint8_t* s, int n, std::uint8_t* d, std::uint8_t* d2)
+{
+    const int done = canvas::HasBytePermutes() ? DoublePixelsVbmi(s, n, d, d2) : 0;
+    DoubleDibPixels(s + 3 * std::size_t(done), n - done, d + 6 * std::size_t(done),
+                    d2 ? d2 + 6 * std::size_t(done) : nullptr);
 }
 
 DibBuffer DibBuffer::StretchNearest(int width, int height) const
@@ -159,7 +220,7 @@ void DibBuffer::StretchNearestInto(int width, int height, DibBuffer& out) const
             // at once instead of the second copied from the first.
             const bool twice =
                 y + 1 < out.m_height && int(std::int64_t(y + 1) * m_height / out.m_height) == top;
-            DoubleDibPixels(s, m_width, d, twice ? out.Row(out.m_height - 2 - y) : nullptr);
+            DoubleRow(s, m_width, d, twice ? out.Row(out.m_height - 2 - y) : nullptr);
             y += twice;
             continue;
         }

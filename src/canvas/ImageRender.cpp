@@ -1,17 +1,21 @@
 #include "canvas/ImageRender.h"
 
+#include "canvas/BytePermutes.h"
+#include "canvas/DibBuffer.h"
+#include "canvas/ImageRenderPath.h"
 #include "data/ColorTable.h"
 #include "data/ImageZoom.h"
-#include "canvas/DibBuffer.h"
+#include "data/RmRecords.h"
 #include "kernels/DisplayThreshold.h"
 #include "kernels/SampleBilinearRotated.h"
-#include "kernels/SmoothDirectional3x3.h"
 #include "kernels/SmoothDirectional16.h"
-#include "data/RmRecords.h"
+#include "kernels/SmoothDirectional3x3.h"
 #include "platform/NumericCast.h"
 #include "platform/TextFile.h"
 
+#include <immintrin.h>
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -30,7 +34,7 @@ __attribute__((target_clones("avx2", "default"), flatten)) void SmoothDisplayRow
 }
 
 // The pixels of one row from the looks of its values (`look`: 3 pixel bytes,
-// 0xFF000000 when not coloured) and its background greys (0x010101 x grey):
+// 0xFF000000 when not coloured) and its background greys (0 to 255):
 // the grey where not coloured, else the look, or in filter mode 2 (`Blend`)
 // the look and the grey blended byte by byte, (e + g) / 2 rounded down.
 // Eight pixels at a time are made as 32-bit words, packed to 24 bytes by two
@@ -48,7 +52,7 @@ inline PixelWords PixelsOf(PixelWords e, PixelWords g)
 }
 
 template <bool Blend>
-inline void PixelRowOf(const std::uint32_t* look, const std::uint32_t* grey, int n, std::uint8_t* px)
+inline void PixelRowOf(const std::uint32_t* look, const std::uint8_t* grey, int n, std::uint8_t* px)
 {
     using Bytes = std::uint8_t __attribute__((vector_size(32)));
     // Within each 16 bytes: the 3 bytes of each word first; then the words
@@ -58,30 +62,206 @@ inline void PixelRowOf(const std::uint32_t* look, const std::uint32_t* grey, int
     constexpr PixelWords kPackWords = {0, 1, 2, 4, 5, 6, 7, 7};
     int k = 0;
     for (; 3 * k + 32 <= 3 * n; k += 8, px += 24) {
-        PixelWords e, g;
+        using GreyBytes = std::uint8_t __attribute__((vector_size(8)));
+        PixelWords e;
+        GreyBytes gb;
         std::memcpy(&e, look + k, 32);
-        std::memcpy(&g, grey + k, 32);
+        std::memcpy(&gb, grey + k, 8);
+        const PixelWords g = __builtin_convertvector(gb, PixelWords) * 0x010101u;
         const Bytes lanes = __builtin_shuffle(Bytes(PixelsOf<Blend>(e, g)), kPackLanes);
         const PixelWords packed = __builtin_shuffle(PixelWords(lanes), kPackWords);
         std::memcpy(px, &packed, 32);
     }
     for (; k < n; ++k, px += 3) {
-        const std::uint32_t e = look[k], g = grey[k];
+        const std::uint32_t e = look[k], g = 0x010101u * grey[k];
         const std::uint32_t c = Blend ? (e & g) + (((e ^ g) & 0xFEFEFEu) >> 1) : e;
         const std::uint32_t p = std::int32_t(e) < 0 ? g : c;
         px[0] = std::uint8_t(p), px[1] = std::uint8_t(p >> 8), px[2] = std::uint8_t(p >> 16);
     }
 }
 
-void PixelRow(const std::uint32_t* look, const std::uint32_t* grey, int n, bool blend, std::uint8_t* px);
+void PixelRow(const std::uint32_t* look, const std::uint8_t* grey, int n, bool blend,
+              std::uint8_t* px);
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"), flatten)) void PixelRow(
-    const std::uint32_t* look, const std::uint32_t* grey, int n, bool blend, std::uint8_t* px)
+    const std::uint32_t* look, const std::uint8_t* grey, int n, bool blend, std::uint8_t* px)
 {
     if (blend)
         PixelRowOf<true>(look, grey, n, px);
     else
         PixelRowOf<false>(look, grey, n, px);
 }
+
+// ---------------------------------------------------------------------------
+// The permute rows (canvas/ImageRenderPath.h): 64 pixels at a time in
+// AVX-512 lanes. Each value's level comes from the arithmetic LevelRow does,
+// in the same order and rounding (sign-extended value plus offset times gain
+// wrapping in 32 bits, converted to float, divided by the divisor, the base
+// added, truncated; a float beyond int gives INT_MIN as F2I does), the
+// threshold rule from two comparisons, the clamped level's colour from the
+// three byte planes of the colour table (four registers of 64 entries each,
+// two two-register permutes and a select by the level's top bit). Then the
+// grey where not coloured or the byte blend, and the three planes
+// interleaved into 192 bytes of 24-bit pixels by two permutes per 64 bytes.
+
+namespace {
+
+struct PermuteTerms {
+    std::int32_t off = 0, g = 0;  // offset term and signed gain
+    float denom = 1, base = 0;
+    std::int32_t hi = 0, lo = 0;  // coloured: L >= hi, or (lower) L <= lo
+    bool lower = false;
+    // Both bounds met alike by the level clamped to 0..255 (1 <= hi <= 255,
+    // 0 <= lo <= 254): the rule then asks the clamped byte.
+    bool byteBounds = false;
+    alignas(64) std::uint8_t planes[3][256] = {};  // blue, green, red of each level's look
+};
+
+// The permute indexes of the interleaving: output byte j = 64 t + i is byte
+// j % 3 (blue, green, red) of pixel j / 3. First blue or green into one
+// register (`pair`, green from 64 on), then red put in (`third`, red from 64
+// on, the rest kept in place).
+struct InterleaveIndexes {
+    alignas(64) std::uint8_t pair[3][64];
+    alignas(64) std::uint8_t third[3][64];
+    constexpr InterleaveIndexes() : pair{}, third{}
+    {
+        for (int t = 0; t < 3; ++t)
+            for (int i = 0; i < 64; ++i) {
+                const int j = 64 * t + i, p = j / 3, c = j % 3;
+                pair[t][i] = std::uint8_t(c == 1 ? 64 + p : p);
+                third[t][i] = std::uint8_t(c == 2 ? 64 + p : i);
+            }
+    }
+};
+constexpr InterleaveIndexes kInterleave;
+
+// After two signed 32 -> 16 packs and one unsigned 16 -> 8 pack of four
+// registers, byte 16 l + 4 q + r holds word 4 l + r of register q: the
+// permute back to pixel order.
+struct PackOrder {
+    alignas(64) std::uint8_t index[64];
+    constexpr PackOrder() : index{}
+    {
+        for (int p = 0; p < 64; ++p) {
+            const int q = p / 16, w = p % 16, l = w / 4, r = w % 4;
+            index[p] = std::uint8_t(16 * l + 4 * q + r);
+        }
+    }
+};
+constexpr PackOrder kPackOrder;
+
+#define QV_PERMUTE_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+QV_PERMUTE_TARGET inline __m512i LevelsOf16(const std::int16_t* v, __m512i off, __m512i g,
+                                            __m512 denom, __m512 base)
+{
+    const __m512i s =
+        _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(v)));
+    const __m512 f = _mm512_cvtepi32_ps(_mm512_mullo_epi32(_mm512_add_epi32(s, off), g));
+    return _mm512_cvttps_epi32(_mm512_add_ps(_mm512_div_ps(f, denom), base));
+}
+
+template <bool Blend, bool ByteBounds>
+QV_PERMUTE_TARGET int PermuteRowOf(const PermuteTerms& t, const std::int16_t* V,
+                                   const std::uint8_t* greys, int n, std::uint8_t* px)
+{
+    const __m512i off = _mm512_set1_epi32(t.off), g = _mm512_set1_epi32(t.g);
+    const __m512 denom = _mm512_set1_ps(t.denom), base = _mm512_set1_ps(t.base);
+    const __m512i hi = _mm512_set1_epi32(t.hi), lo = _mm512_set1_epi32(t.lo);
+    const __m512i hiByte = _mm512_set1_epi8(char(t.hi)), loByte = _mm512_set1_epi8(char(t.lo));
+    const __m512i one = _mm512_set1_epi8(1);
+    __m512i plane[3][4];
+#pragma GCC unroll 4
+    for (int c = 0; c < 3; ++c)
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) plane[c][q] = _mm512_load_si512(t.planes[c] + 64 * q);
+    const __m512i packOrder = _mm512_load_si512(kPackOrder.index);
+    __m512i pair[3], third[3];
+#pragma GCC unroll 4
+    for (int k = 0; k < 3; ++k) {
+        pair[k] = _mm512_load_si512(kInterleave.pair[k]);
+        third[k] = _mm512_load_si512(kInterleave.third[k]);
+    }
+    int k = 0;
+    for (; k + 64 <= n; k += 64, px += 192) {
+        __m512i L[4];
+        std::uint64_t coloured = 0;
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+            L[q] = LevelsOf16(V + k + 16 * q, off, g, denom, base);
+            if constexpr (ByteBounds)
+                continue;
+            __mmask16 m = _mm512_cmpge_epi32_mask(L[q], hi);
+            if (t.lower)
+                m = __mmask16(m | _mm512_cmple_epi32_mask(L[q], lo));
+            coloured |= std::uint64_t(m) << (16 * q);
+        }
+        // Levels clamped to 0..255 by the saturating packs, back in pixel order.
+        const __m512i idx = _mm512_permutexvar_epi8(
+            packOrder,
+            _mm512_packus_epi16(_mm512_packs_epi32(L[0], L[1]), _mm512_packs_epi32(L[2], L[3])));
+        if constexpr (ByteBounds)
+            coloured = _mm512_cmpge_epu8_mask(idx, hiByte) |
+                       (t.lower ? _mm512_cmple_epu8_mask(idx, loByte) : __mmask64(0));
+        const __m512i grey = _mm512_loadu_si512(greys + k);
+        const __mmask64 top = _mm512_movepi8_mask(idx);
+        __m512i out[3];
+#pragma GCC unroll 4
+        for (int c = 0; c < 3; ++c) {
+            __m512i e =
+                _mm512_mask_blend_epi8(top, _mm512_permutex2var_epi8(plane[c][0], idx, plane[c][1]),
+                                       _mm512_permutex2var_epi8(plane[c][2], idx, plane[c][3]));
+            if constexpr (Blend)  // (e + g) / 2 rounded down: the rounded-up mean less the odd bit
+                e = _mm512_sub_epi8(_mm512_avg_epu8(e, grey),
+                                    _mm512_and_si512(_mm512_xor_si512(e, grey), one));
+            out[c] = _mm512_mask_blend_epi8(__mmask64(coloured), grey, e);
+        }
+#pragma GCC unroll 4
+        for (int j = 0; j < 3; ++j) {
+            const __m512i bg = _mm512_permutex2var_epi8(out[0], pair[j], out[1]);
+            _mm512_storeu_si512(px + 64 * j, _mm512_permutex2var_epi8(bg, third[j], out[2]));
+        }
+    }
+    return k;
+}
+
+// The permute rows for the whole 64-pixel pieces of a row of n; returns the
+// pixels made (the rest is left to LookRow and PixelRow).
+QV_PERMUTE_TARGET int PermuteRow(const PermuteTerms& t, const std::int16_t* V,
+                                 const std::uint8_t* greys, int n, bool blend, std::uint8_t* px)
+{
+    if (t.byteBounds)
+        return blend ? PermuteRowOf<true, true>(t, V, greys, n, px)
+                     : PermuteRowOf<false, true>(t, V, greys, n, px);
+    return blend ? PermuteRowOf<true, false>(t, V, greys, n, px)
+                 : PermuteRowOf<false, false>(t, V, greys, n, px);
+}
+
+#undef QV_PERMUTE_TARGET
+
+std::atomic<bool> g_allowPermuteRows{true};
+std::atomic<std::int64_t> g_permutedPixels{0};
+
+}  // namespace
+
+namespace imagerender {
+
+void AllowPermuteRows(bool allow)
+{
+    g_allowPermuteRows.store(allow, std::memory_order_relaxed);
+}
+
+bool PermuteRowsAvailable()
+{
+    return canvas::HasBytePermutes();
+}
+
+std::int64_t PermutedPixels()
+{
+    return g_permutedPixels.load(std::memory_order_relaxed);
+}
+
+}  // namespace imagerender
 
 namespace {
 
@@ -312,12 +492,12 @@ struct ImageRenderTables {
     std::vector<std::uint16_t> bin;     // value + 32768 -> histogram bin (0..255, kNotColoured)
     std::vector<std::uint8_t> greyLut;  // background value + 32768 -> grey 0..255
     // The measurement's own background ROI as last rendered and the grey of
-    // each of its pixels (0x010101 x grey), row by row; a row is used only
+    // each of its pixels (0 to 255), row by row; a row is used only
     // while its values are those seen (compared at each rendering), so a
     // background changed in place is never shown with stale greys.
     int seenW = 0, seenH = 0;
     std::vector<std::int16_t> seenBackground;
-    std::vector<std::uint32_t> seenGrey;
+    std::vector<std::uint8_t> seenGrey;
     std::vector<std::uint8_t> rowSeen;  // 1: the row of seenBackground and seenGrey is filled
     // The (smoothed) values of the last rendering through the tables, ROI
     // row by ROI row as the bitmap stores them, kept for CountKeptLevels
@@ -325,6 +505,10 @@ struct ImageRenderTables {
     std::vector<std::int16_t> kept;
     int keptW = 0, keptH = 0;
     bool keptColour = false;
+    // The settings in the permute rows' form, and whether those rows give
+    // this table's look for every value (false where the processor has none).
+    PermuteTerms permute;
+    bool permuteExact = false;
 };
 
 ImageRenderWork::ImageRenderWork() = default;
@@ -347,6 +531,52 @@ ImageRenderWork& ImageRenderWork::operator=(const ImageRenderWork& other)
 }
 
 namespace {
+
+// The settings `t` and the levels' looks `palette` in the permute rows' form.
+const PermuteTerms& MakePermuteTerms(const Terms& t, const std::uint32_t* palette, PermuteTerms& p)
+{
+    p.off = t.offTerm;
+    p.g = t.g;
+    p.denom = t.denom;
+    p.base = float(t.base);
+    // IsBeyondThreshold's 64-bit bounds as 32-bit ones: a bound past the
+    // int range is met by every level or by none (a level is never INT_MAX;
+    // INT_MIN is, so a lower bound below the range drops the lower side).
+    const std::int64_t hi = std::int64_t(t.base) + t.thr, lo = std::int64_t(t.base) - t.thr;
+    p.hi = std::int32_t(std::clamp<std::int64_t>(hi, INT_MIN, INT_MAX));
+    p.lower = !t.elimNeg && lo >= INT_MIN;
+    p.lo = std::int32_t(std::min<std::int64_t>(lo, INT_MAX));
+    p.byteBounds = 1 <= p.hi && p.hi <= 255 && (!p.lower || (0 <= p.lo && p.lo <= 254));
+    for (int lc = 0; lc < 256; ++lc)
+        for (int c = 0; c < 3; ++c) p.planes[c][lc] = std::uint8_t(palette[lc] >> (8 * c));
+    return p;
+}
+
+// Whether the permute rows give `look` for every 16-bit value: rendered over
+// an all-black and an all-white grey, each value's pixel must be its look's
+// bytes where it is coloured and the grey where not (the two greys tell a
+// coloured pixel from a grey one of the same bytes).
+bool PermuteRowsMatch(const PermuteTerms& p, const std::vector<std::uint32_t>& look)
+{
+    std::vector<std::int16_t> v(kLutSize);
+    for (int i = 0; i < kLutSize; ++i) v[std::size_t(i)] = std::int16_t(i - kLutBias);
+    std::vector<std::uint8_t> greys(kLutSize);
+    std::vector<std::uint8_t> px(3 * std::size_t(kLutSize));
+    for (const std::uint8_t greyByte : {0, 255}) {
+        const std::uint32_t grey = 0x010101u * greyByte;
+        std::fill(greys.begin(), greys.end(), greyByte);
+        if (PermuteRow(p, v.data(), greys.data(), kLutSize, false, px.data()) != kLutSize)
+            return false;
+        for (std::size_t i = 0; i < std::size_t(kLutSize); ++i) {
+            const std::uint32_t e = look[i];
+            const std::uint32_t want = std::int32_t(e) < 0 ? grey : e;
+            if (px[3 * i] != std::uint8_t(want) || px[3 * i + 1] != std::uint8_t(want >> 8) ||
+                px[3 * i + 2] != std::uint8_t(want >> 16))
+                return false;
+        }
+    }
+    return true;
+}
 
 // The tables of `work`, made to fit the settings (kept when they already do).
 ImageRenderTables& PrepareLut(const Terms& t, const ColorTable& table, ImageRenderWork& work)
@@ -383,22 +613,25 @@ ImageRenderTables& PrepareLut(const Terms& t, const ColorTable& table, ImageRend
             lut.greyLut[std::size_t(c + k)] = std::uint8_t(G[k]);
         }
     }
+    lut.permuteExact = canvas::HasBytePermutes() &&
+                       PermuteRowsMatch(MakePermuteTerms(t, palette, lut.permute), lut.look);
     lut.key.assign(key, key + kLutKeySize);
     return lut;
 }
 
-// The greys (0x010101 x grey) of the ROI row `i` of the measurement's own
+// The greys (0 to 255) of the ROI row `i` of the measurement's own
 // background, whose values are `brow`: kept from the last rendering while
 // the row's values are the same, else looked up anew.
-const std::uint32_t* BackgroundGreyRow(ImageRenderTables& lut, const std::int16_t* brow, int n, int i)
+const std::uint8_t* BackgroundGreyRow(ImageRenderTables& lut, const std::int16_t* brow, int n,
+                                      int i)
 {
     const std::size_t at = std::size_t(i) * std::size_t(n);
     std::int16_t* seen = lut.seenBackground.data() + at;
-    std::uint32_t* grey = lut.seenGrey.data() + at;
+    std::uint8_t* grey = lut.seenGrey.data() + at;
     if (lut.rowSeen[std::size_t(i)] && std::memcmp(seen, brow, std::size_t(n) * 2) == 0)
         return grey;
     const std::uint8_t* g = lut.greyLut.data() + kLutBias;
-    for (int k = 0; k < n; ++k) grey[k] = 0x010101u * g[brow[k]];
+    for (int k = 0; k < n; ++k) grey[k] = g[brow[k]];
     std::memcpy(seen, brow, std::size_t(n) * 2);
     lut.rowSeen[std::size_t(i)] = 1;
     return grey;
@@ -480,6 +713,9 @@ void RenderPlainLike(const ImageRenderInput& in, DibBuffer& out, ImageRenderStat
     }
     const std::uint32_t* look = lut ? lut->look.data() : nullptr;
     const bool blend = t.blend && t.colour;
+    const bool permute =
+        lut && lut->permuteExact && g_allowPermuteRows.load(std::memory_order_relaxed);
+    std::int64_t permuted = 0;
     for (int i = 0; i < roiH; ++i) {
         const int y = roiH - 1 - i;
         const std::int16_t* row = in.self.frame + std::ptrdiff_t(g.roiY + y) * W + g.roiX;
@@ -499,12 +735,12 @@ void RenderPlainLike(const ImageRenderInput& in, DibBuffer& out, ImageRenderStat
         const bool smoothRow = t.smooth && y > 0 && y < roiH - 1;
         if (!picture) {
             std::uint32_t* looks = reinterpret_cast<std::uint32_t*>(L);
-            const std::uint32_t* greys = nullptr;
+            const std::uint8_t* greys = nullptr;
             if (otherBg) {
-                std::uint32_t* G32 = reinterpret_cast<std::uint32_t*>(G);
+                std::uint8_t* G8 = reinterpret_cast<std::uint8_t*>(G);
                 const std::uint8_t* grey = lut->greyLut.data();
-                for (int k = 0; k < roiW; ++k) G32[k] = 0x010101u * grey[LutIndex(B[k])];
-                greys = G32;
+                for (int k = 0; k < roiW; ++k) G8[k] = grey[LutIndex(B[k])];
+                greys = G8;
             } else {
                 greys = BackgroundGreyRow(*lut, brow, roiW, i);
             }
@@ -517,8 +753,10 @@ void RenderPlainLike(const ImageRenderInput& in, DibBuffer& out, ImageRenderStat
                 SmoothDisplayRow(row - W, row, row + W, roiW, S);
                 for (int k = 0; k < roiW; ++k) V[k] = std::int16_t(S[k]);
             }
-            LookRow(look, V, roiW, looks);
-            PixelRow(looks, greys, roiW, blend, px);
+            const int done = permute ? PermuteRow(lut->permute, V, greys, roiW, blend, px) : 0;
+            permuted += done;
+            LookRow(look, V + done, roiW - done, looks + done);
+            PixelRow(looks + done, greys + done, roiW - done, blend, px + 3 * std::size_t(done));
             continue;
         }
         if (smoothRow) {
@@ -534,6 +772,8 @@ void RenderPlainLike(const ImageRenderInput& in, DibBuffer& out, ImageRenderStat
                                    false);
     }
     st.counted = true;
+    if (permuted)
+        g_permutedPixels.fetch_add(permuted, std::memory_order_relaxed);
     if (lut) {
         st.countsKept = true;  // counted by CountKeptLevels
         return;

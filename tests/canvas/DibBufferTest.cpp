@@ -96,7 +96,9 @@ TEST(DibBuffer, StretchNearest)
 // by one (1, 2, 3, 4, 5 and 7 columns), eight at a time with or without
 // pairs and single pixels after them (8, 11, 17, 24 and 26 columns), with
 // every source row shown twice or some once (a doubled row's two rows are
-// written together, a row shown once alone); each
+// written together, a row shown once alone), 64 at a time where the
+// processor has the byte permutes (64, 65, 130 and 200 columns, the last
+// piece ending where the bitmap ends); each
 // byte of a pixel differs from the others, so a byte taken from the wrong
 // place shows.
 TEST(DibBuffer, StretchIntoAKeptBitmapWritesEveryPixel)
@@ -108,7 +110,8 @@ TEST(DibBuffer, StretchIntoAKeptBitmapWritesEveryPixel)
                           {5, 3, 10, 6}, {7, 2, 14, 4}, {4, 3, 12, 9}, {9, 6, 4, 3},
                           {6, 5, 13, 11}, {8, 2, 16, 4}, {11, 2, 22, 4}, {17, 3, 34, 6},
                           {24, 2, 48, 4}, {26, 3, 52, 6}, {5, 3, 10, 5}, {11, 4, 22, 9},
-                          {17, 3, 34, 3}};
+                          {17, 3, 34, 3},  {64, 2, 128, 4}, {65, 3, 130, 6}, {130, 3, 260, 5},
+                          {200, 2, 400, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " to " << c.dw << "x" << c.dh);
         DibBuffer d(c.w, c.h);

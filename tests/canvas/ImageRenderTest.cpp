@@ -3,6 +3,7 @@
 #include "data/ColorTable.h"
 #include "canvas/DibBuffer.h"
 #include "canvas/ImageRender.h"
+#include "canvas/ImageRenderPath.h"
 #include "kernels/SampleBilinearRotated.h"
 #include "kernels/SmoothDirectional3x3.h"
 #include "data/RmRecords.h"
@@ -511,6 +512,116 @@ TEST(ImageRender, PlainRowsOfEveryWidthFollowTheRules)
                 EXPECT_EQ(st.histogram, hist);
             }
         }
+}
+
+TEST(ImageRender, PermuteRowsGiveThePixelsOfTheTableRows)
+{
+    // Each case renders one frame with the permute rows allowed and with the
+    // look-up table alone (separate works), and the two bitmaps, their
+    // stretches to the zoom and the counts must be the same. Widths around
+    // the 64-pixel pieces (the rest of a row goes to the table rows), ROIs at
+    // the frame's edges and inside it, values at both ends of the 16-bit
+    // range, levels beyond both ends of the colour table, a divisor that is
+    // no power of two, a product that wraps, thresholds past the int range.
+    struct Case {
+        const char* name;
+        int W, H, roiX, roiY, roiW, roiH;
+        int colour, filterMode, elimNeg, unsignedDisp, inverse, gain, offset, threshold, base;
+        float averaging;
+        int valueScale, spread, zoom;
+        bool otherBackground;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"blend, width 65", 65, 6, 0, 0, -1, -1, 1, 2, 0, 0, 0, 50, 0, 20, 128, 1.0f, 1, 400, 2, false},
+        {"colour, width 64 inside a wider frame", 70, 5, 3, 1, 64, 3, 1, 1, 0, 0, 1, 50, 0, 20, 128, 1.0f, 1, 400, 1, false},
+        {"blend, width 129 at the right and bottom edges", 140, 7, 11, 2, 129, 5, 1, 2, 0, 0, 0, 50, 0, 20, 128, 1.0f, 1, 400, 3, false},
+        {"colour, width 63 (table rows only)", 63, 4, 0, 0, -1, -1, 1, 2, 0, 0, 0, 50, 0, 20, 128, 1.0f, 1, 400, 2, false},
+        {"levels past both ends of the table", 191, 5, 0, 0, -1, -1, 1, 3, 0, 0, 0, 3000, 0, 1, 128, 1.0f, 1, 32768, 2, false},
+        {"grey signed, whole range", 257, 4, 0, 0, -1, -1, 0, 1, 0, 0, 1, 7, 0, 30, 128, 1.0f, 1, 32768, 1, false},
+        {"grey unsigned, upper side only", 127, 5, 0, 0, -1, -1, 0, 2, 1, 1, 0, 90, -300, 10, 100, 1.0f, 1, 2000, 3, false},
+        {"divisor no power of two", 193, 5, 0, 0, -1, -1, 1, 2, 0, 0, 0, 37, 11, 3, 128, 0.7f, 3, 5000, 2, false},
+        {"product wraps", 128, 4, 0, 0, -1, -1, 1, 1, 0, 0, 1, 2000000, 30000, 40, 128, 1.0f, 1, 32768, 1, false},
+        // A divisor below 1: levels beyond the int range (INT_MIN, as the
+        // processor's conversion gives) and bounds past it on either side.
+        {"threshold past the int range", 130, 4, 0, 0, -1, -1, 1, 2, 0, 0, 0, 2000000, 0, 2147483647, 10, 0.01f, 1, 32768, 2, false},
+        {"lower bound below the int range", 130, 4, 0, 0, -1, -1, 1, 1, 0, 0, 1, 2000000, 0, 5, -2147483647 - 1, 0.01f, 1, 32768, 1, false},
+        {"negative threshold, base at the int's end", 130, 4, 0, 0, -1, -1, 1, 2, 0, 0, 0, 50, 0, -5, -2147483647 - 1, 1.0f, 1, 32768, 2, false},
+        // Bounds at the clamped level's ends (asked of the clamped byte) and
+        // just past them (asked of the level).
+        {"bounds 255 and 1", 150, 4, 0, 0, -1, -1, 1, 2, 0, 0, 0, 50, 0, 127, 128, 1.0f, 1, 2000, 2, false},
+        {"bounds 256 and 0", 150, 4, 0, 0, -1, -1, 1, 2, 0, 0, 0, 50, 0, 128, 128, 1.0f, 1, 2000, 2, false},
+        {"bound 0, upper side only", 150, 4, 0, 0, -1, -1, 1, 1, 1, 0, 1, 50, 0, 0, 0, 1.0f, 1, 2000, 1, false},
+        {"bounds 1 and 255", 150, 4, 0, 0, -1, -1, 1, 2, 0, 0, 0, 50, 0, -127, 128, 1.0f, 1, 2000, 3, false},
+        {"blend, other background", 200, 5, 0, 0, -1, -1, 1, 2, 0, 0, 0, 50, 0, 20, 128, 1.0f, 1, 400, 2, true},
+    };
+    // clang-format on
+    struct AllowAgain {
+        ~AllowAgain() { imagerender::AllowPermuteRows(true); }
+    } allowAgain;
+    // Extreme colours at both ends: black at level 0, white at 255.
+    ColorTable table = Table();
+    table.SetRgb(0, 0, 0, 0);
+    table.SetRgb(255, 255, 255, 255);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RmGeometry g = Geometry(c.W, c.H, c.roiX, c.roiY, c.roiW, c.roiH);
+        RmGeometry geo = g;
+        geo.averaging = c.averaging;
+        geo.valueScale = std::int16_t(c.valueScale);
+        std::vector<std::int16_t> frame(std::size_t(c.W * c.H)), bg(frame.size()), bg2(frame.size());
+        std::uint32_t seed = std::uint32_t(c.W * 7 + c.spread);
+        auto next = [&seed] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+        for (std::size_t i = 0; i < frame.size(); ++i) {
+            frame[i] = std::int16_t(std::clamp(int(next() % std::uint32_t(2 * c.spread + 1)) - c.spread,
+                                               -32768, 32767));
+            bg[i] = std::int16_t(next());
+            bg2[i] = std::int16_t(next() % 6000);
+        }
+        frame[0] = -32768;
+        frame[frame.size() - 1] = 32767;
+        RmInfoBlock b = Block();
+        b.pseudoColor = std::uint8_t(c.colour);
+        b.filterMode = std::int16_t(c.filterMode);
+        b.eliminateNeg = std::uint8_t(c.elimNeg);
+        b.unsignedDisplay = std::int16_t(c.unsignedDisp);
+        b.inverse = std::uint8_t(c.inverse);
+        b.imageGain = c.gain;
+        b.imageOffset = c.offset;
+        b.threshold = c.threshold;
+        b.displayBase = c.base;
+        b.zoom = c.zoom;
+        ImageRenderInput in = PlainInput(frame.data(), bg.data(), geo, b, table);
+        if (c.otherBackground) {
+            in.mode = ImageRenderMode::OtherBackground;
+            in.other = {nullptr, bg2.data(), &geo, nullptr};
+        }
+        DibBuffer out[2];
+        ImageRenderStats st[2];
+        ImageRenderWork work[2];
+        const std::int64_t before = imagerender::PermutedPixels();
+        for (int form = 0; form < 2; ++form) {
+            imagerender::AllowPermuteRows(form == 0);
+            ASSERT_TRUE(RenderImage(in, out[form], st[form], work[form]));
+            CountKeptLevels(work[form], st[form]);
+        }
+        // Where the processor has them, the permute rows made every whole
+        // 64-pixel piece of every row.
+        const int roiW = geo.roiWidth, roiH = geo.roiHeight;
+        EXPECT_EQ(imagerender::PermutedPixels() - before,
+                  imagerender::PermuteRowsAvailable() ? std::int64_t(roiW / 64 * 64) * roiH : 0);
+        ASSERT_EQ(out[0].Width(), roiW);
+        EXPECT_TRUE(out[0] == out[1]);
+        for (int row = 0; row < out[0].Height(); ++row)
+            for (int x = 0; x < out[0].Width(); ++x)
+                for (int ch = 0; ch < 3; ++ch)
+                    ASSERT_EQ(out[0].Pixel(x, row)[ch], out[1].Pixel(x, row)[ch]) << x << "," << row;
+        EXPECT_TRUE(out[0].StretchNearest(c.zoom * roiW, c.zoom * roiH) ==
+                    out[1].StretchNearest(c.zoom * roiW, c.zoom * roiH));
+        EXPECT_EQ(st[0].histogram, st[1].histogram);
+        EXPECT_EQ(st[0].colored, st[1].colored);
+        EXPECT_EQ(st[0].pixelCountText, st[1].pixelCountText);
+    }
 }
 
 }  // namespace imagerendertest
