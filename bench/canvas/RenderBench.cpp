@@ -10,6 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QImage>
+#include <QRect>
+
 #include <cstring>
 #include <random>
 #include <vector>
@@ -80,6 +83,26 @@ void BM_RenderFrameInterpolatedZoom2(benchmark::State& state)
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderFrameInterpolatedZoom2)->Unit(benchmark::kMicrosecond);
+
+// The plain bitmap of a frame stretched to zoom 2 as the view paints it
+// into the canvas: 32-bit screen pixels (DibBuffer::ToScreenPixels), the
+// 1 MiB of the 512 x 512 picture written.
+void BM_RenderScreenPixelsZoom2(benchmark::State& state)
+{
+    const int n = int(benchsupport::Size(256, 16));
+    Fixture f(n);
+    CRmImg img(f.frames.data(), f.background.data(), f.table, 2, &f.geometry);
+    img.Update(f.block);
+    QImage canvas(2 * n, 2 * n, QImage::Format_RGB32);
+    for (auto _ : state) {
+        img.GetBitmap().ToScreenPixels(2 * n, 2 * n, QRect(0, 0, 2 * n, 2 * n), canvas.bits(),
+                                       std::size_t(canvas.bytesPerLine()));
+        benchmark::DoNotOptimize(canvas.bits());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * canvas.sizeInBytes());
+}
+BENCHMARK(BM_RenderScreenPixelsZoom2)->Unit(benchmark::kMicrosecond);
 
 // The reference of the render on one core: a memcpy of the bytes a frame
 // shows (the 768 KiB of the 512 x 512 picture at zoom 2).

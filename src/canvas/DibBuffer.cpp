@@ -262,8 +262,67 @@ void RepeatPixels(const std::uint8_t* s, int n, std::uint32_t* d)
     }
 }
 
+// Where the processor has the byte permutes, factors 1 to 4 sixteen output
+// pixels at a time: each 64 bytes one byte permute of the (at most 48)
+// source bytes they show, read from where they begin and no further, with
+// the opaque alpha byte set. A factor's period is the output registers after
+// which the pattern repeats (three for factor 3, else one).
+struct ScreenIndexes {
+    int periods[5];             // registers per period, by factor
+    int sources[5];             // source pixels per period
+    int from[5][3];             // where register t's source bytes begin
+    std::uint64_t bytes[5][3];  // and which of the 64 from there it reads
+    alignas(64) std::uint8_t index[5][3][64];
+    constexpr ScreenIndexes() : periods{}, sources{}, from{}, bytes{}, index{}
+    {
+        for (int k = 1; k <= 4; ++k) {
+            const int period = k == 3 ? 3 : 1;
+            periods[k] = period;
+            sources[k] = 16 * period / k;
+            for (int t = 0; t < period; ++t) {
+                const int first = 16 * t / k, last = (16 * t + 15) / k;
+                from[k][t] = 3 * first;
+                bytes[k][t] = (std::uint64_t(1) << (3 * (last - first + 1))) - 1;
+                for (int i = 0; i < 64; ++i) {
+                    const int w = 16 * t + i / 4, b = i % 4;
+                    index[k][t][i] = std::uint8_t(b < 3 ? 3 * (w / k) + b - from[k][t] : 0);
+                }
+            }
+        }
+    }
+};
+constexpr ScreenIndexes kScreenIndexes;
+
+// The whole periods of RepeatPixels by `factor` (1 to 4); returns the source
+// pixels done.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int RepeatPixelsVbmi(const std::uint8_t* s,
+                                                                            int n, int factor,
+                                                                            std::uint32_t* d)
+{
+    const ScreenIndexes& x = kScreenIndexes;
+    const int period = x.periods[factor], sources = x.sources[factor];
+    const __m512i alpha = _mm512_set1_epi32(int(0xFF000000u));
+    __m512i index[3];
+    for (int t = 0; t < period; ++t) index[t] = _mm512_load_si512(x.index[factor][t]);
+    int i = 0;
+    for (; i + sources <= n; i += sources, s += 3 * sources, d += 16 * period)
+        for (int t = 0; t < period; ++t) {
+            const __m512i v = _mm512_permutexvar_epi8(
+                index[t],
+                _mm512_maskz_loadu_epi8(__mmask64(x.bytes[factor][t]), s + x.from[factor][t]));
+            _mm512_storeu_si512(d + 16 * t, _mm512_or_si512(v, alpha));
+        }
+    return i;
+}
+
 void RepeatPixels(const std::uint8_t* s, int n, int factor, std::uint32_t* d)
 {
+    if (factor >= 1 && factor <= 4 && canvas::HasBytePermutes()) {
+        const int done = RepeatPixelsVbmi(s, n, factor, d);
+        s += 3 * std::size_t(done);
+        d += std::size_t(done) * std::size_t(factor);
+        n -= done;
+    }
     switch (factor) {
     case 1: RepeatPixels<1>(s, n, d); return;
     case 2: RepeatPixels<2>(s, n, d); return;

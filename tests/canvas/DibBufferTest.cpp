@@ -140,7 +140,9 @@ TEST(DibBuffer, StretchIntoAKeptBitmapWritesEveryPixel)
 // The 32-bit screen pixels of any part of the stretched picture are those of
 // StretchNearest shown as a QImage: growing, shrinking, odd factors and
 // parts that start inside a stretched pixel, end inside one or lie inside
-// one, for whole factors 1 to 5 and 7.
+// one, for whole factors 1 to 5 and 7; pictures wide enough for the
+// sixteen-pixel pieces of factors 1 to 4 where the processor has the byte
+// permutes, with pixels left over after them.
 TEST(DibBuffer, ScreenPixelsArePartsOfTheNearestStretch)
 {
     struct Case {
@@ -155,6 +157,11 @@ TEST(DibBuffer, ScreenPixelsArePartsOfTheNearestStretch)
         {6, 5, 13, 11, QRect(12, 10, 1, 1)}, {4, 3, 16, 12, QRect(0, 0, 16, 12)},
         {3, 2, 12, 8, QRect(1, 1, 2, 3)},   {3, 2, 15, 4, QRect(2, 0, 11, 4)},
         {2, 2, 14, 2, QRect(0, 0, 14, 2)},
+        {37, 2, 37, 2, QRect(0, 0, 37, 2)},  {37, 2, 37, 2, QRect(5, 1, 31, 1)},
+        {70, 3, 140, 6, QRect(0, 0, 140, 6)}, {70, 3, 140, 6, QRect(3, 1, 131, 4)},
+        {35, 2, 105, 4, QRect(0, 0, 105, 4)}, {35, 2, 105, 4, QRect(4, 0, 97, 3)},
+        {21, 2, 84, 4, QRect(0, 0, 84, 4)},  {21, 2, 84, 4, QRect(7, 1, 70, 2)},
+        {19, 2, 95, 2, QRect(0, 0, 95, 2)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " to " << c.dw << "x" << c.dh);
