@@ -356,13 +356,24 @@ struct Extent {
     std::int32_t w, h;
 };
 
-// Frames and background of data 1 copied into the new store; fn(k0, k1) runs
-// for the frames k0 <= k < k1 (pieces of the frames below n, in parallel)
-// and writes the whole `covered` rectangle of each at the new store's ROI
-// origin, so only the rest of those frames is copied: each frame is written
-// to memory once.
+// Bands of rows of the turned creators' pieces: about 64 rows each, at most
+// 4 (the window of 16 places is found once per piece).
+std::int32_t TurnedBands(Extent e)
+{
+    return std::clamp(e.h / 64, 1, 4);
+}
+
+// Frames and background of data 1 copied into the new store; fn(k0, k1, r0,
+// r1) runs for the frames k0 <= k < k1 and the rows r0 <= r < r1 of the
+// `covered` rectangle at the new store's ROI origin (pieces of the frames
+// below n, each cut into `bands` bands of rows, in parallel) and writes those
+// rows whole, so only the rest of those frames is copied: each frame is
+// written to memory once. All pieces of the first band come first: each
+// fresh page of the store is first touched by one thread, and the team's
+// last pieces are small, so that no thread waits long for the others.
 template <class Fn>
-void CopyFramesThen(CRmData& made, const CRmData& data1, std::int32_t n, Extent covered, Fn fn)
+void CopyFramesThen(CRmData& made, const CRmData& data1, std::int32_t n, Extent covered,
+                    std::int32_t bands, Fn fn)
 {
     const std::size_t back = std::min(ImageSize(made.m_geometry), ImageSize(data1.m_geometry));
     std::copy_n(data1.m_background, back, made.m_background);
@@ -377,11 +388,19 @@ void CopyFramesThen(CRmData& made, const CRmData& data1, std::int32_t n, Extent 
     const std::size_t ch = std::size_t(std::clamp(covered.h, 0, box.y1 - box.y0));
     const std::int64_t copied = std::int64_t(bytes / image);
     const std::int64_t frames = std::max<std::int64_t>(copied, n);
-    const std::int64_t pieces = (frames + kFramesPerPiece - 1) / kFramesPerPiece;
+    const std::int64_t blocks = (frames + kFramesPerPiece - 1) / kFramesPerPiece;
+    const std::int64_t rows = std::int64_t(ch);
+    bands = std::int32_t(std::clamp<std::int64_t>(bands, 1, std::max<std::int64_t>(rows, 1)));
 #pragma omp parallel for schedule(dynamic)
-    for (std::int64_t p = 0; p < pieces; ++p) {
-        const std::int64_t k0 = p * kFramesPerPiece;
+    for (std::int64_t p = 0; p < blocks * bands; ++p) {
+        const std::int64_t band = p / blocks;
+        const std::int64_t k0 = (p % blocks) * kFramesPerPiece;
         const std::int64_t k1 = std::min(frames, k0 + kFramesPerPiece);
+        if (k0 < n)
+            fn(std::int32_t(k0), std::int32_t(std::min<std::int64_t>(k1, n)),
+               std::int32_t(rows * band / bands), std::int32_t(rows * (band + 1) / bands));
+        if (band != 0)
+            continue;
         for (std::int64_t k = k0; k < k1; ++k) {
             std::int16_t* out = made.m_frames + std::size_t(k) * pixels;
             const std::int16_t* in = data1.m_frames + std::size_t(k) * pixels;
@@ -398,8 +417,6 @@ void CopyFramesThen(CRmData& made, const CRmData& data1, std::int32_t n, Extent 
                 std::memcpy(out, in, image);
             }
         }
-        if (k0 < n)
-            fn(std::int32_t(k0), std::int32_t(std::min<std::int64_t>(k1, n)));
     }
     if (const std::size_t rest = bytes - std::size_t(copied) * image)
         std::memcpy(reinterpret_cast<char*>(made.m_frames) + std::size_t(copied) * image,
@@ -474,11 +491,11 @@ std::int32_t CreateAddSubData(CRmData& made, float gain, const CRmData& data1, c
                 const std::size_t i = std::size_t(r) * std::size_t(e.w) + std::size_t(c);
                 taps.Set(i, partner.Prepare(c, r));
             }
-    CopyFramesThen(made, data1, n, e, [&](std::int32_t k0, std::int32_t k1) {
+    const auto rowsOf = [&](std::int32_t k0, std::int32_t k1, std::int32_t r0, std::int32_t r1) {
         if (identity) {
             for (std::int32_t k = k0; k < k1; ++k) {
                 const Plane f1(data1, k), f2(data2, k), out(made, k);
-                for (std::int32_t r = 0; r < e.h; ++r) {
+                for (std::int32_t r = r0; r < r1; ++r) {
                     std::int16_t* o = &out.At(0, r);
                     const std::int32_t w = r < h2 ? w2 : 0;
                     if (w > 0)
@@ -491,7 +508,7 @@ std::int32_t CreateAddSubData(CRmData& made, float gain, const CRmData& data1, c
         // Row by row, the row's samples of all the piece's frames at once,
         // so that its places are made ready once.
         PieceSamples samples(e.w);
-        for (std::int32_t r = 0; r < e.h; ++r) {
+        for (std::int32_t r = r0; r < r1; ++r) {
             const std::size_t row = std::size_t(r) * std::size_t(e.w);
             partner.ValuesAt(data2, k0, k1, taps, row, e.w, samples.rows);
             for (std::int32_t k = k0; k < k1; ++k) {
@@ -500,7 +517,8 @@ std::int32_t CreateAddSubData(CRmData& made, float gain, const CRmData& data1, c
                                  gain, K, &out.At(0, r));
             }
         }
-    });
+    };
+    CopyFramesThen(made, data1, n, e, identity ? 1 : TurnedBands(e), rowsOf);
     Finish(made, data1);
     return 1;
 }
@@ -519,10 +537,10 @@ std::int32_t CreateDivisionData(CRmData& made, float gain, const CRmData& data1,
     const Plane b1(data1, -1), b2(data2, -1);
 
     // Reference ratio per ROI pixel; NaN marks a pixel without a partner.
-    std::vector<double> r0(std::size_t(e.w) * std::size_t(e.h));
-    std::vector<std::int32_t> back2(r0.size());
+    std::vector<double> ref(std::size_t(e.w) * std::size_t(e.h));
+    std::vector<std::int32_t> back2(ref.size());
     // Away from the identity each pixel's place, the same in every frame.
-    BilinearRotatedSampler::Taps taps(identity ? 0 : r0.size());
+    BilinearRotatedSampler::Taps taps(identity ? 0 : ref.size());
 #pragma omp parallel for schedule(static)
     for (std::int32_t r = 0; r < e.h; ++r)
         for (std::int32_t c = 0; c < e.w; ++c) {
@@ -539,11 +557,11 @@ std::int32_t CreateDivisionData(CRmData& made, float gain, const CRmData& data1,
             }
             back2[i] = b;
             if (!inside) {
-                r0[i] = std::nan("");
+                ref[i] = std::nan("");
                 continue;
             }
             const double den = G * double(b);
-            r0[i] =
+            ref[i] =
                 den == 0.0
                     ? 0.0
                     : std::trunc(1000.0 * double(std::max<std::int32_t>(b1.At(c, r), 100)) / den +
@@ -552,7 +570,7 @@ std::int32_t CreateDivisionData(CRmData& made, float gain, const CRmData& data1,
 
     const std::int32_t n = std::min(FramesOf(made), FramesOf(data2));
     // Frame 0's ROI becomes 0 (after the pass).
-    CopyFramesThen(made, data1, n, e, [&](std::int32_t k0, std::int32_t k1) {
+    const auto rowsOf = [&](std::int32_t k0, std::int32_t k1, std::int32_t r0, std::int32_t r1) {
         k0 = std::max(k0, 1);
         if (identity) {
             // A pixel without a partner has a NaN reference and stores 0, as
@@ -560,13 +578,13 @@ std::int32_t CreateDivisionData(CRmData& made, float gain, const CRmData& data1,
             const std::int32_t w = std::min(e.w, partner.Width());
             for (std::int32_t k = k0; k < k1; ++k) {
                 const Plane f1(data1, k), f2(data2, k), out(made, k);
-                for (std::int32_t r = 0; r < e.h; ++r) {
+                for (std::int32_t r = r0; r < r1; ++r) {
                     const std::size_t row = std::size_t(r) * std::size_t(e.w);
                     std::int16_t* o = &out.At(0, r);
                     const std::int32_t wf = r < partner.Height() ? w : 0;
                     if (wf > 0)
                         DivisionRow(&f1.At(0, r), &b1.At(0, r), &f2.At(0, r), back2.data() + row,
-                                    r0.data() + row, wf, G, K, o);
+                                    ref.data() + row, wf, G, K, o);
                     std::fill(o + wf, o + e.w, std::int16_t(0));
                 }
             }
@@ -576,16 +594,17 @@ std::int32_t CreateDivisionData(CRmData& made, float gain, const CRmData& data1,
         // so that its places and references are read from the cache. A
         // reference that is a number has a valid place; the others store 0.
         PieceSamples samples(e.w);
-        for (std::int32_t r = 0; r < e.h; ++r) {
+        for (std::int32_t r = r0; r < r1; ++r) {
             const std::size_t row = std::size_t(r) * std::size_t(e.w);
             partner.ValuesAt(data2, k0, k1, taps, row, e.w, samples.rows);
             for (std::int32_t k = k0; k < k1; ++k) {
                 const Plane f1(data1, k), out(made, k);
                 DivisionSampledRow(&f1.At(0, r), &b1.At(0, r), samples.rows[k - k0],
-                                   back2.data() + row, r0.data() + row, e.w, G, &out.At(0, r));
+                                   back2.data() + row, ref.data() + row, e.w, G, &out.At(0, r));
             }
         }
-    });
+    };
+    CopyFramesThen(made, data1, n, e, identity ? 1 : TurnedBands(e), rowsOf);
     if (n > 0 || FramesOf(made) > 0) {
         const Plane f0(made, 0);
         for (std::int32_t r = 0; r < e.h; ++r)
@@ -601,7 +620,8 @@ std::int32_t CreateDivision2Data(CRmData& made, float gain, const CRmData& data1
     if (!Begin(made, data1, data2, kDivisionTexts))
         return 0;
     WriteDual(made, DUAL_MODE_DIVISION, TwoDataAlignment{}, gain, false);
-    CopyFramesThen(made, data1, 0, Extent{0, 0}, [](std::int32_t, std::int32_t) {});
+    CopyFramesThen(made, data1, 0, Extent{0, 0}, 1,
+                   [](std::int32_t, std::int32_t, std::int32_t, std::int32_t) {});
     const float K = ScaleFactor(data1.m_geometry, data2.m_geometry);
     const Partner partner(data2, TwoDataAlignment{}, true);
     const Extent e = CommonRoi(made, data1);
