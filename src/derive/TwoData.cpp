@@ -351,6 +351,29 @@ struct PieceSamples {
     std::int32_t* rows[kFramesPerPiece];
 };
 
+// The per-pixel tables of the turned creators, kept per thread from one
+// call to the next (as the sample rows above): made anew, their fresh pages
+// were faulted in one by one by the calling thread, which took longer than
+// making the places. Every entry is written by each call.
+struct PixelTables {
+    BilinearRotatedSampler::Taps taps;
+    std::vector<double> ref;
+    std::vector<std::int32_t> back2;
+};
+
+// The tables with `places` taps and `pixels` references and backgrounds.
+PixelTables& ReusedTables(std::size_t places, std::size_t pixels)
+{
+    thread_local PixelTables t;
+    t.taps.offset.resize(places);
+    t.taps.fx.resize(places);
+    t.taps.fy.resize(places);
+    t.taps.valid.resize(places);
+    t.ref.resize(pixels);
+    t.back2.resize(pixels);
+    return t;
+}
+
 // The ROI size that the new store and data 1 share.
 struct Extent {
     std::int32_t w, h;
@@ -483,9 +506,10 @@ std::int32_t CreateAddSubData(CRmData& made, float gain, const CRmData& data1, c
     const std::int32_t w2 = identity ? std::min(e.w, partner.Width()) : 0;
     const std::int32_t h2 = identity ? std::min(e.h, partner.Height()) : 0;
     // Away from the identity every pixel's place is made once for all frames.
-    BilinearRotatedSampler::Taps taps(identity ? 0 : std::size_t(e.w) * std::size_t(e.h));
+    BilinearRotatedSampler::Taps& taps =
+        ReusedTables(identity ? 0 : std::size_t(e.w) * std::size_t(e.h), 0).taps;
     if (!identity)
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 4)
         for (std::int32_t r = 0; r < e.h; ++r)
             for (std::int32_t c = 0; c < e.w; ++c) {
                 const std::size_t i = std::size_t(r) * std::size_t(e.w) + std::size_t(c);
@@ -536,12 +560,15 @@ std::int32_t CreateDivisionData(CRmData& made, float gain, const CRmData& data1,
     const double G = double(gain);
     const Plane b1(data1, -1), b2(data2, -1);
 
-    // Reference ratio per ROI pixel; NaN marks a pixel without a partner.
-    std::vector<double> ref(std::size_t(e.w) * std::size_t(e.h));
-    std::vector<std::int32_t> back2(ref.size());
-    // Away from the identity each pixel's place, the same in every frame.
-    BilinearRotatedSampler::Taps taps(identity ? 0 : ref.size());
-#pragma omp parallel for schedule(static)
+    // Reference ratio per ROI pixel (NaN marks a pixel without a partner),
+    // data 2's background there, and away from the identity each pixel's
+    // place, the same in every frame.
+    const std::size_t pixels = std::size_t(e.w) * std::size_t(e.h);
+    PixelTables& tables = ReusedTables(identity ? 0 : pixels, pixels);
+    std::vector<double>& ref = tables.ref;
+    std::vector<std::int32_t>& back2 = tables.back2;
+    BilinearRotatedSampler::Taps& taps = tables.taps;
+#pragma omp parallel for schedule(dynamic, 4)
     for (std::int32_t r = 0; r < e.h; ++r)
         for (std::int32_t c = 0; c < e.w; ++c) {
             const std::size_t i = std::size_t(r) * std::size_t(e.w) + std::size_t(c);
@@ -554,6 +581,8 @@ std::int32_t CreateDivisionData(CRmData& made, float gain, const CRmData& data1,
                 taps.Set(i, tap);
                 inside = tap.valid;
                 b = inside ? partner.ValueAt(b2, tap) : 0;
+            } else {
+                taps.Set(i, {});
             }
             back2[i] = b;
             if (!inside) {
