@@ -269,12 +269,16 @@ public:
         return m_sampler->Apply(plane.Base(), tap);
     }
     // ValueAt of taps [at, at + n) in frames k0 .. k1 - 1 (at most
-    // kFramesPerPiece) of data 2: frame k's into rows[k - k0] (0 for an
-    // invalid tap).
+    // kFramesPerPiece; -1 the background) of data 2: frame k's into
+    // rows[k - k0] (0 for an invalid tap).
     void ValuesAt(const CRmData& data2, std::int32_t k0, std::int32_t k1,
                   const BilinearRotatedSampler::Taps& taps, std::size_t at, std::int32_t n,
                   std::int32_t* const* rows) const
     {
+        if (!m_sampler) {  // a shift that is no number: no place has a sample
+            for (std::int32_t k = k0; k < k1; ++k) std::fill_n(rows[k - k0], n, 0);
+            return;
+        }
         const std::int16_t* planes[kFramesPerPiece];
         for (std::int32_t k = k0; k < k1; ++k) planes[k - k0] = Plane(data2, k).Base();
         m_sampler->ApplyRows(planes, k1 - k0, taps, at, n, rows);
@@ -505,11 +509,13 @@ std::int32_t CreateAddSubData(CRmData& made, float gain, const CRmData& data1, c
     // of data 1's ROI beyond data 2's has no partner (0).
     const std::int32_t w2 = identity ? std::min(e.w, partner.Width()) : 0;
     const std::int32_t h2 = identity ? std::min(e.h, partner.Height()) : 0;
-    // Away from the identity every pixel's place is made once for all frames.
+    // Away from the identity every pixel's place is made once for all frames
+    // (by this thread: waking the team and waiting for all of it cost more
+    // than making the places, 6 to 17 ms against 0.9 ms for 256 x 256 on a
+    // loaded machine).
     BilinearRotatedSampler::Taps& taps =
         ReusedTables(identity ? 0 : std::size_t(e.w) * std::size_t(e.h), 0).taps;
     if (!identity)
-#pragma omp parallel for schedule(dynamic, 4)
         for (std::int32_t r = 0; r < e.h; ++r)
             for (std::int32_t c = 0; c < e.w; ++c) {
                 const std::size_t i = std::size_t(r) * std::size_t(e.w) + std::size_t(c);
@@ -562,27 +568,33 @@ std::int32_t CreateDivisionData(CRmData& made, float gain, const CRmData& data1,
 
     // Reference ratio per ROI pixel (NaN marks a pixel without a partner),
     // data 2's background there, and away from the identity each pixel's
-    // place, the same in every frame.
+    // place, the same in every frame (made by this thread, as for add/sub).
     const std::size_t pixels = std::size_t(e.w) * std::size_t(e.h);
     PixelTables& tables = ReusedTables(identity ? 0 : pixels, pixels);
     std::vector<double>& ref = tables.ref;
     std::vector<std::int32_t>& back2 = tables.back2;
     BilinearRotatedSampler::Taps& taps = tables.taps;
-#pragma omp parallel for schedule(dynamic, 4)
-    for (std::int32_t r = 0; r < e.h; ++r)
+    for (std::int32_t r = 0; r < e.h; ++r) {
+        const std::size_t row = std::size_t(r) * std::size_t(e.w);
+        if (!identity) {
+            // The row's places (a pixel whose whole-pixel point lies on data
+            // 2's border has none) and data 2's background at them.
+            for (std::int32_t c = 0; c < e.w; ++c)
+                taps.Set(row + std::size_t(c), partner.InsideBorder(c, r)
+                                                   ? partner.Prepare(c, r)
+                                                   : BilinearRotatedSampler::Tap{});
+            std::int32_t* backRow[] = {back2.data() + row};
+            partner.ValuesAt(data2, -1, 0, taps, row, e.w, backRow);
+        }
         for (std::int32_t c = 0; c < e.w; ++c) {
-            const std::size_t i = std::size_t(r) * std::size_t(e.w) + std::size_t(c);
+            const std::size_t i = row + std::size_t(c);
             bool inside = false;
             std::int32_t b = 0;
             if (identity) {
                 b = partner.Value(b2, c, r, inside);
-            } else if (partner.InsideBorder(c, r)) {
-                const BilinearRotatedSampler::Tap tap = partner.Prepare(c, r);
-                taps.Set(i, tap);
-                inside = tap.valid;
-                b = inside ? partner.ValueAt(b2, tap) : 0;
             } else {
-                taps.Set(i, {});
+                inside = taps.valid[i] != 0;
+                b = back2[i];
             }
             back2[i] = b;
             if (!inside) {
@@ -596,6 +608,7 @@ std::int32_t CreateDivisionData(CRmData& made, float gain, const CRmData& data1,
                     : std::trunc(1000.0 * double(std::max<std::int32_t>(b1.At(c, r), 100)) / den +
                                  0.5);
         }
+    }
 
     const std::int32_t n = std::min(FramesOf(made), FramesOf(data2));
     // Frame 0's ROI becomes 0 (after the pass).

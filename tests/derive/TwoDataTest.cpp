@@ -90,6 +90,31 @@ TEST(TwoData, UnusableDataTwoScaleAddsNothing)
             for (int x = 1; x < 8; ++x) ASSERT_EQ(At(*made, k, x, y), At(*d1, k, x, y));
 }
 
+// A shift that is no usable number leaves every pixel without a partner:
+// the ROI stores 0 in every frame, by both turned creators (whose pieces read
+// data 2 a row of places at a time).
+TEST(TwoData, UnusableShiftLeavesNoPartner)
+{
+    auto d1 = Make(Pair("A", 0));
+    auto d2 = Make(Pair("B", 5));
+    ASSERT_TRUE(d1 && d2);
+    for (const double shift : {1.0e12, std::nan("")}) {
+        const derive::TwoDataAlignment a{shift, 0.5, 10, 1, 1};
+        for (const bool division : {false, true}) {
+            SCOPED_TRACE(testing::Message() << shift << (division ? " division" : " add/sub"));
+            auto made = derive::RunDerivation(*d1, "A+B", {}, [&](CRmData& m, const CRmData&) {
+                return division ? derive::CreateDivisionData(m, 1.0f, *d1, *d2, a)
+                                : derive::CreateAddSubData(m, 1.0f, *d1, *d2, a);
+            });
+            ASSERT_TRUE(made);
+            for (int k = 0; k < 3; ++k)
+                for (int y = 1; y < 6; ++y)
+                    for (int x = 1; x < 8; ++x) ASSERT_EQ(At(*made, k, x, y), 0) << k;
+            EXPECT_EQ(At(*made, 1, 0, 0), At(*d1, 1, 0, 0));  // outside the ROI: data 1's
+        }
+    }
+}
+
 TEST(TwoData, FittedDataAppliesTheRecordSigns)
 {
     auto d2 = Make(Pair("B", 0));
