@@ -10,6 +10,7 @@
 #include "analysis/frequency/FftRadix2.h"
 #include "analysis/frequency/PhaseMap.h"
 #include "data/RmRecords.h"
+#include "kernels/PixelRowWaves.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -134,6 +135,34 @@ void BM_CorrelationMap(benchmark::State& state)
     CheckSerial(state, run, last);
 }
 
+// The phase map's pixel waves alone (its settings, every ROI row in
+// parallel, rows handed out as the map hands them out): arg 0 a whole row
+// pixel-major at a time (PixelRowWaves::Reader::Row, 4 MiB a row here),
+// otherwise parts of that many pixels (Reader::Pixels; the map reads 32).
+void BM_PhaseRowWaves(benchmark::State& state)
+{
+    MapData& d = Data();
+    const RmInfoBlock block = PhaseBlock(d.info);
+    const int part = int(state.range(0));
+    std::vector<double> store;
+    const PixelRowWaves rows(d.frames.data(), d.background.data(), d.g, block, store);
+    for (auto _ : state) {
+#pragma omp parallel
+        {
+            PixelRowWaves::Reader reader(rows);
+#pragma omp for schedule(guided)
+            for (int y = 0; y < d.h; ++y) {
+                if (part == 0) {
+                    benchmark::DoNotOptimize(reader.Row(y)[0]);
+                    continue;
+                }
+                for (int x0 = 0; x0 < d.w; x0 += part)
+                    benchmark::DoNotOptimize(reader.Pixels(y, x0, std::min(d.w, x0 + part))[0]);
+            }
+        }
+    }
+}
+
 // The transforms inside the phase map alone: per pixel of the 256 x 256 ROI
 // the analytic signal of N = 2048 real samples (a real forward transform,
 // the spectrum times -i, a real inverse transform), in parallel, through the
@@ -225,5 +254,6 @@ void BM_PhaseIndexRow(benchmark::State& state)
 BENCHMARK(BM_DfRiMap)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchsupport::SmokeMode() ? 1 : 3);
 BENCHMARK(BM_PhaseMap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchsupport::SmokeMode() ? 1 : 3);
 BENCHMARK(BM_CorrelationMap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchsupport::SmokeMode() ? 1 : 3);
+BENCHMARK(BM_PhaseRowWaves)->Arg(0)->Arg(8)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchsupport::SmokeMode() ? 1 : 5);
 BENCHMARK(BM_PhaseTransforms)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchsupport::SmokeMode() ? 1 : 3);
 BENCHMARK(BM_PhaseIndexRow)->Unit(benchmark::kMicrosecond);

@@ -38,7 +38,6 @@ PixelRowWaves::Reader::Reader(const PixelRowWaves& rows) : m_rows(rows)
     m_kernel = std::make_unique<wavefilters::SquareAverageRows>(
         rows.m_src, rows.m_background, rows.m_radius, rows.m_settings.terms,
         rows.m_settings.real);
-    m_row.resize(std::size_t(rows.m_width) * std::size_t(rows.m_frameCount));
 }
 
 PixelRowWaves::Reader::~Reader() = default;
@@ -48,8 +47,23 @@ const double* PixelRowWaves::Reader::Row(int y)
     const std::size_t rowSize = std::size_t(m_rows.m_width) * std::size_t(m_rows.m_frameCount);
     if (!m_kernel)
         return m_rows.m_store.data() + std::size_t(y) * rowSize;
+    if (m_row.size() != rowSize)
+        m_row.resize(rowSize);  // on the first call: readers of parts never hold a whole row
     m_kernel->Row(y, m_row.data());
     return m_row.data();
+}
+
+const double* PixelRowWaves::Reader::Pixels(int y, int x0, int x1)
+{
+    const std::size_t n = std::size_t(m_rows.m_frameCount);
+    if (!m_kernel)
+        return m_rows.m_store.data() +
+               (std::size_t(y) * std::size_t(m_rows.m_width) + std::size_t(x0)) * n;
+    const std::size_t size = std::size_t(std::max(0, x1 - x0)) * n;
+    if (m_pixels.size() < size)
+        m_pixels.resize(size);
+    m_kernel->Pixels(y, x0, x1, m_pixels.data());
+    return m_pixels.data();
 }
 
 void PixelRowWaves::Reader::Blocks(int y,

@@ -46,6 +46,12 @@ public:
         Reader(const Reader&) = delete;
         Reader& operator=(const Reader&) = delete;
         const double* Row(int y);
+        // Pixels x0 .. x1 - 1 of ROI row y only, pixel-major (pixel x at
+        // (x - x0) x frameCount), valid until the reader's next call: a few
+        // pixels at a time, the waves stay in the cache while they are used.
+        // A row's parts asked for one after another cost about what the row
+        // costs.
+        const double* Pixels(int y, int x0, int x1);
         // Row y's waves frame-major, a block of frames at a time (see
         // wavefilters::SquareAverageRows::RowBlocks); only where RowWise().
         void Blocks(int y, const std::function<void(int k0, int k1, const double* vals)>& use);
@@ -53,7 +59,7 @@ public:
     private:
         const PixelRowWaves& m_rows;
         std::unique_ptr<wavefilters::SquareAverageRows> m_kernel;
-        std::vector<double> m_row;
+        std::vector<double> m_row, m_pixels;
     };
 
 private:

@@ -344,10 +344,13 @@ struct Divider {
     }
 };
 
+// Pixels xa .. xb - 1 of row y for frames k0 .. k1 - 1, into
+// vals[(k - k0) ld + x - xa]; `real` and `boxes` are indexed by the pixel.
 template <bool Exact>
-void AverageRow(const FrameSource& src, int y, int r, int k0, int k1, const WaveTerms& t,
-                std::int32_t offInt, double div, const double* real, const std::int32_t* colsum,
-                double* vals, double* boxes, std::int64_t* boxSums)
+void AverageRowPart(const FrameSource& src, int y, int r, int k0, int k1, int xa, int xb,
+                    const WaveTerms& t, std::int32_t offInt, double div, const double* real,
+                    const std::int32_t* colsum, double* vals, int ld, double* boxes,
+                    std::int64_t* boxSums)
 {
     const int W = src.roiW, H = src.roiH;
     const double c = double(t.c);
@@ -360,64 +363,86 @@ void AverageRow(const FrameSource& src, int y, int r, int k0, int k1, const Wave
     constexpr int kAhead = 8;
     const std::ptrdiff_t ahead = kAhead * std::ptrdiff_t(src.FrameWords());
     const bool wholeRow = borderRow || r == 0;
+    // The interior pixels of the part (the row's first and last are raw).
+    const int ia = std::max(xa, 1), ib = std::min(xb, W - 1);
+    // The centres the interior pixels are pulled in to.
+    const int ca = ia < ib ? std::clamp(ia, r, W - 1 - r) : 0;
+    const int cb = ia < ib ? std::clamp(ib - 1, r, W - 1 - r) : -1;
     for (int k = k0; k < k1; ++k) {
-        double* v = vals + std::size_t(k - k0) * std::size_t(W);
+        double* const v = vals + std::size_t(k - k0) * std::size_t(ld);
         const std::int16_t* row = src.frames + src.Index(k, 0, y);
         if (k + kAhead < src.frameCount) {
-            if (wholeRow)
-                for (int x = 0; x < W; x += 32) __builtin_prefetch(row + ahead + x);
-            else {
-                __builtin_prefetch(row + ahead);
-                __builtin_prefetch(row + ahead + W - 1);
+            if (wholeRow) {
+                for (int x = xa; x < xb; x += 32) __builtin_prefetch(row + ahead + x);
+                __builtin_prefetch(row + ahead + xb - 1);
+            } else {
+                if (xa == 0)
+                    __builtin_prefetch(row + ahead);
+                if (xb == W)
+                    __builtin_prefetch(row + ahead + W - 1);
             }
         }
         if (borderRow) {
 #pragma omp simd
-            for (int x = 0; x < W; ++x)
-                v[x] = (offT + double(row[x])) / c + real[x];
+            for (int x = xa; x < xb; ++x)
+                v[x - xa] = (offT + double(row[x])) / c + real[x];
             continue;
         }
-        v[0] = (offT + double(row[0])) / c + real[0];
-        v[W - 1] = (offT + double(row[W - 1])) / c + real[W - 1];
+        if (xa == 0)
+            v[0] = (offT + double(row[0])) / c + real[0];
+        if (xb == W)
+            v[W - 1 - xa] = (offT + double(row[W - 1])) / c + real[W - 1];
         if (r == 0) {
             if (Exact && byC.power) {
 #pragma omp simd
-                for (int x = 1; x < W - 1; ++x)
-                    v[x] = double(std::int32_t(row[x]) + offInt) * byC.inverse + real[x];
+                for (int x = ia; x < ib; ++x)
+                    v[x - xa] = double(std::int32_t(row[x]) + offInt) * byC.inverse + real[x];
                 continue;
             }
 #pragma omp simd
-            for (int x = 1; x < W - 1; ++x) {
+            for (int x = ia; x < ib; ++x) {
                 const std::int32_t q = Exact ? std::int32_t(row[x]) + offInt
                                              : TruncF(t.offC + float(row[x]));
-                v[x] = double(q) / c + real[x];
+                v[x - xa] = double(q) / c + real[x];
             }
             continue;
         }
-        // Box sums of the centres r .. W - 1 - r from the column sums.
+        if (ia >= ib)
+            continue;
+        // Box sums of the centres ca .. cb from the column sums (whole
+        // numbers: the same whatever the order of the additions).
         const std::int32_t* cs = colsum + std::size_t(k - k0) * std::size_t(W);
         std::int64_t box = 0;
-        for (int x = 0; x <= 2 * r; ++x)
+        for (int x = ca - r; x <= ca + r; ++x)
             box += cs[x];
-        boxSums[r] = box;
-        for (int cx = r + 1; cx <= W - 1 - r; ++cx) {
+        boxSums[ca] = box;
+        for (int cx = ca + 1; cx <= cb; ++cx) {
             box += cs[cx + r] - cs[cx - r - 1];
             boxSums[cx] = box;
         }
         const Divider byDiv(div);
         if (byDiv.power) {
 #pragma omp simd
-            for (int cx = r; cx <= W - 1 - r; ++cx)
+            for (int cx = ca; cx <= cb; ++cx)
                 boxes[cx] = double(boxSums[cx]) * byDiv.inverse;
         } else {
 #pragma omp simd
-            for (int cx = r; cx <= W - 1 - r; ++cx)
+            for (int cx = ca; cx <= cb; ++cx)
                 boxes[cx] = double(boxSums[cx]) / div;
         }
 #pragma omp simd
-        for (int x = 1; x < W - 1; ++x)
-            v[x] = boxes[std::clamp(x, r, W - 1 - r)] + real[x];
+        for (int x = ia; x < ib; ++x)
+            v[x - xa] = boxes[std::clamp(x, r, W - 1 - r)] + real[x];
     }
+}
+
+template <bool Exact>
+void AverageRow(const FrameSource& src, int y, int r, int k0, int k1, const WaveTerms& t,
+                std::int32_t offInt, double div, const double* real, const std::int32_t* colsum,
+                double* vals, double* boxes, std::int64_t* boxSums)
+{
+    AverageRowPart<Exact>(src, y, r, k0, k1, 0, src.roiW, t, offInt, div, real, colsum, vals,
+                          src.roiW, boxes, boxSums);
 }
 
 // Column sums of the truncated terms over rows cy - r .. cy + r for frames
@@ -630,14 +655,10 @@ void SquareAverageRows::Row(int y, double* out)
     });
 }
 
-void SquareAverageRows::RowBlocks(int y, const BlockConsumer& use)
+int SquareAverageRows::PrepareRow(int y)
 {
     const FrameSource& src = m_src;
-    const int W = src.roiW, H = src.roiH, n = src.frameCount, r = m_r;
-    if (W <= 0 || H <= 0 || n <= 0 || y < 0 || y >= H)
-        return;
-    const WaveTerms& t = m_t;
-    const double keep = double(1.0f - t.alpha), a = double(t.alpha);
+    const int W = src.roiW, H = src.roiH, r = m_r;
     const bool borderRow = y == 0 || y == H - 1;
     const int cy = borderRow ? y : std::clamp(y, r, H - 1 - r);
     for (int x = 0; x < W; ++x) {
@@ -648,38 +669,121 @@ void SquareAverageRows::RowBlocks(int y, const BlockConsumer& use)
                                         ? double(std::uint16_t(src.Background(m_background, px, py)))
                                         : 0.0;
     }
-    const bool sums = !borderRow && r > 0 && cy != m_centreRow;
+    m_preparedRow = y;
+    // The centre row whose column sums the row needs (-1: none).
+    return !borderRow && r > 0 && cy != m_centreRow ? cy : -1;
+}
+
+void SquareAverageRows::Sums(int cy, int k0, int k1)
+{
+    std::int32_t* colsum = m_colsum.data() + std::size_t(k0) * std::size_t(m_src.roiW);
+    if (m_exact)
+        ColumnSums<true>(m_src, cy, m_centreRow, m_r, k0, k1, m_t, m_offInt, colsum);
+    else
+        ColumnSums<false>(m_src, cy, m_centreRow, m_r, k0, k1, m_t, m_offInt, colsum);
+}
+
+void SquareAverageRows::Part(int y, int xa, int xb, int k0, int k1, double* vals, int ld)
+{
+    const int W = m_src.roiW, H = m_src.roiH;
+    const std::int32_t* colsum =
+        m_colsum.empty() ? nullptr : m_colsum.data() + std::size_t(k0) * std::size_t(W);
+    if (m_exact)
+        AverageRowPart<true>(m_src, y, m_r, k0, k1, xa, xb, m_t, m_offInt, m_div,
+                             m_realRow.data(), colsum, vals, ld, m_boxes.data(),
+                             m_boxSums.data());
+    else
+        AverageRowPart<false>(m_src, y, m_r, k0, k1, xa, xb, m_t, m_offInt, m_div,
+                              m_realRow.data(), colsum, vals, ld, m_boxes.data(),
+                              m_boxSums.data());
+    // The low-pass filter of the averaged pixels in frame order; the first
+    // frame of a block follows the last of the one before. Without smoothing
+    // (alpha 0) the filter changes no finite value.
+    const WaveTerms& t = m_t;
     const bool smoothing = t.alpha != 0.0f || !(std::isfinite(t.c) && t.c != 0.0f);
+    if (y == 0 || y == H - 1 || !smoothing)
+        return;
+    const double keep = double(1.0f - t.alpha), a = double(t.alpha);
+    const int ia = std::max(xa, 1), ib = std::min(xb, W - 1);
+    if (ia >= ib)
+        return;
+    double* const last = m_last.data() + xa;
+    for (int k = std::max(k0, 1); k < k1; ++k) {
+        double* v = vals + std::size_t(k - k0) * std::size_t(ld);
+        const double* prev = k == k0 ? last : v - ld;
+#pragma omp simd
+        for (int x = ia - xa; x < ib - xa; ++x)
+            v[x] = keep * v[x] + a * prev[x];
+    }
+    std::copy_n(vals + std::size_t(k1 - 1 - k0) * std::size_t(ld), xb - xa, last);
+}
+
+void SquareAverageRows::RowBlocks(int y, const BlockConsumer& use)
+{
+    const int W = m_src.roiW, H = m_src.roiH, n = m_src.frameCount;
+    if (W <= 0 || H <= 0 || n <= 0 || y < 0 || y >= H)
+        return;
+    // A block's column sums are made just before they are used.
+    const int cy = PrepareRow(y);
     for (int k0 = 0; k0 < n; k0 += kRowBlock) {
         const int k1 = std::min(n, k0 + kRowBlock);
-        std::int32_t* colsum = m_colsum.empty() ? nullptr : m_colsum.data() + std::size_t(k0) * W;
-        if (sums) {
-            if (m_exact)
-                ColumnSums<true>(src, cy, m_centreRow, r, k0, k1, t, m_offInt, colsum);
-            else
-                ColumnSums<false>(src, cy, m_centreRow, r, k0, k1, t, m_offInt, colsum);
-        }
-        if (m_exact)
-            AverageRow<true>(src, y, r, k0, k1, t, m_offInt, m_div, m_realRow.data(), colsum,
-                             m_vals.data(), m_boxes.data(), m_boxSums.data());
-        else
-            AverageRow<false>(src, y, r, k0, k1, t, m_offInt, m_div, m_realRow.data(), colsum,
-                              m_vals.data(), m_boxes.data(), m_boxSums.data());
-        if (!borderRow && smoothing) {
-            for (int k = std::max(k0, 1); k < k1; ++k) {
-                double* v = m_vals.data() + std::size_t(k - k0) * std::size_t(W);
-                const double* prev = k == k0 ? m_last.data() : v - W;
-#pragma omp simd
-                for (int x = 1; x < W - 1; ++x)
-                    v[x] = keep * v[x] + a * prev[x];
-            }
-            std::copy_n(m_vals.data() + std::size_t(k1 - 1 - k0) * std::size_t(W), W,
-                        m_last.data());
-        }
+        if (cy >= 0)
+            Sums(cy, k0, k1);
+        Part(y, 0, W, k0, k1, m_vals.data(), W);
         use(k0, k1, m_vals.data());
     }
-    if (sums)
+    if (cy >= 0)
         m_centreRow = cy;
+}
+
+void SquareAverageRows::Pixels(int y, int x0, int x1, double* out)
+{
+    const int W = m_src.roiW, H = m_src.roiH, n = m_src.frameCount;
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, W);
+    if (x0 >= x1 || n <= 0 || y < 0 || y >= H)
+        return;
+    if (y != m_preparedRow) {
+        // Every frame's column sums at once: the row's other parts use them.
+        const int cy = PrepareRow(y);
+        if (cy >= 0) {
+            Sums(cy, 0, n);
+            m_centreRow = cy;
+        }
+    }
+    const int B = x1 - x0;
+    const std::size_t N = std::size_t(n);
+    // A block of frames frame-major (in the first-level cache for a few
+    // pixels), then turned into each pixel's series.
+    double* const tile = m_vals.data();
+    for (int k0 = 0; k0 < n; k0 += kRowBlock) {
+        const int k1 = std::min(n, k0 + kRowBlock);
+        Part(y, x0, x1, k0, k1, tile, B);
+        int x = 0;
+#if defined(__SSE2__)
+        // Two pixels of two frames at a time.
+        for (; x + 1 < B; x += 2) {
+            double* o0 = out + std::size_t(x) * N;
+            double* o1 = o0 + N;
+            int k = k0;
+            for (; k + 1 < k1; k += 2) {
+                const double* v = tile + std::size_t(k - k0) * std::size_t(B) + x;
+                const __m128d a = _mm_loadu_pd(v), b = _mm_loadu_pd(v + B);
+                _mm_storeu_pd(o0 + k, _mm_unpacklo_pd(a, b));
+                _mm_storeu_pd(o1 + k, _mm_unpackhi_pd(a, b));
+            }
+            for (; k < k1; ++k) {
+                const double* v = tile + std::size_t(k - k0) * std::size_t(B) + x;
+                o0[k] = v[0];
+                o1[k] = v[1];
+            }
+        }
+#endif
+        for (; x < B; ++x)
+            for (int k = k0; k < k1; ++k)
+                out[std::size_t(x) * N + std::size_t(k)] =
+                    tile[std::size_t(k - k0) * std::size_t(B) + std::size_t(x)];
+    }
 }
 
 void GrowRegionMask(std::vector<std::uint8_t>& mask, int roiW, int roiH, QPoint seed)

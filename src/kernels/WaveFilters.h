@@ -171,8 +171,21 @@ public:
     // vals[(k - k0) roiW + x], blocks in frame order, valid during the call.
     using BlockConsumer = std::function<void(int k0, int k1, const double* vals)>;
     void RowBlocks(int y, const BlockConsumer& use);
+    // The same values of pixels x0 .. x1 - 1 of row y only, pixel-major:
+    // out[(x - x0) n + k]. A row's parts asked for one after another share
+    // its column sums; a few pixels at a time keep the waves in the cache.
+    void Pixels(int y, int x0, int x1, double* out);
 
 private:
+    // The row's added background; returns the centre row whose column sums
+    // must be made for it, or -1 when those held serve (or none are needed).
+    int PrepareRow(int y);
+    // Column sums of centre row cy for frames k0 .. k1 - 1.
+    void Sums(int cy, int k0, int k1);
+    // Pixels xa .. xb - 1 of the prepared row y, frames k0 .. k1 - 1, low-pass
+    // filtered, into vals[(k - k0) ld + x - xa].
+    void Part(int y, int xa, int xb, int k0, int k1, double* vals, int ld);
+
     FrameSource m_src;
     const std::int16_t* m_background;
     int m_r;
@@ -181,6 +194,7 @@ private:
     std::int32_t m_offInt;
     double m_div;
     int m_centreRow = -1;
+    int m_preparedRow = -1;  // the row m_realRow belongs to
     std::vector<double> m_vals, m_boxes, m_realRow, m_last;
     std::vector<std::int64_t> m_boxSums;
     std::vector<std::int32_t> m_colsum;  // every frame's column sums of the centre row

@@ -640,4 +640,84 @@ TEST(PixelRowWavesTest, RowsEqualTheWavesOfEveryPixel)
     }
 }
 
+// A row's waves handed out a few pixels at a time (Reader::Pixels) are the
+// waves of ComputeAllPixels bit for bit: odd and one-pixel parts, parts
+// that hold the row's first or last pixel (raw) or the pixels pulled in by
+// the radius, one-row and one-column ROIs, frame counts that leave a short
+// last block or an odd last pair, rows in order (shared column sums) and out
+// of order, parts mixed with whole rows on one reader.
+TEST(PixelRowWavesTest, PartsOfRowsEqualTheWavesOfEveryPixel)
+{
+    struct Shape {
+        int roiW, roiH, frames;
+    };
+    const Shape shapes[] = {{11, 9, 300}, {13, 1, 7}, {1, 6, 5}, {9, 5, 129}, {17, 7, 1}};
+    struct Case {
+        const char* name;
+        int radius, lowPass, offset;
+        float averaging;
+        bool real;
+    };
+    const Case cases[] = {
+        {"raw", 0, 1, 0, 1.0f, false},
+        {"r0, low-pass, real, inexact offset", 0, 3, 3, 1.3f, true},
+        {"r1, offset", 1, 1, -12, 1.5f, false},
+        {"r1, low-pass, real", 1, 4, 7, 1.0f, true},
+        {"r2, low-pass, inexact offset", 2, 5, 3, 1.3f, false},
+        {"r2, real", 2, 1, 0, 1.5f, true},
+    };
+    for (const Shape& shape : shapes) {
+        RmGeometry g;
+        g.width = std::int16_t(shape.roiW + 3);
+        g.height = std::int16_t(shape.roiH + 2);
+        g.roiX = 2;
+        g.roiY = 1;
+        g.roiWidth = std::int16_t(shape.roiW);
+        g.roiHeight = std::int16_t(shape.roiH);
+        g.frameCount = std::uint16_t(shape.frames);
+        g.valueScale = 2;
+        std::vector<std::int16_t> frames(std::size_t(g.width) * g.height * g.frameCount);
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            frames[i] = std::int16_t((i * 7919 + (i >> 5) * 31) % 4001 - 2000);
+        std::vector<std::int16_t> background(std::size_t(g.width) * g.height);
+        for (std::size_t i = 0; i < background.size(); ++i)
+            background[i] = std::int16_t(i % 3 == 0 ? -5 - int(i) : 900 + int(i));
+        const int W = shape.roiW, H = shape.roiH, n = shape.frames;
+        std::vector<int> forward(static_cast<std::size_t>(H)), backward;
+        std::iota(forward.begin(), forward.end(), 0);
+        backward.assign(forward.rbegin(), forward.rend());
+        for (const Case& c : cases) {
+            RmInfoBlock block;
+            block.spatialRadius = c.radius;
+            block.waveFilterTime = c.lowPass;
+            block.imageOffset = c.offset;
+            block.real = c.real;
+            g.averaging = c.averaging;
+            std::vector<double> all;
+            CRmWave::ComputeAllPixels(frames.data(), background.data(), g, block, all);
+            std::vector<double> store;
+            const PixelRowWaves rows(frames.data(), background.data(), g, block, store);
+            for (const int part : {1, 3, 8, W}) {
+                for (const auto& order : {forward, backward}) {
+                    PixelRowWaves::Reader reader(rows);
+                    for (const int y : order) {
+                        // Every third row whole first, then in parts on the same reader.
+                        if (y % 3 == 1)
+                            reader.Row(y);
+                        for (int x0 = 0; x0 < W; x0 += part) {
+                            const int x1 = std::min(W, x0 + part);
+                            const double* got = reader.Pixels(y, x0, x1);
+                            const auto from = all.begin() + std::ptrdiff_t((std::size_t(y) * W + x0) * n);
+                            const std::vector<double> want(from, from + std::ptrdiff_t(x1 - x0) * n);
+                            ASSERT_EQ(std::vector<double>(got, got + want.size()), want)
+                                << c.name << ", ROI " << W << " x " << H << " x " << n
+                                << ", row " << y << ", pixels " << x0 << " .. " << x1 - 1;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace crmwavetest

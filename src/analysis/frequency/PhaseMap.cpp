@@ -228,7 +228,10 @@ void ComputePhaseCube(const std::int16_t* frames, const std::int16_t* background
     if (!info.inverse)
         f = -f;
     const int n = cube.n;
-    // The waves are made a pixel row at a time and used while in the cache.
+    // The waves are made a part of a row at a time (kPart pixels, 512 KiB
+    // at 2048 frames) and used while they are in the cache, instead of a
+    // whole row (4 MiB) that each thread writes out and reads back.
+    constexpr int kPart = 32;
     const PixelRowWaves rows(frames, background, g, block, cube.waves);
 #pragma omp parallel
     {
@@ -246,14 +249,18 @@ void ComputePhaseCube(const std::int16_t* frames, const std::int16_t* background
         // waiting (a row takes about 3 ms of one core here).
 #pragma omp for schedule(guided)
         for (int y = 0; y < H; ++y) {
-            const double* rowWaves = reader.Row(y);
             const std::size_t j0 = std::size_t(y) * std::size_t(W);
+            const double* partWaves = nullptr;
             for (int x0 = 0; x0 < W; x0 += 8) {
                 const int x1 = std::min(W, x0 + 8);
+                const int part0 = x0 - x0 % kPart;
+                if (x0 == part0)
+                    partWaves = reader.Pixels(y, part0, std::min(W, part0 + kPart));
+                const double* blockWaves = partWaves + std::size_t(x0 - part0) * std::size_t(F);
                 for (int x = x0; x < x1; ++x) {
                     std::uint8_t* pixelIndex = block.data() + std::size_t(x - x0) * std::size_t(n);
                     const std::size_t j = j0 + std::size_t(x);
-                    const double* v = rowWaves + std::size_t(x) * std::size_t(F);
+                    const double* v = blockWaves + std::size_t(x - x0) * std::size_t(F);
                     bool active = false;
                     for (int k = std::max(S, 0); k < E && k < F && !active; ++k) {
                         const std::int32_t level = wavefilters::TruncD(f * v[k] / 32);
