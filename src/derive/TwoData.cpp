@@ -343,6 +343,22 @@ void Finish(CRmData& made, const CRmData& analogSource)
     made.m_sourcePath = analogSource.GetPath();
 }
 
+// Row r (below `end`, w values) of a frame of data 1 and of the new store
+// fetched into the cache ahead of its use: the rows of a piece's frames are
+// too many streams for the processor's own prefetching.
+inline void FetchRowAhead(const Plane& in, const Plane& out, std::int32_t r, std::int32_t end,
+                          std::int32_t w)
+{
+    if (r >= end)
+        return;
+    const char* a = reinterpret_cast<const char*>(&in.At(0, r));
+    const char* b = reinterpret_cast<const char*>(&out.At(0, r));
+    for (std::int32_t at = 0; at < 2 * w; at += 64) {
+        __builtin_prefetch(a + at, 0, 3);
+        __builtin_prefetch(b + at, 1, 3);
+    }
+}
+
 // One row of data 2's samples for each frame of a piece (per thread).
 struct PieceSamples {
     explicit PieceSamples(std::int32_t w)
@@ -543,6 +559,7 @@ std::int32_t CreateAddSubData(CRmData& made, float gain, const CRmData& data1, c
             partner.ValuesAt(data2, k0, k1, taps, row, e.w, samples.rows);
             for (std::int32_t k = k0; k < k1; ++k) {
                 const Plane f1(data1, k), out(made, k);
+                FetchRowAhead(f1, out, r + 2, r1, e.w);
                 AddSubSampledRow(&f1.At(0, r), samples.rows[k - k0], taps.valid.data() + row, e.w,
                                  gain, K, &out.At(0, r));
             }
@@ -641,6 +658,7 @@ std::int32_t CreateDivisionData(CRmData& made, float gain, const CRmData& data1,
             partner.ValuesAt(data2, k0, k1, taps, row, e.w, samples.rows);
             for (std::int32_t k = k0; k < k1; ++k) {
                 const Plane f1(data1, k), out(made, k);
+                FetchRowAhead(f1, out, r + 2, r1, e.w);
                 DivisionSampledRow(&f1.At(0, r), &b1.At(0, r), samples.rows[k - k0],
                                    back2.data() + row, ref.data() + row, e.w, G, &out.At(0, r));
             }

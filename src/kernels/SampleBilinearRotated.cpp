@@ -76,9 +76,8 @@ void BlendCells(const std::uint32_t* top, const std::uint32_t* bottom, const flo
                 const float* fy, int n, std::int32_t* out);
 __attribute__((target_clones("avx2", "default"))) void BlendCells(const std::uint32_t* top,
                                                                   const std::uint32_t* bottom,
-                                                                  const float* fx,
-                                                                  const float* fy, int n,
-                                                                  std::int32_t* out)
+                                                                  const float* fx, const float* fy,
+                                                                  int n, std::int32_t* out)
 {
 #pragma omp simd
     for (int i = 0; i < n; ++i)
@@ -156,10 +155,9 @@ QV_AVX512 inline Fractions16 MakeFractions(__m512 fx, __m512 fy, __mmask16 m)
     f.w10 = _mm512_maskz_mul_ps(m, rx, fy);
     f.w11 = _mm512_maskz_mul_ps(m, fxs, fy);
     // Within [0, 1] (a NaN is not).
-    const __mmask16 inside = _mm512_cmp_ps_mask(fx, zeroF, _CMP_GE_OQ) &
-                             _mm512_cmp_ps_mask(fx, oneF, _CMP_LE_OQ) &
-                             _mm512_cmp_ps_mask(fy, zeroF, _CMP_GE_OQ) &
-                             _mm512_cmp_ps_mask(fy, oneF, _CMP_LE_OQ);
+    const __mmask16 inside =
+        _mm512_cmp_ps_mask(fx, zeroF, _CMP_GE_OQ) & _mm512_cmp_ps_mask(fx, oneF, _CMP_LE_OQ) &
+        _mm512_cmp_ps_mask(fy, zeroF, _CMP_GE_OQ) & _mm512_cmp_ps_mask(fy, oneF, _CMP_LE_OQ);
     f.outside = __mmask16(m & ~inside);
     return f;
 }
@@ -235,8 +233,8 @@ QV_AVX512 __attribute__((always_inline)) inline __m512i BlendFast16(__m512i top,
         _mm512_fmadd_ps(v01, f.w01, _mm512_fmadd_ps(v10, f.w10, _mm512_mul_ps(v11, f.w11))));
     // 2^16 M, by the largest magnitude of each pair (range 0xB: the larger
     // |x|, its sign cleared), then b.
-    const __m512 M = _mm512_range_ps(_mm512_range_ps(v00, v01, 0xB), _mm512_range_ps(v10, v11, 0xB),
-                                     0xB);
+    const __m512 M =
+        _mm512_range_ps(_mm512_range_ps(v00, v01, 0xB), _mm512_range_ps(v10, v11, 0xB), 0xB);
     const __m512 bound = _mm512_mul_ps(M, _mm512_set1_ps(0x1p-36f));
     const __m512i low = _mm512_cvttps_epi32(_mm512_sub_ps(F, bound));
     const __m512i up = _mm512_cvttps_epi32(_mm512_add_ps(F, bound));
@@ -252,11 +250,18 @@ QV_AVX512 __attribute__((always_inline)) inline __m512i BlendFast16(__m512i top,
 template <bool kWhole>
 QV_AVX512 __attribute__((always_inline)) inline void WindowFrames(
     const std::int16_t* const* frames, int count, std::ptrdiff_t start, std::ptrdiff_t width,
-    const __mmask32* rows, __m512i index, __mmask16 second, const Fractions16& f, __mmask16 part,
-    std::int32_t* const* out, int i)
+    std::ptrdiff_t ahead, const __mmask32* rows, __m512i index, __mmask16 second,
+    const Fractions16& f, __mmask16 part, std::int32_t* const* out, int i)
 {
     for (int k = 0; k < count; ++k) {
         const std::int16_t* p = frames[k] + start;
+        // The window's row that the row of places after the next one reaches
+        // first (`ahead` values from the window, below or above it as the
+        // cells drift from one row of places to the next): its lines are
+        // fetched ahead, the frames being too many streams for the
+        // processor's own prefetching.
+        _mm_prefetch(reinterpret_cast<const char*>(p + ahead), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(p + ahead + 31), _MM_HINT_T0);
         auto row = [&](int j) QV_AVX512 {
             return kWhole ? _mm512_loadu_si512(p + j * width)
                           : _mm512_maskz_loadu_epi16(rows[j], p + j * width);
@@ -276,9 +281,9 @@ QV_AVX512 __attribute__((always_inline)) inline void WindowFrames(
 // order and precision. The library is compiled without contraction
 // (-ffp-contract=off), so no multiply is fused with an add.
 QV_AVX512 void ApplyRowsAvx512(const std::int16_t* const* frames, int count, std::ptrdiff_t width,
-                               std::ptrdiff_t frameSize, const std::int32_t* offset,
-                               const float* fxs, const float* fys, const std::uint8_t* valid, int n,
-                               std::int32_t* const* out)
+                               std::ptrdiff_t frameSize, std::ptrdiff_t ahead,
+                               const std::int32_t* offset, const float* fxs, const float* fys,
+                               const std::uint8_t* valid, int n, std::int32_t* const* out)
 {
     const __m512i zero = _mm512_setzero_si512();
     const __m512i one = _mm512_set1_epi32(1);
@@ -321,8 +326,8 @@ QV_AVX512 void ApplyRowsAvx512(const std::int16_t* const* frames, int count, std
             // where the window lies inside the frame (nearly always).
             const std::ptrdiff_t start = y0 * width + c0;
             if (start + 4 * width + 32 <= frameSize) {
-                WindowFrames<true>(frames, count, start, width, nullptr, index, second, f, part,
-                                   out, i);
+                WindowFrames<true>(frames, count, start, width, ahead, nullptr, index, second, f,
+                                   part, out, i);
                 continue;
             }
             __mmask32 rows[5];
@@ -332,8 +337,8 @@ QV_AVX512 void ApplyRowsAvx512(const std::int16_t* const* frames, int count, std
                           : left <= 0 ? __mmask32(0)
                                       : __mmask32((1u << left) - 1);
             }
-            WindowFrames<false>(frames, count, start, width, rows, index, second, f, part, out,
-                                i);
+            WindowFrames<false>(frames, count, start, width, ahead, rows, index, second, f, part,
+                                out, i);
             continue;
         }
         // Cells far apart: gathered, masked to the valid taps.
@@ -347,12 +352,12 @@ QV_AVX512 void ApplyRowsAvx512(const std::int16_t* const* frames, int count, std
 #endif
 
 using ApplyRowsFn = void (*)(const std::int16_t* const*, int, std::ptrdiff_t, std::ptrdiff_t,
-                             const std::int32_t*, const float*, const float*, const std::uint8_t*,
-                             int, std::int32_t* const*);
+                             std::ptrdiff_t, const std::int32_t*, const float*, const float*,
+                             const std::uint8_t*, int, std::int32_t* const*);
 
 void ApplyRowsPortable(const std::int16_t* const* frames, int count, std::ptrdiff_t width,
-                       std::ptrdiff_t, const std::int32_t* offset, const float* fx, const float* fy,
-                       const std::uint8_t* valid, int n, std::int32_t* const* out)
+                       std::ptrdiff_t, std::ptrdiff_t, const std::int32_t* offset, const float* fx,
+                       const float* fy, const std::uint8_t* valid, int n, std::int32_t* const* out)
 {
     for (int k = 0; k < count; ++k)
         ApplyRowPortable(frames[k], width, offset, fx, fy, valid, n, out[k]);
@@ -375,7 +380,11 @@ void BilinearRotatedSampler::ApplyRows(const std::int16_t* const* frames, int co
                                        std::int32_t* const* out) const
 {
     static const ApplyRowsFn apply = ChooseApplyRows();
-    apply(frames, count, m_width, m_frameSize, taps.offset.data() + at, taps.fx.data() + at,
+    // Rows of places drift down the frame (about cos / scale y rows per row)
+    // or up it: two rows on, a window reaches 6 rows below its first one, or
+    // 2 above.
+    const std::ptrdiff_t ahead = (float(m_cos) / float(m_scaleY) >= 0.0f ? 6 : -2) * m_width;
+    apply(frames, count, m_width, m_frameSize, ahead, taps.offset.data() + at, taps.fx.data() + at,
           taps.fy.data() + at, taps.valid.data() + at, n, out);
 }
 

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <random>
 #include <iterator>
+#include <random>
 #include <vector>
 
 TEST(BilinearRotatedSampler, RowOfPlacesGivesEachPlacesSample)
@@ -146,8 +146,8 @@ void ExpectRowOfCellsAsBlend(const std::vector<HandCell>& cells, int spacing, in
     for (std::size_t i = 0; i < made.size(); ++i) {
         const BilinearRotatedSampler::Tap& t = made[i];
         const HandCell& c = cells[std::size_t(t.offset / spacing)];
-        const int want = t.valid ? BilinearRotatedSampler::Blend(c.v00, c.v01, c.v10, c.v11, t.fx, t.fy)
-                                 : 0;
+        const int want =
+            t.valid ? BilinearRotatedSampler::Blend(c.v00, c.v01, c.v10, c.v11, t.fx, t.fy) : 0;
         ASSERT_EQ(want, t.valid ? s.Apply(frame.data(), t) : 0);
         ASSERT_EQ(out[i], want) << "cell " << t.offset / spacing << " spacing " << spacing << ": "
                                 << c.v00 << " " << c.v01 << " " << c.v10 << " " << c.v11 << " at "
@@ -168,8 +168,7 @@ TEST(BilinearRotatedSampler, RowOfPlacesRoundsAsBlend)
         {-71, -18, -69, -36, 0.4f, 0.7f},    {-86, -73, 42, -20, 0.32f, 0.21f},
         {-133, -3, -123, -193, 0.44f, 0.4f},
     };
-    for (const int spacing : {2, 5})
-        ExpectRowOfCellsAsBlend(cells, spacing, 5);
+    for (const int spacing : {2, 5}) ExpectRowOfCellsAsBlend(cells, spacing, 5);
     // The rule's own values for two of the cells.
     EXPECT_EQ(BilinearRotatedSampler::Blend(46, 74, 90, -67, 0.1f, 0.4f), 59);
     EXPECT_EQ(BilinearRotatedSampler::Blend(-86, -73, 42, -20, 0.32f, 0.21f), -59);
@@ -229,8 +228,7 @@ TEST(BilinearRotatedSampler, RowOfPlacesTruncatesAsBlendNearWholeValues)
     EXPECT_EQ(BilinearRotatedSampler::Blend(36, 36, 36, 36, 0.16441828f, 0.490720958f), 35);
     EXPECT_EQ(BilinearRotatedSampler::Blend(195, 194, 195, 197, 6.79935965e-07f, 0.142860234f),
               194);
-    for (const int spacing : {2, 7})
-        ExpectRowOfCellsAsBlend(cells, spacing, 3);
+    for (const int spacing : {2, 7}) ExpectRowOfCellsAsBlend(cells, spacing, 3);
 
     // Random cells: flat or nearly (the values differing by up to 2), small
     // and over the whole range; fractions anywhere in [0, 1) and tiny ones.
@@ -255,7 +253,6 @@ TEST(BilinearRotatedSampler, RowOfPlacesTruncatesAsBlendNearWholeValues)
     for (std::size_t from = 0; from < cells.size(); from += 1000) {
         const std::vector<HandCell> part(cells.begin() + std::ptrdiff_t(from),
                                          cells.begin() + std::ptrdiff_t(from + 1000));
-        for (const int spacing : {2, 7})
-            ExpectRowOfCellsAsBlend(part, spacing, 1);
+        for (const int spacing : {2, 7}) ExpectRowOfCellsAsBlend(part, spacing, 1);
     }
 }
