@@ -573,6 +573,21 @@ TEST_F(CRmWaveTest, OutsidePointsAndRegionsReadNothingOutside)
 
 }  // namespace
 
+// Frames and background of geometry g for the row-wave tests: values of
+// both signs that differ from pixel to pixel and frame to frame.
+struct RowWaveData {
+    std::vector<std::int16_t> frames, background;
+    explicit RowWaveData(const RmGeometry& g)
+        : frames(std::size_t(g.width) * g.height * g.frameCount),
+          background(std::size_t(g.width) * g.height)
+    {
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            frames[i] = std::int16_t((i * 7919 + (i >> 5) * 31) % 4001 - 2000);
+        for (std::size_t i = 0; i < background.size(); ++i)
+            background[i] = std::int16_t(i % 3 == 0 ? -5 - int(i) : 900 + int(i));
+    }
+};
+
 // The waves handed out a row at a time are exactly those of
 // ComputeAllPixels, whichever path makes them: frames past one block of the
 // row kernel, rows read in order (shared column sums), backwards and
@@ -589,12 +604,8 @@ TEST(PixelRowWavesTest, RowsEqualTheWavesOfEveryPixel)
     g.frameCount = 300;
     g.valueScale = 2;
     g.averaging = 1.5f;
-    std::vector<std::int16_t> frames(std::size_t(g.width) * g.height * g.frameCount);
-    for (std::size_t i = 0; i < frames.size(); ++i)
-        frames[i] = std::int16_t((i * 7919 + (i >> 5) * 31) % 4001 - 2000);
-    std::vector<std::int16_t> background(std::size_t(g.width) * g.height);
-    for (std::size_t i = 0; i < background.size(); ++i)
-        background[i] = std::int16_t(i % 3 == 0 ? -5 - int(i) : 900 + int(i));
+    const RowWaveData data(g);
+    const std::vector<std::int16_t>&frames = data.frames, &background = data.background;
     struct Case {
         const char* name;
         int radius, lowPass, offset;
@@ -676,12 +687,8 @@ TEST(PixelRowWavesTest, PartsOfRowsEqualTheWavesOfEveryPixel)
         g.roiHeight = std::int16_t(shape.roiH);
         g.frameCount = std::uint16_t(shape.frames);
         g.valueScale = 2;
-        std::vector<std::int16_t> frames(std::size_t(g.width) * g.height * g.frameCount);
-        for (std::size_t i = 0; i < frames.size(); ++i)
-            frames[i] = std::int16_t((i * 7919 + (i >> 5) * 31) % 4001 - 2000);
-        std::vector<std::int16_t> background(std::size_t(g.width) * g.height);
-        for (std::size_t i = 0; i < background.size(); ++i)
-            background[i] = std::int16_t(i % 3 == 0 ? -5 - int(i) : 900 + int(i));
+        const RowWaveData data(g);
+        const std::vector<std::int16_t>&frames = data.frames, &background = data.background;
         const int W = shape.roiW, H = shape.roiH, n = shape.frames;
         std::vector<int> forward(static_cast<std::size_t>(H)), backward;
         std::iota(forward.begin(), forward.end(), 0);
