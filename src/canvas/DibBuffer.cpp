@@ -1,6 +1,6 @@
 #include "canvas/DibBuffer.h"
 
-#include "canvas/BytePermutes.h"
+#include "kernels/CpuFeatures.h"
 #include "platform/AtomicFile.h"
 #include "platform/ByteRecord.h"
 
@@ -181,7 +181,7 @@ __attribute__((target_clones("avx2", "default"), flatten)) void DoubleDibPixels(
 // The pieces the permutes make, then the rest.
 void DoubleRow(const std::uint8_t* s, int n, std::uint8_t* d, std::uint8_t* d2)
 {
-    const int done = canvas::HasBytePermutes() ? DoublePixelsVbmi(s, n, d, d2) : 0;
+    const int done = kernels::HasAvx512BytePermutes() ? DoublePixelsVbmi(s, n, d, d2) : 0;
     DoubleDibPixels(s + 3 * std::size_t(done), n - done, d + 6 * std::size_t(done),
                     d2 ? d2 + 6 * std::size_t(done) : nullptr);
 }
@@ -317,7 +317,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int RepeatPixelsVbmi(cons
 
 void RepeatPixels(const std::uint8_t* s, int n, int factor, std::uint32_t* d)
 {
-    if (factor >= 1 && factor <= 4 && canvas::HasBytePermutes()) {
+    if (factor >= 1 && factor <= 4 && kernels::HasAvx512BytePermutes()) {
         const int done = RepeatPixelsVbmi(s, n, factor, d);
         s += 3 * std::size_t(done);
         d += std::size_t(done) * std::size_t(factor);

@@ -1,11 +1,11 @@
 #include "canvas/ImageRender.h"
 
-#include "canvas/BytePermutes.h"
 #include "canvas/DibBuffer.h"
 #include "canvas/ImageRenderPath.h"
 #include "data/ColorTable.h"
 #include "data/ImageZoom.h"
 #include "data/RmRecords.h"
+#include "kernels/CpuFeatures.h"
 #include "kernels/DisplayThreshold.h"
 #include "kernels/SampleBilinearRotated.h"
 #include "kernels/SmoothDirectional16.h"
@@ -253,7 +253,7 @@ void AllowPermuteRows(bool allow)
 
 bool PermuteRowsAvailable()
 {
-    return canvas::HasBytePermutes();
+    return kernels::HasAvx512BytePermutes();
 }
 
 std::int64_t PermutedPixels()
@@ -613,7 +613,7 @@ ImageRenderTables& PrepareLut(const Terms& t, const ColorTable& table, ImageRend
             lut.greyLut[std::size_t(c + k)] = std::uint8_t(G[k]);
         }
     }
-    lut.permuteExact = canvas::HasBytePermutes() &&
+    lut.permuteExact = kernels::HasAvx512BytePermutes() &&
                        PermuteRowsMatch(MakePermuteTerms(t, palette, lut.permute), lut.look);
     lut.key.assign(key, key + kLutKeySize);
     return lut;

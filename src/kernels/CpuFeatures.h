@@ -7,4 +7,8 @@ namespace kernels {
 // (the x86-64-v4 level's vector instructions).
 bool HasAvx512();
 
+// AVX-512's byte permutes (VBMI) with its foundation and byte/word parts, as
+// the image render's and the stretch's 64-pixel loops use them.
+bool HasAvx512BytePermutes();
+
 }  // namespace kernels
