@@ -50,13 +50,12 @@ void BM_FftAnalyticOfReal(benchmark::State& state)
 {
     const int log2N = int(state.range(0));
     const int n = 1 << log2N;
-    std::vector<double> x(static_cast<std::size_t>(n)), re(x.size()), im(x.size()), zero(x.size());
+    std::vector<double> x(static_cast<std::size_t>(n)), zero(x.size());
     Fill(x.data(), zero.data(), n);
-    FftScratch scratch(n);
-    for (auto _ : state) {
-        AnalyticSignalOfReal(scratch, x.data(), re.data(), im.data(), log2N);
-        benchmark::DoNotOptimize(re.data());
-    }
+    FftAnalyticSignal analytic(n);
+    std::copy(x.begin(), x.end(), analytic.Input());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(analytic.Run());
 }
 
 void ScaleBy(double* v, int count, double scale)

@@ -91,7 +91,6 @@ void BuildFftTwiddleTable(int n, int direction, double* sinTable, double* cosTab
 
 struct FftScratch::Aligned {
     std::unique_ptr<fftw_complex, FftwFree> data;
-    std::unique_ptr<FftAnalyticSignal> analytic;  // made on first use, for its size
 };
 
 FftScratch::FftScratch() : m_aligned(std::make_unique<Aligned>()) {}
@@ -144,18 +143,6 @@ void FftRadix2(FftScratch& owner, double* re, double* im, int log2N, int directi
         re[k] = z[k][0] * scale;
         im[k] = z[k][1] * scale;
     }
-}
-
-void AnalyticSignalOfReal(FftScratch& owner, const double* x, double* re, double* im, int log2N)
-{
-    const int n = 1 << log2N;
-    std::unique_ptr<FftAnalyticSignal>& analytic = owner.m_aligned->analytic;
-    if (!analytic || analytic->Size() != n)
-        analytic = std::make_unique<FftAnalyticSignal>(n);
-    std::memcpy(analytic->Input(), x, sizeof(double) * std::size_t(n));
-    const double* h = analytic->Run();
-    std::memcpy(re, x, sizeof(double) * std::size_t(n));
-    std::memcpy(im, h, sizeof(double) * std::size_t(n));
 }
 
 void BitReversePermute(FftScratch& owner, double* data, int n, int log2N)

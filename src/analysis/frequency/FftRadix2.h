@@ -55,7 +55,6 @@ public:
 private:
     friend void FftRadix2(FftScratch&, double*, double*, int, int);
     friend void BitReversePermute(FftScratch&, double*, int, int);
-    friend void AnalyticSignalOfReal(FftScratch&, const double*, double*, double*, int);
     struct Aligned;
     void FillTables(int n, int direction);
 
@@ -66,12 +65,6 @@ private:
 
 // Transforms re/im (2^log2N points each, log2N >= 1) in place; see above.
 void FftRadix2(FftScratch& scratchOwner, double* re, double* im, int log2N, int direction);
-
-// The analytic signal of a real sequence x (2^log2N points, log2N >= 1)
-// through the owner's FftAnalyticSignal (below): re receives x itself, im
-// its Hilbert transform. The owner's twiddle tables are left as they are.
-void AnalyticSignalOfReal(FftScratch& scratchOwner, const double* x, double* re, double* im,
-                          int log2N);
 
 // Reorders data[0..n-1] (n = 2^log2N) into bit-reversed index order through
 // the owner's scratch: scratch[i] = data[rev(i)], then copied back.

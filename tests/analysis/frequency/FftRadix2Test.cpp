@@ -263,16 +263,15 @@ TEST(FftRadix2, RealMaskFilterEqualsTheComplexPath)
 }
 
 // The analytic signal on the real-input plans: its real part is the input
-// itself, bit for bit, and its imaginary part that of the two complex
-// transforms with the weighting between them, within their rounding, at
-// every size, with one scratch owner reused across sizes (its twiddle tables
-// untouched); the class keeps its input through Run, and a second object
-// gives the same bits.
+// itself, bit for bit (the class keeps its input through Run), and its
+// imaginary part that of the two complex transforms with the weighting
+// between them, within their rounding, at every size; a second object gives
+// the same bits.
 TEST(FftRadix2, AnalyticSignalOnRealPlansAgreesWithTheTwoTransforms)
 {
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> value(-3000.0, 3000.0);
-    FftScratch once, forward, inverse;
+    FftScratch forward, inverse;
     for (int log2N = 1; log2N <= 12; ++log2N) {
         const int n = 1 << log2N;
         std::vector<double> x(static_cast<std::size_t>(n));
@@ -285,8 +284,10 @@ TEST(FftRadix2, AnalyticSignalOnRealPlansAgreesWithTheTwoTransforms)
             wantIm[std::size_t(k)] *= w;
         }
         FftRadix2(inverse, wantRe.data(), wantIm.data(), log2N, FFT_INVERSE);
-        std::vector<double> re(static_cast<std::size_t>(n)), im(static_cast<std::size_t>(n));
-        AnalyticSignalOfReal(once, x.data(), re.data(), im.data(), log2N);
+        FftAnalyticSignal analytic(n);
+        std::copy(x.begin(), x.end(), analytic.Input());
+        const double* hilbert = analytic.Run();
+        const std::vector<double> re(analytic.Input(), analytic.Input() + n), im(hilbert, hilbert + n);
         EXPECT_EQ(re, x) << n;
         for (int k = 0; k < n; ++k) {
             ASSERT_NEAR(wantRe[std::size_t(k)], x[std::size_t(k)], 1e-9) << n << " " << k;
@@ -298,5 +299,4 @@ TEST(FftRadix2, AnalyticSignalOnRealPlansAgreesWithTheTwoTransforms)
         EXPECT_EQ(std::vector<double>(other.Input(), other.Input() + n), x) << n;
         EXPECT_EQ(std::vector<double>(h, h + n), im) << n;
     }
-    EXPECT_EQ(once.TableSize(), 0);
 }
