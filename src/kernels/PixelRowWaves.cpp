@@ -47,10 +47,10 @@ const double* PixelRowWaves::Reader::Row(int y)
     const std::size_t rowSize = std::size_t(m_rows.m_width) * std::size_t(m_rows.m_frameCount);
     if (!m_kernel)
         return m_rows.m_store.data() + std::size_t(y) * rowSize;
-    if (m_row.size() != rowSize)
-        m_row.resize(rowSize);  // on the first call: readers of parts never hold a whole row
-    m_kernel->Row(y, m_row.data());
-    return m_row.data();
+    if (m_out.size() < rowSize)
+        m_out.resize(rowSize);  // on the first call: readers of parts never hold a whole row
+    m_kernel->Row(y, m_out.data());
+    return m_out.data();
 }
 
 const double* PixelRowWaves::Reader::Pixels(int y, int x0, int x1)
@@ -60,10 +60,10 @@ const double* PixelRowWaves::Reader::Pixels(int y, int x0, int x1)
         return m_rows.m_store.data() +
                (std::size_t(y) * std::size_t(m_rows.m_width) + std::size_t(x0)) * n;
     const std::size_t size = std::size_t(std::max(0, x1 - x0)) * n;
-    if (m_pixels.size() < size)
-        m_pixels.resize(size);
-    m_kernel->Pixels(y, x0, x1, m_pixels.data());
-    return m_pixels.data();
+    if (m_out.size() < size)
+        m_out.resize(size);
+    m_kernel->Pixels(y, x0, x1, m_out.data());
+    return m_out.data();
 }
 
 void PixelRowWaves::Reader::Blocks(int y,

@@ -59,7 +59,7 @@ public:
     private:
         const PixelRowWaves& m_rows;
         std::unique_ptr<wavefilters::SquareAverageRows> m_kernel;
-        std::vector<double> m_row, m_pixels;
+        std::vector<double> m_out;  // what Row or Pixels last returned
     };
 
 private:
