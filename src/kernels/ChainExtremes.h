@@ -12,6 +12,10 @@
 // The searches find the first index whose value is at least a level (NaN
 // values never are), below a level, or not below it (NaN values are not
 // below), four values at a time.
+//
+// chainextremes::wide holds the same functions in eight-value AVX-512 lanes
+// (two vectors at a time for the extremes), with the same results, for
+// processors where kernels::HasAvx512().
 #pragma once
 
 #include <emmintrin.h>
@@ -30,6 +34,21 @@ inline double SerialMax(const double* v, int n, double hi)
     for (int i = 0; i < n; ++i)
         hi = hi < v[i] ? v[i] : hi;
     return hi;
+}
+
+// The lanes' extremes joined by the serial chain from the start value, then
+// the values v[i .. n) the lanes left; where that gives a zero from a start
+// that is not a zero, the serial chain over all of v[0 .. n) (its sign).
+inline double JoinMin(const double* lanes, int count, const double* v, int i, int n, double lo0)
+{
+    const double lo = SerialMin(v + i, n - i, SerialMin(lanes, count, lo0));
+    return lo == 0 && lo0 != 0 ? SerialMin(v, n, lo0) : lo;
+}
+
+inline double JoinMax(const double* lanes, int count, const double* v, int i, int n, double hi0)
+{
+    const double hi = SerialMax(v + i, n - i, SerialMax(lanes, count, hi0));
+    return hi == 0 && hi0 != 0 ? SerialMax(v, n, hi0) : hi;
 }
 
 // lo and hi hold the start values on entry and the extremes of v[0 .. n) on return.
@@ -52,12 +71,8 @@ inline void MinMax(const double* v, int n, double& lo, double& hi)
     _mm_storeu_pd(lanes + 2, l1);
     _mm_storeu_pd(lanes + 4, h0);
     _mm_storeu_pd(lanes + 6, h1);
-    lo = SerialMin(v + i, n - i, SerialMin(lanes, 4, lo0));
-    hi = SerialMax(v + i, n - i, SerialMax(lanes + 4, 4, hi0));
-    if (lo == 0 && lo0 != 0)
-        lo = SerialMin(v, n, lo0);
-    if (hi == 0 && hi0 != 0)
-        hi = SerialMax(v, n, hi0);
+    lo = JoinMin(lanes, 4, v, i, n, lo0);
+    hi = JoinMax(lanes + 4, 4, v, i, n, hi0);
 }
 
 inline double Min(const double* v, int n, double lo)
@@ -72,8 +87,7 @@ inline double Min(const double* v, int n, double lo)
     double lanes[4];
     _mm_storeu_pd(lanes, l0);
     _mm_storeu_pd(lanes + 2, l1);
-    lo = SerialMin(v + i, n - i, SerialMin(lanes, 4, lo0));
-    return lo == 0 && lo0 != 0 ? SerialMin(v, n, lo0) : lo;
+    return JoinMin(lanes, 4, v, i, n, lo0);
 }
 
 // The first i in [from, to) where `cmp` (a comparison of two values with
@@ -119,5 +133,16 @@ inline int FirstNotBelow(const double* v, int from, int to, double level)
         v, from, to, level, [](__m128d a, __m128d b) { return _mm_cmpnlt_pd(a, b); },
         [level](double x) { return !(x < level); });
 }
+
+namespace wide {
+
+// Only where kernels::HasAvx512(); the results of the functions above.
+void MinMax(const double* v, int n, double& lo, double& hi);
+double Min(const double* v, int n, double lo);
+int FirstAtLeast(const double* v, int from, int to, double level);
+int FirstBelow(const double* v, int from, int to, double level);
+int FirstNotBelow(const double* v, int from, int to, double level);
+
+}  // namespace wide
 
 }  // namespace chainextremes

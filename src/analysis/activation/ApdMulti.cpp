@@ -2,7 +2,9 @@
 
 #include "analysis/activation/ApdSingle.h"
 #include "kernels/ChainExtremes.h"
+#include "kernels/CpuFeatures.h"
 #include "kernels/PixelRowWaves.h"
+#include "kernels/SmoothedDerivative.h"
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
@@ -15,6 +17,8 @@
 namespace {
 
 constexpr double kBig = 2147483647.0;
+// Pixels whose waves are made at a time (512 KiB at 2048 frames).
+constexpr int kPart = 32;
 
 void FrameRange(const RmInfoBlock& info, int T, int& a, int& e)
 {
@@ -22,45 +26,39 @@ void FrameRange(const RmInfoBlock& info, int T, int& a, int& e)
     e = std::clamp<int>(info.endFrame, 0, std::max(T - 1, 0));
 }
 
-// The derivative D and its five-point mean S of s[0 .. T), T >= 5, inner
-// values only (D[1 .. T - 2], S[2 .. T - 3]), each sum in its order. Compiled
-// for the baseline processor and for AVX2 (no fused multiply-add in either:
-// the same values), the processor choosing when the program loads.
-void SmoothedDerivativeRows(const double* s, int T, double* D, double* S);
-__attribute__((target_clones("avx2", "default"))) void SmoothedDerivativeRows(const double* s, int T,
-                                                                              double* D, double* S)
-{
-#pragma omp simd
-    for (int t = 1; t <= T - 2; ++t)
-        D[t] = (s[t + 1] - s[t - 1]) * 0.5;
-    D[0] = D[1];
-    D[T - 1] = D[T - 2];
-#pragma omp simd
-    for (int t = 2; t <= T - 3; ++t)
-        S[t] = (D[t - 1] + D[t - 2] + D[t] + D[t + 1] + D[t + 2]) / 5;
-}
-
-// Smoothed derivative S of the signal s (steps C1 to C3); the smallest inner
-// value. D is work space of T values. Every value of S is written (no
-// zeroing first).
-double SmoothedDerivative(const std::vector<double>& s, std::vector<double>& S, std::vector<double>& D)
-{
-    const int T = int(s.size());
-    if (T < 5) {
-        S.assign(std::size_t(T), 0.0);
-        return kBig;
+// The chain extremes and searches of one form (the baseline processor's
+// or AVX-512's; the same results).
+struct PlainChains {
+    static void MinMax(const double* v, int n, double& lo, double& hi) { chainextremes::MinMax(v, n, lo, hi); }
+    static int FirstAtLeast(const double* v, int from, int to, double level)
+    {
+        return chainextremes::FirstAtLeast(v, from, to, level);
     }
-    S.resize(std::size_t(T));
-    D.resize(std::size_t(T));
-    double* Sp = S.data();
-    SmoothedDerivativeRows(s.data(), T, D.data(), Sp);
-    const double minDeriv = chainextremes::Min(Sp + 2, T - 4, kBig);
-    Sp[T - 2] = Sp[T - 3];
-    Sp[T - 1] = Sp[T - 3];
-    Sp[0] = Sp[2];
-    Sp[1] = Sp[2];
-    return minDeriv;
-}
+    static int FirstBelow(const double* v, int from, int to, double level)
+    {
+        return chainextremes::FirstBelow(v, from, to, level);
+    }
+    static int FirstNotBelow(const double* v, int from, int to, double level)
+    {
+        return chainextremes::FirstNotBelow(v, from, to, level);
+    }
+};
+
+struct WideChains {
+    static void MinMax(const double* v, int n, double& lo, double& hi) { chainextremes::wide::MinMax(v, n, lo, hi); }
+    static int FirstAtLeast(const double* v, int from, int to, double level)
+    {
+        return chainextremes::wide::FirstAtLeast(v, from, to, level);
+    }
+    static int FirstBelow(const double* v, int from, int to, double level)
+    {
+        return chainextremes::wide::FirstBelow(v, from, to, level);
+    }
+    static int FirstNotBelow(const double* v, int from, int to, double level)
+    {
+        return chainextremes::wide::FirstNotBelow(v, from, to, level);
+    }
+};
 
 }  // namespace
 
@@ -164,39 +162,57 @@ bool ApdMultiTables::Allocate(const CRmData& d)
 
 namespace {
 
+// A slot as a new one is, its lists' memory kept.
+void ResetSlot(ApdMultiSlot& slot)
+{
+    slot.beats.clear();
+    slot.repols.clear();
+    slot.cycleLength = -1;
+    slot.mean = slot.sd = -1;
+    slot.count = 0;
+    slot.minDeriv = kBig;
+}
+
 // Work space of one slot's computation, kept from slot to slot by a thread.
 struct SlotScratch {
     std::vector<double> s, S, D;
-    std::vector<std::int32_t> beats;  // found here, then copied at their size
 };
 
-ApdMultiSlot ComputeSlot(const double* w, int T, const RmInfoBlock& info, const ApdMultiSettings& st,
-                         ApdMultiSlotDetail* detail, SlotScratch& work)
+// Fills `slot` as a new slot would be filled; its lists keep their memory.
+template <typename Chains>
+void ComputeSlotIn(const double* w, int T, const RmInfoBlock& info, const ApdMultiSettings& st,
+                   ApdMultiSlotDetail* detail, SlotScratch& work, ApdMultiSlot& slot)
 {
-    ApdMultiSlot slot;
+    ResetSlot(slot);
     if (T <= 0 || !w)
-        return slot;
+        return;
     const double v = info.inverse ? -1.0 : 1.0;
     std::vector<double>& s = work.s;
     std::vector<double>& S = work.S;
+    // Smoothed derivative S of the signal s (steps C1 to C3) and its
+    // smallest inner value; every value of s and S is written.
     s.resize(static_cast<std::size_t>(T));
-    double* sp = s.data();
-#pragma omp simd
-    for (int k = 0; k < T; ++k)
-        sp[k] = v * w[k];
-    slot.minDeriv = SmoothedDerivative(s, S, work.D);
+    if (T < 5) {
+        for (int k = 0; k < T; ++k)
+            s[std::size_t(k)] = v * w[k];
+        S.assign(std::size_t(T), 0.0);
+        slot.minDeriv = kBig;
+    } else {
+        S.resize(std::size_t(T));
+        work.D.resize(std::size_t(T));
+        slot.minDeriv = smoothedderivative::Compute(w, v, T, s.data(), work.D.data(), S.data(), kBig);
+    }
     int a = 0, e = 0;
     FrameRange(info, T, a, e);
     // D: the last frame of every run below the threshold; an open run at e gives no beat.
     const double thr = st.derivThresholdPercent * slot.minDeriv / 100;
-    std::vector<std::int32_t>& beats = work.beats;
-    beats.clear();
+    std::vector<std::int32_t>& beats = slot.beats;
     if (thr <= kBig) {
         // Every value below the threshold is below kBig too: a run is found
         // by where it starts and where it ends.
         for (int t = a + 1; t <= e;) {
-            const int first = chainextremes::FirstBelow(S.data(), t, e + 1, thr);
-            const int end = first < 0 ? -1 : chainextremes::FirstNotBelow(S.data(), first + 1, e + 1, thr);
+            const int first = Chains::FirstBelow(S.data(), t, e + 1, thr);
+            const int end = first < 0 ? -1 : Chains::FirstNotBelow(S.data(), first + 1, e + 1, thr);
             if (end < 0)
                 break;
             beats.push_back(end - 1);
@@ -218,14 +234,13 @@ ApdMultiSlot ComputeSlot(const double* w, int T, const RmInfoBlock& info, const 
             }
         }
     }
-    slot.beats.assign(beats.begin(), beats.end());
     if (detail) {
         detail->smoothedDeriv = S;
         detail->baselines.clear();
     }
     slot.cycleLength = ApdCycleLength(slot.beats);
     if (slot.cycleLength < 0)
-        return slot;
+        return;
     const std::int32_t CL = slot.cycleLength;
     const int off = int(std::trunc(CL * 0.3));
     const int N = std::clamp(st.repolPercent, 1, 100);
@@ -235,7 +250,7 @@ ApdMultiSlot ComputeSlot(const double* w, int T, const RmInfoBlock& info, const 
         if (start < 0 || end >= e)
             continue;
         double hi = 0.0, lo = kBig;
-        chainextremes::MinMax(s.data() + start, end - start, lo, hi);
+        Chains::MinMax(s.data() + start, end - start, lo, hi);
         bool haveBase = true;
         if (st.manualBaseline) {
             const int U = st.fixTime ? st.fixTimeFrames : CL;
@@ -263,10 +278,18 @@ ApdMultiSlot ComputeSlot(const double* w, int T, const RmInfoBlock& info, const 
         if (!haveBase)
             continue;
         const double level = (100 - N) * (lo - hi) / 100 + hi;
-        slot.repols[k] = chainextremes::FirstAtLeast(s.data(), slot.beats[k] + 1, end, level);
+        slot.repols[k] = Chains::FirstAtLeast(s.data(), slot.beats[k] + 1, end, level);
     }
     ApdSlotStatistics(slot);
-    return slot;
+}
+
+void ComputeSlot(const double* w, int T, const RmInfoBlock& info, const ApdMultiSettings& st,
+                 ApdMultiSlotDetail* detail, SlotScratch& work, ApdMultiSlot& slot)
+{
+    if (kernels::HasAvx512())
+        ComputeSlotIn<WideChains>(w, T, info, st, detail, work, slot);
+    else
+        ComputeSlotIn<PlainChains>(w, T, info, st, detail, work, slot);
 }
 
 }  // namespace
@@ -275,7 +298,9 @@ ApdMultiSlot ComputeApdSlot(const double* w, int T, const RmInfoBlock& info, con
                             ApdMultiSlotDetail* detail)
 {
     SlotScratch work;
-    return ComputeSlot(w, T, info, s, detail, work);
+    ApdMultiSlot slot;
+    ComputeSlot(w, T, info, s, detail, work, slot);
+    return slot;
 }
 
 void BuildMultiValidMask(const CRmData& d, ApdMultiTables& t)
@@ -306,8 +331,12 @@ bool ComputeMultiApdMaps(const CRmData& d, const RmInfoBlock& info, const ApdMul
     std::vector<ApdMultiSlot> perSlot;
     std::unique_ptr<PixelRowWaves> rows;
     const bool compute = t.validCount > 0 && d.m_frames && t.T > 0;
+    // Tables of this size are filled again in place (every point's slot is
+    // computed or reset, the region slot is kept): no new pages to clear.
+    const bool reuse = t.perSlot.size() == n + 2 && t.validMask.size() == n;
     try {
-        perSlot.resize(n + 2);
+        if (!reuse)
+            perSlot.resize(n + 2);
         // The pixel waves are made a region row at a time and used while they
         // are in the cache (settings without row sums compute them all first).
         if (compute)
@@ -321,9 +350,14 @@ bool ComputeMultiApdMaps(const CRmData& d, const RmInfoBlock& info, const ApdMul
     t.meanBeatCount = 0;
     t.histograms.clear();
     t.binCount = 0;
-    if (perSlot.size() == t.perSlot.size())
-        perSlot[t.RoiSlot()] = std::move(t.perSlot[t.RoiSlot()]);
-    t.perSlot = std::move(perSlot);
+    if (reuse) {
+        ResetSlot(t.perSlot[n]);
+        if (!compute)
+            for (std::size_t i = 0; i < n; ++i)
+                ResetSlot(t.perSlot[i]);
+    } else {
+        t.perSlot = std::move(perSlot);
+    }
     if (!compute) {
         t.meanRangeMax = t.meanRangeMin = t.sdRangeMax = t.sdRangeMin = 0;
         return true;
@@ -337,23 +371,34 @@ bool ComputeMultiApdMaps(const CRmData& d, const RmInfoBlock& info, const ApdMul
 #pragma omp for schedule(dynamic, 2)
         for (int y = 0; y < t.H; ++y) {
             const std::size_t j0 = std::size_t(y) * std::size_t(W);
-            bool any = st.roiMode;
-            for (int x = 0; x < W && !any; ++x)
-                any = t.validMask[j0 + std::size_t(x)] != 0;
-            if (!any)
-                continue;
-            const double* row = reader.Row(y);
-            for (int x = 0; x < W; ++x) {
-                const std::size_t i = j0 + std::size_t(x);
-                if (!t.validMask[i] && !st.roiMode)
+            // The waves are made a part of the row at a time, so that they are
+            // still in the cache when they are used.
+            for (int x0 = 0; x0 < W; x0 += kPart) {
+                const int x1 = std::min(W, x0 + kPart);
+                bool any = st.roiMode;
+                for (int x = x0; x < x1 && !any; ++x)
+                    any = t.validMask[j0 + std::size_t(x)] != 0;
+                if (!any) {
+                    for (int x = x0; x < x1; ++x)
+                        ResetSlot(t.perSlot[j0 + std::size_t(x)]);
                     continue;
-                // The next pixel's wave is fetched while this one is computed.
-                if (x + 1 < W)
-                    for (int k = 0; k < T; k += 8)
-                        __builtin_prefetch(row + std::size_t(x + 1) * std::size_t(T) + std::size_t(k));
-                ApdMultiSlot& sl = t.perSlot[i];
-                sl = ComputeSlot(row + std::size_t(x) * std::size_t(T), T, info, st, nullptr, work);
-                Extend(sl, lo, hi);
+                }
+                const double* part = reader.Pixels(y, x0, x1);
+                for (int x = x0; x < x1; ++x) {
+                    const std::size_t i = j0 + std::size_t(x);
+                    if (!t.validMask[i] && !st.roiMode) {
+                        ResetSlot(t.perSlot[i]);
+                        continue;
+                    }
+                    const double* wave = part + std::size_t(x - x0) * std::size_t(T);
+                    // The next pixel's wave is fetched while this one is computed.
+                    if (x + 1 < x1)
+                        for (int k = 0; k < T; k += 8)
+                            __builtin_prefetch(wave + std::size_t(T) + std::size_t(k));
+                    ApdMultiSlot& sl = t.perSlot[i];
+                    ComputeSlot(wave, T, info, st, nullptr, work, sl);
+                    Extend(sl, lo, hi);
+                }
             }
         }
     }

@@ -1,6 +1,6 @@
 // The multi-beat APD computation: cycle length, statistics, beats and
 // repolarisation of one slot, the maps with mask, histograms and ranges,
-// and the three CSV files.
+// and the three CSV files; tables computed again in place.
 #include "ActivationFixture.h"
 
 #include "analysis/activation/ApdMulti.h"
@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 // One namespace for the whole file: the test program compiles its files in
 // one unity batch, and this file's helpers share names with others'.
@@ -219,6 +221,85 @@ TEST(ApdMulti, MapsMaskHistogramsRangesAndFiles)
     ApdMultiSlot one;
     one.beats = {20};
     EXPECT_EQ(ApdOverlapCsvLines("Back, 7", one, wave, 199).size(), 2u);
+}
+
+// Every field of two slots, the smallest derivative by its bits.
+bool SameSlotBits(const ApdMultiSlot& a, const ApdMultiSlot& b)
+{
+    return a.beats == b.beats && a.repols == b.repols && a.cycleLength == b.cycleLength &&
+           std::bit_cast<std::uint64_t>(a.mean) == std::bit_cast<std::uint64_t>(b.mean) &&
+           std::bit_cast<std::uint64_t>(a.sd) == std::bit_cast<std::uint64_t>(b.sd) && a.count == b.count &&
+           std::bit_cast<std::uint64_t>(a.minDeriv) == std::bit_cast<std::uint64_t>(b.minDeriv);
+}
+
+TEST(ApdMulti, TablesComputedAgainInPlaceEqualNewTables)
+{
+    Env env;
+    msg::ScopedMessageCapture messages;
+    // Beats every 23 + x % 3 frames; the first column is dark (mask 0) and
+    // the last never beats.
+    const int W = 6, H = 3, T = 180;
+    auto d = actfix::Make(W, H, T, [](int k, int x, int y) {
+        if (x == 0)
+            return -900;
+        if (x == W - 1)
+            return 300 + (k * 7 + y) % 5;
+        const int period = 23 + x % 3, p = (k + 5 * x + 2 * y) % period;
+        return p < 2 ? 250 * (p + 1) : p < 7 ? 500 : std::max(20, 500 - 45 * (p - 6));
+    });
+    d->m_info.threshold = 1;
+    d->m_info.frameCursors[0] = 30;
+    d->m_info.waveFilterTime = 1;
+    d->m_info.startFrame = 0;
+    d->m_info.endFrame = T - 1;
+    ApdMultiSettings region;  // every point computed, the dark column too
+    region.roiMode = true;
+    region.derivThresholdPercent = 10;
+    ApdMultiSettings fewer;  // fewer beats, another baseline
+    fewer.derivThresholdPercent = 90;
+    fewer.baselineMean = false;
+    RmInfoBlock late = d->m_info;  // no frames left for a cycle in some points
+    late.startFrame = T - 40;
+    struct Case {
+        const char* name;
+        ApdMultiSettings first, then;
+        const RmInfoBlock* firstInfo;
+        const RmInfoBlock* thenInfo;
+    };
+    const Case cases[] = {
+        {"region points, then masked points", region, ApdMultiSettings{}, &d->m_info, &d->m_info},
+        {"many beats, then fewer", ApdMultiSettings{}, fewer, &d->m_info, &d->m_info},
+        {"beats, then hardly any frames", ApdMultiSettings{}, ApdMultiSettings{}, &d->m_info, &late},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Computed once with the first settings (and a region slot), then
+        // again on the same tables; against tables made for the second.
+        ApdMultiTables again, fresh;
+        for (ApdMultiTables* t : {&again, &fresh}) {
+            ASSERT_TRUE(t->Allocate(*d));
+            BuildMultiValidMask(*d, *t);
+        }
+        ASSERT_TRUE(ComputeMultiApdMaps(*d, *c.firstInfo, c.first, again));
+        std::vector<double> roiWave(T);
+        for (int k = 0; k < T; ++k)
+            roiWave[std::size_t(k)] = k % 30 < 3 ? 400 : 10;
+        ComputeRoiApd(roiWave, *c.firstInfo, c.first, again);
+        const ApdMultiSlot roi = again.perSlot[again.RoiSlot()];
+        ASSERT_TRUE(ComputeMultiApdMaps(*d, *c.thenInfo, c.then, again));
+        ASSERT_TRUE(ComputeMultiApdMaps(*d, *c.thenInfo, c.then, fresh));
+        ASSERT_EQ(again.perSlot.size(), fresh.perSlot.size());
+        for (std::size_t i = 0; i < std::size_t(W * H) + 1; ++i)
+            EXPECT_TRUE(SameSlotBits(again.perSlot[i], fresh.perSlot[i])) << "slot " << i;
+        // The region slot is kept as it was.
+        EXPECT_TRUE(SameSlotBits(again.perSlot[again.RoiSlot()], roi));
+        EXPECT_EQ(again.apdMin, fresh.apdMin);
+        EXPECT_EQ(again.apdMax, fresh.apdMax);
+        EXPECT_EQ(again.meanBeatCount, fresh.meanBeatCount);
+        EXPECT_EQ(again.histograms, fresh.histograms);
+        EXPECT_EQ(again.meanRangeMax, fresh.meanRangeMax);
+        EXPECT_EQ(again.sdRangeMin, fresh.sdRangeMin);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,139 @@
+#include "kernels/SmoothedDerivative.h"
+
+#include "kernels/ChainExtremes.h"
+#include "kernels/CpuFeatures.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace smoothedderivative {
+
+namespace {
+
+// The edges of S from its inner values.
+void Edges(double* S, int T)
+{
+    S[T - 2] = S[T - 3];
+    S[T - 1] = S[T - 3];
+    S[0] = S[2];
+    S[1] = S[2];
+}
+
+}  // namespace
+
+// Compiled for the baseline processor and for AVX2 (no fused multiply-add
+// in either: the same values), the processor choosing when the program loads.
+__attribute__((target_clones("avx2", "default"))) double ComputePlain(const double* w, double sign, int T,
+                                                                      double* s, double* D, double* S,
+                                                                      double start)
+{
+#pragma omp simd
+    for (int t = 0; t < T; ++t)
+        s[t] = sign * w[t];
+#pragma omp simd
+    for (int t = 1; t <= T - 2; ++t)
+        D[t] = (s[t + 1] - s[t - 1]) * 0.5;
+    D[0] = D[1];
+    D[T - 1] = D[T - 2];
+#pragma omp simd
+    for (int t = 2; t <= T - 3; ++t)
+        S[t] = (D[t - 1] + D[t - 2] + D[t] + D[t + 1] + D[t + 2]) / 5;
+    const double least = chainextremes::Min(S + 2, T - 4, start);
+    Edges(S, T);
+    return least;
+}
+
+#if defined(__x86_64__)
+
+#define QV_SLOPE_AVX512 __attribute__((target("avx512f,avx512dq,avx512vl,fma")))
+
+namespace {
+
+// x / 5 in eight lanes, and in `outside` the lanes whose x lies outside the
+// range where the fused form gives the quotient's bits (see the header).
+QV_SLOPE_AVX512 inline __m512d DivideByFive(__m512d x, __mmask8& outside)
+{
+    const __m512d five = _mm512_set1_pd(5.0), fifth = _mm512_set1_pd(0.2);
+    const __m512d q = _mm512_mul_pd(x, fifth);
+    const __m512d r = _mm512_fnmadd_pd(q, five, x);
+    const __m512d size = _mm512_abs_pd(x);
+    const __mmask8 inside = _mm512_cmp_pd_mask(size, _mm512_set1_pd(0x1p-1000), _CMP_GE_OQ) &
+                            _mm512_cmp_pd_mask(size, _mm512_set1_pd(0x1p1000), _CMP_LE_OQ);
+    const __mmask8 plusZero = _mm512_cmpeq_epi64_mask(_mm512_castpd_si512(x), _mm512_setzero_si512());
+    outside = __mmask8(~(inside | plusZero));
+    return _mm512_fmadd_pd(r, fifth, q);
+}
+
+}  // namespace
+
+QV_SLOPE_AVX512 double ComputeWide(const double* w, double sign, int T, double* s, double* D, double* S,
+                                   double start)
+{
+    // s and D in one pass: D[t] from sign x w[t +- 1], the values s holds.
+    const __m512d sg = _mm512_set1_pd(sign), half = _mm512_set1_pd(0.5);
+    s[0] = sign * w[0];
+    int t = 1;
+    for (; t + 8 <= T - 1; t += 8) {
+        _mm512_storeu_pd(s + t, _mm512_mul_pd(sg, _mm512_loadu_pd(w + t)));
+        const __m512d next = _mm512_mul_pd(sg, _mm512_loadu_pd(w + t + 1));
+        const __m512d last = _mm512_mul_pd(sg, _mm512_loadu_pd(w + t - 1));
+        _mm512_storeu_pd(D + t, _mm512_mul_pd(_mm512_sub_pd(next, last), half));
+    }
+    const int made = t;
+    for (; t < T; ++t)
+        s[t] = sign * w[t];
+    for (t = made; t <= T - 2; ++t)
+        D[t] = (s[t + 1] - s[t - 1]) * 0.5;
+    D[0] = D[1];
+    D[T - 1] = D[T - 2];
+    // S and its smallest inner value: each lane a chain of its own, joined
+    // as chainextremes' lanes are.
+    __m512d lanes = _mm512_set1_pd(start);
+    __mmask8 outside = 0;
+    t = 2;
+    for (; t + 8 <= T - 2; t += 8) {
+        __m512d sum = _mm512_add_pd(_mm512_loadu_pd(D + t - 1), _mm512_loadu_pd(D + t - 2));
+        sum = _mm512_add_pd(sum, _mm512_loadu_pd(D + t));
+        sum = _mm512_add_pd(sum, _mm512_loadu_pd(D + t + 1));
+        sum = _mm512_add_pd(sum, _mm512_loadu_pd(D + t + 2));
+        __mmask8 out;
+        const __m512d q = DivideByFive(sum, out);
+        outside |= out;
+        lanes = _mm512_min_pd(q, lanes);
+        _mm512_storeu_pd(S + t, q);
+    }
+    const int tail = t;
+    for (; t <= T - 3; ++t)
+        S[t] = (D[t - 1] + D[t - 2] + D[t] + D[t + 1] + D[t + 2]) / 5;
+    double least;
+    if (outside) {
+        // A value the fused form does not cover: every quotient divided.
+        for (t = 2; t < tail; ++t)
+            S[t] = (D[t - 1] + D[t - 2] + D[t] + D[t + 1] + D[t + 2]) / 5;
+        least = chainextremes::wide::Min(S + 2, T - 4, start);
+    } else {
+        double held[8];
+        _mm512_storeu_pd(held, lanes);
+        least = chainextremes::JoinMin(held, 8, S + 2, tail - 2, T - 4, start);
+    }
+    Edges(S, T);
+    return least;
+}
+
+#else
+
+double ComputeWide(const double* w, double sign, int T, double* s, double* D, double* S, double start)
+{
+    return ComputePlain(w, sign, T, s, D, S, start);
+}
+
+#endif
+
+double Compute(const double* w, double sign, int T, double* s, double* D, double* S, double start)
+{
+    return kernels::HasAvx512() ? ComputeWide(w, sign, T, s, D, S, start)
+                                : ComputePlain(w, sign, T, s, D, S, start);
+}
+
+}  // namespace smoothedderivative
