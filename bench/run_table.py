@@ -29,9 +29,28 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 #   ("numpy", name, k): at least k x faster than the numpy line `name`
 #   ("memcpy", k): at least k x the speed of the render's output memcpy
 #   ("fsync", k): at most k x the benchmark's own fsync floor counter
+#   ("row", name, k): at most k x another row's benchmark (its own floor)
 ROWS = [
     ("floor: one parallel pass over the frames", ["BM_FrameStoreRead"], None),
-    ("plain copy into a new measurement", ["BM_ParallelCopy"], ("floor", 3)),
+    ("plain copy into a new measurement", ["BM_ParallelCopy"], ("numpy", "copy", 10),
+     ("floor", 3)),
+    ("step 4 (together)", ["BM_TogetherByStep4"], ("numpy", "together step 4", 10), ("floor", 3)),
+    ("reverse 180", ["BM_ReverseRotate180"], ("numpy", "reverse 180", 10), ("floor", 3)),
+    ("rotate right", ["BM_RotateRight"], ("numpy", "rotate right", 10), ("floor", 3)),
+    ("binning 2 x 2", ["BM_Binning2x2"], ("numpy", "binning 2x2", 10), ("floor", 3)),
+    ("resample 128 -> 256 x 256 x 512, mode 0", ["BM_Resample/0"],
+     ("numpy", "resample 128->256", 10), ("floor", 3)),
+    ("resample, mode 1", ["BM_Resample/1"], ("numpy", "resample 128->256", 10), ("floor", 3)),
+    ("resample, mode 2", ["BM_Resample/2"], ("numpy", "resample 128->256", 10), ("floor", 3)),
+    ("frames x 2: writing the doubled store", ["BM_TimeChangeFloor/0"], None),
+    ("frames x 2", ["BM_TimeChange/0"], ("numpy", "frames x 2", 10),
+     ("row", "BM_TimeChangeFloor/0", 3)),
+    ("sampling x 2.5: its reads and writes", ["BM_TimeChangeFloor/1"], None),
+    ("sampling x 2.5", ["BM_TimeChange/1"], ("numpy", "sampling x 2.5", 10), ("floor", 3)),
+    ("threshold by SD", ["BM_ThresholdEachSd"], ("numpy", "threshold by SD", 10), ("floor", 3)),
+    ("extract intensity", ["BM_ExtractIntensity"], ("numpy", "extract intensity", 10),
+     ("floor", 3)),
+    ("extract region", ["BM_ExtractRegion"], ("numpy", "extract region", 10), ("floor", 3)),
     ("add/sub, identity", ["BM_AddSubIdentity"], ("numpy", "add/sub identity", 10), ("floor", 3)),
     ("add/sub, turned", ["BM_AddSubTurned"], ("floor", 3)),
     ("division, identity", ["BM_DivisionIdentity"], ("numpy", "division identity", 10),
@@ -51,7 +70,18 @@ ROWS = [
     ("raw CSV 128 x 128 x 1000", ["BM_ExportRawCsv/128/1000/iterations:2"], ("fsync", 2)),
     ("ASCII 128 x 128 x 1000", ["BM_ExportAscii/128/1000/iterations:2"], ("fsync", 2)),
     (".dhb 128 x 128 x 1000", ["BM_ExportDhb/128/1000/iterations:2"], ("fsync", 2)),
+    ("Median3", ["BM_FiltMedian3/iterations:2/real_time"], ("numpy", "Median3", 10),
+     ("floor", 3)),
+    ("phase map", ["BM_PhaseMap/iterations:3/real_time"], ("floor", 5)),
+    ("phase map's transforms alone, suite", ["BM_PhaseTransforms/0/iterations:3/real_time"],
+     ("floor", 5)),
+    ("phase map's transforms alone, FFTW_PATIENT",
+     ["BM_PhaseTransforms/1/iterations:3/real_time"], ("floor", 5)),
 ]
+DERIVE_NUMPY = ("copy", "together step 4", "reverse 180", "rotate right", "binning 2x2",
+                "resample 128->256", "frames x 2", "sampling x 2.5", "add/sub identity",
+                "division identity", "division (%)", "threshold by SD", "extract intensity",
+                "extract region")
 FLOOR = "BM_FrameStoreRead"
 MEMCPY = "BM_RenderOutputMemcpy"
 MICROSECONDS = {"BM_RenderFrameZoom2", "BM_RenderOutputMemcpy"}
@@ -84,7 +114,7 @@ def numpy_figures(wanted):
     sys.path[:0] = [os.path.join(HERE, "derive"), os.path.join(HERE, "processing"),
                     os.path.join(HERE, "analysis")]
     figures = {}
-    derive = [n for n in ("add/sub identity", "division identity", "division (%)") if n in wanted]
+    derive = [n for n in DERIVE_NUMPY if n in wanted]
     if derive:
         out = subprocess.run([sys.executable, os.path.join(HERE, "derive", "derive_numpy.py")]
                              + derive, capture_output=True, text=True, check=True).stdout
@@ -98,6 +128,11 @@ def numpy_figures(wanted):
             figures["DfOverFmax"] = tn.best(lambda: tn.df_fmax(fr, bg)) * 1000.0
         if "Deriv3" in wanted:
             figures["Deriv3"] = tn.best(lambda: tn.deriv3(fr)) * 1000.0
+    if "Median3" in wanted:
+        import filters_numpy as fn  # noqa: E402 (the path is set above)
+        frames = fn.make_frames()
+        figures["Median3"] = fn.best(lambda: fn.median3(frames)) * 1000.0
+        del frames
     name = "activation 128 x 128 x 1000, filter 1"
     if name in wanted:
         import activation_numpy as an  # noqa: E402 (the path is set above)
@@ -111,10 +146,14 @@ def fmt(ms, name):
     return f"{ms * 1000:.0f}" if name in MICROSECONDS else f"{ms:.1f}"
 
 
-def verdict(goal, ms, counters, floor_ms, memcpy_ms, numpy):
+def verdict(goal, ms, counters, floor_ms, memcpy_ms, numpy, others):
     if goal is None or ms is None:
         return ""
     kind = goal[0]
+    if kind == "row" and others.get(goal[1]):
+        ratio = ms / others[goal[1]]
+        return (f"{ratio:.1f}x its own floor ({others[goal[1]]:.1f} ms; goal <= {goal[2]}x): "
+                f"{'met' if ratio <= goal[2] else 'not met'}")
     if kind == "floor" and floor_ms:
         ratio = ms / floor_ms
         return f"{ratio:.1f}x the floor (goal <= {goal[1]}x): {'met' if ratio <= goal[1] else 'not met'}"
@@ -144,8 +183,9 @@ def main():
     chosen = [r for r in ROWS if not args.rows or re.search(args.rows, r[0])]
     # The references the chosen rows are judged against run with them.
     kinds = {g[0] for r in chosen for g in r[2:] if g}
+    refs = {g[1] for r in chosen for g in r[2:] if g and g[0] == "row"}
     chosen = [r for r in ROWS if r in chosen or (r[1][0] == FLOOR and "floor" in kinds)
-              or (r[1][0] == MEMCPY and "memcpy" in kinds)]
+              or (r[1][0] == MEMCPY and "memcpy" in kinds) or r[1][0] in refs]
     wanted_numpy = {g[1] for r in chosen for g in r[2:] if g and g[0] == "numpy"}
 
     started = time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime())
@@ -182,10 +222,12 @@ def main():
           + (f" on cpus {args.cpus}" if args.cpus else "") + ". Times in ms unless named.\n")
     print("| what | before | after | load | goal, and where it stands (after) |")
     print("|---|---|---|---|---|")
+    others = {name: got.get("after", {}).get(name, (None,))[0] for _, name, _, got, _ in rows}
     for label, name, goals, got, load in rows:
         b = got.get("before", {}).get(name, (None, None))
         a = got.get("after", {}).get(name, (None, None))
-        v = "; ".join(filter(None, (verdict(g, a[0], a[1], floor["after"], memcpy["after"], numpy)
+        v = "; ".join(filter(None, (verdict(g, a[0], a[1], floor["after"], memcpy["after"], numpy,
+                                            others)
                                     for g in goals if g)))
         print(f"| {label} | {fmt(b[0], name)} | {fmt(a[0], name)} | {load:.0f} | {v} |")
     if numpy:
