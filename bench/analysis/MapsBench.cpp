@@ -113,6 +113,25 @@ void BM_PhaseMap(benchmark::State& state)
     CheckSerial(state, run, last);
 }
 
+// The map as the phase window makes it: a new cube every time (the pixels'
+// waves' buffer kept), so the cube's 134 MB are fresh memory in every run.
+void BM_PhaseMapNewCube(benchmark::State& state)
+{
+    MapData& d = Data();
+    const RmInfoBlock block = PhaseBlock(d.info);
+    std::vector<double> waves;
+    for (auto _ : state) {
+        PhaseCube cube;
+        cube.waves.swap(waves);
+        ComputePhaseCube(d.frames.data(), d.background.data(), d.g, block, d.info, 32.0, cube);
+        benchmark::DoNotOptimize(cube.index.data());
+        waves.swap(cube.waves);
+        state.PauseTiming();  // the old cube's memory given back untimed
+        cube = PhaseCube();
+        state.ResumeTiming();
+    }
+}
+
 void BM_CorrelationMap(benchmark::State& state)
 {
     MapData& d = Data();
@@ -253,6 +272,7 @@ void BM_PhaseIndexRow(benchmark::State& state)
 
 BENCHMARK(BM_DfRiMap)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchsupport::SmokeMode() ? 1 : 3);
 BENCHMARK(BM_PhaseMap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchsupport::SmokeMode() ? 1 : 3);
+BENCHMARK(BM_PhaseMapNewCube)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchsupport::SmokeMode() ? 1 : 3);
 BENCHMARK(BM_CorrelationMap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchsupport::SmokeMode() ? 1 : 3);
 BENCHMARK(BM_PhaseRowWaves)->Arg(0)->Arg(8)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchsupport::SmokeMode() ? 1 : 5);
 BENCHMARK(BM_PhaseTransforms)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchsupport::SmokeMode() ? 1 : 3);

@@ -5,6 +5,7 @@
 #include "canvas/DibBuffer.h"
 #include "data/RmRecords.h"
 #include "export/AviWriter.h"
+#include "kernels/CpuFeatures.h"
 #include "kernels/PixelRowWaves.h"
 #include "kernels/WaveFilters.h"
 #include "platform/HugePages.h"
@@ -14,7 +15,9 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -119,19 +122,156 @@ __attribute__((optimize("no-trapping-math"))) inline int FastPhaseIndex(double y
     return int(decided ? whole : 256.0);
 }
 
-}  // namespace
-
+// Whole vectors of fast indices, fast[i] = FastPhaseIndex(y[i], x[i]) for
+// i = 0 .. m - 1, narrowed to bytes out[i] in a second vector loop; the
+// returned bits hold 256 where the library must decide an index.
 // Compiled for the baseline processor, AVX2 and AVX-512, the processor
 // choosing when the program loads: the lanes' angles may differ in their last
 // bits (a fused multiply-add in the wider forms), far inside the margin that
 // sends a position near a whole number to the library, so every form gives
 // the same indices.
-__attribute__((optimize("no-trapping-math"),
-               target_clones("arch=x86-64-v4", "avx2", "default"))) void
-PhaseIndexRow(const double* re, const double* im, int n, std::uint8_t* index, std::size_t step)
+__attribute__((optimize("no-trapping-math"), target_clones("arch=x86-64-v4", "avx2", "default"))) int
+FastPhaseIndices(const double* y, const double* x, int m, std::int32_t* fast, std::uint8_t* out)
 {
-    // Whole vectors of fast indices, narrowed to bytes in a second vector
-    // loop; the rare ones the library decides are mended after.
+#pragma omp simd
+    for (int i = 0; i < m; ++i)
+        fast[i] = FastPhaseIndex(y[i], x[i]);
+    int library = 0;
+#pragma omp simd reduction(| : library)
+    for (int i = 0; i < m; ++i) {
+        out[i] = std::uint8_t(fast[i]);
+        library |= fast[i];
+    }
+    return library;
+}
+
+#if defined(__x86_64__)
+// GCC 12 takes the intrinsics' deliberately undefined pass-through operands
+// for uninitialised variables.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#define QV_PHASE_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl")))
+
+// Sixteen samples' values as floats (round to nearest).
+QV_PHASE_AVX512 inline __m512 SixteenAsFloat(const double* p)
+{
+    const __m256 lo = _mm512_cvtpd_ps(_mm512_loadu_pd(p));
+    const __m256 hi = _mm512_cvtpd_ps(_mm512_loadu_pd(p + 8));
+    return _mm512_insertf32x8(_mm512_castps256_ps512(lo), hi, 1);
+}
+
+// The palette indices of sixteen samples in single precision, the lanes the
+// library must decide cleared in `decided`. The angle is FastPhaseIndex's
+// (the same fold and polynomial) on the values rounded to float, so it is
+// further from the library's; its error bound, with u = 2^-24:
+// - the values rounded to float (both within the normal float range, as
+//   `decided` asks) and the ratio t of the smaller magnitude to the larger
+//   rounded: t within 3u t <= 1.8e-7 of the exact ratio, and atan's slope is
+//   at most 1;
+// - the polynomial's own error (under 4e-8 on [0, 1], and on the ratios up
+//   to 1 + 2u that rounding leaves where the magnitudes are nearly equal),
+//   its coefficients rounded to float (at most u x the sum of their sizes,
+//   1.85u), t^2 rounded (at most 2u: the sum of k |c_k|), and eight rounded
+//   Horner steps and the last product (each at most u x the partial sum,
+//   below 1.85: at most 16u): together below 20u + 4e-8 = 1.3e-6;
+// - pi/2 - a and pi - a with pi/2 and pi rounded to float: at most
+//   4.4e-8 + 6e-8 and 8.8e-8 + 1.2e-7;
+// so the angle is within 1.6e-6 of the exact one, 6.5e-5 of palette
+// position (255 / 6.2831853 = 40.6 positions a radian); the position's own
+// arithmetic (its factor and offset rounded, one rounded fused
+// multiply-add, each at most 7.7e-6 below 256) adds 2.3e-5, and the
+// library's angle and PhaseIndex's double arithmetic differ from the exact
+// values by under 1e-12. A position farther than 1/4096 (2.4e-4, over 2.5
+// times the 8.8e-5) from a whole number thus has the library's index as
+// its whole part; nearer ones, zeros, values outside the normal float range
+// and NaN go to the library.
+QV_PHASE_AVX512 inline __m128i SixteenIndices(__m512 y, __m512 x, __mmask16& decided)
+{
+    const __m512 magnitude = _mm512_castsi512_ps(_mm512_set1_epi32(0x7fffffff));
+    const __m512 ax = _mm512_and_ps(x, magnitude), ay = _mm512_and_ps(y, magnitude);
+    const __mmask16 swap = _mm512_cmp_ps_mask(ay, ax, _CMP_GT_OQ);
+    const __m512 small = _mm512_min_ps(ax, ay), large = _mm512_max_ps(ax, ay);
+    const __m512 t = _mm512_div_ps(small, large);
+    const __m512 t2 = _mm512_mul_ps(t, t);
+    __m512 s = _mm512_set1_ps(-0.0040540580f);
+    s = _mm512_fmadd_ps(t2, s, _mm512_set1_ps(0.0218612288f));
+    s = _mm512_fmadd_ps(t2, s, _mm512_set1_ps(-0.0559098861f));
+    s = _mm512_fmadd_ps(t2, s, _mm512_set1_ps(0.0964200441f));
+    s = _mm512_fmadd_ps(t2, s, _mm512_set1_ps(-0.1390853351f));
+    s = _mm512_fmadd_ps(t2, s, _mm512_set1_ps(0.1994653599f));
+    s = _mm512_fmadd_ps(t2, s, _mm512_set1_ps(-0.3332985605f));
+    s = _mm512_fmadd_ps(t2, s, _mm512_set1_ps(0.9999993329f));
+    __m512 a = _mm512_mul_ps(t, s);
+    a = _mm512_mask_sub_ps(a, swap, _mm512_set1_ps(1.5707963267948966f), a);
+    const __mmask16 xNegative = _mm512_cmp_ps_mask(x, _mm512_setzero_ps(), _CMP_LT_OQ);
+    a = _mm512_mask_sub_ps(a, xNegative, _mm512_set1_ps(3.141592653589793f), a);
+    const __mmask16 yNegative = _mm512_cmp_ps_mask(y, _mm512_setzero_ps(), _CMP_LT_OQ);
+    a = _mm512_mask_sub_ps(a, yNegative, _mm512_setzero_ps(), a);
+    const __m512 v = _mm512_fmadd_ps(a, _mm512_set1_ps(float(255 / 6.2831853)),
+                                     _mm512_set1_ps(float(3.14159265 * (255 / 6.2831853) + 0.5)));
+    const __m512 whole = _mm512_roundscale_ps(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m512 frac = _mm512_sub_ps(v, whole);
+    constexpr float kMargin = 1.0f / 4096;
+    // Both magnitudes finite (not NaN either: the minimum and maximum would
+    // pass a NaN over), the smaller at least the least normal float (neither
+    // zero nor subnormal), the position not near a whole number.
+    const __m512 largest = _mm512_set1_ps(3.40282347e38f);
+    __mmask16 ok = _mm512_cmp_ps_mask(ax, largest, _CMP_LE_OQ);
+    ok = _mm512_mask_cmp_ps_mask(ok, ay, largest, _CMP_LE_OQ);
+    ok = _mm512_mask_cmp_ps_mask(ok, small, _mm512_set1_ps(1.17549435e-38f), _CMP_GE_OQ);
+    ok = _mm512_mask_cmp_ps_mask(ok, frac, _mm512_set1_ps(kMargin), _CMP_GT_OQ);
+    ok = _mm512_mask_cmp_ps_mask(ok, frac, _mm512_set1_ps(1 - kMargin), _CMP_LT_OQ);
+    decided = ok;
+    return _mm512_cvtepi32_epi8(_mm512_cvttps_epi32(whole));
+}
+
+// out[i] for i = 0 .. m - 1 (m <= 256) in whole groups of sixteen, two
+// groups at a time where they are there, for the processor to overlap;
+// returns how many it made. The lanes the library decides are noted and
+// mended after the vector loop, which so calls nothing and keeps its
+// constants in registers.
+QV_PHASE_AVX512 int PhaseIndicesAvx512(const double* y, const double* x, int m, std::uint8_t* out)
+{
+    std::uint16_t undecided[16];
+    std::uint16_t any = 0;
+    int i = 0;
+    for (; i + 32 <= m; i += 32) {
+        __mmask16 d0, d1;
+        const __m128i a = SixteenIndices(SixteenAsFloat(y + i), SixteenAsFloat(x + i), d0);
+        const __m128i b = SixteenIndices(SixteenAsFloat(y + i + 16), SixteenAsFloat(x + i + 16), d1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 16), b);
+        undecided[i / 16] = std::uint16_t(~d0);
+        undecided[i / 16 + 1] = std::uint16_t(~d1);
+        any |= std::uint16_t(~d0 | ~d1);
+    }
+    for (; i + 16 <= m; i += 16) {
+        __mmask16 d;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         SixteenIndices(SixteenAsFloat(y + i), SixteenAsFloat(x + i), d));
+        undecided[i / 16] = std::uint16_t(~d);
+        any |= std::uint16_t(~d);
+    }
+    if (any != 0)
+        for (int g = 0; g < i / 16; ++g)
+            for (std::uint32_t left = undecided[g]; left != 0; left &= left - 1) {
+                const int j = g * 16 + __builtin_ctz(left);
+                out[j] = PhaseIndex(std::atan2(y[j], x[j]));
+            }
+    return i;
+}
+#pragma GCC diagnostic pop
+#endif
+
+}  // namespace
+
+void PhaseIndexRow(const double* re, const double* im, int n, std::uint8_t* index, std::size_t step)
+{
+#if defined(__x86_64__)
+    const bool avx512 = kernels::HasAvx512();
+#else
+    const bool avx512 = false;
+#endif
     constexpr int kChunk = 256;
     alignas(64) std::int32_t fast[kChunk];
     alignas(64) std::uint8_t chunk[kChunk];
@@ -140,19 +280,20 @@ PhaseIndexRow(const double* re, const double* im, int n, std::uint8_t* index, st
         const double* y = re + k0;
         const double* x = im + k0;
         std::uint8_t* out = step == 1 ? index + k0 : chunk;
-#pragma omp simd
-        for (int i = 0; i < m; ++i)
-            fast[i] = FastPhaseIndex(y[i], x[i]);
-        int library = 0;
-#pragma omp simd reduction(| : library)
-        for (int i = 0; i < m; ++i) {
-            out[i] = std::uint8_t(fast[i]);
-            library |= fast[i];
+        int done = 0;
+#if defined(__x86_64__)
+        if (avx512)
+            done = PhaseIndicesAvx512(y, x, m, out);
+#endif
+        // The rest (all of it without AVX-512) in double precision; the
+        // rare ones the library decides are mended after.
+        if (done < m) {
+            const int library = FastPhaseIndices(y + done, x + done, m - done, fast, out + done);
+            if (library & 256)
+                for (int i = 0; i < m - done; ++i)
+                    if (fast[i] == 256)
+                        out[done + i] = PhaseIndex(std::atan2(y[done + i], x[done + i]));
         }
-        if (library & 256)
-            for (int i = 0; i < m; ++i)
-                if (fast[i] == 256)
-                    out[i] = PhaseIndex(std::atan2(y[i], x[i]));
         if (step != 1)
             for (int i = 0; i < m; ++i)
                 index[std::size_t(k0 + i) * step] = chunk[i];
@@ -161,34 +302,45 @@ PhaseIndexRow(const double* re, const double* im, int n, std::uint8_t* index, st
 
 namespace {
 
-// Eight rows of n bytes (row i at block + i x n) as n rows of eight:
-// out[k x stride + i] = block[i x n + k].
-void TransposeEight(const std::uint8_t* block, int n, std::uint8_t* out, std::size_t stride)
+// `width` rows of n bytes (row i at block + i x n) as n rows of `width`:
+// out[k x stride + i] = block[i x n + k]. Eight rows of eight at a time,
+// all rows of the same eight k one after the other, so that each out row's
+// run is written whole while it is in the cache.
+void TransposePart(const std::uint8_t* block, int n, int width, std::uint8_t* out,
+                   std::size_t stride)
 {
+    const std::size_t N = std::size_t(n);
     int k = 0;
 #if defined(__SSE2__)
     for (; k + 8 <= n; k += 8) {
-        __m128i r[8];
-        for (int i = 0; i < 8; ++i)
-            r[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(block + std::size_t(i) * std::size_t(n) + std::size_t(k)));
-        // Bytes of rows 0-1, 2-3, 4-5, 6-7 in pairs, then fours, then eights.
-        const __m128i a0 = _mm_unpacklo_epi8(r[0], r[1]), a1 = _mm_unpacklo_epi8(r[2], r[3]);
-        const __m128i a2 = _mm_unpacklo_epi8(r[4], r[5]), a3 = _mm_unpacklo_epi8(r[6], r[7]);
-        const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
-        const __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
-        const __m128i c[4] = {_mm_unpacklo_epi32(b0, b2), _mm_unpackhi_epi32(b0, b2),
-                              _mm_unpacklo_epi32(b1, b3), _mm_unpackhi_epi32(b1, b3)};
         std::uint8_t* o = out + std::size_t(k) * stride;
-        for (int q = 0; q < 4; ++q) {
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(o + std::size_t(2 * q) * stride), c[q]);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(o + std::size_t(2 * q + 1) * stride),
-                             _mm_unpackhi_epi64(c[q], c[q]));
+        int i0 = 0;
+        for (; i0 + 8 <= width; i0 += 8) {
+            const std::uint8_t* in = block + std::size_t(i0) * N + std::size_t(k);
+            __m128i r[8];
+            for (int i = 0; i < 8; ++i)
+                r[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + std::size_t(i) * N));
+            // Bytes of rows 0-1, 2-3, 4-5, 6-7 in pairs, then fours, then eights.
+            const __m128i a0 = _mm_unpacklo_epi8(r[0], r[1]), a1 = _mm_unpacklo_epi8(r[2], r[3]);
+            const __m128i a2 = _mm_unpacklo_epi8(r[4], r[5]), a3 = _mm_unpacklo_epi8(r[6], r[7]);
+            const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
+            const __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
+            const __m128i c[4] = {_mm_unpacklo_epi32(b0, b2), _mm_unpackhi_epi32(b0, b2),
+                                  _mm_unpacklo_epi32(b1, b3), _mm_unpackhi_epi32(b1, b3)};
+            for (int q = 0; q < 4; ++q) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(o + std::size_t(2 * q) * stride + std::size_t(i0)), c[q]);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(o + std::size_t(2 * q + 1) * stride + std::size_t(i0)),
+                                 _mm_unpackhi_epi64(c[q], c[q]));
+            }
         }
+        for (int q = 0; q < 8; ++q)
+            for (int i = i0; i < width; ++i)
+                o[std::size_t(q) * stride + std::size_t(i)] = block[std::size_t(i) * N + std::size_t(k + q)];
     }
 #endif
     for (; k < n; ++k)
-        for (int i = 0; i < 8; ++i)
-            out[std::size_t(k) * stride + std::size_t(i)] = block[std::size_t(i) * std::size_t(n) + std::size_t(k)];
+        for (int i = 0; i < width; ++i)
+            out[std::size_t(k) * stride + std::size_t(i)] = block[std::size_t(i) * N + std::size_t(k)];
 }
 
 }  // namespace
@@ -238,29 +390,22 @@ void ComputePhaseCube(const std::int16_t* frames, const std::int16_t* background
         PixelRowWaves::Reader reader(rows);
         FftAnalyticSignal analytic(n);
         double* const input = analytic.Input();
-        // A row's indices frame by frame, copied to the cube a frame row at a
-        // time; made eight pixels at a time, each pixel's indices in a row of
-        // `block` first.
-        std::vector<std::uint8_t, rm::DefaultInitAllocator<std::uint8_t>> rowIndex(
-            std::size_t(n) * std::size_t(W));  // every entry written before it is read
-        std::vector<std::uint8_t> block(std::size_t(n) * 8);
+        // A part's indices, pixel by pixel (`n` bytes each), then turned
+        // into the cube's frame rows.
+        std::vector<std::uint8_t> block(std::size_t(n) * kPart);
         // Rows in runs share their averaging sums: long runs first, single
         // rows at the end, where a run of four would leave the other threads
         // waiting (a row takes about 3 ms of one core here).
 #pragma omp for schedule(guided)
         for (int y = 0; y < H; ++y) {
             const std::size_t j0 = std::size_t(y) * std::size_t(W);
-            const double* partWaves = nullptr;
-            for (int x0 = 0; x0 < W; x0 += 8) {
-                const int x1 = std::min(W, x0 + 8);
-                const int part0 = x0 - x0 % kPart;
-                if (x0 == part0)
-                    partWaves = reader.Pixels(y, part0, std::min(W, part0 + kPart));
-                const double* blockWaves = partWaves + std::size_t(x0 - part0) * std::size_t(F);
-                for (int x = x0; x < x1; ++x) {
-                    std::uint8_t* pixelIndex = block.data() + std::size_t(x - x0) * std::size_t(n);
+            for (int part0 = 0; part0 < W; part0 += kPart) {
+                const int part1 = std::min(W, part0 + kPart);
+                const double* partWaves = reader.Pixels(y, part0, part1);
+                for (int x = part0; x < part1; ++x) {
+                    std::uint8_t* pixelIndex = block.data() + std::size_t(x - part0) * std::size_t(n);
                     const std::size_t j = j0 + std::size_t(x);
-                    const double* v = blockWaves + std::size_t(x - x0) * std::size_t(F);
+                    const double* v = partWaves + std::size_t(x - part0) * std::size_t(F);
                     bool active = false;
                     for (int k = std::max(S, 0); k < E && k < F && !active; ++k) {
                         const std::int32_t level = wavefilters::TruncD(f * v[k] / 32);
@@ -280,18 +425,8 @@ void ComputePhaseCube(const std::int16_t* frames, const std::int16_t* background
                     if (wantCsv)
                         cube.framePhases[j] = std::atan2(input[csvFrame], hilbert[csvFrame]);
                 }
-                if (x1 - x0 == 8) {
-                    TransposeEight(block.data(), n, rowIndex.data() + x0, std::size_t(W));
-                } else {
-                    for (int k = 0; k < n; ++k)
-                        for (int x = x0; x < x1; ++x)
-                            rowIndex[std::size_t(k) * std::size_t(W) + std::size_t(x)] =
-                                block[std::size_t(x - x0) * std::size_t(n) + std::size_t(k)];
-                }
+                TransposePart(block.data(), n, part1 - part0, cube.index.data() + j0 + std::size_t(part0), P);
             }
-            for (int k = 0; k < n; ++k)
-                std::copy_n(rowIndex.data() + std::size_t(k) * std::size_t(W), W,
-                            cube.index.data() + std::size_t(k) * P + j0);
         }
     }
 }

@@ -148,6 +148,54 @@ TEST(PhaseMap, TheClickedPixelsWaveIsTheMapsArithmetic)
     }
 }
 
+// Every pixel of wider maps is its own wave's arithmetic, frame by frame,
+// wherever it lies in the cube: ROIs whose rows are made in parts of
+// several sizes (whole groups of eight pixels and the rest), transform
+// lengths below eight frames, active and inactive pixels side by side.
+TEST(PhaseMap, EveryPixelOfAWideMapIsItsOwnWave)
+{
+    struct Case {
+        int w, h, frames;
+    };
+    for (const Case& c : {Case{37, 2, 100}, Case{40, 3, 64}, Case{9, 3, 3}, Case{16, 1, 5}}) {
+        OnePixelRow m(c.w, c.frames);
+        m.g.height = m.g.roiHeight = std::int16_t(c.h);
+        m.frames.assign(std::size_t(c.w) * c.h * c.frames, 0);
+        m.background.assign(std::size_t(c.w) * c.h, 0);
+        const auto value = [&](int k, int y, int x) {
+            if ((x + 2 * y) % 5 == 3)
+                return 4.0;  // below the level limit: inactive
+            return double(std::lround((300 + 40 * x) * std::cos(2 * M_PI * (1 + x % 4) * k / c.frames + 0.2 * y)) +
+                          (k * 7 + x) % 11);
+        };
+        for (int k = 0; k < c.frames; ++k)
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x)
+                    m.frames[(std::size_t(k) * c.h + y) * c.w + x] = std::int16_t(value(k, y, x));
+        PhaseCube cube;
+        ComputePhaseCube(m.frames.data(), m.background.data(), m.g, PhaseBlock(m.info), m.info,
+                         32.0, cube);
+        const int n = PhaseMapFftSize(0, c.frames - 1);
+        ASSERT_EQ(cube.n, n);
+        ASSERT_EQ(cube.index.size(), std::size_t(n) * c.w * c.h);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const std::size_t j = std::size_t(y) * c.w + x;
+                const bool active = (x + 2 * y) % 5 != 3;
+                ASSERT_EQ(cube.active[j], active ? 1 : 0) << c.w << " " << x << "," << y;
+                std::vector<double> values(std::size_t(c.frames));
+                for (int k = 0; k < c.frames; ++k)
+                    values[std::size_t(k)] = value(k, y, x);
+                const PixelPhase wave = ComputePixelPhase(values, 0, c.frames - 1, n);
+                for (int k = 0; k < n; ++k) {
+                    const int want = active ? PhaseIndex(std::atan2(wave.re[std::size_t(k)], wave.im[std::size_t(k)])) : 0;
+                    ASSERT_EQ(int(cube.index[std::size_t(k) * c.w * c.h + j]), want)
+                        << c.w << "x" << c.h << " pixel " << x << "," << y << " frame " << k;
+                }
+            }
+    }
+}
+
 // The palette index of a phase is trunc((phase + 3.14159265) x 255 /
 // 6.2831853 + 0.5) held within 0..255: checked over a sweep beyond -pi..pi
 // and at the values that land exactly on whole numbers; NaN gives 0.
@@ -213,5 +261,100 @@ TEST(PhaseMap, PhaseIndexRowEqualsTheLibraryAngle)
         ASSERT_EQ(int(got[2 * k]), int(PhaseIndex(std::atan2(re[k], im[k]))))
             << re[k] << ", " << im[k];
         ASSERT_EQ(got[2 * k + 1], 7);
+    }
+}
+
+// The same at the edges of the fast forms (where the processor has AVX-512
+// the angle is placed in single precision, elsewhere in double): positions
+// at a palette boundary give or take amounts about the width the fast forms
+// leave to the library, magnitudes at and beyond the ends of the float and
+// double ranges, nearly equal magnitudes (where the fold into [0, pi/4]
+// turns), and rows of every length up to 80 so that each way through the
+// row (whole pairs of vectors, one vector, the rest) is taken.
+TEST(PhaseMap, PhaseIndexRowAtTheEdgesOfItsFastForms)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, double>> values;  // (re, im)
+    };
+    std::vector<Case> cases;
+    {
+        Case c{"positions near palette boundaries", {}};
+        for (int m = 0; m <= 256; ++m) {
+            const double at = (m - 0.5) * 6.2831853 / 255 - 3.14159265;
+            for (const double d : {1e-6, 1e-5, 6e-5, 1e-4, 2e-4, 2.4e-4, 2.5e-4, 3e-4, 1e-3, 0.1})
+                for (const double sign : {-1.0, 1.0}) {
+                    const double a = at + sign * d * 6.2831853 / 255;
+                    for (const double r : {1.0, 700.0, 1e-30, 1e30})
+                        c.values.emplace_back(r * std::sin(a), r * std::cos(a));
+                }
+        }
+        cases.push_back(std::move(c));
+    }
+    {
+        Case c{"magnitudes at the ends of the ranges", {}};
+        const double floatMin = 1.17549435e-38, floatMax = 3.4028234663852886e38;
+        const std::vector<double> sizes = {floatMin,
+                                           std::nextafter(floatMin, 0.0),
+                                           floatMin / 2,
+                                           1.4e-45,
+                                           1e-46,
+                                           floatMax,
+                                           std::nextafter(floatMax, 1e300),
+                                           3.5e38,
+                                           1e-300,
+                                           4.9e-324,
+                                           1e300,
+                                           std::numeric_limits<double>::max(),
+                                           1.0};
+        for (const double a : sizes)
+            for (const double b : sizes)
+                for (const double sy : {-1.0, 1.0})
+                    for (const double sx : {-1.0, 1.0}) {
+                        c.values.emplace_back(sy * a, sx * b);
+                        c.values.emplace_back(sy * a, sx * b * 0.7);
+                    }
+        cases.push_back(std::move(c));
+    }
+    {
+        Case c{"nearly equal magnitudes", {}};
+        for (const double r : {1.0, 123.25, 3e-20, 6e20}) {
+            double other = r;
+            for (int u = 0; u < 40; ++u, other = std::nextafter(other, 1e308))
+                for (const double sy : {-1.0, 1.0})
+                    for (const double sx : {-1.0, 1.0}) {
+                        c.values.emplace_back(sy * r, sx * other);
+                        c.values.emplace_back(sy * other, sx * r);
+                    }
+        }
+        cases.push_back(std::move(c));
+    }
+    for (const Case& c : cases) {
+        std::vector<double> re, im;
+        for (const auto& [y, x] : c.values) {
+            re.push_back(y);
+            im.push_back(x);
+        }
+        std::vector<std::uint8_t> got(re.size(), 7);
+        PhaseIndexRow(re.data(), im.data(), int(re.size()), got.data(), 1);
+        for (std::size_t k = 0; k < re.size(); ++k)
+            ASSERT_EQ(int(got[k]), int(PhaseIndex(std::atan2(re[k], im[k]))))
+                << c.name << ": " << re[k] << ", " << im[k];
+    }
+    // Rows of every length: each index made once, nothing written past the end.
+    std::vector<double> re, im;
+    for (int k = 0; k < 80; ++k) {
+        const double a = k * 0.0791 - 3.1;
+        re.push_back(std::sin(a) * (k % 3 == 0 ? 0.0 : 250.0));
+        im.push_back(std::cos(a) * 250.0);
+    }
+    for (int n = 1; n <= 80; ++n) {
+        std::vector<std::uint8_t> got(std::size_t(n) + 16, 7);
+        PhaseIndexRow(re.data(), im.data(), n, got.data(), 1);
+        for (int k = 0; k < n; ++k)
+            ASSERT_EQ(int(got[std::size_t(k)]), int(PhaseIndex(std::atan2(re[std::size_t(k)], im[std::size_t(k)]))))
+                << n << " " << k;
+        for (std::size_t k = std::size_t(n); k < got.size(); ++k)
+            ASSERT_EQ(got[k], 7) << n;
     }
 }

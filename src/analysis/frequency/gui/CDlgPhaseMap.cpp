@@ -311,8 +311,12 @@ void CDlgPhaseMap::OnMapCreate()
         return;
     {
         dialogs::WaitCursor wait;
-        PhaseCube cube;
-        cube.waves.swap(m_cube.waves);  // the work buffer of the last map
+        // The last map's memory is reused (its waves' work buffer, and its
+        // indices when the new map has their size): a new cube's hundreds
+        // of megabytes would be fresh memory that the system backs page by
+        // page on the first writes. Until the new map is made there is none.
+        PhaseCube cube = std::move(m_cube);
+        m_cube = PhaseCube();
         ComputePhaseCube(d->m_frames, d->m_background, d->m_geometry, m_block, d->m_info,
                          m_wave->GetVerticalScale(m_block), cube);
         // The transform length stays the one of the opening.
