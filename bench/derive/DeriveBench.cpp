@@ -11,6 +11,7 @@
 #include "derive/Extraction.h"
 #include "derive/TwoData.h"
 #include "kernels/SampleBilinearRotated.h"
+#include "platform/HugePages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -187,7 +188,9 @@ void BM_TimeChangeFloor(benchmark::State& state)
         }
         const CRmData& s = *src;
         std::int16_t* out = d->m_frames;
-#pragma omp parallel for schedule(dynamic)
+        // In runs of frames that fill whole huge pages of the new store.
+        const std::int64_t run = std::int64_t(platform::ItemsPerHugePage(image * 2));
+#pragma omp parallel for schedule(dynamic, run)
         for (int j = 0; j < made; ++j)
             std::memcpy(out + std::size_t(j) * image, s.m_frames + std::size_t(j % frames) * image,
                         image * 2);

@@ -11,6 +11,7 @@
 #include "data/CRmData.h"
 
 #include "data/CheckedStore.h"
+#include "platform/HugePages.h"
 #include "platform/MessageReport.h"
 #include "platform/SharedSection.h"
 
@@ -312,6 +313,8 @@ std::int32_t CRmData::ApplyFrameTimeChange()
     std::int16_t* dst = store.Frames();
     const std::int16_t* old = m_frames;
     const float r = b / d;
+    // New frames in runs that fill whole huge pages of the new store.
+    const std::int64_t run = std::int64_t(platform::ItemsPerHugePage(image * 2));
 
     if (b <= d) {
         // Interpolation: new frame i lies at i x b ms between two old frames.
@@ -331,7 +334,7 @@ std::int32_t CRmData::ApplyFrameTimeChange()
                 break;  // later new frames stay 0
         }
         const std::ptrdiff_t count = std::ptrdiff_t(src.size());
-#pragma omp parallel for schedule(dynamic)
+#pragma omp parallel for schedule(dynamic, run)
         for (std::ptrdiff_t i = 0; i < count; ++i) {
             const Source sc = src[std::size_t(i)];
             const std::int16_t* a = old + std::size_t(sc.e) * image;
@@ -349,7 +352,7 @@ std::int32_t CRmData::ApplyFrameTimeChange()
         }
     } else {
         const auto plan = IntegrationPlan(F, N, r);
-#pragma omp parallel for schedule(dynamic)
+#pragma omp parallel for schedule(dynamic, run)
         for (std::int32_t j = 0; j < N; ++j) {
             std::int16_t* out = dst + std::size_t(j) * image;
             bool first = true;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "data/CRmData.h"
+#include "platform/HugePages.h"
 #include "platform/MessageReport.h"
 
 #include <algorithm>
@@ -65,6 +66,12 @@ inline RoiBox RoiOf(const RmGeometry& g)
     r.x1 = std::clamp<std::int32_t>(g.roiX + g.roiWidth, r.x0, g.width);
     r.y1 = std::clamp<std::int32_t>(g.roiY + g.roiHeight, r.y0, g.height);
     return r;
+}
+
+// Frames of `image` pixels that fill one huge page of a new store.
+inline std::int64_t FramesPerHugePage(std::size_t image)
+{
+    return std::int64_t(platform::ItemsPerHugePage(2 * image));
 }
 
 inline bool HasStore(const CRmData& d)

@@ -13,6 +13,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace derive {
 namespace {
 
@@ -120,6 +124,74 @@ std::int32_t CreateGrouped(CRmData& made, const CRmData& source, std::int32_t s,
     CopyAnalogFrames(made, source, n, [&](std::int32_t i) { return s + i * k; });
     made.m_sourcePath = source.GetPath();
     return 1;
+}
+
+// A quarter turn of the ROI of one plane: the source is W x H, the turned
+// plane H x W. Turned row x0 + b, column y0 + a (b < w, a < gw) takes source
+// (x0 + b, y0 + gw - 1 - a) turning right and (x0 + w - 1 - b, y0 + a)
+// turning left; the rest of the turned plane is not written.
+struct TurnedRoi {
+    std::int32_t W, H, x0, y0, w, gw;
+    bool right;
+};
+
+// d[m x dStride + j] = s[j x sStride + m] for m, j < 8: an 8 x 8 block
+// transposed in registers (the source rows are read whole, the turned rows
+// written whole, instead of one column value at a time).
+inline void TransposeBlock8(const std::int16_t* s, std::ptrdiff_t sStride, std::int16_t* d,
+                            std::ptrdiff_t dStride)
+{
+#if defined(__SSE2__)
+    auto row = [&](int j) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j * sStride));
+    };
+    const __m128i t0 = _mm_unpacklo_epi16(row(0), row(1)), t1 = _mm_unpackhi_epi16(row(0), row(1));
+    const __m128i t2 = _mm_unpacklo_epi16(row(2), row(3)), t3 = _mm_unpackhi_epi16(row(2), row(3));
+    const __m128i t4 = _mm_unpacklo_epi16(row(4), row(5)), t5 = _mm_unpackhi_epi16(row(4), row(5));
+    const __m128i t6 = _mm_unpacklo_epi16(row(6), row(7)), t7 = _mm_unpackhi_epi16(row(6), row(7));
+    const __m128i u0 = _mm_unpacklo_epi32(t0, t2), u1 = _mm_unpackhi_epi32(t0, t2);
+    const __m128i u2 = _mm_unpacklo_epi32(t1, t3), u3 = _mm_unpackhi_epi32(t1, t3);
+    const __m128i u4 = _mm_unpacklo_epi32(t4, t6), u5 = _mm_unpackhi_epi32(t4, t6);
+    const __m128i u6 = _mm_unpacklo_epi32(t5, t7), u7 = _mm_unpackhi_epi32(t5, t7);
+    auto put = [&](int m, __m128i v) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + m * dStride), v);
+    };
+    put(0, _mm_unpacklo_epi64(u0, u4));
+    put(1, _mm_unpackhi_epi64(u0, u4));
+    put(2, _mm_unpacklo_epi64(u1, u5));
+    put(3, _mm_unpackhi_epi64(u1, u5));
+    put(4, _mm_unpacklo_epi64(u2, u6));
+    put(5, _mm_unpackhi_epi64(u2, u6));
+    put(6, _mm_unpacklo_epi64(u3, u7));
+    put(7, _mm_unpackhi_epi64(u3, u7));
+#else
+    for (int m = 0; m < 8; ++m)
+        for (int j = 0; j < 8; ++j) d[m * dStride + j] = s[j * sStride + m];
+#endif
+}
+
+void TurnPlane(const std::int16_t* in, std::int16_t* out, const TurnedRoi& t)
+{
+    const std::ptrdiff_t W = t.W, H = t.H;
+    const std::int32_t w8 = t.w - t.w % 8, gw8 = t.gw - t.gw % 8;
+    // Whole 8 x 8 blocks; turning right reads the source rows upwards,
+    // turning left writes the turned rows upwards.
+    for (std::int32_t b0 = 0; b0 < w8; b0 += 8)
+        for (std::int32_t a0 = 0; a0 < gw8; a0 += 8) {
+            if (t.right)
+                TransposeBlock8(in + (t.y0 + t.gw - 1 - a0) * W + t.x0 + b0, -W,
+                                out + (t.x0 + b0) * H + t.y0 + a0, H);
+            else
+                TransposeBlock8(in + (t.y0 + a0) * W + t.x0 + t.w - 8 - b0, W,
+                                out + (t.x0 + b0 + 7) * H + t.y0 + a0, -H);
+        }
+    // The last rows and columns that fill no block, one value at a time.
+    auto one = [&](std::int32_t b, std::int32_t a) {
+        out[(t.x0 + b) * H + t.y0 + a] = t.right ? in[(t.y0 + t.gw - 1 - a) * W + t.x0 + b]
+                                                 : in[(t.y0 + a) * W + t.x0 + t.w - 1 - b];
+    };
+    for (std::int32_t b = 0; b < t.w; ++b)
+        for (std::int32_t a = b < w8 ? gw8 : 0; a < t.gw; ++a) one(b, a);
 }
 
 }  // namespace
@@ -240,12 +312,7 @@ std::int32_t CreateReversedData(CRmData& made, const CRmData& source, std::int32
     const std::size_t image = ImageSize(g);
     const RoiBox r = RoiOf(g);
     const bool flipX = choice != REVERSE_VERTICAL, flipY = choice != REVERSE_HORIZONTAL;
-    const std::ptrdiff_t planes = std::ptrdiff_t(g.frameCount) + 1;
-#pragma omp parallel for schedule(dynamic)
-    for (std::ptrdiff_t p = 0; p < planes; ++p) {
-        const std::int16_t* in =
-            p == 0 ? source.m_background : source.m_frames + std::size_t(p - 1) * image;
-        std::int16_t* out = p == 0 ? made.m_background : made.m_frames + std::size_t(p - 1) * image;
+    auto plane = [&](const std::int16_t* in, std::int16_t* out) {
         for (std::int32_t y = r.y0; y < r.y1; ++y) {
             const std::int32_t sy = flipY ? r.y0 + r.y1 - 1 - y : y;
             const std::int16_t* s = in + std::size_t(sy) * g.width;
@@ -260,7 +327,15 @@ std::int32_t CreateReversedData(CRmData& made, const CRmData& source, std::int32
             } else
                 std::copy(s + r.x0, s + r.x1, o + r.x0);
         }
-    }
+    };
+    plane(source.m_background, made.m_background);
+    // Frames in runs that fill whole huge pages of the new store, so that no
+    // two threads fault in the same page.
+    const std::ptrdiff_t F = g.frameCount;
+    const std::int64_t run = FramesPerHugePage(image);
+#pragma omp parallel for schedule(dynamic, run)
+    for (std::ptrdiff_t k = 0; k < F; ++k)
+        plane(source.m_frames + std::size_t(k) * image, made.m_frames + std::size_t(k) * image);
     CopyAllAnalog(made, source);
     made.m_sourcePath = source.GetPath();
     return 1;
@@ -283,24 +358,13 @@ std::int32_t CreateRotatedData(CRmData& made, const CRmData& source, std::int32_
         !Allocate(made, sg.frameCount, made.m_analogLayout.frameCount, kRotateTexts))
         return 0;
     const std::size_t image = ImageSize(sg);
-    const std::int32_t W = sg.width, H = sg.height;  // new stride is H
-    const std::ptrdiff_t planes = std::ptrdiff_t(sg.frameCount) + 1;
+    const TurnedRoi turn{sg.width, sg.height, x0, y0, w, gw, right != 0};
+    TurnPlane(source.m_background, made.m_background, turn);
+    const std::ptrdiff_t F = sg.frameCount;
 #pragma omp parallel for schedule(static)
-    for (std::ptrdiff_t p = 0; p < planes; ++p) {
-        const std::int16_t* in =
-            p == 0 ? source.m_background : source.m_frames + std::size_t(p - 1) * image;
-        std::int16_t* out = p == 0 ? made.m_background : made.m_frames + std::size_t(p - 1) * image;
-        for (std::int32_t b = 0; b < w; ++b) {
-            std::int16_t* o = out + std::size_t(x0 + b) * H + y0;
-            if (right) {
-                const std::int16_t* col = in + (x0 + b);
-                for (std::int32_t a = 0; a < gw; ++a) o[a] = col[std::size_t(y0 + gw - 1 - a) * W];
-            } else {
-                const std::int16_t* col = in + (x0 + w - 1 - b);
-                for (std::int32_t a = 0; a < gw; ++a) o[a] = col[std::size_t(y0 + a) * W];
-            }
-        }
-    }
+    for (std::ptrdiff_t k = 0; k < F; ++k)
+        TurnPlane(source.m_frames + std::size_t(k) * image, made.m_frames + std::size_t(k) * image,
+                  turn);
     CopyAllAnalog(made, source);
     made.m_sourcePath = source.GetPath();
     return 1;

@@ -71,7 +71,7 @@ std::int32_t RunCreatorFrame(CRmData& made, const CRmData& source, RowStep step)
                 std::memcpy(out + row + box.x1, in + row + box.x1, (W - std::size_t(box.x1)) * 2);
                 step(k, r, in + row + box.x0, out + row + box.x0, w);
             }
-        });
+        }, FramesPerHugePage(image));
     }
 
     // Analog samples: each channel's first min(analog frames, frames) frames.

@@ -20,4 +20,15 @@ void UnmapHugePages(void* p, std::size_t bytes);
 // yet written (a large allocation of the C library, for one).
 void AdviseHugePages(void* p, std::size_t bytes);
 
+// Items of `itemBytes` that fill one huge page (at least one). Threads that
+// write a fresh buffer in runs of this many consecutive items each fault in
+// whole pages of their own, not the same page at once (the first thread
+// clears it while the others wait on it).
+constexpr std::size_t ItemsPerHugePage(std::size_t itemBytes)
+{
+    return itemBytes == 0 || itemBytes >= kHugePageBytes
+               ? 1
+               : (kHugePageBytes + itemBytes - 1) / itemBytes;
+}
+
 }  // namespace platform

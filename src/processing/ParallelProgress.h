@@ -15,18 +15,22 @@ namespace processing {
 // Runs fn(i) for i = 0 .. count - 1 on all threads. `progress` gets
 // scale x (items done) / count, at most about 64 times, always from the
 // calling thread (nothing is reported when the loop is itself called inside
-// a parallel region).
+// a parallel region). A thread takes `grain` consecutive items at a time:
+// items that write the same stretch of fresh memory (a huge page of a new
+// store) go to one thread, so the threads do not fault in the same pages at
+// once.
 template <class Fn>
 void ParallelForWithProgress(std::int64_t count, ScopedProgress& progress, std::int64_t scale,
-                             Fn fn)
+                             Fn fn, std::int64_t grain = 1)
 {
     if (count <= 0)
         return;
     const bool reports = !omp_in_parallel();
     std::int64_t done = 0, shown = 0;
+    grain = grain < 1 ? 1 : grain;
 #pragma omp parallel
     {
-#pragma omp for schedule(dynamic) nowait
+#pragma omp for schedule(dynamic, grain) nowait
         for (std::int64_t i = 0; i < count; ++i) {
             fn(i);
 #pragma omp atomic

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -252,6 +253,67 @@ TEST(GeometryCreators, RotationTurnsTheFirstRowsOfAMultipleOf4)
     EXPECT_EQ(
         std::vector<std::int16_t>(back->m_frames, back->m_frames + back->m_frameBytes / 2),
         std::vector<std::int16_t>(whole->m_frames, whole->m_frames + whole->m_frameBytes / 2));
+}
+
+TEST(GeometryCreators, RotationEqualsThePlainTurnForAnyRoi)
+{
+    // The turn goes in 8 x 8 blocks with the rest one value at a time: ROIs
+    // whose sides are and are not multiples of 8, at the image's edges, one
+    // column or row, and held inside the image, against the turn done one
+    // value at a time (every plane, the rest of the turned plane 0).
+    struct Case {
+        int width, height, roiX, roiY, roiWidth, roiHeight;
+    };
+    const Case cases[] = {
+        {40, 24, 0, 0, 40, 24},   // whole blocks only
+        {37, 29, 0, 0, 37, 29},   // whole image, neither side a multiple of 8
+        {33, 21, 9, 5, 24, 16},   // at the right and bottom edges
+        {33, 21, 0, 0, 17, 13},   // at the top-left corner
+        {64, 48, 3, 5, 50, 41},   // blocks and both remainders inside the image
+        {20, 18, 5, 2, 1, 12},    // one column
+        {20, 18, 3, 7, 12, 1},    // one row: no turned column (fewer than 4 rows)
+        {20, 18, 2, 3, 16, 4},    // 4 rows: one turned column block short of 8
+        {20, 18, 12, 10, 30, 30}, // reaching past the image: held inside it
+    };
+    for (const Case& c : cases) {
+        DataShape s;
+        s.width = c.width;
+        s.height = c.height;
+        s.roiX = c.roiX;
+        s.roiY = c.roiY;
+        s.roiWidth = c.roiWidth;
+        s.roiHeight = c.roiHeight;
+        s.frames = 3;
+        s.value = [](int k, int x, int y) {
+            return std::int16_t((k + 2) * 20011 + x * 389 - y * 7919);
+        };
+        auto src = Make(s);
+        ASSERT_TRUE(src);
+        const int x0 = c.roiX, y0 = c.roiY;
+        const int w = std::min(c.roiWidth, c.width - x0), h = std::min(c.roiHeight, c.height - y0);
+        const int gw = h - h % 4;
+        for (int right : {1, 0}) {
+            auto made = Derive(*src, [&](CRmData& m, const CRmData& so) {
+                return derive::CreateRotatedData(m, so, right);
+            });
+            ASSERT_TRUE(made);
+            ASSERT_EQ(made->m_geometry.width, c.height);
+            ASSERT_EQ(made->m_geometry.height, c.width);
+            for (int k = -1; k < 3; ++k)
+                for (int y = 0; y < c.width; ++y)
+                    for (int x = 0; x < c.height; ++x) {
+                        const int b = y - x0, a = x - y0;
+                        std::int16_t e = 0;
+                        if (b >= 0 && b < w && a >= 0 && a < gw)
+                            e = right ? At(*src, k, x0 + b, y0 + gw - 1 - a)
+                                      : At(*src, k, x0 + w - 1 - b, y0 + a);
+                        ASSERT_EQ(At(*made, k, x, y), e)
+                            << c.width << "x" << c.height << " ROI " << c.roiX << "," << c.roiY
+                            << " " << c.roiWidth << "x" << c.roiHeight << " right " << right
+                            << " plane " << k << " at " << x << "," << y;
+                    }
+        }
+    }
 }
 
 TEST(GeometryCreators, BinningSumsBlocksAndKeepsOddEdgesAndBackground)
