@@ -62,15 +62,20 @@ std::int32_t RunCreatorFrame(CRmData& made, const CRmData& source, RowStep step)
             const auto k = std::int32_t(f);
             const std::int16_t* in = source.m_frames + std::size_t(k) * image;
             std::int16_t* out = made.m_frames + std::size_t(k) * image;
-            std::memcpy(out, in, std::size_t(box.y0) * W * 2);
-            const std::size_t below = std::size_t(box.y1) * W;
-            std::memcpy(out + below, in + below, (image - below) * 2);
+            // What lies outside the ROI between two ROI rows is one stretch
+            // (none when the ROI spans the width).
+            std::size_t at = 0;
+            auto copyTo = [&](std::size_t end) {
+                if (end > at)
+                    std::memcpy(out + at, in + at, (end - at) * 2);
+            };
             for (std::int32_t r = 0; r < h; ++r) {
                 const std::size_t row = std::size_t(box.y0 + r) * W;
-                std::memcpy(out + row, in + row, std::size_t(box.x0) * 2);
-                std::memcpy(out + row + box.x1, in + row + box.x1, (W - std::size_t(box.x1)) * 2);
+                copyTo(row + std::size_t(box.x0));
                 step(k, r, in + row + box.x0, out + row + box.x0, w);
+                at = row + std::size_t(box.x1);
             }
+            copyTo(image);
         }, FramesPerHugePage(image));
     }
 
@@ -218,17 +223,28 @@ std::int32_t CreateExtractIntensityData(CRmData& made, const CRmData& source,
     const std::vector<std::int16_t> back = RoiBackground(source);
     const RoiBox box = RoiOf(source.m_geometry);
     const std::size_t w = std::size_t(box.x1 - box.x0);
-    // b + v lies in -32768 .. 98302: the threshold compares the same in 32 bits.
-    const std::int32_t limit = std::int32_t(std::clamp<std::int64_t>(threshold, -100000, 100000));
+    // A sample v over background value b (as 0 .. 65535) becomes -b when
+    // b + v < threshold, that is when v <= t = threshold - b - 1: per pixel
+    // the bound t held in 16 bits and the new value, so that the rows compare
+    // in 16-bit lanes. A bound above 32767 takes every sample; one below
+    // -32768 none (bound and new value -32768 leave that sample as it is).
+    const std::int64_t limit = std::clamp<std::int64_t>(threshold, -100000, 100000);
+    std::vector<std::int16_t> bound(back.size()), replaced(back.size());
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        const std::int32_t b = std::uint16_t(back[i]);
+        const std::int64_t t = limit - b - 1;
+        const bool none = t < -32768;
+        bound[i] = std::int16_t(none ? -32768 : std::min<std::int64_t>(t, 32767));
+        replaced[i] = none ? std::int16_t(-32768) : rm::Wrap16(-b);
+    }
     return RunCreatorFrame(made, source,
                            [&](std::int32_t, std::int32_t r, const std::int16_t* in,
                                std::int16_t* out, std::int32_t width) {
-                               const std::int16_t* b = back.data() + std::size_t(r) * w;
+                               const std::int16_t* t = bound.data() + std::size_t(r) * w;
+                               const std::int16_t* v = replaced.data() + std::size_t(r) * w;
 #pragma omp simd
-                               for (std::int32_t c = 0; c < width; ++c) {
-                                   const std::int32_t bu = std::uint16_t(b[c]);
-                                   out[c] = bu + in[c] < limit ? rm::Wrap16(-bu) : in[c];
-                               }
+                               for (std::int32_t c = 0; c < width; ++c)
+                                   out[c] = in[c] <= t[c] ? v[c] : in[c];
                            });
 }
 

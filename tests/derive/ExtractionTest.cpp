@@ -11,7 +11,9 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -65,6 +67,81 @@ TEST(ExtractionFrame, CopiesOutsideTheRoiAnalogAndReportsProgress)
     EXPECT_EQ(progress.Record().calculations, 1);
     EXPECT_EQ(progress.Record().maximum, 20);
     EXPECT_EQ(progress.Record().last, 19);
+}
+
+TEST(ExtractionFrame, KeepsWhatLiesOutsideAnyRoi)
+{
+    // The stretches outside the ROI between its rows are copied whole: ROIs
+    // at each edge, spanning the width, one row, one column, none, and one
+    // reaching past the image (held inside it). The region keeps the
+    // samples where (column + row) % 3 != 0.
+    struct Case {
+        int roiX, roiY, roiWidth, roiHeight;
+    };
+    const Case cases[] = {
+        {2, 1, 5, 4}, {0, 0, 4, 3}, {5, 4, 4, 3}, {0, 2, 9, 3}, {0, 0, 9, 7},
+        {3, 2, 4, 1}, {4, 1, 1, 5}, {3, 3, 0, 2}, {6, 5, 30, 30},
+    };
+    for (const Case& c : cases) {
+        DataShape s = Small();
+        s.roiX = c.roiX;
+        s.roiY = c.roiY;
+        s.roiWidth = c.roiWidth;
+        s.roiHeight = c.roiHeight;
+        auto src = Make(s);
+        ASSERT_TRUE(src);
+        const int w = std::min(c.roiWidth, 9 - c.roiX), h = std::min(c.roiHeight, 7 - c.roiY);
+        std::vector<std::uint8_t> region(std::size_t(w) * std::size_t(h));
+        for (int r = 0; r < h; ++r)
+            for (int col = 0; col < w; ++col) region[std::size_t(r * w + col)] = (col + r) % 3 != 0;
+        auto made = derive::RunDerivation(*src, "X", {}, [&](CRmData& m, const CRmData& so) {
+            return derive::CreateExtractRoiData(m, so, region);
+        });
+        ASSERT_TRUE(made);
+        for (int k = -1; k < 6; ++k)
+            for (int y = 0; y < 7; ++y)
+                for (int x = 0; x < 9; ++x) {
+                    const int col = x - c.roiX, r = y - c.roiY;
+                    const bool inside = k >= 0 && col >= 0 && col < w && r >= 0 && r < h;
+                    const bool kept = !inside || (col + r) % 3 != 0;
+                    ASSERT_EQ(At(*made, k, x, y), kept ? At(*src, k, x, y) : 0)
+                        << "ROI " << c.roiX << "," << c.roiY << " " << c.roiWidth << "x"
+                        << c.roiHeight << " plane " << k << " at " << x << "," << y;
+                }
+    }
+}
+
+TEST(ExtractionFrame, IntensityEqualsThePlainComparisonAtTheBounds)
+{
+    // Every background value (as 0 .. 65535) against every sample and
+    // threshold near where the comparison b + v < threshold turns, and at
+    // the ends of both ranges: the result is -b where it holds, else v.
+    const std::int16_t backs[] = {0, 1, 3000, 32767, -32768, -2, -1};
+    const std::int16_t samples[] = {-32768, -32767, -3001, -1, 0, 1, 2999, 3000, 32766, 32767};
+    const std::int64_t thresholds[] = {-1000000, -100001, -100000, -32769, -32768, -32767, -1,
+                                       0,        1,       2999,    3000,   3001,   32767,  32768,
+                                       65535,    65536,   98302,   98303,  100000, 1000000};
+    DataShape s;
+    s.width = 7;
+    s.height = 1;
+    s.frames = 10;
+    s.value = [&](int k, int x, int) { return k < 0 ? backs[x] : samples[k]; };
+    auto src = Make(s);
+    ASSERT_TRUE(src);
+    for (std::int64_t threshold : thresholds) {
+        auto made = derive::RunDerivation(*src, "X", {}, [&](CRmData& m, const CRmData& so) {
+            return derive::CreateExtractIntensityData(m, so, threshold);
+        });
+        ASSERT_TRUE(made);
+        const std::int64_t limit = std::clamp<std::int64_t>(threshold, -100000, 100000);
+        for (int k = 0; k < 10; ++k)
+            for (int x = 0; x < 7; ++x) {
+                const std::int64_t b = std::uint16_t(backs[x]), v = samples[k];
+                const std::int16_t e = b + v < limit ? std::int16_t(std::uint16_t(-b)) : samples[k];
+                ASSERT_EQ(At(*made, k, x, 0), e)
+                    << "threshold " << threshold << " background " << b << " sample " << v;
+            }
+    }
 }
 
 TEST(ExtractionFrame, AllocationFailureShowsItsMessages)
