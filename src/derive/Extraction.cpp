@@ -58,25 +58,28 @@ std::int32_t RunCreatorFrame(CRmData& made, const CRmData& source, RowStep step)
     const std::int32_t frames = StoredFrames(source);
     {
         processing::ScopedProgress progress(std::int64_t(w) * h);
-        ParallelForWithProgress(frames, progress, std::int64_t(w) * h - 1, [&](std::int64_t f) {
-            const auto k = std::int32_t(f);
-            const std::int16_t* in = source.m_frames + std::size_t(k) * image;
-            std::int16_t* out = made.m_frames + std::size_t(k) * image;
-            // What lies outside the ROI between two ROI rows is one stretch
-            // (none when the ROI spans the width).
-            std::size_t at = 0;
-            auto copyTo = [&](std::size_t end) {
-                if (end > at)
-                    std::memcpy(out + at, in + at, (end - at) * 2);
-            };
-            for (std::int32_t r = 0; r < h; ++r) {
-                const std::size_t row = std::size_t(box.y0 + r) * W;
-                copyTo(row + std::size_t(box.x0));
-                step(k, r, in + row + box.x0, out + row + box.x0, w);
-                at = row + std::size_t(box.x1);
-            }
-            copyTo(image);
-        }, FramesPerHugePage(image));
+        ParallelForWithProgress(
+            frames, progress, std::int64_t(w) * h - 1,
+            [&](std::int64_t f) {
+                const auto k = std::int32_t(f);
+                const std::int16_t* in = source.m_frames + std::size_t(k) * image;
+                std::int16_t* out = made.m_frames + std::size_t(k) * image;
+                // What lies outside the ROI between two ROI rows is one stretch
+                // (none when the ROI spans the width).
+                std::size_t at = 0;
+                auto copyTo = [&](std::size_t end) {
+                    if (end > at)
+                        std::memcpy(out + at, in + at, (end - at) * 2);
+                };
+                for (std::int32_t r = 0; r < h; ++r) {
+                    const std::size_t row = std::size_t(box.y0 + r) * W;
+                    copyTo(row + std::size_t(box.x0));
+                    step(k, r, in + row + box.x0, out + row + box.x0, w);
+                    at = row + std::size_t(box.x1);
+                }
+                copyTo(image);
+            },
+            FramesPerHugePage(image));
     }
 
     // Analog samples: each channel's first min(analog frames, frames) frames.
@@ -242,9 +245,13 @@ std::int32_t CreateExtractIntensityData(CRmData& made, const CRmData& source,
                                std::int16_t* out, std::int32_t width) {
                                const std::int16_t* t = bound.data() + std::size_t(r) * w;
                                const std::int16_t* v = replaced.data() + std::size_t(r) * w;
+        // A blend by mask: the choice itself does not vectorise.
 #pragma omp simd
-                               for (std::int32_t c = 0; c < width; ++c)
-                                   out[c] = in[c] <= t[c] ? v[c] : in[c];
+                               for (std::int32_t c = 0; c < width; ++c) {
+                                   const std::int16_t x = in[c];
+                                   const auto keep = std::int16_t(-std::int16_t(x > t[c]));
+                                   out[c] = std::int16_t((x & keep) | (v[c] & ~keep));
+                               }
                            });
 }
 

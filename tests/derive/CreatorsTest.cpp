@@ -265,15 +265,15 @@ TEST(GeometryCreators, RotationEqualsThePlainTurnForAnyRoi)
         int width, height, roiX, roiY, roiWidth, roiHeight;
     };
     const Case cases[] = {
-        {40, 24, 0, 0, 40, 24},   // whole blocks only
-        {37, 29, 0, 0, 37, 29},   // whole image, neither side a multiple of 8
-        {33, 21, 9, 5, 24, 16},   // at the right and bottom edges
-        {33, 21, 0, 0, 17, 13},   // at the top-left corner
-        {64, 48, 3, 5, 50, 41},   // blocks and both remainders inside the image
-        {20, 18, 5, 2, 1, 12},    // one column
-        {20, 18, 3, 7, 12, 1},    // one row: no turned column (fewer than 4 rows)
-        {20, 18, 2, 3, 16, 4},    // 4 rows: one turned column block short of 8
-        {20, 18, 12, 10, 30, 30}, // reaching past the image: held inside it
+        {40, 24, 0, 0, 40, 24},    // whole blocks only
+        {37, 29, 0, 0, 37, 29},    // whole image, neither side a multiple of 8
+        {33, 21, 9, 5, 24, 16},    // at the right and bottom edges
+        {33, 21, 0, 0, 17, 13},    // at the top-left corner
+        {64, 48, 3, 5, 50, 41},    // blocks and both remainders inside the image
+        {20, 18, 5, 2, 1, 12},     // one column
+        {20, 18, 3, 7, 12, 1},     // one row: no turned column (fewer than 4 rows)
+        {20, 18, 2, 3, 16, 4},     // 4 rows: one turned column block short of 8
+        {20, 18, 12, 10, 30, 30},  // reaching past the image: held inside it
     };
     for (const Case& c : cases) {
         DataShape s;
