@@ -271,7 +271,8 @@ BENCHMARK(BM_DivisionPercent)->Unit(benchmark::kMillisecond);
 
 // The sampler alone on one thread, as the turned creators use it: every row
 // of a 256 x 256 ROI's places applied to 8 (16) frames at once (the frames and
-// places in the cache). Items: places x frames.
+// places in the cache), the windows of 16 places found at each call or
+// prepared once (windows:1). Items: places x frames.
 void BM_TurnedSamplerRows(benchmark::State& state)
 {
     const int side = int(benchsupport::Size(256, 32)), frames = int(state.range(0));
@@ -292,14 +293,25 @@ void BM_TurnedSamplerRows(benchmark::State& state)
         planes[k] = store.data() + std::size_t(k) * image;
         rows[k] = out.data() + std::size_t(k) * side;
     }
+    BilinearRotatedSampler::RowWindows windows;
+    if (state.range(1) != 0) {
+        s.SizeWindows(std::size_t(side), side, windows);
+        s.PrepareWindows(taps, windows, 0, std::size_t(side));
+    }
     for (auto _ : state)
         for (int y = 0; y < side; ++y) {
-            s.ApplyRows(planes.data(), frames, taps, std::size_t(y) * side, side, rows.data());
+            if (state.range(1) != 0)
+                s.ApplyRows(planes.data(), frames, taps, windows, std::size_t(y), rows.data());
+            else
+                s.ApplyRows(planes.data(), frames, taps, std::size_t(y) * side, side, rows.data());
             benchmark::DoNotOptimize(out.data());
         }
     state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(image) * frames);
 }
-BENCHMARK(BM_TurnedSamplerRows)->Arg(8)->Arg(16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TurnedSamplerRows)
+    ->ArgsProduct({{8, 16}, {0, 1}})
+    ->ArgNames({"frames", "windows"})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_ThresholdEachSd(benchmark::State& state)
 {

@@ -9,10 +9,16 @@
 #include <QPoint>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace derive {
 
@@ -187,9 +193,10 @@ constexpr MemoryTexts kFittingTexts{"Error[RM 0262]: Create Fitting Memory Error
 
 // Frames of one piece of work: enough that a row's places, made once for all
 // frames, stay in the cache while the piece's frames use them, and that the
-// sampler's window of 16 places, found once, serves many frames (16 frames
-// measured faster than 8); 128 pieces of a 2048-frame measurement still
-// keep 8 threads evenly busy.
+// fractions of the sampler's window of 16 places, made ready once, serve
+// many frames (16 frames measured faster than 8); 128 pieces of a
+// 2048-frame measurement still keep 8 threads evenly busy, and 16 frames of
+// 256 x 256 are one huge page of the new store.
 constexpr std::int32_t kFramesPerPiece = 16;
 
 // Where ROI pixel (c, r) of one measurement reads a plane of another.
@@ -282,6 +289,37 @@ public:
         const std::int16_t* planes[kFramesPerPiece];
         for (std::int32_t k = k0; k < k1; ++k) planes[k - k0] = Plane(data2, k).Base();
         m_sampler->ApplyRows(planes, k1 - k0, taps, at, n, rows);
+    }
+    // Room for the sampler's windows of `rows` rows of n places, and those
+    // of rows first .. end - 1 found once their taps are set.
+    void SizeWindows(std::size_t rows, std::int32_t n,
+                     BilinearRotatedSampler::RowWindows& windows) const
+    {
+        windows.rowLength = 0;
+        if (m_sampler)
+            m_sampler->SizeWindows(rows, n, windows);
+    }
+    void PrepareWindows(const BilinearRotatedSampler::Taps& taps,
+                        BilinearRotatedSampler::RowWindows& windows, std::size_t first,
+                        std::size_t end) const
+    {
+        if (m_sampler)
+            m_sampler->PrepareWindows(taps, windows, first, end);
+    }
+    // ValuesAt of whole row `row` of n places, with the windows prepared for
+    // the taps (where there are any).
+    void RowValuesAt(const CRmData& data2, std::int32_t k0, std::int32_t k1,
+                     const BilinearRotatedSampler::Taps& taps,
+                     const BilinearRotatedSampler::RowWindows& windows, std::size_t row,
+                     std::int32_t n, std::int32_t* const* rows) const
+    {
+        if (!m_sampler || windows.rowLength != n) {
+            ValuesAt(data2, k0, k1, taps, row * std::size_t(n), n, rows);
+            return;
+        }
+        const std::int16_t* planes[kFramesPerPiece];
+        for (std::int32_t k = k0; k < k1; ++k) planes[k - k0] = Plane(data2, k).Base();
+        m_sampler->ApplyRows(planes, k1 - k0, taps, windows, row, rows);
     }
 
     // Data 2's ROI size.
@@ -377,6 +415,7 @@ struct PieceSamples {
 // making the places. Every entry is written by each call.
 struct PixelTables {
     BilinearRotatedSampler::Taps taps;
+    BilinearRotatedSampler::RowWindows windows;
     std::vector<double> ref;
     std::vector<std::int32_t> back2;
 };
@@ -400,30 +439,54 @@ struct Extent {
 };
 
 // Bands of rows of the turned creators' pieces: about 64 rows each, at most
-// 4 (the window of 16 places is found once per piece).
+// 4 (the fractions of a window of 16 places are made ready once per piece).
 std::int32_t TurnedBands(Extent e)
 {
     return std::clamp(e.h / 64, 1, 4);
 }
 
-// Frames and background of data 1 copied into the new store; fn(k0, k1, r0,
-// r1) runs for the frames k0 <= k < k1 and the rows r0 <= r < r1 of the
+// A pause in a wait for the other threads: the processor's own at first,
+// then the core given up to them (a thread it waits for may be waiting for
+// a core).
+inline void WaitBriefly(std::int32_t& spins)
+{
+#if defined(__x86_64__)
+    if (++spins < 4096) {
+        _mm_pause();
+        return;
+    }
+#endif
+    std::this_thread::yield();
+}
+
+// No per-row tables before the pieces.
+struct NoTables {
+    void operator()(std::int32_t) const {}
+};
+
+// Frames and background of data 1 copied into the new store; first
+// tableRow(r) runs for each row r below tableRows, rows side by side in the
+// same team (the tables the pieces read: one team started once, the rows
+// shared among its threads), then fn(k0, k1, r0, r1) runs for the frames k0
+// <= k < k1 and the rows r0 <= r < r1 of the
 // `covered` rectangle at the new store's ROI origin (pieces of the frames
 // below n, each cut into `bands` bands of rows, in parallel) and writes those
 // rows whole, so only the rest of those frames is copied: each frame is
 // written to memory once. All pieces of the first band come first: each
 // fresh page of the store is first touched by one thread, and the team's
 // last pieces are small, so that no thread waits long for the others.
-template <class Fn>
+template <class Fn, class TableRow = NoTables>
 void CopyFramesThen(CRmData& made, const CRmData& data1, std::int32_t n, Extent covered,
-                    std::int32_t bands, Fn fn)
+                    std::int32_t bands, Fn fn, std::int32_t tableRows = 0, TableRow tableRow = {})
 {
     const std::size_t back = std::min(ImageSize(made.m_geometry), ImageSize(data1.m_geometry));
     std::copy_n(data1.m_background, back, made.m_background);
     const std::size_t bytes = std::min(made.m_frameBytes, data1.m_frameBytes);
     const std::size_t pixels = ImageSize(made.m_geometry), image = pixels * 2;
-    if (image == 0)
+    if (image == 0) {
+        for (std::int32_t r = 0; r < tableRows; ++r) tableRow(r);
         return;
+    }
     const RoiBox box = RoiOf(made.m_geometry);
     const std::size_t W = std::size_t(made.m_geometry.width);
     const std::size_t x0 = std::size_t(box.x0), y0 = std::size_t(box.y0);
@@ -434,30 +497,42 @@ void CopyFramesThen(CRmData& made, const CRmData& data1, std::int32_t n, Extent 
     const std::int64_t blocks = (frames + kFramesPerPiece - 1) / kFramesPerPiece;
     const std::int64_t rows = std::int64_t(ch);
     bands = std::int32_t(std::clamp<std::int64_t>(bands, 1, std::max<std::int64_t>(rows, 1)));
-#pragma omp parallel for schedule(dynamic)
-    for (std::int64_t p = 0; p < blocks * bands; ++p) {
-        const std::int64_t band = p / blocks;
-        const std::int64_t k0 = (p % blocks) * kFramesPerPiece;
-        const std::int64_t k1 = std::min(frames, k0 + kFramesPerPiece);
-        if (k0 < n)
-            fn(std::int32_t(k0), std::int32_t(std::min<std::int64_t>(k1, n)),
-               std::int32_t(rows * band / bands), std::int32_t(rows * (band + 1) / bands));
-        if (band != 0)
-            continue;
-        for (std::int64_t k = k0; k < k1; ++k) {
-            std::int16_t* out = made.m_frames + std::size_t(k) * pixels;
-            const std::int16_t* in = data1.m_frames + std::size_t(k) * pixels;
-            if (k < copied && k < n) {
-                std::memcpy(out, in, y0 * W * 2);
-                for (std::size_t y = y0; y < y0 + ch; ++y) {
-                    std::memcpy(out + y * W, in + y * W, x0 * 2);
-                    std::memcpy(out + y * W + x0 + cw, in + y * W + x0 + cw,
-                                (W - x0 - cw) * 2);
+    std::atomic<std::int32_t> tabled{0};
+#pragma omp parallel
+    {
+        // A thread that the system starts late finds the rows taken and no one
+        // waits for it (as a barrier would).
+#pragma omp for schedule(dynamic, 4) nowait
+        for (std::int32_t r = 0; r < tableRows; ++r) {
+            tableRow(r);
+            tabled.fetch_add(1, std::memory_order_release);
+        }
+        for (std::int32_t spins = 0; tabled.load(std::memory_order_acquire) < tableRows;)
+            WaitBriefly(spins);
+#pragma omp for schedule(dynamic)
+        for (std::int64_t p = 0; p < blocks * bands; ++p) {
+            const std::int64_t band = p / blocks;
+            const std::int64_t k0 = (p % blocks) * kFramesPerPiece;
+            const std::int64_t k1 = std::min(frames, k0 + kFramesPerPiece);
+            if (k0 < n)
+                fn(std::int32_t(k0), std::int32_t(std::min<std::int64_t>(k1, n)),
+                   std::int32_t(rows * band / bands), std::int32_t(rows * (band + 1) / bands));
+            if (band != 0)
+                continue;
+            for (std::int64_t k = k0; k < k1; ++k) {
+                std::int16_t* out = made.m_frames + std::size_t(k) * pixels;
+                const std::int16_t* in = data1.m_frames + std::size_t(k) * pixels;
+                if (k < copied && k < n) {
+                    std::memcpy(out, in, y0 * W * 2);
+                    for (std::size_t y = y0; y < y0 + ch; ++y) {
+                        std::memcpy(out + y * W, in + y * W, x0 * 2);
+                        std::memcpy(out + y * W + x0 + cw, in + y * W + x0 + cw, (W - x0 - cw) * 2);
+                    }
+                    std::memcpy(out + (y0 + ch) * W, in + (y0 + ch) * W,
+                                (pixels - (y0 + ch) * W) * 2);
+                } else if (k < copied) {
+                    std::memcpy(out, in, image);
                 }
-                std::memcpy(out + (y0 + ch) * W, in + (y0 + ch) * W,
-                            (pixels - (y0 + ch) * W) * 2);
-            } else if (k < copied) {
-                std::memcpy(out, in, image);
             }
         }
     }
@@ -525,18 +600,21 @@ std::int32_t CreateAddSubData(CRmData& made, float gain, const CRmData& data1, c
     // of data 1's ROI beyond data 2's has no partner (0).
     const std::int32_t w2 = identity ? std::min(e.w, partner.Width()) : 0;
     const std::int32_t h2 = identity ? std::min(e.h, partner.Height()) : 0;
-    // Away from the identity every pixel's place is made once for all frames
-    // (by this thread: waking the team and waiting for all of it cost more
-    // than making the places, 6 to 17 ms against 0.9 ms for 256 x 256 on a
-    // loaded machine).
-    BilinearRotatedSampler::Taps& taps =
-        ReusedTables(identity ? 0 : std::size_t(e.w) * std::size_t(e.h), 0).taps;
+    // Away from the identity every pixel's place is made once for all frames,
+    // by rows in the team that then makes the pieces (a team of its own
+    // cost more to wake and wait for than making the places, 6 to 17 ms
+    // against 0.9 ms for 256 x 256 on a loaded machine).
+    PixelTables& tables = ReusedTables(identity ? 0 : std::size_t(e.w) * std::size_t(e.h), 0);
+    BilinearRotatedSampler::Taps& taps = tables.taps;
     if (!identity)
-        for (std::int32_t r = 0; r < e.h; ++r)
-            for (std::int32_t c = 0; c < e.w; ++c) {
-                const std::size_t i = std::size_t(r) * std::size_t(e.w) + std::size_t(c);
-                taps.Set(i, partner.Prepare(c, r));
-            }
+        partner.SizeWindows(std::size_t(e.h), e.w, tables.windows);
+    const auto tableRow = [&](std::int32_t r) {
+        for (std::int32_t c = 0; c < e.w; ++c) {
+            const std::size_t i = std::size_t(r) * std::size_t(e.w) + std::size_t(c);
+            taps.Set(i, partner.Prepare(c, r));
+        }
+        partner.PrepareWindows(taps, tables.windows, std::size_t(r), std::size_t(r) + 1);
+    };
     const auto rowsOf = [&](std::int32_t k0, std::int32_t k1, std::int32_t r0, std::int32_t r1) {
         if (identity) {
             for (std::int32_t k = k0; k < k1; ++k) {
@@ -556,7 +634,8 @@ std::int32_t CreateAddSubData(CRmData& made, float gain, const CRmData& data1, c
         PieceSamples samples(e.w);
         for (std::int32_t r = r0; r < r1; ++r) {
             const std::size_t row = std::size_t(r) * std::size_t(e.w);
-            partner.ValuesAt(data2, k0, k1, taps, row, e.w, samples.rows);
+            partner.RowValuesAt(data2, k0, k1, taps, tables.windows, std::size_t(r), e.w,
+                                samples.rows);
             for (std::int32_t k = k0; k < k1; ++k) {
                 const Plane f1(data1, k), out(made, k);
                 FetchRowAhead(f1, out, r + 2, r1, e.w);
@@ -565,7 +644,10 @@ std::int32_t CreateAddSubData(CRmData& made, float gain, const CRmData& data1, c
             }
         }
     };
-    CopyFramesThen(made, data1, n, e, identity ? 1 : TurnedBands(e), rowsOf);
+    if (identity)
+        CopyFramesThen(made, data1, n, e, 1, rowsOf);
+    else
+        CopyFramesThen(made, data1, n, e, TurnedBands(e), rowsOf, e.h, tableRow);
     Finish(made, data1);
     return 1;
 }
@@ -585,13 +667,16 @@ std::int32_t CreateDivisionData(CRmData& made, float gain, const CRmData& data1,
 
     // Reference ratio per ROI pixel (NaN marks a pixel without a partner),
     // data 2's background there, and away from the identity each pixel's
-    // place, the same in every frame (made by this thread, as for add/sub).
+    // place, the same in every frame (made by rows in the team that then
+    // makes the pieces, as for add/sub).
     const std::size_t pixels = std::size_t(e.w) * std::size_t(e.h);
     PixelTables& tables = ReusedTables(identity ? 0 : pixels, pixels);
     std::vector<double>& ref = tables.ref;
     std::vector<std::int32_t>& back2 = tables.back2;
     BilinearRotatedSampler::Taps& taps = tables.taps;
-    for (std::int32_t r = 0; r < e.h; ++r) {
+    if (!identity)
+        partner.SizeWindows(std::size_t(e.h), e.w, tables.windows);
+    const auto tableRow = [&](std::int32_t r) {
         const std::size_t row = std::size_t(r) * std::size_t(e.w);
         if (!identity) {
             // The row's places (a pixel whose whole-pixel point lies on data
@@ -600,8 +685,9 @@ std::int32_t CreateDivisionData(CRmData& made, float gain, const CRmData& data1,
                 taps.Set(row + std::size_t(c), partner.InsideBorder(c, r)
                                                    ? partner.Prepare(c, r)
                                                    : BilinearRotatedSampler::Tap{});
+            partner.PrepareWindows(taps, tables.windows, std::size_t(r), std::size_t(r) + 1);
             std::int32_t* backRow[] = {back2.data() + row};
-            partner.ValuesAt(data2, -1, 0, taps, row, e.w, backRow);
+            partner.RowValuesAt(data2, -1, 0, taps, tables.windows, std::size_t(r), e.w, backRow);
         }
         for (std::int32_t c = 0; c < e.w; ++c) {
             const std::size_t i = row + std::size_t(c);
@@ -625,7 +711,7 @@ std::int32_t CreateDivisionData(CRmData& made, float gain, const CRmData& data1,
                     : std::trunc(1000.0 * double(std::max<std::int32_t>(b1.At(c, r), 100)) / den +
                                  0.5);
         }
-    }
+    };
 
     const std::int32_t n = std::min(FramesOf(made), FramesOf(data2));
     // Frame 0's ROI becomes 0 (after the pass).
@@ -655,7 +741,8 @@ std::int32_t CreateDivisionData(CRmData& made, float gain, const CRmData& data1,
         PieceSamples samples(e.w);
         for (std::int32_t r = r0; r < r1; ++r) {
             const std::size_t row = std::size_t(r) * std::size_t(e.w);
-            partner.ValuesAt(data2, k0, k1, taps, row, e.w, samples.rows);
+            partner.RowValuesAt(data2, k0, k1, taps, tables.windows, std::size_t(r), e.w,
+                                samples.rows);
             for (std::int32_t k = k0; k < k1; ++k) {
                 const Plane f1(data1, k), out(made, k);
                 FetchRowAhead(f1, out, r + 2, r1, e.w);
@@ -664,7 +751,7 @@ std::int32_t CreateDivisionData(CRmData& made, float gain, const CRmData& data1,
             }
         }
     };
-    CopyFramesThen(made, data1, n, e, identity ? 1 : TurnedBands(e), rowsOf);
+    CopyFramesThen(made, data1, n, e, identity ? 1 : TurnedBands(e), rowsOf, e.h, tableRow);
     if (n > 0 || FramesOf(made) > 0) {
         const Plane f0(made, 0);
         for (std::int32_t r = 0; r < e.h; ++r)
@@ -765,20 +852,27 @@ std::int32_t CreateDivisionPercentData(CRmData& made, float gain, const CRmData&
             refs1[i] = fmax1 != 0.0f ? fmax1 : float(b1.At(c, r));
             refs2[i] = fmax2 != 0.0f ? fmax2 : float(b2.At(c, r));
         }
+    // In pieces of whole frames, each piece's frames one after the other: the
+    // new store's fresh pages are each first touched by one thread (threads
+    // touching a fresh huge page at once each clear one, and all but one
+    // are thrown away).
+    const std::int32_t pieces = (n + kFramesPerPiece - 1) / kFramesPerPiece;
 #pragma omp parallel for schedule(dynamic)
-    for (std::int32_t k = 0; k < n; ++k) {
-        const Plane f1(data1, k), f2(data2, k), out(made, k);
-        for (std::int32_t r = 0; r < e.h; ++r) {
-            const std::int32_t w = r < h2 ? w2 : 0;
-            std::int16_t* o = &out.At(0, r);
-            if (w > 0) {
-                const std::size_t row = std::size_t(r) * std::size_t(w2);
-                DivisionPercentRow(&f1.At(0, r), &f2.At(0, r), refs1.data() + row,
-                                   refs2.data() + row, w, t1, t2, gain, o);
+    for (std::int32_t p = 0; p < pieces; ++p)
+        for (std::int32_t k = p * kFramesPerPiece; k < std::min(n, (p + 1) * kFramesPerPiece);
+             ++k) {
+            const Plane f1(data1, k), f2(data2, k), out(made, k);
+            for (std::int32_t r = 0; r < e.h; ++r) {
+                const std::int32_t w = r < h2 ? w2 : 0;
+                std::int16_t* o = &out.At(0, r);
+                if (w > 0) {
+                    const std::size_t row = std::size_t(r) * std::size_t(w2);
+                    DivisionPercentRow(&f1.At(0, r), &f2.At(0, r), refs1.data() + row,
+                                       refs2.data() + row, w, t1, t2, gain, o);
+                }
+                std::fill(o + w, o + e.w, std::int16_t(0));
             }
-            std::fill(o + w, o + e.w, std::int16_t(0));
         }
-    }
     const Plane back(made, -1);
     for (std::int32_t r = 0; r < e.h; ++r)
         for (std::int32_t c = 0; c < e.w; ++c) back.At(c, r) = 100;

@@ -277,87 +277,161 @@ QV_AVX512 __attribute__((always_inline)) inline void WindowFrames(
     }
 }
 
-// ApplyRows with AVX-512, 16 places per step, Blend's arithmetic in the same
-// order and precision. The library is compiled without contraction
-// (-ffp-contract=off), so no multiply is fused with an add.
-QV_AVX512 void ApplyRowsAvx512(const std::int16_t* const* frames, int count, std::ptrdiff_t width,
-                               std::ptrdiff_t frameSize, std::ptrdiff_t ahead,
-                               const std::int32_t* offset, const float* fxs, const float* fys,
-                               const std::uint8_t* valid, int n, std::int32_t* const* out)
+// How a window's cells are read: none valid (zeros), 5 whole rows, 5 rows
+// masked at the frame's end, or gathered (cells far apart).
+enum WindowRead : std::uint8_t { kNoCells, kWholeRows, kMaskedRows, kGathered };
+
+// The window of 16 places whose valid cells m start at `off`: the read, the
+// window's first value, each cell's 16-bit index of its left value in its
+// pair of window rows ((dy & 1) x 32 + column, as an int32 per place) and the
+// cells from the second pair (rows 2 and 3).
+struct FoundWindow {
+    WindowRead read;
+    std::int32_t start;
+    __m512i column;
+    __mmask16 second;
+};
+
+QV_AVX512 inline FoundWindow FindWindow(__m512i off, __mmask16 m, std::ptrdiff_t width,
+                                        std::ptrdiff_t frameSize)
 {
     const __m512i zero = _mm512_setzero_si512();
     const __m512i one = _mm512_set1_epi32(1);
     const __m512i W = _mm512_set1_epi32(std::int32_t(width));
+    if (m == 0)
+        return {kNoCells, 0, zero, 0};
+    // Each valid cell's row below the first cell's (dy, 0 .. 3) and its
+    // column x; the window is rows y0 .. y0 + 4 (the cells' lower rows
+    // included), columns c0 .. c0 + 31.
+    const std::int32_t first = _mm512_mask_reduce_min_epi32(m, off);
+    const std::ptrdiff_t y0 = first / width;
+    __m512i x = _mm512_sub_epi32(off, _mm512_set1_epi32(std::int32_t(y0 * width)));
+    __m512i dy = zero;
+    for (int r = 0; r < 3; ++r) {
+        const __mmask16 below = _mm512_cmpge_epi32_mask(x, W);
+        dy = _mm512_mask_add_epi32(dy, below, dy, one);
+        x = _mm512_mask_sub_epi32(x, below, x, W);
+    }
+    const bool rowsFit = _mm512_mask_cmpge_epi32_mask(m, x, W) == 0;
+    const std::int32_t c0 = _mm512_mask_reduce_min_epi32(m, x);
+    if (!rowsFit || _mm512_mask_reduce_max_epi32(m, x) + 1 - c0 >= 32)
+        return {kGathered, 0, zero, 0};
+    const __m512i column =
+        _mm512_maskz_add_epi32(m, _mm512_slli_epi32(_mm512_and_si512(dy, one), 5),
+                               _mm512_sub_epi32(x, _mm512_set1_epi32(c0)));
+    const __mmask16 second = _mm512_mask_cmpge_epi32_mask(m, dy, _mm512_set1_epi32(2));
+    // The window's rows, none read past the frame's end: whole rows where
+    // the window lies inside the frame (nearly always).
+    const std::ptrdiff_t start = y0 * width + c0;
+    return {start + 4 * width + 32 <= frameSize ? kWholeRows : kMaskedRows, std::int32_t(start),
+            column, second};
+}
+
+// The cells' valid places among the first `part` of 16 from valid[0].
+QV_AVX512 inline __mmask16 ValidCells(const std::uint8_t* valid, __mmask16 part)
+{
+    const __m128i vb = _mm_maskz_loadu_epi8(part, valid);
+    return _mm_mask_test_epi8_mask(part, vb, vb);
+}
+
+// ApplyRows with AVX-512, 16 places per step, Blend's arithmetic in the same
+// order and precision, the windows found here or (`windows` not null) read
+// from the prepared ones. The library is compiled without contraction
+// (-ffp-contract=off), so no multiply is fused with an add.
+QV_AVX512 void ApplyRowsAvx512(const std::int16_t* const* frames, int count, std::ptrdiff_t width,
+                               std::ptrdiff_t frameSize, std::ptrdiff_t ahead,
+                               const std::int32_t* offset, const float* fxs, const float* fys,
+                               const std::uint8_t* valid, int n,
+                               const BilinearRotatedSampler::Window* windows,
+                               std::int32_t* const* out)
+{
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i one = _mm512_set1_epi32(1);
     for (int i = 0; i < n; i += 16) {
         const __mmask16 part = n - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (n - i)) - 1);
-        const __m128i vb = _mm_maskz_loadu_epi8(part, valid + i);
-        const __mmask16 m = _mm_mask_test_epi8_mask(part, vb, vb);
-        if (m == 0) {
+        __mmask16 m;
+        FoundWindow w;
+        if (windows) {
+            const BilinearRotatedSampler::Window& p = windows[i / 16];
+            m = p.cells;
+            w = {WindowRead(p.read), p.start,
+                 _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p.column))),
+                 p.second};
+        } else {
+            m = ValidCells(valid + i, part);
+            w = FindWindow(_mm512_maskz_loadu_epi32(m, offset + i), m, width, frameSize);
+        }
+        if (w.read == kNoCells) {
             for (int k = 0; k < count; ++k) _mm512_mask_storeu_epi32(out[k] + i, part, zero);
             continue;
         }
-        const __m512i off = _mm512_maskz_loadu_epi32(m, offset + i);
         const Fractions16 f =
             MakeFractions(_mm512_maskz_loadu_ps(m, fxs + i), _mm512_maskz_loadu_ps(m, fys + i), m);
-        // Each valid cell's row below the first cell's (dy, 0 .. 3) and its
-        // column x; the window is rows y0 .. y0 + 4 (the cells' lower rows
-        // included), columns c0 .. c0 + 31.
-        const std::int32_t first = _mm512_mask_reduce_min_epi32(m, off);
-        const std::ptrdiff_t y0 = first / width;
-        __m512i x = _mm512_sub_epi32(off, _mm512_set1_epi32(std::int32_t(y0 * width)));
-        __m512i dy = zero;
-        for (int r = 0; r < 3; ++r) {
-            const __mmask16 below = _mm512_cmpge_epi32_mask(x, W);
-            dy = _mm512_mask_add_epi32(dy, below, dy, one);
-            x = _mm512_mask_sub_epi32(x, below, x, W);
-        }
-        const bool rowsFit = _mm512_mask_cmpge_epi32_mask(m, x, W) == 0;
-        const std::int32_t c0 = _mm512_mask_reduce_min_epi32(m, x);
-        if (rowsFit && _mm512_mask_reduce_max_epi32(m, x) + 1 - c0 < 32) {
-            // The 16-bit index of a cell's left value in its pair of window
-            // rows ((dy & 1) x 32 + column), the right value's next to it;
-            // rows 2 and 3 come from the second pair.
-            const __m512i col = _mm512_add_epi32(_mm512_slli_epi32(_mm512_and_si512(dy, one), 5),
-                                                 _mm512_sub_epi32(x, _mm512_set1_epi32(c0)));
-            const __m512i index =
-                _mm512_or_si512(col, _mm512_slli_epi32(_mm512_add_epi32(col, one), 16));
-            const __mmask16 second = _mm512_mask_cmpge_epi32_mask(m, dy, _mm512_set1_epi32(2));
-            // The window's rows, none read past the frame's end: whole rows
-            // where the window lies inside the frame (nearly always).
-            const std::ptrdiff_t start = y0 * width + c0;
-            if (start + 4 * width + 32 <= frameSize) {
-                WindowFrames<true>(frames, count, start, width, ahead, nullptr, index, second, f,
-                                   part, out, i);
-                continue;
+        if (w.read == kGathered) {
+            // Cells far apart: gathered, masked to the valid taps.
+            const __m512i off = _mm512_maskz_loadu_epi32(m, offset + i);
+            for (int k = 0; k < count; ++k) {
+                const __m512i top = _mm512_mask_i32gather_epi32(zero, m, off, frames[k], 2);
+                const __m512i bottom =
+                    _mm512_mask_i32gather_epi32(zero, m, off, frames[k] + width, 2);
+                _mm512_mask_storeu_epi32(out[k] + i, part, BlendFast16(top, bottom, f));
             }
-            __mmask32 rows[5];
-            for (int r = 0; r < 5; ++r) {
-                const std::ptrdiff_t left = frameSize - (start + r * width);
-                rows[r] = left >= 32  ? __mmask32(0xFFFFFFFFu)
-                          : left <= 0 ? __mmask32(0)
-                                      : __mmask32((1u << left) - 1);
-            }
-            WindowFrames<false>(frames, count, start, width, ahead, rows, index, second, f, part,
-                                out, i);
             continue;
         }
-        // Cells far apart: gathered, masked to the valid taps.
-        for (int k = 0; k < count; ++k) {
-            const __m512i top = _mm512_mask_i32gather_epi32(zero, m, off, frames[k], 2);
-            const __m512i bottom = _mm512_mask_i32gather_epi32(zero, m, off, frames[k] + width, 2);
-            _mm512_mask_storeu_epi32(out[k] + i, part, BlendFast16(top, bottom, f));
+        // The right value's index next to the left one's.
+        const __m512i index =
+            _mm512_or_si512(w.column, _mm512_slli_epi32(_mm512_add_epi32(w.column, one), 16));
+        if (w.read == kWholeRows) {
+            WindowFrames<true>(frames, count, w.start, width, ahead, nullptr, index, w.second, f,
+                               part, out, i);
+            continue;
         }
+        __mmask32 rows[5];
+        for (int r = 0; r < 5; ++r) {
+            const std::ptrdiff_t left = frameSize - (w.start + r * width);
+            rows[r] = left >= 32  ? __mmask32(0xFFFFFFFFu)
+                      : left <= 0 ? __mmask32(0)
+                                  : __mmask32((1u << left) - 1);
+        }
+        WindowFrames<false>(frames, count, w.start, width, ahead, rows, index, w.second, f, part,
+                            out, i);
     }
+}
+
+// PrepareWindows with AVX-512: FindWindow of each window of each row.
+QV_AVX512 void PrepareWindowsAvx512(std::ptrdiff_t width, std::ptrdiff_t frameSize,
+                                    const std::int32_t* offset, const std::uint8_t* valid,
+                                    std::size_t rows, int rowLength,
+                                    BilinearRotatedSampler::Window* out)
+{
+    for (std::size_t r = 0; r < rows; ++r)
+        for (int i = 0; i < rowLength; i += 16) {
+            const std::size_t at = r * std::size_t(rowLength) + std::size_t(i);
+            const __mmask16 part =
+                rowLength - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (rowLength - i)) - 1);
+            const __mmask16 m = ValidCells(valid + at, part);
+            const FoundWindow w =
+                FindWindow(_mm512_maskz_loadu_epi32(m, offset + at), m, width, frameSize);
+            BilinearRotatedSampler::Window& p = *out++;
+            p.start = w.start;
+            p.cells = m;
+            p.second = w.second;
+            p.read = w.read;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p.column), _mm512_cvtepi32_epi8(w.column));
+        }
 }
 #endif
 
 using ApplyRowsFn = void (*)(const std::int16_t* const*, int, std::ptrdiff_t, std::ptrdiff_t,
                              std::ptrdiff_t, const std::int32_t*, const float*, const float*,
-                             const std::uint8_t*, int, std::int32_t* const*);
+                             const std::uint8_t*, int, const BilinearRotatedSampler::Window*,
+                             std::int32_t* const*);
 
+// Without AVX-512 no windows are prepared (`windows` is null).
 void ApplyRowsPortable(const std::int16_t* const* frames, int count, std::ptrdiff_t width,
                        std::ptrdiff_t, std::ptrdiff_t, const std::int32_t* offset, const float* fx,
-                       const float* fy, const std::uint8_t* valid, int n, std::int32_t* const* out)
+                       const float* fy, const std::uint8_t* valid, int n,
+                       const BilinearRotatedSampler::Window*, std::int32_t* const* out)
 {
     for (int k = 0; k < count; ++k)
         ApplyRowPortable(frames[k], width, offset, fx, fy, valid, n, out[k]);
@@ -375,17 +449,67 @@ ApplyRowsFn ChooseApplyRows()
 
 }  // namespace
 
+std::ptrdiff_t BilinearRotatedSampler::Ahead() const
+{
+    // Rows of places drift down the frame (about cos / scale y rows per row)
+    // or up it: two rows on, a window reaches 6 rows below its first one, or
+    // 2 above.
+    return (float(m_cos) / float(m_scaleY) >= 0.0f ? 6 : -2) * m_width;
+}
+
 void BilinearRotatedSampler::ApplyRows(const std::int16_t* const* frames, int count,
                                        const Taps& taps, std::size_t at, int n,
                                        std::int32_t* const* out) const
 {
     static const ApplyRowsFn apply = ChooseApplyRows();
-    // Rows of places drift down the frame (about cos / scale y rows per row)
-    // or up it: two rows on, a window reaches 6 rows below its first one, or
-    // 2 above.
-    const std::ptrdiff_t ahead = (float(m_cos) / float(m_scaleY) >= 0.0f ? 6 : -2) * m_width;
-    apply(frames, count, m_width, m_frameSize, ahead, taps.offset.data() + at, taps.fx.data() + at,
-          taps.fy.data() + at, taps.valid.data() + at, n, out);
+    apply(frames, count, m_width, m_frameSize, Ahead(), taps.offset.data() + at,
+          taps.fx.data() + at, taps.fy.data() + at, taps.valid.data() + at, n, nullptr, out);
+}
+
+void BilinearRotatedSampler::SizeWindows(std::size_t rows, int rowLength, RowWindows& windows) const
+{
+    windows.rowLength = 0;
+#if defined(__x86_64__)
+    if (!kernels::HasAvx512() || rowLength <= 0)
+        return;
+    windows.windows.resize(rows * std::size_t((rowLength + 15) / 16));
+    windows.rowLength = rowLength;
+#else
+    (void)rows;
+#endif
+}
+
+void BilinearRotatedSampler::PrepareWindows(const Taps& taps, RowWindows& windows,
+                                            std::size_t first, std::size_t end) const
+{
+#if defined(__x86_64__)
+    const int n = windows.rowLength;
+    if (n <= 0 || end <= first)
+        return;
+    const std::size_t at = first * std::size_t(n);
+    PrepareWindowsAvx512(m_width, m_frameSize, taps.offset.data() + at, taps.valid.data() + at,
+                         end - first, n,
+                         windows.windows.data() + first * std::size_t((n + 15) / 16));
+#else
+    (void)taps;
+    (void)windows;
+    (void)first;
+    (void)end;
+#endif
+}
+
+void BilinearRotatedSampler::ApplyRows(const std::int16_t* const* frames, int count,
+                                       const Taps& taps, const RowWindows& windows, std::size_t row,
+                                       std::int32_t* const* out) const
+{
+    static const ApplyRowsFn apply = ChooseApplyRows();
+    const int n = windows.rowLength;
+    if (n <= 0)
+        return;
+    const std::size_t at = row * std::size_t(n);
+    apply(frames, count, m_width, m_frameSize, Ahead(), taps.offset.data() + at,
+          taps.fx.data() + at, taps.fy.data() + at, taps.valid.data() + at, n,
+          windows.windows.data() + row * std::size_t((n + 15) / 16), out);
 }
 
 void BilinearRotatedSampler::ApplyRow(const std::int16_t* frame, const Taps& taps, std::size_t at,

@@ -90,6 +90,34 @@ public:
     void ApplyRows(const std::int16_t* const* frames, int count, const Taps& taps, std::size_t at,
                    int n, std::int32_t* const* out) const;
 
+    // Where ApplyRows reads 16 neighbouring places of a row in each frame,
+    // found once for whole rows of a table of places (PrepareWindows) rather
+    // than at every call: the finding is a long chain of dependent steps
+    // that the processor cannot overlap with the reads of the frames.
+    struct Window {
+        std::int32_t start = 0;        // the window's first value in a frame
+        std::uint16_t cells = 0;       // the places with a cell (bit i: place i)
+        std::uint16_t second = 0;      // the cells that start on the window's row 2 or 3
+        std::uint8_t read = 0;         // how the cells are read
+        std::uint8_t column[16] = {};  // each cell's left value in its pair of window rows
+    };
+    struct RowWindows {
+        int rowLength = 0;  // 0: none found (the processor lacks AVX-512)
+        std::vector<Window> windows;
+    };
+    // Room for the windows of `rows` whole rows of `rowLength` places (none
+    // where the processor lacks AVX-512: rowLength stays 0).
+    void SizeWindows(std::size_t rows, int rowLength, RowWindows& windows) const;
+    // The windows of rows first .. end - 1 of `taps` for this sampler's
+    // frames, once those rows' places are set (rows apart may be prepared
+    // by threads side by side).
+    void PrepareWindows(const Taps& taps, RowWindows& windows, std::size_t first,
+                        std::size_t end) const;
+    // ApplyRows of whole row `row` of the taps the windows were prepared
+    // for (places row x rowLength on): the same values.
+    void ApplyRows(const std::int16_t* const* frames, int count, const Taps& taps,
+                   const RowWindows& windows, std::size_t row, std::int32_t* const* out) const;
+
     // The bilinear value of a cell (v00 v01 over v10 v11) at fractions
     // (fx, fy), truncated toward zero.
     static int Blend(int v00, int v01, int v10, int v11, float fx, float fy)
@@ -100,6 +128,9 @@ public:
     }
 
 private:
+    // How far ahead of a window ApplyRows fetches the frames' rows.
+    std::ptrdiff_t Ahead() const;
+
     double m_dx, m_dy;
     float m_cos, m_sin;
     bool m_scaled;

@@ -1,10 +1,11 @@
 // The sampler's row form: a row of prepared places gives, place by place and
 // in each of several frames, what Apply and Sample give (0 for a place
 // without a cell), whatever part of the row and wherever in the table of
-// places it starts.
+// places it starts, and the same with its windows found once for the table.
 #include "kernels/SampleBilinearRotated.h"
 
 #include "data/RmRecords.h"
+#include "kernels/CpuFeatures.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <iterator>
 #include <random>
+#include <set>
 #include <vector>
 
 TEST(BilinearRotatedSampler, RowOfPlacesGivesEachPlacesSample)
@@ -37,6 +39,7 @@ TEST(BilinearRotatedSampler, RowOfPlacesGivesEachPlacesSample)
         {300, 24, 0, 0, 300, 24, 0.0, 0.0, 4.0, 1.0, 1.0, Cell::Floor},
         {48, 40, 0, 0, 48, 40, -0.25, 0.75, 178.0, 0.95, 1.05, Cell::Floor},
     };
+    std::set<int> reads;  // the ways the prepared windows read their cells
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " angle " << c.angle);
         RmGeometry g;
@@ -61,6 +64,13 @@ TEST(BilinearRotatedSampler, RowOfPlacesGivesEachPlacesSample)
         for (int y = 0; y < c.roiH; ++y)
             for (int x = 0; x < c.roiW; ++x)
                 taps.Set(std::size_t(y) * W + std::size_t(x), s.Prepare(x, y));
+        // The windows found once, a row at a time from the last (rows apart
+        // are found on their own).
+        BilinearRotatedSampler::RowWindows windows;
+        s.SizeWindows(std::size_t(c.roiH), c.roiW, windows);
+        for (int y = c.roiH - 1; y >= 0; --y)
+            s.PrepareWindows(taps, windows, std::size_t(y), std::size_t(y) + 1);
+        for (const BilinearRotatedSampler::Window& w : windows.windows) reads.insert(w.read);
         int valid = 0;
         for (int y = 0; y < c.roiH; ++y) {
             const std::size_t at = std::size_t(y) * W;
@@ -69,6 +79,13 @@ TEST(BilinearRotatedSampler, RowOfPlacesGivesEachPlacesSample)
             s.ApplyRows(frames, 2, taps, at, c.roiW, rows);
             EXPECT_EQ(row[W], 12345) << "written past the row";
             EXPECT_EQ(row2[W], 12345) << "written past the row";
+            if (windows.rowLength == c.roiW) {
+                std::vector<std::int32_t> prepared(W + 1, 12345), prepared2(W + 1, 12345);
+                std::int32_t* preparedRows[] = {prepared.data(), prepared2.data()};
+                s.ApplyRows(frames, 2, taps, windows, std::size_t(y), preparedRows);
+                ASSERT_EQ(prepared, row) << "row " << y << " with its windows prepared";
+                ASSERT_EQ(prepared2, row2) << "row " << y << " with its windows prepared";
+            }
             for (int x = 0; x < c.roiW; ++x) {
                 bool inside = false;
                 const int want = s.Sample(frame.data(), x, y, inside);
@@ -97,6 +114,10 @@ TEST(BilinearRotatedSampler, RowOfPlacesGivesEachPlacesSample)
         else
             EXPECT_EQ(valid, 0);
     }
+    // The cases reach every way of reading a window: no cells, whole rows,
+    // rows cut at the frame's end, cells gathered.
+    if (kernels::HasAvx512())
+        EXPECT_EQ(reads.size(), 4u);
 }
 
 namespace {
