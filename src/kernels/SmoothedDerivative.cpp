@@ -7,6 +7,9 @@
 #include <immintrin.h>
 #endif
 
+#include <bit>
+#include <cstdint>
+
 namespace smoothedderivative {
 
 namespace {
@@ -50,20 +53,38 @@ __attribute__((target_clones("avx2", "default"))) double ComputePlain(const doub
 
 namespace {
 
-// x / 5 in eight lanes, and in `outside` the lanes whose x lies outside the
-// range where the fused form gives the quotient's bits (see the header).
-QV_SLOPE_AVX512 inline __m512d DivideByFive(__m512d x, __mmask8& outside)
-{
-    const __m512d five = _mm512_set1_pd(5.0), fifth = _mm512_set1_pd(0.2);
-    const __m512d q = _mm512_mul_pd(x, fifth);
-    const __m512d r = _mm512_fnmadd_pd(q, five, x);
-    const __m512d size = _mm512_abs_pd(x);
-    const __mmask8 inside = _mm512_cmp_pd_mask(size, _mm512_set1_pd(0x1p-1000), _CMP_GE_OQ) &
-                            _mm512_cmp_pd_mask(size, _mm512_set1_pd(0x1p1000), _CMP_LE_OQ);
-    const __mmask8 plusZero = _mm512_cmpeq_epi64_mask(_mm512_castpd_si512(x), _mm512_setzero_si512());
-    outside = __mmask8(~(inside | plusZero));
-    return _mm512_fmadd_pd(r, fifth, q);
-}
+// x / 5 in eight lanes by the fused form; `range` keeps what tells whether
+// every x so far lies where that form gives the quotient's bits.
+struct DivideByFive {
+    // Each x's bits turned left by one (the sign bit last): 2 |x|bits + sign.
+    // Among them the largest, and the smallest less 1 (a +0 wraps to the
+    // largest number and never counts), are kept per lane.
+    __m512i largest, smallestLess1;
+
+    QV_SLOPE_AVX512 DivideByFive() : largest(_mm512_setzero_si512()), smallestLess1(_mm512_set1_epi64(-1)) {}
+
+    QV_SLOPE_AVX512 __m512d operator()(__m512d x)
+    {
+        const __m512d five = _mm512_set1_pd(5.0), fifth = _mm512_set1_pd(0.2);
+        const __m512d q = _mm512_mul_pd(x, fifth);
+        const __m512d r = _mm512_fnmadd_pd(q, five, x);
+        const __m512i turned = _mm512_rol_epi64(_mm512_castpd_si512(x), 1);
+        largest = _mm512_max_epu64(largest, turned);
+        smallestLess1 = _mm512_min_epu64(smallestLess1, _mm512_sub_epi64(turned, _mm512_set1_epi64(1)));
+        return _mm512_fmadd_pd(r, fifth, q);
+    }
+
+    // Whether every x had 2^-1000 <= |x| <= 2^1000 or was +0 (NaN and
+    // infinite values are larger than 2^1000 here; -0 and the values below
+    // 2^-1000 smaller).
+    QV_SLOPE_AVX512 bool Covered() const
+    {
+        const std::uint64_t low = 2 * std::bit_cast<std::uint64_t>(0x1p-1000) - 1;
+        const std::uint64_t high = 2 * std::bit_cast<std::uint64_t>(0x1p1000) + 1;
+        return !_mm512_cmpgt_epu64_mask(largest, _mm512_set1_epi64(std::int64_t(high))) &&
+               !_mm512_cmplt_epu64_mask(smallestLess1, _mm512_set1_epi64(std::int64_t(low)));
+    }
+};
 
 }  // namespace
 
@@ -90,16 +111,14 @@ QV_SLOPE_AVX512 double ComputeWide(const double* w, double sign, int T, double* 
     // S and its smallest inner value: each lane a chain of its own, joined
     // as chainextremes' lanes are.
     __m512d lanes = _mm512_set1_pd(start);
-    __mmask8 outside = 0;
+    DivideByFive divide;
     t = 2;
     for (; t + 8 <= T - 2; t += 8) {
         __m512d sum = _mm512_add_pd(_mm512_loadu_pd(D + t - 1), _mm512_loadu_pd(D + t - 2));
         sum = _mm512_add_pd(sum, _mm512_loadu_pd(D + t));
         sum = _mm512_add_pd(sum, _mm512_loadu_pd(D + t + 1));
         sum = _mm512_add_pd(sum, _mm512_loadu_pd(D + t + 2));
-        __mmask8 out;
-        const __m512d q = DivideByFive(sum, out);
-        outside |= out;
+        const __m512d q = divide(sum);
         lanes = _mm512_min_pd(q, lanes);
         _mm512_storeu_pd(S + t, q);
     }
@@ -107,7 +126,7 @@ QV_SLOPE_AVX512 double ComputeWide(const double* w, double sign, int T, double* 
     for (; t <= T - 3; ++t)
         S[t] = (D[t - 1] + D[t - 2] + D[t] + D[t + 1] + D[t + 2]) / 5;
     double least;
-    if (outside) {
+    if (!divide.Covered()) {
         // A value the fused form does not cover: every quotient divided.
         for (t = 2; t < tail; ++t)
             S[t] = (D[t - 1] + D[t - 2] + D[t] + D[t + 1] + D[t + 2]) / 5;

@@ -62,12 +62,15 @@ struct WideChains {
 
 }  // namespace
 
-std::int32_t ApdCycleLength(const std::vector<std::int32_t>& beats)
+namespace {
+
+// ApdCycleLength with the intervals in `I` (work space kept by the caller).
+std::int32_t CycleLength(const std::vector<std::int32_t>& beats, std::vector<std::int32_t>& I)
 {
     const std::size_t n = beats.size();
     if (n < 2)
         return -1;
-    std::vector<std::int32_t> I(n - 1);
+    I.resize(n - 1);
     for (std::size_t k = 0; k + 1 < n; ++k)
         I[k] = beats[k + 1] - beats[k];
     if (I.size() == 1)
@@ -79,6 +82,14 @@ std::int32_t ApdCycleLength(const std::vector<std::int32_t>& beats)
     for (std::size_t k = 1; k + 1 < I.size(); ++k)
         sum += I[k];
     return std::int32_t(std::trunc((sum + 0.5) / double(I.size() - 2)));
+}
+
+}  // namespace
+
+std::int32_t ApdCycleLength(const std::vector<std::int32_t>& beats)
+{
+    std::vector<std::int32_t> I;
+    return CycleLength(beats, I);
 }
 
 namespace {
@@ -176,6 +187,8 @@ void ResetSlot(ApdMultiSlot& slot)
 // Work space of one slot's computation, kept from slot to slot by a thread.
 struct SlotScratch {
     std::vector<double> s, S, D;
+    std::vector<std::int32_t> beats;  // found here, then copied at their size
+    std::vector<std::int32_t> intervals;
 };
 
 // Fills `slot` as a new slot would be filled; its lists keep their memory.
@@ -206,7 +219,8 @@ void ComputeSlotIn(const double* w, int T, const RmInfoBlock& info, const ApdMul
     FrameRange(info, T, a, e);
     // D: the last frame of every run below the threshold; an open run at e gives no beat.
     const double thr = st.derivThresholdPercent * slot.minDeriv / 100;
-    std::vector<std::int32_t>& beats = slot.beats;
+    std::vector<std::int32_t>& beats = work.beats;
+    beats.clear();
     if (thr <= kBig) {
         // Every value below the threshold is below kBig too: a run is found
         // by where it starts and where it ends.
@@ -234,11 +248,12 @@ void ComputeSlotIn(const double* w, int T, const RmInfoBlock& info, const ApdMul
             }
         }
     }
+    slot.beats.assign(beats.begin(), beats.end());
     if (detail) {
         detail->smoothedDeriv = S;
         detail->baselines.clear();
     }
-    slot.cycleLength = ApdCycleLength(slot.beats);
+    slot.cycleLength = CycleLength(slot.beats, work.intervals);
     if (slot.cycleLength < 0)
         return;
     const std::int32_t CL = slot.cycleLength;
