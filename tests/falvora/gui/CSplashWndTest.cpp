@@ -29,6 +29,10 @@ TEST(CSplashWndTest, ShownOnceAndGoneAfter750Ms)
     QMainWindow frame;
     frame.resize(800, 600);
     frame.show();
+    // Timed from before the window is shown: the checks below may take a
+    // while on a busy machine, the window's own timer runs from its start.
+    QElapsedTimer t;
+    t.start();
     CSplashWnd::ShowSplashScreen(&frame);
     QPointer<CSplashWnd> splash = CSplashWnd::Current();
     ASSERT_TRUE(splash);
@@ -38,8 +42,6 @@ TEST(CSplashWndTest, ShownOnceAndGoneAfter750Ms)
     EXPECT_NEAR(splash->geometry().center().y(), frame.frameGeometry().center().y(), 1);
     CSplashWnd::ShowSplashScreen(&frame);  // one at a time
     EXPECT_EQ(CSplashWnd::Current(), splash.data());
-    QElapsedTimer t;
-    t.start();
     WaitFor([&] { return splash.isNull(); }, 5000);
     EXPECT_TRUE(splash.isNull());  // the window object deleted itself
     EXPECT_GE(t.elapsed(), 600);
