@@ -302,10 +302,30 @@ void PhaseIndexRow(const double* re, const double* im, int n, std::uint8_t* inde
 
 namespace {
 
+#if defined(__SSE2__)
+// Eight rows of eight bytes (row i at in + i x rowStride) turned: c[q] holds
+// out row 2q in its low half, out row 2q + 1 in its high half.
+inline void TurnEightByEight(const std::uint8_t* in, std::size_t rowStride, __m128i c[4])
+{
+    __m128i r[8];
+    for (int i = 0; i < 8; ++i)
+        r[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + std::size_t(i) * rowStride));
+    // Bytes of rows 0-1, 2-3, 4-5, 6-7 in pairs, then fours, then eights.
+    const __m128i a0 = _mm_unpacklo_epi8(r[0], r[1]), a1 = _mm_unpacklo_epi8(r[2], r[3]);
+    const __m128i a2 = _mm_unpacklo_epi8(r[4], r[5]), a3 = _mm_unpacklo_epi8(r[6], r[7]);
+    const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
+    const __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
+    c[0] = _mm_unpacklo_epi32(b0, b2);
+    c[1] = _mm_unpackhi_epi32(b0, b2);
+    c[2] = _mm_unpacklo_epi32(b1, b3);
+    c[3] = _mm_unpackhi_epi32(b1, b3);
+}
+#endif
+
 // `width` rows of n bytes (row i at block + i x n) as n rows of `width`:
-// out[k x stride + i] = block[i x n + k]. Eight rows of eight at a time,
-// all rows of the same eight k one after the other, so that each out row's
-// run is written whole while it is in the cache.
+// out[k x stride + i] = block[i x n + k]. Eight k at a time, for all rows:
+// sixteen rows at a time into one 16-byte store per out row, then eight,
+// then one by one.
 void TransposePart(const std::uint8_t* block, int n, int width, std::uint8_t* out,
                    std::size_t stride)
 {
@@ -315,18 +335,20 @@ void TransposePart(const std::uint8_t* block, int n, int width, std::uint8_t* ou
     for (; k + 8 <= n; k += 8) {
         std::uint8_t* o = out + std::size_t(k) * stride;
         int i0 = 0;
+        for (; i0 + 16 <= width; i0 += 16) {
+            __m128i lo[4], hi[4];
+            TurnEightByEight(block + std::size_t(i0) * N + std::size_t(k), N, lo);
+            TurnEightByEight(block + std::size_t(i0 + 8) * N + std::size_t(k), N, hi);
+            for (int q = 0; q < 4; ++q) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + std::size_t(2 * q) * stride + std::size_t(i0)),
+                                 _mm_unpacklo_epi64(lo[q], hi[q]));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + std::size_t(2 * q + 1) * stride + std::size_t(i0)),
+                                 _mm_unpackhi_epi64(lo[q], hi[q]));
+            }
+        }
         for (; i0 + 8 <= width; i0 += 8) {
-            const std::uint8_t* in = block + std::size_t(i0) * N + std::size_t(k);
-            __m128i r[8];
-            for (int i = 0; i < 8; ++i)
-                r[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + std::size_t(i) * N));
-            // Bytes of rows 0-1, 2-3, 4-5, 6-7 in pairs, then fours, then eights.
-            const __m128i a0 = _mm_unpacklo_epi8(r[0], r[1]), a1 = _mm_unpacklo_epi8(r[2], r[3]);
-            const __m128i a2 = _mm_unpacklo_epi8(r[4], r[5]), a3 = _mm_unpacklo_epi8(r[6], r[7]);
-            const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
-            const __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
-            const __m128i c[4] = {_mm_unpacklo_epi32(b0, b2), _mm_unpackhi_epi32(b0, b2),
-                                  _mm_unpacklo_epi32(b1, b3), _mm_unpackhi_epi32(b1, b3)};
+            __m128i c[4];
+            TurnEightByEight(block + std::size_t(i0) * N + std::size_t(k), N, c);
             for (int q = 0; q < 4; ++q) {
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(o + std::size_t(2 * q) * stride + std::size_t(i0)), c[q]);
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(o + std::size_t(2 * q + 1) * stride + std::size_t(i0)),
@@ -390,9 +412,13 @@ void ComputePhaseCube(const std::int16_t* frames, const std::int16_t* background
         PixelRowWaves::Reader reader(rows);
         FftAnalyticSignal analytic(n);
         double* const input = analytic.Input();
-        // A part's indices, pixel by pixel (`n` bytes each), then turned
-        // into the cube's frame rows.
+        // A part's indices, pixel by pixel (`n` bytes each), turned into the
+        // row's indices frame by frame, which go into the cube a whole frame
+        // row at a time (written straight into the cube, each part's bytes
+        // of a frame row cost a read of its cache line from memory first).
         std::vector<std::uint8_t> block(std::size_t(n) * kPart);
+        std::vector<std::uint8_t, rm::DefaultInitAllocator<std::uint8_t>> rowIndex(
+            std::size_t(n) * std::size_t(W));  // every entry written before it is read
         // Rows in runs share their averaging sums: long runs first, single
         // rows at the end, where a run of four would leave the other threads
         // waiting (a row takes about 3 ms of one core here).
@@ -425,8 +451,11 @@ void ComputePhaseCube(const std::int16_t* frames, const std::int16_t* background
                     if (wantCsv)
                         cube.framePhases[j] = std::atan2(input[csvFrame], hilbert[csvFrame]);
                 }
-                TransposePart(block.data(), n, part1 - part0, cube.index.data() + j0 + std::size_t(part0), P);
+                TransposePart(block.data(), n, part1 - part0, rowIndex.data() + part0, std::size_t(W));
             }
+            for (int k = 0; k < n; ++k)
+                std::copy_n(rowIndex.data() + std::size_t(k) * std::size_t(W), W,
+                            cube.index.data() + std::size_t(k) * P + j0);
         }
     }
 }
