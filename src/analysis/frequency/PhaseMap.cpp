@@ -419,11 +419,7 @@ void ComputePhaseCube(const std::int16_t* frames, const std::int16_t* background
         std::vector<std::uint8_t> block(std::size_t(n) * kPart);
         std::vector<std::uint8_t, rm::DefaultInitAllocator<std::uint8_t>> rowIndex(
             std::size_t(n) * std::size_t(W));  // every entry written before it is read
-        // Rows in runs share their averaging sums: long runs first, single
-        // rows at the end, where a run of four would leave the other threads
-        // waiting (a row takes about 3 ms of one core here).
-#pragma omp for schedule(guided)
-        for (int y = 0; y < H; ++y) {
+        const auto row = [&](int y) {
             const std::size_t j0 = std::size_t(y) * std::size_t(W);
             for (int part0 = 0; part0 < W; part0 += kPart) {
                 const int part1 = std::min(W, part0 + kPart);
@@ -456,6 +452,20 @@ void ComputePhaseCube(const std::int16_t* frames, const std::int16_t* background
             for (int k = 0; k < n; ++k)
                 std::copy_n(rowIndex.data() + std::size_t(k) * std::size_t(W), W,
                             cube.index.data() + std::size_t(k) * P + j0);
+        };
+        // Rows that share nothing (no averaging, or waves kept whole) are
+        // handed out one at a time: a thread held up (by the system, or
+        // starting late) keeps at most one row back. With averaging, rows
+        // in runs share their column sums: long runs first, single rows at
+        // the end (a row takes about 3 ms of one core here).
+        if (!rows.RowWise() || rows.Radius() == 0) {
+#pragma omp for schedule(dynamic, 1)
+            for (int y = 0; y < H; ++y)
+                row(y);
+        } else {
+#pragma omp for schedule(guided)
+            for (int y = 0; y < H; ++y)
+                row(y);
         }
     }
 }
