@@ -129,7 +129,12 @@ std::int32_t CreateThresholdByEachSdData(CRmData& made, const CRmData& source, s
     const std::int32_t frames = source.m_frames ? StoredFrames(source) : 0;
     const std::int32_t s = std::max(0, start), e = std::min(end, frames - 1);
     const std::int32_t n = e - s + 1;
-    std::vector<double> lo(std::size_t(w) * std::size_t(h), 0.0), hi(lo.size(), 0.0);
+    // A sample v (an integer) is removed when lo < v < hi, that is when
+    // floor(lo) + 1 <= v <= ceil(hi) - 1: the bands as 16-bit integers, so
+    // that the rows compare in vector lanes. A band that is not a number, or
+    // holds no 16-bit value, removes nothing (1 .. 0). Each row's bands are
+    // found and held by the thread of that row.
+    std::vector<std::int16_t> low(std::size_t(w) * std::size_t(h), 1), high(low.size(), 0);
     if (n > 0) {
         const std::size_t image = ImageSize(source.m_geometry);
         const std::size_t W = std::size_t(source.m_geometry.width);
@@ -151,28 +156,20 @@ std::int32_t CreateThresholdByEachSdData(CRmData& made, const CRmData& source, s
             }
             for (std::int32_t c = 0; c < w; ++c) {
                 const double sd = std::sqrt(dev[std::size_t(c)] / double(n));
+                const double lo = sum[std::size_t(c)] - double(k) * sd;
+                const double hi = sum[std::size_t(c)] + double(k) * sd;
+                if (std::isnan(lo) || std::isnan(hi))
+                    continue;
+                const double a = std::max(std::floor(lo) + 1.0, -32768.0);
+                const double b = std::min(std::ceil(hi) - 1.0, 32767.0);
+                if (a > b)
+                    continue;
                 const std::size_t i = std::size_t(r) * std::size_t(w) + std::size_t(c);
-                lo[i] = sum[std::size_t(c)] - double(k) * sd;
-                hi[i] = sum[std::size_t(c)] + double(k) * sd;
+                low[i] = std::int16_t(a);
+                high[i] = std::int16_t(b);
             }
         }
     }
-    // A sample v (an integer) is removed when lo < v < hi, that is when
-    // floor(lo) + 1 <= v <= ceil(hi) - 1: the bands as 16-bit integers, so
-    // that the rows compare in vector lanes. A band that is not a number, or
-    // holds no 16-bit value, removes nothing (1 .. 0).
-    std::vector<std::int16_t> low(lo.size(), 1), high(lo.size(), 0);
-    if (n > 0)
-        for (std::size_t i = 0; i < lo.size(); ++i) {
-            if (std::isnan(lo[i]) || std::isnan(hi[i]))
-                continue;
-            const double a = std::max(std::floor(lo[i]) + 1.0, -32768.0);
-            const double b = std::min(std::ceil(hi[i]) - 1.0, 32767.0);
-            if (a > b)
-                continue;
-            low[i] = std::int16_t(a);
-            high[i] = std::int16_t(b);
-        }
     return RunCreatorFrame(made, source,
                            [&](std::int32_t, std::int32_t r, const std::int16_t* in,
                                std::int16_t* out, std::int32_t width) {
