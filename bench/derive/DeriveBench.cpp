@@ -147,6 +147,11 @@ void BM_TimeChange(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto d = derive::RunDerivation(*src, "b", {}, derive::CreateCopyData);
+        if (!d) {
+            state.ResumeTiming();
+            state.SkipWithError("no copy of the measurement");
+            return;
+        }
         RmResizeSettings& r = d->m_resizeSettings;
         if (state.range(0) == 0) {
             r.timeMode = 0;
