@@ -242,7 +242,7 @@ std::int32_t CreateExtractIntensityData(CRmData& made, const CRmData& source,
                                std::int16_t* out, std::int32_t width) {
                                const std::int16_t* t = bound.data() + std::size_t(r) * w;
                                const std::int16_t* v = replaced.data() + std::size_t(r) * w;
-        // A blend by mask: the choice itself does not vectorise.
+                               // A blend by mask: the choice itself does not vectorise.
 #pragma omp simd
                                for (std::int32_t c = 0; c < width; ++c) {
                                    const std::int16_t x = in[c];

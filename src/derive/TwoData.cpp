@@ -644,10 +644,8 @@ std::int32_t CreateAddSubData(CRmData& made, float gain, const CRmData& data1, c
             }
         }
     };
-    if (identity)
-        CopyFramesThen(made, data1, n, e, 1, rowsOf);
-    else
-        CopyFramesThen(made, data1, n, e, TurnedBands(e), rowsOf, e.h, tableRow);
+    CopyFramesThen(made, data1, n, e, identity ? 1 : TurnedBands(e), rowsOf, identity ? 0 : e.h,
+                   tableRow);
     Finish(made, data1);
     return 1;
 }
@@ -852,27 +850,24 @@ std::int32_t CreateDivisionPercentData(CRmData& made, float gain, const CRmData&
             refs1[i] = fmax1 != 0.0f ? fmax1 : float(b1.At(c, r));
             refs2[i] = fmax2 != 0.0f ? fmax2 : float(b2.At(c, r));
         }
-    // In pieces of whole frames, each piece's frames one after the other: the
-    // new store's fresh pages are each first touched by one thread (threads
-    // touching a fresh huge page at once each clear one, and all but one
-    // are thrown away).
-    const std::int32_t pieces = (n + kFramesPerPiece - 1) / kFramesPerPiece;
-#pragma omp parallel for schedule(dynamic)
-    for (std::int32_t p = 0; p < pieces; ++p)
-        for (std::int32_t k = p * kFramesPerPiece; k < std::min(n, (p + 1) * kFramesPerPiece);
-             ++k) {
-            const Plane f1(data1, k), f2(data2, k), out(made, k);
-            for (std::int32_t r = 0; r < e.h; ++r) {
-                const std::int32_t w = r < h2 ? w2 : 0;
-                std::int16_t* o = &out.At(0, r);
-                if (w > 0) {
-                    const std::size_t row = std::size_t(r) * std::size_t(w2);
-                    DivisionPercentRow(&f1.At(0, r), &f2.At(0, r), refs1.data() + row,
-                                       refs2.data() + row, w, t1, t2, gain, o);
-                }
-                std::fill(o + w, o + e.w, std::int16_t(0));
+    // Frames in runs that fill whole huge pages of the new store: each fresh
+    // page is first touched by one thread (threads touching a fresh huge page
+    // at once each clear one, and all but one are thrown away).
+    const std::int64_t run = FramesPerHugePage(ImageSize(made.m_geometry));
+#pragma omp parallel for schedule(dynamic, run)
+    for (std::int32_t k = 0; k < n; ++k) {
+        const Plane f1(data1, k), f2(data2, k), out(made, k);
+        for (std::int32_t r = 0; r < e.h; ++r) {
+            const std::int32_t w = r < h2 ? w2 : 0;
+            std::int16_t* o = &out.At(0, r);
+            if (w > 0) {
+                const std::size_t row = std::size_t(r) * std::size_t(w2);
+                DivisionPercentRow(&f1.At(0, r), &f2.At(0, r), refs1.data() + row,
+                                   refs2.data() + row, w, t1, t2, gain, o);
             }
+            std::fill(o + w, o + e.w, std::int16_t(0));
         }
+    }
     const Plane back(made, -1);
     for (std::int32_t r = 0; r < e.h; ++r)
         for (std::int32_t c = 0; c < e.w; ++c) back.At(c, r) = 100;

@@ -466,13 +466,23 @@ void BilinearRotatedSampler::ApplyRows(const std::int16_t* const* frames, int co
           taps.fx.data() + at, taps.fy.data() + at, taps.valid.data() + at, n, nullptr, out);
 }
 
+namespace {
+
+// The windows of 16 places that cover a row of `rowLength` places.
+std::size_t WindowsPerRow(int rowLength)
+{
+    return std::size_t((rowLength + 15) / 16);
+}
+
+}  // namespace
+
 void BilinearRotatedSampler::SizeWindows(std::size_t rows, int rowLength, RowWindows& windows) const
 {
     windows.rowLength = 0;
 #if defined(__x86_64__)
     if (!kernels::HasAvx512() || rowLength <= 0)
         return;
-    windows.windows.resize(rows * std::size_t((rowLength + 15) / 16));
+    windows.windows.resize(rows * WindowsPerRow(rowLength));
     windows.rowLength = rowLength;
 #else
     (void)rows;
@@ -489,7 +499,7 @@ void BilinearRotatedSampler::PrepareWindows(const Taps& taps, RowWindows& window
     const std::size_t at = first * std::size_t(n);
     PrepareWindowsAvx512(m_width, m_frameSize, taps.offset.data() + at, taps.valid.data() + at,
                          end - first, n,
-                         windows.windows.data() + first * std::size_t((n + 15) / 16));
+                         windows.windows.data() + first * WindowsPerRow(n));
 #else
     (void)taps;
     (void)windows;
@@ -509,7 +519,7 @@ void BilinearRotatedSampler::ApplyRows(const std::int16_t* const* frames, int co
     const std::size_t at = row * std::size_t(n);
     apply(frames, count, m_width, m_frameSize, Ahead(), taps.offset.data() + at,
           taps.fx.data() + at, taps.fy.data() + at, taps.valid.data() + at, n,
-          windows.windows.data() + row * std::size_t((n + 15) / 16), out);
+          windows.windows.data() + row * WindowsPerRow(n), out);
 }
 
 void BilinearRotatedSampler::ApplyRow(const std::int16_t* frame, const Taps& taps, std::size_t at,

@@ -176,12 +176,12 @@ namespace {
 // A slot as a new one is, its lists' memory kept.
 void ResetSlot(ApdMultiSlot& slot)
 {
-    slot.beats.clear();
-    slot.repols.clear();
-    slot.cycleLength = -1;
-    slot.mean = slot.sd = -1;
-    slot.count = 0;
-    slot.minDeriv = kBig;
+    std::vector<std::int32_t> beats = std::move(slot.beats), repols = std::move(slot.repols);
+    slot = ApdMultiSlot{};
+    beats.clear();
+    repols.clear();
+    slot.beats = std::move(beats);
+    slot.repols = std::move(repols);
 }
 
 // Work space of one slot's computation, kept from slot to slot by a thread.
