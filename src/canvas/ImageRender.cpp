@@ -42,15 +42,9 @@ __attribute__((target_clones("avx2", "default"), flatten)) void SmoothDisplayRow
 // the last pixels one by one.
 using PixelWords = std::uint32_t __attribute__((vector_size(32)));
 
-template <bool Blend>
-inline PixelWords PixelsOf(PixelWords e, PixelWords g)
-{
-    using Signed = std::int32_t __attribute__((vector_size(32)));
-    const PixelWords c = Blend ? (e & g) + (((e ^ g) & 0xFEFEFEu) >> 1) : e;
-    const PixelWords none = PixelWords(Signed(e) >> 31);  // all ones when not coloured
-    return (g & none) | (c & ~none);
-}
-
+// (No function takes or returns these vectors: PixelRow's clones are
+// compiled for other processors than such a function would be, and the
+// calling conventions for vectors differ; at -O0 nothing inlines the call.)
 template <bool Blend>
 inline void PixelRowOf(const std::uint32_t* look, const std::uint8_t* grey, int n, std::uint8_t* px)
 {
@@ -68,7 +62,11 @@ inline void PixelRowOf(const std::uint32_t* look, const std::uint8_t* grey, int 
         std::memcpy(&e, look + k, 32);
         std::memcpy(&gb, grey + k, 8);
         const PixelWords g = __builtin_convertvector(gb, PixelWords) * 0x010101u;
-        const Bytes lanes = __builtin_shuffle(Bytes(PixelsOf<Blend>(e, g)), kPackLanes);
+        using Signed = std::int32_t __attribute__((vector_size(32)));
+        const PixelWords c = Blend ? (e & g) + (((e ^ g) & 0xFEFEFEu) >> 1) : e;
+        const PixelWords none = PixelWords(Signed(e) >> 31);  // all ones when not coloured
+        const PixelWords pixels = (g & none) | (c & ~none);
+        const Bytes lanes = __builtin_shuffle(Bytes(pixels), kPackLanes);
         const PixelWords packed = __builtin_shuffle(PixelWords(lanes), kPackWords);
         std::memcpy(px, &packed, 32);
     }

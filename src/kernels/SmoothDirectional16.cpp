@@ -7,26 +7,55 @@
 // centre and the winning sum fit 16 bits, so the row form's rule (the
 // smallest |sum - 3a| below 1000, the lowest index among equals, else the
 // first sum; the sum / 3 truncated toward zero) runs in 16-bit lanes.
-// One pixel per 16-bit lane of V at a time.
+// The three rows are checked first; only rows that pass are computed in
+// 16-bit lanes, so no lane ever overflows. One pixel per 16-bit lane of V
+// at a time.
+//
+// Everything below is inlined into the clones of SmoothDirectional3x3Row16
+// (always_inline, and the per-lane distance a macro): no vector value is
+// ever passed to or returned from a function compiled for another
+// processor, whose calling convention for it differs (-Wpsabi).
 namespace {
 
 using Lanes16 = std::int16_t __attribute__((vector_size(32)));
 using Lanes32 = std::int16_t __attribute__((vector_size(64)));
+using Unsigned16 = std::uint16_t __attribute__((vector_size(32)));
+using Unsigned32 = std::uint16_t __attribute__((vector_size(64)));
 
+// Whether every value of the three rows lies within [-8192, 8191]: x + 8192
+// in 16-bit unsigned lanes (which wrap) has neither of its two top bits set
+// exactly then. U: unsigned 16-bit lanes; the last piece overlaps the one
+// before it (n is at least one piece).
+template <typename U>
+inline __attribute__((always_inline)) bool RowsFit16(const std::int16_t* up, const std::int16_t* mid,
+                                                     const std::int16_t* down, int n)
+{
+    constexpr int kLanes = int(sizeof(U) / 2);
+    U outside = {};
+    for (int k = 0;; k += kLanes) {
+        k = std::min(k, n - kLanes);
+        U a, b, c;
+        std::memcpy(&a, up + k, sizeof a);
+        std::memcpy(&b, mid + k, sizeof b);
+        std::memcpy(&c, down + k, sizeof c);
+        outside |= (a + std::uint16_t(0x2000)) | (b + std::uint16_t(0x2000)) | (c + std::uint16_t(0x2000));
+        if (k == n - kLanes)
+            break;
+    }
+    std::uint16_t any = 0;
+    for (int l = 0; l < kLanes; ++l) any |= outside[l];
+    return (any & 0xC000u) == 0;
+}
+
+// The rows' values all lie within [-8192, 8191] (RowsFit16).
 template <typename V>
-inline __attribute__((always_inline)) bool SmoothRow16(const std::int16_t* up, const std::int16_t* mid,
+inline __attribute__((always_inline)) void SmoothRow16(const std::int16_t* up, const std::int16_t* mid,
                                                        const std::int16_t* down, int n, std::int16_t* out)
 {
     constexpr int kLanes = int(sizeof(V) / 2);
 #define QV_LOAD16(v, p) \
     V v;                \
     std::memcpy(&v, (p), sizeof v)
-    // x + 8192 (wrapping) has neither of its two top bits set exactly when x
-    // lies in [-8192, 8191]. The pieces' loads at k - 1 cover every column
-    // but the last two, which are checked apart.
-    V outside = {};
-    for (const std::int16_t* r : {up, mid, down})
-        outside[0] |= std::int16_t(r[n - 2] + 8192) | std::int16_t(r[n - 1] + 8192);
     out[0] = mid[0];
     out[n - 1] = mid[n - 1];
     // The last piece overlaps the one before it (it ends at column n - 2).
@@ -41,22 +70,23 @@ inline __attribute__((always_inline)) bool SmoothRow16(const std::int16_t* up, c
         QV_LOAD16(n20, down + k - 1);
         QV_LOAD16(n21, down + k);
         QV_LOAD16(n22, down + k + 1);
-        outside |= (n00 + std::int16_t(8192)) | (n10 + std::int16_t(8192)) | (n20 + std::int16_t(8192));
         const V a2 = a + a;
-        auto distance = [&](V pair) {
-            const V d = pair - a2;
-            return d < 0 ? -d : d;
-        };
+        // |pair - a2| per lane (a macro: no vector crosses a call).
+#define QV_DISTANCE(pair)             \
+    ({                                \
+        const V d_ = (pair) - a2;     \
+        d_ < 0 ? -d_ : d_;            \
+    })
         // The first sum is also the one taken when none is near enough, so
         // it only sets the distance to beat; the last one needs no distance
         // kept after it.
         V chosen = n00 + n22, best = {};
         best += std::int16_t(1000);
-        best = distance(chosen) < best ? distance(chosen) : best;
+        best = QV_DISTANCE(chosen) < best ? QV_DISTANCE(chosen) : best;
 #define QV_CONSIDER(pairSum)                    \
     {                                           \
         const V pair = (pairSum);               \
-        const V ad = distance(pair);            \
+        const V ad = QV_DISTANCE(pair);         \
         const V take = ad < best;               \
         best = take ? ad : best;                \
         chosen = take ? pair : chosen;          \
@@ -70,16 +100,14 @@ inline __attribute__((always_inline)) bool SmoothRow16(const std::int16_t* up, c
 #undef QV_CONSIDER
         {
             const V pair = n21 + n12;
-            chosen = distance(pair) < best ? pair : chosen;
+            chosen = QV_DISTANCE(pair) < best ? pair : chosen;
         }
         const V smoothed = (chosen + a) / 3;
+#undef QV_DISTANCE
         std::memcpy(out + k, &smoothed, sizeof smoothed);
         if (k == n - 1 - kLanes)
             break;
     }
-    std::int16_t any = 0;
-    for (int l = 0; l < kLanes; ++l) any |= outside[l];
-    return (any & std::int16_t(0xC000)) == 0;
 #undef QV_LOAD16
 }
 
@@ -90,10 +118,17 @@ inline __attribute__((always_inline)) bool SmoothRow16(const std::int16_t* up, c
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"), flatten)) bool SmoothDirectional3x3Row16(
     const std::int16_t* up, const std::int16_t* mid, const std::int16_t* down, int n, std::int16_t* out)
 {
-    if (n - 2 >= 32)
-        return SmoothRow16<Lanes32>(up, mid, down, n, out);
-    if (n - 2 >= 16)
-        return SmoothRow16<Lanes16>(up, mid, down, n, out);
+    if (n - 2 >= 32) {
+        if (!RowsFit16<Unsigned32>(up, mid, down, n))
+            return false;
+        SmoothRow16<Lanes32>(up, mid, down, n, out);
+        return true;
+    }
+    if (n - 2 >= 16) {
+        if (!RowsFit16<Unsigned16>(up, mid, down, n))
+            return false;
+        SmoothRow16<Lanes16>(up, mid, down, n, out);
+        return true;
+    }
     return false;
 }
-

@@ -434,6 +434,79 @@ TEST(ImageRender, SmoothedFrameMatchesTheSingleNeighbourhoodRule)
         }
 }
 
+TEST(ImageRender, SmoothedInt16ExtremesFollowTheScalarRule)
+{
+    // Frames whose values reach the ends of the 16-bit range (and the values
+    // just beyond what the 16-bit row form takes): every smoothed pixel must
+    // be the single-neighbourhood rule's value, whichever row form runs. With
+    // averaging 1/32 a level is 128 - (S + offset / 32) exactly, so one
+    // render per expected value s, with the offset that puts s at level 128,
+    // shows every pixel within 127 of s exactly.
+    struct Case {
+        const char* name;
+        int (*value)(int x, int y, std::uint32_t r);
+    };
+    const Case cases[] = {
+        {"all 32767", [](int, int, std::uint32_t) { return 32767; }},
+        {"all -32768", [](int, int, std::uint32_t) { return -32768; }},
+        {"32767 and -32768 alternating", [](int x, int y, std::uint32_t) { return (x + y) % 2 ? 32767 : -32768; }},
+        {"24576 and above in small values",
+         [](int x, int y, std::uint32_t r) { return x == 17 || y == 2 ? 24576 + int(r % 8192) : int(r % 200) - 100; }},
+        {"27482 and 30000 beside the 16-bit form's ends",
+         [](int x, int, std::uint32_t r) {
+             const int v[] = {27482, 30000, 8191, 8192, -8192, -8193, 0, int(r % 100)};
+             return v[x % 8];
+         }},
+        {"whole range", [](int, int, std::uint32_t r) { return int(r % 65536) - 32768; }},
+        {"near ties at the top", [](int, int, std::uint32_t r) { return 32767 - int(r % 4) * 333; }},
+    };
+    const int W = 40, H = 5;
+    const RmGeometry g = [] {
+        RmGeometry geo = Geometry(W, H);
+        geo.averaging = 1.0f / 32.0f;
+        return geo;
+    }();
+    const ColorTable t = Table();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::int16_t> frame(std::size_t(W * H)), bg(frame.size(), 0);
+        std::uint32_t seed = 99;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                frame[std::size_t(y * W + x)] = std::int16_t(c.value(x, y, seed >> 8));
+            }
+        std::vector<int> want(frame.size());
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const std::int16_t* mid = frame.data() + y * W;
+                const bool inner = x > 0 && x < W - 1 && y > 0 && y < H - 1;
+                want[std::size_t(y * W + x)] = inner ? SmoothDirectional3x3At(mid - W, mid, mid + W, x) : mid[x];
+            }
+        std::vector<int> levels = want;
+        std::sort(levels.begin(), levels.end());
+        levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+        for (const int s : levels) {
+            RmInfoBlock b = Block();
+            b.pseudoColor = 0;
+            b.unsignedDisplay = 1;
+            b.imageGain = 1;
+            b.threshold = 0;
+            b.filterMode = 3;
+            b.imageOffset = -32 * s;
+            ImageRenderInput in = PlainInput(frame.data(), bg.data(), g, b, t);
+            DibBuffer out;
+            ImageRenderStats st;
+            ImageRenderWork work;
+            ASSERT_TRUE(RenderImage(in, out, st, work));
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    ASSERT_EQ(out.Pixel(x, H - 1 - y)[0], std::clamp(128 - (want[std::size_t(y * W + x)] - s), 0, 255))
+                        << "pixel " << x << "," << y << ", level of " << s;
+        }
+    }
+}
+
 TEST(ImageRender, PlainRowsOfEveryWidthFollowTheRules)
 {
     // Rows from 1 to 40 pixels (the pixels packed four at a time and one by
