@@ -9,10 +9,12 @@
 #include "analysis/activation/gui/MapFileSave.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
+#include "canvas/WaveInBox.h"
 #include "data/CRmData.h"
 #include "platform/FileDialogs.h"
 #include "platform/gui/DialogUnits.h"
 #include "platform/gui/PictureView.h"
+#include "platform/gui/SuiteFont.h"
 #include "platform/gui/ReadableWindows.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
@@ -48,6 +50,8 @@ const char* const kApdDvdtQuestion =
 namespace {
 
 const int kCheckIds[5] = {1492, 1493, 1494, 1039, 1521};
+// The wave panel: the image and the four wave boxes, 430 pixels wide.
+constexpr int kSinglePanelHeight = 800;
 
 }  // namespace
 
@@ -81,7 +85,7 @@ void CDlgAPD::BuildControls()
     const dialogs::DialogUnits du(this);
     auto At = [&du](int x, int y, int w, int h) { return QRect(440 + du.X(x - 266), du.Y(y), du.X(w), du.Y(h)); };
     // The page holds the whole 800-pixel panel as well.
-    const QSize size(440 + du.X(140) + 10, std::max(du.Y(433), 800));
+    const QSize size(440 + du.X(140) + 10, std::max(du.Y(433), kSinglePanelHeight));
     auto button = [page](const char* text, int id, QRect r) { return apddialog::Button(page, text, id, r); };
     auto label = [page](const char* text, QRect r) { return pickdialog::Text(page, text, r); };
     connect(button("Canvas setting\nreload", 1339, At(268, 7, 51, 24)), &QPushButton::clicked, this,
@@ -192,9 +196,12 @@ void CDlgAPD::BuildControls()
     connect(button("Modify Activation time && Replarization time by manual.\n(if it is necessary.)", 1536,
                    At(285, 392, 110, 33)),
             &QPushButton::clicked, this, [this] { OnManual(); });
-    // The help button has no target in this system.
-    button("Help", 57670, QRect(du.X(161), du.Y(411), 66, 21));
-    connect(button("Close", 2, QRect(du.X(213), du.Y(411), 68, 21)), &QPushButton::clicked, this,
+    // The help button has no target in this system. Help and Close stand
+    // under the panel (the window's font puts their row over its last
+    // wave box otherwise).
+    const int buttonsY = std::max(du.Y(411), kSinglePanelHeight + 4);
+    button("Help", 57670, QRect(du.X(161), buttonsY, 66, 21));
+    connect(button("Close", 2, QRect(du.X(213), buttonsY, 68, 21)), &QPushButton::clicked, this,
             [this] { OnCloseButton(); });
     page->setMinimumSize(size);
     auto* scroll = new QScrollArea(this);
@@ -287,7 +294,7 @@ void CDlgAPD::OnInitDialog()
     d->FitZoomToWindow(420, 300);
     TakeSnapshot();
     MakeWaves();
-    m_panel = QImage(430, 800, QImage::Format_RGB32);
+    m_panel = QImage(430, kSinglePanelHeight, QImage::Format_RGB32);
     mapcolor::LoadApdMapTable(m_palette, d->m_palette);
     {
         dialogs::WaitCursor wait;
@@ -577,6 +584,8 @@ void CDlgAPD::DrawWavePanel()
         return;
     QPainter p(&m_panel);
     p.fillRect(m_panel.rect(), Qt::white);
+    // The labels in the window's 16-pixel font, as the other wave panels.
+    p.setFont(platform::SuiteFont(16));
     d->DrawImageAt(p, QPoint(10, 10), 0);
     const int a = d->m_info.startFrame, e = d->m_info.endFrame, B = d->m_info.waveSize;
     for (int k = 0; k < 4; ++k) {
@@ -585,7 +594,10 @@ void CDlgAPD::DrawWavePanel()
             continue;
         const int y = 300 + 120 * k;
         p.setPen(Qt::black);
-        w->Draw(p, 10, 10, m_infoCopy, false, false, WAVE_DRAW_PREVIEW_NO_AXIS);
+        // Each wave stays in its box: the four boxes stand 20 pixels apart,
+        // each under its point's label.
+        DrawWaveInBox(p, *w, WaveBoxPanel(QPoint(20, y), CRmWave::DrawnBoxWidth(m_infoCopy)), 10, 10, m_infoCopy,
+                      false, false, WAVE_DRAW_PREVIEW_NO_AXIS);
         p.setPen(Qt::black);
         p.drawLine(20, y, 20, y + 100);
         for (int j = 0; j <= 4; ++j)
@@ -608,6 +620,8 @@ void CDlgAPD::DrawWavePanel()
         mark(m_tables.repol[i], m_tables.manualRepol[i] != -1, QColor(255, 0, 0), QColor(255, 0, 0));
     }
     if (m_mapControl) {
+        // The ranges marked over the first wave, inside its box.
+        const PanelClip clip(p, WaveBoxPanel(QPoint(20, 300), CRmWave::DrawnBoxWidth(m_infoCopy)));
         p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
         auto band = [&](const ApdRange& r, QColor c, bool data) {
             const int f1 = data ? r.dataMin : r.colorMin, f2 = data ? r.dataMax : r.colorMax;

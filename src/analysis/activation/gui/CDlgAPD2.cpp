@@ -9,6 +9,7 @@
 #include "analysis/activation/gui/PanelScrolling.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
+#include "canvas/WaveInBox.h"
 #include "data/CRmData.h"
 #include "kernels/PixelWave.h"
 #include "platform/FileDialogs.h"
@@ -408,7 +409,12 @@ void CDlgAPD2::DrawWavePanel()
         wave->SetPoint(m_cursor);
     wave->Compute(m_infoCopy);
     p.setPen(Qt::black);
-    wave->Draw(p, 10, 10, m_infoCopy, false, false, WAVE_DRAW_PREVIEW_NO_AXIS);
+    const int B = std::max<int>(m_infoCopy.waveSize, 0);
+    // Each curve stays in its panel: the raw wave, the derivative and the
+    // beats laid over each other are 100-pixel boxes stacked under their
+    // titles.
+    DrawWaveInBox(p, *wave, WaveBoxPanel(QPoint(20, 300), CRmWave::DrawnBoxWidth(m_infoCopy)), 10, 10, m_infoCopy,
+                  false, false, WAVE_DRAW_PREVIEW_NO_AXIS);
     const std::vector<double>& w = wave->GetValues();
     p.setPen(Qt::black);
     p.drawLine(20, 300, 20, 400);
@@ -434,7 +440,6 @@ void CDlgAPD2::DrawWavePanel()
     const int T = int(detail.smoothedDeriv.size());
     const int a = std::clamp<int>(m_infoCopy.startFrame, 0, std::max(T - 1, 0));
     const int e = std::clamp<int>(m_infoCopy.endFrame, 0, std::max(T - 1, 0));
-    const int B = std::max<int>(m_infoCopy.waveSize, 0);
     // Derivative with threshold and beats.
     const int y0 = d->m_info.unsignedDisplay != 0 ? 520 : 470;
     const double G = -double(m_derivGain);
@@ -447,6 +452,7 @@ void CDlgAPD2::DrawWavePanel()
         p.drawLine(20 + k * B / 10, y0 - 5, 20 + k * B / 10, y0 + 5);
     TextAt(p, 20, y0 - 50, "derive wave");
     if (a != e && T > 0) {
+        PanelClip clip(p, WaveBoxPanel(QPoint(20, y0 - 50), B));
         p.setPen(QPen(QColor(0, 0, 255), 1));
         QPoint last(20, ApdDerivY(y0, G, detail.smoothedDeriv[std::size_t(a)]));
         for (int t = a + 1; t <= e; ++t) {
@@ -469,6 +475,7 @@ void CDlgAPD2::DrawWavePanel()
     const double g2 = m_infoCopy.inverse ? double(m_infoCopy.waveGain) : -double(m_infoCopy.waveGain);
     auto overlapY = [&](double v, double base) { return ApdDerivY(590, -g2, v - base); };
     if (L > 0) {
+        PanelClip clip(p, WaveBoxPanel(QPoint(20, 540), B));
         const int off = TruncD(L * 0.3);
         for (const ApdOverlapBeat& ob : ApdOverlapBeats(slot.beats, L, e)) {
             const std::size_t k = std::size_t(ob.index);
@@ -503,11 +510,16 @@ void CDlgAPD2::DrawWavePanel()
         return;
     }
     const ApdRateValues r = ApdMultiRates(slot.mean, slot.sd, L, dt);
-    TextAt(p, 20, 660,
-           text::FormatC("[histogram for APD]%d, Mean=%.2f, Std=%.2f, usbBPM=%.2f", slot.count, r.mean, r.sd, r.bpm));
-    TextAt(p, 20, 675,
-           text::FormatC(" Bazett's=%.2f, Fridericia's=%.1f, Framingham's=%.1f", r.bazett, r.fridericia,
-                         r.framingham));
+    // The two lines of values narrowed to the panel where they are wider.
+    const int right = m_panel.width() - 4;
+    DrawTextInRoom(p, 20, 660,
+                   Q(text::FormatC("[histogram for APD]%d, Mean=%.2f, Std=%.2f, usbBPM=%.2f", slot.count, r.mean,
+                                   r.sd, r.bpm)),
+                   0, right);
+    DrawTextInRoom(p, 20, 675,
+                   Q(text::FormatC(" Bazett's=%.2f, Fridericia's=%.1f, Framingham's=%.1f", r.bazett, r.fridericia,
+                                   r.framingham)),
+                   0, right);
     if (m_tables.binCount <= 0 || m_tables.histograms.size() < (ShownSlot() + 1) * std::size_t(m_tables.binCount))
         return;
     const std::int32_t* counts = m_tables.histograms.data() + ShownSlot() * std::size_t(m_tables.binCount);

@@ -3,6 +3,7 @@
 #include "analysis/activation/ApdManual.h"
 #include "analysis/activation/gui/CDlgAPD.h"
 #include "canvas/CRmWave.h"
+#include "canvas/WaveInBox.h"
 #include "data/CRmData.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
@@ -145,7 +146,8 @@ void CDlgAPD_manual::DrawChart()
     p.fillRect(m_picture.rect(), Qt::white);
     p.setBrush(Qt::NoBrush);
     if (m_wave)
-        m_wave->Draw(p, -500, -500, m_infoCopy, false, false, WAVE_DRAW_PREVIEW_NO_AXIS);
+        DrawWaveInBox(p, *m_wave, WaveBoxPanel(m_wave->GetPosition(), CRmWave::DrawnBoxWidth(m_infoCopy)), -500,
+                      -500, m_infoCopy, false, false, WAVE_DRAW_PREVIEW_NO_AXIS);
     if (!PixelValid())
         return;
     const ApdSingleTables& t = m_owner.Tables();

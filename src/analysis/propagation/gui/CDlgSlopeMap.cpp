@@ -11,6 +11,7 @@
 #include "analysis/propagation/gui/PixelPanel.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
+#include "canvas/WaveInBox.h"
 #include "canvas/DibBuffer.h"
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
@@ -36,6 +37,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -317,46 +319,68 @@ void CDlgSlopeMap::DrawWavePanel()
     const int box = d->m_info.waveSize;
     const int s = d->m_info.inverse ? 1 : -1;
     const float dt = d->m_geometry.samplingTime;
+    // The cursor's table index, or none off the maps.
+    const auto indexOf = [&](QPoint c) -> std::optional<std::size_t> {
+        if (c.x() < 0 || c.y() < 0 || c.x() >= m_maps.W || c.y() >= m_maps.H)
+            return std::nullopt;
+        return m_maps.Index(c.y(), c.x());
+    };
+    // A range of one frame draws the marks at the axis.
+    const auto X = [&](int f) { return end == start ? 20 : 20 + (f - start) * box / (end - start); };
+    // The waves with their axes and marks first, each kept in its box (the
+    // boxes stand 20 pixels apart, the second's label between them).
     for (int k = 0; k < 2; ++k) {
         CRmWave& wave = *m_waves[std::size_t(k)];
         const int y = 400 + 120 * k;
-        wave.Draw(p, 10, 10, m_settings, k == 0, false, WAVE_DRAW_NORMAL);
+        DrawWaveInBox(p, wave, WaveBoxPanel(QPoint(20, y), CRmWave::DrawnBoxWidth(m_settings)), 10, 10, m_settings,
+                      k == 0, false, WAVE_DRAW_NORMAL);
         p.setPen(Qt::black);
         pixelpanel::DrawWaveAxis(p, y);
-        const QPoint c = wave.GetPoint();
-        p.drawText(20, y, QString::fromStdString(text::FormatC("(%3d,%3d)", c.x(), c.y())));
-        if (c.x() < 0 || c.y() < 0 || c.x() >= m_maps.W || c.y() >= m_maps.H)
+        const std::optional<std::size_t> i = indexOf(wave.GetPoint());
+        if (!i || m_maps.timeAtMax[*i] == -1)
             continue;
-        const std::size_t i = m_maps.Index(c.y(), c.x());
-        const int t = m_maps.timeAtMax[i];
-        // A range of one frame draws the marks at the axis.
-        const auto X = [&](int f) { return end == start ? 20 : 20 + (f - start) * box / (end - start); };
-        if (t != -1) {
-            const auto mark = [&](int f, QColor colour) {
-                p.setPen(QPen(colour, 1, Qt::DotLine));
-                p.drawLine(X(f), y, X(f), y + 100);
-            };
-            mark(t, QColor(255, 0, 0));
-            mark(m_maps.frame10[i], QColor(0, 127, 0));
-            mark(m_maps.frame90[i], QColor(0, 127, 0));
-        }
-        if (m_maps.maxSpeed[i] != 0 && t >= 0) {
-            const auto& V = wave.GetValues();
-            const auto at = [&](int f) {
-                return f >= 0 && std::size_t(f) < V.size() ? V[std::size_t(f)] : 0.0;
-            };
-            p.setPen(Qt::black);
-            const auto right = [&](int baseline, const std::string& text) {
-                const QString q = QString::fromStdString(text);
-                p.drawText(box + 20 - p.fontMetrics().horizontalAdvance(q), baseline, q);
-            };
-            right(y + 100, text::FormatC("Max Speed: %.3f=((%.2f)-(%.2f))/%g msec",
-                                         double(m_maps.maxSpeed[i]), s * at(t + 1), s * at(t - 1),
-                                         double(2 * dt)));
-            right(y + 120, text::FormatC("TRise Time(10%%-90%%): %.3f=(%d-%d)*%g msec",
-                                         double(float(m_maps.frame90[i] - m_maps.frame10[i]) * dt),
-                                         m_maps.frame90[i], m_maps.frame10[i], double(dt)));
-        }
+        const auto mark = [&](int f, QColor colour) {
+            p.setPen(QPen(colour, 1, Qt::DotLine));
+            p.drawLine(X(f), y, X(f), y + 100);
+        };
+        mark(m_maps.timeAtMax[*i], QColor(255, 0, 0));
+        mark(m_maps.frame10[*i], QColor(0, 127, 0));
+        mark(m_maps.frame90[*i], QColor(0, 127, 0));
+    }
+    // Then the texts, so that no wave runs over them. The first cursor's
+    // rise-time line stands on the second cursor's label line: it is
+    // narrowed to the room right of that label where it is wider.
+    p.setPen(Qt::black);
+    int labelRight[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        const QPoint c = m_waves[std::size_t(k)]->GetPoint();
+        const QString label = QString::fromStdString(text::FormatC("(%3d,%3d)", c.x(), c.y()));
+        p.drawText(20, 400 + 120 * k, label);
+        labelRight[k] = 20 + p.fontMetrics().horizontalAdvance(label);
+    }
+    const int gap = p.fontMetrics().averageCharWidth();
+    for (int k = 0; k < 2; ++k) {
+        CRmWave& wave = *m_waves[std::size_t(k)];
+        const int y = 400 + 120 * k;
+        const std::optional<std::size_t> i = indexOf(wave.GetPoint());
+        if (!i)
+            continue;
+        const int t = m_maps.timeAtMax[*i];
+        if (m_maps.maxSpeed[*i] == 0 || t < 0)
+            continue;
+        const auto& V = wave.GetValues();
+        const auto at = [&](int f) { return f >= 0 && std::size_t(f) < V.size() ? V[std::size_t(f)] : 0.0; };
+        const auto right = [&](int baseline, int left, const std::string& text) {
+            DrawTextInRoom(p, box + 20, baseline, QString::fromStdString(text), left, m_panel.width(),
+                           Qt::AlignRight);
+        };
+        right(y + 100, 0,
+              text::FormatC("Max Speed: %.3f=((%.2f)-(%.2f))/%g msec", double(m_maps.maxSpeed[*i]),
+                            s * at(t + 1), s * at(t - 1), double(2 * dt)));
+        right(y + 120, k == 0 ? labelRight[1] + gap : 0,
+              text::FormatC("TRise Time(10%%-90%%): %.3f=(%d-%d)*%g msec",
+                            double(float(m_maps.frame90[*i] - m_maps.frame10[*i]) * dt), m_maps.frame90[*i],
+                            m_maps.frame10[*i], double(dt)));
     }
     if (m_panelView)
         m_panelView->update();

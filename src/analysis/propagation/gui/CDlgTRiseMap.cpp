@@ -11,6 +11,7 @@
 #include "analysis/propagation/gui/PixelPanel.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
+#include "canvas/WaveInBox.h"
 #include "canvas/DibBuffer.h"
 #include "data/CRmData.h"
 #include "platform/FileDialogs.h"
@@ -302,10 +303,15 @@ void CDlgTRiseMap::DrawWavePanel()
     const int y0 = d->m_info.unsignedDisplay ? 520 : 470;
     const int g = m_derivGain;
     const auto X = [&](int k) { return end == start ? 20 : (k - start) * B / (end - start) + 20; };
-    p.setPen(QPen(QColor(0, 0, 255), 1));
-    QPolygon curve;
-    for (int k = start; k <= end; ++k) curve << QPoint(X(k), y0 - TruncD(-g * s[std::size_t(k)] / 32));
-    p.drawPolyline(curve);
+    // The derivative, its threshold and its beats in the derivative's box.
+    const QRect derivBox = WaveBoxPanel(QPoint(20, y0 - 50), B);
+    {
+        PanelClip clip(p, derivBox);
+        p.setPen(QPen(QColor(0, 0, 255), 1));
+        QPolygon curve;
+        for (int k = start; k <= end; ++k) curve << QPoint(X(k), y0 - TruncD(-g * s[std::size_t(k)] / 32));
+        p.drawPolyline(curve);
+    }
     p.setPen(Qt::black);
     p.drawLine(20, y0 - 50, 20, y0 + 50);
     for (int j = -2; j <= 2; ++j) p.drawLine(15, y0 + 25 * j, 25, y0 + 25 * j);
@@ -313,11 +319,14 @@ void CDlgTRiseMap::DrawWavePanel()
     for (int k = 1; k <= 9; ++k) p.drawLine(k * B / 10 + 20, y0 - 5, k * B / 10 + 20, y0 + 5);
     p.drawText(20, y0 - 50, "derive wave");
     const QPen dotted(QColor(0, 127, 0), 1, Qt::DotLine);
-    p.setPen(dotted);
-    const int yT = y0 - TruncD((m_percent * m_state.derivMin[i] / 100) * (-g) / 32);
-    p.drawLine(20, yT, B + 20, yT);
     const auto& beats = m_state.beats[i];
-    for (int b : beats) p.drawLine(X(b), y0 - 50, X(b), y0 + 50);
+    {
+        PanelClip clip(p, derivBox);
+        p.setPen(dotted);
+        const int yT = y0 - TruncD((m_percent * m_state.derivMin[i] / 100) * (-g) / 32);
+        p.drawLine(20, yT, B + 20, yT);
+        for (int b : beats) p.drawLine(X(b), y0 - 50, X(b), y0 + 50);
+    }
     // Overlay of the beats, aligned at their 10 % frames.
     p.setPen(Qt::black);
     p.drawText(20, 540, "overlapping for raw wave");
@@ -327,6 +336,8 @@ void CDlgTRiseMap::DrawWavePanel()
     static const std::uint32_t kColours[7] = {0x000000, 0x0000FF, 0xFF0000, 0x008000,
                                               0x0080FF, 0x808080, 0x3C3C80};
     if (span > 0) {
+        // The beats laid over each other stay in the overlay's box.
+        PanelClip clip(p, WaveBoxPanel(QPoint(20, 540), B));
         for (std::size_t m = 0; m + 1 < beats.size(); ++m) {
             const int f10 = m_state.frame10[i][m], f90 = m_state.frame90[i][m];
             if (f10 < 0 || f90 < 0)
@@ -359,9 +370,12 @@ void CDlgTRiseMap::DrawWavePanel()
         p.drawText(20, 660, "histogram for TRise");
         return;
     }
-    p.drawText(20, 660, QString::fromStdString(text::FormatC("[histogram for TRise]%d, Mean=%.2f(msec), Std=%.2f",
-                                        m_state.count[i], m_state.mean[i] * double(dt),
-                                        m_state.sd[i] * double(dt))));
+    // The values' line narrowed to the panel where it is wider.
+    DrawTextInRoom(p, 20, 660,
+                   QString::fromStdString(text::FormatC("[histogram for TRise]%d, Mean=%.2f(msec), Std=%.2f",
+                                                        m_state.count[i], m_state.mean[i] * double(dt),
+                                                        m_state.sd[i] * double(dt))),
+                   0, m_panel.width() - 4);
     const std::int32_t* hist = m_state.HistogramOf(i);
     if (!hist || m_state.averageBeats <= 0)
         return;

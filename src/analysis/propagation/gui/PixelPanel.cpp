@@ -1,6 +1,7 @@
 #include "analysis/propagation/gui/PixelPanel.h"
 
 #include "canvas/CRmWave.h"
+#include "canvas/WaveInBox.h"
 #include "data/CRmData.h"
 #include "data/ImageZoom.h"
 
@@ -45,7 +46,7 @@ void DrawImageAndWave(QPainter& p, CRmData& d, CRmWave& wave, QPoint pixel, RmIn
     d.DrawImageAt(p, QPoint(10, 10), 0);
     wave.SetPoint(pixel);
     wave.Compute(display);
-    wave.Draw(p, 10, 10, display, true, false, WAVE_DRAW_NORMAL);
+    DrawWaveInBox(p, wave, WaveBoxPanel(wave.GetPosition(), CRmWave::DrawnBoxWidth(display)), 10, 10, display, true, false, WAVE_DRAW_NORMAL);
     p.setPen(Qt::black);
     DrawWaveAxis(p, 300);
 }

@@ -26,7 +26,7 @@ std::optional<QPoint> ImagePixelAt(const CRmData& d, QPoint p);
 // The vertical axis of a wave box whose top is at y (100 high, a tick every 25).
 void DrawWaveAxis(QPainter& p, int y);
 // The image, the wave recomputed at `pixel` and drawn with `display`, and the
-// axis of its box.
+// axis of its box; the wave stays in its box.
 void DrawImageAndWave(QPainter& p, CRmData& d, CRmWave& wave, QPoint pixel, RmInfoBlock& display);
 
 // The drag of one wave's marker: a press on the marker starts it, a move over

@@ -1,0 +1,98 @@
+// Checks of an analysis window's picture: that every coloured drawing (a
+// wave, a derivative, beat marks) lies in the image or in one of the panels
+// laid out for it, and that a label reads as it was drawn, with nothing
+// drawn over it.
+#pragma once
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+namespace panelcheck {
+
+// Texts are drawn black on white with grey edges: a pixel is coloured when
+// its red, green and blue differ.
+inline bool Coloured(QRgb c) { return qRed(c) != qGreen(c) || qGreen(c) != qBlue(c); }
+
+inline bool InAny(const std::vector<QRect>& rects, int x, int y)
+{
+    for (const QRect& r : rects)
+        if (r.contains(x, y))
+            return true;
+    return false;
+}
+
+// The coloured pixels of `picture` outside every rectangle of `allowed`,
+// with the first few of them for the failure message.
+struct Stray {
+    int count = 0;
+    std::string first;
+};
+inline Stray ColouredOutside(const QImage& picture, const std::vector<QRect>& allowed)
+{
+    Stray s;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (Coloured(picture.pixel(x, y)) && !InAny(allowed, x, y)) {
+                if (++s.count <= 5)
+                    s.first += "(" + std::to_string(x) + "," + std::to_string(y) + ") ";
+            }
+    return s;
+}
+
+// A label drawn with its baseline at `at` (left aligned; right aligned at
+// `at` when `right`) in `font`.
+struct Label {
+    QString text;
+    QPoint at;
+    bool right = false;
+};
+
+// The pixels of the label's box (its font's ascent above the baseline to its
+// descent below, its advance wide) that differ from the label drawn alone on
+// white: anything drawn over the label or into the room around its letters.
+// Pixels inside `panels` are left out (a label at a panel's top edge has
+// the tails of its letters in the panel, where the panel's drawing may pass).
+inline int OverprintedPixels(const QImage& picture, const QFont& font, const Label& label,
+                             const std::vector<QRect>& panels = {})
+{
+    const QFontMetrics fm(font);
+    const int w = fm.horizontalAdvance(label.text);
+    const int x0 = label.right ? label.at.x() - w : label.at.x();
+    const QRect box = QRect(x0, label.at.y() - fm.ascent(), w, fm.ascent() + fm.descent()).intersected(picture.rect());
+    QImage alone(picture.size(), QImage::Format_RGB32);
+    alone.fill(Qt::white);
+    {
+        QPainter p(&alone);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QPoint(x0, label.at.y()), label.text);
+    }
+    int differing = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (!InAny(panels, x, y) && (picture.pixel(x, y) & 0xffffff) != (alone.pixel(x, y) & 0xffffff))
+                ++differing;
+    return differing;
+}
+
+// The pixels of `area` (within the picture) that are not white: a text cut
+// off at the picture's edge leaves ink in its last columns.
+inline int InkIn(const QImage& picture, const QRect& area)
+{
+    const QRect a = area.intersected(picture.rect());
+    int n = 0;
+    for (int y = a.top(); y <= a.bottom(); ++y)
+        for (int x = a.left(); x <= a.right(); ++x)
+            if ((picture.pixel(x, y) & 0xffffff) != 0xffffff)
+                ++n;
+    return n;
+}
+
+}  // namespace panelcheck
