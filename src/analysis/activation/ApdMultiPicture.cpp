@@ -4,11 +4,13 @@
 #include "analysis/activation/ApdMulti.h"
 #include "analysis/activation/ApdSingleFiles.h"
 #include "analysis/activation/ApdSinglePicture.h"
+#include "canvas/WaveInBox.h"
 #include "data/CRmData.h"
 #include "kernels/ContourLines.h"
 #include "platform/TextFile.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
@@ -175,7 +177,12 @@ ApdMultiPicture ComposeApdMultiPicture(const CRmData& d, const ApdMultiTables& t
         const int x0 = k == 0 ? out.layout.origin1.x() : out.layout.origin2.x();  // map
         const int bx = x0 + Wz + 10;                                                  // bar
         p.setFont(small);
-        text(QPoint(k == 0 ? 20 : x0, 0), k == 0 ? "APD Map(Mean)" : "APD Map(Standard Deviation)");
+        // A title wider than its map's block is narrowed to end before the
+        // next title or the picture's edge.
+        const int titleRight = k == 0 ? out.layout.origin2.x() - 4 : out.image.width() - 2;
+        const int titleX = k == 0 ? 20 : x0;
+        DrawTextInRoom(p, titleX, QFontMetrics(small).ascent(),
+                       QString(k == 0 ? "APD Map(Mean)" : "APD Map(Standard Deviation)"), titleX, titleRight);
         p.drawImage(QPoint(x0, 20), RenderApdMultiMap(in).ToQImage());
         p.drawImage(QPoint(bx, 20), barImage);
         p.setBrush(Qt::NoBrush);

@@ -6,10 +6,12 @@
 #include "analysis/activation/MapFileKind.h"
 #include "canvas/CRmWave.h"
 #include "canvas/ImageFile.h"
+#include "canvas/WaveInBox.h"
 #include "data/CRmData.h"
 #include "platform/TextFile.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QString>
 
@@ -156,10 +158,17 @@ ApdPicture ComposeApdPicture(const CRmData& d, const ApdSingleTables& t, const C
                 ComputeConductionVelocity(t, s.p0.x(), s.p0.y(), s.p1.x(), s.p1.y(), s.fovX, s.fovY, dt);
             p.setFont(DefaultFont());
             DrawCvSymbol(p, c + QPoint(10, 0));
-            TextAt(p, c + QPoint(10, 20), "Conduction Velocity");
-            TextAt(p, c + QPoint(30, 40), cv.velocity);
+            // Under a narrow map the block's texts are narrowed to end before
+            // the map's colour bar instead of running over it.
+            const int right = s.vertical ? out.image.width() : x0 + Wz + 18;
+            const int ascent = QFontMetrics(p.font()).ascent();
+            auto cvText = [&](QPoint at, const std::string& t) {
+                DrawTextInRoom(p, at.x(), at.y() + ascent, QString::fromStdString(t), at.x(), right);
+            };
+            cvText(c + QPoint(10, 20), "Conduction Velocity");
+            cvText(c + QPoint(30, 40), cv.velocity);
             if (!cv.time.empty())
-                TextAt(p, c + QPoint(10, 60), cv.time);
+                cvText(c + QPoint(10, 60), cv.time);
         }
     }
     return out;

@@ -444,8 +444,11 @@ void CDlgTRiseMap::DrawMaps()
         p.drawText(QRect(x, y, 300, 20), Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(t));
     };
     p.setFont(QFont());
-    text(20, 0, "TRise Map(Mean)");
-    text(sx + 10, 0, "TRise Map(Standard Deviation)");
+    // A title wider than its map's block is narrowed to end before the next
+    // title or the picture's edge.
+    const int titleBaseline = p.fontMetrics().ascent();
+    DrawTextInRoom(p, 20, titleBaseline, "TRise Map(Mean)", 20, sx + 10 - 4);
+    DrawTextInRoom(p, sx + 10, titleBaseline, "TRise Map(Standard Deviation)", sx + 10, m_picture.width() - 2);
     p.drawImage(10, 20, mean.ToQImage());
     p.drawImage(sx + 10, 20, sd.ToQImage());
     p.setBrush(Qt::NoBrush);

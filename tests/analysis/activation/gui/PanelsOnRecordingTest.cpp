@@ -88,6 +88,11 @@ TEST_F(ActivationPanelsTest, MultiBeatPanelKeepsWavesInTheirBoxesAndTextsReadabl
             << l.label.text.toStdString();
     // The histogram's two lines of values end inside the panel.
     EXPECT_EQ(panelcheck::InkIn(panel, QRect(panel.width() - 3, 640, 3, 40)), 0);
+    // The map picture's titles end inside the picture: the deviation map's
+    // title is wider than the block of a 32-pixel map.
+    const QImage& maps = w->Picture().image;
+    ASSERT_FALSE(maps.isNull());
+    EXPECT_EQ(panelcheck::InkIn(maps, QRect(maps.width() - 2, 0, 2, 19)), 0);
 }
 
 TEST_F(ActivationPanelsTest, SingleBeatPanelKeepsWavesInTheirBoxesAndItsButtonsBelowIt)
@@ -112,6 +117,21 @@ TEST_F(ActivationPanelsTest, SingleBeatPanelKeepsWavesInTheirBoxesAndItsButtonsB
         const panelcheck::Label label{Q(text::FormatC("(%3d,%3d)", p.x(), p.y())), QPoint(20, 300 + 120 * k)};
         EXPECT_EQ(panelcheck::OverprintedPixels(panel, font, label, {allowed[std::size_t(k) + 1]}), 0) << k;
     }
+    // The conduction velocity's texts under the activation map leave its
+    // colour bar as the repolarisation map's bar is drawn (grey bars: "Color
+    // bar" off).
+    auto* colourBar = qobject_cast<QAbstractButton*>(w->Control(1039));
+    ASSERT_TRUE(colourBar && colourBar->isChecked());
+    colourBar->click();
+    const ApdPicture& picture = w->Picture();
+    // Each bar's top-left corner lies 10 left of and 20 above its anchor.
+    const QPoint bar0 = picture.layout.barAnchors[0] - QPoint(10, 20);
+    const QPoint bar1 = picture.layout.barAnchors[1] - QPoint(10, 20);
+    int differing = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 10; ++x)
+            differing += picture.image.pixel(bar0 + QPoint(x, y)) != picture.image.pixel(bar1 + QPoint(x, y));
+    EXPECT_EQ(differing, 0);
     // Help and Close, where the page scrolls down to them, stand below the
     // panel's picture, not over its waves.
     QWidget* page = w->Control(57670) ? w->Control(57670)->parentWidget() : nullptr;

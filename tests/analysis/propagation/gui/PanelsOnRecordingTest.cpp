@@ -109,6 +109,11 @@ TEST_F(PropagationPanelsTest, RiseTimePanelKeepsWavesInTheirBoxesAndTextsReadabl
         EXPECT_EQ(panelcheck::OverprintedPixels(panel, font, l.label, {l.panel}), 0)
             << l.label.text.toStdString();
     EXPECT_EQ(panelcheck::InkIn(panel, QRect(panel.width() - 3, 640, 3, 40)), 0);
+    // The map picture's titles end inside the picture: the deviation map's
+    // title is wider than the block of a 32-pixel map.
+    const QImage& maps = w->Picture();
+    ASSERT_FALSE(maps.isNull());
+    EXPECT_EQ(panelcheck::InkIn(maps, QRect(maps.width() - 2, 0, 2, 19)), 0);
 }
 
 TEST_F(PropagationPanelsTest, TimeConstantPanelKeepsTheWaveOffItsValueLines)
