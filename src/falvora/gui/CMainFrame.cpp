@@ -324,11 +324,13 @@ void CMainFrame::ShowPlaced()
     const int right = profile.GetInt(kSettings, "right", 1200);
     const int bottom = profile.GetInt(kSettings, "bottom", 900);
     const int showCmd = profile.GetInt(kSettings, "showCmd", 5);
-    // A stored rectangle without area falls back to the default size.
+    // A stored rectangle without area falls back to the default size. The
+    // stored rectangle is the window's frame, title bar and borders included.
     const int width = right > left ? right - left : 1200;
     const int height = bottom > top ? bottom - top : 900;
-    move(left, top);
-    resize(width, height);
+    m_restoredFrame = QRect(left, top, width, height);
+    dialogs::SetFrameRect(*this, m_restoredFrame);
+    m_restoredClient = geometry();
     switch (showCmd) {
         case SW_SHOWMAXIMIZED:
             showMaximized();
@@ -342,14 +344,12 @@ void CMainFrame::ShowPlaced()
             show();
             break;
     }
-    // The stored rectangle is the window's outer one, frame included.
-    if (!isMaximized() && !isMinimized()) {
-        const QSize border = frameGeometry().size() - size();
-        resize(width - border.width(), height - border.height());
-        move(left, top);
-        // A stored place off this screen (or larger than it) comes inside it.
-        dialogs::PlaceOnScreen(*this);
-    }
+    // Where the frame is known at once, the frame goes to the stored place
+    // now (else once the window manager has framed the window).
+    if (!isMaximized() && !isMinimized() && !dialogs::FrameMargins(*this).isNull())
+        dialogs::SetFrameRect(*this, m_restoredFrame);
+    // A stored place off this screen (or larger than it) comes inside it.
+    dialogs::PlaceOnScreen(*this);
     // Showing gave the Control page's buttons and labels the room their
     // texts need (dialogs::InstallReadableWindows): the column follows.
     FitLeftColumn();
@@ -380,8 +380,12 @@ void CMainFrame::SavePlacement()
     m_placementSaved = true;
     if (isMinimized())
         return;  // the previous run's placement stays
-    const QRect r = isMaximized() ? normalGeometry() : frameGeometry();
-    const QRect normal = r.isValid() ? r : geometry();
+    // The frame of the window at its normal size and place (the one it comes
+    // back to from maximised), as ShowPlaced reads it.
+    QRect normal = geometry().marginsAdded(dialogs::FrameMargins(*this));
+    if (isMaximized() && normalGeometry().isValid())
+        normal = normalGeometry() == m_restoredClient ? m_restoredFrame
+                                                      : normalGeometry().marginsAdded(dialogs::FrameMargins(*this));
     platform::Profile& profile = TheApp().GetProfile();
     profile.WriteInt(kSettings, "left", normal.left());
     profile.WriteInt(kSettings, "top", normal.top());

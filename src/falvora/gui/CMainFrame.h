@@ -48,7 +48,8 @@ public:
     // The main window of this process (null when there is none).
     static CMainFrame* MainFrame();
 
-    // Shows the window with the placement read from the profile.
+    // Shows the window with the placement read from the profile: its frame
+    // (title bar and borders included) at the stored rectangle.
     void ShowPlaced();
     // Widens the left column to show the side panel's pages whole (at the
     // start, after showing and when "TabPrm" changes their width).
@@ -97,7 +98,8 @@ public:
     // value.
     static bool ReadGainInfo(const std::string& path, GainInfo& gains);
 
-    // Writes the placement to section "Settings" (not while minimised).
+    // Writes the placement to section "Settings" (not while minimised): the
+    // frame's rectangle at the normal size and place, as ShowPlaced reads it.
     void SavePlacement();
 
     // ---- toolbar ----
@@ -185,6 +187,9 @@ private:
     QLabel* m_pane1 = nullptr;
     DataOpener m_opener;
     bool m_placementSaved = false;
+    // The stored frame ShowPlaced restored and the client area it gave for
+    // it: a window shown maximised keeps that frame as its normal place.
+    QRect m_restoredFrame, m_restoredClient;
     CommandRegistry m_commands;
     CommandActions* m_actions = nullptr;
     QTimer* m_idleTimer = nullptr;

@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -28,8 +30,11 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
+#include <QVariant>
+#include <QWindow>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -367,6 +372,151 @@ bool IsOurWindow(const QWidget& w)
     return true;
 }
 
+// ---- frames -------------------------------------------------------------------
+
+// Where a window's frame is to stand once it is framed (a QRect), while its
+// own frame is not known yet.
+constexpr const char* kFrameTarget = "qv_frame_target";
+
+// The widest frame seen on each side (a dialog of fixed size may have no
+// handle at its foot where a sizeable window has one): the stand-in for a
+// frame not known yet, so that a window shrunk to the screen by it fits.
+QMargins& SeenFrames()
+{
+    static QMargins seen;
+    return seen;
+}
+
+// Windows the window manager does not frame.
+bool Frameless(const QWidget& w)
+{
+    const Qt::WindowType type = w.windowType();
+    return (w.windowFlags() & (Qt::FramelessWindowHint | Qt::BypassWindowManagerHint)) || type == Qt::Popup ||
+           type == Qt::ToolTip || type == Qt::SplashScreen || type == Qt::Desktop;
+}
+
+// Platforms that draw windows on a screen a window manager may share: on the
+// others (offscreen, minimal) no frame ever comes.
+bool FramesCanCome()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != "offscreen" && platform != "minimal";
+}
+
+// The window's own frame: none until it is shown and framed (on a screen a
+// window manager may share, once the window is on the screen; elsewhere the
+// frame is known as the window shows). From the window system's window: the
+// widget's frame geometry may keep a frame of none it read before the window
+// manager framed the window.
+QMargins OwnFrame(const QWidget& w)
+{
+    const QWindow* handle = w.windowHandle();
+    if (!w.isVisible() || !handle || Frameless(w) || (FramesCanCome() && !handle->isExposed()))
+        return {};
+    return handle->frameMargins();
+}
+
+// Follows a shown window until the window manager has framed it, then places
+// it again by its own frame: at the frame place it was given (SetFrameRect),
+// inside the screen. A window that is not framed within a second of being
+// on the screen has no frame (no window manager); the watch then ends. What
+// waits for the window's place (a window to put beside it) runs then.
+class FrameWatch : public QObject {
+public:
+    static constexpr const char* kName = "qv_frame_watch";
+
+    static void Start(QWidget& window)
+    {
+        if (Frameless(window) || !FramesCanCome())
+            return;
+        FrameWatch* watch = Of(window);
+        if (!watch)
+            watch = new FrameWatch(window);
+        watch->m_started.start();
+        watch->m_exposed.invalidate();
+        watch->m_timer.start();
+    }
+
+    // The window's frame is still to come.
+    static bool Watching(const QWidget& window)
+    {
+        const FrameWatch* watch = Of(window);
+        return watch && watch->m_timer.isActive();
+    }
+
+    // Runs `then` once the window stands where it will stay: at once when no
+    // frame is to come (no window of the program was ever framed), else when
+    // the watch ends.
+    static void WhenPlaced(QWidget& window, QObject* context, std::function<void()> then)
+    {
+        if (!Watching(window) || FrameMargins(window).isNull()) {
+            then();
+            return;
+        }
+        Of(window)->m_then.push_back({context, std::move(then)});
+    }
+
+private:
+    explicit FrameWatch(QWidget& window) : QObject(&window), m_window(window)
+    {
+        setObjectName(kName);
+        m_timer.setInterval(10);
+        connect(&m_timer, &QTimer::timeout, this, [this] { Look(); });
+    }
+
+    static FrameWatch* Of(const QWidget& window)
+    {
+        for (QObject* o : window.findChildren<QObject*>(kName, Qt::FindDirectChildrenOnly))
+            if (auto* watch = dynamic_cast<FrameWatch*>(o))
+                return watch;
+        return nullptr;
+    }
+
+    void Look()
+    {
+        const QWindow* handle = m_window.windowHandle();
+        const bool exposed = m_window.isVisible() && handle && handle->isExposed();
+        if (exposed && !m_exposed.isValid())
+            m_exposed.start();
+        if (!OwnFrame(m_window).isNull()) {
+            End();
+            const QVariant target = m_window.property(kFrameTarget);
+            m_window.setProperty(kFrameTarget, QVariant());
+            // A maximised (or minimised) window keeps its state.
+            if (target.isValid() && !(m_window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen |
+                                                                  Qt::WindowMinimized)))
+                SetFrameRect(m_window, target.toRect());
+            PlaceOnScreen(m_window);
+            RunWaiting();
+            return;
+        }
+        // Shown, and no window of the program ever had a frame: none to wait for.
+        if (exposed && FrameMargins(m_window).isNull())
+            RunWaiting();
+        if ((m_exposed.isValid() && m_exposed.elapsed() > 1000) || m_started.elapsed() > 10000) {
+            End();
+            m_window.setProperty(kFrameTarget, QVariant());
+            RunWaiting();
+        }
+    }
+
+    void End() { m_timer.stop(); }
+
+    void RunWaiting()
+    {
+        std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
+        waiting.swap(m_then);
+        for (auto& [context, then] : waiting)
+            if (context)
+                then();
+    }
+
+    QWidget& m_window;
+    QTimer m_timer;
+    QElapsedTimer m_started, m_exposed;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_then;
+};
+
 class ReadableFilter : public QObject {
 public:
     using QObject::QObject;
@@ -375,8 +525,12 @@ public:
         if (event->type() != QEvent::Show || !watched->isWidgetType())
             return false;
         auto* w = static_cast<QWidget*>(watched);
-        if (!w->isWindow() || (w->windowType() != Qt::Window && w->windowType() != Qt::Dialog))
+        // Tool windows (small control windows) are placed on the screen as well.
+        if (!w->isWindow() ||
+            (w->windowType() != Qt::Window && w->windowType() != Qt::Dialog && w->windowType() != Qt::Tool))
             return false;
+        // Placed again by its frame once the window manager has framed it.
+        FrameWatch::Start(*w);
         if (IsOurWindow(*w)) {
             FitTexts(*w);
             if (!w->property(kPlaced).toBool()) {
@@ -405,7 +559,7 @@ private:
     {
         QWidget* owner = w.parentWidget() ? w.parentWidget()->window() : nullptr;
         if (owner && owner != &w && owner->isVisible() && !qobject_cast<QMainWindow*>(owner) && !w.isModal() &&
-            !placedByItsCode && owner->frameGeometry().intersects(w.frameGeometry()))
+            !placedByItsCode && FrameRect(*owner).intersects(FrameRect(w)))
             PlaceBeside(w, *owner);
         w.setAttribute(Qt::WA_Moved, true);
     }
@@ -449,25 +603,79 @@ QSize FitTexts(QWidget& window)
     return grow;
 }
 
+QMargins FrameMargins(const QWidget& window)
+{
+    if (Frameless(window))
+        return {};
+    const QMargins own = OwnFrame(window);
+    QMargins& seen = SeenFrames();
+    if (!own.isNull()) {
+        seen = QMargins(std::max(seen.left(), own.left()), std::max(seen.top(), own.top()),
+                        std::max(seen.right(), own.right()), std::max(seen.bottom(), own.bottom()));
+        return own;
+    }
+    return seen;
+}
+
+QRect FrameRect(const QWidget& window)
+{
+    return window.geometry().marginsAdded(FrameMargins(window));
+}
+
+void SetFrameRect(QWidget& window, const QRect& frame)
+{
+    const QMargins m = FrameMargins(window);
+    if (m.isNull() && !window.testAttribute(Qt::WA_WState_Created)) {
+        // No frame known and the window not made yet: until it is made its
+        // position is its frame's, so the window manager puts the frame
+        // there; the size is the client's until the frame is known.
+        window.resize(frame.size());
+        window.move(frame.topLeft());
+    } else {
+        window.setGeometry(frame.marginsRemoved(m));
+    }
+    if (!OwnFrame(window).isNull() || Frameless(window) || !FramesCanCome()) {
+        window.setProperty(kFrameTarget, QVariant());
+        return;
+    }
+    window.setProperty(kFrameTarget, frame);
+    FrameWatch::Start(window);
+}
+
 void PlaceOnScreen(QWidget& window)
 {
     const QScreen* screen = window.screen();
-    if (!screen)
+    if (!screen || (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
         return;
+    const QMargins m = FrameMargins(window);
     const QRect area = screen->availableGeometry();
-    QRect frame = window.frameGeometry();
-    const QSize margins = frame.size() - window.size();
+    const QSize margins(m.left() + m.right(), m.top() + m.bottom());
+    QRect frame = window.geometry().marginsAdded(m);
     if (frame.width() > area.width() || frame.height() > area.height()) {
+        // Shrunk before the window manager frames it, so that it never
+        // fits it to the screen by a frame of its own idea.
         const QSize fit(std::min(window.width(), area.width() - margins.width()),
                         std::min(window.height(), area.height() - margins.height()));
         window.setMinimumSize(window.minimumSize().boundedTo(fit));
         window.resize(fit);
         frame.setSize(fit + margins);
     }
+    // A shown window whose frame is still to come is moved once it is framed
+    // (until then its place may still count the frame or not).
+    if (!m.isNull() && OwnFrame(window).isNull() && window.isVisible() && FrameWatch::Watching(window))
+        return;
     const int x = std::clamp(frame.x(), area.left(), area.right() + 1 - frame.width());
     const int y = std::clamp(frame.y(), area.top(), area.bottom() + 1 - frame.height());
-    if (x != frame.x() || y != frame.y())
-        window.move(x, y);
+    frame.moveTo(x, y);
+    if (frame.marginsRemoved(m) != window.geometry())
+        window.setGeometry(frame.marginsRemoved(m));
+}
+
+// Puts the window's frame with its top-left corner at `at`.
+void MoveFrameTo(QWidget& window, QPoint at)
+{
+    const QMargins m = FrameMargins(window);
+    window.setGeometry(QRect(at + QPoint(m.left(), m.top()), window.size()));
 }
 
 void PlaceBeside(QWidget& window, QWidget& anchor)
@@ -476,9 +684,9 @@ void PlaceBeside(QWidget& window, QWidget& anchor)
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    QRect a = anchor.frameGeometry();
-    // Before its first showing the window's frame is not known: the anchor's.
-    const QSize frame = window.size() + (a.size() - anchor.size());
+    QRect a = FrameRect(anchor);
+    const QMargins m = FrameMargins(window);
+    const QSize frame = window.size() + QSize(m.left() + m.right(), m.top() + m.bottom());
     const int roomRight = area.right() + 1 - (a.right() + 1), roomLeft = a.left() - area.left();
     const int roomBelow = area.bottom() + 1 - (a.bottom() + 1), roomAbove = a.top() - area.top();
     const auto clampX = [&](int x) {
@@ -488,25 +696,25 @@ void PlaceBeside(QWidget& window, QWidget& anchor)
         return std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
     };
     if (frame.width() <= roomRight) {
-        window.move(a.right() + 1, clampY(a.top()));
+        MoveFrameTo(window, QPoint(a.right() + 1, clampY(a.top())));
     } else if (frame.width() <= roomLeft) {
-        window.move(a.left() - frame.width(), clampY(a.top()));
+        MoveFrameTo(window, QPoint(a.left() - frame.width(), clampY(a.top())));
     } else if (a.width() + frame.width() <= area.width()) {
         // Side by side the two fit the screen: the anchor moves over so that
         // the window stands on the side that had more room.
         const bool right = roomRight >= roomLeft;
         const int anchorX = right ? area.right() + 1 - frame.width() - a.width() : area.left() + frame.width();
-        anchor.move(anchorX, a.top());
+        MoveFrameTo(anchor, QPoint(anchorX, a.top()));
         a.moveLeft(anchorX);
-        window.move(right ? a.right() + 1 : a.left() - frame.width(), clampY(a.top()));
+        MoveFrameTo(window, QPoint(right ? a.right() + 1 : a.left() - frame.width(), clampY(a.top())));
     } else if (frame.height() <= roomBelow) {
-        window.move(clampX(a.left()), a.bottom() + 1);
+        MoveFrameTo(window, QPoint(clampX(a.left()), a.bottom() + 1));
     } else if (frame.height() <= roomAbove) {
-        window.move(clampX(a.left()), a.top() - frame.height());
+        MoveFrameTo(window, QPoint(clampX(a.left()), a.top() - frame.height()));
     } else {
         // No place beside it: on the side with more room, inside the screen.
         const int x = roomLeft > roomRight ? a.left() - frame.width() : a.right() + 1;
-        window.move(clampX(x), clampY(a.top()));
+        MoveFrameTo(window, QPoint(clampX(x), clampY(a.top())));
     }
 }
 
@@ -534,17 +742,23 @@ public:
     {
         if (watched == m_anchor && event->type() == QEvent::Show && !m_placed) {
             m_anchor->removeEventFilter(this);
+            // After the anchor's own placing (queued when it was shown, and
+            // once it is framed).
             QTimer::singleShot(0, this, [this] {
-                if (m_window && m_anchor && m_window->isVisible())
-                    PlaceBeside(*m_window, *m_anchor);
-                m_placed = true;
+                if (!m_anchor)
+                    return;
+                FrameWatch::WhenPlaced(*m_anchor, this, [this] {
+                    if (m_window && m_anchor && m_window->isVisible())
+                        PlaceBeside(*m_window, *m_anchor);
+                    m_placed = true;
+                });
             });
         } else if (watched == m_window && event->type() == QEvent::Resize && m_placed) {
             const auto* resize = static_cast<QResizeEvent*>(event);
             if (m_window->isVisible() && m_anchor && m_anchor->isVisible() && Grew(*resize)) {
-                const QRect now = m_window->frameGeometry();
+                const QRect now = FrameRect(*m_window);
                 const QRect before(now.topLeft(), now.size() - resize->size() + resize->oldSize());
-                const QRect anchor = m_anchor->frameGeometry();
+                const QRect anchor = FrameRect(*m_anchor);
                 if (now.intersects(anchor) && !before.intersects(anchor))
                     PlaceBeside(*m_window, *m_anchor);
             }
@@ -574,7 +788,13 @@ void PlaceBesideWhenShown(QWidget& window, QWidget& anchor)
     const bool shown = anchor.isVisible();
     if (shown)
         PlaceBeside(window, anchor);
-    new KeepBeside(window, anchor, shown);
+    auto* keeper = new KeepBeside(window, anchor, shown);
+    // An anchor whose frame is still to come may move once it is framed.
+    if (shown && FrameWatch::Watching(anchor))
+        FrameWatch::WhenPlaced(anchor, keeper, [w = QPointer<QWidget>(&window), a = QPointer<QWidget>(&anchor)] {
+            if (w && a && a->isVisible())
+                PlaceBeside(*w, *a);
+        });
 }
 
 void InstallReadableWindows()

@@ -13,10 +13,19 @@
 //    moved (and if need be shrunk) inside it. A modeless window of another
 //    window (a map of its control window) that would open over that window
 //    opens beside it, and a window shown again keeps its place.
+//  * Frames: every place and size here is the window's frame, title bar and
+//    borders included, as a user sees it. A window manager frames a window
+//    only after it is shown, and tells the frame's size only then: until a
+//    window's own frame is known, the frame of the last window of its kind
+//    that was framed stands in for it, and once the frame is known the
+//    window is placed again (its frame at the place it was given, inside the
+//    screen). Without a window manager a window has no frame.
 //
 // GUI thread only.
 #pragma once
 
+#include <QMargins>
+#include <QRect>
 #include <QSize>
 
 class QWidget;
@@ -34,8 +43,24 @@ QSize MissingTextRoom(const QWidget& control);
 // window grew.
 QSize FitTexts(QWidget& window);
 
+// The frame's margins around the client area of the top-level `window`: its
+// own once the window manager has framed it, else those of the last framed
+// window of its kind (none before the first one, for a frameless window and
+// without a window manager).
+QMargins FrameMargins(const QWidget& window);
+
+// The top-level `window`'s frame: its client area grown by FrameMargins.
+QRect FrameRect(const QWidget& window);
+
+// Puts the frame of the top-level `window` at `frame` (its place and outer
+// size). Before its own frame is known the window is placed by the margins
+// FrameMargins gives, and once it is framed it is placed at `frame` again by
+// its own.
+void SetFrameRect(QWidget& window, const QRect& frame);
+
 // Moves (and, when it is larger, shrinks) the top-level `window` so that its
-// frame lies inside its screen's available area.
+// frame lies inside its screen's available area. A maximised, full-screen or
+// minimised window stays as it is.
 void PlaceOnScreen(QWidget& window);
 
 // Places the top-level `window` (at its present size) beside `anchor`,

@@ -2,6 +2,7 @@
 
 #include "canvas/DibBuffer.h"
 #include "platform/MessageReport.h"
+#include "platform/gui/ReadableWindows.h"
 #include "platform/gui/WaitCursor.h"
 #include "tilepanel/CTovrelleDoc.h"
 #include "tilepanel/TileHeaderText.h"
@@ -116,11 +117,10 @@ void CTovrelleView::On3DImage()
         return;
     m_dlg3D = new CDlg3D_Ctrl(this, QString::fromStdString(m_doc->m_info1.title),
                               m_doc->m_rotation, m_doc->m_elevation, this);
-    const QRect r = window()->frameGeometry();
-    const QScreen* screen = window()->screen();
-    const int screenW = screen ? screen->geometry().width() : 1920;
-    const int x = r.right() + 170 < screenW ? r.right() + 20 : screenW - 150;
-    m_dlg3D->move(x, r.top());
+    // Beside the main window at the size it shows with, its frame clear of
+    // the main window's title bar and inside the screen.
+    m_dlg3D->adjustSize();
+    dialogs::PlaceBesideWhenShown(*m_dlg3D, *window());
     m_dlg3D->show();
 }
 

@@ -33,6 +33,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <QWindow>
+
 #include <sstream>
 
 namespace geometrycheck {
@@ -333,13 +335,19 @@ std::string WindowName(const QWidget& window)
 
 }  // namespace
 
+QRect FrameOf(const QWidget& window)
+{
+    const QWindow* handle = window.windowHandle();
+    return handle && window.isVisible() ? handle->frameGeometry() : window.frameGeometry();
+}
+
 std::vector<Failure> CheckWindow(const QWidget& window)
 {
     Checker c;
     c.window = WindowName(window);
     if (const QScreen* screen = window.screen()) {
         const QRect available = screen->availableGeometry();
-        const QRect frame = window.frameGeometry();
+        const QRect frame = FrameOf(window);
         if (!available.contains(frame))
             c.failures.push_back(
                 {c.window, "", "frame " + Rect(frame) + " outside the screen's available area " + Rect(available)});
@@ -358,7 +366,7 @@ std::vector<Failure> CheckSideBySide(const std::vector<const QWidget*>& windows)
             const QScreen* screen = a.screen();
             if (!screen)
                 continue;
-            const QRect area = screen->availableGeometry(), fa = a.frameGeometry(), fb = b.frameGeometry();
+            const QRect area = screen->availableGeometry(), fa = FrameOf(a), fb = FrameOf(b);
             const bool room = fa.width() + fb.width() <= area.width() || fa.height() + fb.height() <= area.height();
             if (room && fa.intersects(fb))
                 failures.push_back({WindowName(a), WindowName(b),

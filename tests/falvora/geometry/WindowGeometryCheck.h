@@ -5,6 +5,8 @@
 // per fault, named by window and control.
 #pragma once
 
+#include <QRect>
+
 #include <string>
 #include <vector>
 
@@ -17,6 +19,11 @@ struct Failure {
     std::string control;  // the control's class, id (object name) and text; empty for the window
     std::string what;
 };
+
+// The frame (title bar and borders) of the top-level `window` as the window
+// system has it: the widget's own frame geometry may keep a frame of none
+// that it read before the window manager framed the window.
+QRect FrameOf(const QWidget& window);
 
 // Checks `window` (a visible top-level window) and everything visible in it.
 std::vector<Failure> CheckWindow(const QWidget& window);

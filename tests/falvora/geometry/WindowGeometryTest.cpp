@@ -1,11 +1,15 @@
 // Every window readable at its default size on the screen the test runs on
-// (CTest runs the program once on a 1366 x 768 and once on a 1920 x 1080
-// virtual X screen, run-on-screen.sh): Falvora's main window with each side-panel page, every
-// window of the window set and every dialog a command of the menus opens (on a
-// measurement), and the main windows of Tovrelle, Glimsett and Pexmora; and
-// windows that one command opens together (a control window and its map
-// window) stand beside each other where the screen has room. A failure names
-// the window and the control (or the other window).
+// (CTest runs the program on a 1366 x 768 and on a 1920 x 1080 virtual X
+// screen, and on the 1366 x 768 one once more under a window manager that
+// frames the windows, run-on-screen.sh): Falvora's main window with each
+// side-panel page, every window of the window set and every dialog a command
+// of the menus opens (on a measurement), and the main windows of Tovrelle,
+// Glimsett and Pexmora; and windows that one command opens together (a
+// control window and its map window) stand beside each other where the
+// screen has room. Under the window manager every window's frame (title bar
+// and borders) must lie on the screen, and the main window's stored place
+// comes back frame for frame, start after start. A failure names the window
+// and the control (or the other window).
 #include "WindowGeometryCheck.h"
 #include "falvora/gui/CanvasMeasurement.h"
 #include "falvora/gui/StartedAppTest.h"
@@ -13,6 +17,7 @@
 #include "app/CommandTable.h"
 #include "falvora/gui/CMainFrame.h"
 #include "falvora/gui/CommandActions.h"
+#include "platform/Profile.h"
 #include "platform/gui/QtMessagePresenter.h"
 #include "thumbnails/gui/CPexmoraFrame.h"
 #include "tilepanel/gui/CMainFrame.h"
@@ -28,17 +33,27 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 using geometrycheck::Failure;
+
+// Rectangles in failures as x,y width x height.
+void PrintTo(const QRect& r, std::ostream* os)
+{
+    *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+}
 
 namespace {
 
@@ -94,6 +109,56 @@ void Settle()
     while (t.elapsed() < 60) QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+// The screen has a window manager that frames the windows (run-on-screen.sh --wm).
+bool UnderWindowManager()
+{
+    return std::getenv("QV_WINDOW_MANAGER") != nullptr;
+}
+
+// Handles events until `done` holds or `ms` milliseconds have passed; the
+// last answer of `done`.
+bool WaitUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// The window manager has framed the shown window: its frame is larger than
+// its client area.
+bool Framed(const QWidget& w)
+{
+    return w.isVisible() && w.windowHandle() && w.windowHandle()->isExposed() &&
+           !w.windowHandle()->frameMargins().isNull();
+}
+
+// Under a window manager, waits until it has framed `w` and the frame stands
+// where the program puts it (`placed`), for a while; false when the window
+// got no frame in time. The window manager frames and moves windows
+// asynchronously.
+bool WaitForFrame(const QWidget& w, const std::function<bool()>& placed)
+{
+    if (!UnderWindowManager())
+        return true;
+    if (!WaitUntil([&] { return Framed(w); }, 5000))
+        return false;
+    WaitUntil(placed, 3000);
+    return true;
+}
+
+// ... its frame inside its screen's available area.
+bool WaitForFrameOnScreen(const QWidget& w)
+{
+    return WaitForFrame(w, [&w] {
+        return !w.screen() || w.screen()->availableGeometry().contains(geometrycheck::FrameOf(w));
+    });
+}
+
 class WindowGeometryTest : public StartedAppTest {
 protected:
     void TearDown() override
@@ -130,6 +195,9 @@ protected:
         if (!window.isVisible())
             return;
         m_checked.insert(window.metaObject()->className());
+        if (!WaitForFrameOnScreen(window))
+            Record({{window.metaObject()->className() + std::string(" \"") + window.windowTitle().toStdString() + "\"",
+                     "", "no frame from the window manager in 5 s"}});
         Record(geometrycheck::CheckWindow(window));
     }
 
@@ -144,8 +212,11 @@ protected:
                 opened.push_back(w);
         std::vector<const QWidget*> together;
         for (const QPointer<QWidget>& w : opened)
-            if (w)
+            if (w && WaitForFrameOnScreen(*w))
                 together.push_back(w);
+        // A window placed beside another one once that one is framed.
+        if (UnderWindowManager())
+            WaitUntil([&] { return geometrycheck::CheckSideBySide(together).empty(); }, 2000);
         Record(geometrycheck::CheckSideBySide(together));
         for (const QPointer<QWidget>& w : VisibleWindows()) {
             if (!w || std::find(before.begin(), before.end(), w) != before.end())
@@ -199,6 +270,61 @@ TEST_F(WindowGeometryTest, MainWindowAndItsSidePanelPages)
     for (int i = 0; i < sheet->count(); ++i) {
         sheet->setCurrentIndex(i);
         Check(frame);
+    }
+    // The windows it opens with it (the canvas map).
+    for (const QPointer<QWidget>& w : VisibleWindows())
+        if (w && w != &frame && IsOurs(*w))
+            Check(*w);
+    EXPECT_GE(m_checked.size(), 2u);
+}
+
+TEST_F(WindowGeometryTest, MainWindowKeepsItsFrameAcrossStarts)
+{
+    // The main window's place in the profile is its frame's rectangle (title
+    // bar and borders included): the window comes back with its frame
+    // there, inside the screen's free area, and a start and its exit leave
+    // the stored rectangle as it was, start after start.
+    const QRect area = QApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* what;
+        std::optional<QRect> stored;  // none: the first start
+        QRect frame;
+    };
+    const Case cases[] = {
+        {"first start: the default size at the top-left corner, as much as the screen holds", std::nullopt,
+         QRect(area.topLeft(), QSize(1200, 900).boundedTo(area.size()))},
+        {"a stored place", QRect(100, 60, 900, 600), QRect(100, 60, 900, 600)},
+        {"a stored place off the screen's top-left corner", QRect(area.left() - 40, area.top() - 30, 700, 500),
+         QRect(area.topLeft(), QSize(700, 500))},
+    };
+    platform::Profile& profile = app.GetProfile();
+    const auto stored = [&] {
+        return QRect(QPoint(profile.GetInt("Settings", "left", -1), profile.GetInt("Settings", "top", -1)),
+                     QPoint(profile.GetInt("Settings", "right", -1) - 1, profile.GetInt("Settings", "bottom", -1) - 1));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.stored) {
+            profile.WriteInt("Settings", "left", c.stored->left());
+            profile.WriteInt("Settings", "top", c.stored->top());
+            profile.WriteInt("Settings", "right", c.stored->left() + c.stored->width());
+            profile.WriteInt("Settings", "bottom", c.stored->top() + c.stored->height());
+            profile.WriteInt("Settings", "showCmd", 1);
+        }
+        // The start that reads the case's place, then three restarts, each
+        // from what the one before stored.
+        for (int start = 1; start <= 4; ++start) {
+            SCOPED_TRACE("start " + std::to_string(start));
+            CMainFrame frame;
+            frame.ShowPlaced();
+            EXPECT_TRUE(WaitForFrame(frame, [&] { return geometrycheck::FrameOf(frame) == c.frame; }))
+                << "no frame from the window manager in 5 s";
+            EXPECT_EQ(geometrycheck::FrameOf(frame), c.frame);
+            if (start == 1)
+                Check(frame);
+            EXPECT_TRUE(frame.close());
+            EXPECT_EQ(stored(), c.frame);
+        }
     }
 }
 

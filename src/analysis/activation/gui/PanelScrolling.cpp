@@ -60,7 +60,46 @@ private:
     int BarRoom() const { return verticalScrollBar()->sizeHint().width(); }
 };
 
+// The column's area: asks for the column's whole size and the bar's room, as
+// its least too, and follows the column when it asks for more (its texts are
+// fitted when the window shows).
+class ColumnArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        return widget()->sizeHint().expandedTo(widget()->minimumSizeHint()) +
+               QSize(verticalScrollBar()->sizeHint().width(), 0);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool done = QScrollArea::eventFilter(watched, event);
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return done;
+    }
+};
+
 }  // namespace
+
+QWidget* ScrollingColumn(QLayout* column, QWidget* parent)
+{
+    auto* area = new ColumnArea(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* box = new QWidget(area);
+    // The column keeps the place it had in the window's layout.
+    column->setContentsMargins(0, 0, 0, 0);
+    box->setLayout(column);
+    area->setWidget(box);
+    return area;
+}
 
 QWidget* Scrolling(QWidget* panel)
 {

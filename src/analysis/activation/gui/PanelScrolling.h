@@ -5,6 +5,7 @@
 // is narrower.
 #pragma once
 
+class QLayout;
 class QWidget;
 
 namespace panelscroll {
@@ -14,5 +15,13 @@ namespace panelscroll {
 // follows the panel when it grows (as its texts are fitted when the window
 // shows).
 QWidget* Scrolling(QWidget* panel);
+
+// A column of controls that a layout arranges (the controls beside a wave
+// panel), in a frameless area of its own for `parent`'s layout: the area asks
+// for the column's whole height (the window is as tall as the column where the
+// screen has room) and the vertical bar's room beside it, and scrolls the
+// column up and down where the window is lower (a 768-pixel screen under a
+// window manager's title bar), never squeezing its controls.
+QWidget* ScrollingColumn(QLayout* column, QWidget* parent);
 
 }  // namespace panelscroll

@@ -326,7 +326,7 @@ void CDlgPeekTimeVector::PlacePanel()
 {
     if (!m_panel)
         return;
-    dialogs::PlaceBeside(*m_panel, *this);
+    dialogs::PlaceBesideWhenShown(*m_panel, *this);
 }
 
 void CDlgPeekTimeVector::RedrawMap()

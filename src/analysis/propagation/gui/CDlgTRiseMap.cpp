@@ -178,7 +178,7 @@ void CDlgTRiseMap::BuildControls()
     side->setRowStretch(row, 1);
     auto* top = new QHBoxLayout(this);
     top->addWidget(panelscroll::Scrolling(m_panelView));
-    top->addLayout(side);
+    top->addWidget(panelscroll::ScrollingColumn(side, this));
     connect(m_rawGainBar, &QScrollBar::actionTriggered, this,
             [this](int a) { OnRawGainAction(a, m_rawGainBar->sliderPosition()); });
     connect(m_derivGainBar, &QScrollBar::actionTriggered, this,
