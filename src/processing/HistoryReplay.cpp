@@ -44,11 +44,15 @@ ReplayReport ReplayCanvasHistory(CRmData& data, std::size_t first)
         const StepResult r = RunStep(data, entry, RunContext{RunKind::CanvasLoad, nullptr});
         if (r == StepResult::Done) {
             ++report.applied;
-            ++i;
         } else {
+            // The entry stays (the next save writes it again, and the next
+            // reading may apply it, its second file back, say); Undo would
+            // take back the step before it, so there is none until a later
+            // step runs.
             (r == StepResult::Refused ? report.refused : report.failed)++;
-            data.m_history.erase(data.m_history.begin() + std::ptrdiff_t(i));
+            data.m_undoValid = 0;
         }
+        ++i;
         for (auto& e : later) data.m_history.push_back(std::move(e));
     }
     return report;

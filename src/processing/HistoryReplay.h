@@ -4,7 +4,7 @@
 // reader's replay of a stored history, the three "Apply All" replays of the
 // Calculation page and rmcalc's "hst" operation. Each entry is checked against
 // the measurement first (CheckEntry); a bad entry or a failing operation is
-// reported and skipped, and the replay goes on with the next entry.
+// reported and not applied, and the replay goes on with the next entry.
 #pragma once
 
 #include "processing/ProcessingSteps.h"
@@ -34,9 +34,11 @@ bool ReplayApplies(RunKind kind, std::int32_t type);
 
 // Canvas load: the reader has filled data.m_history; every entry whose type
 // has a canvas-load operation is applied in order (so each keeps an undo
-// copy). Entries without one stay in the history unapplied; entries that are
-// refused or fail are reported and removed, so that the history names only
-// what the frames hold. Entries before `first` are taken as applied already.
+// copy). Every entry stays in the history: one without an operation stays
+// unapplied; one that is refused or fails is reported by its step and stays
+// too, so that a save writes it again (a second file away for a moment loses
+// no step), and Undo is off until a later entry runs. Entries before `first`
+// are taken as applied already.
 ReplayReport ReplayCanvasHistory(CRmData& data, std::size_t first = 0);
 
 // "Apply All" onto one measurement: every entry the kind applies runs as a

@@ -12,6 +12,7 @@
 #include "platform/MessageReport.h"
 #include "view/CTarqoDoc.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -68,7 +69,8 @@ CanvasFileHeader CanvasFileHeader::Unpack(std::span<const std::uint8_t> in)
 bool IsCanvasFileName(const std::string& path)
 {
     const std::size_t dot = path.find_last_of('.');
-    const std::string ext = dot == std::string::npos ? path.substr(0, 3) : path.substr(dot + 1, 3);
+    std::string ext = dot == std::string::npos ? path.substr(0, 3) : path.substr(dot + 1, 3);
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
     return ext == "rmg";
 }
 

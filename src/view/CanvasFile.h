@@ -46,9 +46,11 @@ struct CanvasSettings {
 inline constexpr int kMaxCanvasWidth = 2048;
 inline constexpr int kMaxCanvasHeight = 16000;
 
-// The one extension rule of canvas files: the three characters after the
-// last "." of the path (its first three characters when it has no dot) are
-// "rmg", compared with case ("a.rmgx" is a canvas file, "a.RMG" is not).
+// The one extension rule of canvas files (the Open dialog's check, Open,
+// Save, drop, the recent files, open requests, the command line): the three
+// characters after the last "." of the path (its first three characters when
+// it has no dot) are "rmg" in any letter case ("a.rmgx" and "a.RMG" are
+// canvas files, "a.rm" is not).
 bool IsCanvasFileName(const std::string& path);
 
 // The page count a file's header gives the canvas: 1 to 10 as stored, any

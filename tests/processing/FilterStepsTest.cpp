@@ -63,7 +63,8 @@ TEST(FilterSteps, NamedReferenceReplayAddsTheStoredMapAndOwnFramesAreChecked)
     d->m_referenceMap = {5, -3, 70000, 0, 1, 2};
     d->m_hasReferenceMap = 1;
     d->m_history.push_back(std::make_unique<RmHistoryEntry>(processing::StepEntry(HIST_REF_AVERAGE, 4, 0, "other rec")));
-    // An own-frames entry of more frames than the data has is reported and dropped.
+    // An own-frames entry of more frames than the data has is reported and
+    // kept unapplied.
     d->m_history.push_back(std::make_unique<RmHistoryEntry>(processing::StepEntry(HIST_REF_AVERAGE, 9, 0, " ")));
     msg::ScopedMessageCapture capture;
     const processing::ReplayReport r = processing::ReplayCanvasHistory(*d);
@@ -71,6 +72,7 @@ TEST(FilterSteps, NamedReferenceReplayAddsTheStoredMapAndOwnFramesAreChecked)
     EXPECT_EQ(r.refused, 1);
     ASSERT_EQ(capture.Messages().size(), 1u);
     EXPECT_EQ(capture.Messages()[0], "Error[RM 0274]: Reference parameter Error!");
+    EXPECT_EQ(d->m_history.size(), 2u);
     EXPECT_EQ(At(*d, 2, 0, 0), 2 + 5);
     EXPECT_EQ(At(*d, 2, 1, 0), 3 - 3);
     EXPECT_EQ(At(*d, 2, 2, 0), std::int16_t(4 + std::int16_t(70000 & 0xffff)));

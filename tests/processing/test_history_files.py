@@ -110,8 +110,10 @@ def test_replays_apply_their_types_and_refuse_bad_entries(tmp_path, rec):
                                                    "failed": 0})
     assert results["reference"][:3] == (0, [19], {"applied": 1, "skipped": 5, "refused": 0,
                                                    "failed": 0})
-    assert results["canvas-load"][:3] == (1, [29, 19, 12, 26], {"applied": 3, "skipped": 1,
-                                                                 "refused": 2, "failed": 0})
+    # Reading a canvas keeps every entry, the refused ones too: a later save
+    # writes them again.
+    assert results["canvas-load"][:3] == (1, [29, 19, 11, 21, 12, 26],
+                                          {"applied": 3, "skipped": 1, "refused": 2, "failed": 0})
     assert results["canvas-load"][3] == [
         "Error[CALC 0424]:Low Pass Parameter Error!",
         "Error[CALC 0429]: History text too long (at most 255 characters)!"]

@@ -157,7 +157,7 @@ TEST(CanvasFileRules, ExtensionPagesAndVersions)
     const struct {
         const char* path;
         bool canvas;
-    } names[] = {{"/d/a.rmg", true},  {"/d/a.rmgx", true}, {"/d/a.RMG", false},
+    } names[] = {{"/d/a.rmg", true},  {"/d/a.rmgx", true}, {"/d/a.RMG", true},
                  {"/d/a.png", false}, {"rmgfile", true},   {"/d/a.b/rmg", false},
                  {"/d/a.rm", false}};
     for (const auto& n : names) EXPECT_EQ(view::IsCanvasFileName(n.path), n.canvas) << n.path;
@@ -412,11 +412,11 @@ TEST_F(CanvasFile, SavesThatCannotBeMadeTouchNoFile)
 {
     CTarqoDoc doc;
     OpenInto(doc, Recording("rec.gsd"));
-    const fs::path upper = root.Root() / "c.RMG";
-    EXPECT_FALSE(view::WriteCanvasFile(doc, upper.string(), settings));
+    const fs::path other = root.Root() / "c.rm";
+    EXPECT_FALSE(view::WriteCanvasFile(doc, other.string(), settings));
     EXPECT_EQ(messages.Messages(),
               std::vector<std::string>{"Error[DOC 0130]: please Input extension (.rmg )"});
-    EXPECT_FALSE(fs::exists(upper));
+    EXPECT_FALSE(fs::exists(other));
 
     // A data-file path that does not fit its block.
     const fs::path rmg = root.Root() / "c.rmg";

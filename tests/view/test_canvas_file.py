@@ -274,10 +274,11 @@ def test_data_files_written_as_a_canvas(tmp_path, env):
     assert first == (20, 50) and second != first
 
     # The extension rule: checked before any file is touched.
-    for name in ("two.RMG", "two.rm"):
+    for name in ("two.rm", "two.gsd"):
         rc, out = rmdump(env, "--write-canvas", tmp_path / name, a)
         assert rc == 1
         assert out["messages"] == ["Error[DOC 0130]: please Input extension (.rmg )"]
         assert not (tmp_path / name).exists()
-    rc, out = rmdump(env, "--write-canvas", tmp_path / "x.rmgx", a)
-    assert rc == 0 and (tmp_path / "x.rmgx").exists()
+    for name in ("x.rmgx", "x.RMG"):
+        rc, out = rmdump(env, "--write-canvas", tmp_path / name, a)
+        assert rc == 0 and (tmp_path / name).exists()

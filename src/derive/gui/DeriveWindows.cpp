@@ -55,7 +55,8 @@ void BindDeriveMessages(WindowSetup& setup, CDlgReplacePixValue& replacePixels)
                               doc.SetCurrentImage(nullptr);
                               if (view) {
                                   view->RefreshCanvas();
-                                  emit view->currentDataSelected(doc.GetCurrentData());
+                                  emit view->currentDataChanged(
+                                      doc.GetCurrentData(), CTarqoView::CurrentChange::Canvas);
                               }
                               return std::intptr_t(0);
                           });

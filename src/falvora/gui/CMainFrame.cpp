@@ -461,8 +461,7 @@ void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
     GainInfo gains;  // zero at the start of every drop
     bool haveGains = false;
     for (const std::string& path : paths) {
-        const std::string ext = folders::LowerExtension(path);
-        if (ext == ".rmg") {
+        if (view::IsCanvasFileName(path)) {
             activateWindow();
             OpenCanvasFile(path);
         } else if (IsOpenableDataFile(path)) {

@@ -12,6 +12,7 @@
 #include "data/CRmData.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
+#include "view/CanvasFile.h"
 #include "view/gui/CCanvasDocument.h"
 #include "view/gui/CTarqoView.h"
 
@@ -173,7 +174,7 @@ void CMainFrame::OnFileOpen()
     const std::string path = dlg.selectedFiles().front().toStdString();
     // Open reads canvas files only; anything else (a recording, say) is
     // answered with where it opens instead of being silently ignored.
-    if (folders::LowerExtension(path) != ".rmg") {
+    if (!view::IsCanvasFileName(path)) {
         msg::Report(kOpenTakesCanvasFiles + path);
         return;
     }

@@ -70,6 +70,10 @@ void ConnectSidePanels(CMainFrame& frame, CMemListView& memList, CInfoSheet& she
     QObject::connect(&movie, &CCanvasMovie::runningChanged, &control, [&control](bool running) {
         control.movieButton->setText(running ? "stop" : "movie");
     });
+    // Every frame the movie shows moves the page's frame bar, edit and the
+    // active cursor's label; they stay on the last one when it stops.
+    QObject::connect(&movie, &CCanvasMovie::frameShown, &control,
+                     [&control] { control.ShowActiveCursor(); });
     // "Movie Start" of the menus shows the Control page first.
     view.Doc().Commands().Add(
         ID_MOVIE_START,
@@ -97,12 +101,7 @@ void ConnectSidePanels(CMainFrame& frame, CMemListView& memList, CInfoSheet& she
             app.GetProfile().WriteString("Tarqo", "TabPrm", dlg.m_valueText);
     });
     RegisterChannelWaveCommands(view);
-    // A choice of the current measurement on the canvas shows on the Control
-    // page and in the memory list; the canvas reads the ticks through the list.
-    QObject::connect(&view, &CTarqoView::currentDataSelected, &control, [&control, &memList] {
-        control.ShowCurrentData();
-        memList.SelectCurrentData();
-    });
+    // The canvas reads the ticks through the list.
     QObject::connect(&view, &CTarqoView::storeCheckStatesRequested, &memList,
                      [&memList] { memList.StoreCheckStates(); });
     QObject::connect(&view, &CTarqoView::activeCursorChosen, &control,

@@ -56,14 +56,18 @@ void RegisterProcessingWindows(WindowSetup& setup)
     if (memList)
         links.storeCheckStates = [memList] { memList->StoreCheckStates(); };
     page->SetLinks(std::move(links));
-    if (memList)
-        QObject::connect(memList, &CMemListView::currentDataSelected, page,
-                         [page] { page->RefreshForSelection(); });
-    // A release on the canvas and a change of the extraction target refresh
-    // the page fully (its second-data lists anew, the partner mark gone); a
-    // release also ends the erase step.
-    QObject::connect(view, &CTarqoView::currentDataSelected, page,
-                     [page] { page->RefreshDataLists(); });
+    // Every change of the current measurement refreshes the page: a click in
+    // the memory list its history and fields; a choice on the canvas and a
+    // changed data list (a file or canvas opened, New, a deletion) also its
+    // second-data lists, with the partner mark gone. A release on the canvas
+    // also ends the erase step.
+    QObject::connect(view, &CTarqoView::currentDataChanged, page,
+                     [page](CRmData*, CTarqoView::CurrentChange how) {
+                         if (how == CTarqoView::CurrentChange::MemoryList)
+                             page->RefreshForSelection();
+                         else
+                             page->RefreshDataLists();
+                     });
     QObject::connect(view, &CTarqoView::eraseModeStarted, page,
                      [page] { page->OnEraseModeChanged(true); });
     QObject::connect(view, &CTarqoView::eraseModeEnded, page,

@@ -56,15 +56,21 @@ bool CCanvasDocument::New()
     ShowTitle();
     emit m_view.dataListChanged();
     emit m_view.dataSettingsToShow(nullptr);
+    m_view.FollowCurrentData(CTarqoView::CurrentChange::DataList);
     return true;
 }
 
 bool CCanvasDocument::Open(const std::string& path)
 {
+    return OpenFile(path) == Opened::Read;
+}
+
+CCanvasDocument::Opened CCanvasDocument::OpenFile(const std::string& path)
+{
     if (!view::IsCanvasFileName(path))
-        return false;
+        return Opened::NotRead;
     if (!view::AskToDiscardUnsavedWork(m_view.Doc()))
-        return false;
+        return Opened::Cancelled;
     CCanvasMovie::Of(m_view).Stop();
     m_view.DeleteAllObjects();
     view::CanvasSettings settings = m_view.GetCanvasSettings();
@@ -95,8 +101,9 @@ bool CCanvasDocument::Open(const std::string& path)
     ShowTitle();
     emit m_view.dataListChanged();
     emit m_view.dataSettingsToShow(nullptr);
+    m_view.FollowCurrentData(CTarqoView::CurrentChange::DataList);
     emit m_view.documentStarted();
-    return read.ok;
+    return read.ok ? Opened::Read : Opened::NotRead;
 }
 
 bool CCanvasDocument::Save()
@@ -141,32 +148,50 @@ std::vector<std::string> CCanvasDocument::RecentFiles() const
     return files;
 }
 
-void CCanvasDocument::AddRecent(const std::string& path)
+void CCanvasDocument::WriteRecent(const std::vector<std::string>& files)
 {
-    std::vector<std::string> files = RecentFiles();
-    files.erase(std::remove(files.begin(), files.end(), path), files.end());
-    files.insert(files.begin(), path);
     platform::Profile& profile = TheApp().GetProfile();
     for (int i = 1; i <= kRecentCount; ++i)
         profile.WriteString(kRecentSection, "File" + std::to_string(i),
                             std::size_t(i) <= files.size() ? files[std::size_t(i - 1)] : "");
 }
 
-bool CCanvasDocument::OpenRecent(int index)
+void CCanvasDocument::AddRecent(const std::string& path)
 {
     std::vector<std::string> files = RecentFiles();
+    files.erase(std::remove(files.begin(), files.end(), path), files.end());
+    files.insert(files.begin(), path);
+    WriteRecent(files);
+}
+
+void CCanvasDocument::RemoveRecent(const std::string& path)
+{
+    std::vector<std::string> files = RecentFiles();
+    files.erase(std::remove(files.begin(), files.end(), path), files.end());
+    WriteRecent(files);
+}
+
+bool CCanvasDocument::OpenRecent(int index)
+{
+    const std::vector<std::string> files = RecentFiles();
     if (index < 0 || std::size_t(index) >= files.size())
         return false;
     const std::string path = files[std::size_t(index)];
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
         msg::Report("The canvas file cannot be found: " + path);
-        files.erase(files.begin() + index);
-        platform::Profile& profile = TheApp().GetProfile();
-        for (int i = 1; i <= kRecentCount; ++i)
-            profile.WriteString(kRecentSection, "File" + std::to_string(i),
-                                std::size_t(i) <= files.size() ? files[std::size_t(i - 1)] : "");
+        RemoveRecent(path);
         return false;
     }
-    return Open(path);
+    if (!view::IsCanvasFileName(path)) {
+        msg::Report("The file is not a canvas file (.rmg): " + path);
+        RemoveRecent(path);
+        return false;
+    }
+    // A file that cannot be read as a canvas (its reading said why) leaves
+    // the list too; Cancel on the question about unsaved work keeps it.
+    const Opened opened = OpenFile(path);
+    if (opened == Opened::NotRead)
+        RemoveRecent(path);
+    return opened == Opened::Read;
 }

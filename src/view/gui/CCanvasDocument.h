@@ -25,8 +25,9 @@ public:
     // the untitled one.
     bool New();
     // Opens a canvas file (open, drop, recent list, open requests, command
-    // line). A path without the "rmg" extension reads nothing and leaves the
-    // canvas as it was; so does Cancel on the question about unsaved work.
+    // line). A path without the canvas extension (view::IsCanvasFileName)
+    // reads nothing and leaves the canvas as it was; so does Cancel on the
+    // question about unsaved work.
     // True when the file was read completely; a file that fails to read
     // leaves what was read before the failure on an untitled canvas, not in
     // the recent files.
@@ -48,11 +49,15 @@ public:
     // "Recent File List", keys "File1" to "File4").
     std::vector<std::string> RecentFiles() const;
     // Opens entry `index` of the recent files; an entry whose file is gone
-    // leaves the list.
+    // or cannot be read as a canvas leaves the list.
     bool OpenRecent(int index);
 
 private:
+    enum class Opened { Read, Cancelled, NotRead };
+    Opened OpenFile(const std::string& path);
     void AddRecent(const std::string& path);
+    void RemoveRecent(const std::string& path);
+    void WriteRecent(const std::vector<std::string>& files);
 
     CTarqoView& m_view;
     std::string m_pathName;

@@ -45,6 +45,13 @@ CInfoSheet::CInfoSheet(CTarqoView& view, QWidget* parent) : QTabWidget(parent), 
             m_control->ShowEmptyPage();
     });
     connect(&view, &CTarqoView::dataListChanged, m_control, [this] { m_control->ShowCurrentData(); });
+    // A measurement chosen on the canvas or in the memory list (a changed
+    // data list comes with dataSettingsToShow).
+    connect(&view, &CTarqoView::currentDataChanged, m_control,
+            [this](CRmData*, CTarqoView::CurrentChange how) {
+                if (how != CTarqoView::CurrentChange::DataList)
+                    m_control->ShowCurrentData();
+            });
 }
 
 CInfoSheet::~CInfoSheet() = default;

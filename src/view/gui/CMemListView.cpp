@@ -66,6 +66,12 @@ CMemListView::CMemListView(CTarqoView& view, QWidget* parent) : QWidget(parent),
     });
     connect(&m_view, &CTarqoView::dataListChanged, this, [this] { RefreshList(); });
     connect(&m_view, &CTarqoView::dataSettingsToShow, this, [this] { SelectCurrentData(); });
+    // A measurement chosen on the canvas is selected here too.
+    connect(&m_view, &CTarqoView::currentDataChanged, this,
+            [this](CRmData*, CTarqoView::CurrentChange how) {
+                if (how == CTarqoView::CurrentChange::Canvas)
+                    SelectCurrentData();
+            });
 
     RefreshList();
 }
@@ -164,10 +170,9 @@ void CMemListView::OnItemClick(int row)
         m_view.InvalidateData(old);
     m_view.SetCurrentData(m);
     m_view.SetCurrentWave(nullptr);
-    m_view.ScrollToCurrentData();
-    m_view.RefreshCurrentData();
-    emit m_view.dataSettingsToShow(m);
-    emit currentDataSelected(m);
+    // As a choice on the canvas: the pages and every window that follows the
+    // current measurement take it.
+    m_view.FollowCurrentData(CTarqoView::CurrentChange::MemoryList);
     commentEdit->setText(QString::fromStdString(m->m_info.comment));
     SelectCurrentData();
 }

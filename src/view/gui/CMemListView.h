@@ -64,11 +64,6 @@ public:
     QCheckBox* allBox = nullptr;
     QLineEdit* commentEdit = nullptr;
 
-signals:
-    // A row click made this measurement current (the Control and Calculation
-    // pages follow).
-    void currentDataSelected(CRmData* data);
-
 private:
     CRmData* RowData(int row) const;
     void AfterSave(bool logAcquisition, const std::string& status);

@@ -503,6 +503,7 @@ void CTarqoView::OpenDataFile(std::string path)
         return std::make_unique<CRmData>(path, f.monitorGain, f.imageGain, f.waveGain, 1,
                                          f.imageOffset, f.waveOffset);
     });
+    FollowCurrentData(CurrentChange::DataList);
 }
 
 CRmData* CTarqoView::LoadFileData(
@@ -573,6 +574,7 @@ void CTarqoView::OpenDataFileWithGains(std::string path, int monitorGain, int im
         }
         emit dataSettingsToShow(first);
     }
+    FollowCurrentData(CurrentChange::DataList);
 }
 
 bool CTarqoView::DeleteData()
@@ -596,6 +598,7 @@ bool CTarqoView::DeleteData()
     SetCurrentData(nullptr);
     emit dataSettingsToShow(nullptr);
     emit dataListChanged();
+    FollowCurrentData(CurrentChange::DataList);
     return true;
 }
 

@@ -299,12 +299,29 @@ public:
     QPoint ToCanvas(QPoint viewportPoint) const { return viewportPoint + ScrollPosition(); }
 
     // ---- the window hub (WindowHub.cpp) ------------------------------------------
-    // Whoever changes the current measurement (a release on the canvas, a
-    // click in the memory list, a Calculation-page step, the Control page)
-    // hands it on: the open timing and activation maps take it (no
-    // recomputation); the open frame-compression windows take it and refill
-    // their target lists; the open threshold-by-SD window takes it and sets
-    // itself up again. Each does nothing without a current measurement.
+    // How the current measurement changed; the pages refresh by it.
+    enum class CurrentChange {
+        Canvas,      // chosen on the canvas: a release, a frame-compression window's target
+        MemoryList,  // a click on a row of the memory list
+        DataList,    // the measurements changed: a file opened (File List, drop, open
+                     // request), a canvas opened or new, a measurement deleted
+    };
+    Q_ENUM(CurrentChange)
+    // The one follow-up of a change of the current measurement, whatever made
+    // it (a release on the canvas, a click in the memory list, a file or
+    // canvas opened, New, a deletion): the pages follow (currentDataChanged:
+    // Control page, Calculation page, memory list); the canvas shows a row
+    // chosen in the memory list, recomputed; the 3D and colour-table windows
+    // follow (currentDataRefreshed); then the map windows, after a release the
+    // analog detail window, the frame-compression windows and the
+    // threshold-by-SD window.
+    void FollowCurrentData(CurrentChange how);
+    // Parts of the follow-up that a Calculation-page step and the Control
+    // page call alone: the open timing and activation maps take the current
+    // measurement (no recomputation); the open frame-compression windows take
+    // it and refill their target lists; the open threshold-by-SD window takes
+    // it and sets itself up again. Each does nothing without a current
+    // measurement.
     void PassCurrentDataToMapWindows();
     // Ends the erase mode when it is on; true when it was.
     bool LeaveEraseMode();
@@ -394,11 +411,13 @@ signals:
     // New, and a canvas file read by Open (the main frame opens the canvas
     // map when it is closed).
     void documentStarted();
-    // The user chose the current measurement on the canvas (a release, the
-    // target of a frame-compression window); null: none. The Control page
-    // shows it, the Calculation page refreshes its lists and the memory list
-    // selects it.
-    void currentDataSelected(CRmData* data);
+    // The current measurement changed (null: none): the pages follow, each
+    // as `how` asks (FollowCurrentData). The Control page shows it after a
+    // choice on the canvas or in the memory list (a changed data list shows
+    // through dataSettingsToShow); the Calculation page refreshes its lists
+    // (only its history after a memory-list click); the memory list selects
+    // it after a choice on the canvas.
+    void currentDataChanged(CRmData* data, CTarqoView::CurrentChange how);
     // The erase mode started on the current measurement, and ended (a
     // release on the canvas or the command again): the Calculation page
     // begins and ends its erase step.

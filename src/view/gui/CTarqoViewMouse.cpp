@@ -84,16 +84,7 @@ public:
     }
     void ActiveCursorChosen(int cursor) override { emit m_view.activeCursorChosen(cursor); }
     void ActiveCursorShown() override { emit m_view.activeCursorShown(); }
-    void AfterRelease() override
-    {
-        CRmData* current = m_view.GetCurrentData();
-        emit m_view.currentDataSelected(current);
-        m_view.PassCurrentDataToMapWindows();
-        m_view.UpdateColorTableWindow();
-        m_view.UpdateAnalogDetailWindow();
-        m_view.UpdateExtractionWindows();
-        m_view.UpdateThresBySdWindow();
-    }
+    void AfterRelease() override { m_view.FollowCurrentData(CTarqoView::CurrentChange::Canvas); }
 
     std::function<void(CRmData&, QPoint)> erase;
     std::function<void(const QRect&)> exportArea;

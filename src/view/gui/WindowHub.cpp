@@ -12,6 +12,24 @@
 #include "view/gui/ChannelWaveWindows.h"
 #include "view/gui/CWindowSet.h"
 
+void CTarqoView::FollowCurrentData(CurrentChange how)
+{
+    emit currentDataChanged(GetCurrentData(), how);
+    if (how == CurrentChange::MemoryList) {
+        // A row chosen in the list: the canvas scrolls to it and shows it
+        // recomputed, which the 3D and colour-table windows follow.
+        ScrollToCurrentData();
+        RefreshCurrentData();
+    } else {
+        emit currentDataRefreshed();
+    }
+    PassCurrentDataToMapWindows();
+    if (how == CurrentChange::Canvas)
+        UpdateAnalogDetailWindow();
+    UpdateExtractionWindows();
+    UpdateThresBySdWindow();
+}
+
 void CTarqoView::PassCurrentDataToMapWindows()
 {
     m_windows->PassCurrent(FollowGroup::MapWindows);
@@ -77,7 +95,11 @@ void CTarqoView::InitWindowHub()
     c.Add(ID_SHOW_MERGE_WINDOW, [this] { OpenMergeWindow(); }, hasData);
     c.Add(
         ID_GRID_ON_OFF, [this] { OnGridOnOff(); }, {}, [this] { return m_grid; });
-    c.Add(ID_CANVAS_REDRAW, [this] { RefreshCanvas(); });
+    // A redraw changes nothing on the canvas: it is not a change to save.
+    c.Add(ID_CANVAS_REDRAW, [this] {
+        RenderCanvas();
+        Repaint();
+    });
     // Aligning drops the waves and the images beyond the first: asked first.
     c.Add(
         ID_CANVAS_DATA_ALIGN,

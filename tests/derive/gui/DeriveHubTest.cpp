@@ -53,7 +53,10 @@ TEST_F(DeriveHubTest, ExtractionMessagesReachTheWindowOfTheirMode)
     // Another w keeps the current measurement, the current wave goes.
     view->SetCurrentWave(second->AddPointWave(QPoint(3, 3)));
     int selected = 0;
-    QObject::connect(view.get(), &CTarqoView::currentDataSelected, [&](CRmData*) { ++selected; });
+    QObject::connect(view.get(), &CTarqoView::currentDataChanged,
+                     [&](CRmData*, CTarqoView::CurrentChange how) {
+                         selected += how == CTarqoView::CurrentChange::Canvas ? 1 : 100;
+                     });
     hub.Send(view->HubId(), {WM_EXTRACTION_TARGET_CHANGED, 3, 0, nullptr});
     EXPECT_EQ(view->GetCurrentData(), second);
     EXPECT_EQ(view->GetCurrentWave(), nullptr);

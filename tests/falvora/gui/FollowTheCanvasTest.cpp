@@ -1,24 +1,55 @@
-// The pages and windows that follow the canvas: a click on the canvas
-// refills the Calculation page's second-data lists and removes the partner
-// mark, a page step hands the current measurement to the open map windows,
-// and the threshold-by-SD window takes a measurement chosen on the canvas.
+// The pages and windows that follow the current measurement: a click on
+// the canvas refills the Calculation page's second-data lists and removes the
+// partner mark, a page step hands the current measurement to the open map
+// windows, and the threshold-by-SD window takes a measurement chosen on the
+// canvas. A choice on the canvas and a click in the memory list re-target
+// every open window that follows (maps, frame-compression, threshold-by-SD,
+// 3D view) and the pages; a click on a wave moves the 3D view to the new
+// frame; the Calculation page shows the current measurement after every way
+// the measurements change (File Open, a recent file, a drop, an open
+// request, New, Delete); a playing movie moves the Control page's frame bar.
 #include "CanvasMeasurement.h"
+#include "OpenPaths.h"
 #include "StartedAppTest.h"
 
+#include "analysis/spatial/gui/CDlg3DGL.h"
 #include "app/CommandTable.h"
+#include "canvas/CRmWave.h"
 #include "falvora/gui/CMainFrame.h"
 #include "derive/gui/ExtractWindows.h"
+#include "platform/LocalRequest.h"
+#include "platform/TextFile.h"
 #include "processing/gui/CCalcView.h"
+#include "support/GuiInput.h"
+#include "support/GuiWait.h"
+#include "support/ModalDialogs.h"
 #include "view/CTarqoDoc.h"
+#include "view/gui/CCanvasDocument.h"
+#include "view/gui/CCanvasMovie.h"
+#include "view/gui/CControlView.h"
 #include "view/gui/CInfoSheet.h"
+#include "view/gui/CMemListView.h"
 #include "view/gui/CModelessWindow.h"
 #include "view/gui/CTarqoView.h"
 #include "view/gui/CWindowSet.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -51,6 +82,42 @@ protected:
         QStringList out;
         for (int i = 0; i < combo.count(); ++i) out << combo.itemText(i);
         return out;
+    }
+    // A click on the memory list's row of `data` (the rows are in the order
+    // of the data list), as the mouse makes it.
+    static void ClickRow(CMainFrame& frame, const CRmData* data)
+    {
+        auto* memList = frame.findChild<CMemListView*>();
+        ASSERT_TRUE(memList);
+        QTreeWidget* list = memList->list;
+        QTreeWidgetItem* row = list->topLevelItem(frame.View()->Doc().IndexOf(data));
+        ASSERT_TRUE(row);
+        const QPoint at = list->visualItemRect(row).center();
+        guitest::Mouse(list->viewport(), QEvent::MouseButtonPress, at);
+        guitest::Mouse(list->viewport(), QEvent::MouseButtonRelease, at);
+    }
+    // What the Calculation page shows: the measurement's name, its history
+    // and whether Undo is on.
+    struct PageState {
+        std::string name;
+        int history = 0;
+        bool undo = false;
+        bool operator==(const PageState&) const = default;
+    };
+    static PageState Shown(CCalcView& page)
+    {
+        return {page.findChild<QLabel*>("1007")->text().toStdString(),
+                page.findChild<QListWidget*>("1093")->count(),
+                page.findChild<QPushButton*>("1175")->isEnabled()};
+    }
+    // What it should show for the view's current measurement.
+    static PageState Expected(CTarqoView& view)
+    {
+        const CRmData* c = view.GetCurrentData();
+        if (!c)
+            return {};
+        return {c->GetName(), int(c->m_history.size()),
+                !c->m_history.empty() && c->m_undoValid == 1};
     }
 };
 
@@ -147,4 +214,226 @@ TEST_F(FollowTheCanvasTest, ThresholdBySdWindowTakesTheMeasurementChosenOnTheCan
     EXPECT_EQ(view.GetDataList().back()->GetName().rfind(b->GetName() + "_ThresBy", 0), 0u)
         << view.GetDataList().back()->GetName();
     sd->DestroyWindow();
+}
+
+TEST_F(FollowTheCanvasTest, EveryFollowingWindowTakesTheMeasurementChosenOnTheCanvasOrInTheList)
+{
+    CMainFrame frame;
+    frame.resize(1200, 900);
+    frame.show();
+    CTarqoView& view = *frame.View();
+    auto* page = frame.findChild<CCalcView*>();
+    ASSERT_TRUE(page);
+    CRmData* a = Add(view, "wa");
+    CRmData* b = Add(view, "wb");
+    const struct {
+        const char* how;
+        std::function<void(CRmData*)> choose;
+    } paths[] = {
+        {"a click on the canvas", [&](CRmData* d) { Click(view, d->GetImageRect().center()); }},
+        {"a click in the memory list", [&](CRmData* d) { ClickRow(frame, d); }},
+    };
+    // The timing and activation maps, the three frame-compression windows,
+    // the threshold-by-SD window and the 3D view.
+    const CommandId opens[] = {ID_SHOW_TIMING_MAP,  ID_SHOW_ACTIVATION_MAP, ID_TOGETHER_BY_STEP,
+                               ID_EXTRACT_BY_STEP,  ID_MAXMIN_BY_STEP,      ID_EXTRACT_OVER_SD,
+                               ID_SHOW_3D_WINDOW};
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.how);
+        view.Doc().SetCurrentData(a);
+        for (CommandId id : opens) ASSERT_TRUE(frame.OnCommand(id)) << id;
+        std::vector<CModelessWindow*> open;
+        for (const auto& w : view.Windows().Windows())
+            if (w->IsOpen())
+                open.push_back(w.get());
+        ASSERT_EQ(open.size(), std::size(opens));
+        for (CModelessWindow* w : open) ASSERT_EQ(w->GetData(), a) << w->objectName().toStdString();
+
+        path.choose(b);
+        ASSERT_EQ(view.GetCurrentData(), b);
+        for (CModelessWindow* w : open) {
+            EXPECT_TRUE(w->IsOpen()) << w->objectName().toStdString();
+            EXPECT_EQ(w->GetData(), b) << w->objectName().toStdString();
+        }
+        CDlgThresBySD* sd = view.Windows().Find<CDlgThresBySD>();
+        EXPECT_EQ(sd->windowTitle().toStdString(), "Remove by SD(" + b->GetName() + ")");
+        EXPECT_EQ(view.Windows().Find<CDlg3DGL>()->windowTitle().toStdString(),
+                  "3D Show( " + b->GetName() + " )");
+        EXPECT_EQ(Shown(*page), Expected(view));
+        for (CModelessWindow* w : open) w->DestroyWindow();
+    }
+}
+
+TEST_F(FollowTheCanvasTest, AClickOnTheWaveMovesTheOpen3DViewToTheNewFrame)
+{
+    CMainFrame frame;
+    frame.resize(1200, 900);
+    frame.show();
+    CTarqoView& view = *frame.View();
+    // Every pixel rises with the frame, so each frame has a relief of its own.
+    CRmData* d = apptest::AddMeasurement(view, "cpf", "relief", 16, 12, 40,
+                                         [](int k, int p) { return std::int16_t(-10 * k - p % 3); });
+    ASSERT_TRUE(d);
+    CRmWave* wave = d->AddPointWave(QPoint(4, 4));
+    d->m_info.frameCursors[0] = 1;
+    view.RenderCanvas();
+    view.SetCurrentWave(wave);
+    ASSERT_TRUE(frame.OnCommand(ID_SHOW_3D_WINDOW));
+    auto* relief = view.Windows().Find<CDlg3DGL>();
+    ASSERT_TRUE(relief && relief->IsOpen());
+    const std::vector<std::int16_t> before = relief->Levels();
+
+    // A click in the wave's plot sets the frame under it.
+    const QRect plot = wave->GetPlotRect();
+    const QPoint at(plot.left() + plot.width() * 3 / 4, plot.center().y());
+    const std::int32_t frameThere = wave->GetFrameAtX(at.x());
+    ASSERT_GT(frameThere, 1);
+    Click(view, at);
+    ASSERT_EQ(d->m_info.frameCursors[0], frameThere);
+    EXPECT_EQ(relief->GetData(), d);
+    EXPECT_NE(relief->Levels(), before);
+
+    // The relief is the one the view draws of that frame when opened on it.
+    const std::vector<std::int16_t> after = relief->Levels();
+    relief->DestroyWindow();
+    ASSERT_TRUE(frame.OnCommand(ID_SHOW_3D_WINDOW));
+    EXPECT_EQ(relief->Levels(), after);
+    relief->DestroyWindow();
+}
+
+TEST_F(FollowTheCanvasTest, CalculationPageShowsTheCurrentMeasurementAfterEveryWayTheDataChange)
+{
+    auto frame = std::make_unique<apptest::DropFrame>();
+    frame->resize(1200, 900);
+    frame->show();
+    CTarqoView& view = *frame->View();
+    auto* page = frame->findChild<CCalcView*>();
+    ASSERT_TRUE(page);
+    CLocalRequestServer server("Falvora");
+    ASSERT_EQ(server.Start(), CLocalRequestServer::Listen::Listening);
+    frame->ConnectRequestServer(server);
+
+    // A recording saved as .gsd and a canvas file that holds it.
+    CRmData* saved = Add(view, "rec");
+    std::string gsdPath = (root.Root() / (saved->GetName() + ".gsd")).string();
+    ASSERT_EQ(saved->SaveGsd(gsdPath, 1), 1);
+    const fs::path gsd = gsdPath;
+    const fs::path canvas = root.Root() / "follow.rmg";
+    ASSERT_TRUE(CCanvasDocument::Of(view).SaveTo(canvas.string()));
+    auto* inverse = page->findChild<QPushButton*>("1187");
+    auto* undo = page->findChild<QPushButton*>("1175");
+
+    const struct {
+        const char* how;
+        std::function<void()> act;
+        bool current;  // a measurement is current after it
+    } paths[] = {
+        {"File > Open of a canvas",
+         [&] {
+             guitest::WhenModal<QFileDialog>(
+                 [&](QFileDialog& dlg) { guitest::ChooseFile(dlg, canvas); });
+             frame->OnCommand(ID_FILE_OPEN);
+         },
+         false},
+        {"a recent canvas file", [&] { frame->OnCommand(ID_FILE_MRU_FILE1); }, false},
+        {"a dropped canvas file", [&] { apptest::DropFile(*frame, canvas.string()); }, false},
+        {"a canvas file handed over",
+         [&] {
+             ASSERT_TRUE(apptest::SendOpenRequest(canvas.string()));
+             guitest::WaitFor([&] { return view.Doc().GetDataList().size() == 1; }, 5000);
+         },
+         false},
+        {"a recording handed over",
+         [&] {
+             const std::size_t before = view.Doc().GetDataList().size();
+             ASSERT_TRUE(apptest::SendOpenRequest(gsd.string()));
+             guitest::WaitFor([&] { return view.Doc().GetDataList().size() > before; }, 5000);
+         },
+         true},
+        {"a dropped recording", [&] { apptest::DropFile(*frame, gsd.string()); }, true},
+        {"File > New", [&] { frame->OnCommand(ID_FILE_NEW); }, false},
+        {"Delete in the memory list",
+         [&] { frame->findChild<CMemListView*>()->deleteButton->click(); }, false},
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.how);
+        // The page shows a processed measurement with its Undo on.
+        if (view.Doc().GetDataList().empty() || !view.GetCurrentData()) {
+            ASSERT_TRUE(Add(view, "p"));
+            view.Doc().SetCurrentData(view.Doc().GetDataList().back().get());
+            page->RefreshForSelection();
+        }
+        CRmData* processed = view.GetCurrentData();
+        ASSERT_TRUE(inverse->isEnabled());
+        // Two steps: the second can be undone.
+        inverse->click();
+        inverse->click();
+        ASSERT_EQ(Shown(*page), (PageState{processed->GetName(), int(processed->m_history.size()), true}));
+
+        messages.QueueAnswer(msg::Answer::Ok);  // the canvas goes without saving
+        path.act();
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(view.GetCurrentData() != nullptr, path.current);
+        EXPECT_EQ(Shown(*page), Expected(view));
+        // Undo acts on what the page shows: on the new measurement, after a
+        // step of its own.
+        if (CRmData* now = view.GetCurrentData()) {
+            const std::size_t steps = now->m_history.size();
+            inverse->click();
+            inverse->click();
+            ASSERT_EQ(now->m_history.size(), steps + 2);
+            ASSERT_TRUE(undo->isEnabled());
+            undo->click();
+            EXPECT_EQ(now->m_history.size(), steps + 1);
+            EXPECT_EQ(Shown(*page), Expected(view));
+        }
+        messages.Clear();
+    }
+}
+
+TEST_F(FollowTheCanvasTest, APlayingMovieMovesTheControlPageFrameByFrame)
+{
+    CMainFrame frame;
+    frame.resize(1200, 900);
+    frame.show();
+    CTarqoView& view = *frame.View();
+    CRmData* d = Add(view, "movie");
+    ASSERT_TRUE(d);
+    d->m_info.movieSpeed = 0;
+    d->m_info.movieStep = 1;
+    auto* sheet = static_cast<CInfoSheet*>(frame.InfoView());
+    sheet->ShowPage(CInfoSheet::ControlPage);
+    CControlView& control = sheet->Control();
+    control.ShowCurrentData();
+    CCanvasMovie& movie = CCanvasMovie::Of(view);
+
+    // What the page shows each time a frame has been shown.
+    struct Seen {
+        int frame, bar;
+        std::string edit;
+    };
+    std::vector<Seen> seen;
+    QObject::connect(&movie, &CCanvasMovie::frameShown, &control, [&](std::int32_t f) {
+        seen.push_back({f, control.cursorBar->value(), control.cursorEdit->text().toStdString()});
+    });
+    control.movieButton->click();
+    ASSERT_TRUE(movie.IsRunning());
+    ASSERT_TRUE(guitest::WaitFor([&] { return seen.size() >= 6; }, 5000));
+    control.movieButton->click();
+    ASSERT_FALSE(movie.IsRunning());
+
+    ASSERT_GE(seen.size(), 6u);
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].bar, seen[i].frame);
+        EXPECT_EQ(seen[i].edit, text::FormatC("%3d", seen[i].frame));
+        if (i > 0) {
+            EXPECT_EQ(seen[i].frame, seen[i - 1].frame + 1);
+        }
+    }
+    // The page stays on the last frame shown.
+    guitest::Spin(100);
+    EXPECT_EQ(control.cursorBar->value(), seen.back().frame);
+    EXPECT_EQ(control.cursorEdit->text().toStdString(), text::FormatC("%3d", seen.back().frame));
 }

@@ -3,10 +3,15 @@
 // Open, a recent file, a dropped canvas file, an open request of another
 // program) asks "Warning : Canvas is closed without saving." while work is
 // unsaved; Cancel leaves program and canvas as they were, OK goes on, and
-// nothing is asked when everything is saved. A canvas file that fails to
-// read leaves an untitled canvas that Save never writes over the file.
+// nothing is asked when everything is saved (a Canvas Redraw changes
+// nothing to save). A canvas file that fails to read leaves an untitled
+// canvas that Save never writes over the file, and a recent file that cannot
+// be read leaves the list. A canvas file named in capitals opens by every
+// path. A step whose second file is away when the canvas is read stays in
+// the history and is saved again.
 #include "StartedAppTest.h"
 #include "CanvasMeasurement.h"
+#include "OpenPaths.h"
 
 #include "acquisition/PipeSenders.h"
 #include "canvas/CRmText.h"
@@ -17,6 +22,7 @@
 #include "platform/LocalRequest.h"
 #include "platform/RawFile.h"
 #include "processing/gui/CCalcView.h"
+#include "view/gui/CInfoSheet.h"
 #include "support/GuiWait.h"
 #include "support/ModalDialogs.h"
 #include "view/CTarqoDoc.h"
@@ -24,15 +30,19 @@
 #include "view/gui/CCanvasDocument.h"
 #include "view/gui/CTarqoView.h"
 
+#include <QComboBox>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QUrl>
 #include <QWindow>
 
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -96,27 +106,8 @@ CanvasState StateOf(CMainFrame& frame)
     return s;
 }
 
-// Sends `path` to the main window's local socket as Glimsett, Pexmora or a
-// second Falvora does; the answer comes from a client thread while this
-// thread serves the request.
-bool SendOpenRequest(const std::string& path)
-{
-    std::atomic<bool> done{false};
-    std::optional<bool> answer;
-    std::thread client([&] {
-        answer = localreq::Send("Falvora", localreq::kOpen, path);
-        done = true;
-    });
-    guitest::WaitFor([&] { return done.load(); });
-    client.join();
-    return answer.value_or(false);
-}
-
-// The main window with its drop handler in reach, as the window system's
-// drop calls it.
-struct DropFrame : CMainFrame {
-    using CMainFrame::dropEvent;
-};
+using apptest::DropFrame;
+using apptest::SendOpenRequest;
 
 class UnsavedWorkTest : public StartedAppTest {
 protected:
@@ -329,12 +320,7 @@ TEST_F(UnsavedWorkTest, ARecentFileAsksFirst)
 TEST_F(UnsavedWorkTest, ADroppedCanvasFileAsksFirst)
 {
     ForEveryKindOfWork(
-        [&](CMainFrame& f) {
-            QMimeData mime;
-            mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(other.string()))});
-            QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-            static_cast<DropFrame&>(f).dropEvent(&drop);
-        },
+        [&](CMainFrame& f) { apptest::DropFile(f, other.string()); },
         [&](CMainFrame& f, const CanvasState& before) { return OtherCanvasOpened(f, before); });
 }
 
@@ -468,6 +454,169 @@ TEST_F(UnsavedWorkTest, SavingTheMeasurementOrACanvasThatReplaysItMakesItSaved)
     ASSERT_EQ(binned->SaveGsd(path, 1), 1);
     EXPECT_FALSE(view::HasUnsavedWork(view.Doc()));
     EXPECT_EQ(binned->m_state, DATA_STATE_SAVED_GSD);
+}
+
+// ---- a redraw is no change ------------------------------------------------------------------------
+
+TEST_F(UnsavedWorkTest, CanvasRedrawLeavesNothingToSave)
+{
+    std::unique_ptr<CMainFrame> frame = SavedCanvas();
+    ASSERT_TRUE(frame->OnCommand(ID_CANVAS_REDRAW));
+    EXPECT_EQ(frame->View()->m_modified, 0);
+    frame->OnCommand(ID_APP_EXIT);
+    EXPECT_TRUE(messages.Messages().empty());
+    EXPECT_FALSE(frame->isVisible());
+}
+
+// ---- the canvas extension in any case ---------------------------------------------------------------
+
+TEST_F(UnsavedWorkTest, ACanvasFileNamedInCapitalsOpensByEveryPath)
+{
+    std::unique_ptr<CMainFrame> frame = SavedCanvas();
+    CTarqoView& view = *frame->View();
+    CCanvasDocument& doc = CCanvasDocument::Of(view);
+    const fs::path upper = root.Root() / ("X" + stem + ".RMG");
+    fs::copy_file(other, upper);
+    CLocalRequestServer server("Falvora");
+    ASSERT_EQ(server.Start(), CLocalRequestServer::Listen::Listening);
+    frame->ConnectRequestServer(server);
+    const struct {
+        const char* how;
+        std::function<void()> open;
+    } paths[] = {
+        {"File > Open",
+         [&] {
+             guitest::WhenModal<QFileDialog>([&](QFileDialog& dlg) { guitest::ChooseFile(dlg, upper); });
+             frame->OnCommand(ID_FILE_OPEN);
+         }},
+        {"a drop", [&] { apptest::DropFile(*frame, upper.string()); }},
+        {"an open request",
+         [&] {
+             EXPECT_TRUE(SendOpenRequest(upper.string()));
+             guitest::WaitFor([&] { return doc.PathName() == upper.string(); }, 3000);
+         }},
+        {"the recent files",
+         [&] {
+             frame->UpdateRecentFileMenu();
+             ASSERT_EQ(doc.RecentFiles().front(), upper.string());
+             frame->OnCommand(ID_FILE_MRU_FILE1);
+         }},
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.how);
+        ASSERT_TRUE(frame->OnCommand(ID_FILE_NEW));
+        ASSERT_TRUE(view.Doc().GetDataList().empty());
+        path.open();
+        EXPECT_EQ(doc.PathName(), upper.string());
+        EXPECT_EQ(view.Doc().GetDataList().size(), 1u);
+        EXPECT_EQ(view.Doc().GetTextList().size(), 1u);
+        EXPECT_TRUE(messages.Messages().empty());
+        messages.Clear();
+    }
+}
+
+TEST_F(UnsavedWorkTest, ARecentCanvasFileThatCannotBeReadLeavesTheList)
+{
+    std::unique_ptr<CMainFrame> frame = SavedCanvas();
+    CCanvasDocument& doc = CCanvasDocument::Of(*frame->View());
+    ASSERT_EQ(doc.RecentFiles(), (std::vector<std::string>{base.string(), other.string()}));
+    // "other.rmg" is no canvas any more.
+    {
+        std::ofstream out(other, std::ios::binary | std::ios::trunc);
+        out << std::string(100, 'x');
+    }
+    frame->UpdateRecentFileMenu();
+    ASSERT_TRUE(frame->OnCommand(ID_FILE_MRU_FILE2));
+    EXPECT_EQ(messages.Messages(),
+              std::vector<std::string>{"Error[VIEW 0155]:Not RMG File Header Error!"});
+    EXPECT_EQ(doc.RecentFiles(), std::vector<std::string>{base.string()});
+    // The entry of a file that reads stays.
+    messages.Clear();
+    ASSERT_TRUE(frame->OnCommand(ID_FILE_MRU_FILE1));
+    EXPECT_TRUE(messages.Messages().empty());
+    EXPECT_EQ(doc.PathName(), base.string());
+    EXPECT_EQ(doc.RecentFiles(), std::vector<std::string>{base.string()});
+}
+
+// ---- the history of a measurement read from a canvas --------------------------------------------
+
+TEST_F(UnsavedWorkTest, AStepWhoseSecondFileIsAwayStaysInTheHistoryAndIsSavedAgain)
+{
+    std::unique_ptr<CMainFrame> frame = SavedCanvas();
+    CTarqoView& view = *frame->View();
+    CCanvasDocument& doc = CCanvasDocument::Of(view);
+    CRmData* a = view.Doc().GetDataList().front().get();
+    // The partner of the same size, saved as .gsd beside it.
+    CRmData* b = apptest::AddMeasurement(view, "nl", "partner", 6, 4, 5,
+                                         [](int k, int p) { return std::int16_t(3 * k + 2 * p + 1); });
+    std::string partnerFile = (root.Root() / (stem + "_partner.gsd")).string();
+    ASSERT_EQ(b->SaveGsd(partnerFile, 1), 1);
+    const fs::path partner = partnerFile;
+    const std::string partnerPath = b->GetPath();
+    a->m_info.displayName = "rec";
+    b->m_info.displayName = "partner";
+
+    // "Add Sub" on the Calculation page with b as the second data.
+    view.SetCurrentData(a);
+    auto* sheet = static_cast<CInfoSheet*>(frame->InfoView());
+    sheet->ShowPage(CInfoSheet::CalculationPage);
+    auto* page = frame->findChild<CCalcView*>();
+    ASSERT_TRUE(page);
+    auto* data2 = page->findChild<QComboBox*>("1087");
+    const int item = data2->findText(QString::fromStdString(b->GetName()));
+    ASSERT_GE(item, 0);
+    data2->setCurrentIndex(item);
+    emit data2->activated(item);
+    page->findChild<QRadioButton*>("1226")->click();  // "overwrite": a changes in place
+    page->findChild<QPushButton*>("1153")->click();
+    ASSERT_EQ(a->m_history.size(), 1u) << testing::PrintToString(messages.Messages());
+    ASSERT_EQ(a->m_history[0]->type, HIST_ADD);
+    ASSERT_EQ(a->m_history[0]->text, partnerPath);
+    const std::vector<std::int16_t> added(a->m_frames, a->m_frames + 6 * 4 * 5);
+
+    // The canvas holds a alone.
+    view.SetCurrentData(b);
+    ASSERT_TRUE(view.DeleteData());
+    SaveCanvas(*frame);
+    // The history count of the canvas's first measurement block.
+    auto historyCount = [&] {
+        const auto bytes = RawFile::ReadAll(base.string());
+        EXPECT_TRUE(bytes && bytes->size() > 56 + 992 + 4);
+        std::int32_t n = -1;
+        if (bytes && bytes->size() > 56 + 992 + 4)
+            std::memcpy(&n, bytes->data() + 56 + 992, 4);
+        return n;
+    };
+    ASSERT_EQ(historyCount(), 1);
+
+    // The partner is away while the canvas is read: the step's message, and
+    // the entry stays, without an Undo that would take back the step before.
+    const fs::path gsh = fs::path(partner).replace_extension(".gsh");
+    fs::rename(partner, partner.string() + ".away");
+    fs::rename(gsh, gsh.string() + ".away");
+    messages.Clear();
+    ASSERT_TRUE(doc.Open(base.string()));
+    EXPECT_EQ(messages.Messages(),
+              (std::vector<std::string>{"Error[RM 0210]: Unified Data File can not open!",
+                                        "Error: can not read the second data " + partnerPath}));
+    a = view.Doc().GetDataList().front().get();
+    ASSERT_EQ(a->m_history.size(), 1u);
+    EXPECT_EQ(a->m_history[0]->type, HIST_ADD);
+    EXPECT_EQ(a->m_history[0]->text, partnerPath);
+    EXPECT_EQ(a->m_undoValid, 0);
+    // Saved again, the file still holds it.
+    SaveCanvas(*frame);
+    EXPECT_EQ(historyCount(), 1);
+
+    // With the partner back, the next reading applies the step again.
+    fs::rename(partner.string() + ".away", partner);
+    fs::rename(gsh.string() + ".away", gsh);
+    messages.Clear();
+    ASSERT_TRUE(doc.Open(base.string()));
+    EXPECT_TRUE(messages.Messages().empty());
+    a = view.Doc().GetDataList().front().get();
+    ASSERT_EQ(a->m_history.size(), 1u);
+    EXPECT_EQ(std::vector<std::int16_t>(a->m_frames, a->m_frames + 6 * 4 * 5), added);
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ TEST_F(CCanvasDocumentTest, SaveOpenNewAndTheRecentFiles)
     EXPECT_EQ(frame->windowTitle().toStdString(), "canvas.rmg -Falvora(anna)");
 
     // Another extension reads nothing and keeps the canvas.
-    EXPECT_FALSE(doc.Open((root.Root() / "canvas.RMG").string()));
+    EXPECT_FALSE(doc.Open((root.Root() / "canvas.rm").string()));
     EXPECT_EQ(view->GetDataList().size(), 1u);
 }
 

@@ -95,8 +95,11 @@ TEST_F(SidePanels, RowsAndPageFollowAddingClickingAndDeleting)
 
     // A click on row 0 makes its measurement current; the page follows.
     CRmData* selected = nullptr;
-    QObject::connect(memList.get(), &CMemListView::currentDataSelected,
-                     [&](CRmData* d) { selected = d; });
+    QObject::connect(view.get(), &CTarqoView::currentDataChanged,
+                     [&](CRmData* d, CTarqoView::CurrentChange how) {
+                         if (how == CTarqoView::CurrentChange::MemoryList)
+                             selected = d;
+                     });
     bool erased = false;
     memList->GetLinks().endEraseMode = [&] {
         erased = view->GetCurrentData() == b;  // before the selection changes

@@ -1,0 +1,50 @@
+// The ways a file reaches the main window from outside: dropped on it (as
+// the window system's drop calls it) and handed over on its local socket (as
+// Glimsett, Pexmora or a second Falvora do).
+#pragma once
+
+#include "falvora/gui/CMainFrame.h"
+#include "platform/LocalRequest.h"
+#include "support/GuiWait.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace apptest {
+
+// The main window with its drop handler in reach.
+struct DropFrame : CMainFrame {
+    using CMainFrame::dropEvent;
+};
+
+// Drops `path` on the window.
+inline void DropFile(CMainFrame& frame, const std::string& path)
+{
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    static_cast<DropFrame&>(frame).dropEvent(&drop);
+}
+
+// Sends `path` to the main window's local socket; the answer comes from a
+// client thread while this thread serves the request.
+inline bool SendOpenRequest(const std::string& path)
+{
+    std::atomic<bool> done{false};
+    std::optional<bool> answer;
+    std::thread client([&] {
+        answer = localreq::Send("Falvora", localreq::kOpen, path);
+        done = true;
+    });
+    guitest::WaitFor([&] { return done.load(); });
+    client.join();
+    return answer.value_or(false);
+}
+
+}  // namespace apptest
