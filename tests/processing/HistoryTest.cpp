@@ -290,7 +290,7 @@ TEST_F(History, MedianUndoCopyIsTheFramesBeforeItOnOneThreadAndMany)
     EXPECT_TRUE(capture.Messages().empty());
 }
 
-TEST_F(History, CanvasReplayAppliesInOrderAndDropsWhatDoesNotFit)
+TEST_F(History, CanvasReplayAppliesInOrderAndKeepsWhatDoesNotFit)
 {
     auto d = MakeData(2, 1, 4, [](int k, int x, int) { return 10 * k + x; });
     ASSERT_TRUE(d);
@@ -301,13 +301,31 @@ TEST_F(History, CanvasReplayAppliesInOrderAndDropsWhatDoesNotFit)
     ASSERT_NE(SetHistoryReplay(nullptr), nullptr);  // RegisterProcessing installed it
     InstallCanvasReplay();
     ReplayStoredHistory(*d);
-    EXPECT_EQ(Types(*d), (std::vector<std::int32_t>{HIST_INVERSE, HIST_DIVISION_PERCENT, HIST_REF_MAX}));
+    // Every entry stays, the refused ones too (a later save writes them again).
+    EXPECT_EQ(Types(*d), (std::vector<std::int32_t>{HIST_INVERSE, HIST_REF_MIN, HIST_DIVISION_PERCENT,
+                                                    HIST_REF_MAX, HIST_HIGH_PASS}));
     EXPECT_EQ(capture.Messages(),
               (std::vector<std::string>{"Error[CALC 0425]: Start-End frame no error!",
                                         "Error[CALC 0429]: History text too long (at most 255 characters)!"}));
     // -(10k + x) minus its maximum -x
     EXPECT_EQ(At(*d, 3, 1, 0), -30);
-    EXPECT_TRUE(CanUndo(*d));  // every replayed step kept an undo copy
+    // The last entry did not run: Undo would take back the maximum reference
+    // instead, so there is none.
+    EXPECT_FALSE(CanUndo(*d));
+
+    // A refused entry followed by one that runs: that one can be undone.
+    auto e = MakeData(2, 1, 4, [](int k, int x, int) { return 10 * k + x; });
+    ASSERT_TRUE(e);
+    e->m_state = DATA_STATE_FILE;
+    for (const auto& s : {processing::StepEntry(HIST_REF_MIN, 3, 3), processing::StepEntry(HIST_INVERSE)})
+        e->m_history.push_back(std::make_unique<RmHistoryEntry>(s));
+    ReplayStoredHistory(*e);
+    EXPECT_EQ(Types(*e), (std::vector<std::int32_t>{HIST_REF_MIN, HIST_INVERSE}));
+    EXPECT_EQ(At(*e, 3, 1, 0), -31);
+    ASSERT_TRUE(CanUndo(*e));
+    ASSERT_TRUE(UndoLastStep(*e));
+    EXPECT_EQ(At(*e, 3, 1, 0), 31);
+    EXPECT_EQ(Types(*e), std::vector<std::int32_t>{HIST_REF_MIN});
 }
 
 TEST_F(History, ApplyAllGroupsApplyTheirTypesOnly)

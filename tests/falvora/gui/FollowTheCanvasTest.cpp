@@ -103,6 +103,10 @@ protected:
         int history = 0;
         bool undo = false;
         bool operator==(const PageState&) const = default;
+        friend void PrintTo(const PageState& s, std::ostream* os)
+        {
+            *os << "{\"" << s.name << "\", history " << s.history << ", undo " << s.undo << "}";
+        }
     };
     static PageState Shown(CCalcView& page)
     {
