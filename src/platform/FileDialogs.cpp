@@ -49,12 +49,17 @@ std::vector<FilterEntry> ParseFilter(const std::string& filter)
 std::string ApplyDefaultExtension(const std::string& chosen, const std::string& pattern,
                                   const std::string& defaultExtension)
 {
-    if (chosen.empty() || pattern == "*.*" || pattern == "*" || defaultExtension.empty())
+    if (chosen.empty() || defaultExtension.empty())
         return chosen;
-    const std::string wanted = pattern.rfind("*.", 0) == 0 ? pattern.substr(2) : defaultExtension;
-    if (!ExtensionOf(chosen).empty() && Lower(ExtensionOf(chosen)) == Lower(wanted))
+    // The entry's own extension when it names one ("*.gsd"), else the default.
+    const bool own = pattern.rfind("*.", 0) == 0 && pattern.size() > 2 &&
+                     pattern.find_first_of("*?;", 2) == std::string::npos;
+    if (!own)
+        return ExtensionOf(chosen).empty() ? chosen + "." + defaultExtension : chosen;
+    const std::string wanted = pattern.substr(2);
+    if (Lower(ExtensionOf(chosen)) == Lower(wanted))
         return chosen;
-    return chosen + "." + defaultExtension;
+    return chosen + "." + wanted;
 }
 
 Handler SetHandler(Handler handler)
@@ -64,28 +69,71 @@ Handler SetHandler(Handler handler)
     return old;
 }
 
-std::optional<std::string> AskSaveFileName(const std::string& defaultExtension,
-                                           const std::string& initialName, const std::string& filter)
+std::optional<Answer> Ask(const FileRequest& request)
 {
     if (!Installed())
         return std::nullopt;
-    const FileRequest request{true, defaultExtension, initialName, filter};
-    const std::optional<Answer> a = Installed()(request);
-    if (!a || a->path.empty())
+    std::optional<Answer> a = Installed()(request);
+    if (!a)
         return std::nullopt;
-    return ApplyDefaultExtension(a->path, a->pattern, defaultExtension);
+    if (a->paths.empty() && !a->path.empty())
+        a->paths.push_back(a->path);
+    if (a->path.empty() && !a->paths.empty())
+        a->path = a->paths.front();
+    if (a->path.empty())
+        return std::nullopt;
+    if (request.save && !request.folder) {
+        a->path = ApplyDefaultExtension(a->path, a->pattern, request.defaultExtension);
+        a->paths = {a->path};
+    }
+    return a;
+}
+
+std::optional<std::string> AskSaveFileName(const std::string& defaultExtension,
+                                           const std::string& initialName, const std::string& filter)
+{
+    const std::optional<Answer> a = Ask(FileRequest{true, defaultExtension, initialName, filter});
+    return a ? std::optional<std::string>(a->path) : std::nullopt;
+}
+
+std::optional<Answer> AskSaveFile(const std::string& defaultExtension, const std::string& initialName,
+                                  const std::string& filter, int selectedFilter)
+{
+    return Ask(FileRequest{true, defaultExtension, initialName, filter, selectedFilter});
 }
 
 std::optional<std::string> AskOpenFileName(const std::string& defaultExtension, const std::string& filter,
                                            const std::string& initialName)
 {
-    if (!Installed())
-        return std::nullopt;
-    const std::optional<Answer> a =
-        Installed()(FileRequest{false, defaultExtension, initialName, filter});
-    if (!a || a->path.empty())
-        return std::nullopt;
-    return a->path;
+    const std::optional<Answer> a = Ask(FileRequest{false, defaultExtension, initialName, filter});
+    return a ? std::optional<std::string>(a->path) : std::nullopt;
+}
+
+std::optional<Answer> AskOpenFile(const std::string& defaultExtension, const std::string& filter,
+                                  const std::string& initialName, int selectedFilter,
+                                  const std::string& title)
+{
+    FileRequest r{false, defaultExtension, initialName, filter, selectedFilter};
+    r.title = title;
+    return Ask(r);
+}
+
+std::vector<std::string> AskOpenFileNames(const std::string& defaultExtension, const std::string& filter,
+                                          const std::string& initialName)
+{
+    FileRequest r{false, defaultExtension, initialName, filter};
+    r.multiple = true;
+    const std::optional<Answer> a = Ask(r);
+    return a ? a->paths : std::vector<std::string>{};
+}
+
+std::optional<std::string> AskFolderName(const std::string& title, const std::string& initialFolder)
+{
+    FileRequest r{false, {}, initialFolder, {}};
+    r.folder = true;
+    r.title = title;
+    const std::optional<Answer> a = Ask(r);
+    return a ? std::optional<std::string>(a->path) : std::nullopt;
 }
 
 std::optional<Answer> AskSaveFileAnswer(const std::string& initialName, const std::string& filter,
@@ -119,7 +167,15 @@ std::string SingleExtensionFilter(const std::string& ext)
     return ext + " Files(*." + ext + ")|*." + ext + "|All Files(*.*)|*.*||";
 }
 
-ScopedFileAnswers::ScopedFileAnswers(std::vector<std::optional<std::string>> answers)
+ScopedFileAnswers::ScopedFileAnswers(std::vector<std::optional<std::string>> answers, bool selected)
+    : ScopedFileAnswers(std::vector<std::optional<Answer>>{}, 0)
+{
+    m_selected = selected;
+    for (auto it = answers.rbegin(); it != answers.rend(); ++it)
+        m_answers.push_back(*it ? std::optional<Answer>(Answer{**it, {}, {}}) : std::nullopt);
+}
+
+ScopedFileAnswers::ScopedFileAnswers(std::vector<std::optional<Answer>> answers, int)
     : m_answers(std::move(answers))
 {
     std::reverse(m_answers.begin(), m_answers.end());
@@ -127,12 +183,19 @@ ScopedFileAnswers::ScopedFileAnswers(std::vector<std::optional<std::string>> ans
         m_requests.push_back(r);
         if (m_answers.empty())
             return std::nullopt;
-        std::optional<std::string> next = m_answers.back();
+        std::optional<Answer> next = m_answers.back();
         m_answers.pop_back();
         if (!next)
             return std::nullopt;
-        const auto entries = ParseFilter(r.filter);
-        return Answer{*next, entries.empty() ? std::string("*.*") : entries.front().pattern};
+        if (next->pattern.empty() && !r.folder) {
+            const auto entries = ParseFilter(r.filter);
+            const std::size_t at =
+                m_selected && r.selectedFilter > 0 ? std::size_t(r.selectedFilter) : 0;
+            next->pattern = at < entries.size() ? entries[at].pattern
+                            : entries.empty()  ? std::string("*.*")
+                                               : entries.front().pattern;
+        }
+        return next;
     });
 }
 

@@ -1,9 +1,11 @@
-// Save and open file dialogs as one seam for every folder: the request names
-// the default extension, the initial name and the filter in its stored form
-// ("csv Files(*.csv)|*.csv|All Files(*.*)|*.*||"); the programs install the
-// Qt dialogs (platform/gui/QtFileDialogs.h), tests install their answers.
-// Without a handler every dialog is cancelled. No window decides extensions
-// on its own: AskSaveFileName applies the one extension rule.
+// Save, open and folder dialogs as one seam for every window of every
+// program: the request names the default extension, the initial name and the
+// filter in its stored form ("csv Files(*.csv)|*.csv|All Files(*.*)|*.*||");
+// the programs install the Qt dialogs (platform/gui/QtFileDialogs.h), tests
+// install their answers. Without a handler every dialog is cancelled. No
+// window decides extensions on its own: the save calls apply the one
+// extension rule. No file outside platform/gui uses QFileDialog
+// (tests/layering checks it).
 #pragma once
 
 #include <functional>
@@ -16,9 +18,13 @@ namespace filedialog {
 struct FileRequest {
     bool save = true;
     std::string defaultExtension;  // without the dot ("csv")
-    std::string initialName;       // path or name proposed
+    std::string initialName;       // path or name proposed (a folder: the folder shown first)
     std::string filter;            // stored form, see above
     int selectedFilter = 0;        // the entry the dialog opens with (0: the first)
+    bool folder = false;           // chooses a folder (save and filter unused)
+    bool multiple = false;         // an open dialog that takes several files
+    std::string title;             // empty: "Save As", "Open" or "Select Folder"
+    bool overwritePrompt = true;   // save dialogs ask before replacing a file
 };
 
 struct FilterEntry {
@@ -29,18 +35,22 @@ struct FilterEntry {
 std::vector<FilterEntry> ParseFilter(const std::string& filter);
 
 // The extension rule of the save dialogs: a name whose extension is the
-// chosen entry's (compared without regard to case) or any name under "*.*"
-// stays; otherwise the default extension is appended ("a.png" under the BMP
-// filter becomes "a.png.bmp"). Extensions are what follows the last "." of
-// the file name.
+// chosen entry's (compared without regard to case) stays; otherwise that
+// entry's extension is appended ("a.png" under the BMP filter becomes
+// "a.png.bmp", "a" under the GSD one "a.gsd"). Under an entry without one
+// extension ("*.*") a name with any extension stays and a name without one
+// gets the default extension ("a" becomes "a.bmp"). Extensions are what
+// follows the last "." of the file name.
 std::string ApplyDefaultExtension(const std::string& chosen, const std::string& pattern,
                                   const std::string& defaultExtension);
 
 // The dialog as installed: the chosen path and the filter entry it was chosen
-// under, or nothing for Cancel.
+// under, or nothing for Cancel. A dialog of several files answers them all in
+// `paths` (`path` is the first).
 struct Answer {
     std::string path;
     std::string pattern;
+    std::vector<std::string> paths;
 };
 using Handler = std::function<std::optional<Answer>(const FileRequest&)>;
 Handler SetHandler(Handler handler);  // returns the one it replaces
@@ -49,6 +59,11 @@ Handler SetHandler(Handler handler);  // returns the one it replaces
 std::optional<std::string> AskSaveFileName(const std::string& defaultExtension,
                                            const std::string& initialName,
                                            const std::string& filter);
+// The same dialog opening with the entry `selectedFilter` and answering the
+// entry chosen (for windows that offer the last choice again); the path has
+// the extension rule applied.
+std::optional<Answer> AskSaveFile(const std::string& defaultExtension, const std::string& initialName,
+                                  const std::string& filter, int selectedFilter);
 // Runs the save dialog where the chosen filter entry decides the type: the
 // extension rule uses that entry's own extension ("*.png": "png"). The
 // answer names the path and the entry's pattern.
@@ -61,23 +76,46 @@ int FilterIndex(const std::string& filter, const std::string& pattern);
 std::optional<std::string> AskOpenFileName(const std::string& defaultExtension,
                                            const std::string& filter,
                                            const std::string& initialName = {});
+// The open dialog opening with the entry `selectedFilter`, answering the path
+// and the entry chosen.
+std::optional<Answer> AskOpenFile(const std::string& defaultExtension, const std::string& filter,
+                                  const std::string& initialName, int selectedFilter,
+                                  const std::string& title = {});
+// The open dialog of several files: the chosen paths, empty for Cancel.
+std::vector<std::string> AskOpenFileNames(const std::string& defaultExtension, const std::string& filter,
+                                          const std::string& initialName = {});
+// The folder dialog: the chosen folder, nothing for Cancel.
+std::optional<std::string> AskFolderName(const std::string& title, const std::string& initialFolder);
+// A request as the caller built it (title, prompt, folder): the answer as
+// the handler gave it, with the extension rule applied to a save.
+std::optional<Answer> Ask(const FileRequest& request);
 
 // The stored filter that names one extension three times:
 // "<ext> Files(*.<ext>)|*.<ext>|All Files(*.*)|*.*||".
 std::string SingleExtensionFilter(const std::string& ext);
 
-// Answers given in order while alive (tests); nothing left: Cancel. The
-// requests are kept for the test to look at.
+// Answers given in order while alive (tests); nothing left: Cancel. A path
+// alone is answered under the request's first filter entry (or, with
+// `selected`, under the entry the dialog opens with); an Answer names its
+// entry. A dialog of several files takes one answer's `paths` (or its path).
+// The requests are kept for the test to look at.
 class ScopedFileAnswers {
 public:
-    explicit ScopedFileAnswers(std::vector<std::optional<std::string>> answers);
+    explicit ScopedFileAnswers(std::vector<std::optional<std::string>> answers, bool selected = false);
+    // Answers that name their filter entry (or paths, for several files).
+    static ScopedFileAnswers Chosen(std::vector<std::optional<Answer>> answers)
+    {
+        return ScopedFileAnswers(std::move(answers), 0);
+    }
     ~ScopedFileAnswers();
     ScopedFileAnswers(const ScopedFileAnswers&) = delete;
     ScopedFileAnswers& operator=(const ScopedFileAnswers&) = delete;
     const std::vector<FileRequest>& Requests() const { return m_requests; }
 
 private:
-    std::vector<std::optional<std::string>> m_answers;
+    ScopedFileAnswers(std::vector<std::optional<Answer>> answers, int);
+    std::vector<std::optional<Answer>> m_answers;
+    bool m_selected = false;
     std::vector<FileRequest> m_requests;
     Handler m_old;
 };

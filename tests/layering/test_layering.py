@@ -232,3 +232,45 @@ def test_the_rules_catch_a_violation(tmp_path, monkeypatch):
     assert any("canvas/Y.cpp: core includes the window header canvas/gui/W.h" in f for f in found)
     assert any("processing/Z.cpp: a canvas-free core includes canvas/CRmImg.h" in f for f in found)
     assert len(found) == 7
+
+
+# Every open, save and folder dialog goes through platform/FileDialogs.h; only
+# the dialogs that programs install (platform/gui) make Qt's file dialog.
+SEAM = pathlib.PurePosixPath("platform/gui")
+FILE_DIALOG = re.compile(r"\bQFileDialog\b")
+
+
+def file_dialog_violations():
+    bad = []
+    for path in sources():
+        rel = path.relative_to(SRC)
+        if pathlib.PurePosixPath(rel.as_posix()).parent == SEAM:
+            continue
+        for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
+            code = line.split("//", 1)[0]
+            if FILE_DIALOG.search(code):
+                bad.append(f"{rel}:{number}: a file dialog outside platform/FileDialogs.h: {line.strip()}")
+    return bad
+
+
+def test_file_dialogs_go_through_the_seam():
+    assert file_dialog_violations() == []
+
+
+def test_the_seam_check_catches_a_direct_dialog(tmp_path, monkeypatch):
+    """A direct call, a dialog object and its include are reported anywhere
+    but in platform/gui; a comment naming the class is not."""
+    fake = tmp_path / "src"
+    (fake / "platform" / "gui").mkdir(parents=True)
+    (fake / "acquisition" / "gui").mkdir(parents=True)
+    (fake / "platform" / "gui" / "Q.cpp").write_text(
+        '#include <QFileDialog>\nauto p = QFileDialog::getSaveFileName();\n')
+    (fake / "acquisition" / "gui" / "W.cpp").write_text(
+        '// not QFileDialog here\n#include <QFileDialog>\n'
+        'auto p = QFileDialog::getOpenFileName(this);\nQFileDialog dlg(this);\n')
+    (fake / "platform" / "F.cpp").write_text('auto d = QFileDialog::getExistingDirectory();\n')
+    monkeypatch.setattr(__import__(__name__), "SRC", fake)
+    found = file_dialog_violations()
+    assert [f.split(": a file")[0] for f in found] == [
+        "acquisition/gui/W.cpp:2", "acquisition/gui/W.cpp:3", "acquisition/gui/W.cpp:4",
+        "platform/F.cpp:1"]

@@ -9,6 +9,7 @@
 #include "acquisition/AcqRoiMonitor.h"
 #include "app/CTarqoApp.h"
 #include "data/CRmData.h"
+#include "platform/FileDialogs.h"
 #include "platform/Profile.h"
 #include "platform/TextFile.h"
 #include "view/CTarqoDoc.h"
@@ -22,7 +23,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -58,6 +58,9 @@ CModelessWindow::Options AcquisOptions()
 }
 
 platform::Profile& Profile() { return CTarqoApp::Instance().GetProfile(); }
+
+const char* const kImageSaveFilter =
+    "bmp Files(*.bmp)|*.bmp|gsd Files(*.gsd)|*.gsd|全ﾌｧｲﾙ (*.*)|*.*|";
 
 }  // namespace
 
@@ -269,10 +272,16 @@ CDlgAcquis::CDlgAcquis(CTarqoDoc& doc, QWidget* parent, Hx02Camera& camera)
     m_engine->showPreview = true;
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, [this] { m_engine->OnTimer(); });
-    askImagePath = [this] {
-        return QFileDialog::getSaveFileName(this, QString(), "MonitorImage.bmp",
-                                            "bmp Files(*.bmp);;gsd Files(*.gsd);;All Files (*.*)")
-            .toStdString();
+    askImagePath = [] {
+        // The entry chosen last is offered again (one choice for the run).
+        static int lastFilter = 0;
+        const std::optional<filedialog::Answer> a =
+            filedialog::AskSaveFile("bmp", "MonitorImage", kImageSaveFilter, lastFilter);
+        if (!a)
+            return std::string();
+        if (const int i = filedialog::FilterIndex(kImageSaveFilter, a->pattern); i >= 0)
+            lastFilter = i;
+        return a->path;
     };
     BuildControls();
     WindowSlot() = this;

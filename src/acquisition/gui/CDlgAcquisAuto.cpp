@@ -4,13 +4,13 @@
 #include "acquisition/gui/CAcquisView.h"
 #include "acquisition/gui/CDlgAcquis.h"
 #include "app/CTarqoApp.h"
+#include "platform/FileDialogs.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
 #include "view/PrivateMessages.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +38,10 @@ CModelessWindow::Options AutoOptions()
     o.keyFilter = false;  // the sequence text takes line breaks
     return o;
 }
+
+const char* const kLoadFilter =
+    "sequence Files(*.sqn)|*.sqn|Log Files(*.log)|*.log|All Files(*.*)|*.*||";
+const char* const kSaveFilter = "sequence Files(*.sqn)|*.sqn|All Files(*.*)|*.*||";
 
 platform::Profile& Profile() { return CTarqoApp::Instance().GetProfile(); }
 
@@ -90,19 +94,19 @@ CDlgAcquisAuto::CDlgAcquisAuto(CTarqoDoc& doc, QWidget* parent) : CModelessWindo
     });
     connect(monitorBox, &QCheckBox::toggled, this, [this](bool on) { OnMonitorFolder(on); });
     connect(browse, &QPushButton::clicked, this, [this] {
-        const QString f = QFileDialog::getExistingDirectory(this, "Select Folder Name", folderText->text());
-        if (!f.isEmpty())
-            folderText->setText(f);
+        if (const auto f = filedialog::AskFolderName("Select Folder Name", folderText->text().toStdString()))
+            folderText->setText(QString::fromStdString(*f));
     });
+    // Load offers the entry chosen at the last Load again (for the run).
     askLoadPath = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), QString(),
-                                            "sequence Files(*.sqn);;Log Files(*.log);;All Files(*.*)")
-            .toStdString();
+        const auto a = filedialog::AskOpenFile("sqn", kLoadFilter, {}, m_loadFilter);
+        if (!a)
+            return std::string();
+        if (const int i = filedialog::FilterIndex(kLoadFilter, a->pattern); i >= 0)
+            m_loadFilter = i;
+        return a->path;
     };
-    askSavePath = [this] {
-        return QFileDialog::getSaveFileName(this, QString(), QString(), "sequence Files(*.sqn);;All Files(*.*)")
-            .toStdString();
-    };
+    askSavePath = [] { return filedialog::AskSaveFileName("sqn", {}, kSaveFilter).value_or(std::string()); };
     Slot() = this;
 }
 

@@ -55,6 +55,7 @@ protected:
 private:
     QTimer* m_timer = nullptr;
     std::int64_t m_lastSeen = 0;
+    int m_loadFilter = 0;  // the Load filter entry chosen last
 };
 
 // The process's sequencer window (null until registered).

@@ -1,10 +1,10 @@
 #include "acquisition/gui/CDlgDualProc.h"
 
+#include "platform/FileDialogs.h"
 #include "platform/TextFile.h"
 
 #include <QCheckBox>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -28,6 +28,8 @@ CModelessWindow::Options DualOptions()
     return o;
 }
 
+const char* const kAdjustFilter = "setup Files(*.set)|*.set|All Files(*.*)|*.*||";
+
 QString Fixed(double v, int digits) { return QString::fromStdString(text::FormatC("%.*f", digits, v)); }
 
 }  // namespace
@@ -35,16 +37,8 @@ QString Fixed(double v, int digits) { return QString::fromStdString(text::Format
 CDlgDualProc::CDlgDualProc(CTarqoDoc& doc, QWidget* parent) : CModelessWindow(doc, parent, DualOptions())
 {
     setWindowTitle("Dual Calculation proc");
-    askSavePath = [this] {
-        return QFileDialog::getSaveFileName(this, QString(), QString(),
-                                            "setup Files(*.set);;All Files(*.*)")
-            .toStdString();
-    };
-    askLoadPath = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), QString(),
-                                            "setup Files(*.set);;All Files(*.*)")
-            .toStdString();
-    };
+    askSavePath = [] { return filedialog::AskSaveFileName("set", {}, kAdjustFilter).value_or(std::string()); };
+    askLoadPath = [] { return filedialog::AskOpenFileName("set", kAdjustFilter).value_or(std::string()); };
 
     auto* box = new QGroupBox("Adjust Control", this);
     auto* grid = new QGridLayout(box);

@@ -1,7 +1,7 @@
 #include "data/gui/FileDialogs.h"
 
-#include <QFileDialog>
-#include <QFileInfo>
+#include "platform/FileDialogs.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -52,38 +52,18 @@ std::string QtFilter(const std::string& filter)
     return out;
 }
 
-std::optional<std::string> AskFileName(QWidget* parent, const FileDialogRequest& request)
+std::optional<std::string> AskFileName(QWidget*, const FileDialogRequest& request)
 {
     if (Handler())
         return Handler()(request);
-    QFileDialog dialog(parent);
-    if (request.folder) {
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-        dialog.setWindowTitle(QString::fromStdString(request.title));
-        if (!request.defaultName.empty())
-            dialog.setDirectory(QString::fromStdString(request.defaultName));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return std::nullopt;
-        return dialog.selectedFiles().front().toStdString();
-    }
-    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setWindowTitle(QString::fromStdString(
-        request.title.empty() ? (request.save ? "Save As" : "Open") : request.title));
-    if (!request.filter.empty())
-        dialog.setNameFilters(QString::fromStdString(QtFilter(request.filter)).split(";;"));
-    if (!request.defaultExtension.empty())
-        dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
-    if (!request.defaultName.empty()) {
-        const QFileInfo info(QString::fromStdString(request.defaultName));
-        if (info.isAbsolute())
-            dialog.setDirectory(info.absolutePath());
-        dialog.selectFile(info.fileName());
-    }
-    if (!request.overwritePrompt)
-        dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.selectedFiles().front().toStdString();
+    filedialog::FileRequest r;
+    r.save = request.save;
+    r.folder = request.folder;
+    r.title = request.title;
+    r.defaultExtension = request.defaultExtension;
+    r.initialName = request.defaultName;
+    r.filter = request.filter;
+    r.overwritePrompt = request.overwritePrompt;
+    const std::optional<filedialog::Answer> a = filedialog::Ask(r);
+    return a ? std::optional<std::string>(a->path) : std::nullopt;
 }

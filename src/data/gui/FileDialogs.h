@@ -1,4 +1,6 @@
-// The open and save file dialogs of the windows, in one place.
+// The open, save and folder dialogs of the windows: requests in this form go
+// through the one seam of platform/FileDialogs.h (its extension rule, its
+// installed dialogs).
 //
 // Filters are written as the programs have always written them
 // ("csv Files(*.csv)|*.csv|All Files(*.*)|*.*||"); QtFilter turns them into

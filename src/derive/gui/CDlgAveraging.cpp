@@ -4,7 +4,6 @@
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
-#include "data/gui/FileDialogs.h"
 #include "platform/FileDialogs.h"
 #include "platform/Folders.h"
 #include "platform/TextFile.h"
@@ -14,7 +13,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,6 +56,8 @@ const char* const kFilters[4] = {
     "dmm files(*.dmm)|*.dmm|All Files(*.*)|*.*||",
     "gsd files(*.gsd)|*.gsd|All Files(*.*)|*.*||",
 };
+
+const char* const kExtensions[4] = {"rsh", "dml", "dmm", "gsd"};
 
 std::string DefaultOutput()
 {
@@ -211,13 +211,8 @@ void CDlgAveraging::OnAdd()
 {
     platform::Profile& profile = CTarqoApp::Instance().GetProfile();
     const std::string initial = profile.GetString("Tarqo", "AveDirName", "C:\\Quorivantel\\*.gsd");
-    const QStringList files = QFileDialog::getOpenFileNames(
-        this, "Open",
-        QString::fromStdString(folders::MapWindowsPath(initial).parent_path().string()),
-        QString::fromStdString(QtFilter(kFilters[m_dataKind])));
-    std::vector<std::string> paths;
-    for (const QString& f : files) paths.push_back(f.toStdString());
-    AddFiles(paths);
+    AddFiles(filedialog::AskOpenFileNames(kExtensions[m_dataKind], kFilters[m_dataKind],
+                                          folders::MapWindowsPath(initial).parent_path().string()));
 }
 
 void CDlgAveraging::AddFiles(const std::vector<std::string>& paths)

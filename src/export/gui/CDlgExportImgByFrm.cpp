@@ -1,5 +1,6 @@
 #include "export/gui/CDlgExportImgByFrm.h"
 
+#include "platform/FileDialogs.h"
 #include "data/CRmData.h"
 #include "platform/gui/DialogButton.h"
 #include "view/CTarqoDoc.h"
@@ -7,7 +8,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -101,9 +101,8 @@ void CDlgExportImgByFrm::ApplyTextEnabling()
 
 void CDlgExportImgByFrm::OnFolderButton()
 {
-    const QString chosen = QFileDialog::getExistingDirectory(this, QString(), m_folder->text());
-    if (!chosen.isEmpty())
-        m_folder->setText(chosen);
+    if (const auto chosen = filedialog::AskFolderName({}, m_folder->text().toStdString()))
+        m_folder->setText(QString::fromStdString(*chosen));
 }
 
 void CDlgExportImgByFrm::OnOK()

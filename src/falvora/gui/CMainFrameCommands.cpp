@@ -10,6 +10,7 @@
 #include "falvora/gui/MainToolBar.h"
 #include "falvora/gui/PipeReceivers.h"
 #include "data/CRmData.h"
+#include "platform/FileDialogs.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
 #include "view/CanvasFile.h"
@@ -18,7 +19,6 @@
 
 #include <QAction>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QUrl>
@@ -28,11 +28,8 @@ namespace {
 constexpr const char* kTarqo = "Tarqo";
 
 // The filters of the Open dialog, first = index 1.
-const QStringList& OpenFilters()
-{
-    static const QStringList filters = {"rmg files(*.rmg *.RMG)", "All files(*)"};
-    return filters;
-}
+const char* const kOpenFilter = "rmg files(*.rmg *.RMG)|*.rmg;*.RMG|All files(*)|*||";
+const int kOpenFilterCount = 2;
 
 }  // namespace
 
@@ -157,21 +154,13 @@ void CMainFrame::OnFileNew()
 
 void CMainFrame::OnFileOpen()
 {
-    QFileDialog dlg(this, "Open");
-    dlg.setObjectName("OpenDialog");
-    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
-    dlg.setFileMode(QFileDialog::ExistingFile);
-    dlg.setAcceptMode(QFileDialog::AcceptOpen);
-    dlg.setNameFilters(OpenFilters());
-    const int index =
-        m_openFilterIndex >= 1 && m_openFilterIndex <= OpenFilters().size() ? m_openFilterIndex : 1;
-    dlg.selectNameFilter(OpenFilters()[index - 1]);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+    const int index = m_openFilterIndex >= 1 && m_openFilterIndex <= kOpenFilterCount ? m_openFilterIndex : 1;
+    const std::optional<filedialog::Answer> a = filedialog::AskOpenFile({}, kOpenFilter, {}, index - 1, "Open");
+    if (!a)
         return;
-    const int chosen = int(OpenFilters().indexOf(dlg.selectedNameFilter()));
-    if (chosen >= 0)
+    if (const int chosen = filedialog::FilterIndex(kOpenFilter, a->pattern); chosen >= 0)
         m_openFilterIndex = chosen + 1;
-    const std::string path = dlg.selectedFiles().front().toStdString();
+    const std::string path = a->path;
     // Open reads canvas files only; anything else (a recording, say) is
     // answered with where it opens instead of being silently ignored.
     if (!view::IsCanvasFileName(path)) {

@@ -3,32 +3,109 @@
 #include "platform/FileDialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
 #include <QStringList>
 
 namespace filedialog {
+namespace {
+
+// The patterns of an entry as the dialog lists them: "*.csv;*.CSV" becomes
+// "*.csv *.CSV", and "*.*" every file (the dialog's "*.*" would hide names
+// without a dot).
+QString QtPatterns(const std::string& pattern)
+{
+    QString p = QString::fromStdString(pattern);
+    p.replace(';', ' ');
+    return p == "*.*" ? QString("*") : p;
+}
+
+// The dialog's text for one entry: the stored label when it already ends in
+// its own patterns ("csv Files(*.csv)"), else the label with the patterns
+// behind it.
+QString QtLabel(const FilterEntry& e)
+{
+    const QString label = QString::fromStdString(e.label);
+    const QString patterns = QtPatterns(e.pattern);
+    const qsizetype open = label.lastIndexOf('(');
+    if (open >= 0 && label.endsWith(')')) {
+        QString own = label.mid(open + 1, label.size() - open - 2);
+        own.replace(';', ' ');
+        if (own == patterns)
+            return label;
+    }
+    return label + " (" + patterns + ")";
+}
+
+std::optional<Answer> Run(QWidget* parent, const FileRequest& r)
+{
+    QFileDialog dialog(parent);
+    dialog.setObjectName(r.folder ? "FolderDialog" : r.save ? "SaveDialog" : "OpenDialog");
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (r.folder) {
+        dialog.setWindowTitle(QString::fromStdString(r.title.empty() ? "Select Folder" : r.title));
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        if (!r.initialName.empty())
+            dialog.setDirectory(QString::fromStdString(r.initialName));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        const std::string folder = dialog.selectedFiles().front().toStdString();
+        return Answer{folder, {}, {folder}};
+    }
+    dialog.setWindowTitle(
+        QString::fromStdString(r.title.empty() ? (r.save ? "Save As" : "Open") : r.title));
+    dialog.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(r.save       ? QFileDialog::AnyFile
+                       : r.multiple ? QFileDialog::ExistingFiles
+                                    : QFileDialog::ExistingFile);
+    if (!r.overwritePrompt)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    const std::vector<FilterEntry> entries = ParseFilter(r.filter);
+    QStringList filters;
+    for (const FilterEntry& e : entries)
+        filters << QtLabel(e);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        dialog.selectNameFilter(filters.value(r.selectedFilter, filters.front()));
+    }
+    // A name typed without an extension gets one inside the dialog (the
+    // chosen entry's own, else the default), so that the replace question
+    // names the file written.
+    if (r.save && !r.defaultExtension.empty()) {
+        auto suffixFor = [entries, filters, r](const QString& filter) {
+            const qsizetype i = filters.indexOf(filter);
+            const std::string p = i >= 0 ? entries[std::size_t(i)].pattern : std::string();
+            const bool own = p.rfind("*.", 0) == 0 && p.find_first_of("*?;", 2) == std::string::npos;
+            return QString::fromStdString(own ? p.substr(2) : r.defaultExtension);
+        };
+        dialog.setDefaultSuffix(suffixFor(dialog.selectedNameFilter()));
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&dialog, suffixFor](const QString& f) { dialog.setDefaultSuffix(suffixFor(f)); });
+    }
+    if (!r.initialName.empty()) {
+        const QFileInfo info(QString::fromStdString(r.initialName));
+        if (info.isAbsolute())
+            dialog.setDirectory(info.absolutePath());
+        dialog.selectFile(info.fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    Answer a;
+    const qsizetype index = filters.indexOf(dialog.selectedNameFilter());
+    a.pattern = index >= 0 ? entries[std::size_t(index)].pattern : std::string("*.*");
+    for (const QString& f : dialog.selectedFiles())
+        a.paths.push_back(f.toStdString());
+    a.path = a.paths.front();
+    return a;
+}
+
+}  // namespace
 
 void InstallQtFileDialogs(QWidget* parent)
 {
-    SetHandler([parent](const FileRequest& r) -> std::optional<Answer> {
-        QStringList filters;
-        std::vector<std::string> patterns;
-        for (const FilterEntry& e : ParseFilter(r.filter)) {
-            filters << QString::fromStdString(e.label + " (" + e.pattern + ")");
-            patterns.push_back(e.pattern);
-        }
-        QString selected =
-            filters.isEmpty() ? QString() : filters.value(r.selectedFilter, filters.front());
-        const QString filter = filters.join(";;");
-        const QString path =
-            r.save ? QFileDialog::getSaveFileName(parent, QString(), QString::fromStdString(r.initialName),
-                                                  filter, &selected)
-                   : QFileDialog::getOpenFileName(parent, QString(), QString::fromStdString(r.initialName),
-                                                  filter, &selected);
-        if (path.isEmpty())
-            return std::nullopt;
-        const int index = int(filters.indexOf(selected));
-        return Answer{path.toStdString(), index >= 0 ? patterns[std::size_t(index)] : std::string("*.*")};
-    });
+    // A parent that has gone leaves the dialogs without one.
+    SetHandler([owner = QPointer<QWidget>(parent)](const FileRequest& r) { return Run(owner.data(), r); });
 }
 
 void UninstallQtFileDialogs() { SetHandler({}); }

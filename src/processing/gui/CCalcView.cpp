@@ -1,6 +1,7 @@
 #include "processing/gui/CCalcView.h"
 
 #include "data/CRmData.h"
+#include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
 #include "platform/gui/DialogButton.h"
@@ -15,7 +16,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +29,7 @@
 
 namespace {
 
+const char* const kHistoryFilter = "hist Files(*.hst)|*.hst|All Files(*.*)|*.*||";
 
 // The C library's text-to-double conversion: a text that is no number reads 0.
 double TextNumber(const QLineEdit* e)
@@ -543,12 +544,9 @@ void CCalcView::OnHistSave()
     if (!c)
         return;
     const std::string def = processing::DefaultHistoryFileName(c->GetPath());
-    const std::string path =
-        m_links.askSavePath
-            ? m_links.askSavePath(def)
-            : QFileDialog::getSaveFileName(this, QString(), QString::fromStdString(def),
-                                           "hist Files(*.hst);;All Files(*.*)")
-                  .toStdString();
+    const std::string path = m_links.askSavePath
+                                 ? m_links.askSavePath(def)
+                                 : filedialog::AskSaveFileName("hst", def, kHistoryFilter).value_or(std::string());
     if (path.empty())
         return;
     std::vector<RmHistoryEntry> entries;
@@ -565,11 +563,9 @@ void CCalcView::LoadHistoryFile(const std::string& path)
 
 void CCalcView::OnHistLoad()
 {
-    const std::string path =
-        m_links.askOpenPath ? m_links.askOpenPath()
-                            : QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                           "hist Files(*.hst);;All Files(*.*)")
-                                  .toStdString();
+    const std::string path = m_links.askOpenPath
+                                 ? m_links.askOpenPath()
+                                 : filedialog::AskOpenFileName("hst", kHistoryFilter).value_or(std::string());
     if (path.empty())
         return;
     const auto entries = processing::ReadHistoryFile(path);

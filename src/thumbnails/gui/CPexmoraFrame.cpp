@@ -1,10 +1,10 @@
 #include "thumbnails/gui/CPexmoraFrame.h"
 
+#include "platform/FileDialogs.h"
 #include "thumbnails/ThumbnailScan.h"
 #include "thumbnails/gui/CPexmoraView.h"
 
 #include <QActionGroup>
-#include <QFileDialog>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -89,8 +89,6 @@ void CPexmoraFrame::ShowFolder(const std::string& folder)
 
 void CPexmoraFrame::OnOpenFolder()
 {
-    const QString chosen = QFileDialog::getExistingDirectory(
-        this, "Select Folder Name", QString::fromStdString(m_view->Folder()));
-    if (!chosen.isEmpty())
-        ShowFolder(chosen.toStdString());
+    if (const auto chosen = filedialog::AskFolderName("Select Folder Name", m_view->Folder()))
+        ShowFolder(*chosen);
 }

@@ -1,11 +1,11 @@
 #include "tilepanel/gui/CDlgSetupFrame.h"
 
+#include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "tilepanel/gui/CTovrelleView.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +16,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+namespace {
+const char* const kFrameListFilter = "csv Files(*.csv)|*.csv";
+}  // namespace
 
 CDlgSetupFrame::CDlgSetupFrame(CTovrelleView* owner, const TileFrameSetups& setups, int mode,
                                std::string dataPath, const QString& title, QWidget* parent)
@@ -143,20 +147,16 @@ bool CDlgSetupFrame::LoadCsvFrom(const std::string& path)
 
 void CDlgSetupFrame::OnSaveCsv()
 {
-    const QString path = QFileDialog::getSaveFileName(
-        this, "Save CSV", QString::fromStdString(TileFrameListFile::ProposedName(m_dataPath)),
-        "csv Files(*.csv)");
-    if (!path.isEmpty())
-        SaveCsvTo(path.toStdString());
+    if (const auto path = filedialog::AskSaveFileName("csv", TileFrameListFile::ProposedName(m_dataPath),
+                                                      kFrameListFilter))
+        SaveCsvTo(*path);
 }
 
 void CDlgSetupFrame::OnLoadCsv()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        this, "Load CSV", QString::fromStdString(TileFrameListFile::ProposedName(m_dataPath)),
-        "csv Files(*.csv)");
-    if (!path.isEmpty())
-        LoadCsvFrom(path.toStdString());
+    if (const auto path = filedialog::AskOpenFileName("csv", kFrameListFilter,
+                                                      TileFrameListFile::ProposedName(m_dataPath)))
+        LoadCsvFrom(*path);
 }
 
 void CDlgSetupFrame::closeEvent(QCloseEvent* e)

@@ -1,10 +1,12 @@
 #include "tilepanel/gui/CMainFrame.h"
 
 #include "data/CMsg.h"
+#include "platform/FileDialogs.h"
 #include "platform/LocalRequest.h"
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
 #include "platform/TcpPeerUser.h"
+#include "platform/gui/QtFileDialogs.h"
 #include "tilepanel/CTovrelleDoc.h"
 #include "tilepanel/TileMessageStream.h"
 #include "tilepanel/gui/CTovrelleView.h"
@@ -13,7 +15,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QFileDialog>
 #include <QKeySequence>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -130,6 +131,7 @@ void CMainFrame::Build()
 {
     setWindowTitle(APP_TITLE);
     resize(1000, 700);
+    filedialog::InstallQtFileDialogs(this);
     m_mdi = new QMdiArea(this);
     setCentralWidget(m_mdi);
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
@@ -384,10 +386,8 @@ void CMainFrame::BuildMenus()
     };
     a.fileNew = act("&New", [this] { OnFileNew(); }, QKeySequence("Ctrl+N"));
     a.open = act("&Open...", [this] {
-        const QString path = QFileDialog::getOpenFileName(this, "Open", QString(),
-                                                          "All Files (*.*)");
-        if (!path.isEmpty())
-            OpenDocumentFile(path.toStdString());
+        if (const auto path = filedialog::AskOpenFileName({}, "All Files(*.*)|*.*||"))
+            OpenDocumentFile(*path);
     }, QKeySequence("Ctrl+O"));
     a.close = act("&Close", [this] {
         if (QMdiSubWindow* w = m_mdi->activeSubWindow())

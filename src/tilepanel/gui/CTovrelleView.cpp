@@ -1,6 +1,7 @@
 #include "tilepanel/gui/CTovrelleView.h"
 
 #include "canvas/DibBuffer.h"
+#include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "platform/gui/ReadableWindows.h"
 #include "platform/gui/WaitCursor.h"
@@ -11,7 +12,6 @@
 #include "tilepanel/gui/CDlgSetupFrame.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
@@ -180,12 +180,10 @@ void CTovrelleView::Apply3DAngles()
 
 void CTovrelleView::OnFileSave()
 {
-    const QString proposed = QString::fromStdString(m_doc->m_info1.title) + ".bmp";
-    const QString path = QFileDialog::getSaveFileName(
-        this, QObject::tr("Save As"), proposed, "bmp Files(*.bmp);;All Files(*.*)");
-    if (path.isEmpty())
-        return;
-    WriteBitmapFile(path.toStdString());
+    const std::optional<std::string> path = filedialog::AskSaveFileName(
+        "bmp", m_doc->m_info1.title + ".bmp", "bmp Files(*.bmp)|*.bmp|All Files(*.*)|*.*||");
+    if (path)
+        WriteBitmapFile(*path);
 }
 
 bool CTovrelleView::WriteBitmapFile(const std::string& path)

@@ -1,5 +1,6 @@
 #include "viewer/gui/CDataView.h"
 
+#include "platform/FileDialogs.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
 #include "platform/gui/WaitCursor.h"
@@ -11,7 +12,6 @@
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDrag>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
@@ -208,14 +208,9 @@ bool CDataView::ExportListCsvTo(const std::string& path)
 
 void CDataView::ExportListCsv()
 {
-    QFileDialog dlg(this);
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setNameFilters({"csv Files(*.csv)", "All Files(*.*)"});
-    dlg.setDefaultSuffix("csv");
-    dlg.setDirectory(QString::fromStdString(m_folder));
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return;
-    ExportListCsvTo(dlg.selectedFiles().front().toStdString());
+    const std::string folder = m_folder.empty() || m_folder.back() == '/' ? m_folder : m_folder + "/";
+    if (const auto path = filedialog::AskSaveFileName("csv", folder, filedialog::SingleExtensionFilter("csv")))
+        ExportListCsvTo(*path);
 }
 
 void CDataView::CopyDroppedFiles(const std::vector<std::string>& paths)

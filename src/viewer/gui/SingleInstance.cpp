@@ -3,6 +3,7 @@
 #include "platform/LocalRequest.h"
 #include "platform/MessageReport.h"
 #include "platform/gui/GuardedApplication.h"
+#include "platform/gui/QtFileDialogs.h"
 #include "platform/gui/QtMessagePresenter.h"
 #include "viewer/ProgramArguments.h"
 
@@ -71,6 +72,7 @@ int RunFolderProgram(int argc, char** argv, const char* program,
 
     FolderWindow made = makeWindow(folder);
     QWidget& window = *made.window;
+    filedialog::InstallQtFileDialogs(&window);
     ServeShowRequests(requests, window, made.showFolder);
     window.show();
     if (!made.missing.empty())

@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -100,6 +101,35 @@ TEST_F(CDlgAveragingTest, AddUntickAndExec)
         emit dlg.findChild<QComboBox*>("1193")->activated(0);
         EXPECT_TRUE(dlg.Entries().empty());
     }
+}
+
+// "Add" asks through the dialog seam for several files of the chosen kind and
+// lists what was chosen.
+TEST_F(CDlgAveragingTest, AddAsksForSeveralFilesOfTheKind)
+{
+    msg::ScopedMessageCapture messages;
+    CTarqoDoc doc;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 2; ++i) {
+        derivefx::DataShape s;
+        s.width = 40;
+        s.height = 20;
+        s.frames = 5;
+        auto d = derivefx::Make(s);
+        paths.push_back((dir / ("a" + std::to_string(i) + ".gsd")).string());
+        ASSERT_EQ(d->SaveGsd(paths.back(), 1), 1);
+    }
+    CDlgAveraging dlg(&doc);
+    const auto answers = filedialog::ScopedFileAnswers::Chosen({filedialog::Answer{{}, {}, paths}});
+    dlg.findChild<QPushButton*>("1003")->click();
+    ASSERT_EQ(answers.Requests().size(), 1u);
+    const filedialog::FileRequest& r = answers.Requests()[0];
+    EXPECT_FALSE(r.save);
+    EXPECT_TRUE(r.multiple);
+    EXPECT_EQ(r.defaultExtension, "gsd");
+    EXPECT_EQ(r.filter, "gsd files(*.gsd)|*.gsd|All Files(*.*)|*.*||");
+    ASSERT_EQ(dlg.Entries().size(), 2u);
+    EXPECT_EQ(dlg.Entries()[1].path, paths[1]);
 }
 
 // Dragging a wave marker over the first recording's image moves that wave's

@@ -3,6 +3,7 @@
 
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
+#include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "processing/HistoryFile.h"
 #include "processing/ProcessingSteps.h"
@@ -178,6 +179,33 @@ TEST_F(CalcPage, HistoryFilesSaveLoadAndApply)
     data->m_selected = 0;
     Click(1432);
     EXPECT_EQ(data->m_history.size(), 1u);
+}
+
+// Without the page's own links the history files go through the dialog seam:
+// a name typed without an extension is saved as ".hst", Load offers the same
+// filter.
+TEST_F(CalcPage, HistoryDialogsGoThroughTheSeam)
+{
+    const auto dir = root.Root();
+    data->SetPath((dir / "run1.rsh").string());
+    Click(1187);
+    {
+        filedialog::ScopedFileAnswers answers({(dir / "mine").string()});
+        Click(1429);
+        ASSERT_EQ(answers.Requests().size(), 1u);
+        EXPECT_EQ(answers.Requests()[0].defaultExtension, "hst");
+        EXPECT_EQ(answers.Requests()[0].filter, "hist Files(*.hst)|*.hst|All Files(*.*)|*.*||");
+        EXPECT_EQ(answers.Requests()[0].initialName, (dir / "run1-CalcHist.hst").string());
+    }
+    EXPECT_EQ(std::filesystem::file_size(dir / "mine.hst"), 268u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "mine"));
+    filedialog::ScopedFileAnswers load({(dir / "mine.hst").string()});
+    Click(1430);
+    ASSERT_EQ(load.Requests().size(), 1u);
+    EXPECT_FALSE(load.Requests()[0].save);
+    EXPECT_EQ(load.Requests()[0].defaultExtension, "hst");
+    EXPECT_EQ(load.Requests()[0].filter, "hist Files(*.hst)|*.hst|All Files(*.*)|*.*||");
+    EXPECT_EQ(page->LoadedHistory().size(), 1u);
 }
 
 TEST_F(CalcPage, FilterWindowChoiceRunsTheChosenFilter)

@@ -11,13 +11,17 @@
 #include "support/TestEnv.h"
 #include "tilepanel/CTovrelleDoc.h"
 #include "tilepanel/TilePanel.h"
+#include "tilepanel/TileFrameSetup.h"
+#include "tilepanel/gui/CDlgSetupFrame.h"
 #include "tilepanel/gui/CTovrelleView.h"
+#include "platform/FileDialogs.h"
 
 #include <QAction>
 #include <QLocalSocket>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QProcess>
+#include <QPushButton>
 #include <QMdiSubWindow>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -25,6 +29,8 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <functional>
 
 using tiletest::SharedMeasurement;
 using tovrelle::CMainFrame;
@@ -435,4 +441,81 @@ TEST(TovrelleFrame, APanelIsDrawnOncePerChangeNotPerActivationOfTheProgram)
     const qint64 before = va->Panel().cacheKey();
     frame.Mdi()->setActiveSubWindow(sub);
     EXPECT_NE(va->Panel().cacheKey(), before);
+}
+
+// Every file dialog of the panel through its command, answered by the dialog
+// seam with a name typed without an extension: Save and Save As write the
+// panel as "<name>.bmp" (proposed "<title>.bmp"), the frame setup's Save CSV
+// "<name>.csv" (proposed beside the data), Load CSV and Open offer their
+// filters.
+TEST(TovrelleFrame, FileDialogsGoThroughTheSeamWithTheirExtensions)
+{
+    testenv::ScopedRuntimeFolder runtime;
+    testenv::TempDir dir;
+    msg::ScopedMessageCapture capture;
+    SharedMeasurement a(8, 6, 2);
+    a.info.title = "atrium";
+    CMainFrame frame(0);
+    frame.ShowReceivedData(a.Msg());
+    ASSERT_EQ(frame.Views().size(), 1u);
+    capture.Clear();  // the record names no colour table file
+    CTovrelleView* view = frame.Views()[0];
+    auto action = [&](const QString& text) {
+        for (QAction* x : frame.findChildren<QAction*>())
+            if (x->text() == text)
+                return x;
+        ADD_FAILURE() << text.toStdString();
+        return static_cast<QAction*>(nullptr);
+    };
+    auto button = [&](const char* text) {
+        CDlgSetupFrame* dlg = view->DlgSetup();
+        if (!dlg) {
+            view->OnFrameSetup();
+            dlg = view->DlgSetup();
+        }
+        for (QPushButton* b : dlg->findChildren<QPushButton*>())
+            if (b->text() == text)
+                return b;
+        ADD_FAILURE() << text;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    const std::string tileCsv = TileFrameListFile::ProposedName(view->Doc().m_dataPath);
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        bool save;
+        const char* extension;
+        const char* filter;
+        std::string proposed;
+        const char* typed;
+        const char* written;
+    } cases[] = {
+        {"Save", [&] { action("&Save")->trigger(); }, true, "bmp", "bmp Files(*.bmp)|*.bmp|All Files(*.*)|*.*||",
+         "atrium.bmp", "panel", "panel.bmp"},
+        {"Save As", [&] { action("Save &As...")->trigger(); }, true, "bmp",
+         "bmp Files(*.bmp)|*.bmp|All Files(*.*)|*.*||", "atrium.bmp", "other", "other.bmp"},
+        {"Save CSV", [&] { button("Save CSV")->click(); }, true, "csv", "csv Files(*.csv)|*.csv", tileCsv,
+         "frames", "frames.csv"},
+        {"Load CSV", [&] { button("Load CSV")->click(); }, false, "csv", "csv Files(*.csv)|*.csv", tileCsv,
+         "frames.csv", nullptr},
+        {"Open", [&] { action("&Open...")->trigger(); }, false, "", "All Files(*.*)|*.*||", "", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        filedialog::ScopedFileAnswers answers(
+            {c.typed ? std::optional<std::string>((dir / c.typed).string()) : std::nullopt});
+        c.run();
+        ASSERT_EQ(answers.Requests().size(), 1u);
+        const filedialog::FileRequest& r = answers.Requests()[0];
+        EXPECT_EQ(r.save, c.save);
+        EXPECT_EQ(r.defaultExtension, c.extension);
+        EXPECT_EQ(r.filter, c.filter);
+        EXPECT_EQ(r.initialName, c.proposed);
+        if (c.written) {
+            EXPECT_TRUE(std::filesystem::is_regular_file(dir / c.written));
+            EXPECT_FALSE(std::filesystem::exists(dir / c.typed));
+        }
+    }
+    EXPECT_EQ(std::filesystem::file_size(dir / "panel.bmp"), 2334774u);
+    EXPECT_TRUE(capture.Messages().empty());
 }

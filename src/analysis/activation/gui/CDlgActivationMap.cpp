@@ -19,7 +19,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -33,16 +32,6 @@
 #include <cmath>
 
 namespace {
-
-// "name|pattern|name|pattern||" as a Qt filter list.
-QString QtFilter(const std::string& filter)
-{
-    QStringList parts = QString::fromStdString(filter).split('|', Qt::SkipEmptyParts);
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        out << parts[i] + " (" + parts[i + 1] + ")";
-    return out.join(";;");
-}
 
 const char* kBmpFilter = "bmp Files(*.bmp)|*.bmp|All Files(*.*)|*.*||";
 const char* kSetFilter = "setup Files(*.set2)|*.set2|All Files(*.*)|*.*||";
@@ -621,19 +610,10 @@ std::string CDlgActivationMap::Ask(const FileAsk& ask)
 {
     if (m_askPath)
         return m_askPath(this, ask);
-    const QString name = QString::fromStdString(ask.defaultName);
-    const QString filter = QtFilter(ask.filter);
-    QString path;
-    if (ask.save) {
-        QFileDialog dlg(this, QString(), name, filter);
-        dlg.setAcceptMode(QFileDialog::AcceptSave);
-        dlg.setDefaultSuffix(QString::fromStdString(ask.defaultExtension));
-        if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
-            path = dlg.selectedFiles().front();
-    } else {
-        path = QFileDialog::getOpenFileName(this, QString(), name, filter);
-    }
-    return path.toStdString();
+    const std::optional<std::string> path =
+        ask.save ? filedialog::AskSaveFileName(ask.defaultExtension, ask.defaultName, ask.filter)
+                 : filedialog::AskOpenFileName(ask.defaultExtension, ask.filter, ask.defaultName);
+    return path.value_or(std::string());
 }
 
 void CDlgActivationMap::Status(const std::string& text)

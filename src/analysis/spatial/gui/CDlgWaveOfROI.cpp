@@ -1108,7 +1108,9 @@ void CDlgWaveOfROI::OnLoadPoints()
 {
     if (!GetData())
         return;
-    const auto path = filedialog::AskOpenFileName("csv", filedialog::SingleExtensionFilter("csv"));
+    // Proposed beside the data file, whatever the export-folder rule says.
+    const auto path = filedialog::AskOpenFileName("csv", filedialog::SingleExtensionFilter("csv"),
+                                                  view::PathWithoutExtension(GetData()->GetPath()) + "-ROI-pt.csv");
     if (path)
         LoadPoints(*path);
 }

@@ -9,6 +9,8 @@
 #include "analysis/activation/gui/CDlgActivationPixNum.h"
 #include "analysis/activation/gui/ActivationWindows.h"
 #include "app/CommandTable.h"
+#include "app/CTarqoApp.h"
+#include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "support/GuiInput.h"
@@ -310,3 +312,27 @@ TEST_F(ActivationWindowTest, ColourBarLabelsStandBesideTheMap)
 }
 
 }  // namespace
+
+// "Load CSV File" without the window's own answer goes through the dialog
+// seam: an open dialog with the colour file's extension and filter,
+// proposing the file in use; the colour file chosen is kept.
+TEST_F(ActivationWindowTest, ColourFileDialogGoesThroughTheSeam)
+{
+    Open();
+    dlg->SetAskPath({});
+    const std::filesystem::path colours = root.Root() / "warm.csv";
+    {
+        std::ofstream out(colours);
+        for (int i = 0; i < 256; ++i) out << i << ",0," << 255 - i << "\n";
+    }
+    CTarqoApp::Instance().SetActivationMapColorFile((root.Root() / "old.csv").string());
+    filedialog::ScopedFileAnswers answers({colours.string()});
+    Click(1348);
+    ASSERT_EQ(answers.Requests().size(), 1u);
+    const filedialog::FileRequest& r = answers.Requests()[0];
+    EXPECT_FALSE(r.save);
+    EXPECT_EQ(r.defaultExtension, "csv");
+    EXPECT_EQ(r.filter, "CSVﾌｧｲﾙ (*.csv)|*.csv|全ﾌｧｲﾙ (*.*)|*.*|");
+    EXPECT_EQ(r.initialName, (root.Root() / "old.csv").string());
+    EXPECT_EQ(CTarqoApp::Instance().GetActivationMapColorFile(), colours.string());
+}

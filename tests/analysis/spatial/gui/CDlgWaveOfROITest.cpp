@@ -164,3 +164,40 @@ TEST_F(CDlgWaveOfROITest, HelpButtonOpensTheProgramHelp)
     EXPECT_EQ(helped, 1);
     EXPECT_TRUE(w->IsOpen());
 }
+
+// "Save pt" and "Load pt" through the dialog seam: a name typed without an
+// extension is saved as ".csv"; Load pt proposes "<data path stem>-ROI-pt.csv".
+TEST_F(CDlgWaveOfROITest, PointFileButtonsGoThroughTheSeam)
+{
+    CRmData* d = AddData("pts", 20, 16, 6, [](int k, int x, int y) { return k + x + y; },
+                         [](int x, int y) { return 800 + x + y; });
+    d->SetPath((root.Root() / "rec7.gsd").string());
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_ROI_WAVE_WINDOW));
+    auto* w = spatialtest::OpenWindow<CDlgWaveOfROI>();
+    ASSERT_TRUE(w);
+    Click(w, {2, 3});
+    Click(w, {12, 8});
+    w->OnShowWaves();
+    auto button = [&](const char* text) {
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->text() == text)
+                return b;
+        ADD_FAILURE() << text;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    {
+        filedialog::ScopedFileAnswers save({(root.Root() / "outline").string()});
+        button("Save pt")->click();
+        ASSERT_EQ(save.Requests().size(), 1u);
+        EXPECT_EQ(save.Requests()[0].defaultExtension, "csv");
+    }
+    ASSERT_TRUE(std::filesystem::is_regular_file(root.Root() / "outline.csv"));
+    w->OnClear();
+    filedialog::ScopedFileAnswers load({(root.Root() / "outline.csv").string()});
+    button("Load pt")->click();
+    ASSERT_EQ(load.Requests().size(), 1u);
+    EXPECT_FALSE(load.Requests()[0].save);
+    EXPECT_EQ(load.Requests()[0].initialName, (root.Root() / "rec7-ROI-pt.csv").string());
+    EXPECT_EQ(load.Requests()[0].filter, "csv Files(*.csv)|*.csv|All Files(*.*)|*.*||");
+    EXPECT_EQ(w->Region(0).vertices, (std::vector<QPoint>{{2, 3}, {12, 8}}));
+}

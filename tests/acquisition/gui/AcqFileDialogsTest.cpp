@@ -1,0 +1,220 @@
+// The file dialogs of the acquisition windows through their buttons, answered
+// by the dialog seam with names typed without an extension: each save writes
+// the file with its own extension, each load offers its own filter, and the
+// windows that remember a filter entry offer it again.
+#include "acquisition/gui/CAcquisView.h"
+#include "acquisition/gui/CDlgAcquis.h"
+#include "acquisition/gui/CDlgAcquisAuto.h"
+#include "acquisition/gui/CDlgDualProc.h"
+
+#include "acquisition/Hx02Camera.h"
+#include "acquisition/SimHx02Camera.h"
+#include "acquisition/UsbTransport.h"
+#include "app/CTarqoApp.h"
+#include "platform/FileDialogs.h"
+#include "platform/MessageReport.h"
+#include "platform/Profile.h"
+#include "support/TestEnv.h"
+#include "view/CTarqoDoc.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace acqfiledialogstest {
+namespace {
+
+namespace fs = std::filesystem;
+using filedialog::Answer;
+using filedialog::ScopedFileAnswers;
+
+const char* const kSetupFilter = "setup Files(*.set)|*.set|All Files(*.*)|*.*||";
+const char* const kImageFilter = "bmp Files(*.bmp)|*.bmp|gsd Files(*.gsd)|*.gsd|全ﾌｧｲﾙ (*.*)|*.*|";
+const char* const kSequenceSave = "sequence Files(*.sqn)|*.sqn|All Files(*.*)|*.*||";
+const char* const kSequenceLoad = "sequence Files(*.sqn)|*.sqn|Log Files(*.log)|*.log|All Files(*.*)|*.*||";
+
+QPushButton* Button(QWidget& w, const char* text)
+{
+    for (QPushButton* b : w.findChildren<QPushButton*>())
+        if (b->text() == text)
+            return b;
+    ADD_FAILURE() << "no button " << text;
+    return nullptr;
+}
+
+void Click(QWidget& w, const char* text)
+{
+    QPushButton* b = Button(w, text);
+    ASSERT_TRUE(b);
+    ASSERT_TRUE(b->isEnabled()) << text;
+    b->click();
+}
+
+class AcqFileDialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app.SetProfile(std::make_shared<platform::Profile>(platform::Profile::AtFile(root.Root() / "Falvora.ini")));
+        app.m_cameraOnline = 1;
+        CTarqoApp::SetInstanceForTesting(&app);
+        sim->statusReadMicros = 100;
+        window = std::make_unique<CDlgAcquis>(doc, nullptr, cam);
+        page = std::make_unique<CAcquisView>(nullptr, "ZQ", "161213", 512);
+        page->samplingEdit->setText("1");
+        page->OpenAcquisitionWindow();
+        sequencer = std::make_unique<CDlgAcquisAuto>(doc, nullptr);
+        sequencer->page = page.get();
+        ASSERT_TRUE(sequencer->Create());
+        ASSERT_TRUE(window->IsOpen());
+        window->DualWindow()->imageWidth = 96;
+        window->DualWindow()->imageHeight = 64;
+        ASSERT_TRUE(window->DualWindow()->Create());
+    }
+    void TearDown() override
+    {
+        sequencer.reset();
+        window.reset();
+        page.reset();
+        CTarqoApp::SetInstanceForTesting(nullptr);
+    }
+    // One monitor frame, so that Image Save has a picture and is enabled.
+    void MonitorOneFrame()
+    {
+        QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &f2);
+        for (int i = 0; i < 12; ++i) window->Engine().OnTimer();
+        QApplication::sendEvent(window.get(), &f2);
+        for (int i = 0; i < 5 && window->Engine().timerState != 0; ++i) window->Engine().OnTimer();
+    }
+
+    testenv::ScopedDataRoot root;
+    testenv::TempDir dir;
+    CTarqoApp app;
+    std::shared_ptr<SimHx02Camera> sim = SimHx02Camera::Create();
+    Hx02Camera cam{sim->MakeTransport()};
+    CTarqoDoc doc;
+    std::unique_ptr<CDlgAcquis> window;
+    std::unique_ptr<CAcquisView> page;
+    std::unique_ptr<CDlgAcquisAuto> sequencer;
+};
+
+}  // namespace
+
+TEST_F(AcqFileDialogs, EverySaveAddsItsExtensionToANameTypedWithoutOne)
+{
+    msg::ScopedMessageCapture cap;
+    MonitorOneFrame();
+    sequencer->textBox->setPlainText("wait=1\n");
+    struct Case {
+        const char* what;
+        std::function<void()> click;
+        const char* extension;
+        const char* filter;
+        const char* typed;
+        const char* written;
+    } cases[] = {
+        {"Image Save", [&] { Click(*window, "Image Save"); }, "bmp", kImageFilter, "shot", "shot.bmp"},
+        {"Save Adjust Control", [&] { Click(*window->DualWindow(), "Save Adjust Control"); }, "set",
+         kSetupFilter, "adjust", "adjust.set"},
+        {"sequencer Save", [&] { Click(*sequencer, "Save"); }, "sqn", kSequenceSave, "seq1", "seq1.sqn"},
+        {"Save Setup", [&] { Click(*page, "Save Setup"); }, "set", kSetupFilter, "mine", "mine.set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedFileAnswers answers({(dir / c.typed).string()});
+        c.click();
+        ASSERT_EQ(answers.Requests().size(), 1u);
+        const filedialog::FileRequest& r = answers.Requests()[0];
+        EXPECT_TRUE(r.save);
+        EXPECT_EQ(r.defaultExtension, c.extension);
+        EXPECT_EQ(r.filter, c.filter);
+        EXPECT_TRUE(fs::is_regular_file(dir / c.written));
+        EXPECT_FALSE(fs::exists(dir / c.typed));
+    }
+    EXPECT_EQ(fs::file_size(dir / "adjust.set"), 56u);
+    EXPECT_TRUE(cap.Messages().empty());
+}
+
+TEST_F(AcqFileDialogs, ImageSaveOffersTheLastEntryAgainAndItsExtensionDecides)
+{
+    MonitorOneFrame();
+    // The entry chosen decides the extension, and the next Image Save opens
+    // with it (one choice for the run).
+    struct Step {
+        const char* pattern;
+        const char* written;
+        int offeredNext;
+    } steps[] = {{"*.gsd", "raw.gsd", 1}, {"*.bmp", "raw.bmp", 0}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.pattern);
+        {
+            const ScopedFileAnswers answers = ScopedFileAnswers::Chosen({Answer{(dir / "raw").string(), s.pattern, {}}});
+            Click(*window, "Image Save");
+            ASSERT_EQ(answers.Requests().size(), 1u);
+            EXPECT_EQ(answers.Requests()[0].initialName, "MonitorImage");
+        }
+        EXPECT_TRUE(fs::is_regular_file(dir / s.written));
+        ScopedFileAnswers cancel({std::nullopt});
+        Click(*window, "Image Save");
+        ASSERT_EQ(cancel.Requests().size(), 1u);
+        EXPECT_EQ(cancel.Requests()[0].selectedFilter, s.offeredNext);
+    }
+}
+
+TEST_F(AcqFileDialogs, LoadsOfferTheirFiltersAndTheSequencerKeepsItsEntry)
+{
+    msg::ScopedMessageCapture cap;
+    // An adjustment saved as "adjust" loads back into another opening.
+    window->DualWindow()->xEdit->setText("4.25");
+    {
+        ScopedFileAnswers save({(dir / "adjust").string()});
+        Click(*window->DualWindow(), "Save Adjust Control");
+    }
+    window->DualWindow()->xEdit->setText("0");
+    {
+        ScopedFileAnswers load({(dir / "adjust.set").string()});
+        Click(*window->DualWindow(), "Load Adjust Control");
+        ASSERT_EQ(load.Requests().size(), 1u);
+        EXPECT_FALSE(load.Requests()[0].save);
+        EXPECT_EQ(load.Requests()[0].defaultExtension, "set");
+        EXPECT_EQ(load.Requests()[0].filter, kSetupFilter);
+    }
+    EXPECT_EQ(window->DualWindow()->xEdit->text(), "4.25");
+
+    // A sequence saved as "seq1" is a "*.sqn" file, the entry the next Load
+    // opens with; the entry chosen at a Load is offered at the next one.
+    sequencer->textBox->setPlainText("wait=1\nacqs\n");
+    {
+        ScopedFileAnswers save({(dir / "seq1").string()});
+        Click(*sequencer, "Save");
+    }
+    sequencer->textBox->setPlainText("");
+    {
+        ScopedFileAnswers load({(dir / "seq1.sqn").string()}, true);
+        Click(*sequencer, "Load");
+        ASSERT_EQ(load.Requests().size(), 1u);
+        const filedialog::FileRequest& r = load.Requests()[0];
+        EXPECT_EQ(r.defaultExtension, "sqn");
+        EXPECT_EQ(r.filter, kSequenceLoad);
+        EXPECT_EQ(filedialog::ParseFilter(r.filter)[std::size_t(r.selectedFilter)].pattern, "*.sqn");
+    }
+    EXPECT_EQ(sequencer->textBox->toPlainText(), "wait=1\nacqs\n");
+    {
+        const ScopedFileAnswers load = ScopedFileAnswers::Chosen({Answer{(dir / "seq1.sqn").string(), "*.log", {}}});
+        Click(*sequencer, "Load");
+    }
+    ScopedFileAnswers next({std::nullopt});
+    Click(*sequencer, "Load");
+    ASSERT_EQ(next.Requests().size(), 1u);
+    EXPECT_EQ(next.Requests()[0].selectedFilter, 1);
+    EXPECT_TRUE(cap.Messages().empty());
+}
+
+}  // namespace acqfiledialogstest
