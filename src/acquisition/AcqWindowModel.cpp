@@ -20,6 +20,21 @@ int GetPosForGain(int gain)
     return 0;
 }
 
+int ScrollOffsetBar(int pos, view::control::ScrollCode code, int thumb)
+{
+    using view::control::ScrollCode;
+    switch (code) {
+    case ScrollCode::LineUp: return pos > 0 ? pos - 1 : pos;
+    case ScrollCode::LineDown: return pos < 100 ? pos + 1 : pos;
+    case ScrollCode::PageUp:
+    case ScrollCode::PageDown: return 50;
+    case ScrollCode::ThumbPosition:
+    case ScrollCode::ThumbTrack: return std::clamp(thumb, 0, 100);
+    case ScrollCode::Other: return pos;
+    }
+    return pos;
+}
+
 AutoGainResult ComputeAutoGain(const std::int32_t* hist)
 {
     int first = -1, last = -1;

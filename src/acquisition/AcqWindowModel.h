@@ -4,6 +4,8 @@
 // monitor speeds and the sequencer's value parser.
 #pragma once
 
+#include "view/ControlPageRules.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -16,6 +18,12 @@ extern const std::array<int, 56> CAMERA_GAIN_STEPS;
 int GetGainForPos(int pos);
 // 55 - i for the first i in 1..55 with step[i-1] <= g <= step[i]; 0 when none.
 int GetPosForGain(int gain);
+// The camera gain bars (0..55) follow the Control page's monitor gain bar
+// (view::control::ScrollVertical with Bar::MonitorGain). The new position of
+// an offset bar (0..100, the offset is 100 minus it): a
+// line moves by one inside the range, a page click goes to 50, the thumb is
+// kept inside the range.
+int ScrollOffsetBar(int pos, view::control::ScrollCode code, int thumb);
 
 struct AutoGainResult {
     int displayOffset;

@@ -149,8 +149,11 @@ CAcquisView::CAcquisView(QWidget* parent, const std::string& user, const std::st
     connect(load, &QPushButton::clicked, this, [this] { OnLoadSetup(); });
     connect(typeList, &QComboBox::activated, this, [this](int t) {
         ReadControls();
-        m_model.OnCameraType(t);
         m_log.Write("camera_type = " + std::to_string(t));
+        // The type selects its size (slot 0 for type 2, else 2) through the
+        // size handler, which logs it.
+        m_model.OnCameraType(t);
+        m_log.Write("camera_size = " + std::to_string(m_model.sizeSlot));
         ShowModel();
         if (CDlgAcquis* w = TheAcquisitionWindow(); w && w->IsOpen())
             w->ShowNtscButton(t);
@@ -247,11 +250,7 @@ CAcquisView::CAcquisView(QWidget* parent, const std::string& user, const std::st
         ShowDuration();
     });
     for (int ch = 0; ch < 2; ++ch)
-        connect(useBox[ch], &QCheckBox::toggled, this, [this, ch](bool on) {
-            for (QLineEdit* e : chEdits[ch]) e->setEnabled(on);
-            if (ch == 0)
-                for (QLineEdit* e : dsEdits) e->setEnabled(on);
-        });
+        connect(useBox[ch], &QCheckBox::toggled, this, [this] { EnableChannelFields(); });
 }
 
 bool CAcquisView::eventFilter(QObject* watched, QEvent* event)
@@ -345,10 +344,7 @@ void CAcquisView::ShowModel()
                                        {&p.ch2Delay, &p.ch2Width, &p.ch2Number, &p.ch2Interval}};
     for (int ch = 0; ch < 2; ++ch) {
         useBox[ch]->setChecked(ch == 0 ? p.ch1Use : p.ch2Use);
-        for (int k = 0; k < 4; ++k) {
-            chEdits[ch][k]->setText(Q(*values[ch][k]));
-            chEdits[ch][k]->setEnabled(ch == 0 ? p.ch1Use : p.ch2Use);
-        }
+        for (int k = 0; k < 4; ++k) chEdits[ch][k]->setText(Q(*values[ch][k]));
     }
     dsEdits[0]->setText(Q(p.ds2));
     dsEdits[1]->setText(Q(p.ds3));
@@ -360,7 +356,21 @@ void CAcquisView::ShowModel()
     headerEdit->setText(Q(m_model.header));
     nextNoEdit->setText(Q(m_model.nextNo));
     duration->setPlainText(Q(m_model.duration));
+    EnableChannelFields();
     m_filling = false;
+}
+
+void CAcquisView::EnableChannelFields()
+{
+    // While the cardiac stimulator is in use it drives channel 1: its use
+    // box, fields and time unit stay off whatever else the page shows.
+    const bool cardiac = m_model.cardiacUse != 0;
+    useBox[0]->setEnabled(!cardiac);
+    const bool ch1 = !cardiac && useBox[0]->isChecked();
+    for (QLineEdit* e : chEdits[0]) e->setEnabled(ch1);
+    for (QLineEdit* e : dsEdits) e->setEnabled(ch1);
+    unitList->setEnabled(!cardiac);
+    for (QLineEdit* e : chEdits[1]) e->setEnabled(useBox[1]->isChecked());
 }
 
 void CAcquisView::ReadControls()
@@ -577,8 +587,4 @@ void CAcquisView::OnCardiac(Hx02Camera& camera, const std::function<bool(CDlgCar
         m_model.triggerEnabled = true;
     }
     ShowModel();
-    useBox[0]->setEnabled(m_model.cardiacUse == 0);
-    const bool ch1 = m_model.cardiacUse == 0 && useBox[0]->isChecked();
-    for (QLineEdit* e : chEdits[0]) e->setEnabled(ch1);
-    unitList->setEnabled(m_model.cardiacUse == 0);
 }

@@ -93,6 +93,8 @@ private:
     void LogSeMode();
     void ShowModel();
     void ReadControls();
+    // The channel fields enabled by their use boxes and the cardiac mode.
+    void EnableChannelFields();
     std::string m_user, m_today;
     AcqPageModel m_model;
     AcqOperationLog m_log;

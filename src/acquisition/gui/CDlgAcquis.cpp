@@ -18,6 +18,7 @@
 #include "view/PrivateMessages.h"
 #include "view/gui/CInfoSheet.h"
 #include "view/gui/CTarqoView.h"
+#include "view/gui/ScrollBarActions.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -186,15 +187,30 @@ public:
     }
     int RunSequenceStep() override
     {
-        if (!m_w.links.pageModel || !m_w.links.pageModel())
-            return m_w.m_sequence.RunStep(*m_w.m_engine, m_ownPage, Today());
-        const int r = m_w.m_sequence.RunStep(*m_w.m_engine, *m_w.links.pageModel(), Today());
-        if (m_w.links.pageChanged)
-            m_w.links.pageChanged();
+        int r;
+        if (!m_w.links.pageModel || !m_w.links.pageModel()) {
+            r = m_w.m_sequence.RunStep(*m_w.m_engine, m_ownPage, Today());
+        } else {
+            r = m_w.m_sequence.RunStep(*m_w.m_engine, *m_w.links.pageModel(), Today());
+            if (m_w.links.pageChanged)
+                m_w.links.pageChanged();
+        }
+        // The end of a sequence shows what its lines made and saved.
+        if (r < 0)
+            RefreshMemoryList();
         return r;
     }
     bool SequenceHidesData() override { return m_w.noDisplay; }
-    void SetStatusBarText(const std::string& s) override { m_w.m_status->setText(QString::fromStdString(s)); }
+    // The main frame's status bar: the window's own line goes on with the
+    // engine's progress ("acquired ...") without hiding what was saved.
+    void SetStatusBarText(const std::string& s) override { m_w.Doc().ShowStatusText(s); }
+    // The memory list (the view's) rebuilds its rows: a saved measurement
+    // shows its new origin.
+    void RefreshMemoryList() override
+    {
+        if (auto* view = qobject_cast<CTarqoView*>(m_w.parentWidget()))
+            emit view->dataListChanged();
+    }
     std::string UserDataFolder() override
     {
         return m_w.links.userDataFolder ? m_w.links.userDataFolder() : std::string();
@@ -363,6 +379,19 @@ void CDlgAcquis::BuildControls()
         bars->addWidget(m_offsetBar[c], 1, 2 + c);
         bars->addWidget(m_offsetText[c], 2, 2 + c);
         bars->addWidget(m_dispOffsetText[c], 3, c);
+        // The bars move by the window's own rules, not the scroll bar's:
+        // each action's new position replaces the one the bar computed.
+        connect(m_gainBar[c], &QAbstractSlider::actionTriggered, this, [this, c](int action) {
+            QScrollBar* bar = m_gainBar[c];
+            bar->setSliderPosition(view::control::ScrollVertical(
+                view::control::Bar::MonitorGain, bar->value(), view::control::CodeOfAction(action),
+                bar->sliderPosition()));
+        });
+        connect(m_offsetBar[c], &QAbstractSlider::actionTriggered, this, [this, c](int action) {
+            QScrollBar* bar = m_offsetBar[c];
+            bar->setSliderPosition(
+                ScrollOffsetBar(bar->value(), view::control::CodeOfAction(action), bar->sliderPosition()));
+        });
         connect(m_gainBar[c], &QScrollBar::valueChanged, this, [this, c](int pos) {
             if (!m_filling)
                 SetGain(c, GetGainForPos(pos));
@@ -934,8 +963,9 @@ void CDlgAcquis::SaveImage(const std::string& path)
 
 std::string CDlgAcquis::FormatRoiStatistics() const
 {
-    const int cam = m_engine->setup.channel() == 2 ? 0 : 0;
-    return ::FormatRoiStatistics(m_engine->image.display[cam].data(), m_engine->setup.width(),
+    // The rendered camera's display values are always in the first buffer:
+    // Camera1 and Camera2 render their one camera there, Dual camera 1.
+    return ::FormatRoiStatistics(m_engine->image.display[0].data(), m_engine->setup.width(),
                                  m_engine->setup.height(), roi);
 }
 

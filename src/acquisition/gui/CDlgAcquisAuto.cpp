@@ -212,9 +212,9 @@ void CDlgAcquisAuto::CheckFolder()
     std::error_code ec;
     const std::filesystem::path folder = folderText->text().toStdString();
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        // Only files act; the folder's own entries and sub-folders do not.
-        if (!entry.is_regular_file(ec))
-            continue;
+        // Every entry acts once (the listing holds no "." and ".."); one
+        // that is no readable sequence file (a sub-folder, say) leaves the
+        // sequence shown, which starts all the same.
         const std::int64_t t = Seconds(entry.last_write_time(ec));
         if (ec || t <= m_lastSeen)
             continue;
@@ -228,13 +228,8 @@ void CDlgAcquisAuto::CheckFolder()
                 w->OnAbort();
             status->setText("AutoExec Abort!");
         } else {
-            std::string text;
-            // A file that is no sequence starts nothing.
-            if (ReadSequenceFile(entry.path(), text)) {
-                fileBox->setText(QString::fromStdString(entry.path().string()));
-                textBox->setPlainText(QString::fromStdString(text));
-                OnStart();
-            }
+            LoadSequenceFile(entry.path().string());
+            OnStart();
         }
     }
 }

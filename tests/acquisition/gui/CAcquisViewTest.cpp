@@ -381,3 +381,70 @@ TEST_F(PageTest, ThePageReachesTheOpenWindow)
     page->show();
     EXPECT_FALSE(window->isMinimized());
 }
+
+// Once the cardiac stimulator is in use it keeps channel 1: a later camera
+// type, size or channel change leaves its use box, fields (s2 to s4 too) and
+// time unit off, while channel 2 still follows its own box.
+TEST_F(PageTest, CardiacModeKeepsChannelOneOffThroughLaterChanges)
+{
+    auto page = std::make_unique<CAcquisView>(nullptr, "ZQ", "161213", 512);
+    page->samplingEdit->setText("1");
+    if (!page->useBox[0]->isChecked())
+        page->useBox[0]->click();
+    if (!page->useBox[1]->isChecked())
+        page->useBox[1]->click();
+    ASSERT_TRUE(page->chEdits[0][0]->isEnabled());
+    auto sim = SimHx02Camera::Create();
+    Hx02Camera cam(sim->MakeTransport());
+    page->OnCardiac(cam, [](CDlgCardiac& dlg) {
+        dlg.use = 1;
+        return true;
+    });
+    auto channelOneOff = [&] {
+        EXPECT_FALSE(page->useBox[0]->isEnabled());
+        for (QLineEdit* e : page->chEdits[0]) EXPECT_FALSE(e->isEnabled());
+        for (QLineEdit* e : page->dsEdits) EXPECT_FALSE(e->isEnabled());
+        EXPECT_FALSE(page->unitList->isEnabled());
+        for (QLineEdit* e : page->chEdits[1]) EXPECT_TRUE(e->isEnabled());
+    };
+    channelOneOff();
+    const std::pair<QComboBox*, int> changes[] = {
+        {page->typeList, 2}, {page->sizeList, 1}, {page->typeList, 0}, {page->channelList, 2}};
+    for (auto [list, i] : changes) {
+        SCOPED_TRACE(list->objectName().toStdString() + " " + std::to_string(i));
+        list->setCurrentIndex(i);
+        emit list->activated(i);
+        channelOneOff();
+    }
+    // Without the stimulator channel 1 follows its box again.
+    page->OnCardiac(cam, [](CDlgCardiac& dlg) {
+        dlg.use = 0;
+        return true;
+    });
+    EXPECT_TRUE(page->useBox[0]->isEnabled());
+    for (QLineEdit* e : page->dsEdits) EXPECT_TRUE(e->isEnabled());
+    page->useBox[0]->click();
+    for (QLineEdit* e : page->chEdits[0]) EXPECT_FALSE(e->isEnabled());
+    for (QLineEdit* e : page->dsEdits) EXPECT_FALSE(e->isEnabled());
+}
+
+// A camera type change selects its size through the size handler, so the
+// log holds the size after the type.
+TEST_F(PageTest, TypeChangeLogsTheSizeItSelects)
+{
+    testenv::TempDir dir;
+    auto page = std::make_unique<CAcquisView>(nullptr, "ZQ", "161213", 512);
+    page->askLogPath = [&] { return (dir / "op.log").string(); };
+    page->OnLogButton();
+    for (int t : {2, 0}) {
+        page->typeList->setCurrentIndex(t);
+        emit page->typeList->activated(t);
+    }
+    page->sizeList->setCurrentIndex(3);
+    emit page->sizeList->activated(3);
+    page->OnLogButton();
+    EXPECT_EQ(LogEntries(dir / "op.log"),
+              (std::vector<std::string>{"camera_type = 2;\r", "camera_size = 0;\r", "camera_type = 0;\r",
+                                        "camera_size = 2;\r", "camera_size = 3;\r"}));
+    EXPECT_EQ(page->sizeList->currentText(), "384 x 256");
+}

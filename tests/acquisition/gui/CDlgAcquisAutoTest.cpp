@@ -129,3 +129,30 @@ TEST_F(SequencerTest, TheWaitTitleEndsWithTheWait)
     EXPECT_EQ(window->windowTitle(), "Acquisition");
     EXPECT_TRUE(cap.Messages().empty());
 }
+
+// An entry of the monitored folder that is no readable sequence file (here a
+// sub-folder) says so and starts the sequence shown, which it leaves as it
+// was.
+TEST_F(SequencerTest, AnEntryThatIsNoSequenceStartsTheSequenceShown)
+{
+    msg::ScopedMessageCapture cap;
+    testenv::TempDir folder;
+    seq->folderText->setText(QString::fromStdString(folder.Path().string()));
+    seq->textBox->setPlainText("wait=0\n");
+    seq->OnMonitorFolder(true);
+    const std::filesystem::path job = folder / "job";
+    std::filesystem::create_directory(job);
+    std::filesystem::last_write_time(job, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
+    seq->CheckFolder();
+    EXPECT_EQ(cap.Messages(), std::vector<std::string>{"Error[AQS 0040]: cananot load sequence file"});
+    EXPECT_EQ(seq->fileBox->text().toStdString(), job.string());
+    EXPECT_EQ(seq->textBox->toPlainText(), "wait=0\n");
+    EXPECT_EQ(seq->status->text(), "AutoExec Start....");
+    EXPECT_EQ(window->Engine().sequenceRunning, 1);
+    RunUntilIdle();
+    EXPECT_EQ(seq->status->text(), "AutoExec End!");
+    // It acts once.
+    seq->CheckFolder();
+    EXPECT_EQ(cap.Messages().size(), 1u);
+    seq->OnMonitorFolder(false);
+}

@@ -18,13 +18,19 @@
 #include "support/TestEnv.h"
 #include "view/CTarqoDoc.h"
 #include "view/GainScales.h"
+#include "view/PanelOperations.h"
+#include "view/gui/CMemListView.h"
+#include "view/gui/CTarqoView.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -389,6 +395,122 @@ TEST_F(AcquisWindowTest, AbortClosesTheSpecialPreviewBeforeItsMeasurementGoes)
     for (int i = 0; i < 100 && dlg->Engine().timerState != 0; ++i) dlg->Engine().OnTimer();
     EXPECT_EQ(dlg->Engine().timerState, 0);
     EXPECT_TRUE(doc.GetDataList().empty());
+}
+
+// The gain and offset bars move by the window's rules whatever the scroll bar
+// would do: a page click on an offset bar goes to 50, a gain bar pages up
+// only above 10 and down only below 45.
+TEST_F(AcquisWindowTest, GainAndOffsetBarsFollowTheirOwnRules)
+{
+    ASSERT_TRUE(dlg->Create());
+    QScrollBar* gainBar = nullptr;
+    QScrollBar* offsetBar = nullptr;
+    for (QScrollBar* b : dlg->findChildren<QScrollBar*>()) {
+        if (b->maximum() == 55 && !gainBar)
+            gainBar = b;
+        if (b->maximum() == 100 && !offsetBar)
+            offsetBar = b;
+    }
+    ASSERT_TRUE(gainBar && offsetBar);
+    using A = QAbstractSlider::SliderAction;
+    struct Case {
+        bool gain;
+        int start;
+        A action;
+        int end;
+    } cases[] = {
+        {false, 35, A::SliderPageStepSub, 50}, {false, 80, A::SliderPageStepAdd, 50},
+        {false, 50, A::SliderPageStepSub, 50}, {false, 0, A::SliderSingleStepSub, 0},
+        {false, 100, A::SliderSingleStepAdd, 100}, {false, 40, A::SliderSingleStepSub, 39},
+        {false, 40, A::SliderToMinimum, 40},
+        {true, 54, A::SliderPageStepSub, 44},  {true, 11, A::SliderPageStepSub, 1},
+        {true, 5, A::SliderPageStepSub, 5},    {true, 10, A::SliderPageStepSub, 10},
+        {true, 44, A::SliderPageStepAdd, 54},  {true, 50, A::SliderPageStepAdd, 50},
+        {true, 45, A::SliderPageStepAdd, 45},  {true, 53, A::SliderSingleStepAdd, 54},
+        {true, 0, A::SliderSingleStepSub, 0},  {true, 30, A::SliderToMaximum, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.gain ? "gain " : "offset ") + std::to_string(c.start) + " action " +
+                     std::to_string(int(c.action)));
+        QScrollBar* bar = c.gain ? gainBar : offsetBar;
+        bar->setValue(c.start);
+        bar->triggerAction(c.action);
+        EXPECT_EQ(bar->value(), c.end);
+        if (c.gain)
+            EXPECT_EQ(dlg->gain[0], GetGainForPos(c.end));
+        else
+            EXPECT_EQ(dlg->offset[0], 100 - c.end);
+    }
+}
+
+// Saving on the canvas: "data saved :" reaches the main frame's status bar
+// (and stays there while the window's line goes on to "acquired ..."), and
+// the memory list shows the measurement saved, after an automatic save and
+// at the end of a sequence that saved its data.
+class AcquisWindowOnCanvas : public AcquisWindowTest {
+protected:
+    void SetUp() override
+    {
+        AcquisWindowTest::SetUp();
+        app.SetCanvasSize(QSize(1024, 2400));
+        app.m_canvasPages = 3;
+        view = std::make_unique<CTarqoView>();
+        memList = std::make_unique<CMemListView>(*view);
+        view->Doc().SetStatusTextHandler([this](const std::string& t) { statusBar.push_back(t); });
+        canvasWindow = std::make_unique<CDlgAcquis>(view->Doc(), view.get(), cam);
+        canvasWindow->links = dlg->links;
+        canvasWindow->links.userDataFolder = [this] { return out.Path().string(); };
+    }
+    void TearDown() override
+    {
+        canvasWindow.reset();
+        memList.reset();
+        view.reset();
+        AcquisWindowTest::TearDown();
+    }
+    QString Origin(int row) const { return memList->list->topLevelItem(row)->text(1); }
+
+    testenv::TempDir out;
+    std::unique_ptr<CTarqoView> view;
+    std::unique_ptr<CMemListView> memList;
+    std::unique_ptr<CDlgAcquis> canvasWindow;
+    std::vector<std::string> statusBar;
+};
+
+TEST_F(AcquisWindowOnCanvas, AutoSaveShowsInTheStatusBarAndTheMemoryList)
+{
+    msg::ScopedMessageCapture cap;
+    ASSERT_TRUE(canvasWindow->Create());
+    for (QCheckBox* b : canvasWindow->findChildren<QCheckBox*>())
+        if (b->text() == "auto save acqusition data")
+            b->click();
+    ASSERT_TRUE(canvasWindow->Engine().autoSave);
+    PressKey(canvasWindow.get(), Qt::Key_F5);
+    for (int i = 0; i < 10000 && canvasWindow->Engine().timerState != 0; ++i) canvasWindow->Engine().OnTimer();
+    ASSERT_EQ(view->GetDataList().size(), 1u);
+    const std::string saved = view->GetDataList()[0]->GetPath();
+    EXPECT_EQ(std::filesystem::path(saved).extension(), ".gsd");
+    EXPECT_TRUE(std::filesystem::exists(saved));
+    ASSERT_FALSE(statusBar.empty());
+    EXPECT_EQ(statusBar.back(), "data saved : " + saved);
+    ASSERT_EQ(memList->list->topLevelItemCount(), 1);
+    EXPECT_EQ(Origin(0), view::panels::OriginCode(DATA_STATE_SAVED_GSD));
+    EXPECT_TRUE(cap.Messages().empty());
+}
+
+TEST_F(AcquisWindowOnCanvas, TheEndOfASequenceShowsWhatItSaved)
+{
+    msg::ScopedMessageCapture cap;
+    ASSERT_TRUE(canvasWindow->Create());
+    bool ended = false;
+    canvasWindow->StartSequence({"acqs=run", "save_data=" + out.Path().string()}, [&] { ended = true; });
+    for (int i = 0; i < 100000 && canvasWindow->Engine().sequenceRunning; ++i) canvasWindow->Engine().OnTimer();
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(view->GetDataList().size(), 1u);
+    EXPECT_EQ(view->GetDataList()[0]->m_state, DATA_STATE_SAVED_GSD);
+    ASSERT_EQ(memList->list->topLevelItemCount(), 1);
+    EXPECT_EQ(Origin(0), view::panels::OriginCode(DATA_STATE_SAVED_GSD));
+    EXPECT_TRUE(cap.Messages().empty());
 }
 
 TEST(AcquisWindowPlace, MinimisedWindowGoesToTheViewsBottomLeftOnTheScreen)
