@@ -42,17 +42,11 @@ std::string StoredExtension(const std::string& path)
     return path.substr(dot);
 }
 
-bool IsRegularFile(const std::string& path)
-{
-    std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(path, ec);
-}
-
 // A regular file that can be opened for reading.
 bool CanOpen(const std::string& path)
 {
     RawFile f;
-    return IsRegularFile(path) && f.Open(path);
+    return f.Open(path);
 }
 
 // The open-file filter of the relocation dialog for the kinds of data file
@@ -261,7 +255,7 @@ bool CRmData::ReadCanvasBlock(rec::ByteReader& in, const CanvasBlockContext& con
         }
     } else {
         std::error_code ec;
-        if (std::filesystem::exists(m_path, ec) && !IsRegularFile(m_path))
+        if (std::filesystem::exists(m_path, ec) && !RawFile::IsRegularFile(m_path))
             return false;
     }
 

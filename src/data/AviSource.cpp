@@ -4,6 +4,7 @@
 
 #include "platform/ByteRecord.h"
 #include "platform/MessageReport.h"
+#include "platform/RawFile.h"
 #include "platform/TextFile.h"
 
 extern "C" {
@@ -79,6 +80,8 @@ void CollectStreamHeaders(std::span<const std::uint8_t> body, std::vector<AviStr
 std::vector<AviStreamHeader> ReadAviStreamHeaders(const std::filesystem::path& path)
 {
     std::vector<AviStreamHeader> out;
+    if (!RawFile::IsRegularFile(path))
+        return out;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return out;
@@ -278,6 +281,12 @@ std::unique_ptr<AviSource> AviSource::Open(const std::filesystem::path& path, St
             *status = s;
     };
     if (!ffmpeg::Load()) {
+        set(Status::OpenError);
+        return nullptr;
+    }
+    // FFmpeg opens the path itself: anything but a regular file (a FIFO
+    // would block here) is refused first.
+    if (!RawFile::IsRegularFile(path)) {
         set(Status::OpenError);
         return nullptr;
     }

@@ -9,7 +9,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <new>
 #include <optional>
 #include <vector>
@@ -205,17 +204,16 @@ std::unique_ptr<TiffStack> TiffStack::Open(const std::filesystem::path& path, Op
     // The header is checked by hand first, so that each fault of it keeps
     // its own message.
     {
-        std::error_code ec;
-        std::ifstream in(path, std::ios::binary);
-        if (!in || std::filesystem::is_directory(path, ec)) {
+        const auto head = RawFile::ReadHead(path, 8);
+        if (!head) {
             set(OpenStatus::CannotOpen);
             return nullptr;
         }
-        char header[8];
-        if (!in.read(header, sizeof header)) {
+        if (head->size() < 8) {
             set(OpenStatus::HeaderUnreadable);
             return nullptr;
         }
+        const auto* header = reinterpret_cast<const char*>(head->data());
         const bool ii = header[0] == 'I' && header[1] == 'I';
         const bool mm = header[0] == 'M' && header[1] == 'M';
         if (!ii && !mm) {

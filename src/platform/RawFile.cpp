@@ -8,6 +8,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 RawFile::~RawFile()
@@ -20,14 +21,18 @@ bool RawFile::Open(const std::string& path)
     Close();
     if (path.empty())
         return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a FIFO waits for a writer (forever, for a
+    // path handed in by another program); opened so, anything but a regular
+    // file is refused before a byte is read, and a device never ends.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return false;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     m_fd = fd;
     m_pos = 0;
     return true;
@@ -39,6 +44,12 @@ void RawFile::Close()
         ::close(m_fd);
     m_fd = -1;
     m_pos = 0;
+}
+
+bool RawFile::IsRegularFile(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
 std::uint64_t RawFile::Size() const

@@ -2,7 +2,8 @@
 // in sequence straight into the caller's memory, with the short-read
 // handling the recording readers need (the count actually read is
 // returned); ReadAll, ReadAllText and ReadHead read a whole file or its
-// first bytes at once. A folder is never opened as a file.
+// first bytes at once. Only regular files are opened: never a folder, and
+// never a FIFO, socket or device (a FIFO would block the opening thread).
 #pragma once
 
 #include <cstddef>
@@ -19,8 +20,12 @@ public:
     RawFile(const RawFile&) = delete;
     RawFile& operator=(const RawFile&) = delete;
 
-    // False when the file cannot be opened for reading (or is a folder).
+    // False when the file cannot be opened for reading or is no regular file.
     bool Open(const std::string& path);
+
+    // Whether the path names a regular file (after links): the check for
+    // files opened by libraries that take a path (FFmpeg), before opening.
+    static bool IsRegularFile(const std::filesystem::path& path);
 
     // The whole file; nullopt when it cannot be opened for reading.
     static std::optional<std::vector<std::uint8_t>> ReadAll(const std::filesystem::path& path);
@@ -34,7 +39,7 @@ public:
 
     // Size in bytes (0 when not open).
     std::uint64_t Size() const;
-    // True for an open regular file (not a pipe or a device).
+    // True for an open file (only regular files are opened).
     bool IsRegular() const;
 
     // Reads up to n bytes at the offset; the count read (less at the end).

@@ -1,5 +1,7 @@
 #include "tilepanel/CTovrelleDoc.h"
 
+#include "platform/RawFile.h"
+
 #include "canvas/ColorTableFile.h"
 #include "canvas/ImageRender.h"
 #include "data/CMsg.h"
@@ -26,8 +28,7 @@ bool TileGeometryUsable(const RmGeometry& g)
 
 bool TilePathOpenable(const std::string& path)
 {
-    std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+    return RawFile::IsRegularFile(path);
 }
 
 namespace {

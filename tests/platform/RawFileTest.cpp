@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -13,8 +15,8 @@ namespace {
 
 std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
-// Whole files, heads and positioned reads; folders and missing files are
-// never read as files.
+// Whole files, heads and positioned reads; folders, FIFOs, devices and
+// missing files are never read as files.
 TEST(RawFile, ReadsWholeFilesHeadsAndRecords)
 {
     testenv::TempDir dir;
@@ -34,8 +36,14 @@ TEST(RawFile, ReadsWholeFilesHeadsAndRecords)
     for (const Head& h : {Head{0, ""}, Head{4, data.substr(0, 4)}, Head{9, data}, Head{50, data}})
         EXPECT_EQ(RawFile::ReadHead(dir / "f.bin", h.n), Bytes(h.expect)) << h.n;
 
-    for (const char* bad : {"missing.bin", "folder"}) {
+    // A FIFO would block the opening thread until a writer comes; a device
+    // never ends. Neither is opened, and nothing waits.
+    ASSERT_EQ(::mkfifo((dir / "fifo.gsd").c_str(), 0600), 0);
+    ::symlink("/dev/zero", (dir / "zero.tif").c_str());
+    EXPECT_TRUE(RawFile::IsRegularFile(dir / "f.bin"));
+    for (const char* bad : {"missing.bin", "folder", "fifo.gsd", "zero.tif"}) {
         SCOPED_TRACE(bad);
+        EXPECT_FALSE(RawFile::IsRegularFile(dir / bad));
         EXPECT_FALSE(RawFile::ReadAll(dir / bad));
         EXPECT_FALSE(RawFile::ReadAllText(dir / bad));
         EXPECT_FALSE(RawFile::ReadHead(dir / bad, 4));

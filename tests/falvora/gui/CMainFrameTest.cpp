@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <atomic>
 #include <filesystem>
@@ -207,6 +209,74 @@ TEST_F(MainFrameTest, OpenRequestOnLocalSocketOpensGsdInView)
     EXPECT_EQ(send((root.Root() / "notes.txt").string()), std::optional<bool>(false));
     linktest::Spin(100);
     EXPECT_EQ(frame.View()->GetDataList().size(), 1u);
+    server.Close();
+}
+
+// A FIFO (or any special file) named like a recording or a canvas, by a
+// request, a drop or the command line: opening it for reading would wait for
+// a writer and freeze the window. Each is refused with a message, the next
+// request is answered, and a real file still opens. A watchdog plays the
+// writer after a while, so a fault shows as a failure instead of a hang.
+TEST_F(MainFrameTest, OpenRequestsAndDropsOfSpecialFilesNeverBlock)
+{
+    const fs::path gsd = Fixture("afterfifo");
+    std::vector<fs::path> fifos;
+    for (const char* name : {"x.rmg", "y.gsd", "z.tif", "w.rsh", "gainInf.txt"}) {
+        fifos.push_back(root.Root() / name);
+        ASSERT_EQ(::mkfifo(fifos.back().c_str(), 0600), 0);
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> unblocked{0};
+    std::thread watchdog([&] {
+        for (int waited = 0; !stop; waited += 50) {
+            ::usleep(50000);
+            if (waited < 3000)
+                continue;
+            // A reader blocked in open() is released by a writer opening.
+            for (const fs::path& f : fifos) {
+                const int fd = ::open(f.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    ++unblocked;
+                    ::close(fd);
+                }
+            }
+        }
+    });
+
+    CMainFrame frame;
+    CLocalRequestServer server("Falvora");
+    frame.ConnectRequestServer(server);
+    ASSERT_EQ(server.Start(), CLocalRequestServer::Listen::Listening);
+    auto send = [](const std::string& path) {
+        std::atomic<bool> done{false};
+        std::optional<bool> answer;
+        std::thread client([&] {
+            answer = localreq::Send("Falvora", localreq::kOpen, path);
+            done = true;
+        });
+        WaitFor([&] { return done.load(); });
+        client.join();
+        return answer;
+    };
+    for (std::size_t i = 0; i + 1 < fifos.size(); ++i) {
+        SCOPED_TRACE(fifos[i].string());
+        messages.Clear();
+        EXPECT_TRUE(send(fifos[i].string()).has_value());
+        linktest::Spin(100);
+        EXPECT_FALSE(messages.Messages().empty());
+        EXPECT_TRUE(frame.View()->GetDataList().empty());
+    }
+    // A drop of the same files, the gain file first as a drop carries it.
+    messages.Clear();
+    frame.OnDropFiles({fifos[4].string(), fifos[1].string(), fifos[0].string()});
+    EXPECT_TRUE(frame.View()->GetDataList().empty());
+    EXPECT_FALSE(messages.Messages().empty());
+
+    EXPECT_EQ(send(gsd.string()), std::optional<bool>(true));
+    EXPECT_TRUE(WaitFor([&] { return frame.View()->GetDataList().size() == 1; }));
+    stop = true;
+    watchdog.join();
+    EXPECT_EQ(unblocked.load(), 0) << "a special file was opened for reading and blocked";
     server.Close();
 }
 
