@@ -69,6 +69,13 @@ QString TitleOfKey(const QString& key)
 struct CMainFrame::Client {
     QIODevice* socket = nullptr;
     CMsgStream stream;
+    // A record's message box runs a nested event loop inside the reading
+    // handler; what arrives or ends meanwhile is only noted here and dealt
+    // with by that handler once the box is gone, so a connection is never
+    // removed while a handler of its socket is on the stack.
+    bool reading = false;
+    bool moreArrived = false;
+    bool peerGone = false;
 };
 
 struct CMainFrame::Actions {
@@ -198,10 +205,7 @@ void CMainFrame::AddClient(QIODevice* s)
     m_clients.push_back(std::move(client));
     connect(s, &QIODevice::readyRead, this, [this, raw] { ReceiveMessages(raw); });
     // A peer that goes without a closing record is removed as well.
-    auto gone = [this, raw] {
-        ReceiveMessages(raw);
-        CloseClient(raw);
-    };
+    auto gone = [this, raw] { PeerGone(raw); };
     if (auto* t = qobject_cast<QTcpSocket*>(s))
         connect(t, &QTcpSocket::disconnected, this, gone);
     else if (auto* l = qobject_cast<QLocalSocket*>(s))
@@ -216,27 +220,50 @@ void CMainFrame::ReceiveMessages(Client* client)
                                     [client](const auto& c) { return c.get() == client; });
     if (known == m_clients.end())
         return;
-    const QByteArray bytes = client->socket->readAll();
-    const auto items = client->stream.Feed(
-        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                      std::size_t(bytes.size())));
-    for (const CMsgStream::Item& item : items) {
-        if (item.kind == CMsgStream::Kind::Record) {
-            ShowReceivedData(item.msg);
-            continue;
-        }
-        if (item.kind == CMsgStream::Kind::Error)
-            msg::Report("受信エラー");
-        CloseClient(client);
+    if (client->reading) {
+        client->moreArrived = true;
         return;
     }
+    client->reading = true;
+    bool end = false;
+    do {
+        client->moreArrived = false;
+        const QByteArray bytes = client->socket->readAll();
+        const auto items = client->stream.Feed(std::span<const std::uint8_t>(
+            reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
+        for (const CMsgStream::Item& item : items) {
+            if (item.kind == CMsgStream::Kind::Record) {
+                ShowReceivedData(item.msg);
+                continue;
+            }
+            if (item.kind == CMsgStream::Kind::Error)
+                msg::Report("受信エラー");
+            end = true;
+            break;
+        }
+    } while (client->moreArrived && !end);
+    client->reading = false;
+    if (end || client->peerGone)
+        CloseClient(client);
+}
+
+void CMainFrame::PeerGone(Client* client)
+{
+    const auto known = std::find_if(m_clients.begin(), m_clients.end(),
+                                    [client](const auto& c) { return c.get() == client; });
+    if (known == m_clients.end())
+        return;
+    client->peerGone = true;
+    // Records sent before the end are still shown; the reading handler, when
+    // one is running, closes the connection when it is done.
+    ReceiveMessages(client);
 }
 
 void CMainFrame::CloseClient(Client* client)
 {
     const auto it = std::find_if(m_clients.begin(), m_clients.end(),
                                  [client](const auto& c) { return c.get() == client; });
-    if (it == m_clients.end())
+    if (it == m_clients.end() || client->reading)
         return;
     std::unique_ptr<Client> owned = std::move(*it);
     m_clients.erase(it);

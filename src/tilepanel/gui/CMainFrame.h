@@ -71,6 +71,7 @@ private:
     void AcceptLocalClient();
     void AddClient(QIODevice* socket);
     void ReceiveMessages(Client* client);
+    void PeerGone(Client* client);
     void CloseClient(Client* client);
     void BuildMenus();
     void ShowMenus(bool document);

@@ -25,6 +25,8 @@
 #include <QMdiSubWindow>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <QEventLoop>
 
 #include <gtest/gtest.h>
 
@@ -109,7 +111,9 @@ TEST(TovrelleFrame, RecordsMakeOneWindowPerMeasurementAndItsPanelIsTheCores)
     QStringList titles;
     for (QMdiSubWindow* w : frame.Mdi()->subWindowList()) titles << w->windowTitle();
     titles.sort();
-    EXPECT_EQ(titles, (QStringList{a.info.mappingName.c_str(), b.info.mappingName.c_str()}));
+    QStringList names{a.info.mappingName.c_str(), b.info.mappingName.c_str()};
+    names.sort();  // "tile_.._10" sorts before "tile_.._9"
+    EXPECT_EQ(titles, names);
 
     // A closing record ends the connection and shows nothing.
     CMsg closing;
@@ -281,6 +285,93 @@ TEST(TovrelleFrame, LocalSocketIsTheUsersOwnAndServesRecords)
     // The peer leaving removes its connection.
     s.disconnectFromServer();
     EXPECT_TRUE(guitest::WaitFor([&] { return frame.ClientCount() == 0; }));
+}
+
+namespace {
+
+// A message box as the program shows it: a nested event loop that runs
+// until the user answers (here: after `ms`).
+class NestedLoopBox : public msg::Presenter {
+public:
+    explicit NestedLoopBox(int ms) : m_ms(ms), m_previous(msg::SetPresenter(this)) {}
+    ~NestedLoopBox() override { msg::SetPresenter(m_previous); }
+    msg::Answer Present(const std::string& text, msg::Buttons buttons) override
+    {
+        shown.push_back(text);
+        QEventLoop loop;
+        QTimer::singleShot(m_ms, &loop, &QEventLoop::quit);
+        ++up;
+        loop.exec();
+        --up;
+        return msg::DefaultAnswer(buttons);
+    }
+    std::vector<std::string> shown;
+    int up = 0;
+
+private:
+    int m_ms;
+    msg::Presenter* m_previous;
+};
+
+}  // namespace
+
+// A sender that writes its records and closes at once while the first one's
+// message box is up: the connection goes only when the box is gone, the
+// records behind the box are still shown, and the panel lives on.
+TEST(TovrelleFrame, ASenderClosingDuringAMessageBoxIsRemovedAfterTheBox)
+{
+    testenv::ScopedDataRoot root;
+    testenv::ScopedRuntimeFolder runtime;
+    NestedLoopBox box(400);
+    SharedMeasurement gone(6, 4, 2, 0, 0, -1, -1, /*create=*/false);
+    SharedMeasurement a(8, 6, 2);
+    for (const bool tcp : {false, true}) {
+        SCOPED_TRACE(tcp ? "tcp" : "local socket");
+        box.shown.clear();
+        const std::filesystem::path path = runtime.Path() / "Tovrelle.sock";
+        std::unique_ptr<CMainFrame> frame =
+            tcp ? std::make_unique<CMainFrame>(0) : std::make_unique<CMainFrame>(path);
+        ASSERT_TRUE(frame->Listening());
+        // The panel's end of the connection must outlive every handler of it
+        // that is on the stack: never destroyed while a box is up.
+        int destroyedUnderABox = 0;
+        auto watch = [&] {
+            for (QIODevice* d : frame->findChildren<QIODevice*>())
+                QObject::connect(d, &QObject::destroyed, [&] { destroyedUnderABox += box.up; });
+        };
+        std::vector<std::uint8_t> bytes = gone.Msg().Serialize();
+        const std::vector<std::uint8_t> second = a.Msg().Serialize();
+        bytes.insert(bytes.end(), second.begin(), second.end());
+        if (tcp) {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, frame->Port());
+            ASSERT_TRUE(s.waitForConnected(5000));
+            // The records arrive on a served connection, through its reading handler.
+            ASSERT_TRUE(guitest::WaitFor([&] { return frame->ClientCount() == 1; }));
+            watch();
+            s.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+            ASSERT_TRUE(s.waitForBytesWritten(5000));
+            s.disconnectFromHost();
+        } else {
+            QLocalSocket s;
+            s.connectToServer(QString::fromStdString(path.string()));
+            ASSERT_TRUE(s.waitForConnected(5000));
+            ASSERT_TRUE(guitest::WaitFor([&] { return frame->ClientCount() == 1; }));
+            watch();
+            s.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+            ASSERT_TRUE(s.waitForBytesWritten(5000));
+            s.disconnectFromServer();
+        }
+        ASSERT_TRUE(guitest::WaitFor([&] {
+            return frame->ClientCount() == 0 && frame->FindView(a.info.mappingName) != nullptr;
+        }));
+        guitest::Spin(100);
+        EXPECT_EQ(destroyedUnderABox, 0);
+        ASSERT_FALSE(box.shown.empty());
+        EXPECT_EQ(box.shown[0].rfind("Shared Memory Error!", 0), 0u) << box.shown[0];
+        EXPECT_TRUE(frame->FindView(a.info.mappingName)->Doc().IsAttached());
+        EXPECT_EQ(frame->Views().size(), 2u);
+    }
 }
 
 TEST(TovrelleFrame, TcpConnectionsOfAnotherUserAreClosedUnread)
