@@ -1,6 +1,7 @@
 #include "app/CProgramLink.h"
 
 #include "platform/MessageReport.h"
+#include "platform/TcpPeerUser.h"
 
 #include <QHostAddress>
 #include <QLocalSocket>
@@ -123,6 +124,18 @@ void CProgramLink::Opened()
         return;
     m_retry->stop();
     m_failed = 0;
+    if (!Local() && m_options.sameUserOnly &&
+        !platform::TcpPeerIsThisUser(m_tcp->peerAddress().toIPv4Address(), m_tcp->peerPort(),
+                                     m_tcp->localAddress().toIPv4Address(), m_tcp->localPort())) {
+        // Paths and shared-memory names are for this user's programs only.
+        m_waiting.clear();
+        SetState(State::Closed);  // before abort(), which reports the disconnection
+        AbortSockets();
+        msg::Report(m_options.sendFailedText + "\nThe program listening on 127.0.0.1 port " +
+                    std::to_string(m_options.port) +
+                    " belongs to another user: nothing was sent to it.");
+        return;
+    }
     SetState(State::Open);
     std::vector<std::vector<std::uint8_t>> waiting = std::move(m_waiting);
     m_waiting.clear();

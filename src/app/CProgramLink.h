@@ -40,6 +40,10 @@ public:
         // Whether the program on the other end still runs; asked before each
         // retry (none: it is assumed to run).
         std::function<bool()> peerAlive;
+        // Over TCP: send only to a listener of this process's own user (any
+        // local user can listen on a loopback port). A listener of another
+        // user is left at once, nothing sent, with `sendFailedText` and why.
+        bool sameUserOnly = false;
     };
 
     explicit CProgramLink(Options options);

@@ -27,6 +27,8 @@ CProgramLink::Options TilePanelOptions(const platform::LinkEnd& end)
     o.port = end.port;
     o.socketPath = end.socket.string();
     o.sendFailedText = "Error[VIEW 0178]: Send failed!";
+    // The panel serves only its own user; the record goes only to such a panel.
+    o.sameUserOnly = true;
     return o;
 }
 

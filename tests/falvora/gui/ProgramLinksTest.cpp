@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <unistd.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -217,6 +219,51 @@ TEST(TilePanelLink, GivesUpWhenTovrelleEndsBeforeItListens)
     ASSERT_TRUE(WaitFor([&] { return !f.app.IsTilePanelConnecting(); }));
     EXPECT_EQ(f.capture.Messages(), std::vector<std::string>{"Error[VIEW 0178]: Send failed!"});
     EXPECT_EQ(f.app.Links().tovrelle.Started(), 0);
+}
+
+// Any local user can listen on a loopback port: the record (paths and
+// shared-memory names) goes only to a tile panel of this user. Here the
+// "panel" that listens on the profile's port runs as another user.
+TEST(TilePanelLink, AListenerOfAnotherUserGetsNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a listener as another user";
+    LinkFixture f;
+    const int port = FreePort();
+    testenv::TempDir shared;
+    fs::permissions(shared.Path(), fs::perms::all);
+    const fs::path out = shared.Path() / "received";
+    WriteScript(f.Bin("Tovrelle"),
+                "exec setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/python3 -c '\n"
+                "import socket\n"
+                "l = socket.create_server((\"127.0.0.1\", " + std::to_string(port) + "))\n"
+                "c, _ = l.accept()\n"
+                "c.settimeout(5)\n"
+                "n = 0\n"
+                "try:\n"
+                "    while True:\n"
+                "        b = c.recv(65536)\n"
+                "        if not b: break\n"
+                "        n += len(b)\n"
+                "except OSError: pass\n"
+                "open(\"" + out.string() + "\", \"w\").write(str(n))\n"
+                "'\n");
+    f.app.GetProfile().WriteInt("Tarqo", "TilePanelPort", port);
+    f.app.Links().tilePanel.SetRetryMs(50);
+    CMsg m;
+    m.m_dataPath = "/data/secret/run1.gsd";
+    ASSERT_EQ(f.app.SendToTilePanel(m), 1);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(out); }, 20000));
+    std::ifstream in(out);
+    std::string received;
+    in >> received;
+    EXPECT_EQ(received, "0");
+    EXPECT_FALSE(f.app.IsTilePanelConnected());
+    EXPECT_FALSE(f.app.IsTilePanelConnecting());
+    EXPECT_EQ(f.capture.Messages(),
+              std::vector<std::string>{"Error[VIEW 0178]: Send failed!\nThe program listening on "
+                                       "127.0.0.1 port " + std::to_string(port) +
+                                       " belongs to another user: nothing was sent to it."});
 }
 
 TEST(ProgramLink, RetriesOnATimerUntilTheProgramListens)
