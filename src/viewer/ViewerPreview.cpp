@@ -306,8 +306,6 @@ void ViewerPreview::SetAutoSet(bool on)
 void ViewerPreview::SetCamera(int camera)
 {
     m_camera = camera == 2 ? 2 : 1;
-    if (m_loaded)
-        Load(m_filePath);
 }
 
 void ViewerPreview::AutoSetGains()

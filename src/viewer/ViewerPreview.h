@@ -67,7 +67,8 @@ public:
     // Turning it on with a file loaded runs the automatic setting.
     void SetAutoSet(bool on);
     int Camera() const { return m_camera; }
-    // Chooses the camera of a two-camera recording and loads the file again.
+    // Chooses the camera of a two-camera recording for the next Load (the
+    // pane loads the file again once, so a file that fails says so once).
     void SetCamera(int camera);
 
     // The automatic setting on the loaded measurement.

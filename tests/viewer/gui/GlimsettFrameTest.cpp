@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPrinter>
+#include <QRadioButton>
 #include <QAction>
 #include <QScrollBar>
 #include <QTreeWidget>
@@ -200,6 +201,44 @@ TEST_F(GlimsettTest, PreviewOfADoubleClickedFile)
     EXPECT_FALSE(messages.Messages().empty());
     const QImage empty = pane.Canvas()->grab().toImage();
     EXPECT_EQ(empty.pixelColor(30 + 10, 20 + 10), QColor(192, 192, 192));
+}
+
+// The camera buttons of a two-camera recording read the file again once: a
+// file that fails meanwhile shows its messages once, as any failed read.
+TEST_F(GlimsettTest, ACameraButtonReadsTheFileOnce)
+{
+    viewerfx::TiffLayout s;
+    s.w = 16;
+    s.h = 12;
+    s.pages = 5;
+    s.value = [](int page, int i) { return std::uint16_t(500 + page + i % 5); };
+    const fs::path file = data / "cams.tif";
+    viewerfx::WriteTiff(file, s);
+    CGlimsettFrame frame;
+    frame.OnDataFormatChanged(5);
+    frame.OnFileChosen(frame.DataView(), file.string());
+    CGlimsettView& pane = *frame.PreviewView();
+    ASSERT_TRUE(pane.Preview().LastLoadOk());
+
+    testenv::WriteFile(file, "II*");
+    messages.Clear();
+    pane.LoadPreview(file.string());
+    const std::vector<std::string> once = messages.Messages();
+    ASSERT_FALSE(once.empty());
+
+    // The buttons as a two-camera recording offers them (a failed read
+    // turns them off again).
+    const auto buttons = pane.DualGroup()->findChildren<QRadioButton*>();
+    ASSERT_EQ(buttons.size(), 2);
+    for (QRadioButton* b : {buttons[1], buttons[0]}) {
+        SCOPED_TRACE(b->text().toStdString());
+        pane.DualGroup()->setEnabled(true);
+        messages.Clear();
+        b->click();
+        EXPECT_EQ(messages.Messages(), once);
+    }
+    EXPECT_EQ(pane.Preview().Camera(), 1);
+    EXPECT_FALSE(pane.Preview().LastLoadOk());
 }
 
 // The toolbar's print button (Ctrl+P) prints the pane, which draws nothing on
