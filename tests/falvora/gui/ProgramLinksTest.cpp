@@ -246,7 +246,8 @@ TEST(TilePanelLink, AListenerOfAnotherUserGetsNothing)
                 "        if not b: break\n"
                 "        n += len(b)\n"
                 "except OSError: pass\n"
-                "open(\"" + out.string() + "\", \"w\").write(str(n))\n"
+                "open(\"" + out.string() + ".part\", \"w\").write(str(n))\n"
+                "import os; os.rename(\"" + out.string() + ".part\", \"" + out.string() + "\")\n"
                 "'\n");
     f.app.GetProfile().WriteInt("Tarqo", "TilePanelPort", port);
     f.app.Links().tilePanel.SetRetryMs(50);
