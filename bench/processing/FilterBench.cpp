@@ -1,7 +1,8 @@
 // The heavy per-pixel filters of the Calculation page: the 9 x 9 box filter,
-// the 3 x 3 median and the division by a second measurement under a rotated
-// placement on 256 x 256 x 2048, and the wave size fix on 128 x 128 x 1000
-// with a spatial averaging radius of 25 (one wave computation per pixel).
+// the 3 x 3 median and the division by and addition of a second measurement
+// under a rotated placement on 256 x 256 x 2048, and the wave size fix on
+// 128 x 128 x 1000 with a spatial averaging radius of 25 (one wave
+// computation per pixel).
 // bench/processing/filters_numpy.py times the numpy/scipy equivalents in the
 // same run. Each step runs on a fresh copy of the frames. The median also
 // runs as a later step of a history, where it keeps an undo copy.
@@ -104,6 +105,18 @@ void BM_FiltDivisionRotated(benchmark::State& state)
     Run(state, Side(), Frames(), [&](CRmData& d) { processing::DivideByData(d, 1.0f, *second, p); });
 }
 
+// The merge window's in-place Add under the same placement.
+void BM_FiltAddRotated(benchmark::State& state)
+{
+    auto second = MakeData(Side(), Frames());
+    if (!second) {
+        state.SkipWithError("no frame store");
+        return;
+    }
+    const processing::Placement p{2.5, -1.25, 7.0, 1.1, 0.9};
+    Run(state, Side(), Frames(), [&](CRmData& d) { processing::AddData(d, 0.5f, *second, p); });
+}
+
 void BM_FiltWaveSizeFix(benchmark::State& state)
 {
     const int w = int(benchsupport::Size(128, 16)), n = int(benchsupport::Size(1000, 16));
@@ -125,4 +138,5 @@ BENCHMARK(BM_FiltBox9)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations
 BENCHMARK(BM_FiltMedian3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_FiltMedian3AfterAStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_FiltDivisionRotated)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_FiltAddRotated)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_FiltWaveSizeFix)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
