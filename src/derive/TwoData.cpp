@@ -225,29 +225,18 @@ private:
 };
 
 // Data 2's value for ROI pixel (c, r) of data 1: its own ROI pixel at the
-// identity, else the aligned bilinear sample.
+// identity, else the aligned bilinear sample (the in-place steps read data 2
+// through the same AlignedSampler).
 class Partner {
 public:
-    Partner(const CRmData& d2, const TwoDataAlignment& a, bool identity)
-        : m_identity(identity), m_geometry(d2.m_geometry)
+    Partner(const CRmData& d2, const TwoDataAlignment& a, bool identity) : m_identity(identity)
     {
         const RoiBox b = RoiOf(d2.m_geometry);
         m_w = b.x1 - b.x0;
         m_h = b.y1 - b.y0;
         if (identity)
             return;
-        // A shift that is not a usable number leaves every point outside.
-        if (!(std::fabs(a.shiftX) < 1.0e8) || !(std::fabs(a.shiftY) < 1.0e8)) {
-            m_never = true;
-            return;
-        }
-        const double fx = std::floor(a.shiftX), fy = std::floor(a.shiftY);
-        m_ix = std::int32_t(fx);
-        m_iy = std::int32_t(fy);
-        // The whole shift enters the place (c + shift x, r + shift y): the
-        // whole-pixel point plus the fraction in [0, 1).
-        m_sampler.emplace(-(a.shiftX - fx), -(a.shiftY - fy), a.rotation, a.zoomX, a.zoomY,
-                          m_geometry, BilinearRotatedSampler::Cell::Floor);
+        m_aligned.emplace(a.shiftX, a.shiftY, a.rotation, a.zoomX, a.zoomY, d2.m_geometry);
     }
 
     std::int32_t Value(const Plane& plane, std::int32_t c, std::int32_t r, bool& inside) const
@@ -256,24 +245,20 @@ public:
             inside = c < m_w && r < m_h;
             return inside ? plane.At(c, r) : 0;
         }
-        if (m_never) {
-            inside = false;
-            return 0;
-        }
-        return m_sampler->Sample(plane.Base(), c + m_ix, r + m_iy, inside);
+        return m_aligned->Sample(plane.Base(), c, r, inside);
     }
 
     // The place of ROI pixel (c, r) away from the identity, the same in every
     // frame; Value(plane, c, r) is ValueAt(plane, tap) where the tap is valid.
     BilinearRotatedSampler::Tap Prepare(std::int32_t c, std::int32_t r) const
     {
-        if (m_identity || m_never)
+        if (m_identity)
             return {};
-        return m_sampler->Prepare(c + m_ix, r + m_iy);
+        return m_aligned->Prepare(c, r);
     }
     std::int32_t ValueAt(const Plane& plane, const BilinearRotatedSampler::Tap& tap) const
     {
-        return m_sampler->Apply(plane.Base(), tap);
+        return Cells()->Apply(plane.Base(), tap);
     }
     // ValueAt of taps [at, at + n) in frames k0 .. k1 - 1 (at most
     // kFramesPerPiece; -1 the background) of data 2: frame k's into
@@ -282,13 +267,13 @@ public:
                   const BilinearRotatedSampler::Taps& taps, std::size_t at, std::int32_t n,
                   std::int32_t* const* rows) const
     {
-        if (!m_sampler) {  // a shift that is no number: no place has a sample
+        if (!Cells()) {  // no place has a sample
             for (std::int32_t k = k0; k < k1; ++k) std::fill_n(rows[k - k0], n, 0);
             return;
         }
         const std::int16_t* planes[kFramesPerPiece];
         for (std::int32_t k = k0; k < k1; ++k) planes[k - k0] = Plane(data2, k).Base();
-        m_sampler->ApplyRows(planes, k1 - k0, taps, at, n, rows);
+        Cells()->ApplyRows(planes, k1 - k0, taps, at, n, rows);
     }
     // Room for the sampler's windows of `rows` rows of n places, and those
     // of rows first .. end - 1 found once their taps are set.
@@ -296,15 +281,15 @@ public:
                      BilinearRotatedSampler::RowWindows& windows) const
     {
         windows.rowLength = 0;
-        if (m_sampler)
-            m_sampler->SizeWindows(rows, n, windows);
+        if (Cells())
+            Cells()->SizeWindows(rows, n, windows);
     }
     void PrepareWindows(const BilinearRotatedSampler::Taps& taps,
                         BilinearRotatedSampler::RowWindows& windows, std::size_t first,
                         std::size_t end) const
     {
-        if (m_sampler)
-            m_sampler->PrepareWindows(taps, windows, first, end);
+        if (Cells())
+            Cells()->PrepareWindows(taps, windows, first, end);
     }
     // ValuesAt of whole row `row` of n places, with the windows prepared for
     // the taps (where there are any).
@@ -313,13 +298,13 @@ public:
                      const BilinearRotatedSampler::RowWindows& windows, std::size_t row,
                      std::int32_t n, std::int32_t* const* rows) const
     {
-        if (!m_sampler || windows.rowLength != n) {
+        if (!Cells() || windows.rowLength != n) {
             ValuesAt(data2, k0, k1, taps, row * std::size_t(n), n, rows);
             return;
         }
         const std::int16_t* planes[kFramesPerPiece];
         for (std::int32_t k = k0; k < k1; ++k) planes[k - k0] = Plane(data2, k).Base();
-        m_sampler->ApplyRows(planes, k1 - k0, taps, windows, row, rows);
+        Cells()->ApplyRows(planes, k1 - k0, taps, windows, row, rows);
     }
 
     // Data 2's ROI size.
@@ -329,18 +314,20 @@ public:
     // The whole-pixel point lies inside data 2's ROI less a 1-pixel border.
     bool InsideBorder(std::int32_t c, std::int32_t r) const
     {
-        if (m_never)
-            return false;
-        const std::int64_t x = std::int64_t(c) + m_ix, y = std::int64_t(r) + m_iy;
-        return x >= 1 && x <= m_w - 2 && y >= 1 && y <= m_h - 2;
+        return !m_identity && m_aligned->InsideBorder(c, r);
     }
 
 private:
     bool m_identity;
-    bool m_never = false;
-    const RmGeometry& m_geometry;
-    std::int32_t m_w = 0, m_h = 0, m_ix = 0, m_iy = 0;
-    std::optional<BilinearRotatedSampler> m_sampler;
+    std::int32_t m_w = 0, m_h = 0;
+    std::optional<AlignedSampler> m_aligned;
+
+    // The sampler of the prepared cells; null at the identity or when no
+    // place has a sample.
+    const BilinearRotatedSampler* Cells() const
+    {
+        return m_aligned ? m_aligned->Cells() : nullptr;
+    }
 };
 
 // K = (S1 A1) / (S2 A2) in single precision; 0 when S2 A2 is 0.

@@ -548,3 +548,44 @@ int SampleBilinearRotatedScaled(const std::int16_t* frame, double dx, double dy,
     return BilinearRotatedSampler(dx, dy, angle, scaleX, scaleY, geometry)
         .Sample(frame, x, y, valid);
 }
+
+AlignedSampler::AlignedSampler(double shiftX, double shiftY, double rotation, double zoomX,
+                               double zoomY, const RmGeometry& g)
+    : m_roiW(g.roiWidth), m_roiH(g.roiHeight)
+{
+    if (!(std::fabs(shiftX) < 1.0e8) || !(std::fabs(shiftY) < 1.0e8))
+        return;
+    // A ROI that does not lie inside the frame is never read.
+    if (g.roiX < 0 || g.roiY < 0 || m_roiW <= 0 || m_roiH <= 0 || g.roiX + m_roiW > g.width ||
+        g.roiY + m_roiH > g.height)
+        return;
+    const double wholeX = std::floor(shiftX), wholeY = std::floor(shiftY);
+    m_ix = int(wholeX);
+    m_iy = int(wholeY);
+    // The sampler's place is (x - dx, y - dy) from the whole-pixel point:
+    // the fraction enters with its sign turned.
+    m_cells.emplace(-(shiftX - wholeX), -(shiftY - wholeY), rotation, zoomX, zoomY, g,
+                    BilinearRotatedSampler::Cell::Floor);
+}
+
+bool AlignedSampler::InsideBorder(int c, int r) const
+{
+    if (!m_cells)
+        return false;
+    const std::int64_t x = std::int64_t(c) + m_ix, y = std::int64_t(r) + m_iy;
+    return x >= 1 && x <= m_roiW - 2 && y >= 1 && y <= m_roiH - 2;
+}
+
+BilinearRotatedSampler::Tap AlignedSampler::Prepare(int c, int r) const
+{
+    if (!m_cells)
+        return {};
+    return m_cells->Prepare(c + m_ix, r + m_iy);
+}
+
+int AlignedSampler::Sample(const std::int16_t* frame, int c, int r, bool& valid) const
+{
+    const BilinearRotatedSampler::Tap tap = Prepare(c, r);
+    valid = tap.valid;
+    return tap.valid ? m_cells->Apply(frame, tap) : 0;
+}

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 struct RmGeometry;
@@ -28,10 +29,10 @@ int SampleBilinearRotatedScaled(const std::int16_t* frame, double dx, double dy,
 class BilinearRotatedSampler {
 public:
     // Where the cell of a place starts. BelowNonPositive: a place of 0 or
-    // less goes one below its integer part (the overlay, the merged waves and
-    // the in-place calculations). Floor: the largest integer not above it
-    // (the two-measurement creators), so a place on a whole pixel of the
-    // ROI's first row or column is still inside.
+    // less goes one below its integer part (the overlay and the merged
+    // waves). Floor: the largest integer not above it (the two-measurement
+    // operations, through AlignedSampler), so a place on a whole pixel of
+    // the ROI's first row or column is still inside.
     enum class Cell { BelowNonPositive, Floor };
 
     // Without scale (SampleBilinearRotated).
@@ -138,4 +139,36 @@ private:
     double m_scaleX = 1.0, m_scaleY = 1.0;
     int m_hw, m_hh, m_roiW, m_roiH, m_roiX, m_roiY, m_width;
     std::ptrdiff_t m_frameSize;  // values in a whole frame
+};
+
+// The second measurement of a two-measurement operation (the new-measurement
+// creators and the in-place steps alike) read for ROI pixel (c, r) of the
+// first: the place (c + shiftX, r + shiftY) of its ROI, turned by `rotation`
+// degrees and divided by the zooms about its ROI centre, sampled from the
+// cell whose corner is the largest whole place not above it (Cell::Floor).
+// The shift enters whole: its floor as the whole-pixel point (c + floor
+// shiftX, r + floor shiftY), its fraction in [0, 1) inside the sampler. A
+// shift that is not a usable number, a zoom of 0 or a ROI that does not lie
+// inside the frame leaves every place without a sample.
+class AlignedSampler {
+public:
+    AlignedSampler(double shiftX, double shiftY, double rotation, double zoomX, double zoomY,
+                   const RmGeometry& second);
+
+    // The whole-pixel point of (c, r) lies inside the second ROI less its
+    // 1-pixel border.
+    bool InsideBorder(int c, int r) const;
+    // The cell of (c, r), the same in every frame of the second measurement.
+    BilinearRotatedSampler::Tap Prepare(int c, int r) const;
+    // The sample of (c, r) in a whole frame (or background) of the second
+    // measurement; valid false and 0 where the place has none.
+    int Sample(const std::int16_t* frame, int c, int r, bool& valid) const;
+    // The sampler of the prepared cells (Apply, ApplyRow(s), the windows);
+    // null when no place has a sample.
+    const BilinearRotatedSampler* Cells() const { return m_cells ? &*m_cells : nullptr; }
+
+private:
+    int m_ix = 0, m_iy = 0;
+    int m_roiW = 0, m_roiH = 0;
+    std::optional<BilinearRotatedSampler> m_cells;
 };

@@ -44,21 +44,19 @@ void AddMapToFrames(CRmData& d, const std::vector<std::int32_t>& map, int sign)
         }
 }
 
-// The second measurement's value for region pixel (c, r) of the first:
-// its own region pixel (neutral placement) or the placed sample; nothing
-// where it has none.
+// The second measurement's value for region pixel (c, r) of the first: its
+// own region pixel (neutral placement) or the placed sample, read through the
+// AlignedSampler the new-measurement creators use (the shift, rotation and
+// zooms applied alike, the same cells); nothing where it has none, and
+// nothing where the whole-pixel point lies on or outside the second region's
+// 1-pixel border.
 class PlacedReader {
 public:
-    PlacedReader(const CRmData& second, const Placement& p, bool scaled)
-        : m_g(RegionOf(second)), m_neutral(p.Neutral()), m_geometry(second.m_geometry)
+    PlacedReader(const CRmData& second, const Placement& p)
+        : m_g(RegionOf(second)), m_neutral(p.Neutral())
     {
-        m_ix = int(std::floor(p.dx));
-        m_iy = int(std::floor(p.dy));
-        const double fx = p.dx - m_ix, fy = p.dy - m_iy;
         if (!m_neutral)
-            m_sampler.emplace(
-                scaled ? BilinearRotatedSampler(fx, fy, p.angle, p.zoomX, p.zoomY, m_geometry)
-                       : BilinearRotatedSampler(fx, fy, p.angle, m_geometry));
+            m_aligned.emplace(p.dx, p.dy, p.angle, p.zoomX, p.zoomY, second.m_geometry);
     }
     // `full` is a whole frame (or the background) of the second measurement.
     bool Read(const std::int16_t* full, int c, int r, std::int32_t& out) const
@@ -69,12 +67,10 @@ public:
             out = full[std::size_t(m_g.y0 + r) * m_g.width + std::size_t(m_g.x0 + c)];
             return true;
         }
-        const int x = c + m_ix, y = r + m_iy;
-        // The outermost row and column of the second region are never sampled.
-        if (x < 1 || x >= m_g.w - 1 || y < 1 || y >= m_g.h - 1)
+        if (!m_aligned->InsideBorder(c, r))
             return false;
         bool valid = false;
-        out = m_sampler->Sample(full, x, y, valid);
+        out = m_aligned->Sample(full, c, r, valid);
         return valid;
     }
     // The place of ROI pixel (c, r), the same in every frame: false where
@@ -91,22 +87,24 @@ public:
             place.index = std::size_t(m_g.y0 + r) * m_g.width + std::size_t(m_g.x0 + c);
             return true;
         }
-        const int x = c + m_ix, y = r + m_iy;
-        if (x < 1 || x >= m_g.w - 1 || y < 1 || y >= m_g.h - 1)
+        if (!m_aligned->InsideBorder(c, r))
             return false;
-        place.tap = m_sampler->Prepare(x, y);
+        place.tap = m_aligned->Prepare(c, r);
         return place.tap.valid;
     }
     std::int32_t ReadAt(const std::int16_t* full, const Place& place) const
     {
-        return m_neutral ? full[place.index] : m_sampler->Apply(full, place.tap);
+        return m_neutral ? full[place.index] : m_aligned->Cells()->Apply(full, place.tap);
     }
     // Away from the neutral placement: ReadAt of the places [at, at + n) of
     // a table made of the valid places' taps (0 where there is none).
     void ReadRowAt(const std::int16_t* full, const BilinearRotatedSampler::Taps& taps,
                    std::size_t at, int n, std::int32_t* out) const
     {
-        m_sampler->ApplyRow(full, taps, at, n, out);
+        if (const BilinearRotatedSampler* cells = m_aligned->Cells())
+            cells->ApplyRow(full, taps, at, n, out);
+        else
+            std::fill_n(out, n, 0);
     }
     bool Neutral() const { return m_neutral; }
     const std::int16_t* Frame(int k) const { return m_g.frames + std::size_t(k) * m_g.frameSize; }
@@ -116,9 +114,7 @@ public:
 private:
     Region m_g;
     bool m_neutral;
-    RmGeometry m_geometry;
-    int m_ix = 0, m_iy = 0;
-    std::optional<BilinearRotatedSampler> m_sampler;
+    std::optional<AlignedSampler> m_aligned;
 };
 
 // trunc(x + 0.5) stored as 16 bits (negative results keep that rule).
@@ -227,22 +223,43 @@ void AddData(CRmData& d, float a, const CRmData& second, const Placement& p)
 {
     if (!d.HasFrameStore() || !second.HasFrameStore())
         return;
-    const PlacedReader reader(second, p, false);
+    const PlacedReader reader(second, p);
     d.SaveUndoCopy();
     const Region g(d);
     const int frames = std::min(g.n, reader.FrameCount());
     const float s2a2 = float(second.m_geometry.valueScale) * second.m_geometry.averaging;
     const float factor = s2a2 == 0.0f ? 0.0f : 1.0f;
+    // Away from the neutral placement each pixel's place is made once for
+    // all frames (a table read a row at a time); 0 where it has none.
+    const bool neutral = reader.Neutral();
+    BilinearRotatedSampler::Taps taps(neutral ? 0 : g.Pixels());
+    if (!neutral) {
 #pragma omp parallel for schedule(static)
-    for (int k = 0; k < frames; ++k)
+        for (int y = 0; y < g.h; ++y)
+            for (int x = 0; x < g.w; ++x) {
+                PlacedReader::Place place;
+                if (reader.Prepare(x, y, place))
+                    taps.Set(std::size_t(y) * g.w + x, place.tap);
+            }
+    }
+#pragma omp parallel for schedule(static)
+    for (int k = 0; k < frames; ++k) {
+        const std::int16_t* f2 = reader.Frame(k);
+        thread_local std::vector<std::int32_t> samples;
+        samples.resize(std::size_t(g.w));
         for (int y = 0; y < g.h; ++y) {
             std::int16_t* row = g.Row(k, y);
+            const std::size_t at = std::size_t(y) * g.w;
+            if (!neutral)
+                reader.ReadRowAt(f2, taps, at, g.w, samples.data());
             for (int x = 0; x < g.w; ++x) {
                 std::int32_t u = 0;
-                if (!reader.Read(reader.Frame(k), x, y, u)) {
+                if (neutral ? !reader.Read(f2, x, y, u) : !taps.valid[at + std::size_t(x)]) {
                     row[x] = 0;
                     continue;
                 }
+                if (!neutral)
+                    u = samples[x];
                 // A second measurement without a scale adds nothing (no division by 0).
                 const float t = factor == 0.0f ? 0.0f
                                                : a * float(u) * d.m_geometry.averaging *
@@ -250,13 +267,14 @@ void AddData(CRmData& d, float a, const CRmData& second, const Placement& p)
                 row[x] = rm::StoreInt16(float(row[x]) + t);
             }
         }
+    }
 }
 
 void DivideByData(CRmData& d, float a, const CRmData& second, const Placement& p)
 {
     if (!d.HasFrameStore() || !second.HasFrameStore() || !d.m_background || !second.m_background)
         return;
-    const PlacedReader reader(second, p, true);
+    const PlacedReader reader(second, p);
     const Region g(d);
     std::vector<std::int32_t> r0;
     try {
@@ -329,7 +347,7 @@ void Divide2ByData(CRmData& d, float a, const CRmData& second, const Placement& 
     // Only shift and rotation place the second measurement here.
     Placement q = p;
     q.zoomX = q.zoomY = 1;
-    const PlacedReader reader(second, q, false);
+    const PlacedReader reader(second, q);
     const Region g(d);
     std::vector<std::int32_t> r0;
     try {

@@ -44,7 +44,12 @@ std::vector<std::int32_t> BuildReferenceMap(const CRmData& c, const CRmData& r, 
 // ---- second measurement --------------------------------------------------
 
 // Where the second measurement lies under the first: shift, rotation in
-// degrees, zoom. Neutral: the same region position.
+// degrees, zoom. Neutral: the same region position. Otherwise region pixel
+// (c, r) reads the second measurement as the new-measurement creators read
+// it (AlignedSampler: the place (c + dx, r + dy) turned and zoomed about the
+// second region's centre), and a pixel whose whole-pixel point
+// (c + floor dx, r + floor dy) lies on or outside the second region's 1-pixel
+// border has no value.
 struct Placement {
     double dx = 0, dy = 0, angle = 0, zoomX = 1, zoomY = 1;
     bool Neutral() const { return dx == 0 && dy == 0 && angle == 0 && zoomX == 1 && zoomY == 1; }

@@ -277,3 +277,64 @@ TEST(BilinearRotatedSampler, RowOfPlacesTruncatesAsBlendNearWholeValues)
         for (const int spacing : {2, 7}) ExpectRowOfCellsAsBlend(part, spacing, 1);
     }
 }
+
+// The aligned sampler of the two-measurement operations: the whole shift
+// enters the place (c + shift), so a shift of 2.5 reads halfway between
+// columns c + 2 and c + 3; a place on the ROI's first row or column keeps its
+// cell (the floor); the border rule looks at the whole-pixel point; a shift
+// that is no number, a zoom of 0 or a ROI outside the frame give no sample.
+TEST(AlignedSampler, WholeShiftFloorCellsAndBorder)
+{
+    RmGeometry g;
+    g.width = 12;
+    g.height = 9;
+    g.roiX = 1;
+    g.roiY = 1;
+    g.roiWidth = 10;
+    g.roiHeight = 8;
+    std::vector<std::int16_t> frame(std::size_t(g.width) * g.height);
+    // 10 x column + 100 x row of the ROI (a plane: bilinear samples are exact).
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x)
+            frame[std::size_t(y) * g.width + x] = std::int16_t(10 * (x - 1) + 100 * (y - 1));
+    struct Case {
+        double shiftX, shiftY, rotation, zoomX, zoomY;
+        int c, r;
+        bool valid;
+        int value;
+        bool insideBorder;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {2.5, 0, 0, 1, 1, 3, 2, true, 55 + 200, true},     // halfway between columns 5 and 6
+        {-0.25, 1.5, 0, 1, 1, 4, 2, true, 37 + 350, true},  // 3.75, 3.5
+        {0, 0, 0, 1, 1, 0, 0, true, 0, false},              // the ROI's corner: its own cell
+        {-1, 0, 0, 1, 1, 1, 3, true, 300, false},           // whole-pixel point on column 0
+        {0, 0, 0, 1, 1, 9, 3, false, 0, false},             // the last column has no right cell
+        {0, 0, 0, 0.5, 0.5, 4, 2, true, 30, true},          // zoom 0.5: (4, 2) lands on (3, 0)
+        {0, 0, 0, 2, 2, 0, 0, true, 25 + 200, false},       // zoom 2: (0, 0) reads (2.5, 2)
+        {nan, 0, 0, 1, 1, 4, 4, false, 0, false},
+        {0, 0, 0, 0, 1, 4, 4, false, 0, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.shiftX << " " << k.shiftY << " zoom " << k.zoomX
+                                        << " at " << k.c << "," << k.r);
+        const AlignedSampler s(k.shiftX, k.shiftY, k.rotation, k.zoomX, k.zoomY, g);
+        bool valid = !k.valid;
+        EXPECT_EQ(s.Sample(frame.data(), k.c, k.r, valid), k.value);
+        EXPECT_EQ(valid, k.valid);
+        EXPECT_EQ(s.InsideBorder(k.c, k.r), k.insideBorder);
+        const BilinearRotatedSampler::Tap tap = s.Prepare(k.c, k.r);
+        EXPECT_EQ(tap.valid, k.valid);
+        if (tap.valid)
+            EXPECT_EQ(s.Cells()->Apply(frame.data(), tap), k.value);
+    }
+    // A ROI that does not lie inside the frame is never read.
+    RmGeometry outside = g;
+    outside.roiX = 3;
+    const AlignedSampler none(0, 0, 0, 1, 1, outside);
+    bool valid = true;
+    EXPECT_EQ(none.Sample(frame.data(), 4, 4, valid), 0);
+    EXPECT_FALSE(valid);
+    EXPECT_EQ(none.Cells(), nullptr);
+}

@@ -154,8 +154,9 @@ TEST(FilterSteps, PlacedSecondDataNeverSamplesItsOuterRowOrColumn)
 }
 
 // A rotated, zoomed placement: every frame reads the second measurement
-// through the one bilinear sampler (its frame and its background at the same
-// place); a pixel whose place has no sample gets 0, frame 0 becomes 0.
+// through the sampler the new-measurement creators read it with (its frame
+// and its background at the same place: (x + 2.5, y - 1.25) turned and
+// zoomed); a pixel whose place has no sample gets 0, frame 0 becomes 0.
 TEST(FilterSteps, DivisionWithRotatedPlacementReadsTheSampler)
 {
     testenv::ScopedDataRoot root;
@@ -172,6 +173,7 @@ TEST(FilterSteps, DivisionWithRotatedPlacementReadsTheSampler)
     const float a = 1.5f;
     processing::DivideByData(*d, a, *s, p);
     const int ix = 2, iy = -2;  // whole parts of the shift; fractions 0.5 and 0.75
+    const AlignedSampler aligned(2.5, -1.25, 7.0, 1.1, 0.9, s->m_geometry);
     int sampled = 0, empty = 0;
     for (int k = 1; k < N; ++k)
         for (int y = 0; y < H; ++y)
@@ -180,10 +182,8 @@ TEST(FilterSteps, DivisionWithRotatedPlacementReadsTheSampler)
                 bool v1 = false, v2 = false;
                 int b2 = 0, f2 = 0;
                 if (sx >= 1 && sx < W - 1 && sy >= 1 && sy < H - 1) {
-                    b2 = SampleBilinearRotatedScaled(s->m_background, 0.5, 0.75, 7.0, 1.1, 0.9, sx,
-                                                     sy, s->m_geometry, v1);
-                    f2 = SampleBilinearRotatedScaled(s->m_frames + k * W * H, 0.5, 0.75, 7.0, 1.1,
-                                                     0.9, sx, sy, s->m_geometry, v2);
+                    b2 = aligned.Sample(s->m_background, x, y, v1);
+                    f2 = aligned.Sample(s->m_frames + k * W * H, x, y, v2);
                 }
                 std::int16_t want = 0;
                 if (v1 && v2) {

@@ -1,7 +1,7 @@
 // The merge window offscreen: nothing posted before data 2, the size check,
 // the live merge, Add with a negative gain and its counter, the overwrite of
-// the base in place, the errors without data 2, and the merge ending when
-// data 2 is deleted.
+// the base in place (the same values as a new creation at any alignment),
+// the errors without data 2, and the merge ending when data 2 is deleted.
 #include "derive/gui/CDlgMerge.h"
 
 #include "../DeriveFixture.h"
@@ -190,6 +190,69 @@ TEST_F(MergeWindow, OverwriteAddsInPlaceWithTheBorderRuleAndTheCalculationPageSh
     ASSERT_EQ(history->count(), 1);
     EXPECT_EQ(history->item(0)->text().toStdString(), a->m_history[0]->GetText());
     EXPECT_EQ(a->m_mergeWindow.get(), nullptr);  // the merge ended
+}
+
+// Overwrite + Add changes the base as "new creation" + Add of the same
+// settings makes its new measurement: the shift, rotation and zooms applied
+// alike, the same cells down to the edges of data 2's ROI. Only a pixel whose
+// whole-pixel point lies on or outside data 2's 1-pixel border differs: in
+// place it becomes 0. Zoom 0.5 puts the place of pixel (4, 2) exactly on data
+// 2's first row (column 3, row 0): the creator's cell is there, and so is
+// the in-place one.
+TEST_F(MergeWindow, OverwriteAddEqualsNewCreationAddAtEveryZoom)
+{
+    struct Case {
+        const char *x, *y, *rotation, *zoomX, *zoomY;
+        int shiftX, shiftY;  // the whole part of the creator's shift (-x, +y)
+    };
+    const Case cases[] = {
+        {"-1.50", "0.75", "10.00", "2.00", "2.00", 1, 0},
+        {"0.00", "0.00", "0.00", "0.50", "0.50", 0, 0},
+        {"2.00", "-1.00", "-30.00", "2.00", "1.25", -2, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("zoom ") + c.zoomX + " x " + c.zoomY);
+        auto apply = [&](const char* radio) {
+            CDlgMerge* w = Open();
+            EXPECT_TRUE(w);
+            if (!w)
+                return;
+            Choose(w, "B");
+            const std::pair<const char*, const char*> edits[] = {
+                {"1169", c.x}, {"1005", c.y}, {"1006", c.rotation}, {"1007", c.zoomX}, {"1008", c.zoomY}};
+            for (const auto& [id, text] : edits) w->findChild<QLineEdit*>(id)->setText(text);
+            w->findChild<QRadioButton*>(radio)->click();
+            w->findChild<QPushButton*>("1055")->click();  // Add
+            Pump();
+        };
+        added.clear();
+        apply("1227");  // new creation
+        ASSERT_EQ(added.size(), 1u);
+        const CRmData& made = *added[0];
+        std::vector<std::int16_t> before;
+        for (int k = 0; k < 3; ++k)
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 10; ++x) before.push_back(At(*a, k, x, y));
+        apply("1226");  // overwrite
+        ASSERT_EQ(added.size(), 1u);
+        std::size_t i = 0;
+        int sampled = 0;
+        for (int k = 0; k < 3; ++k)
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 10; ++x, ++i) {
+                    const int px = x + c.shiftX, py = y + c.shiftY;
+                    const bool border = px < 1 || px > 8 || py < 1 || py > 6;
+                    const std::int16_t want = border ? std::int16_t(0) : At(made, k, x, y);
+                    ASSERT_EQ(At(*a, k, x, y), want) << k << "," << x << "," << y;
+                    sampled += !border && want != before[i];
+                }
+        EXPECT_GT(sampled, 3 * 12);
+        if (std::string(c.zoomX) == "0.50") {
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(At(*a, k, 4, 2),
+                          std::int16_t(before[std::size_t((k * 8 + 2) * 10 + 4)] + At(*b, k, 3, 0)));
+        }
+    }
 }
 
 TEST_F(MergeWindow, WithoutDataTwoAndWhenDataTwoGoes)
