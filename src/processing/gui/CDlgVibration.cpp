@@ -24,7 +24,7 @@ CDlgVibration::CDlgVibration(CRmData* data, QWidget* parent)
     Text(this, "Preview Point", QRect(x + 20, 136, 120, 16));
     Text(this, "(2).Push [Preview] button to confirm a result.", QRect(x, 170, 200, 34));
     Text(this, "WaveGain", QRect(x, 210, 70, 18));
-    MakeWaveGainBar(QRect(x + 10, 230, 18, 160), QRect(x, 395, 50, 22));
+    MakeWaveGainBar(QRect(x + 10, 230, 18, 160), QRect(x, 395, 50, 22), GainLookup::Strict);
     Text(this, "black line:\n  original wave\r\nred line:\n after removal.", QRect(x, 430, 200, 70));
     m_ok = MakeActionButtons(QRect(x, 520, 90, 28), "Vibration OK", QRect(x, 600, 90, 28),
                              QRect(x + 100, 600, 90, 28));

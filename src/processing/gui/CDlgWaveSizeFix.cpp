@@ -108,7 +108,7 @@ void CDlgWaveSizeFix::OnInitDialog()
     m_picture = QImage(pickdialog::kPictureW, pickdialog::kPictureH, QImage::Format_RGB32);
     m_waveGain = d->m_info.waveGain;
     m_gainBar->setRange(0, 46);
-    m_gainBar->setValue(GetPosForWaveGain(m_waveGain));
+    m_gainBar->setValue(GetPosForWaveGain(m_waveGain, GainLookup::Strict));
     m_gainEdit->setText(QString::asprintf("%3d", m_waveGain));
     m_filter->setCurrentIndex(m_filterIndex);
     d->FitZoomToWindow(410, 300);

@@ -46,7 +46,7 @@ CPixelRatioRemove::CPixelRatioRemove(CRmData* data, QWidget* parent)
     Text(this, "Preview Point", QRect(x + 20, 136, 120, 16));
     Text(this, "(2).Push [Preview] button to confirm a result.", QRect(x, 170, 200, 34));
     Text(this, "WaveGain", QRect(x, 210, 70, 18));
-    MakeWaveGainBar(QRect(x + 10, 230, 18, 160), QRect(x, 395, 50, 22));
+    MakeWaveGainBar(QRect(x + 10, 230, 18, 160), QRect(x, 395, 50, 22), GainLookup::Strict);
     Text(this, "Spc\nFilter", QRect(x + 80, 200, 60, 30));
     m_radiusBar = new QScrollBar(Qt::Vertical, this);
     m_radiusBar->setObjectName("1224");

@@ -247,7 +247,7 @@ bool CPointPickDialog::OnInitDialog()
     m_waveGain = m_data ? m_data->m_info.waveGain : 50;
     if (m_gainBar) {
         m_gainBar->setRange(0, 46);
-        m_gainBar->setValue(GetPosForWaveGain(m_waveGain));
+        m_gainBar->setValue(GetPosForWaveGain(m_waveGain, m_gainOpening));
         m_gainEdit->setText(QString::asprintf("%3d", m_waveGain));
     }
     return OnOpen();
@@ -260,8 +260,9 @@ void CPointPickDialog::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-void CPointPickDialog::MakeWaveGainBar(QRect bar, QRect value)
+void CPointPickDialog::MakeWaveGainBar(QRect bar, QRect value, GainLookup opening)
 {
+    m_gainOpening = opening;
     m_gainBar = new QScrollBar(Qt::Vertical, this);
     m_gainBar->setObjectName("1218");
     m_gainBar->setGeometry(bar);

@@ -24,6 +24,7 @@
 #pragma once
 
 #include "data/RmRecords.h"
+#include "view/GainScales.h"
 
 #include <QDialog>
 #include <QImage>
@@ -157,8 +158,10 @@ protected:
     virtual bool OnOpen() = 0;
     bool Opened() const { return m_opened; }
 
-    // The wave-gain bar (1218) at `bar` and its read-only value (1291) at `value`.
-    void MakeWaveGainBar(QRect bar, QRect value);
+    // The wave-gain bar (1218) at `bar` and its read-only value (1291) at
+    // `value`; `opening` is how the bar's first position is found from the
+    // measurement's gain (the vibration and pixel-ratio dialogs: Strict).
+    void MakeWaveGainBar(QRect bar, QRect value, GainLookup opening = GainLookup::Inclusive);
     // After a gain step has recomputed the reference waves and before the
     // picture is rendered again.
     virtual void OnWaveGainChanged() {}
@@ -196,6 +199,7 @@ private:
     bool m_started = false;
     bool m_opened = false;
     std::int32_t m_waveGain = 50;
+    GainLookup m_gainOpening = GainLookup::Inclusive;
     QScrollBar* m_gainBar = nullptr;
     QLineEdit* m_gainEdit = nullptr;
 };

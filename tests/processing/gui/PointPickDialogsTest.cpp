@@ -1,6 +1,8 @@
 // What every point-picking dialog of the Calculation page shares: the
 // wave-gain bar opens at the measurement's gain, steps through the gain
-// table and redraws the reference waves; opening happens once.
+// table and redraws the reference waves; opening happens once. The
+// vibration, pixel-ratio and wave-size-fix windows find the opening position
+// by the strict lookup.
 #include "processing/ProcessingTestData.h"
 
 #include "data/CRmData.h"
@@ -11,7 +13,10 @@
 #include "processing/gui/CDlgDrift2.h"
 #include "processing/gui/CDlgLPF.h"
 #include "processing/gui/CDlgVibration.h"
+#include "processing/gui/CDlgWaveSizeFix.h"
 #include "processing/gui/CPixelRatioRemove.h"
+#include "support/TestEnv.h"
+#include "view/CTarqoDoc.h"
 #include "view/GainScales.h"
 
 #include <gtest/gtest.h>
@@ -37,14 +42,18 @@ Maker Make()
 TEST(PointPickDialogs, GainBarOpensAtTheMeasurementsGainAndRedrawsTheWaves)
 {
     processing::RegisterProcessing();
+    // Gain 40 is a step of the table: the inclusive lookup keeps it
+    // (position 31), the strict one of the vibration and pixel-ratio dialogs
+    // lands one step higher (position 30, gain 50).
     const struct {
         const char* name;
         Maker make;
+        int opening;
     } dialogs[] = {
-        {"bleach", Make<CDlgBleach>()},     {"user function", Make<CDlgCalcUserFunc>()},
-        {"drift", Make<CDlgDrift>()},       {"drift 2", Make<CDlgDrift2>()},
-        {"low-pass", Make<CDlgLPF>()},      {"vibration", Make<CDlgVibration>()},
-        {"pixel ratio", Make<CPixelRatioRemove>()},
+        {"bleach", Make<CDlgBleach>(), 31},   {"user function", Make<CDlgCalcUserFunc>(), 31},
+        {"drift", Make<CDlgDrift>(), 31},     {"drift 2", Make<CDlgDrift2>(), 31},
+        {"low-pass", Make<CDlgLPF>(), 31},    {"vibration", Make<CDlgVibration>(), 30},
+        {"pixel ratio", Make<CPixelRatioRemove>(), 30},
     };
     for (const auto& c : dialogs) {
         SCOPED_TRACE(c.name);
@@ -59,7 +68,7 @@ TEST(PointPickDialogs, GainBarOpensAtTheMeasurementsGainAndRedrawsTheWaves)
         auto* bar = dlg->findChild<QScrollBar*>("1218");
         auto* value = dlg->findChild<QLineEdit*>("1291");
         ASSERT_TRUE(bar && value);
-        EXPECT_EQ(bar->value(), GetPosForWaveGain(40));
+        EXPECT_EQ(bar->value(), c.opening);
         EXPECT_EQ(value->text(), " 40");
         EXPECT_EQ(dlg->WaveGain(), 40);
         EXPECT_FALSE(dlg->Waves().empty());
@@ -76,5 +85,50 @@ TEST(PointPickDialogs, GainBarOpensAtTheMeasurementsGainAndRedrawsTheWaves)
         EXPECT_TRUE(dlg->OnInitDialog());
         EXPECT_EQ(dlg->WaveGain(), gain);
         dlg->done(0);
+    }
+}
+
+// The bar's first position as each window opens (shown, or created as the
+// command creates the modeless wave size fix): T[i-1] <= g < T[i] gives 46 - i,
+// so a gain on a step opens one step higher, a gain between two steps on the
+// upper one, and 9000 at the top.
+TEST(PointPickDialogs, VibrationPixelRatioAndSizeFixOpenTheGainBarByTheStrictLookup)
+{
+    processing::RegisterProcessing();
+    testenv::ScopedDataRoot root;
+    const struct {
+        std::int32_t gain;
+        int position;
+    } gains[] = {{40, 30}, {45, 30}, {1, 45}, {1000, 11}, {8000, 0}, {9000, 0}};
+    for (const auto& g : gains) {
+        SCOPED_TRACE("gain " + std::to_string(g.gain));
+        auto make = [&] {
+            auto data = proctest::MakeData(30, 24, 40, [](int k, int x, int) { return 100 + 3 * k + x; });
+            data->m_info.startFrame = 0;
+            data->m_info.endFrame = 39;
+            data->m_info.waveGain = g.gain;
+            return data;
+        };
+        for (const Maker& m : {Make<CDlgVibration>(), Make<CPixelRatioRemove>()}) {
+            auto data = make();
+            auto dlg = m(data.get());
+            dlg->show();
+            auto* bar = dlg->findChild<QScrollBar*>("1218");
+            ASSERT_TRUE(bar);
+            EXPECT_EQ(bar->value(), g.position) << dlg->objectName().toStdString();
+            EXPECT_EQ(dlg->findChild<QLineEdit*>("1291")->text(), QString::asprintf("%3d", g.gain));
+            dlg->done(0);
+        }
+        CTarqoDoc doc;
+        CRmData* d = doc.AppendData(make());
+        doc.SetCurrentData(d);
+        CDlgWaveSizeFix w(doc, nullptr);
+        w.SetData(d);
+        ASSERT_TRUE(w.Create());
+        auto* bar = w.findChild<QScrollBar*>("1218");
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(bar->value(), g.position) << "wave size fix";
+        EXPECT_EQ(w.findChild<QLineEdit*>("1291")->text(), QString::asprintf("%3d", g.gain));
+        w.OnCloseButton();
     }
 }
