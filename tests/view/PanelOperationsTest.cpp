@@ -198,12 +198,12 @@ TEST_F(PanelSaveFixture, ProcessedNewDataChoosesOriginalAndProcessed)
         return true;
     };
     // No original copy held: the processed file is written, the error shown,
-    // and the status names only the file written.
+    // and the status still names the original path after the file written.
     SaveResult r = SaveDataAs(*d, asks);
     const std::string processed = (dir / "acq_proc.gsd").string();
     EXPECT_EQ(shown.originalPath, (dir / "acq.gsd").string());
     EXPECT_EQ(shown.processedPath, processed);
-    EXPECT_EQ(r.status, "file saved : " + processed);
+    EXPECT_EQ(r.status, "file saved : " + processed + " / " + (dir / "acq.gsd").string());
     EXPECT_FALSE(r.logAcquisition);
     EXPECT_EQ(messages.Messages(), std::vector<std::string>{"Error: original data save failed! "});
     EXPECT_TRUE(fs::exists(processed));
