@@ -318,6 +318,11 @@ public:
     // ---- program links (CTarqoAppLinks.cpp) ----
     int GetTilePanelPort();
     int GetUserAppPort();
+    // Falvora's own command-line arguments (behind the program name), as the
+    // program was started with them: Tovrelle is started with them followed
+    // by "-ana".
+    void SetProgramArguments(std::vector<std::string> args) { m_programArguments = std::move(args); }
+    const std::vector<std::string>& ProgramArguments() const { return m_programArguments; }
     // Makes sure Tovrelle runs and its link is open or being built (retried
     // every second until it answers or StopConnecting is called). 1 = ready
     // or under way, 0 = failed (message shown).
@@ -390,6 +395,7 @@ private:
     std::shared_ptr<platform::Profile> m_profile;
     std::unique_ptr<ColorTableStore> m_colorTables;
     std::shared_ptr<CAppLinks> m_links;
+    std::vector<std::string> m_programArguments;
     int m_canvasSizeIndex = 0;  // remembered for the run
 };
 

@@ -93,7 +93,11 @@ int CTarqoApp::ConnectTilePanel()
         links.tilePanel.Close();
     }
     if (!links.tovrelle.Started()) {
-        const CProgramProcess::Start r = links.tovrelle.Launch({"-ana"});
+        // Falvora's own arguments stay in Tovrelle's command line, the
+        // switch "-ana" after them.
+        std::vector<std::string> args = m_programArguments;
+        args.push_back("-ana");
+        const CProgramProcess::Start r = links.tovrelle.Launch(args);
         if (r != CProgramProcess::Start::Started) {
             msg::Report(std::string("Error[APP 0102]: Tovrelle.exe process failed!") +
                         (r == CProgramProcess::Start::Missing ? MissingNote(links.tovrelle) : ""));

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -46,6 +47,9 @@ std::vector<std::string> CommandLineFiles(const QStringList& args)
 
 int main(int argc, char** argv)
 {
+    // The arguments as the program was started with them (before the
+    // application object takes its own options out of argv).
+    const std::vector<std::string> ownArguments(argv + std::min(argc, 1), argv + argc);
     platform::GuardedApplication app(argc, argv);
     QApplication::setApplicationName("Falvora");
     QApplication::setOrganizationName("Quorivantel");
@@ -66,6 +70,7 @@ int main(int argc, char** argv)
     CSplashWnd::EnableSplashScreen(!QApplication::arguments().contains("-nologo"));
 
     CTarqoApp& theApp = TheApp();
+    theApp.SetProgramArguments(ownArguments);
     // Asked once: the language of the operating system (tab pages, help).
     theApp.m_hooks.askOsLanguage = [] {
         CDlgOsCheck dlg;

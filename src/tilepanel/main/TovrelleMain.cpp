@@ -1,6 +1,7 @@
-// Tovrelle, the tile panel. Falvora starts it with "-ana" and sends it CMsg
-// records over the tile panel link of Falvora's profile: the user's local
-// socket, or TCP on 127.0.0.1 when "TilePanelPort" (section "Tarqo") is set.
+// Tovrelle, the tile panel. Falvora starts it with its own arguments followed
+// by "-ana" and sends it CMsg records over the tile panel link of Falvora's
+// profile: the user's local socket, or TCP on 127.0.0.1 when "TilePanelPort"
+// (section "Tarqo") is set.
 #include "platform/TilePanelLink.h"
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"

@@ -195,6 +195,33 @@ TEST(TilePanelLink, MessagesReachADecoderWrittenFromTheWireDescription)
     EXPECT_EQ(result["bytes"].toInteger(), total);
 }
 
+// Tovrelle is started with Falvora's own arguments, "-ana" after them, and
+// the real panel starts on that line and answers the link.
+TEST(TilePanelLink, TovrelleGetsFalvorasArgumentsAndTheSwitchAfterThem)
+{
+    LinkFixture f;
+    const fs::path record = f.install.Path() / "tovrelle-args";
+    const fs::path tovrelle = testenv::BuildDir() / "bin" / "Tovrelle";
+    ASSERT_TRUE(fs::exists(tovrelle));
+    WriteScript(f.Bin("Tovrelle"), "printf '%s\\n' \"$@\" > '" + record.string() +
+                                       "'\nQT_QPA_PLATFORM=offscreen exec '" + tovrelle.string() +
+                                       "' \"$@\"\n");
+    f.app.Links().tilePanel.SetRetryMs(50);
+    f.app.SetProgramArguments({"-nologo", "/data/run 1.gsd"});
+
+    CMsg m;
+    ASSERT_EQ(f.app.SendToTilePanel(m), 1);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(record) && !testenv::ReadFile(record).empty(); }));
+    EXPECT_EQ(testenv::ReadFile(record), "-nologo\n/data/run 1.gsd\n-ana\n");
+    EXPECT_TRUE(WaitFor([&] { return f.app.IsTilePanelConnected(); }, 20000))
+        << "the panel did not start on Falvora's line";
+    EXPECT_TRUE(f.capture.Messages().empty());
+    const std::int64_t pid = f.app.Links().tovrelle.Pid();
+    f.app.ExitInstance();
+    if (pid > 0)
+        ::kill(pid_t(pid), SIGTERM);
+}
+
 TEST(TilePanelLink, MissingProgramIsReportedClearly)
 {
     LinkFixture f;
