@@ -15,6 +15,7 @@
 #include "data/GsdReader.h"
 #include "data/UnsavedData.h"
 #include "data/InformationLines.h"
+#include "data/SamplingTime.h"
 #include "platform/AtomicFile.h"
 #include "platform/ByteRecord.h"
 #include "platform/Folders.h"
@@ -139,11 +140,21 @@ std::int32_t CRmData::Load(std::int32_t cameraIndex)
     if (outcome.kind == Kind::Failed)
         return -1;
     std::int32_t result = outcome.value;
+    // Every reader's sampling time, before anything is shown or derived
+    // from it (a thinned read multiplies it by its step).
+    auto samplingValid = [this, reader] {
+        if (sampling::IsValid(m_geometry.samplingTime))
+            return true;
+        msg::Report(sampling::InvalidText(reader->fileKind, m_geometry.samplingTime));
+        return false;
+    };
 
     if (outcome.kind == Kind::NeedsThinning) {
         // The thinned read needs the frame size; a reader that failed before
         // it knew it (or found the file inconsistent) fails the load here.
         if (!reader->loadThinned || m_geometry.width == 0 || m_geometry.height == 0)
+            return -1;
+        if (!samplingValid())
             return -1;
         CondensedReadRequest req;
         req.width = m_geometry.width;
@@ -159,6 +170,8 @@ std::int32_t CRmData::Load(std::int32_t cameraIndex)
         if (result < 0)
             return -1;
     }
+    if (!samplingValid())
+        return -1;
 
     // Completion of every successful read.
     m_state = DATA_STATE_FILE;

@@ -280,7 +280,15 @@ std::int32_t CRmData::ApplyFrameTimeChange()
         const float q = PositiveFinite(b) ? float(F) * d / b : 0;
         n = std::isfinite(q) && q < 65536.0f ? std::int64_t(q) : 0;
     }
-    if (n <= 0 || n > 65535 || F <= 0 || !PositiveFinite(b) || !PositiveFinite(d) || !m_frames) {
+    // The size-change dialog makes 1 to 65535 frames over the same time as
+    // the F it starts from, so the frames it makes are at most 65535 times
+    // longer or shorter than the old ones; a recorded change beyond that (a
+    // canvas or file may carry any as-loaded values) is refused like any
+    // other change the dialog cannot make.
+    constexpr double kMaxRatio = 65535.0;
+    const double ratio = PositiveFinite(b) && PositiveFinite(d) ? double(b) / double(d) : 0.0;
+    if (n <= 0 || n > 65535 || F <= 0 || !(ratio >= 1.0 / kMaxRatio && ratio <= kMaxRatio) ||
+        !m_frames) {
         msg::Report(kSizeChangeRefusal);
         return 0;
     }

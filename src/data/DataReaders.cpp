@@ -23,6 +23,7 @@ DataReader Sarnex()
 {
     DataReader r;
     r.extensions = {".rsh"};
+    r.fileKind = "Sarnex Data File";
     r.load = [](CRmData& d, std::int32_t camera) {
         std::int32_t marker = 0;
         const std::int32_t read = d.ReadRshFile(camera, marker);
@@ -48,6 +49,7 @@ DataReader Gsd()
 {
     DataReader r;
     r.extensions = {".gsd"};
+    r.fileKind = "GSD Data File";
     r.load = [](CRmData& d, std::int32_t) {
         return d.ReadGsdFile() == 0 ? Outcome{Kind::NeedsThinning, 0} : Outcome{Kind::Loaded, 0};
     };
@@ -64,6 +66,7 @@ DataReader Holvex01()
 {
     DataReader r;
     r.extensions = {".dml", ".dmh"};
+    r.fileKind = "Holvex01 Data File";
     r.load = [](CRmData& d, std::int32_t) {
         return LoadedOrFailed(d.ReadHolvex01File() && d.ExtractHx01Analog());
     };
@@ -76,6 +79,7 @@ DataReader Hx02Previous()
 {
     DataReader r;
     r.extensions = {".dmm"};
+    r.fileKind = "Zive02 Data File";
     r.load = [](CRmData& d, std::int32_t) {
         return LoadedOrFailed(d.ReadDmmFile() && d.ExtractHx02PrevAnalog());
     };
@@ -96,6 +100,7 @@ DataReader Ziziruze(const char* extension, std::int32_t (CRmData::*read)())
 {
     DataReader r;
     r.extensions = {extension};
+    r.fileKind = "Ziziruze Data File";
     r.load = [read](CRmData& d, std::int32_t) { return LoadedOrFailed((d.*read)()); };
     r.headerText = [](CRmData& d, std::vector<std::string>& l) { return d.GetFrmHeaderText(l); };
     r.openable = true;
@@ -106,6 +111,7 @@ DataReader Tiff()
 {
     DataReader r;
     r.extensions = {".tif", ".tiff", ".lsm"};
+    r.fileKind = "TIFF File";
     r.load = [](CRmData& d, std::int32_t) { return LoadedOrFailed(d.ReadTiffFile()); };
     r.openable = true;
     return r;
@@ -115,6 +121,7 @@ DataReader Avi()
 {
     DataReader r;
     r.extensions = {".avi"};
+    r.fileKind = "AVI File";
     r.load = [](CRmData& d, std::int32_t) { return LoadedOrFailed(d.ReadAviFile()); };
     r.headerText = [](CRmData& d, std::vector<std::string>& l) { return d.GetAviHeaderText(l); };
     r.openable = false;  // opened from the File List only

@@ -29,6 +29,8 @@ struct DataReader {
 
     // Lower case, with the dot (".gsd").
     std::vector<std::string> extensions;
+    // The file's name in the reader's messages ("Holvex01 Data File").
+    std::string fileKind;
     // Reads the file of data.GetPath() (camera `cameraIndex` of a dual
     // recording). Unset: the extension has a header text only.
     std::function<Outcome(CRmData& data, std::int32_t cameraIndex)> load;

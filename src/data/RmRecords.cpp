@@ -304,7 +304,48 @@ RmInfoBlock RmInfoBlock::Unpack(std::span<const std::uint8_t> i)
     b.unsignedDisplay = Get<std::int16_t>(i, 538);
     b.monitorGain = Get<std::int16_t>(i, 540);
     b.comment = GetChars(i, 542, 80);
+    b.BoundDisplayFields();
     return b;
+}
+
+void RmInfoBlock::BoundDisplayFields()
+{
+    // A frame number (frame cursors, time zero, region frame) counts frames
+    // of a 16-bit frame count; -1 means "none" where the field has one.
+    constexpr std::int32_t kLastFrame = 65535;
+    for (std::int32_t& c : frameCursors) c = std::clamp(c, -1, kLastFrame);
+    t0Frame = std::clamp(t0Frame, 0, kLastFrame);
+    regionFrame = std::clamp(regionFrame, -1, kLastFrame);
+    // The Control page's ranges: movie speed 0 to 10; frame step 1 to 10 or
+    // 100 (below 1 is 1, above 10 is 100); gains the ends of the gain steps
+    // (1 to 9000); threshold 0 to 128; time constant 1 to 10; spatial radius
+    // 0 to 25; zoom one of its items or 0, which counts as 1 (any other
+    // value 2); wave box 150, 200, 300 or 400 (any other 400).
+    movieSpeed = std::clamp(movieSpeed, 0, 10);
+    if (movieStep < 1)
+        movieStep = 1;
+    else if (movieStep > 10)
+        movieStep = 100;
+    imageGain = std::clamp(imageGain, 1, 9000);
+    waveGain = std::clamp(waveGain, 1, 9000);
+    threshold = std::clamp(threshold, 0, 128);
+    waveFilterTime = std::clamp(waveFilterTime, 1, 10);
+    spatialRadius = std::clamp(spatialRadius, 0, 25);
+    switch (zoom) {
+        case 0: case 1: case 2: case 3: case 4: case 6: case 8: case -2: case -4:
+            break;
+        default:
+            zoom = 2;
+    }
+    if (waveSize != 150 && waveSize != 200 && waveSize != 300 && waveSize != 400)
+        waveSize = 400;
+    // Offsets: the span of two 16-bit ranges, beyond any offset the page
+    // computes ("z", "auto") or the viewer sets (10000 at most); within it
+    // (value + offset) x gain stays inside 32 bits.
+    constexpr std::int32_t kMaxOffset = 65535;
+    imageOffset = std::clamp(imageOffset, -kMaxOffset, kMaxOffset);
+    monitorOffset = std::clamp(monitorOffset, -kMaxOffset, kMaxOffset);
+    waveOffset = std::clamp(waveOffset, -kMaxOffset, kMaxOffset);
 }
 
 // ---- RmResizeSettings ----------------------------------------------------

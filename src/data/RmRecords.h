@@ -169,8 +169,15 @@ struct RmInfoBlock {
 
     // partnerFlag is written into the 4 partner bytes (0 in files, 0/1 in CMsg).
     void Pack(std::span<std::uint8_t> out, std::uint32_t partnerFlag = 0) const;
-    // The partner bytes are ignored: the result has no partner.
+    // The partner bytes are ignored: the result has no partner. The display
+    // fields are bounded (BoundDisplayFields): every file and link reads its
+    // block through here.
     static RmInfoBlock Unpack(std::span<const std::uint8_t> in);
+    // Brings each display field that enters arithmetic into the range the
+    // program itself sets it in (one rule per field), so that no later use
+    // meets a value such as INT_MIN, whose opposite does not exist. Values
+    // inside the ranges are kept as they are.
+    void BoundDisplayFields();
     bool operator==(const RmInfoBlock&) const = default;
 };
 

@@ -152,6 +152,7 @@ TEST(Hx01Recording, ImageSizeFromTheSizeWord)
         ImageFile f = MakeImages(c.w, c.h, 3);
         PutI16(f.bytes, 2, 3);
         PutI16(f.bytes, 8, c.word);
+        PutI16(f.bytes, 12, 100);  // 1 ms
         PutI16(f.bytes, 26, 1);
         WriteBytes(dir / "s.dml", f.bytes);
         const auto l = Load(dir / "s.dml");

@@ -265,6 +265,8 @@ TEST(RmRecords, RecordsRoundTripThroughTheirBytes)
     b.title = "t", b.comment = std::string(79, 'c'),
     b.frameCursors = {5, 6, -1, -1, -1, -1, -1, -1};
     b.mergeParams.zoomY = 3.0, b.divValue = 0.5f, b.titleFont = RmLogFont::SystemFont();
+    // Display values as the program sets them (a read bounds the others).
+    b.imageGain = 75, b.waveGain = 125, b.waveFilterTime = 3, b.movieStep = 2, b.waveSize = 300;
     Bytes bb(RmInfoBlock::kSize);
     b.Pack(bb);
     EXPECT_EQ(RmInfoBlock::Unpack(bb), b);

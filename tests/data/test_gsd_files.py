@@ -184,3 +184,67 @@ def test_old_file_fixups(tmp_path, env):
     assert (i["monitorGain"], i["oldMonitorGain"]) == (70, 0)
     assert i["comment"] == " "
     assert i["fmax"] == int(bg[1:3, 1:4].max())
+
+
+# Display fields at the ends of their types: each is bounded once where the
+# file is read, by its own rule; a value the program sets is kept.
+# (field, its value when stored as the type's minimum, as its maximum, a
+# valid value kept as it is)
+BOUNDED_FIELDS = [
+    ("imageGain", 1, 9000, 2500),
+    ("waveGain", 1, 9000, 125),
+    ("imageOffset", -65535, 65535, -20000),
+    ("monitorOffset", -65535, 65535, 32768),
+    ("waveOffset", -65535, 65535, -10000),
+    ("threshold", 0, 128, 128),
+    ("t0Frame", 0, 65535, 2),
+    ("waveFilterTime", 1, 10, 10),
+    ("spatialRadius", 0, 25, 25),
+    ("movieSpeed", 0, 10, 7),
+    ("regionFrame", -1, 65535, 1),
+    ("zoom", 2, 2, -4),
+    ("movieStep", 1, 100, 100),
+    ("waveSize", 400, 400, 150),
+]
+
+
+def test_display_fields_at_their_extremes_are_bounded_where_read(tmp_path, env):
+    bg, fr, _ = content(20, 6, 3, seed=6)
+    g = gsd.make_geometry(20, 6, 3)
+    short = {"movieStep", "waveSize"}  # 16-bit fields
+    for column, label in ((1, "minimum"), (2, "maximum"), (3, "valid")):
+        info = gsd.default_info(endFrame=2, frameCursors=[1, 2, -1, -1, -1, -1, -1, -1])
+        for row in BOUNDED_FIELDS:
+            name = row[0]
+            if column == 3:
+                info[name] = row[3]
+            else:
+                wide = -2**15 if name in short else -2**31
+                info[name] = wide if column == 1 else -wide - 1
+        if column != 3:
+            info["frameCursors"] = [-2**31, 2**31 - 1] + [-1] * 6
+        gsd.write_gsd(tmp_path / f"{label}.gsd", g, {}, info, bg, fr)
+        rc, out, err = rmdump(tmp_path / f"{label}.gsd", env_extra=env)
+        assert rc == 0, err
+        i = out["info"]
+        for row in BOUNDED_FIELDS:
+            assert i[row[0]] == row[column], (label, row[0])
+        assert i["frameCursors"][:2] == ([1, 2] if column == 3 else [-1, 65535]), label
+
+
+def test_recorded_time_change_beyond_the_dialog_is_refused(tmp_path, env):
+    # Back to the as-loaded frames: one frame of 7.92e28 ms cannot come from
+    # 3 frames of 1 ms; 6 frames of 0.5 ms can (the dialog makes it).
+    bg, fr, _ = content(5, 4, 3, seed=7)
+    info = gsd.default_info(endFrame=2)
+    far = gsd.make_geometry(5, 4, 3, origFrameCount=1, origSamplingTime=7.92e28)
+    gsd.write_gsd(tmp_path / "far.gsd", far, {}, info, bg, fr)
+    rc, out, err = rmdump(tmp_path / "far.gsd", env_extra=env)
+    assert rc == 1 and out["result"] == -1
+    assert out["messages"] == [
+        "Error[RM 0325]: Data size modify: the size, frame count or sampling time is not valid"]
+    near = gsd.make_geometry(5, 4, 3, origFrameCount=6, origSamplingTime=0.5)
+    gsd.write_gsd(tmp_path / "near.gsd", near, {}, info, bg, fr)
+    rc, out, err = rmdump(tmp_path / "near.gsd", env_extra=env)
+    assert rc == 0 and out["messages"] == [], err
+    assert (out["geometry"]["frameCount"], out["geometry"]["samplingTime"]) == (6, 0.5)

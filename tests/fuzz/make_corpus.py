@@ -161,6 +161,51 @@ def regressions():
         cmsg_encoder.cmsg(0, "/d/x.gsd", "/s/c.csv", extreme(*v), extreme(*v), g, g)
         for v in [(2**31 - 1, -2**31, 2**31 - 1, -2**31, 0), (-2**31, 2**31 - 1, -2**31, 2**31 - 1, 1)]))
 
+    stored_fields()
+    stored_sampling_times()
+
+
+# The .gsd of the recordings seed with its header fields changed: offsets
+# inside the .gsd (geometry at 256, display block at 348).
+def gsd_seed_with(*changes):
+    seed = bytearray((CORPUS / "recordings" / "gsd").read_bytes())
+    for fmt, offset, value in changes:
+        struct.pack_into(fmt, seed, 7 + offset, value)
+    return bytes(seed)
+
+
+def stored_fields():
+    """Display fields at the ends of their types (image gain and offset,
+    threshold, time zero, wave filter time, wave gain and offset, spatial
+    radius, zoom, frame cursors, region frame), and a recorded change back
+    to one frame of 7.92e28 ms."""
+    ints = [372, 380, 384, 388, 344, 412, 404, 408, 416, 516, 304, 308, 428, 356]
+    shorts = [360, 520]
+    for name, wide, short in (("int-min", -2**31, -2**15), ("int-max", 2**31 - 1, 2**15 - 1)):
+        changes = [("<i", 348 + o, wide) for o in ints] + [("<h", 348 + o, short) for o in shorts]
+        put("recordings", "gsd-display-fields-" + name, gsd_seed_with(*changes), REGRESSIONS)
+    put("recordings", "gsd-time-change-one-frame-7.92e28",
+        gsd_seed_with(("<H", 256 + 18, 1), ("<f", 256 + 32, 7.92e28)), REGRESSIONS)
+
+
+def stored_sampling_times():
+    """Sampling times no reader may take: a .gsd's float, a .frm's power of
+    two (exponent at byte 68), an HX01 word in 0.01 ms (byte 12)."""
+    for name, value in (("nan", float("nan")), ("inf", float("inf")), ("0", 0.0), ("minus-1", -1.0)):
+        put("recordings", "gsd-sampling-" + name,
+            gsd_seed_with(("<f", 256 + 28, value), ("<f", 256 + 32, value)), REGRESSIONS)
+    frm = bytearray((CORPUS / "recordings" / "frm").read_bytes())
+    for e in (35, 128, -150):
+        struct.pack_into("<h", frm, 5 + 68, e)
+        put("recordings", f"frm-sampling-exponent-{'minus-' if e < 0 else ''}{abs(e)}", bytes(frm), REGRESSIONS)
+    TMP.mkdir(exist_ok=True)
+    rng = np.random.default_rng(3)
+    for name, word in (("0", 0), ("minus-5", -5)):
+        cam.write_hx01(TMP / "a.dml", 0x0004, 3, 2, word, 1, "", rng)
+        put("recordings", "dml-sampling-" + name, b".dml\n" + (TMP / "a.dml").read_bytes(), REGRESSIONS)
+        (TMP / "a.dml").unlink()
+    TMP.rmdir()
+
 
 if __name__ == "__main__":
     recordings()
