@@ -235,10 +235,11 @@ def test_display_fields_at_their_extremes_are_bounded_where_read(tmp_path, env):
 def test_recorded_time_change_beyond_the_dialog_is_refused(tmp_path, env):
     # Back to the as-loaded frames: one frame of 7.92e28 ms cannot come from
     # 3 frames of 1 ms; 6 frames of 0.5 ms can (the dialog makes it).
-    bg, fr, _ = content(5, 4, 3, seed=7)
+    bg, fr, an = content(5, 4, 3, C=1, S=2, seed=7)
+    analog = {"channelCount": 1, "samplesPerFrame": 2, "frameCount": 3}
     info = gsd.default_info(endFrame=2)
     far = gsd.make_geometry(5, 4, 3, origFrameCount=1, origSamplingTime=7.92e28)
-    gsd.write_gsd(tmp_path / "far.gsd", far, {}, info, bg, fr)
+    gsd.write_gsd(tmp_path / "far.gsd", far, analog, info, bg, fr, an)
     rc, out, err = rmdump(tmp_path / "far.gsd", env_extra=env)
     assert rc == 1 and out["result"] == -1
     assert out["messages"] == [

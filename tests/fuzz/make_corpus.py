@@ -184,8 +184,19 @@ def stored_fields():
     for name, wide, short in (("int-min", -2**31, -2**15), ("int-max", 2**31 - 1, 2**15 - 1)):
         changes = [("<i", 348 + o, wide) for o in ints] + [("<h", 348 + o, short) for o in shorts]
         put("recordings", "gsd-display-fields-" + name, gsd_seed_with(*changes), REGRESSIONS)
+    # With an analog channel: its samples are integrated by the same plan.
+    TMP.mkdir(exist_ok=True)
+    rng = np.random.default_rng(4)
+    g = gsd.make_geometry(6, 4, 3, origFrameCount=1, origSamplingTime=7.92e28)
+    gsd.write_gsd(TMP / "a.gsd", g, {"channelCount": 1, "samplesPerFrame": 2, "frameCount": 3},
+                  gsd.default_info(endFrame=2), rng.integers(0, 3000, (4, 6)).astype(np.int16),
+                  rng.integers(-500, 500, (3, 4, 6)).astype(np.int16),
+                  rng.integers(-500, 500, (1, 3, 2)).astype(np.int16))
+    body = (TMP / "a.gsd").read_bytes()
     put("recordings", "gsd-time-change-one-frame-7.92e28",
-        gsd_seed_with(("<H", 256 + 18, 1), ("<f", 256 + 32, 7.92e28)), REGRESSIONS)
+        b".gsd\n" + struct.pack("<H", len(body)) + body, REGRESSIONS)
+    (TMP / "a.gsd").unlink()
+    TMP.rmdir()
 
 
 def stored_sampling_times():
