@@ -11,6 +11,7 @@
 #include "data/CRmData.h"
 
 #include "data/CheckedStore.h"
+#include "data/DataSettings.h"
 #include "platform/HugePages.h"
 #include "platform/MessageReport.h"
 #include "platform/SharedSection.h"
@@ -93,6 +94,14 @@ bool CreateStore(const std::string& currentName, std::uint64_t backBytes, std::u
     const bool fits = frameBytes > 0 && frameBytes <= std::numeric_limits<std::uint32_t>::max();
     if (!fits) {
         msg::Report(texts.framesCreate + shown);
+        return false;
+    }
+    // The memory limit of every new frame store (CRmData::AllocateFrames):
+    // a change recorded in a file may ask for any size, and the dialog's
+    // changes are made in stores that are held to it.
+    const std::uint64_t limit = std::uint64_t(std::max(0, GetMaxMemSizeMb())) * 1048576u;
+    if (backBytes + frameBytes > limit) {
+        msg::Report("Error[RM 0280]: Memory Size Error!\n" + currentName + "\nGo [utility]-[memory control]");
         return false;
     }
     if (!out.name.empty())

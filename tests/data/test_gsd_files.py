@@ -249,3 +249,21 @@ def test_recorded_time_change_beyond_the_dialog_is_refused(tmp_path, env):
     rc, out, err = rmdump(tmp_path / "near.gsd", env_extra=env)
     assert rc == 0 and out["messages"] == [], err
     assert (out["geometry"]["frameCount"], out["geometry"]["samplingTime"]) == (6, 0.5)
+
+
+def test_recorded_size_change_beyond_the_memory_limit_is_refused(tmp_path, env):
+    # Back to an as-loaded region of 4000 x 4000: 32 MB a frame, beyond a
+    # limit of 16 MB, which every new frame store is held to; 8 x 6 fits.
+    bg, fr, _ = content(5, 4, 3, seed=8)
+    info = gsd.default_info(endFrame=2)
+    for (w, h), refused in (((4000, 4000), True), ((8, 6), False)):
+        g = gsd.make_geometry(5, 4, 3, origRoiWidth=w, origRoiHeight=h)
+        gsd.write_gsd(tmp_path / "s.gsd", g, {}, info, bg, fr)
+        rc, out, err = rmdump("--max-mem", 16, tmp_path / "s.gsd", env_extra=env)
+        if refused:
+            assert rc == 1 and out["result"] == -1
+            assert len(out["messages"]) == 1
+            assert out["messages"][0].startswith("Error[RM 0280]: Memory Size Error!\n")
+        else:
+            assert rc == 0 and out["messages"] == [], err
+            assert (out["geometry"]["roiWidth"], out["geometry"]["roiHeight"]) == (8, 6)

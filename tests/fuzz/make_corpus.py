@@ -184,6 +184,8 @@ def stored_fields():
     for name, wide, short in (("int-min", -2**31, -2**15), ("int-max", 2**31 - 1, 2**15 - 1)):
         changes = [("<i", 348 + o, wide) for o in ints] + [("<h", 348 + o, short) for o in shorts]
         put("recordings", "gsd-display-fields-" + name, gsd_seed_with(*changes), REGRESSIONS)
+    put("recordings", "gsd-size-change-to-32764x32767",
+        gsd_seed_with(("<h", 256 + 14, 32764), ("<h", 256 + 16, 32767)), REGRESSIONS)
     # With an analog channel: its samples are integrated by the same plan.
     TMP.mkdir(exist_ok=True)
     rng = np.random.default_rng(4)
