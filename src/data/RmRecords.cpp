@@ -317,26 +317,23 @@ void RmInfoBlock::BoundDisplayFields()
     t0Frame = std::clamp(t0Frame, 0, kLastFrame);
     regionFrame = std::clamp(regionFrame, -1, kLastFrame);
     // The Control page's ranges: movie speed 0 to 10; frame step 1 to 10 or
-    // 100 (below 1 is 1, above 10 is 100); gains the ends of the gain steps
-    // (1 to 9000); threshold 0 to 128; time constant 1 to 10; spatial radius
-    // 0 to 25; zoom one of its items or 0, which counts as 1 (any other
-    // value 2); wave box 150, 200, 300 or 400 (any other 400).
+    // 100 (below 1 is 1, above 10 is 100); gains up to the largest gain step,
+    // 9000 (0 shows nothing); threshold 0 to 128; time constant 1 to 10;
+    // spatial radius 0 to 25; wave box 150, 200, 300 or 400 (any other 400,
+    // as ValidateDisplaySettings makes it). A zoom is kept within its items'
+    // span, -4 to 8: ValidateDisplaySettings repairs one between them that
+    // is no item by the region's width, as it always has.
     movieSpeed = std::clamp(movieSpeed, 0, 10);
     if (movieStep < 1)
         movieStep = 1;
     else if (movieStep > 10)
         movieStep = 100;
-    imageGain = std::clamp(imageGain, 1, 9000);
-    waveGain = std::clamp(waveGain, 1, 9000);
+    imageGain = std::clamp(imageGain, 0, 9000);
+    waveGain = std::clamp(waveGain, 0, 9000);
     threshold = std::clamp(threshold, 0, 128);
     waveFilterTime = std::clamp(waveFilterTime, 1, 10);
     spatialRadius = std::clamp(spatialRadius, 0, 25);
-    switch (zoom) {
-        case 0: case 1: case 2: case 3: case 4: case 6: case 8: case -2: case -4:
-            break;
-        default:
-            zoom = 2;
-    }
+    zoom = std::clamp(zoom, -4, 8);
     if (waveSize != 150 && waveSize != 200 && waveSize != 300 && waveSize != 400)
         waveSize = 400;
     // Offsets: the span of two 16-bit ranges, beyond any offset the page

@@ -191,8 +191,8 @@ def test_old_file_fixups(tmp_path, env):
 # (field, its value when stored as the type's minimum, as its maximum, a
 # valid value kept as it is)
 BOUNDED_FIELDS = [
-    ("imageGain", 1, 9000, 2500),
-    ("waveGain", 1, 9000, 125),
+    ("imageGain", 0, 9000, 2500),
+    ("waveGain", 0, 9000, 125),
     ("imageOffset", -65535, 65535, -20000),
     ("monitorOffset", -65535, 65535, 32768),
     ("waveOffset", -65535, 65535, -10000),
@@ -202,7 +202,7 @@ BOUNDED_FIELDS = [
     ("spatialRadius", 0, 25, 25),
     ("movieSpeed", 0, 10, 7),
     ("regionFrame", -1, 65535, 1),
-    ("zoom", 2, 2, -4),
+    ("zoom", -4, 8, 3),
     ("movieStep", 1, 100, 100),
     ("waveSize", 400, 400, 150),
 ]
