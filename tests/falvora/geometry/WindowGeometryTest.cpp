@@ -20,7 +20,10 @@
 #include "platform/Profile.h"
 #include "platform/gui/QtMessagePresenter.h"
 #include "thumbnails/gui/CPexmoraFrame.h"
+#include "tilepanel/CTovrelleDoc.h"
+#include "tilepanel/TileFixture.h"
 #include "tilepanel/gui/CMainFrame.h"
+#include "tilepanel/gui/CTovrelleView.h"
 #include "viewer/gui/CGlimsettFrame.h"
 #include "view/gui/CInfoSheet.h"
 #include "view/gui/CModelessWindow.h"
@@ -393,6 +396,32 @@ TEST_F(WindowGeometryTest, MainWindowsOfTheOtherPrograms)
     thumbnails.show();
     Check(thumbnails);
     thumbnails.close();
+}
+
+TEST_F(WindowGeometryTest, TovrellesThreeDControlBesideItsWindow)
+{
+    // Tovrelle's 3D control opens beside the tiles' window, its frame on the
+    // screen and off that window's title bar and buttons, also when the
+    // window stands at the screen's right edge (where Tovrelle comes up on a
+    // 1366-pixel screen).
+    tiletest::SharedMeasurement m(16, 16, 4);
+    auto doc = std::make_shared<CTovrelleDoc>();
+    doc->TakeMessage(m.Msg());
+    CTovrelleView view(doc);
+    view.OnInitialUpdate();
+    const QRect area = QApplication::primaryScreen()->availableGeometry();
+    view.setGeometry(QRect(area.right() + 1 - 1001, area.top() + 20, 1000, 700));
+    view.show();
+    Check(view);
+    view.On3DImage();
+    ASSERT_NE(view.Dlg3D(), nullptr);
+    const QWidget& control = *view.Dlg3D();
+    Check(control);
+    const std::vector<const QWidget*> together = {&view, &control};
+    if (UnderWindowManager())
+        WaitUntil([&] { return geometrycheck::CheckSideBySide(together).empty(); }, 2000);
+    Record(geometrycheck::CheckSideBySide(together));
+    EXPECT_TRUE(m_checked.count("CDlg3D_Ctrl"));
 }
 
 int main(int argc, char** argv)
