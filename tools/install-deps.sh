@@ -14,8 +14,8 @@ if [[ " $* " == *" --fuzz "* ]]; then
   pkgs+=(clang libclang-rt-14-dev llvm libomp-dev)
 fi
 if [[ " $* " == *" --test "* ]]; then
-  pkgs+=(xvfb xauth openbox python3 python3-numpy python3-scipy python3-tifffile python3-pil
-         python3-pytest python3-pandas libtiff-tools ffmpeg locales)
+  pkgs+=(xvfb xauth openbox xdotool x11-utils python3 python3-numpy python3-scipy python3-tifffile
+         python3-pil python3-pytest python3-pandas libtiff-tools ffmpeg locales)
 fi
 
 missing=()

@@ -202,7 +202,7 @@ void CLocalRequestServer::Serve(QLocalSocket* c, std::vector<std::uint8_t>& buff
                     if (onOpen)
                         onOpen(path);
                 };
-        } else if (r.command == localreq::kShow) {
+        } else if (r.command == localreq::kShow && (!acceptsShow || acceptsShow())) {
             const std::string folder = r.payload.substr(0, r.payload.find('\0'));
             if (!folder.empty() && onShowFolder) {
                 act = true;

@@ -93,6 +93,9 @@ public:
     // first NUL) goes to onShowFolder when that is set, else to onShow.
     std::function<void()> onShow;
     std::function<void(const std::string& folder)> onShowFolder;
+    // Whether a "show" is taken now (unset: always); one refused is answered
+    // 0 (a program without a window to show, e.g. on its way out).
+    std::function<bool()> acceptsShow;
 
 private:
     void Accept();

@@ -36,6 +36,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <QWindowStateChangeEvent>
 
 #include <algorithm>
 #include <chrono>
@@ -511,6 +513,13 @@ void CDlgAcquis::ShowGainTexts()
 
 void CDlgAcquis::OnInitDialog()
 {
+    // Minimised on its own. Window managers minimise a window that is
+    // transient for the main window together with the main window (and
+    // bring both back, the main window resized); transient for the
+    // program's group instead, it still stays above the main window.
+    winId();
+    if (QWindow* handle = windowHandle())
+        handle->setTransientParent(nullptr);
     m_filling = true;
     smallDisplay = true;
     m_engine->image.vertical = false;
@@ -1032,30 +1041,15 @@ void CDlgAcquis::changeEvent(QEvent* event)
                                static_cast<CModelessWindow*>(m_roiMonitor.get())})
         if (w->IsOpen())
             w->setVisible(!minimised);
+    // Minimised, the window keeps its place: window systems take a minimised
+    // window off the screen, and moving it there would bring it back at once.
+    // Restored, the Acquisition page is shown.
+    const bool wasMinimised =
+        static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized;
     QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;
-    if (!main)
-        return;
-    if (minimised) {
-        // Out of the way at the canvas view's bottom-left corner.
-        if (auto* view = main->findChild<CTarqoView*>()) {
-            const QPoint topLeft = view->mapToGlobal(QPoint(0, 0));
-            const QRect screenArea = screen() ? screen()->geometry() : QRect(0, 0, 1920, 1080);
-            const QPoint at = MinimisedPlace(topLeft.x(), topLeft.y() + view->height(),
-                                             screenArea.width(), screenArea.height());
-            move(at);
-        }
-    } else if (CInfoSheet* sheet = CInfoSheet::Find(main)) {
-        sheet->ShowPage(CInfoSheet::AcquisitionPage);
-    }
-}
-
-QPoint CDlgAcquis::MinimisedPlace(int viewLeft, int viewBottom, int screenWidth, int screenHeight)
-{
-    const int x = viewLeft < 0 || viewLeft > screenWidth ? 0 : viewLeft;
-    int y = viewBottom - 25;
-    if (y < 0 || y > screenHeight)
-        y = screenHeight - 50;
-    return {x, y};
+    if (main && !minimised && wasMinimised)
+        if (CInfoSheet* sheet = CInfoSheet::Find(main))
+            sheet->ShowPage(CInfoSheet::AcquisitionPage);
 }
 
 bool CDlgAcquis::eventFilter(QObject* watched, QEvent* event)

@@ -103,11 +103,6 @@ public:
     bool noDisplay = false;  // the sequencer's "Save data without display on canvas."
 
     std::string FormatRoiStatistics() const;
-    // Where the minimised window goes: the view's left edge (0 when that lies
-    // off the screen) and 25 pixels above its bottom edge (the screen height
-    // less 50 when that lies off the screen).
-    static QPoint MinimisedPlace(int viewLeft, int viewBottom, int screenWidth, int screenHeight);
-
     // State the engine and tests read.
     int gain[2] = {10, 10};
     int offset[2] = {65, 65};

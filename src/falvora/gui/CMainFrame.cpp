@@ -410,6 +410,10 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     SavePlacement();
     QMainWindow::closeEvent(event);
+    if (event->isAccepted() && !m_closed) {
+        m_closed = true;
+        emit closed();
+    }
 }
 
 bool CMainFrame::MaySessionEnd(bool canAsk)
@@ -490,16 +494,31 @@ void CMainFrame::dropEvent(QDropEvent* event)
             paths.push_back(url.toLocalFile().toStdString());
     event->acceptProposedAction();
     OnDropFiles(paths);
+    // A file handed over by Glimsett or Pexmora brings the window forward.
+    if (std::any_of(paths.begin(), paths.end(),
+                    [](const std::string& p) { return IsOpenRequestFile(p); }))
+        BringToFront();
 }
 
 void CMainFrame::ConnectRequestServer(CLocalRequestServer& server)
 {
-    server.onOpen = [this](const std::string& path) { OnOpenRequest(path); };
-    server.acceptsOpen = &CMainFrame::IsOpenRequestFile;
-    server.onShow = [this] {
-        if (isMinimized())
-            showNormal();
-        raise();
-        activateWindow();
+    server.onOpen = [this](const std::string& path) {
+        if (OnOpenRequest(path))
+            BringToFront();
     };
+    server.acceptsOpen = [this](const std::string& path) {
+        return !m_closed && IsOpenRequestFile(path);
+    };
+    server.onShow = [this] { BringToFront(); };
+    server.acceptsShow = [this] { return !m_closed; };
+}
+
+void CMainFrame::BringToFront()
+{
+    if (m_closed)
+        return;
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
 }

@@ -90,8 +90,23 @@ public:
     // Dropped files in the order of the drop list (the "gainInf.txt" rule).
     void OnDropFiles(const std::vector<std::string>& paths);
 
-    // Routes the "open" and "show" requests of `server` to this window.
+    // Routes the "open" and "show" requests of `server` to this window. Once
+    // the window has closed (the program is ending) both are refused, so that
+    // a second start neither hands its files to a program on its way out nor
+    // ends believing a window was shown.
     void ConnectRequestServer(CLocalRequestServer& server);
+    // True once the close was accepted (Exit or the close box).
+    bool IsClosed() const { return m_closed; }
+    // Brings the window to the front (restored when minimised): a "show"
+    // request, and a file handed over by Glimsett or Pexmora.
+    void BringToFront();
+
+signals:
+    // The close was accepted: the program ends, whatever other windows
+    // (canvas map, acquisition window, hidden or minimised ones) still exist.
+    void closed();
+
+public:
 
     // Reads the first line of a "gainInf.txt" into `gains` (values not found
     // keep what they had). false when the file cannot be read or holds no
@@ -190,6 +205,7 @@ private:
     // The stored frame ShowPlaced restored and the client area it gave for
     // it: a window shown maximised keeps that frame as its normal place.
     QRect m_restoredFrame, m_restoredClient;
+    bool m_closed = false;
     CommandRegistry m_commands;
     CommandActions* m_actions = nullptr;
     QTimer* m_idleTimer = nullptr;

@@ -11,8 +11,12 @@
 #include "view/CanvasFile.h"
 #include "platform/gui/GuardedApplication.h"
 
+#include "platform/MessageReport.h"
+
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -43,6 +47,40 @@ std::vector<std::string> CommandLineFiles(const QStringList& args)
     return files;
 }
 
+// How long a second start waits for a running Falvora without a window
+// (closed, on its way out) to end before it says so.
+constexpr int kWaitForEndingInstanceMs = 10000;
+
+enum class SecondStart { Handed, RunsItself, Refused };
+
+// A start that found a running Falvora. When that one shows its window (it
+// answers "show"), it comes to the front and takes the files, and this start
+// ends. One that shows no window (its main window closed, on its way out)
+// refuses, and would take no file either: this start then waits for it to
+// end and runs itself, so that the user gets a window and the files open. When
+// it does not end in time the user is told, instead of this start ending
+// silently.
+SecondStart HandToRunningInstance(CLocalRequestServer& requests,
+                                  const std::vector<std::string>& files)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (localreq::Send("Falvora", localreq::kShow, "").value_or(false)) {
+            for (const std::string& f : files) localreq::Send("Falvora", localreq::kOpen, f);
+            return SecondStart::Handed;
+        }
+        if (requests.Start() != CLocalRequestServer::Listen::AlreadyRunning)
+            return SecondStart::RunsItself;
+        if (clock.elapsed() >= kWaitForEndingInstanceMs) {
+            msg::Report("Falvora is already running, but shows no window and does not end.\n"
+                        "End that Falvora, then start Falvora again.");
+            return SecondStart::Refused;
+        }
+        QThread::msleep(200);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -60,9 +98,14 @@ int main(int argc, char** argv)
     // One instance per user: a second start hands its files to the running one.
     CLocalRequestServer requests("Falvora");
     if (requests.Start() == CLocalRequestServer::Listen::AlreadyRunning) {
-        for (const std::string& f : files) localreq::Send("Falvora", localreq::kOpen, f);
-        localreq::Send("Falvora", localreq::kShow, "");
-        return 0;
+        switch (HandToRunningInstance(requests, files)) {
+        case SecondStart::Handed:
+            return 0;
+        case SecondStart::Refused:
+            return 1;
+        case SecondStart::RunsItself:
+            break;
+        }
     }
 
     // The splash window shows while the main window comes up, unless the
@@ -93,6 +136,14 @@ int main(int argc, char** argv)
 
     auto frame = std::make_unique<CMainFrame>();
     frame->ConnectRequestServer(requests);
+    // Exit (or the close box) ends the program, whatever other windows
+    // still exist: the canvas map, the acquisition window, hidden ones. Not
+    // through quit(), which first closes every window and gives up when one
+    // keeps itself open (the modeless windows leave their closing to their
+    // owner); the views' destruction below lets them go.
+    QObject::connect(
+        frame.get(), &CMainFrame::closed, &app, [] { QCoreApplication::exit(0); },
+        Qt::QueuedConnection);
     frame->ShowPlaced();
     // A canvas file on the command line opens as the canvas document.
     for (const std::string& f : files) {
@@ -107,10 +158,16 @@ int main(int argc, char** argv)
         QTimer::singleShot(ms, frame.get(), &QWidget::close);
     const int rc = app.exec();
 
-    requests.Close();
-    // The view saves the user's settings as the window goes.
+    // The view saves the user's settings as the window goes. The request
+    // socket stays until then: a second start meanwhile waits for this one
+    // to end (its "show" is refused) instead of reading half-written settings.
+    requests.onOpen = {};
+    requests.acceptsOpen = {};
+    requests.onShow = {};
+    requests.acceptsShow = {};
     frame.reset();
     theApp.ExitInstance();
+    requests.Close();
     SetDataDialogs(nullptr);
     return rc;
 }

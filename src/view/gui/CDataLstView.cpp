@@ -43,6 +43,10 @@ CDataLstView::CDataLstView(CTarqoView& view, platform::Profile& profile, QWidget
     if (m_volumes.empty())
         m_volumes = MountedVolumes();
     volumeList = new QComboBox(this);
+    // A long mount point must not widen the page: the Format box beside it
+    // would be cut off at the column's default width.
+    volumeList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    volumeList->setMinimumContentsLength(8);
     for (const std::string& v : m_volumes) volumeList->addItem(QString::fromStdString(fl::VolumeText(v)));
     kindList = new QComboBox(this);
     for (const char* k : fl::kDataKinds) kindList->addItem(k);

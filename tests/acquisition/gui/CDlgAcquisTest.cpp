@@ -21,6 +21,7 @@
 #include "view/PanelOperations.h"
 #include "view/gui/CMemListView.h"
 #include "view/gui/CTarqoView.h"
+#include "platform/TextFile.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -513,16 +514,24 @@ TEST_F(AcquisWindowOnCanvas, TheEndOfASequenceShowsWhatItSaved)
     EXPECT_TRUE(cap.Messages().empty());
 }
 
-TEST(AcquisWindowPlace, MinimisedWindowGoesToTheViewsBottomLeftOnTheScreen)
+// Minimised, the window keeps its place (a move would bring a minimised
+// window back at once under a window manager); restored, it is where it was
+// and the Acquisition page is shown.
+TEST_F(AcquisWindowTest, MinimisedWindowKeepsItsPlace)
 {
-    struct Case {
-        int left, bottom, x, y;
-    };
-    for (const Case c : {Case{300, 900, 300, 875}, Case{-10, 900, 0, 875}, Case{2500, 900, 0, 875},
-                         Case{300, 10, 300, 1030}, Case{300, 2000, 300, 1030}}) {
-        SCOPED_TRACE(testing::Message() << c.left << "," << c.bottom);
-        EXPECT_EQ(CDlgAcquis::MinimisedPlace(c.left, c.bottom, 1920, 1080), QPoint(c.x, c.y));
-    }
+    QWidget main;
+    auto* view = new CTarqoView(&main);
+    view->setGeometry(0, 0, 600, 500);
+    main.resize(800, 600);
+    main.show();
+    auto window = std::make_unique<CDlgAcquis>(doc, view, cam);
+    ASSERT_TRUE(window->Create());
+    window->move(150, 90);
+    const QPoint before = window->pos();
+    window->setWindowState(Qt::WindowMinimized);
+    EXPECT_EQ(window->pos(), before);
+    window->setWindowState(Qt::WindowNoState);
+    EXPECT_EQ(window->pos(), before);
 }
 
 }  // namespace cdlgacquistest

@@ -13,7 +13,9 @@
 #include "platform/Profile.h"
 #include "support/TestEnv.h"
 #include "view/gui/CControlView.h"
+#include "view/gui/CDataLstView.h"
 #include "view/gui/CInfoSheet.h"
+#include "view/FileListRules.h"
 #include "view/gui/CTarqoView.h"
 
 #include <QApplication>
@@ -278,6 +280,76 @@ TEST_F(MainFrameTest, OpenRequestsAndDropsOfSpecialFilesNeverBlock)
     watchdog.join();
     EXPECT_EQ(unblocked.load(), 0) << "a special file was opened for reading and blocked";
     server.Close();
+}
+
+// An open request of Glimsett or Pexmora brings a minimised Falvora to the
+// front with the file; once the window has closed (the program is ending)
+// "show" and "open" are refused, so that a second start neither hands its
+// files to a program on its way out nor believes that a window was shown.
+TEST_F(MainFrameTest, OpenRequestBringsTheWindowForwardAndAClosedWindowRefusesRequests)
+{
+    const fs::path gsd = Fixture("front");
+    CMainFrame frame;
+    CLocalRequestServer server("Falvora");
+    frame.ConnectRequestServer(server);
+    ASSERT_EQ(server.Start(), CLocalRequestServer::Listen::Listening);
+    std::vector<bool> closedSignals;
+    QObject::connect(&frame, &CMainFrame::closed, [&] { closedSignals.push_back(true); });
+    const auto send = [](const char* command, const std::string& payload) {
+        std::atomic<bool> done{false};
+        std::optional<bool> answer;
+        std::thread client([&] {
+            answer = localreq::Send("Falvora", command, payload);
+            done = true;
+        });
+        WaitFor([&] { return done.load(); });
+        client.join();
+        return answer;
+    };
+    frame.show();
+    frame.showMinimized();
+    QApplication::processEvents();
+    ASSERT_TRUE(frame.isMinimized());
+    EXPECT_EQ(send(localreq::kOpen, gsd.string()), std::optional<bool>(true));
+    ASSERT_TRUE(WaitFor([&] { return frame.View()->GetDataList().size() == 1; }))
+        << ::testing::PrintToString(messages.Messages());
+    EXPECT_TRUE(WaitFor([&] { return !frame.isMinimized(); }));
+
+    EXPECT_EQ(send(localreq::kShow, ""), std::optional<bool>(true));
+    // Closed: the data has no unsaved changes, so the close is accepted at once.
+    frame.View()->Doc().m_modified = 0;
+    ASSERT_TRUE(frame.close());
+    EXPECT_EQ(closedSignals.size(), 1u);
+    EXPECT_EQ(send(localreq::kShow, ""), std::optional<bool>(false));
+    EXPECT_EQ(send(localreq::kOpen, gsd.string()), std::optional<bool>(false));
+    linktest::Spin(100);
+    EXPECT_EQ(frame.View()->GetDataList().size(), 1u);
+    EXPECT_FALSE(frame.isVisible());
+    server.Close();
+}
+
+// The File List page shows its Format box whole at the column's default
+// width, also when a volume with a long mount point is listed (the box would
+// otherwise be cut off and a new user would not find the TIFF files).
+TEST_F(MainFrameTest, FileListPageShowsItsFormatBoxAtTheDefaultWidth)
+{
+    CMainFrame frame;
+    auto* sheet = static_cast<CInfoSheet*>(frame.InfoView());
+    CDataLstView* page = sheet->FileList();
+    ASSERT_NE(page, nullptr);
+    page->volumeList->addItem(
+        QString::fromStdString(view::filelist::VolumeText("/media/someone/A-VOLUME-WITH-A-LONG-NAME")));
+    frame.ShowPlaced();
+    sheet->ShowPage(CInfoSheet::FileListPage);
+    QApplication::processEvents();
+    auto* area = qobject_cast<QScrollArea*>(sheet->GetPage(CInfoSheet::FileListPage));
+    ASSERT_NE(area, nullptr);
+    const QRect box(page->kindList->mapTo(area->viewport(), QPoint(0, 0)), page->kindList->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(box))
+        << "Format box at x " << box.left() << ".." << box.right() << ", the page shows 0.."
+        << area->viewport()->width() - 1;
+    EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(frame.close());
 }
 
 TEST_F(MainFrameTest, OpenRequestExtensionsAsTable)

@@ -10,6 +10,7 @@
 #include "viewer/gui/CGlimsettFrame.h"
 #include "viewer/gui/CGlimsettView.h"
 
+#include <QApplication>
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -46,5 +47,17 @@ TEST_F(DropOnFalvora, RowsOpenWithThePreviewValues)
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].first, (data / "a.dml").string());
     EXPECT_EQ(opened[0].second, (GainInfo{9, 50, 200, 1, 0, 0}));
+
+    // A file handed over this way brings a minimised Falvora to the front.
+    main.show();
+    main.showMinimized();
+    QApplication::processEvents();
+    ASSERT_TRUE(main.isMinimized());
+    QDropEvent again(QPointF(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    main.dropEvent(&again);
+    QApplication::processEvents();
+    EXPECT_FALSE(main.isMinimized());
+    EXPECT_EQ(opened.size(), 2u);
+    main.close();
     platform::SharedSection::SetPrivateMemory(false);
 }
