@@ -76,7 +76,8 @@ CDataLstView::CDataLstView(CTarqoView& view, platform::Profile& profile, QWidget
     grid->addWidget(glimsett, 5, 1);
     grid->addWidget(compact2048, 5, 2);
     grid->addWidget(autoReference, 5, 3);
-    grid->addWidget(new QLabel("( for CDS/FPN mode)", this), 6, 3);
+    // Under "Auto Reference", free to reach into the column before it.
+    grid->addWidget(new QLabel("( for CDS/FPN mode)", this), 6, 2, 1, 2, Qt::AlignRight);
     grid->addWidget(new QLabel("Header", this), 7, 0);
     grid->addWidget(headerList, 8, 0, 1, 4);
 

@@ -348,7 +348,9 @@ TEST_F(MainFrameTest, FileListPageShowsItsFormatBoxAtTheDefaultWidth)
     EXPECT_TRUE(area->viewport()->rect().contains(box))
         << "Format box at x " << box.left() << ".." << box.right() << ", the page shows 0.."
         << area->viewport()->width() - 1;
-    EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0)
+        << "the page needs " << page->minimumSizeHint().width() << " pixels of "
+        << area->viewport()->width();
     EXPECT_TRUE(frame.close());
 }
 
