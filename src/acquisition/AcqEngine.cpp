@@ -141,8 +141,7 @@ void AcqEngine::OnMonitor()
     if (!m_host.GetAqsSetup(setup) || !m_host.GetAqsPulseInfo(pulses))
         return;
     m_host.RearrangeAndRedraw();
-    setup.setOffset1(std::uint8_t(image.offset[0] & 0xFF));
-    setup.setOffset2(std::uint8_t(image.offset[1] & 0xFF));
+    ApplyWindowOffsets();
     const int readout = m_cam.ApplyReadoutSetup(setup);
     m_cam.WriteStimulatorTimeline(setup, pulses);
     m_cam.ApplyOffsets(setup);
@@ -318,10 +317,17 @@ void AcqEngine::ResetButtons()
     paused = 0;
 }
 
+void AcqEngine::ApplyWindowOffsets()
+{
+    // The camera offsets of the window's bars (not the display offsets,
+    // which only shift the picture on the screen).
+    setup.setOffset1(std::uint8_t(m_host.CameraOffset(0, setup.offset1())));
+    setup.setOffset2(std::uint8_t(m_host.CameraOffset(1, setup.offset2())));
+}
+
 void AcqEngine::MonitorFrame()
 {
-    setup.setOffset1(std::uint8_t(image.offset[0] & 0xFF));
-    setup.setOffset2(std::uint8_t(image.offset[1] & 0xFF));
+    ApplyWindowOffsets();
     m_cam.ApplyOffsets(setup);
     const bool type2 = (setup.cameraType() & 0xFF) == 2;
     if (fpnState == 2 && type2) {

@@ -66,6 +66,10 @@ public:
     virtual void RestartTimer(int /*ms*/) {}
     virtual void RearrangeAndRedraw() {}
     virtual void OnMonitorFrame() {}  // ROI monitor text, continuous auto gain
+    // The window's offset of a camera (0 or 1, its offset bar) that goes to
+    // the camera when monitoring starts and before each monitor frame; by
+    // default the offset the settings gave (`given`).
+    virtual int CameraOffset(int /*camera*/, int given) { return given; }
     // The special preview of a page recorded with show preview2: opened for
     // the page's first measurement of camera 0 when it is not open, then
     // updated for the page slot and the average index. It may dispatch
@@ -224,6 +228,8 @@ private:
     void StartPage();
     void PollPage();
     void MonitorFrame();
+    // offset1 and offset2 of the setup := the window's offsets (AcqHost::CameraOffset).
+    void ApplyWindowOffsets();
     void MonitorTimedOut();
     void ResetButtons();
     void HandOver(Slot& slot, bool show);

@@ -74,7 +74,36 @@ bool SimHx02Camera::LoadRawFile(const std::filesystem::path& file)
     return !m_raw.empty();
 }
 
-std::int16_t SimHx02Camera::WaveValue(int camera, int serial, int frame, bool stim, int rawX, int y)
+namespace {
+
+// The frame's beat: the same for every pixel of one frame. Each recording
+// (serial) starts at another phase, so that the monitor, which shows frame 1
+// of a recording of its own each time, shows the preparation beating.
+long FrameWave(int serial, int frame)
+{
+    constexpr double kPi = 3.14159265358979;
+    return std::lround(600 * std::sin(2 * kPi * (frame + 13 * serial) / 50.0));
+}
+
+// The picture of one camera word without beat, camera, stimulus and noise:
+// a ground from 2000 (left) to 4500 (right) plus 1000 down the rows, and a
+// disc of radius 2/5 of the smaller side in the middle, up to 7000 brighter
+// at its centre.
+int PictureValue(int rawX, int y, int cols, int rows)
+{
+    const int w = std::max(cols, 1), h = std::max(rows, 1);
+    const int ground = 2000 + 2500 * rawX / w + 1000 * y / h;
+    const int r = std::max(std::min(w, h) * 2 / 5, 1);
+    const long long r2 = (long long)r * r;
+    const long long dx = rawX - w / 2, dy = y - h / 2;
+    const long long d2 = dx * dx + dy * dy;
+    return ground + (d2 < r2 ? int(7000 * (r2 - d2) / r2) : 0);
+}
+
+}  // namespace
+
+std::int16_t SimHx02Camera::WaveValue(int camera, int serial, int frame, bool stim, int rawX, int y,
+                                      int cols, int rows)
 {
     constexpr double kPi = 3.14159265358979;
     if (rawX == 0 || rawX == 2) {
@@ -85,8 +114,8 @@ std::int16_t SimHx02Camera::WaveValue(int camera, int serial, int frame, bool st
         return std::int16_t(2000 + std::lround(1000 * std::sin(2 * kPi * (frame * 20 + j) / 400.0 + ch)));
     }
     const int noise = (serial * 31 + frame * 7 + rawX * 3 + y * 5) % 23;
-    const long wave = std::lround(300 * std::sin(2 * kPi * frame / 50.0));
-    return std::int16_t(4000 + 7 * rawX + 13 * y + 400 * camera + noise + (stim ? 250 : 0) + wave);
+    return std::int16_t(PictureValue(rawX, y, cols, rows) + 400 * camera + noise + (stim ? 250 : 0) +
+                        FrameWave(serial, frame));
 }
 
 bool SimHx02Camera::WriteSyntheticBitFiles(const std::filesystem::path& folder)
@@ -360,23 +389,20 @@ void SimHx02Camera::MakeFrame(int camera, int frame, std::vector<std::int16_t>& 
         }
         return;
     }
-    // WaveValue row by row: the frame's wave and the analog samples once per
-    // row, the rest by column (the same values, much cheaper).
+    // WaveValue row by row: the frame's beat and the analog samples once per
+    // frame, the noise stepped along the row (the same values, much cheaper).
     const int f = int(abs);
-    const std::int16_t probe = WaveValue(camera, page.serial, f, page.stim, 1, 0);
-    const int noise0 = (page.serial * 31 + f * 7 + 3) % 23;
-    const int base = probe - noise0 - 7;  // value at raw column 0, row 0, without noise
+    const long constant = 400L * camera + (page.stim ? 250 : 0) + FrameWave(page.serial, f);
     std::size_t i = std::size_t(header);
     for (int y = 0; i < out.size(); ++y) {
-        const int rowBase = base + 13 * y;
         const int noiseRow = (page.serial * 31 + f * 7 + y * 5) % 23;
         // (noiseRow + 3 x) % 23 stepped along the row.
         int noise = noiseRow;
         for (int x = 0; x < cols && i < out.size(); ++x, ++i) {
             if (x == 0 || x == 2)
-                out[i] = WaveValue(camera, page.serial, f, page.stim, x, y);
+                out[i] = WaveValue(camera, page.serial, f, page.stim, x, y, cols, rows);
             else
-                out[i] = std::int16_t(rowBase + 7 * x + noise);
+                out[i] = std::int16_t(PictureValue(x, y, cols, rows) + constant + noise);
             noise += 3;
             if (noise >= 23)
                 noise -= 23;

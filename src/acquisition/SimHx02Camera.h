@@ -57,9 +57,14 @@ public:
     std::vector<std::vector<std::int16_t>> servedFrames[2];
 
     // The raw image word (after the header words) of a frame as the built-in
-    // wave makes it: camera, recording serial, absolute frame, stimulator
-    // output, raw column, row, analog-bearing column count.
-    static std::int16_t WaveValue(int camera, int serial, int frame, bool stim, int rawX, int y);
+    // picture makes it: camera, recording serial, absolute frame, stimulator
+    // output, raw column, row, and the raw frame's columns and rows. Raw
+    // columns 0 and 2 carry the analog inputs; the image is a bright disc
+    // (the preparation) on a darker ground that rises from left to right,
+    // the whole beating with the frame, so that the live monitor shows a
+    // picture at gain 1.0 and display offset 0 (levels of about 30 to 190).
+    static std::int16_t WaveValue(int camera, int serial, int frame, bool stim, int rawX, int y,
+                                  int cols, int rows);
 
     // Writes the two synthetic configuration files "06hx2mem.bit" and
     // "07hx2prc.bit" into a folder; false when it cannot.

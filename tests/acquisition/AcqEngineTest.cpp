@@ -42,7 +42,7 @@ int Served(int cam, int serial, int frame, bool stim, int x, int y)
 {
     if (y * 96 + x + 3 >= 96 * 64)
         return 0;
-    return SimHx02Camera::WaveValue(cam, serial, frame, stim, x, y);
+    return SimHx02Camera::WaveValue(cam, serial, frame, stim, x, y, 96, 64);
 }
 
 }  // namespace
@@ -337,13 +337,16 @@ TEST(AcqEngine, MonitorRendersFrames)
     s.setChannel(0);
     rig.host.setup = s;
     rig.engine.image.gain[0] = 40;
+    rig.sim->keepServedFrames = true;
     rig.engine.OnMonitor();
     ASSERT_EQ(rig.engine.monitoring, 1);
     for (int i = 0; i < 12; ++i) rig.engine.OnTimer();
     EXPECT_EQ(rig.engine.image.bitmap.Width(), 96);
     EXPECT_EQ(rig.engine.image.bitmap.Height(), 64);
-    // Gain 4.0: level = v x 40 / 10 / 64 (about 250 for the wave values).
-    const int v = Served(0, 1, 1, false, 30, 10);
+    // Gain 4.0: level = v x 40 / 10 / 64 of the frame last served (each
+    // monitor frame comes from a recording of its own).
+    ASSERT_FALSE(rig.sim->servedFrames[0].empty());
+    const int v = rig.sim->servedFrames[0].back()[3 + 10 * 96 + 30];
     const int level = std::min(v * 40 / 10 / 64, 255);
     const std::uint8_t* p = rig.engine.image.bitmap.Pixel(30, 64 - 1 - 10);
     EXPECT_EQ(p[2], level);

@@ -65,6 +65,9 @@ platform::Profile& Profile() { return CTarqoApp::Instance().GetProfile(); }
 const char* const kImageSaveFilter =
     "bmp Files(*.bmp)|*.bmp|gsd Files(*.gsd)|*.gsd|全ﾌｧｲﾙ (*.*)|*.*|";
 
+// The largest display gain (tenths) Auto Gain gives: one occupied bin.
+constexpr int kMaxDisplayGain = 2560;
+
 }  // namespace
 
 CDlgAcquis* TheAcquisitionWindow() { return WindowSlot(); }
@@ -99,6 +102,7 @@ public:
         else
             m_w.m_ownName.nextNo = std::int16_t(n);
     }
+    int CameraOffset(int camera, int /*given*/) override { return m_w.offset[camera]; }
     void LogAcquisitionStart(int autoSave) override
     {
         if (m_w.links.logAcquisitionStart)
@@ -277,12 +281,19 @@ CDlgAcquis::CDlgAcquis(CTarqoDoc& doc, QWidget* parent, Hx02Camera& camera)
         if (!m_engine->monitoring)
             Rerender();
     };
-    // Settings kept in the profile.
+    // Settings kept in the profile: the camera offsets of the bars, and each
+    // camera's display gain with its display offset (Auto Gain sets the two
+    // together; a gain that came back without its offset would show a
+    // saturated picture).
     platform::Profile& pr = Profile();
-    offset[0] = pr.GetInt("Tarqo", "AqsOffset1", 65);
-    offset[1] = pr.GetInt("Tarqo", "AqsOffset2", 65);
-    gain[0] = std::max(pr.GetInt("Tarqo", "AqsGain1", 1), 10);
-    gain[1] = std::max(pr.GetInt("Tarqo", "AqsGain2", 1), 10);
+    for (int c = 0; c < 2; ++c) {
+        const std::string n = std::to_string(c + 1);
+        offset[c] = std::clamp(pr.GetInt("Tarqo", "AqsOffset" + n, 65), 0, 100);
+        gain[c] = std::clamp(pr.GetInt("Tarqo", "AqsGain" + n, 1), 10, kMaxDisplayGain);
+        m_engine->image.gain[c] = gain[c];
+        m_engine->image.offset[c] =
+            std::clamp(pr.GetInt("Tarqo", "AqsDispOffset" + n, 0), -16384, 16384);
+    }
     m_engine->autoSave = pr.GetInt("Acqs", "AutoSave", 0) != 0;
     m_engine->readOnly = pr.GetInt("Acqs", "ReadOnly", 0) != 0;
     m_engine->displayOnlyLast = pr.GetInt("Acqs", "LastDisp", 0) != 0;
@@ -308,10 +319,7 @@ CDlgAcquis::CDlgAcquis(CTarqoDoc& doc, QWidget* parent, Hx02Camera& camera)
 CDlgAcquis::~CDlgAcquis()
 {
     platform::Profile& pr = Profile();
-    pr.WriteInt("Tarqo", "AqsOffset1", offset[0]);
-    pr.WriteInt("Tarqo", "AqsOffset2", offset[1]);
-    pr.WriteInt("Tarqo", "AqsGain1", gain[0]);
-    pr.WriteInt("Tarqo", "AqsGain2", gain[1]);
+    WriteGainsAndOffsets();
     pr.WriteInt("Acqs", "AutoSave", m_engine->autoSave);
     pr.WriteInt("Acqs", "ReadOnly", m_engine->readOnly);
     pr.WriteInt("Acqs", "LastDisp", m_engine->displayOnlyLast);
@@ -563,15 +571,22 @@ void CDlgAcquis::OnInitDialog()
     m_timer->start(150);
 }
 
+void CDlgAcquis::WriteGainsAndOffsets()
+{
+    platform::Profile& pr = Profile();
+    for (int c = 0; c < 2; ++c) {
+        const std::string n = std::to_string(c + 1);
+        pr.WriteInt("Tarqo", "AqsOffset" + n, offset[c]);
+        pr.WriteInt("Tarqo", "AqsGain" + n, gain[c]);
+        pr.WriteInt("Tarqo", "AqsDispOffset" + n, m_engine->image.offset[c]);
+    }
+}
+
 void CDlgAcquis::OnClose()
 {
     m_engine->monitoring = 0;
     m_timer->stop();
-    platform::Profile& pr = Profile();
-    pr.WriteInt("Tarqo", "AqsOffset1", offset[0]);
-    pr.WriteInt("Tarqo", "AqsOffset2", offset[1]);
-    pr.WriteInt("Tarqo", "AqsGain1", gain[0]);
-    pr.WriteInt("Tarqo", "AqsGain2", gain[1]);
+    WriteGainsAndOffsets();
     if (m_dual->IsOpen())
         m_dual->DestroyWindow();
     if (m_histogram->IsOpen())

@@ -144,6 +144,9 @@ private:
     void UpdateSpecialPreview(CRmData& data, int pageSlot, int averageIndex);
     void CloseSpecialPreview();
     bool OnImageMouse(QEvent* event);
+    // "AqsOffset1/2", "AqsGain1/2" and the display offsets "AqsDispOffset1/2"
+    // of section "Tarqo" (the constructor reads them back).
+    void WriteGainsAndOffsets();
 
     Hx02Camera& m_camera;
     std::unique_ptr<Host> m_host;

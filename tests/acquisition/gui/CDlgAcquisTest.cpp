@@ -38,6 +38,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 
 // One namespace for the whole file: the test program compiles its files in
 // one unity batch, and this file's helpers share names with others'.
@@ -145,6 +146,115 @@ TEST_F(AcquisWindowTest, AutoGainAndProfileKeysOnClose)
     ASSERT_TRUE(dlg->Create());
     EXPECT_EQ(dlg->gain[1], 250);
     EXPECT_EQ(dlg->roi.cx, 48);
+}
+
+// The first monitor picture of the simulated camera at the window's default
+// gain (1.0) and display offset (0) shows the preparation, not a flat grey;
+// the saturation text is that of the frame shown, and follows the frames.
+TEST_F(AcquisWindowTest, FirstMonitorPictureIsVisibleAndItsSaturationIsOfTheFrameShown)
+{
+    sim->keepServedFrames = true;
+    ASSERT_TRUE(dlg->Create());
+    ASSERT_EQ(dlg->gain[0], 10);
+    ASSERT_EQ(dlg->Engine().image.offset[0], 0);
+    PressKey(dlg.get(), Qt::Key_F2);
+    const int w = setup.width(), h = setup.height();
+    std::set<std::string> texts;
+    for (int shown = 0; shown < 4;) {
+        // Until the camera served the next monitor frame.
+        const std::size_t served = sim->servedFrames[0].size();
+        for (int i = 0; i < 100 && sim->servedFrames[0].size() == served; ++i)
+            dlg->Engine().OnTimer();
+        ASSERT_GT(sim->servedFrames[0].size(), served);
+        ++shown;
+        QImage shot(dlg->ImageBox()->size(), QImage::Format_RGB32);
+        dlg->ImageBox()->render(&shot);
+        if (shown == 1) {
+            // Inside the picture (its first and last rows are not shown).
+            int lo = 255, hi = 0;
+            for (int y = shot.height() / 10; y < shot.height() * 9 / 10; y += 4)
+                for (int x = shot.width() / 10; x < shot.width() * 9 / 10; x += 4) {
+                    lo = std::min(lo, qGreen(shot.pixel(x, y)));
+                    hi = std::max(hi, qGreen(shot.pixel(x, y)));
+                }
+            EXPECT_GE(hi - lo, 100) << "levels " << lo << " .. " << hi;
+            EXPECT_LT(hi, 255);  // nothing saturated
+        }
+        // The statistics region of the display values of the frame shown.
+        const std::vector<std::int32_t>& d = dlg->Engine().image.display[0];
+        long long sum = 0;
+        long count = 0;
+        int maximum = -8500;
+        for (int y = int(0.1 * h) + 1; y < int(0.9 * h); ++y)
+            for (int x = int(0.1 * w) + 1; x < int(0.95 * w); ++x) {
+                const int v = d[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+                sum += v;
+                ++count;
+                maximum = std::max(maximum, v);
+            }
+        QLabel* saturation = nullptr;
+        for (QLabel* l : dlg->findChildren<QLabel*>())
+            if (l->text().startsWith("Saturation"))
+                saturation = l;
+        ASSERT_NE(saturation, nullptr);
+        const std::string want = text::FormatC("Saturation ave:%3d %% max:%3d %%",
+                                               int(sum / count) / 163, maximum / 163);
+        EXPECT_EQ(saturation->text().toStdString(), want);
+        texts.insert(want);
+    }
+    EXPECT_GE(texts.size(), 2u);
+}
+
+// A restart (a new window object on the profile written at close) brings
+// back the camera offsets, the gains and the display offsets Auto Gain set
+// with them; monitoring sends those offsets to the camera.
+TEST_F(AcquisWindowTest, ARestartBringsBackOffsetsAndGainsAndTheCameraGetsTheOffsets)
+{
+    ASSERT_TRUE(dlg->Create());
+    dlg->Engine().image.histogram.fill(0);
+    dlg->Engine().image.histogram[40] = 5;
+    dlg->Engine().image.histogram[90] = 5;
+    PressKey(dlg.get(), Qt::Key_F4);  // Auto Gain
+    const int gain = dlg->gain[0], displayOffset = dlg->Engine().image.offset[0];
+    ASSERT_EQ(displayOffset, -39 * 64);
+    dlg->SetOffset(0, 30);
+    dlg->SetOffset(1, 40);
+    dlg->close();
+    dlg.reset();
+
+    app.SetProfile(std::make_shared<platform::Profile>(platform::Profile::AtFile(root.Root() / "Falvora.ini")));
+    CDlgAcquis again(doc, nullptr, cam);
+    again.links.getAqsSetup = [this](AqsSetup& s) {
+        s = setup;
+        return 1;
+    };
+    ASSERT_TRUE(again.Create());
+    EXPECT_EQ(again.offset[0], 30);
+    EXPECT_EQ(again.offset[1], 40);
+    EXPECT_EQ(again.gain[0], gain);
+    EXPECT_EQ(again.Engine().image.gain[0], gain);
+    EXPECT_EQ(again.Engine().image.offset[0], displayOffset);
+    std::vector<QString> texts;
+    for (QLabel* l : again.findChildren<QLabel*>()) texts.push_back(l->text());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), QString::number(displayOffset)), texts.end());
+
+    // The camera's offset registers get the bars' offsets (x 13 + 500).
+    sim->ClearLog();
+    PressKey(&again, Qt::Key_F2);
+    for (int i = 0; i < 12; ++i) again.Engine().OnTimer();
+    const auto sensorWords = [](int channel, int value) {
+        return std::vector<std::uint16_t>{std::uint16_t(0x5000 + channel),
+                                          std::uint16_t(value & 0xFF),
+                                          std::uint16_t(0x0100 + (value >> 8))};
+    };
+    const std::vector<std::uint16_t>& words = sim->Words();
+    for (const auto& [channel, offset] : {std::pair{1, 30}, std::pair{2, 40}}) {
+        const auto want = sensorWords(channel, 0x4000 + offset * 13 + 500);
+        EXPECT_NE(std::search(words.begin(), words.end(), want.begin(), want.end()), words.end())
+            << "offset register of camera " << channel;
+    }
+    const auto zero = sensorWords(1, 0x4000 + 0 * 13 + 500);
+    EXPECT_EQ(std::search(words.begin(), words.end(), zero.begin(), zero.end()), words.end());
 }
 
 TEST_F(AcquisWindowTest, BrightGainWindowShowsTheHistogramAndAppliesToItsCamera)
