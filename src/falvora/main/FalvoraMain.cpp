@@ -58,8 +58,8 @@ enum class SecondStart { Handed, RunsItself, Refused };
 // ends. One that shows no window (its main window closed, on its way out)
 // refuses, and would take no file either: this start then waits for it to
 // end and runs itself, so that the user gets a window and the files open. When
-// it does not end in time the user is told, instead of this start ending
-// silently.
+// it neither ends nor answers in time (busy, or hanging) the user is told,
+// instead of this start ending silently.
 SecondStart HandToRunningInstance(CLocalRequestServer& requests,
                                   const std::vector<std::string>& files)
 {
@@ -73,8 +73,8 @@ SecondStart HandToRunningInstance(CLocalRequestServer& requests,
         if (requests.Start() != CLocalRequestServer::Listen::AlreadyRunning)
             return SecondStart::RunsItself;
         if (clock.elapsed() >= kWaitForEndingInstanceMs) {
-            msg::Report("Falvora is already running, but shows no window and does not end.\n"
-                        "End that Falvora, then start Falvora again.");
+            msg::Report("Falvora is already running, but shows no window: it is ending, or it "
+                        "does not answer.\nWait for it or end it, then start Falvora again.");
             return SecondStart::Refused;
         }
         QThread::msleep(200);
