@@ -8,6 +8,7 @@
 #include "analysis/activation/gui/MapFileSave.h"
 #include "analysis/activation/gui/PanelScrolling.h"
 #include "app/CTarqoApp.h"
+#include "app/CommandTable.h"
 #include "canvas/CRmWave.h"
 #include "canvas/WaveInBox.h"
 #include "data/CRmData.h"
@@ -202,8 +203,9 @@ void CDlgAPD2::BuildControls()
             this, [this] { OnSaveOverlapCsv(); });
     connect(button("Export\n APD values", 1260, At(164, 730, 76, 36)), &QPushButton::clicked, this,
             [this] { OnExportApdValues(); });
-    // The help button has no target in this system.
-    button("Help", 57670, At(0, 790, 80, 24));
+    // The program's help: the window has none of its own.
+    connect(button("Help", 57670, At(0, 790, 80, 24)), &QPushButton::clicked, this,
+            [this] { Doc().Commands().Run(ID_HELP); });
     connect(button("Close", 1419, At(150, 790, 80, 24)), &QPushButton::clicked, this, [this] { OnCloseButton(); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

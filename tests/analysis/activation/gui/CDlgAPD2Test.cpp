@@ -332,3 +332,17 @@ TEST_F(Apd2WindowTest, FilesOfThePointAndTheMaps)
 }
 
 }  // namespace
+
+TEST_F(Apd2WindowTest, HelpRunsTheProgramsHelp)
+{
+    // The framework's help command, as the program binds it on the document.
+    int helps = 0;
+    doc.Commands().Add(ID_HELP, [&helps] { ++helps; });
+    Open();
+    QAbstractButton* help = Button(57670);
+    ASSERT_TRUE(help);
+    EXPECT_EQ(help->text(), "Help");
+    help->click();
+    EXPECT_EQ(helps, 1);
+    EXPECT_TRUE(dlg->IsOpen());
+}
