@@ -65,14 +65,6 @@ GridSize GridFor(int n)
     return g;
 }
 
-GridSize GridForWidth(int n, int width)
-{
-    GridSize g;
-    g.columns = std::max(1, width / kTile);
-    g.rows = std::max(0, n) / g.columns + (std::max(0, n) % g.columns ? 1 : 0);
-    return g;
-}
-
 int HitTest(int x, int y, const GridSize& grid, int n)
 {
     if (x < 0 || y < 0 || x >= grid.columns * kTile)

@@ -35,9 +35,6 @@ struct GridSize {
 };
 // columns = int(sqrt(n) + 0.5) + 1; rows = n / columns rounded up.
 GridSize GridFor(int n);
-// The grid the window shows: as many columns as whole tiles fit across
-// `width` pixels (at least one), as many rows as the tiles need.
-GridSize GridForWidth(int n, int width);
 
 // The tile under a point of the grid (grid coordinates), or -1 right of the
 // last column, below the last row or on an empty place of the last row.

@@ -11,25 +11,12 @@ TEST(ThumbnailScan, GridSizes)
     struct Case {
         int n, columns, rows;
     };
-    for (const Case& c : {Case{0, 1, 0}, Case{1, 2, 1}, Case{4, 3, 2}, Case{100, 11, 10},
+    for (const Case& c : {Case{0, 1, 0}, Case{1, 2, 1}, Case{2, 2, 1}, Case{4, 3, 2}, Case{100, 11, 10},
                           Case{5, 3, 2}, Case{7, 4, 2}})
     {
         const GridSize g = GridFor(c.n);
         EXPECT_EQ(g.columns, c.columns) << c.n;
         EXPECT_EQ(g.rows, c.rows) << c.n;
-    }
-}
-
-TEST(ThumbnailScan, TheShownGridFollowsTheWindowWidth)
-{
-    struct Case {
-        int n, width, columns, rows;
-    };
-    for (const Case& c : {Case{0, 800, 5, 0}, Case{7, 800, 5, 2}, Case{10, 800, 5, 2}, Case{7, 1919, 11, 1},
-                          Case{7, kTile - 1, 1, 7}, Case{3, 0, 1, 3}, Case{12, 3 * kTile, 3, 4}}) {
-        const GridSize g = GridForWidth(c.n, c.width);
-        EXPECT_EQ(g.columns, c.columns) << c.n << " " << c.width;
-        EXPECT_EQ(g.rows, c.rows) << c.n << " " << c.width;
     }
 }
 

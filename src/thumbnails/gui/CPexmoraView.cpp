@@ -99,7 +99,7 @@ void CPexmoraView::ScanFolder()
         t.name = name;
         m_tiles.push_back(std::move(t));
     }
-    m_grid = thumbs::GridForWidth(int(m_tiles.size()), viewport()->width());
+    m_grid = thumbs::GridFor(int(m_tiles.size()));
     UpdateScrollBars();
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
@@ -174,12 +174,7 @@ void CPexmoraView::UpdateScrollBars()
 void CPexmoraView::resizeEvent(QResizeEvent* e)
 {
     QAbstractScrollArea::resizeEvent(e);
-    // The columns follow the window's width.
-    const thumbs::GridSize grid = thumbs::GridForWidth(int(m_tiles.size()), viewport()->width());
-    if (grid.columns != m_grid.columns) {
-        m_grid = grid;
-        viewport()->update();
-    }
+    // The grid keeps its columns; a narrower window scrolls.
     UpdateScrollBars();
 }
 

@@ -59,15 +59,15 @@ TEST_F(PexmoraTest, GridIsUsableBeforeTheFirstThumbnail)
     frame.show();
     CPexmoraView& view = *frame.View();
     ASSERT_EQ(view.FileCount(), 3);
-    // The columns follow the window's width: one tile across a narrow
-    // window, the rows scroll; three side by side in a wide one.
-    ASSERT_TRUE(WaitFor([&] { return view.Grid().columns == 1; }));
-    EXPECT_EQ(view.Grid().rows, 3);
-    EXPECT_GT(view.verticalScrollBar()->maximum(), 0);
-    frame.resize(3 * thumbs::kTile + 80, 200);
-    ASSERT_TRUE(WaitFor([&] { return view.Grid().columns == 3; }));
+    // Three files give 3 x 1 tiles whatever the window's width: a narrow
+    // window scrolls across them, a wide one shows them all.
+    EXPECT_EQ(view.Grid().columns, 3);
     EXPECT_EQ(view.Grid().rows, 1);
-    EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
+    ASSERT_TRUE(WaitFor([&] { return view.horizontalScrollBar()->maximum() > 0; }));
+    frame.resize(3 * thumbs::kTile + 80, 200);
+    ASSERT_TRUE(WaitFor([&] { return view.horizontalScrollBar()->maximum() == 0; }));
+    EXPECT_EQ(view.Grid().columns, 3);
+    EXPECT_EQ(view.Grid().rows, 1);
     EXPECT_EQ(view.TilesReady(), 0);
     EXPECT_EQ(view.StatusTextAt(TileCentre(view, 1)), "b.tif");
     EXPECT_EQ(frame.windowTitle(), QString::fromStdString(dir.Path().string()) + " - Pexmora");
@@ -80,6 +80,38 @@ TEST_F(PexmoraTest, GridIsUsableBeforeTheFirstThumbnail)
               "c.gsd: FrmSize = 0, SamplingTime = 0.00msec, Averaging=0.0");
     EXPECT_EQ(view.StatusTextAt(QPoint(3 * thumbs::kTile + 5, 5)), "   ");
     EXPECT_EQ(view.ToolTipAt(TileCentre(view, 0)), "");
+}
+
+TEST_F(PexmoraTest, ColumnsFollowTheFileCountAndTheWindowScrolls)
+{
+    // int(sqrt(n) + 0.5) + 1 columns, in a window wider or narrower than them.
+    struct Case {
+        int n, columns, rows;
+    };
+    for (const Case c : {Case{2, 2, 1}, Case{5, 3, 2}, Case{100, 11, 10}}) {
+        testenv::TempDir folder;
+        for (int i = 0; i < c.n; ++i)
+            testenv::WriteFile(folder / QString("f%1.gsd").arg(i, 3, 10, QChar('0')).toStdString(), "short");
+        CPexmoraView::HoldReadersForTesting(true);
+        CPexmoraFrame frame(folder.Path().string());
+        frame.resize(1200, 700);
+        frame.show();
+        CPexmoraView& view = *frame.View();
+        ASSERT_EQ(view.FileCount(), c.n);
+        EXPECT_EQ(view.Grid().columns, c.columns) << c.n;
+        EXPECT_EQ(view.Grid().rows, c.rows) << c.n;
+        const int wide = c.columns * thumbs::kTile;
+        ASSERT_TRUE(WaitFor([&] { return view.viewport()->width() > 0; }));
+        EXPECT_EQ(view.horizontalScrollBar()->maximum(), std::max(0, wide + 1 - view.viewport()->width()))
+            << c.n;
+        // The last tile of the first row is reached by scrolling.
+        const int last = c.columns - 1;
+        view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum());
+        const QPoint centre = TileCentre(view, last) -
+                              QPoint(view.horizontalScrollBar()->value(), view.verticalScrollBar()->value());
+        EXPECT_EQ(view.StatusTextAt(centre), QString("f%1.gsd").arg(last, 3, 10, QChar('0'))) << c.n;
+        CPexmoraView::HoldReadersForTesting(false);
+    }
 }
 
 TEST_F(PexmoraTest, TiffMessagesComeAfterTheScanAndANewScanReplacesTheOld)
