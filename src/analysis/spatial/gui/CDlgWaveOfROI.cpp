@@ -963,14 +963,29 @@ void CDlgWaveOfROI::DrawRegions(QPainter& p, bool picture) const
     if (!m_wavesShown || (!picture && !m_fill))
         return;
     const int s = z == 1 ? 2 : z;
+    p.save();
     p.setPen(Qt::NoPen);
     for (int k = 0; k < kRoiCount; ++k) {
+        // Line pixels are copied in white; area pixels are merged (OR) with
+        // the region's colour, so the image shows through in its hue.
         const bool line = m_rois[std::size_t(k)].kind == ROI_SHAPE_LINE;
-        QColor c = line ? QColor(Qt::white) : kRoiColours[std::size_t(k % 8)];
-        if (!line)
-            c.setAlpha(128);
+        const QColor c = line ? QColor(Qt::white) : kRoiColours[std::size_t(k % 8)];
+        p.setCompositionMode(line ? QPainter::CompositionMode_SourceOver : QPainter::RasterOp_SourceOrDestination);
         for (const QPoint& q : m_data[std::size_t(k)].pixels) p.fillRect(QRect(ScreenOf(q), QSize(s, s)), c);
     }
+    p.restore();
+}
+
+void CDlgWaveOfROI::DrawComparisonBand(QPainter& p) const
+{
+    // The band between the cursors masks (AND) the chart with light grey,
+    // darkening what lies under it.
+    p.save();
+    p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+    p.setPen(QPen(Qt::blue, 1, Qt::DotLine));
+    p.setBrush(QColor(192, 192, 192));
+    p.drawRect(QRect(QPoint(std::min(m_c1, m_c2) + 25, 410), QPoint(std::max(m_c1, m_c2) + 25, 710)));
+    p.restore();
 }
 
 void CDlgWaveOfROI::paintEvent(QPaintEvent* event)
@@ -984,11 +999,8 @@ void CDlgWaveOfROI::paintEvent(QPaintEvent* event)
     DrawRegions(p, false);
     p.setClipping(false);
     p.drawImage(0, 410, m_chart);
-    if (m_compare) {
-        p.setPen(QPen(Qt::blue, 1, Qt::DotLine));
-        p.setBrush(QColor(192, 192, 192, 90));
-        p.drawRect(QRect(QPoint(std::min(m_c1, m_c2) + 25, 410), QPoint(std::max(m_c1, m_c2) + 25, 710)));
-    }
+    if (m_compare)
+        DrawComparisonBand(p);
     const int z = Zoom();
     p.setBrush(Qt::NoBrush);
     for (const Circle& c : m_circles) {
@@ -1008,7 +1020,8 @@ void CDlgWaveOfROI::paintEvent(QPaintEvent* event)
 
 QImage CDlgWaveOfROI::ComparisonPicture() const
 {
-    QImage pic(440, 810, QImage::Format_RGB888);
+    // Drawn in 32 bits, where the raster operations work, and kept in 24.
+    QImage pic(440, 810, QImage::Format_RGB32);
     pic.fill(Qt::white);
     QPainter p(&pic);
     p.drawImage(0, 0, m_image);
@@ -1016,9 +1029,7 @@ QImage CDlgWaveOfROI::ComparisonPicture() const
     p.drawImage(0, 410, m_chart);
     p.fillRect(QRect(0, 710, 440, 100), Qt::white);
     if (m_compare) {
-        p.setPen(QPen(Qt::blue, 1, Qt::DotLine));
-        p.setBrush(QColor(192, 192, 192, 90));
-        p.drawRect(QRect(QPoint(std::min(m_c1, m_c2) + 25, 410), QPoint(std::max(m_c1, m_c2) + 25, 710)));
+        DrawComparisonBand(p);
         p.setPen(Qt::black);
         const int k = m_selected + 1;
         auto num = [](const std::optional<double>& v, const char* fmt, double scale) {
@@ -1032,7 +1043,8 @@ QImage CDlgWaveOfROI::ComparisonPicture() const
                                           text::FormatC("%% (No%d/No1), ", k) + num(m_ovk, "%.2f", 100.0) +
                                           text::FormatC("%% (No1/No%d)", k)));
     }
-    return pic;
+    p.end();
+    return pic.convertToFormat(QImage::Format_RGB888);
 }
 
 void CDlgWaveOfROI::OnSaveBmp()

@@ -99,6 +99,7 @@ private:
     void RenderImage();
     void RedrawChart();
     void DrawRegions(QPainter& p, bool picture) const;
+    void DrawComparisonBand(QPainter& p) const;
     void ComputeRegion(int k);
     void CompareRois();
     void MeasureLineLength(QPoint p);

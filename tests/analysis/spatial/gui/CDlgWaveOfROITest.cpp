@@ -1,8 +1,8 @@
 // The region wave window: drawing lines, polygons and rectangles with the
 // mouse, pixel sets and waves as the core gives them, Delete while drawing,
 // copy and paste offsets, the outline file round trip and its refusals,
-// "Apply Canvas", the Tcnst bar, the comparison text, the three files and
-// Help.
+// "Apply Canvas", the Tcnst bar, the comparison text, the three files,
+// Help, and the region fills and comparison band drawn with raster operations.
 #include "analysis/spatial/gui/CDlgWaveOfROI.h"
 
 #include "SpatialWindowTestData.h"
@@ -14,9 +14,11 @@
 #include "platform/TextFile.h"
 
 #include <QAbstractSlider>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QPushButton>
 
+#include <algorithm>
 #include <filesystem>
 
 using spatialtest::WindowFixture;
@@ -200,4 +202,83 @@ TEST_F(CDlgWaveOfROITest, PointFileButtonsGoThroughTheSeam)
     EXPECT_EQ(load.Requests()[0].initialName, (root.Root() / "rec7-ROI-pt.csv").string());
     EXPECT_EQ(load.Requests()[0].filter, "csv Files(*.csv)|*.csv|All Files(*.*)|*.*||");
     EXPECT_EQ(w->Region(0).vertices, (std::vector<QPoint>{{2, 3}, {12, 8}}));
+}
+
+TEST_F(CDlgWaveOfROITest, RegionsMergeTheirColourAndTheBandMasksTheChart)
+{
+    // A region's pixels are ORed with its colour (blue for region 3), the
+    // comparison band ANDs the chart with light grey: in the window and in
+    // its picture file.
+    CRmData* d = AddData("rop", 40, 30, 20, [](int k, int x, int y) { return (k * 3 + x * 5 + y * 7) % 61 - 30; },
+                         [](int x, int y) { return 600 + 9 * x + 5 * y; });
+    d->m_info.zoom = 2;
+    d->m_info.waveSize = 400;
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_ROI_WAVE_WINDOW));
+    auto* w = spatialtest::OpenWindow<CDlgWaveOfROI>();
+    ASSERT_TRUE(w);
+    Click(w, {2, 3});
+    Click(w, {25, 3});
+    w->SelectRegion(2);
+    guitest::Mouse(w, QEvent::MouseButtonPress, w->ScreenOf({6, 6}));
+    guitest::Mouse(w, QEvent::MouseMove, w->ScreenOf({30, 24}));
+    guitest::Mouse(w, QEvent::MouseButtonRelease, w->ScreenOf({30, 24}));
+    w->OnShowWaves();
+    const std::vector<QPoint> area = w->Data(2).pixels;
+    ASSERT_GT(area.size(), 100u);
+    auto* fill = w->findChild<QCheckBox*>("1718");
+    ASSERT_TRUE(fill);
+    if (fill->isChecked())
+        fill->click();
+    const QImage plain = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    fill->click();
+    ASSERT_TRUE(fill->isChecked());
+    const QImage filled = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    auto px = [](const QImage& i, QPoint p) { return i.pixel(p) & 0xFFFFFFu; };
+
+    // The band: cursors at chart x 100 and 300.
+    w->SetRange(75, 275);
+    w->OnCorrelation();
+    ASSERT_TRUE(w->ComparisonOn());
+    const QImage banded = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const std::string bmp = (root.Root() / "rop-ROI.bmp").string();
+    {
+        filedialog::ScopedFileAnswers files({bmp});
+        w->OnSaveBmp();
+    }
+    const QImage picture = QImage(QString::fromStdString(bmp)).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(picture.size(), QSize(440, 810));
+
+    // Pixels inside the rectangle, clear of its outline (drawn differently
+    // in the window and in the picture) and of its corner squares.
+    const auto inArea = [&](QPoint q) { return std::find(area.begin(), area.end(), q) != area.end(); };
+    int changed = 0;
+    for (const QPoint& q : area) {
+        bool inner = true;
+        for (int dy = -2; dy <= 2; dy += 2)
+            for (int dx = -2; dx <= 2; dx += 2) inner = inner && inArea(q + QPoint(dx, dy));
+        if (!inner)
+            continue;
+        const QPoint s = w->ScreenOf(q);
+        if (s.x() < 0 || s.y() < 0 || s.x() >= 440 || s.y() >= 410)
+            continue;
+        const QRgb merged = px(plain, s) | 0x0000FFu;
+        changed += merged != px(plain, s) ? 1 : 0;
+        ASSERT_EQ(px(filled, s), merged) << q.x() << "," << q.y();
+        ASSERT_EQ(px(picture, s), merged) << q.x() << "," << q.y();
+    }
+    EXPECT_GT(changed, 50);
+
+    // Inside the band (off its dotted edges) the chart shows through, masked.
+    const QImage& chart = w->Chart();
+    int darkened = 0;
+    for (int y = 5; y < 295; y += 3)
+        for (int x = 105; x < 295; x += 3) {
+            const QRgb masked = (chart.pixel(x, y) & 0xFFFFFFu) & 0xC0C0C0u;
+            darkened += masked != (chart.pixel(x, y) & 0xFFFFFFu) ? 1 : 0;
+            ASSERT_EQ(px(banded, QPoint(x, 410 + y)), masked) << x << "," << y;
+            ASSERT_EQ(px(picture, QPoint(x, 410 + y)), masked) << x << "," << y;
+        }
+    EXPECT_GT(darkened, 100);
+    // Outside the band the chart is as it was.
+    EXPECT_EQ(px(banded, QPoint(60, 560)), chart.pixel(60, 150) & 0xFFFFFFu);
 }
