@@ -32,6 +32,11 @@ std::string FirstWaveFile(const fs::path& folder)
 }
 }  // namespace
 
+std::filesystem::path CTarqoApp::HelpFileFor(std::int32_t engMode)
+{
+    return folders::SetupFolder() / "help" / (engMode == 1 ? "Falvora_e.html" : "Falvora.html");
+}
+
 bool CTarqoApp::InitSettings()
 {
     platform::Profile& profile = GetProfile();
@@ -42,6 +47,7 @@ bool CTarqoApp::InitSettings()
         m_engMode = m_hooks.askOsLanguage() == 1 ? 1 : 0;
         profile.WriteInt(kTarqo, "EngMode", m_engMode);
     }
+    m_helpEngMode = profile.GetInt(kTarqo, "EngMode", 9);
 
     m_cameraOnline = m_cameraSystemPresent && StartCamera() == 1 ? 1 : 0;
 

@@ -261,6 +261,12 @@ public:
 
     // ---- users and per-user settings (CTarqoAppUsers.cpp) ----
     static constexpr const char* DEFAULT_USER = "ZQ";
+    // The help page in the language "EngMode" names: English for 1, Japanese
+    // for any other value, in the setup folder's "help".
+    static std::filesystem::path HelpFileFor(std::int32_t engMode);
+    // The help page chosen at start-up (InitSettings): a change of "EngMode"
+    // during the run takes effect at the next start.
+    std::filesystem::path HelpFile() const { return HelpFileFor(m_helpEngMode); }
     static std::filesystem::path UserIniFolder();
     static std::filesystem::path DefaultDataFolder();
     static std::filesystem::path UserListFile();
@@ -363,6 +369,8 @@ public:
     std::int32_t m_dataFullMode = 0;
     std::int16_t m_offLine = 0;
     std::int32_t m_engMode = 9;
+    // "EngMode" as start-up read it for the help page.
+    std::int32_t m_helpEngMode = 9;
     std::int32_t m_sarnexReceiverOn = 0;
     std::int32_t m_hx02ReceiverOn = 0;
     std::int32_t m_hx05ReceiverOn = 0;

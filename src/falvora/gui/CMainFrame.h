@@ -168,7 +168,8 @@ public:
     // The filter chosen last in the Open dialog (1 "rmg files", 2 "All files").
     int OpenFilterIndex() const { return m_openFilterIndex; }
 
-    // The help page beside the program (setup/help/index.html).
+    // The help page beside the program in the language chosen at start-up
+    // (setup/help/Falvora_e.html in English, Falvora.html in Japanese).
     static std::filesystem::path HelpFile();
     // How a page is shown (default: the user's browser); tests record it.
     void SetUrlOpener(std::function<bool(const QUrl& url)> opener)

@@ -253,7 +253,7 @@ void CMainFrame::OnEngMode()
 
 std::filesystem::path CMainFrame::HelpFile()
 {
-    return folders::SetupFolder() / "help" / "index.html";
+    return TheApp().HelpFile();
 }
 
 void CMainFrame::OnHelp()

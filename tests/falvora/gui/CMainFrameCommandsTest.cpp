@@ -693,13 +693,46 @@ TEST_F(FrameCommandsTest, HelpOpensOurPageBesideTheProgram)
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_NE(messages.Messages()[0].find("help"), std::string::npos);
 
-    const fs::path page = install.Path() / "setup" / "help" / "index.html";
+    // No language chosen ("EngMode" 9): the Japanese page.
+    const fs::path page = install.Path() / "setup" / "help" / "Falvora.html";
     EXPECT_EQ(CMainFrame::HelpFile(), page);
     testenv::WriteFile(page, "<html></html>");
     for (const CommandId id : {ID_HELP_FINDER, ID_HELP, ID_CONTEXT_HELP}) frame.OnCommand(id);
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0], QUrl::fromLocalFile(QString::fromStdString(page.string())));
     EXPECT_EQ(messages.Messages().size(), 1u);
+}
+
+TEST_F(FrameCommandsTest, HelpOpensThePageOfTheLanguageChosenAtStart)
+{
+    testenv::ScopedInstallFolder install;
+    const fs::path help = install.Path() / "setup" / "help";
+    testenv::WriteFile(help / "Falvora_e.html", "<html lang=\"en\"></html>");
+    testenv::WriteFile(help / "Falvora.html", "<html lang=\"ja\"></html>");
+    struct Case {
+        int engMode;
+        const char* page;
+    };
+    for (const Case c : {Case{1, "Falvora_e.html"}, Case{0, "Falvora.html"}, Case{9, "Falvora.html"},
+                         Case{2, "Falvora.html"}}) {
+        SCOPED_TRACE(c.engMode);
+        app.GetProfile().WriteInt("Tarqo", "EngMode", c.engMode);
+        app.InitSettings();  // (the bare install folder has no colour table: said so)
+        messages.Clear();
+        CMainFrame frame;
+        std::vector<QUrl> shown;
+        frame.SetUrlOpener([&](const QUrl& url) {
+            shown.push_back(url);
+            return true;
+        });
+        frame.OnCommand(ID_HELP);
+        // "Non-Japanese OS" changes the page of the next start, not this one.
+        frame.OnCommand(ID_ENG_MODE);
+        frame.OnCommand(ID_HELP_FINDER);
+        const QUrl url = QUrl::fromLocalFile(QString::fromStdString((help / c.page).string()));
+        EXPECT_EQ(shown, (std::vector<QUrl>{url, url}));
+        EXPECT_TRUE(messages.Messages().empty());
+    }
 }
 
 TEST_F(FrameCommandsTest, UserAppChooserListsTheProgramsOfUserApp)
