@@ -137,9 +137,16 @@ void CRmImg::RenderFrame(int frame)
     if (!m_valid || !m_block || !m_geometry || !m_frames || !m_background)
         return;
     const RmGeometry& g = *m_geometry;
+    RenderFrame(m_frames + std::ptrdiff_t(frame) * g.width * g.height);
+}
+
+void CRmImg::RenderFrame(const std::int16_t* frame)
+{
+    if (!m_valid || !m_block || !m_geometry || !frame || !m_background)
+        return;
     ImageRenderInput in;
     in.mode = ImageRenderMode::Plain;
-    in.self.frame = m_frames + std::ptrdiff_t(frame) * g.width * g.height;
+    in.self.frame = frame;
     in.self.background = m_background;
     in.self.geometry = m_geometry;
     in.block = m_block;

@@ -171,6 +171,11 @@ public:
     const RmInfoBlock* GetBlock() const { return m_block; }
     // Renders frame k with the plain renderer (the pixel-count export).
     void RenderFrame(int frame);
+    // Renders a frame of the bound size held elsewhere (width x height
+    // samples, of which the ROI is read) over the bound background, with the
+    // plain renderer and the block of the last Update (a preview of changed
+    // samples).
+    void RenderFrame(const std::int16_t* frame);
     // Renders `frame` as Update shows it under `block` (the zoomed picture when
     // interpolated) into `out`, changing nothing in the image, so several
     // frames can render at once. A picture under the image must be current (an

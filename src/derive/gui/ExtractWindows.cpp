@@ -1,6 +1,7 @@
 #include "derive/gui/ExtractWindows.h"
 
 #include "app/CTarqoApp.h"
+#include "canvas/CRmImg.h"
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
 #include "derive/Derivation.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <optional>
 
 namespace {
@@ -115,7 +117,7 @@ CExtractWindowBase::CExtractWindowBase(CTarqoDoc& doc, QWidget* parent,
 
 CExtractWindowBase::~CExtractWindowBase() = default;
 
-void CExtractWindowBase::SetupReference(bool startAtZero)
+void CExtractWindowBase::SetupReference(CopyOptions options)
 {
     CRmData* d = GetData();
     if (!d)
@@ -126,9 +128,15 @@ void CExtractWindowBase::SetupReference(bool startAtZero)
     m_settings.frameLine = 0;
     m_settings.thresholdLine = 0;
     m_settings.pointerLine = 0;
-    m_settings.zero = startAtZero ? 1 : 0;
+    m_settings.zero = options.startAtZero ? 1 : 0;
     m_settings.spatialRadius = 0;
     m_settings.waveFilterTime = 1;
+    if (options.real)
+        m_settings.real = 1;
+    if (options.noMerge)
+        m_settings.mergeOn = 0;
+    if (options.noInterpolation)
+        m_settings.interpolation = 0;
     m_waveGain = d->m_info.waveGain;
     m_settings.waveGain = m_waveGain;
     {
@@ -166,10 +174,10 @@ void CExtractWindowBase::ReleaseReference()
     m_chart = QImage();
 }
 
-void CExtractWindowBase::FitAndSetupReference(bool startAtZero)
+void CExtractWindowBase::FitAndSetupReference(CopyOptions options)
 {
     GetData()->FitZoomToWindow(440, 300);
-    SetupReference(startAtZero);
+    SetupReference(options);
 }
 
 void CExtractWindowBase::RestoreZoomAndRelease()
@@ -233,6 +241,22 @@ void CExtractWindowBase::DrawWaves(QPainter& p)
             m_waves[i]->Draw(p, 10, 10, m_settings, true, m_settings.fmax != 0, 2);
 }
 
+QLabel* CExtractWindowBase::Label(const char* text, QRect r, const char* id)
+{
+    auto* l = new QLabel(text, this);
+    if (id)
+        l->setObjectName(id);
+    l->setGeometry(r);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return l;
+}
+
+QString CExtractWindowBase::LegendText(int i) const
+{
+    const QPoint p = m_points[std::size_t(i)];
+    return QString::fromStdString(text::FormatC("(%3d,%3d)", p.x(), p.y()));
+}
+
 void CExtractWindowBase::paintEvent(QPaintEvent* event)
 {
     CModelessWindow::paintEvent(event);
@@ -246,9 +270,7 @@ void CExtractWindowBase::paintEvent(QPaintEvent* event)
         const int y = m_legendTop + 16 * int(i);
         p.fillRect(QRect(QPoint(470, y), QPoint(478, y + 8)), Rgb(m_waves[i]->GetColor()));
         p.setPen(Qt::black);
-        p.drawText(QPoint(480, y + 12),
-                   QString::fromStdString(text::FormatC("(%3d,%3d)", m_points[i].x(),
-                                                        m_points[i].y())));
+        p.drawText(QPoint(480, y + 12), LegendText(int(i)));
     }
     PaintOver(p);
 }
@@ -302,22 +324,33 @@ CDlgThresBySD::CDlgThresBySD(CTarqoDoc& doc, QWidget* parent)
 {
     setWindowTitle("Threshold by SD( standard deviation )");
     m_gainText->setObjectName("1291");
-    m_start = Edit(this, "1103", QRect(470, 140, 60, 22));
-    m_end = Edit(this, "1104", QRect(540, 140, 60, 22));
-    auto* setFrames = Button(this, "Set", "1055", QRect(610, 140, 50, 22));
+    Label("(1). Drag a mouse to chose points on image.", QRect(470, 8, 220, 36))->setWordWrap(true);
+    Label("Refernce Point", QRect(470, 50, 200, 18));
+    Label("(2). Drag a maouse to setting base range on wave chart.", QRect(470, 110, 220, 36))
+        ->setWordWrap(true);
+    Label("Start Frm", QRect(470, 150, 66, 16));
+    Label(" End Frm", QRect(540, 150, 66, 16));
+    m_start = Edit(this, "1103", QRect(470, 168, 60, 22));
+    m_end = Edit(this, "1104", QRect(540, 168, 60, 22));
+    auto* setFrames = Button(this, "Set", "1055", QRect(610, 168, 50, 22));
+    Label("(3). Select mode", QRect(470, 204, 200, 18));
     m_all = new QRadioButton("All point", this);
     m_all->setObjectName("1212");
-    m_all->setGeometry(470, 180, 100, 22);
+    m_all->setGeometry(470, 224, 100, 22);
     m_each = new QRadioButton("Each point", this);
     m_each->setObjectName("1568");
-    m_each->setGeometry(570, 180, 100, 22);
-    m_union = Edit(this, "1565", QRect(470, 210, 80, 22));
-    m_unionSet = Button(this, "Set", "1028", QRect(570, 210, 50, 22));
+    m_each->setGeometry(570, 224, 100, 22);
+    m_union = Edit(this, "1565", QRect(470, 252, 80, 22));
+    m_unionLabel = Label("%", QRect(554, 254, 16, 18), "1571");
+    m_unionSet = Button(this, "Set", "1028", QRect(574, 252, 50, 22));
+    m_kLabel = Label("SD ", QRect(470, 284, 30, 18), "1570");
     m_kBox = new QComboBox(this);
     m_kBox->setObjectName("1566");
-    m_kBox->setGeometry(470, 240, 80, 22);
+    m_kBox->setGeometry(504, 280, 80, 22);
     for (int k = 1; k <= 9; ++k) m_kBox->addItem(QString(" x %1").arg(k));
-    auto* create = Button(this, "Create new data", "1567", QRect(470, 280, 180, 26));
+    auto* create = Button(this, "Create new data", "1567", QRect(470, 314, 180, 26));
+    Label("Wave Gain", QRect(560, 352, 90, 18));
+    m_gainText->setGeometry(600, 372, 50, 22);
     auto* cancel = Button(this, "Cancel", "1054", QRect(470, 620, 100, 26));
     connect(setFrames, &QPushButton::clicked, this, [this] { OnSetFrames(); });
     connect(m_all, &QRadioButton::clicked, this, [this] { OnMode(0); });
@@ -366,7 +399,7 @@ void CDlgThresBySD::TakeData(CRmData& d)
     m_startFrame = std::min(m_startFrame, m_lastFrame);
     m_endFrame = std::min(m_endFrame, m_lastFrame);
     ShowFrames();
-    FitAndSetupReference(false);
+    FitAndSetupReference({});
     ComputeBaseStatistics();
     RenderChart();
 }
@@ -385,7 +418,9 @@ void CDlgThresBySD::ShowFrames()
 void CDlgThresBySD::EnableModeControls()
 {
     m_union->setEnabled(m_mode == 0);
+    m_unionLabel->setEnabled(m_mode == 0);
     m_unionSet->setEnabled(m_mode == 0);
+    m_kLabel->setEnabled(m_mode == 1);
     m_kBox->setEnabled(m_mode == 1);
 }
 
@@ -577,19 +612,24 @@ CDlgExtractByIntensity::CDlgExtractByIntensity(CTarqoDoc& doc, QWidget* parent)
 {
     setWindowTitle("Extract by Intensity");
     m_gainText->setObjectName("1291");
-    m_thresholdEdit = Edit(this, "1290", QRect(470, 140, 80, 22));
-    auto* set = Button(this, "Set", "1028", QRect(560, 140, 50, 22));
-    auto* preview = Button(this, "Image Preview", "1237", QRect(470, 170, 120, 22));
+    Label("(1). Drag a mouse to chose points on image.", QRect(470, 8, 220, 36))->setWordWrap(true);
+    Label("(2). Enter threshold\n        of Intensity.\n         ( 1-16000)", QRect(470, 100, 220, 56));
+    m_thresholdEdit = Edit(this, "1290", QRect(470, 160, 80, 22));
+    auto* set = Button(this, "Set", "1028", QRect(560, 160, 50, 22));
+    auto* preview = Button(this, "Image Preview", "1237", QRect(470, 190, 120, 22));
     preview->setVisible(false);
     const char* ids[] = {"1217", "1219", "1220", "1221"};
-    const std::int32_t places[] = {1, 10, 100, 1000};
+    const char* places[] = {"1", "10", "100", "1000"};
+    const std::int32_t values[] = {1, 10, 100, 1000};
     for (std::size_t i = 0; i < 4; ++i) {
+        const int x = 590 - 30 * int(i);
+        Label(places[i], QRect(x - 6, 196, 28, 16))->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         auto* bar = new QScrollBar(Qt::Vertical, this);
         bar->setObjectName(ids[i]);
-        bar->setGeometry(590 - 30 * int(i), 200, 16, 100);
+        bar->setGeometry(x, 214, 16, 100);
         bar->setRange(0, i == 3 ? 16 : 9);
         m_digits[i] = bar;
-        const std::int32_t place = places[i];
+        const std::int32_t place = values[i];
         connect(bar, &QScrollBar::actionTriggered, this, [this, place, bar](int action) {
             switch (action) {
                 case QAbstractSlider::SliderSingleStepSub:
@@ -608,13 +648,18 @@ CDlgExtractByIntensity::CDlgExtractByIntensity(CTarqoDoc& doc, QWidget* parent)
             }
         });
     }
-    auto* create = Button(this, "Create new data", "1567", QRect(470, 320, 180, 26));
+    Label("(3)", QRect(470, 326, 30, 18))->setVisible(false);
+    auto* create = Button(this, "Create new data", "1567", QRect(470, 326, 180, 26));
+    Label("Wave Gain", QRect(560, 352, 90, 18));
+    m_gainText->setGeometry(600, 372, 50, 22);
     auto* cancel = Button(this, "Cancel", "1054", QRect(470, 620, 100, 26));
     connect(set, &QPushButton::clicked, this, [this] { OnSet(); });
     connect(preview, &QPushButton::clicked, this, [this] { OnSet(); });
     connect(create, &QPushButton::clicked, this, [this] { OnCreate(); });
     connect(cancel, &QPushButton::clicked, this, [this] { OnCloseButton(); });
 }
+
+CDlgExtractByIntensity::~CDlgExtractByIntensity() = default;
 
 void CDlgExtractByIntensity::OnInitDialog()
 {
@@ -629,41 +674,65 @@ void CDlgExtractByIntensity::OnInitDialog()
         const int top = i == 3 ? 16 : 9;
         m_digits[i]->setValue(int(std::clamp<std::int64_t>(top - digits[i], 0, top)));
     }
-    FitAndSetupReference(true);
-    m_settings.real = 1;
-    m_settings.mergeOn = 0;
-    m_settings.interpolation = 0;
+    // The copy shows the absolute intensity in grey, from frame 0 on.
+    CopyOptions copy;
+    copy.startAtZero = true;
+    copy.real = true;
+    copy.noMerge = true;
+    copy.noInterpolation = true;
+    FitAndSetupReference(copy);
     const RmGeometry& g = d->m_geometry;
-    m_preview.assign(std::size_t(std::max(0, int(g.roiWidth))) *
-                         std::size_t(std::max(0, int(g.roiHeight))),
-                     0);
-    m_previewed = false;
+    // The preview: the unthresholded frame until "Set" or a digit bar.
+    m_previewImage = std::make_unique<CRmImg>(d->m_frames, d->m_background, d->m_palette,
+                                              m_settings.zoom, &d->m_geometry);
+    m_previewImage->SetPosition(QPoint(10, 10), false);
+    m_previewImage->SetDrawOrigin(QPoint(10, 10));
+    m_previewImage->SetFrameFromList(m_settings, 1);
+    m_preview.assign(std::size_t(std::max(0, int(g.width))) * std::size_t(std::max(0, int(g.height))), 0);
     RenderChart();
 }
 
 void CDlgExtractByIntensity::OnClose()
 {
     RestoreZoomAndRelease();
+    m_previewImage.reset();
     m_preview.clear();
+}
+
+std::int32_t CDlgExtractByIntensity::PreviewFrame() const
+{
+    const CRmData* d = GetData();
+    const std::int32_t frames = d ? d->m_geometry.frameCount : 0;
+    return std::clamp<std::int32_t>(m_settings.frameCursors[0], 0, std::max(0, frames - 1));
+}
+
+QString CDlgExtractByIntensity::LegendText(int i) const
+{
+    const auto& w = m_waves[std::size_t(i)];
+    const std::size_t f = std::size_t(PreviewFrame());
+    const double v = w && f < w->GetValues().size() ? w->GetValues()[f] : 0.0;
+    const double t = std::isfinite(v) ? std::clamp(std::trunc(v), -2147483648.0, 2147483647.0) : 0.0;
+    const QPoint p = m_points[std::size_t(i)];
+    return QString::fromStdString(text::FormatC("(%3d,%3d) = %6d    ", p.x(), p.y(), int(t)));
 }
 
 void CDlgExtractByIntensity::ComputePreview()
 {
     const CRmData* d = GetData();
-    if (!d || !d->m_frames)
+    if (!d || !d->m_frames || !m_previewImage)
         return;
     const RmGeometry& g = d->m_geometry;
-    const std::int32_t frame =
-        std::clamp<std::int32_t>(m_settings.frameCursors[0], 0, std::max(0, g.frameCount - 1));
-    const std::int16_t* f = d->m_frames + std::size_t(frame) * std::size_t(g.width) * g.height;
+    const std::size_t plane = std::size_t(g.width) * std::size_t(g.height);
+    if (m_preview.size() != plane)
+        return;
+    const std::int16_t* f = d->m_frames + std::size_t(PreviewFrame()) * plane;
     for (std::int32_t r = 0; r < g.roiHeight; ++r)
         for (std::int32_t c = 0; c < g.roiWidth; ++c) {
             const std::size_t at = std::size_t(g.roiY + r) * std::size_t(g.width) + std::size_t(g.roiX + c);
             const std::int32_t b = d->m_background[at], s = f[at];
-            m_preview[std::size_t(r) * std::size_t(g.roiWidth) + std::size_t(c)] =
-                std::int64_t(b) + s < m_threshold ? std::int16_t(-b) : std::int16_t(s);
+            m_preview[at] = std::int64_t(b) + s < m_threshold ? std::int16_t(-b) : std::int16_t(s);
         }
-    m_previewed = true;
+    m_previewImage->RenderFrame(m_preview.data());
 }
 
 void CDlgExtractByIntensity::OnSet()
@@ -702,24 +771,11 @@ void CDlgExtractByIntensity::OnDigit(std::int32_t place, std::int32_t action,
 
 void CDlgExtractByIntensity::RenderChart()
 {
-    CRmData* d = ClearedChart();
-    if (!d)
+    if (!ClearedChart())
         return;
     QPainter p(&m_chart);
-    d->DrawImageAt(p, QPoint(10, 10), 0);
-    if (m_previewed) {
-        // Pixels below the threshold show their removed intensity (black).
-        const RmGeometry& g = d->m_geometry;
-        const QRect r = ImageRect();
-        const double sx = g.roiWidth > 0 ? double(r.width()) / g.roiWidth : 1;
-        const double sy = g.roiHeight > 0 ? double(r.height()) / g.roiHeight : 1;
-        for (std::int32_t y = 0; y < g.roiHeight; ++y)
-            for (std::int32_t x = 0; x < g.roiWidth; ++x) {
-                const std::size_t at = std::size_t(g.roiY + y) * std::size_t(g.width) + std::size_t(g.roiX + x);
-                if (std::int32_t(m_preview[std::size_t(y) * g.roiWidth + x]) + d->m_background[at] == 0)
-                    p.fillRect(QRectF(10 + x * sx, 10 + y * sy, sx, sy), Qt::black);
-            }
-    }
+    if (m_previewImage)
+        m_previewImage->Draw(p, m_settings, 0);
     DrawWaves(p);
 }
 
@@ -735,51 +791,65 @@ CDlgRemoveROI::CDlgRemoveROI(CTarqoDoc& doc, QWidget* parent)
 {
     setWindowTitle("Remove by ROI");
     m_gainText->setObjectName("1252");
-    // The region's controls take the column where the others show the
-    // gain: its text and bar stand below them.
-    m_gainText->setGeometry(600, 500, 50, 22);
-    m_gainBar->setGeometry(660, 500, 16, 110);
-    const char* shapeText[] = {"Pointing by mouse click for polygon.", "Rectangle", "Circle"};
-    const char* shapeIds[] = {"1668", "1346", "1580"};
-    for (std::size_t i = 0; i < 3; ++i) {
-        m_shapes[i] = new QRadioButton(shapeText[i], this);
-        m_shapes[i]->setObjectName(shapeIds[i]);
-        m_shapes[i]->setGeometry(470, 120 + 24 * int(i), 220, 22);
-        connect(m_shapes[i], &QRadioButton::clicked, this,
-                [this, i] { OnShape(std::int32_t(i)); });
-    }
+    Label("(1) Image", QRect(470, 22, 80, 18));
+    Label("Zoom", QRect(560, 22, 40, 18));
     m_zoomBox = new QComboBox(this);
     m_zoomBox->setObjectName("1120");
     m_zoomBox->setGeometry(600, 20, 60, 22);
     for (int z = 1; z <= 4; ++z) m_zoomBox->addItem(QString(" x %1").arg(z));
     connect(m_zoomBox, &QComboBox::activated, this, [this](int i) { OnZoom(i); });
-    m_save = Button(this, "Save\npolygon data", "1424", QRect(470, 200, 100, 36));
-    auto* load = Button(this, "Load\npolygon data", "1055", QRect(575, 200, 100, 36));
-    auto* clear = Button(this, "Clear", "1392", QRect(470, 240, 60, 22));
+    Label("(2). Refernce Wave by drag.", QRect(470, 58, 220, 18));
+    Label("(3) Create ROI area", QRect(470, 114, 200, 18));
+    const char* shapeText[] = {"Pointing by mouse click for polygon.", "Rectangle", "Circle"};
+    const char* shapeIds[] = {"1668", "1346", "1580"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        m_shapes[i] = new QRadioButton(shapeText[i], this);
+        m_shapes[i]->setObjectName(shapeIds[i]);
+        m_shapes[i]->setGeometry(470, 134 + 22 * int(i), 220, 22);
+        connect(m_shapes[i], &QRadioButton::clicked, this,
+                [this, i] { OnShape(std::int32_t(i)); });
+    }
+    m_save = Button(this, "Save\npolygon data", "1424", QRect(470, 204, 100, 36));
+    m_load = Button(this, "Load\npolygon data", "1055", QRect(575, 204, 100, 36));
+    m_clear = Button(this, "Clear", "1392", QRect(470, 244, 60, 22));
+    m_rectLabels[0] = Label("Left-Top", QRect(470, 274, 95, 16), "1587");
+    m_rectLabels[1] = Label("Right-Bottom", QRect(570, 274, 95, 16), "1588");
     const char* rectIds[] = {"1584", "1585", "1005", "1006"};
     for (std::size_t i = 0; i < 4; ++i)
-        m_rect[i] = Edit(this, rectIds[i], QRect(470 + 50 * int(i), 280, 45, 22));
-    auto* setRect = Button(this, "Set", "1581", QRect(470, 305, 50, 22));
+        m_rect[i] = Edit(this, rectIds[i], QRect(470 + 50 * int(i), 292, 45, 22));
+    m_setRect = Button(this, "Set", "1581", QRect(470, 318, 50, 22));
     m_rectError = new QLabel(" ", this);
     m_rectError->setObjectName("1592");
-    m_rectError->setGeometry(530, 305, 160, 22);
+    m_rectError->setGeometry(530, 318, 160, 22);
+    m_circleLabels[0] = Label("Center", QRect(470, 348, 95, 16), "1589");
+    m_circleLabels[1] = Label("Radius", QRect(570, 348, 45, 16), "1590");
     const char* circleIds[] = {"1586", "1008", "1009"};
     for (std::size_t i = 0; i < 3; ++i)
-        m_circle[i] = Edit(this, circleIds[i], QRect(470 + 50 * int(i), 340, 45, 22));
-    auto* setCircle = Button(this, "Set", "1582", QRect(470, 365, 50, 22));
+        m_circle[i] = Edit(this, circleIds[i], QRect(470 + 50 * int(i), 366, 45, 22));
+    m_circleLabels[2] = Label("pix", QRect(620, 369, 30, 18), "1591");
+    m_setCircle = Button(this, "Set", "1582", QRect(470, 392, 50, 22));
     m_circleError = new QLabel(" ", this);
     m_circleError->setObjectName("1593");
-    m_circleError->setGeometry(530, 365, 160, 22);
-    m_create = Button(this, "Create New Data", "1567", QRect(470, 400, 180, 26));
-    m_createDff = Button(this, "Create New Data\n( dF/Fmax )", "1568", QRect(470, 430, 180, 36));
-    m_fmax = Edit(this, "1667", QRect(470, 470, 80, 22));
-    m_percent = Edit(this, "1290", QRect(560, 470, 60, 22));
+    m_circleError->setGeometry(530, 392, 160, 22);
+    Label("(4)", QRect(470, 428, 24, 18));
+    m_create = Button(this, "Create New Data", "1567", QRect(496, 424, 168, 26));
+    Label("The outside of the polygon pixel data zeroed.", QRect(496, 452, 168, 34))->setWordWrap(true);
+    m_createDff = Button(this, "Create New Data\n( dF/Fmax )", "1568", QRect(496, 490, 168, 36));
+    Label("Fmax ", QRect(496, 534, 70, 18));
+    m_fmax = Edit(this, "1667", QRect(566, 532, 70, 22));
+    Label("Threshold", QRect(496, 560, 70, 18));
+    m_percent = Edit(this, "1290", QRect(566, 558, 50, 22));
+    Label("%", QRect(620, 560, 16, 18));
+    // The wave gain stands below the region's controls.
+    Label("Gain", QRect(496, 592, 40, 18));
+    m_gainText->setGeometry(540, 590, 50, 22);
+    m_gainBar->setGeometry(676, 424, 16, 186);
     auto* close = Button(this, "Close", "1419", QRect(470, 620, 100, 26));
     connect(m_save, &QPushButton::clicked, this, [this] { OnSavePolygon(); });
-    connect(load, &QPushButton::clicked, this, [this] { OnLoadPolygon(); });
-    connect(clear, &QPushButton::clicked, this, [this] { OnClear(); });
-    connect(setRect, &QPushButton::clicked, this, [this] { OnSetRectangle(); });
-    connect(setCircle, &QPushButton::clicked, this, [this] { OnSetCircle(); });
+    connect(m_load, &QPushButton::clicked, this, [this] { OnLoadPolygon(); });
+    connect(m_clear, &QPushButton::clicked, this, [this] { OnClear(); });
+    connect(m_setRect, &QPushButton::clicked, this, [this] { OnSetRectangle(); });
+    connect(m_setCircle, &QPushButton::clicked, this, [this] { OnSetCircle(); });
     connect(m_create, &QPushButton::clicked, this, [this] { OnCreate(); });
     connect(m_createDff, &QPushButton::clicked, this, [this] { OnCreateDff(); });
     connect(close, &QPushButton::clicked, this, [this] { OnCloseButton(); });
@@ -841,8 +911,9 @@ void CDlgRemoveROI::OnInitDialog()
     m_circleError->setText(" ");
     m_zoom = d->GetZoom() < 1 ? 1 : std::min(4, d->GetZoom());
     m_zoomBox->setCurrentIndex(m_zoom - 1);
-    SetupReference(false);
-    m_settings.mergeOn = 0;
+    CopyOptions copy;
+    copy.noMerge = true;
+    SetupReference(copy);
     m_percent->setText("25");
     std::int32_t largest = 0;
     for (std::int32_t y = 0; y < H; ++y)
@@ -873,20 +944,28 @@ QRect CDlgRemoveROI::ImageRect() const
 
 void CDlgRemoveROI::EnableShapeControls()
 {
+    // The polygon's buttons, the rectangle's and the circle's controls each
+    // with their shape; the create buttons with a rectangle or circle, and
+    // as they were when the polygon is chosen.
     const std::int32_t k = m_shape.kind;
-    m_save->setEnabled(k == 0);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_save, m_load, m_clear}) w->setEnabled(k == 0);
     for (QLineEdit* e : m_rect) e->setEnabled(k == 1);
+    for (QLabel* l : m_rectLabels) l->setEnabled(k == 1);
+    m_setRect->setEnabled(k == 1);
     for (QLineEdit* e : m_circle) e->setEnabled(k == 2);
-    if (k != 0)
-        EnableCreate(true);
+    for (QLabel* l : m_circleLabels) l->setEnabled(k == 2);
+    m_setCircle->setEnabled(k == 2);
+    if (k != 0) {
+        m_create->setEnabled(true);
+        m_createDff->setEnabled(true);
+    }
 }
 
 void CDlgRemoveROI::EnableCreate(bool on)
 {
     m_create->setEnabled(on);
     m_createDff->setEnabled(on);
-    if (m_shape.kind == 0)
-        m_save->setEnabled(on);
+    m_save->setEnabled(on);
 }
 
 void CDlgRemoveROI::ShowShapes()

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 
+class CRmImg;
 class CRmWave;
 class QComboBox;
 class QLabel;
@@ -35,18 +36,28 @@ public:
     void OnGainScroll(int position);
     // The measurement a create message works on: none while the window is closed.
     CRmData* OpenSource() const { return IsOpen() ? GetData() : nullptr; }
+    // The legend text of reference wave i (0 or 1) beside its colour square.
+    virtual QString LegendText(int i) const;
 
 protected:
     CExtractWindowBase(CTarqoDoc& doc, QWidget* parent, std::uint32_t closedMessage,
                        int legendTop);
     ~CExtractWindowBase() override;
 
+    // How the settings copy differs from the measurement's display settings
+    // besides what every window changes.
+    struct CopyOptions {
+        bool startAtZero = false;
+        bool real = false;           // absolute intensity in grey
+        bool noMerge = false;        // overlay display off
+        bool noInterpolation = false;
+    };
     // The settings copy, reference points and waves of an opening.
-    void SetupReference(bool startAtZero);
+    void SetupReference(CopyOptions options);
     void ReleaseReference();
     // The image fitted to the chart, then SetupReference; at the close the
     // measurement's zoom back and the reference released.
-    void FitAndSetupReference(bool startAtZero);
+    void FitAndSetupReference(CopyOptions options);
     void RestoreZoomAndRelease();
     virtual void RenderChart() = 0;
     // RenderChart, then the window repainted.
@@ -61,6 +72,8 @@ protected:
     virtual std::int32_t ImageZoom() const;
     virtual QRect ImageRect() const;
     void DrawWaves(QPainter& p);
+    // A static text of the window.
+    QLabel* Label(const char* text, QRect r, const char* id = nullptr);
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -129,6 +142,8 @@ private:
     QRadioButton* m_each = nullptr;
     QLineEdit* m_union = nullptr;
     QPushButton* m_unionSet = nullptr;
+    QLabel* m_unionLabel = nullptr;
+    QLabel* m_kLabel = nullptr;
     QComboBox* m_kBox = nullptr;
 };
 
@@ -136,15 +151,20 @@ class CDlgExtractByIntensity : public CExtractWindowBase {
     Q_OBJECT
 public:
     CDlgExtractByIntensity(CTarqoDoc& doc, QWidget* parent);
+    ~CDlgExtractByIntensity() override;
 
     std::int64_t m_threshold = 0;
-    // The preview frame after thresholding (ROI row by row).
+    // The preview frame after thresholding (full image size, the ROI part
+    // written).
     const std::vector<std::int16_t>& PreviewBuffer() const { return m_preview; }
     void ComputePreview();
     void OnSet();
     // Digit bar of place value 1, 10, 100 or 1000: +1, -1 or a thumb position.
     void OnDigit(std::int32_t place, std::int32_t action, std::int32_t position = 0);
     void OnCreate();
+    // "(x,y) = value    ": the point and its absolute intensity at the
+    // preview frame.
+    QString LegendText(int i) const override;
 
 protected:
     void OnInitDialog() override;
@@ -152,8 +172,13 @@ protected:
     void RenderChart() override;
 
 private:
+    // The frame the preview and the legend show: the copy's first frame cursor.
+    std::int32_t PreviewFrame() const;
+
+    // The preview frame after thresholding (full image size, its ROI part
+    // written) and the picture rendered from it in the copy's grey.
     std::vector<std::int16_t> m_preview;
-    bool m_previewed = false;
+    std::unique_ptr<CRmImg> m_previewImage;
     QLineEdit* m_thresholdEdit = nullptr;
     std::array<QScrollBar*, 4> m_digits{};
 };
@@ -204,6 +229,7 @@ private:
     bool PolygonOpen() const;
     bool DeleteKey(QEvent* event);
     void EnableShapeControls();
+    // "Create New Data", its dF/Fmax variant and "Save polygon data".
     void EnableCreate(bool on);
     void ShowShapes();
     std::array<QLineEdit*, 4> m_rect{};
@@ -216,6 +242,12 @@ private:
     QPushButton* m_create = nullptr;
     QPushButton* m_createDff = nullptr;
     QPushButton* m_save = nullptr;
+    QPushButton* m_load = nullptr;
+    QPushButton* m_clear = nullptr;
+    QPushButton* m_setRect = nullptr;
+    QPushButton* m_setCircle = nullptr;
+    std::array<QLabel*, 2> m_rectLabels{};
+    std::array<QLabel*, 3> m_circleLabels{};
     QComboBox* m_zoomBox = nullptr;
 };
 

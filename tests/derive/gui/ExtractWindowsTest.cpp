@@ -1,6 +1,8 @@
 // The three extraction windows offscreen: settings from and to the profile,
 // the frame "Set" held in the displayed range, the create messages and the
-// names they give, the region window's checks and polygon clicks.
+// names they give, the region window's checks and polygon clicks, the
+// windows' texts, the controls each mode or shape enables, the grey preview
+// and its legend.
 #include "derive/gui/ExtractWindows.h"
 
 #include "../DeriveFixture.h"
@@ -9,13 +11,18 @@
 #include "derive/Derivation.h"
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
+#include "platform/TextFile.h"
 #include "support/TestEnv.h"
 #include "view/CTarqoDoc.h"
 #include "view/PrivateMessages.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 
 #include <gtest/gtest.h>
 
@@ -209,5 +216,190 @@ TEST_F(ExtractWindows, DeleteKeyTakesThePolygonsLastVertexWhereverTheFocusIs)
     pressDelete(fmax);
     EXPECT_EQ(w.m_shape.vertices.size(), 1u);
     EXPECT_EQ(fmax->text(), "2000");
+    w.DestroyWindow();
+}
+
+namespace {
+
+std::vector<QString> LabelTexts(const QWidget& w)
+{
+    std::vector<QString> out;
+    for (const QLabel* l : w.findChildren<QLabel*>()) out.push_back(l->text());
+    return out;
+}
+
+QLabel* LabelOf(QWidget& w, const char* id) { return w.findChild<QLabel*>(id); }
+
+}  // namespace
+
+TEST_F(ExtractWindows, EachWindowShowsItsTexts)
+{
+    CDlgThresBySD sd(doc, nullptr);
+    CDlgExtractByIntensity intensity(doc, nullptr);
+    CDlgRemoveROI region(doc, nullptr);
+    struct Case {
+        QWidget* window;
+        std::vector<const char*> texts;
+    };
+    const Case cases[] = {
+        {&sd,
+         {"Refernce Point", "(1). Drag a mouse to chose points on image.", "Wave Gain",
+          "(2). Drag a maouse to setting base range on wave chart.", "(3). Select mode", "Start Frm",
+          " End Frm", "SD ", "%"}},
+        {&intensity,
+         {"(1). Drag a mouse to chose points on image.", "Wave Gain",
+          "(2). Enter threshold\n        of Intensity.\n         ( 1-16000)", "(3)", "1", "10", "100",
+          "1000"}},
+        {&region,
+         {"(1) Image", "(2). Refernce Wave by drag.", "Gain", "(3) Create ROI area", "(4)", "Zoom",
+          "Left-Top", "Right-Bottom", "Center", "Radius", "pix", "Fmax ", "Threshold",
+          "The outside of the polygon pixel data zeroed."}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<QString> shown = LabelTexts(*c.window);
+        for (const char* t : c.texts)
+            EXPECT_NE(std::find(shown.begin(), shown.end(), QString(t)), shown.end())
+                << c.window->windowTitle().toStdString() << ": " << t;
+    }
+    ASSERT_TRUE(LabelOf(sd, "1570") && LabelOf(sd, "1571"));
+    EXPECT_EQ(LabelOf(sd, "1570")->text(), "SD ");
+    EXPECT_EQ(LabelOf(sd, "1571")->text(), "%");
+    // The step "(3)" of the intensity window is there but hidden.
+    for (const QLabel* l : intensity.findChildren<QLabel*>()) {
+        if (l->text() == "(3)") {
+            EXPECT_TRUE(l->isHidden());
+        }
+    }
+}
+
+TEST_F(ExtractWindows, ModeRadiosEnableTheirValuesWithTheirLabels)
+{
+    CDlgThresBySD w(doc, nullptr);
+    w.SetData(source);
+    ASSERT_TRUE(w.Create());
+    struct Case {
+        const char* radio;
+        bool unionOn;  // 1565, 1571, 1028 on; 1570, 1566 off
+    };
+    ASSERT_TRUE(LabelOf(w, "1570") && LabelOf(w, "1571"));
+    for (const Case c : {Case{"1212", true}, Case{"1568", false}, Case{"1212", true}}) {
+        w.findChild<QRadioButton*>(c.radio)->click();
+        EXPECT_EQ(EditOf(w, "1565")->isEnabled(), c.unionOn) << c.radio;
+        EXPECT_EQ(LabelOf(w, "1571")->isEnabled(), c.unionOn) << c.radio;
+        EXPECT_EQ(w.findChild<QPushButton*>("1028")->isEnabled(), c.unionOn) << c.radio;
+        EXPECT_EQ(LabelOf(w, "1570")->isEnabled(), !c.unionOn) << c.radio;
+        EXPECT_EQ(w.findChild<QComboBox*>("1566")->isEnabled(), !c.unionOn) << c.radio;
+    }
+    w.DestroyWindow();
+}
+
+TEST_F(ExtractWindows, IntensityPreviewIsGreyAndTheLegendTellsTheIntensity)
+{
+    source->m_info.frameCursors[0] = 4;
+    CDlgExtractByIntensity w(doc, nullptr);
+    w.SetData(source);
+    ASSERT_TRUE(w.Create());
+    const RmGeometry& g = source->m_geometry;
+    auto intensity = [&](int x, int y) {
+        const std::size_t at = std::size_t(y) * g.width + x;
+        return source->m_background[at] + source->m_frames[4 * std::size_t(g.width) * g.height + at];
+    };
+    // "(%3d,%3d) = %6d    ": the point and its absolute intensity at the
+    // first frame cursor.
+    const QPoint p1 = w.ReferencePoint(0), p2 = w.ReferencePoint(1);
+    EXPECT_EQ(w.LegendText(0).toStdString(),
+              text::FormatC("(%3d,%3d) = %6d    ", p1.x(), p1.y(), intensity(p1.x(), p1.y())));
+    EXPECT_EQ(w.LegendText(1).toStdString(),
+              text::FormatC("(%3d,%3d) = %6d    ", p2.x(), p2.y(), intensity(p2.x(), p2.y())));
+
+    // Below the threshold a pixel's intensity becomes 0: the darkest grey.
+    EditOf(w, "1290")->setText("1040");
+    w.findChild<QPushButton*>("1028")->click();
+    const int z = source->GetZoom();
+    ASSERT_GE(z, 1);
+    const QImage& chart = w.Chart();
+    int removed = 0, kept = 0, removedGrey = -1, darkestKept = 256;
+    for (int y = 0; y < g.roiHeight; ++y)
+        for (int x = 0; x < g.roiWidth; ++x) {
+            // The reference points' markers stand over the image.
+            if ((std::abs(x - p1.x()) < 4 && std::abs(y - p1.y()) < 4) ||
+                (std::abs(x - p2.x()) < 4 && std::abs(y - p2.y()) < 4))
+                continue;
+            const QRgb c = chart.pixel(10 + x * z, 10 + y * z);
+            ASSERT_TRUE(qRed(c) == qGreen(c) && qGreen(c) == qBlue(c)) << x << "," << y;
+            if (intensity(x, y) < 1040) {
+                ++removed;
+                if (removedGrey < 0)
+                    removedGrey = qRed(c);
+                EXPECT_EQ(qRed(c), removedGrey) << x << "," << y;
+            } else {
+                ++kept;
+                darkestKept = std::min(darkestKept, qRed(c));
+            }
+        }
+    ASSERT_GT(removed, 100);
+    ASSERT_GT(kept, 100);
+    EXPECT_LT(removedGrey, darkestKept);
+    w.OnCloseButton();
+}
+
+TEST_F(ExtractWindows, RegionWindowEnablesTheControlsOfItsShape)
+{
+    CDlgRemoveROI w(doc, nullptr);
+    int creates = 0;
+    doc.SetMessageHandler(WM_EXTRACT_ROI_CREATE, [&](const view::PrivateMessage&) {
+        ++creates;
+        derive::OnExtractRoiCreate(doc, w, false, 0, 0);
+        return std::intptr_t(0);
+    });
+    w.SetData(source);
+    ASSERT_TRUE(w.Create());
+    auto enabled = [&](const char* id) {
+        QWidget* c = w.findChild<QWidget*>(id);
+        EXPECT_TRUE(c) << id;
+        return c && c->isEnabled();
+    };
+    const std::vector<const char*> polygon = {"1424", "1055", "1392"};
+    const std::vector<const char*> rectangle = {"1584", "1585", "1005", "1006", "1587", "1588", "1581"};
+    const std::vector<const char*> circle = {"1586", "1008", "1009", "1589", "1590", "1591", "1582"};
+    struct Case {
+        const char* radio;
+        int shape;
+    };
+    for (const Case c : {Case{"1346", 1}, Case{"1580", 2}, Case{"1668", 0}, Case{"1580", 2}}) {
+        w.findChild<QRadioButton*>(c.radio)->click();
+        ASSERT_EQ(w.m_shape.kind, c.shape);
+        for (const char* id : polygon) EXPECT_EQ(enabled(id), c.shape == 0) << c.radio << " " << id;
+        for (const char* id : rectangle) EXPECT_EQ(enabled(id), c.shape == 1) << c.radio << " " << id;
+        for (const char* id : circle) EXPECT_EQ(enabled(id), c.shape == 2) << c.radio << " " << id;
+        // The create buttons with a rectangle or circle; left as they were
+        // when the polygon is chosen (here: enabled by the circle before).
+        EXPECT_TRUE(enabled("1567")) << c.radio;
+        EXPECT_TRUE(enabled("1568")) << c.radio;
+    }
+
+    // Back on the polygon without one: "Create New Data" says so, creates
+    // nothing and the window stays.
+    w.findChild<QRadioButton*>("1668")->click();
+    messages.Clear();
+    w.findChild<QPushButton*>("1567")->click();
+    EXPECT_EQ(creates, 1);
+    EXPECT_EQ(messages.Messages(), std::vector<std::string>{"Error[DLG 0602]: can not create polygon"});
+    EXPECT_TRUE(added.empty());
+    EXPECT_TRUE(w.IsOpen());
+
+    // Drawing one: the create and save buttons wait until it is closed; "Clear"
+    // takes them back.
+    const int z = w.m_zoom;
+    auto at = [z](int x, int y) { return QPoint(10 + x * z, 10 + y * z); };
+    w.ClickImage(at(5, 5));
+    w.ClickImage(at(40, 5));
+    for (const char* id : {"1567", "1568", "1424"}) EXPECT_FALSE(enabled(id)) << id;
+    w.ClickImage(at(20, 40));
+    w.ClickImage(at(5, 5));
+    for (const char* id : {"1567", "1568", "1424"}) EXPECT_TRUE(enabled(id)) << id;
+    w.findChild<QPushButton*>("1392")->click();
+    for (const char* id : {"1567", "1568", "1424"}) EXPECT_FALSE(enabled(id)) << id;
+    EXPECT_TRUE(enabled("1055"));
     w.DestroyWindow();
 }
