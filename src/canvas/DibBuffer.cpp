@@ -9,7 +9,20 @@
 
 #include <immintrin.h>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <new>
+
+namespace {
+
+std::atomic<DibBuffer::FailingSize> g_failingSize{nullptr};
+
+}  // namespace
+
+void DibBuffer::SetFailingSizeForTesting(FailingSize fails)
+{
+    g_failingSize.store(fails);
+}
 
 void DibBuffer::Resize(int width, int height)
 {
@@ -17,10 +30,14 @@ void DibBuffer::Resize(int width, int height)
     height = std::max(height, 0);
     if (width == m_width && height == m_height)
         return;
+    if (const FailingSize fails = g_failingSize.load(); fails && fails(width, height))
+        throw std::bad_alloc();
+    const std::size_t stride = StrideFor(width);
+    // The bytes first: a failed allocation leaves the buffer as it was.
+    m_bytes.assign(stride * std::size_t(height), 0);
     m_width = width;
     m_height = height;
-    m_stride = StrideFor(width);
-    m_bytes.assign(m_stride * std::size_t(height), 0);
+    m_stride = stride;
 }
 
 void DibBuffer::Fill(std::uint8_t value)

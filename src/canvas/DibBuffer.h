@@ -26,8 +26,13 @@ public:
     }
 
     // Sets the size. The content is kept when the size does not change and
-    // cleared to black when it does.
+    // cleared to black when it does. Memory that cannot be had throws
+    // std::bad_alloc and leaves the buffer as it was.
     void Resize(int width, int height);
+    // Test seam: while set, a Resize to a size for which `fails` is true
+    // throws std::bad_alloc as an allocation beyond memory does (null: off).
+    using FailingSize = bool (*)(int width, int height);
+    static void SetFailingSizeForTesting(FailingSize fails);
     // Sets every byte (0 = black).
     void Fill(std::uint8_t value);
     // Rebuilds the buffer from raw DIB bytes (bottom-up rows, aligned stride).

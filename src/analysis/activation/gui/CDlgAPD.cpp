@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
 
 const char* const kApdDvdtQuestion =
     "Attention!\nWhen [WaveFilter] pixel size is not 0(1x1),\n[maximal dV/dt] auto-detection may take "
@@ -723,7 +724,14 @@ void CDlgAPD::DrawPicture()
     s.fovY = m_fovY;
     s.p0 = m_waves[0] ? m_waves[0]->GetPoint() : QPoint();
     s.p1 = m_waves[1] ? m_waves[1]->GetPoint() : QPoint();
-    m_picture = ComposeApdPicture(*d, m_tables, m_palette.palette, s);
+    try {
+        m_picture = ComposeApdPicture(*d, m_tables, m_palette.palette, s);
+    } catch (const std::bad_alloc&) {
+        // Without its buffers the picture stays white until a later drawing
+        // gets them.
+        m_picture.image.fill(Qt::white);
+        msg::Report("Error[DLG(APD) 0632]: memory error");
+    }
 }
 
 void CDlgAPD::ShowMapWindow()

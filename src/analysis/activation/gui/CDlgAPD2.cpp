@@ -45,6 +45,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -646,7 +647,14 @@ void CDlgAPD2::DrawMaps()
     const CRmData* d = GetData();
     if (!d || !TablesFit())
         return;
-    m_picture = ComposeApdMultiPicture(*d, m_tables, m_palette.palette, m_zoom, m_colour ? 1 : 0, m_contour);
+    try {
+        m_picture = ComposeApdMultiPicture(*d, m_tables, m_palette.palette, m_zoom, m_colour ? 1 : 0, m_contour);
+    } catch (const std::bad_alloc&) {
+        // Without its buffers the picture stays white until a later drawing
+        // gets them.
+        m_picture.image.fill(Qt::white);
+        msg::Report("Error[DLG(APD2) 0642]: memory error");
+    }
 }
 
 void CDlgAPD2::FillMapWindow()

@@ -37,6 +37,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <new>
 #include <optional>
 
 namespace {
@@ -386,7 +387,7 @@ void CDlgSlopeMap::DrawWavePanel()
         m_panelView->update();
 }
 
-void CDlgSlopeMap::DrawMaps()
+void CDlgSlopeMap::DrawMaps(bool afterZoom)
 {
     const CRmData* d = GetData();
     if (!d || m_picture.isNull())
@@ -403,10 +404,22 @@ void CDlgSlopeMap::DrawMaps()
     in.contour = m_contourOn;
     DibBuffer images[3], bar;
     std::vector<std::int32_t> level;
-    RenderSlopeSpeedMap(m_maps.maxSpeed, W, H, r.speedMax, r.speedMin, in, images[0], level);
-    RenderSlopeFrameMap(m_maps.timeAtMax, W, H, r.timeMax, r.timeMin, in, images[1], level);
-    RenderSlopeFrameMap(m_maps.riseTime, W, H, r.riseMax, r.riseMin, in, images[2], level);
-    RenderMapColourBar(m_colorOn, m_palette.palette, bar);
+    try {
+        RenderSlopeSpeedMap(m_maps.maxSpeed, W, H, r.speedMax, r.speedMin, in, images[0], level);
+        RenderSlopeFrameMap(m_maps.timeAtMax, W, H, r.timeMax, r.timeMin, in, images[1], level);
+        RenderSlopeFrameMap(m_maps.riseTime, W, H, r.riseMax, r.riseMin, in, images[2], level);
+    } catch (const std::bad_alloc&) {
+        m_picture.fill(Qt::white);
+        msg::Report(afterZoom ? "Error[DLG(APD2) 0642]: memory error" : "Error[DLG(Slope) 0642]: memory error");
+        return;
+    }
+    try {
+        RenderMapColourBar(m_colorOn, m_palette.palette, bar);
+    } catch (const std::bad_alloc&) {
+        m_picture.fill(Qt::white);
+        msg::Report("Error[DLG(APD) 0632]: memory error");
+        return;
+    }
     const float dt = d->m_geometry.samplingTime;
     const double his[3] = {r.speedMax, double(float(r.timeMax) * dt), double(float(r.riseMax) * dt)};
     const double los[3] = {r.speedMin, double(float(r.timeMin) * dt), double(float(r.riseMin) * dt)};
@@ -560,7 +573,7 @@ void CDlgSlopeMap::SetZoom(int zoom)
         return;
     m_previousZoom = zoom;
     MakePicture();
-    DrawMaps();
+    DrawMaps(true);
     ShowMapWindow();
 }
 

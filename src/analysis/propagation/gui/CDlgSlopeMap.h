@@ -92,7 +92,10 @@ private:
     void TakeSettings();
     void ComputeWaves();
     void DrawWavePanel();
-    void DrawMaps();
+    // Draws the three maps; a map or colour-bar buffer that cannot be had
+    // shows its memory error (the maps' after a zoom change another) and
+    // leaves the picture white until the next drawing succeeds.
+    void DrawMaps(bool afterZoom = false);
     void ShowMapWindow();
     void MakePicture();
 

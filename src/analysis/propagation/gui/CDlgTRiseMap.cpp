@@ -43,6 +43,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -420,9 +421,17 @@ void CDlgTRiseMap::DrawMaps()
     in.contour = m_contourOn;
     DibBuffer mean, sd, bar;
     std::vector<std::int32_t> level;
-    RenderRiseMap(m_state.mean, W, H, m_state.meanUpper, m_state.meanLower, in, mean, level);
-    RenderRiseMap(m_state.sd, W, H, m_state.sdUpper, m_state.sdLower, in, sd, level);
-    RenderMapColourBar(m_colorOn, m_palette.palette, bar);
+    try {
+        RenderRiseMap(m_state.mean, W, H, m_state.meanUpper, m_state.meanLower, in, mean, level);
+        RenderRiseMap(m_state.sd, W, H, m_state.sdUpper, m_state.sdLower, in, sd, level);
+        RenderMapColourBar(m_colorOn, m_palette.palette, bar);
+    } catch (const std::bad_alloc&) {
+        // Without its buffers the picture stays white until a later drawing
+        // gets them.
+        m_picture.fill(Qt::white);
+        msg::Report("Error[DLG(APD2) 0642]: memory error");
+        return;
+    }
     const double dt = d->m_geometry.samplingTime;
     // The mean map's labels get the room they need before the deviation map
     // (50 pixels), the deviation map's before the picture's edge (70).

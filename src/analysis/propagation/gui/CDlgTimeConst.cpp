@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
 
 // ---- map window ----------------------------------------------------------
 
@@ -285,17 +286,35 @@ void CDlgTimeConst::DrawWavePanel()
         m_panelView->update();
 }
 
-void CDlgTimeConst::DrawMapBitmap()
+void CDlgTimeConst::DrawMapBitmap(bool afterZoom)
 {
     const CRmData* d = GetData();
     if (!d)
         return;
     const int z = m_zoom, W = d->m_geometry.roiWidth, H = d->m_geometry.roiHeight;
     const auto n = std::size_t(m_offset - 1);
+    // Without its buffers the map window stays empty (white) until a later
+    // drawing gets them.
+    const auto failed = [this](const char* message) {
+        m_map = QImage(m_mapSize, QImage::Format_RGB32);
+        m_map.fill(Qt::white);
+        msg::Report(message);
+    };
     DibBuffer picture, bar;
-    RenderTimeConstMap(m_tables.tau[n], m_tables.max[n], m_tables.min[n], d->m_background,
-                       d->m_geometry, d->m_info, z, m_color, m_palette.palette, picture);
-    RenderMapColourBar(m_color, m_palette.palette, bar);
+    try {
+        RenderTimeConstMap(m_tables.tau[n], m_tables.max[n], m_tables.min[n], d->m_background,
+                           d->m_geometry, d->m_info, z, m_color, m_palette.palette, picture);
+    } catch (const std::bad_alloc&) {
+        failed(afterZoom ? "Error[DLG(TimeConstMap) 0642]: memory error"
+                         : "Error[DLG(TimeConst) 0642]: memory error");
+        return;
+    }
+    try {
+        RenderMapColourBar(m_color, m_palette.palette, bar);
+    } catch (const std::bad_alloc&) {
+        failed("Error[DLG(TimeConst) 0632]: memory error");
+        return;
+    }
     QFont font;
     font.setPixelSize(16);
     const std::string upper = text::FormatC("%.2f", m_tables.max[n]), lower = text::FormatC("%.2f", m_tables.min[n]);
@@ -363,7 +382,7 @@ void CDlgTimeConst::SetZoom(int zoom)
     m_zoom = m_prevZoom = zoom;
     const auto& g = GetData()->m_geometry;
     m_mapSize = QSize(zoom * g.roiWidth + 100, std::max(400, zoom * g.roiHeight + 130));
-    DrawMapBitmap();
+    DrawMapBitmap(true);
     UpdateMapWindow();
 }
 

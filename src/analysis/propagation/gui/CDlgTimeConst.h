@@ -83,7 +83,10 @@ private:
     // Over the map in the map window.
     bool InMap(QPoint p) const;
     void TakeDisplayCopy();
-    void DrawMapBitmap();
+    // Draws the map picture; a map or colour-bar buffer that cannot be had
+    // shows its memory error (the map's after a zoom change its own) and
+    // leaves no picture until the next drawing succeeds.
+    void DrawMapBitmap(bool afterZoom = false);
     void UpdateMapWindow();
     void DrawWavePanel();
 

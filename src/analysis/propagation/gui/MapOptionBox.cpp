@@ -28,6 +28,7 @@ MapOptionBox::MapOptionBox(QWidget* parent, const QString& title, const MapOptio
     grid->addWidget(load, nextRow++, 0);
     QObject::connect(load, &QPushButton::clicked, box, a.load);
     zoom = new QComboBox(box);
+    zoom->setObjectName("1535");
     zoom->addItems({" x1", " x2", " x3", " x4"});
     grid->addWidget(new QLabel("Zoom", box), nextRow, 0);
     grid->addWidget(zoom, nextRow++, 1);

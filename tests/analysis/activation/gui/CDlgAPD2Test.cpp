@@ -12,7 +12,9 @@
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
+#include "support/FailingAllocation.h"
 #include "support/GuiInput.h"
+#include "support/GuiWait.h"
 #include "support/TestEnv.h"
 #include "view/CTarqoDoc.h"
 #include "view/gui/CWindowSet.h"
@@ -21,11 +23,14 @@
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -345,4 +350,42 @@ TEST_F(Apd2WindowTest, HelpRunsTheProgramsHelp)
     help->click();
     EXPECT_EQ(helps, 1);
     EXPECT_TRUE(dlg->IsOpen());
+}
+
+TEST_F(Apd2WindowTest, PictureBuffersThatCannotBeHadAreReportedAndTheWindowGoesOn)
+{
+    // The maps of 12 x 10 pixels at zoom z are z * 12 x z * 10 (the window opens at zoom 2); the bar 20 x 256.
+    const std::string oom = "Error[DLG(APD2) 0642]: memory error";
+    const auto reported = [&] {
+        const std::vector<std::string> shown = messages.Messages();
+        return std::count(shown.begin(), shown.end(), oom);
+    };
+    struct Case {
+        QSize failing;
+        int zoom;  // the zoom chosen after the opening (0: none)
+    };
+    for (const Case c : {Case{{24, 20}, 0}, Case{{20, 256}, 0}, Case{{36, 30}, 3}}) {
+        SCOPED_TRACE(c.failing.width());
+        messages.Clear();
+        {
+            testenv::ScopedFailingDibSizes fail({c.failing});
+            Open();
+            auto* zoom = dlg->findChild<QComboBox*>("1535");
+            ASSERT_TRUE(zoom);
+            if (c.zoom > 0)
+                emit zoom->activated(c.zoom - 1);
+            EXPECT_EQ(reported(), 1);
+            // The window stays; its maps are not drawn.
+            EXPECT_TRUE(dlg->IsOpen());
+            EXPECT_TRUE(testenv::AllWhite(dlg->Picture().image));
+        }
+        // Once memory is there the next drawing shows the maps.
+        auto* zoom = dlg->findChild<QComboBox*>("1535");
+        emit zoom->activated(0);
+        EXPECT_FALSE(testenv::AllWhite(dlg->Picture().image));
+        emit zoom->activated(1);
+        EXPECT_EQ(reported(), 1);
+        dlg->OnCloseButton();
+        ASSERT_TRUE(guitest::WaitFor([&] { return !dlg->IsOpen(); }));
+    }
 }

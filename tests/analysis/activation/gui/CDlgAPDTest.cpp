@@ -15,7 +15,9 @@
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
+#include "support/FailingAllocation.h"
 #include "support/GuiInput.h"
+#include "support/GuiWait.h"
 #include "support/TestEnv.h"
 #include "view/CTarqoDoc.h"
 #include "view/GainScales.h"
@@ -24,6 +26,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -32,6 +35,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 // One namespace for the whole file: the test program compiles its files in
 // one unity batch, and this file's helpers share names with others'.
@@ -378,6 +383,44 @@ TEST_F(ApdWindowTest, BarLabelsStayOutOfTheNextMapAndInsideThePicture)
             for (int y = 20; y < 305; ++y)
                 if (y < 40 || y >= 270)
                     ASSERT_EQ(picture.pixel(x, y), qRgb(255, 255, 255)) << "zoom " << zoom << " at " << x << "," << y;
+    }
+}
+
+TEST_F(ApdWindowTest, PictureBuffersThatCannotBeHadAreReportedAndTheWindowGoesOn)
+{
+    // The maps of 24 x 20 pixels at zoom z are z * 24 x z * 20 (the window opens at zoom 2); the bar 20 x 256.
+    const std::string oom = "Error[DLG(APD) 0632]: memory error";
+    const auto reported = [&] {
+        const std::vector<std::string> shown = messages.Messages();
+        return std::count(shown.begin(), shown.end(), oom);
+    };
+    struct Case {
+        QSize failing;
+        int zoom;  // the zoom chosen after the opening (0: none)
+    };
+    for (const Case c : {Case{{48, 40}, 0}, Case{{20, 256}, 0}, Case{{72, 60}, 3}}) {
+        SCOPED_TRACE(c.failing.width());
+        messages.Clear();
+        {
+            testenv::ScopedFailingDibSizes fail({c.failing});
+            Open();
+            auto* zoom = dlg->findChild<QComboBox*>("1535");
+            ASSERT_TRUE(zoom);
+            if (c.zoom > 0)
+                emit zoom->activated(c.zoom - 1);
+            EXPECT_EQ(reported(), 1);
+            // The window stays; its maps are not drawn.
+            EXPECT_TRUE(dlg->IsOpen());
+            EXPECT_TRUE(testenv::AllWhite(dlg->Picture().image));
+        }
+        // Once memory is there the next drawing shows the maps.
+        auto* zoom = dlg->findChild<QComboBox*>("1535");
+        emit zoom->activated(0);
+        EXPECT_FALSE(testenv::AllWhite(dlg->Picture().image));
+        emit zoom->activated(1);
+        EXPECT_EQ(reported(), 1);
+        dlg->OnCloseButton();
+        ASSERT_TRUE(guitest::WaitFor([&] { return !dlg->IsOpen(); }));
     }
 }
 
