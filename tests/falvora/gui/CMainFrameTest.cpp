@@ -2,6 +2,7 @@
 // status text, open requests on the local socket and dropped files with the
 // "gainInf.txt" rule.
 #include "support/LinkTestSupport.h"
+#include "OpenPaths.h"
 #include "StartedAppTest.h"
 
 #include "app/CTarqoApp.h"
@@ -190,25 +191,14 @@ TEST_F(MainFrameTest, OpenRequestOnLocalSocketOpensGsdInView)
     frame.ConnectRequestServer(server);
     ASSERT_EQ(server.Start(), CLocalRequestServer::Listen::Listening);
 
-    auto send = [](const std::string& path) {
-        std::atomic<bool> done{false};
-        std::optional<bool> answer;
-        std::thread client([&] {
-            answer = localreq::Send("Falvora", localreq::kOpen, path);
-            done = true;
-        });
-        WaitFor([&] { return done.load(); });
-        client.join();
-        return answer;
-    };
 
-    EXPECT_EQ(send(gsd.string()), std::optional<bool>(true));
+    EXPECT_EQ(apptest::AskOpen(gsd.string()), std::optional<bool>(true));
     ASSERT_TRUE(WaitFor([&] { return frame.View()->GetDataList().size() == 1; }))
         << ::testing::PrintToString(messages.Messages());
     EXPECT_EQ(frame.View()->GetCurrentData(), frame.View()->GetDataList()[0].get());
 
     // Not a data file: answered 0, nothing opens.
-    EXPECT_EQ(send((root.Root() / "notes.txt").string()), std::optional<bool>(false));
+    EXPECT_EQ(apptest::AskOpen((root.Root() / "notes.txt").string()), std::optional<bool>(false));
     linktest::Spin(100);
     EXPECT_EQ(frame.View()->GetDataList().size(), 1u);
     server.Close();
@@ -249,21 +239,10 @@ TEST_F(MainFrameTest, OpenRequestsAndDropsOfSpecialFilesNeverBlock)
     CLocalRequestServer server("Falvora");
     frame.ConnectRequestServer(server);
     ASSERT_EQ(server.Start(), CLocalRequestServer::Listen::Listening);
-    auto send = [](const std::string& path) {
-        std::atomic<bool> done{false};
-        std::optional<bool> answer;
-        std::thread client([&] {
-            answer = localreq::Send("Falvora", localreq::kOpen, path);
-            done = true;
-        });
-        WaitFor([&] { return done.load(); });
-        client.join();
-        return answer;
-    };
     for (std::size_t i = 0; i + 1 < fifos.size(); ++i) {
         SCOPED_TRACE(fifos[i].string());
         messages.Clear();
-        EXPECT_TRUE(send(fifos[i].string()).has_value());
+        EXPECT_TRUE(apptest::AskOpen(fifos[i].string()).has_value());
         linktest::Spin(100);
         EXPECT_FALSE(messages.Messages().empty());
         EXPECT_TRUE(frame.View()->GetDataList().empty());
@@ -274,7 +253,7 @@ TEST_F(MainFrameTest, OpenRequestsAndDropsOfSpecialFilesNeverBlock)
     EXPECT_TRUE(frame.View()->GetDataList().empty());
     EXPECT_FALSE(messages.Messages().empty());
 
-    EXPECT_EQ(send(gsd.string()), std::optional<bool>(true));
+    EXPECT_EQ(apptest::AskOpen(gsd.string()), std::optional<bool>(true));
     EXPECT_TRUE(WaitFor([&] { return frame.View()->GetDataList().size() == 1; }));
     stop = true;
     watchdog.join();
@@ -295,33 +274,22 @@ TEST_F(MainFrameTest, OpenRequestBringsTheWindowForwardAndAClosedWindowRefusesRe
     ASSERT_EQ(server.Start(), CLocalRequestServer::Listen::Listening);
     std::vector<bool> closedSignals;
     QObject::connect(&frame, &CMainFrame::closed, [&] { closedSignals.push_back(true); });
-    const auto send = [](const char* command, const std::string& payload) {
-        std::atomic<bool> done{false};
-        std::optional<bool> answer;
-        std::thread client([&] {
-            answer = localreq::Send("Falvora", command, payload);
-            done = true;
-        });
-        WaitFor([&] { return done.load(); });
-        client.join();
-        return answer;
-    };
     frame.show();
     frame.showMinimized();
     QApplication::processEvents();
     ASSERT_TRUE(frame.isMinimized());
-    EXPECT_EQ(send(localreq::kOpen, gsd.string()), std::optional<bool>(true));
+    EXPECT_EQ(apptest::AskRequest(localreq::kOpen, gsd.string()), std::optional<bool>(true));
     ASSERT_TRUE(WaitFor([&] { return frame.View()->GetDataList().size() == 1; }))
         << ::testing::PrintToString(messages.Messages());
     EXPECT_TRUE(WaitFor([&] { return !frame.isMinimized(); }));
 
-    EXPECT_EQ(send(localreq::kShow, ""), std::optional<bool>(true));
+    EXPECT_EQ(apptest::AskRequest(localreq::kShow, ""), std::optional<bool>(true));
     // Closed: the data has no unsaved changes, so the close is accepted at once.
     frame.View()->Doc().m_modified = 0;
     ASSERT_TRUE(frame.close());
     EXPECT_EQ(closedSignals.size(), 1u);
-    EXPECT_EQ(send(localreq::kShow, ""), std::optional<bool>(false));
-    EXPECT_EQ(send(localreq::kOpen, gsd.string()), std::optional<bool>(false));
+    EXPECT_EQ(apptest::AskRequest(localreq::kShow, ""), std::optional<bool>(false));
+    EXPECT_EQ(apptest::AskRequest(localreq::kOpen, gsd.string()), std::optional<bool>(false));
     linktest::Spin(100);
     EXPECT_EQ(frame.View()->GetDataList().size(), 1u);
     EXPECT_FALSE(frame.isVisible());

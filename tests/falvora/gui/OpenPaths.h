@@ -32,19 +32,30 @@ inline void DropFile(CMainFrame& frame, const std::string& path)
     static_cast<DropFrame&>(frame).dropEvent(&drop);
 }
 
-// Sends `path` to the main window's local socket; the answer comes from a
-// client thread while this thread serves the request.
-inline bool SendOpenRequest(const std::string& path)
+// Sends a request to the main window's local socket; the answer comes from
+// a client thread while this thread serves the request. nullopt: no answer.
+inline std::optional<bool> AskRequest(const char* command, const std::string& payload)
 {
     std::atomic<bool> done{false};
     std::optional<bool> answer;
     std::thread client([&] {
-        answer = localreq::Send("Falvora", localreq::kOpen, path);
+        answer = localreq::Send("Falvora", command, payload);
         done = true;
     });
     guitest::WaitFor([&] { return done.load(); });
     client.join();
-    return answer.value_or(false);
+    return answer;
+}
+
+inline std::optional<bool> AskOpen(const std::string& path)
+{
+    return AskRequest(localreq::kOpen, path);
+}
+
+// As AskOpen; false also when no answer came.
+inline bool SendOpenRequest(const std::string& path)
+{
+    return AskOpen(path).value_or(false);
 }
 
 }  // namespace apptest
