@@ -10,6 +10,12 @@
 // draw them in. Frame kPlateauFrame lies in every pixel's first plateau.
 #pragma once
 
+#include "data/CRmData.h"
+#include "view/gui/CTarqoView.h"
+
+#include <QRect>
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -95,6 +101,30 @@ inline bool WriteCardiacTiff(const std::string& path)
     std::ofstream f(path, std::ios::binary);
     f.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
     return bool(f);
+}
+
+// The recording opened as the user opens it (File > Open of its file), at
+// the gains it opens with; null when it did not open.
+inline CRmData* OpenCardiacRecording(CTarqoView& view, const std::string& path)
+{
+    EXPECT_TRUE(WriteCardiacTiff(path));
+    view.OpenDataFile(path);
+    CRmData* d = view.Doc().GetCurrentData();
+    EXPECT_TRUE(d);
+    if (!d)
+        return nullptr;
+    // The first page is the background the frames are taken against.
+    EXPECT_EQ(d->GetFrameCount(), kFrames - 1);
+    // The frame the windows take their pixel mask from on a beat, as the
+    // user sets it on the Control page.
+    d->m_info.frameCursors[0] = kPlateauFrame;
+    return d;
+}
+
+// The canvas image at (10, 10) with the wave markers around its edge.
+inline QRect ImageArea(const CRmData& d)
+{
+    return QRect(QPoint(10, 10), d.GetImageRect().size()).adjusted(-8, -8, 8, 8);
 }
 
 }  // namespace recording

@@ -20,29 +20,11 @@ namespace {
 
 class PropagationPanelsTest : public PropagationWindowTest {
 protected:
-    // The recording opened as the user opens it (File > Open of its file),
-    // at the gains it opens with.
     CRmData* OpenRecording()
     {
-        const std::string path = (root.Root() / (Title("heart") + ".tif")).string();
-        EXPECT_TRUE(recording::WriteCardiacTiff(path));
-        view->OpenDataFile(path);
-        CRmData* d = view->Doc().GetCurrentData();
-        EXPECT_TRUE(d);
-        if (!d)
-            return nullptr;
-        // The first page is the background the frames are taken against.
-        EXPECT_EQ(d->GetFrameCount(), recording::kFrames - 1);
-        // The frame the windows take their pixel mask from on a beat, as the
-        // user sets it on the Control page.
-        d->m_info.frameCursors[0] = recording::kPlateauFrame;
-        return d;
+        return recording::OpenCardiacRecording(*view, (root.Root() / (Title("heart") + ".tif")).string());
     }
-    // The image at (10, 10) with the wave markers around its edge.
-    static QRect ImageArea(const CRmData& d)
-    {
-        return QRect(QPoint(10, 10), d.GetImageRect().size()).adjusted(-8, -8, 8, 8);
-    }
+    static QRect ImageArea(const CRmData& d) { return recording::ImageArea(d); }
     template <typename Window>
     Window* Open(CommandId id)
     {
