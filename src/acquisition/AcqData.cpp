@@ -401,6 +401,10 @@ void AcqEngine::SaveMonitorImage(const std::string& path, int boxWidth, int boxH
     } else if (ext == "gsd") {
         SaveMonitorImageGsd(path);
         m_host.SetStatusBarText("file saved : " + path);
+    } else {
+        // Only the two kinds above are written; the user is told so rather
+        // than left to look for a file that never came.
+        m_host.SetStatusBarText("file not saved (only .bmp and .gsd) : " + path);
     }
 }
 

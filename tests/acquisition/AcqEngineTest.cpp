@@ -434,10 +434,15 @@ TEST(AcqEngine, SavesTheAcquiredData)
               std::filesystem::perms::none);
     EXPECT_EQ(rig.host.statusBar.back(), "data saved : " + gsd.string());
 
-    // Image Save: ".BMP" in capitals writes nothing; "gsd" with Dual writes _A and _B.
+    // Image Save: ".BMP" in capitals or another kind writes nothing and says
+    // so; "gsd" with Dual writes _A and _B.
     rig.engine.image.RenderLiveSingle(rig.engine.setup);
-    rig.engine.SaveMonitorImage((dir / "m.BMP").string(), 96, 64);
-    EXPECT_FALSE(std::filesystem::exists(dir / "m.BMP"));
+    for (const char* name : {"m.BMP", "m.png"}) {
+        rig.engine.SaveMonitorImage((dir / name).string(), 96, 64);
+        EXPECT_FALSE(std::filesystem::exists(dir / name));
+        EXPECT_EQ(rig.host.statusBar.back(),
+                  "file not saved (only .bmp and .gsd) : " + (dir / name).string());
+    }
     rig.engine.SaveMonitorImage((dir / "m.bmp").string(), 192, 128);
     EXPECT_TRUE(std::filesystem::exists(dir / "m.bmp"));
     rig.engine.setup.setChannel(2);
