@@ -1,8 +1,11 @@
 #include "derive/gui/ExtractWindows.h"
 
+#include "canvas/WaveInBox.h"
+
 #include "app/CTarqoApp.h"
 #include "canvas/CRmImg.h"
 #include "canvas/CRmWave.h"
+#include "canvas/WaveInBox.h"
 #include "data/CRmData.h"
 #include "derive/Derivation.h"
 #include "platform/FileDialogs.h"
@@ -236,9 +239,13 @@ QRect CExtractWindowBase::ImageRect() const
 
 void CExtractWindowBase::DrawWaves(QPainter& p)
 {
+    // Each reference wave stays in its box at any gain, clear of the other
+    // box and of the picture's foot.
     for (std::size_t i = 0; i < 2; ++i)
         if (m_waves[i])
-            m_waves[i]->Draw(p, 10, 10, m_settings, true, m_settings.fmax != 0, 2);
+            DrawWaveInBox(p, *m_waves[i],
+                          WaveBoxPanel(m_waves[i]->GetPosition(), CRmWave::DrawnBoxWidth(m_settings)), 10,
+                          10, m_settings, true, m_settings.fmax != 0, 2);
 }
 
 QLabel* CExtractWindowBase::Label(const char* text, QRect r, const char* id)

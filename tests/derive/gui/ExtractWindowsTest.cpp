@@ -5,6 +5,8 @@
 // and its legend.
 #include "derive/gui/ExtractWindows.h"
 
+#include "canvas/CRmWave.h"
+
 #include "../DeriveFixture.h"
 #include "app/CTarqoApp.h"
 #include "data/CRmData.h"
@@ -402,4 +404,38 @@ TEST_F(ExtractWindows, RegionWindowEnablesTheControlsOfItsShape)
     for (const char* id : {"1567", "1568", "1424"}) EXPECT_FALSE(enabled(id)) << id;
     EXPECT_TRUE(enabled("1055"));
     w.DestroyWindow();
+}
+
+// At a high wave gain each reference wave stays in its 100-pixel box: no
+// wave colour between the boxes or under the second one, in any of the
+// three windows.
+TEST_F(ExtractWindows, ReferenceWavesStayInTheirBoxesAtAHighGain)
+{
+    source->m_info.waveGain = 9000;
+    CDlgThresBySD sd(doc, nullptr);
+    CDlgExtractByIntensity intensity(doc, nullptr);
+    CDlgRemoveROI region(doc, nullptr);
+    for (CExtractWindowBase* w : std::initializer_list<CExtractWindowBase*>{&sd, &intensity, &region}) {
+        SCOPED_TRACE(w->metaObject()->className());
+        w->SetData(source);
+        ASSERT_TRUE(w->Create());
+        const QImage chart = w->Chart();
+        ASSERT_FALSE(chart.isNull());
+        const int width = CRmWave::DrawnBoxWidth(source->m_info);
+        // The boxes at (40, 350) and (40, 500), both edge lines included.
+        auto outside = [&](int y) { return (y > 350 + 100 && y < 500) || y > 500 + 100; };
+        int stray = 0, inside = 0;
+        for (int y = 340; y < chart.height(); ++y)
+            for (int x = 41; x < std::min(40 + width, chart.width()); ++x) {
+                const QRgb c = chart.pixel(x, y);
+                const bool coloured = qRed(c) != qGreen(c) || qGreen(c) != qBlue(c);
+                if (coloured && outside(y))
+                    ++stray;
+                else if (coloured)
+                    ++inside;
+            }
+        EXPECT_EQ(stray, 0);
+        EXPECT_GT(inside, 0);  // the waves are drawn
+        w->OnCloseButton();
+    }
 }
