@@ -5,6 +5,7 @@
 #include "analysis/spatial/gui/ReliefView.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
+#include "canvas/WaveInBox.h"
 #include "canvas/DibBuffer.h"
 #include "data/CRmData.h"
 #include "data/ColorTable.h"
@@ -373,7 +374,9 @@ void CDlg3DGL::DrawChartInto(QPainter& p, QPoint box, int frame, bool spaced)
     m_wave->SetPosition(box, false);
     RmInfoBlock block = m_block;
     block.frameCursors[0] = frame;
-    m_wave->Draw(p, -1000, -1000, block, true, block.fmax != 0, WAVE_DRAW_SELECTED);
+    // The wave stays in its box at any gain, clear of the point's label.
+    DrawWaveInBox(p, *m_wave, WaveBoxPanel(box, CRmWave::DrawnBoxWidth(block)), -1000, -1000, block, true,
+                  block.fmax != 0, WAVE_DRAW_SELECTED);
     m_wave->SetPosition(old, false);
     const QPoint pt = m_wave->GetPoint();
     p.setPen(Qt::black);

@@ -8,6 +8,7 @@
 #include "analysis/spatial/StripeSetup.h"
 #include "analysis/spatial/Surface3D.h"
 #include "analysis/spatial/gui/CDlg3DGL.h"
+#include "canvas/CRmWave.h"
 #include "analysis/spatial/gui/CDlgStripeMain.h"
 #include "analysis/spatial/gui/CDlgStripeMapGL.h"
 #include "analysis/spatial/gui/CDlgStripeWave.h"
@@ -137,6 +138,31 @@ TEST_F(StripeWindowsTest, ReliefFollowsTheCanvasAndExports)
     // Deleting the measurement closes the window.
     Doc().DestroyData(d);
     EXPECT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
+}
+
+// At a high wave gain the relief's wave chart keeps its wave in the box at
+// (50, 50), clear of the "pt=" label under it.
+TEST_F(StripeWindowsTest, ReliefWaveStaysInItsBoxAtAHighGain)
+{
+    CRmData* d = AddData("tall", 40, 30, 60, [](int k, int x, int) { return std::int16_t((k % 20) * 400 - 4000 + x); },
+                         [](int, int) { return 3000; });
+    d->m_info.waveGain = 9000;
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_3D_WINDOW));
+    auto* w = spatialtest::OpenWindow<CDlg3DGL>();
+    ASSERT_TRUE(w);
+    const QImage& chart = w->Chart();
+    ASSERT_FALSE(chart.isNull());
+    const QRect box(50, 50, CRmWave::DrawnBoxWidth(d->m_info) + 1, 101);
+    int stray = 0, inside = 0;
+    for (int y = 0; y < chart.height(); ++y)
+        for (int x = 0; x < chart.width(); ++x) {
+            const QRgb c = chart.pixel(x, y);
+            if (qRed(c) == qGreen(c) && qGreen(c) == qBlue(c))
+                continue;
+            ++(box.contains(x, y) ? inside : stray);
+        }
+    EXPECT_EQ(stray, 0);
+    EXPECT_GT(inside, 0);
 }
 
 TEST_F(StripeWindowsTest, EditorMapProfileAndSetupFile)
