@@ -269,40 +269,11 @@ TEST_F(CDlgSlopeMapTest, BuffersThatCannotBeHadAreReportedAndTheWindowGoesOn)
 {
     AddData();
     // The maps of 30 x 24 pixels at zoom z are z * 30 x z * 24; the bar 20 x 256.
-    struct Case {
-        QSize failing;
-        int zoom;  // the zoom chosen after the opening (1: none)
-        const char* message;
-    };
-    for (const Case c : {Case{{30, 24}, 1, "Error[DLG(Slope) 0642]: memory error"},
-                         Case{{20, 256}, 1, "Error[DLG(APD) 0632]: memory error"},
-                         Case{{60, 48}, 2, "Error[DLG(APD2) 0642]: memory error"}}) {
-        SCOPED_TRACE(c.message);
-        messages.Clear();
-        auto* w = view->Windows().Find<CDlgSlopeMap>();
-        ASSERT_TRUE(w);
-        QComboBox* zoom = nullptr;
-        {
-            testenv::ScopedFailingDibSizes fail({c.failing});
-            ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_SLOPE_MAP));
-            ASSERT_TRUE(w->IsOpen());
-            zoom = w->findChild<QComboBox*>("1535");
-            ASSERT_TRUE(zoom);
-            if (c.zoom > 1)
-                zoom->setCurrentIndex(c.zoom - 1);
-            EXPECT_EQ(messages.Messages(), std::vector<std::string>{c.message});
-            // The window stays, its map window shows an empty picture.
-            EXPECT_TRUE(w->IsOpen());
-            EXPECT_FALSE(w->Picture().isNull());
-            EXPECT_TRUE(testenv::AllWhite(w->Picture()));
-        }
-        // Once memory is there the next drawing shows the maps.
-        zoom->setCurrentIndex(c.zoom == 4 ? 0 : c.zoom);
-        EXPECT_FALSE(testenv::AllWhite(w->Picture()));
-        EXPECT_EQ(messages.Messages().size(), 1u);
-        w->OnCloseButton();
-        ASSERT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
-    }
+    ExpectMemoryErrorsLeaveTheWindowUsable<CDlgSlopeMap>(
+        ID_SHOW_SLOPE_MAP, {{{30, 24}, 1, "Error[DLG(Slope) 0642]: memory error"},
+         {{20, 256}, 1, "Error[DLG(APD) 0632]: memory error"},
+         {{60, 48}, 2, "Error[DLG(APD2) 0642]: memory error"}},
+        [](const CDlgSlopeMap& w) { return w.Picture(); });
 }
 
 }  // namespace

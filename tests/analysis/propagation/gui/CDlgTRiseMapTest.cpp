@@ -226,40 +226,11 @@ TEST_F(CDlgTRiseMapTest, BuffersThatCannotBeHadAreReportedAndTheWindowGoesOn)
 {
     AddData();
     // The maps of 12 x 10 pixels at zoom z are z * 12 x z * 10; the bar 20 x 256.
-    struct Case {
-        QSize failing;
-        int zoom;  // the zoom chosen after the opening (1: none)
-        const char* message;
-    };
-    for (const Case c : {Case{{12, 10}, 1, "Error[DLG(APD2) 0642]: memory error"},
-                         Case{{20, 256}, 1, "Error[DLG(APD2) 0642]: memory error"},
-                         Case{{36, 30}, 3, "Error[DLG(APD2) 0642]: memory error"}}) {
-        SCOPED_TRACE(c.message);
-        messages.Clear();
-        auto* w = view->Windows().Find<CDlgTRiseMap>();
-        ASSERT_TRUE(w);
-        QComboBox* zoom = nullptr;
-        {
-            testenv::ScopedFailingDibSizes fail({c.failing});
-            ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_TRISE_MAP));
-            ASSERT_TRUE(w->IsOpen());
-            zoom = w->findChild<QComboBox*>("1535");
-            ASSERT_TRUE(zoom);
-            if (c.zoom > 1)
-                zoom->setCurrentIndex(c.zoom - 1);
-            EXPECT_EQ(messages.Messages(), std::vector<std::string>{c.message});
-            // The window stays, its map window shows an empty picture.
-            EXPECT_TRUE(w->IsOpen());
-            EXPECT_FALSE(w->Picture().isNull());
-            EXPECT_TRUE(testenv::AllWhite(w->Picture()));
-        }
-        // Once memory is there the next drawing shows the maps.
-        zoom->setCurrentIndex(c.zoom == 4 ? 0 : c.zoom);
-        EXPECT_FALSE(testenv::AllWhite(w->Picture()));
-        EXPECT_EQ(messages.Messages().size(), 1u);
-        w->OnCloseButton();
-        ASSERT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
-    }
+    ExpectMemoryErrorsLeaveTheWindowUsable<CDlgTRiseMap>(
+        ID_SHOW_TRISE_MAP, {{{12, 10}, 1, "Error[DLG(APD2) 0642]: memory error"},
+         {{20, 256}, 1, "Error[DLG(APD2) 0642]: memory error"},
+         {{36, 30}, 3, "Error[DLG(APD2) 0642]: memory error"}},
+        [](const CDlgTRiseMap& w) { return w.Picture(); });
 }
 
 }  // namespace

@@ -209,40 +209,11 @@ TEST_F(CDlgTimeConstTest, BuffersThatCannotBeHadAreReportedAndTheWindowGoesOn)
 {
     AddData();
     // The map of 8 x 100 pixels at zoom z is z * 8 x z * 100; the bar 20 x 256.
-    struct Case {
-        QSize failing;
-        int zoom;  // the zoom chosen after the opening (1: none)
-        const char* message;
-    };
-    for (const Case c : {Case{{8, 100}, 1, "Error[DLG(TimeConst) 0642]: memory error"},
-                         Case{{20, 256}, 1, "Error[DLG(TimeConst) 0632]: memory error"},
-                         Case{{16, 200}, 2, "Error[DLG(TimeConstMap) 0642]: memory error"}}) {
-        SCOPED_TRACE(c.message);
-        messages.Clear();
-        auto* w = view->Windows().Find<CDlgTimeConst>();
-        ASSERT_TRUE(w);
-        QComboBox* zoom = nullptr;
-        {
-            testenv::ScopedFailingDibSizes fail({c.failing});
-            ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_TIME_CONST));
-            ASSERT_TRUE(w->IsOpen());
-            zoom = w->findChild<QComboBox*>("1535");
-            ASSERT_TRUE(zoom);
-            if (c.zoom > 1)
-                zoom->setCurrentIndex(c.zoom - 1);
-            EXPECT_EQ(messages.Messages(), std::vector<std::string>{c.message});
-            // The window stays, its map window shows an empty picture.
-            EXPECT_TRUE(w->IsOpen());
-            EXPECT_FALSE(w->MapBitmap().isNull());
-            EXPECT_TRUE(testenv::AllWhite(w->MapBitmap()));
-        }
-        // Once memory is there the next drawing shows the map.
-        zoom->setCurrentIndex(c.zoom == 4 ? 0 : c.zoom);
-        EXPECT_FALSE(testenv::AllWhite(w->MapBitmap()));
-        EXPECT_EQ(messages.Messages().size(), 1u);
-        w->OnCloseButton();
-        ASSERT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
-    }
+    ExpectMemoryErrorsLeaveTheWindowUsable<CDlgTimeConst>(
+        ID_SHOW_TIME_CONST, {{{8, 100}, 1, "Error[DLG(TimeConst) 0642]: memory error"},
+         {{20, 256}, 1, "Error[DLG(TimeConst) 0632]: memory error"},
+         {{16, 200}, 2, "Error[DLG(TimeConstMap) 0642]: memory error"}},
+        [](const CDlgTimeConst& w) { return w.MapBitmap(); });
 }
 
 }  // namespace
