@@ -2,11 +2,7 @@
 
 #include "platform/FileDialogs.h"
 
-#include <QString>
-#include <QStringList>
-
 #include <utility>
-#include <vector>
 
 namespace {
 FileDialogHandler& Handler()
@@ -19,37 +15,6 @@ FileDialogHandler& Handler()
 FileDialogHandler SetFileDialogHandler(FileDialogHandler handler)
 {
     return std::exchange(Handler(), std::move(handler));
-}
-
-std::string QtFilter(const std::string& filter)
-{
-    std::vector<std::string> parts;
-    std::string part;
-    for (char c : filter) {
-        if (c == '|') {
-            parts.push_back(part);
-            part.clear();
-        } else {
-            part.push_back(c);
-        }
-    }
-    if (!part.empty())
-        parts.push_back(part);
-    std::string out;
-    for (std::size_t k = 0; k + 1 < parts.size(); k += 2) {
-        if (parts[k].empty())
-            break;
-        std::string patterns = parts[k + 1];
-        for (char& c : patterns)
-            if (c == ';')
-                c = ' ';
-        if (patterns == "*.*")
-            patterns = "*";
-        if (!out.empty())
-            out += ";;";
-        out += parts[k] + " (" + patterns + ")";
-    }
-    return out;
 }
 
 std::optional<std::string> AskFileName(QWidget*, const FileDialogRequest& request)

@@ -32,6 +32,3 @@ std::optional<std::string> AskFileName(QWidget* parent, const FileDialogRequest&
 using FileDialogHandler = std::function<std::optional<std::string>(const FileDialogRequest&)>;
 FileDialogHandler SetFileDialogHandler(FileDialogHandler handler);
 
-// "csv Files(*.csv)|*.csv|All Files(*.*)|*.*||" ->
-// "csv Files(*.csv) (*.csv);;All Files(*.*) (*)".
-std::string QtFilter(const std::string& filter);

@@ -95,8 +95,6 @@ public:
     // a second start neither hands its files to a program on its way out nor
     // ends believing a window was shown.
     void ConnectRequestServer(CLocalRequestServer& server);
-    // True once the close was accepted (Exit or the close box).
-    bool IsClosed() const { return m_closed; }
     // Brings the window to the front (restored when minimised): a "show"
     // request, and a file handed over by Glimsett or Pexmora.
     void BringToFront();
