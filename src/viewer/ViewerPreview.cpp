@@ -8,6 +8,8 @@
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
 #include "viewer/DataKind.h"
+#include "viewer/ReaderMessages.h"
+#include "viewer/TiffDirectories.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -58,6 +60,32 @@ void RedrawScaleLabels(QPainter& dc, CRmData& d)
     }
 }
 
+// The viewer takes TIFF stacks of one kind only: 16-bit grey pages
+// (photometric interpretation 1), a background and at least one frame. The
+// suite's reader takes more (palette pages, a single page), so the viewer
+// says so first; failures of the file itself are left to the reader.
+bool TiffStackViewable(const std::string& path)
+{
+    TiffFile tiff(path.c_str());
+    if (tiff.Status() != 0)
+        return true;
+    const auto first = tiff.ReadDirectory(tiff.FirstOffset());
+    if (!first)
+        return true;
+    const TiffTags tags = tiff.ReadTags(*first);
+    if (tags.longRefused)
+        return true;
+    if (!tags.ok) {
+        msg::Report("Sorry! this TIFF format style can not support\n( 16-bits grayscale color only)");
+        return false;
+    }
+    if (first->next == 0) {
+        msg::Report("TIFF File Error4: not multi file");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 ViewerPreview::ViewerPreview()
@@ -98,6 +126,7 @@ std::unique_ptr<CRmData> ViewerPreview::NewData(const std::string& path) const
     i.titleFont = RmLogFont::SystemFont();
     i.zoom = 1;
     i.waveSize = 200;
+    i.showColorBar = 1;
     return d;
 }
 
@@ -111,6 +140,8 @@ void ViewerPreview::ApplyMonitorGain(int gain)
 bool ViewerPreview::Load(const std::string& path)
 {
     m_filePath = path;
+    // The readers' messages in the viewer's plain texts.
+    const ScopedPlainReaderMessages plain(path);
     const GainInfo kept = GetGainInfo();
     auto d = NewData(path);
     if (m_loaded) {
@@ -129,7 +160,8 @@ bool ViewerPreview::Load(const std::string& path)
                                                      ".frm", ".afm", ".tif", ".tiff"};
     bool ok = false;
     if (std::find_if(known.begin(), known.end(), [&](const char* e) { return ext == e; }) !=
-        known.end()) {
+        known.end() &&
+        ((ext != ".tif" && ext != ".tiff") || TiffStackViewable(path))) {
         const std::int32_t r = m_data->Load(m_camera - 1);
         ok = r >= 0 && m_data->HasFrameStore() && m_data->m_geometry.frameCount > 0;
         m_dual = ok && (r == 1 || m_data->m_dualMode != 0);
@@ -327,8 +359,15 @@ void ViewerPreview::AutoSetGains()
     info.imageOffset = offset;
     info.waveOffset = offset;
 
-    // 2. Wave gain and frame from the wave with the smallest minimum.
+    // 2. Wave gain and frame from the wave with the smallest minimum. The
+    // gain and image gain rules take a minimum summed over the r x r
+    // averaging area in raw counts (averaging and value scale included): so
+    // taken, they put it 40 pixels below the zero line of its box and at the
+    // low end of the colour table. A wave holds area means in display units,
+    // so its minimum is scaled up to that sum first; taken as it is, it gave
+    // gains hundreds of times too high and curves drawn as vertical lines.
     const int r = info.spatialRadius;
+    const double areaSum = double(std::max(1, r * r)) * g.averaging * g.valueScale;
     double smallest = std::numeric_limits<double>::infinity();
     for (const auto& w : d.m_waves) {
         w->Compute(info);
@@ -338,7 +377,8 @@ void ViewerPreview::AutoSetGains()
         const auto it = std::min_element(v.begin(), v.end());
         if (*it <= smallest) {
             smallest = *it;
-            info.waveGain = ProposedWaveGain(*it, r, g.averaging, g.valueScale, info.waveOffset);
+            info.waveGain = ProposedWaveGain(*it * areaSum, r, g.averaging, g.valueScale,
+                                             info.waveOffset);
             info.frameCursors[0] = int(it - v.begin());
         }
     }
@@ -353,7 +393,7 @@ void ViewerPreview::AutoSetGains()
     // 4. Image gain from the smallest minimum.
     if (std::isfinite(smallest))
         info.imageGain = AutoImageGain(r, g.averaging, g.valueScale, info.imageOffset,
-                                       info.displayBase, smallest, info.imageGain);
+                                       info.displayBase, smallest * areaSum, info.imageGain);
 
     // 5. The frame of the highest turn of the fitted waves.
     bool offered = false;

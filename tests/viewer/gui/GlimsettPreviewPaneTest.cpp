@@ -1,0 +1,191 @@
+// Glimsett's preview pane as its user meets it: a file double-clicked in the
+// list is read and shown, or its failure is told in the viewer's own plain
+// words; the picture holds the colour bar; "Auto set" on a camera recording
+// keeps the waves in their boxes.
+#include "viewer/gui/CGlimsettFrame.h"
+
+#include "../ViewerFixtures.h"
+#include "canvas/CRmWave.h"
+#include "data/CRmData.h"
+#include "platform/MessageReport.h"
+#include "platform/SharedSection.h"
+#include "support/GuiInput.h"
+#include "support/TestEnv.h"
+#include "viewer/ViewerPreview.h"
+#include "viewer/ViewerProfile.h"
+#include "viewer/gui/CDataView.h"
+#include "viewer/gui/CGlimsettView.h"
+
+#include <QCheckBox>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+
+namespace glimsett_preview_pane {
+
+namespace fs = std::filesystem;
+
+class GlimsettPreviewPane : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::SharedSection::SetPrivateMemory(true);
+        std::string table;
+        for (int i = 0; i < 256; ++i)
+            table += std::to_string(i) + ",0," + std::to_string(255 - i) + "\r\n";
+        testenv::WriteFile(install.Path() / "setup" / "color.csv", table);
+        folder = root.Root() / "runs";
+        fs::create_directories(folder);
+        viewer::WriteStartFolder(folder.string());
+        viewer::WriteDataKind(6);  // ALL
+    }
+    void TearDown() override { platform::SharedSection::SetPrivateMemory(false); }
+
+    // Double-clicks the row of `name` in the list, as the user chooses a file.
+    void DoubleClick(CGlimsettFrame& frame, const std::string& name)
+    {
+        CDataView& list = *frame.DataView();
+        const auto& rows = list.Model()->Rows();
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            if (rows[r].name != name)
+                continue;
+            const QPoint p = list.visualRect(list.Model()->index(int(r), 0)).center();
+            guitest::Mouse(list.viewport(), QEvent::MouseButtonDblClick, p);
+            return;
+        }
+        ADD_FAILURE() << name << " is not listed";
+    }
+
+    testenv::ScopedDataRoot root;
+    testenv::ScopedInstallFolder install;
+    fs::path folder;
+};
+
+// A cardiac recording as a camera gives it, 32 x 32 pixels and 1000 frames,
+// on a background of 44000 to 50000 counts (above the signed 16-bit range):
+// beats every 200 frames that lower the light by about 1200 counts, and
+// noise of +-40 counts.
+std::uint16_t CameraCounts(int page, int i)
+{
+    const int x = i % 32, y = i / 32;
+    const double dx = x - 15.5, dy = y - 15.5;
+    const double background = 44000.0 + 6000.0 * std::exp(-(dx * dx + dy * dy) / 300.0);
+    const int t = ((page - 20 - (x + y) / 6) % 200 + 200) % 200;
+    const double shape = t < 4 ? (t + 1) / 4.0 : t < 60 ? 1.0 - 0.15 * (t - 4) / 56.0
+                                           : t < 130 ? 0.85 * (1.0 - (t - 60) / 70.0)
+                                                     : 0.0;
+    std::uint32_t h = std::uint32_t(page) * 73856093u ^ std::uint32_t(i) * 19349663u;
+    h = h * 1103515245u + 12345u;
+    const int noise = int((h >> 16) % 81) - 40;
+    return std::uint16_t(background - 1200.0 * shape + noise);
+}
+
+}  // namespace glimsett_preview_pane
+
+using namespace glimsett_preview_pane;
+
+TEST_F(GlimsettPreviewPane, ReaderFailuresAreToldInPlainWords)
+{
+    viewerfx::TiffLayout onePage;
+    onePage.w = 16;
+    onePage.h = 8;
+    onePage.pages = 1;
+    viewerfx::WriteTiff(folder / "single.tif", onePage);
+    viewerfx::TiffLayout palette = onePage;
+    palette.pages = 5;
+    palette.photometric = 3;
+    viewerfx::WriteTiff(folder / "palette.tif", palette);
+    testenv::WriteFile(folder / "short.tif", "II*");
+    testenv::WriteFile(folder / "notiff.tif", std::string("XY*\0\10\0\0\0", 8));
+    testenv::WriteFile(folder / "short.gsd", "too short");
+
+    struct Case {
+        const char* name;
+        std::string message;
+    };
+    const std::array<Case, 5> cases = {{
+        {"single.tif", "TIFF File Error4: not multi file"},
+        {"palette.tif", "Sorry! this TIFF format style can not support\n( 16-bits grayscale color only)"},
+        {"short.tif", "File header cann not read"},
+        {"notiff.tif", "File Format Error"},
+        {"short.gsd", "Unified Form Data can not read!"},
+    }};
+    CGlimsettFrame frame;
+    frame.show();
+    for (const Case& c : cases) {
+        msg::ScopedMessageCapture messages;
+        DoubleClick(frame, c.name);
+        EXPECT_FALSE(frame.PreviewView()->Preview().LastLoadOk()) << c.name;
+        EXPECT_EQ(messages.Messages(), std::vector<std::string>{c.message}) << c.name;
+    }
+
+    // Files gone from the disk since the listing.
+    testenv::WriteFile(folder / "gone.tif", "x");
+    testenv::WriteFile(folder / "gone.gsd", "x");
+    frame.DataView()->ListFolder();
+    for (const char* name : {"gone.tif", "gone.gsd"}) {
+        const std::string path = (folder / name).string();
+        fs::remove(path);
+        msg::ScopedMessageCapture messages;
+        DoubleClick(frame, name);
+        const std::string expected =
+            std::string(name) == "gone.tif" ? " File Not Found : " + path : " File Not Found";
+        EXPECT_EQ(messages.Messages(), std::vector<std::string>{expected}) << name;
+    }
+}
+
+TEST_F(GlimsettPreviewPane, PictureHoldsTheColourBarAndAutoSetKeepsTheWavesInTheirBoxes)
+{
+    viewerfx::TiffLayout s;
+    s.w = 32;
+    s.h = 32;
+    s.pages = 1000;
+    s.value = CameraCounts;
+    viewerfx::WriteTiff(folder / "camera.tif", s);
+    msg::ScopedMessageCapture messages;
+    CGlimsettFrame frame;
+    frame.show();
+    CGlimsettView& pane = *frame.PreviewView();
+    ASSERT_TRUE(pane.AutoSetBox()->isChecked());
+    DoubleClick(frame, "camera.tif");
+    ASSERT_TRUE(pane.Preview().LastLoadOk());
+    const QImage shot = pane.Canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    // The colour bar's black outline at (5, 20), 200 pixels high.
+    for (const QPoint p : {QPoint(5, 20), QPoint(5, 70), QPoint(5, 219), QPoint(14, 20),
+                           QPoint(14, 170), QPoint(10, 20), QPoint(10, 219)})
+        EXPECT_EQ(shot.pixelColor(p), QColor(0, 0, 0)) << p.x() << "," << p.y();
+    EXPECT_NE(shot.pixelColor(9, 60), QColor(192, 192, 192));
+
+    // Each wave's curve, in its own colour as it shows over the grey, lies in
+    // the 100-pixel box of its graph (boxes at (240, 20 + 40 k)).
+    const auto& waves = pane.Preview().Data()->m_waves;
+    ASSERT_EQ(waves.size(), 4u);
+    const std::array<QColor, 4> colours = {QColor(255, 0, 0), QColor(0, 0, 255), QColor(0, 255, 0),
+                                           QColor(196, 0, 196)};
+    // The blue dotted frame-cursor line crosses all four boxes at the
+    // frame's column: blue above the second box there is that line.
+    std::vector<bool> cursorColumn(std::size_t(viewer::kPreviewWidth), false);
+    for (int x = 240; x <= 440; ++x)
+        for (int y = 0; y < 60; ++y)
+            if (shot.pixelColor(x, y) == colours[1])
+                cursorColumn[std::size_t(x)] = true;
+    std::array<int, 4> inside{}, outside{};
+    for (int y = 0; y < viewer::kPreviewHeight; ++y)
+        for (int x = 240; x <= 440; ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            for (int k = 0; k < 4; ++k) {
+                if (c != colours[std::size_t(k)] || (k == 1 && cursorColumn[std::size_t(x)]))
+                    continue;
+                const int top = 20 + 40 * k;
+                ++(y >= top - 1 && y <= top + 101 ? inside : outside)[std::size_t(k)];
+            }
+        }
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_GT(inside[std::size_t(k)], 100) << "wave " << k + 1;
+        EXPECT_EQ(outside[std::size_t(k)], 0) << "wave " << k + 1;
+    }
+}
