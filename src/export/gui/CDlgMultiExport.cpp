@@ -4,10 +4,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <algorithm>
 
 using namespace exporting;
 
@@ -37,6 +40,37 @@ constexpr std::int32_t kOkOrder[] = {EXPORT_FORMAT_MULTI_TIFF,      EXPORT_FORMA
                                      EXPORT_FORMAT_MULTI_TIFF_GRAY16, EXPORT_FORMAT_SIMPLE_CSV};
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// Sets a file label's text, made from the measurement's name by `make`. Where
+// a line is wider than the label, the name gives way in its middle to an
+// ellipsis, so that the frame numbers and the file count read whole; the
+// whole text is the label's tool tip.
+template <typename Make>
+void SetFileText(QLabel* label, const std::string& name, Make make)
+{
+    const QString whole = Q(make(name));
+    const QFontMetrics fm(label->font());
+    auto widest = [&fm](const QString& t) {
+        int w = 0;
+        for (QString line : t.split('\n')) {
+            line.remove('\r');
+            w = std::max(w, fm.horizontalAdvance(line));
+        }
+        return w;
+    };
+    const int room = label->width();
+    label->setToolTip(widest(whole) > room ? whole : QString());
+    QString shown = whole;
+    const QString full = Q(name);
+    for (int nameRoom = fm.horizontalAdvance(full) - (widest(whole) - room); widest(shown) > room;
+         nameRoom -= 4) {
+        const QString elided = fm.elidedText(full, Qt::ElideMiddle, std::max(0, nameRoom));
+        shown = Q(make(elided.toStdString()));
+        if (nameRoom <= 0)
+            break;
+    }
+    label->setText(shown);
+}
 
 }  // namespace
 
@@ -126,10 +160,14 @@ void CDlgMultiExport::showEvent(QShowEvent* event)
 
 void CDlgMultiExport::RefreshRawTexts()
 {
-    const MovieExportTexts t =
-        MakeMovieExportTexts(m_name, m_startFrame, m_endFrame, m_frameStep, m_choices.insertHeader == 1);
-    m_fileText[EXPORT_FORMAT_SIMPLE_BINARY]->setText(Q(t.binary));
-    m_fileText[EXPORT_FORMAT_SIMPLE_ASCII]->setText(Q(t.ascii));
+    const bool header = m_choices.insertHeader == 1;
+    auto texts = [this, header](const std::string& name) {
+        return MakeMovieExportTexts(name, m_startFrame, m_endFrame, m_frameStep, header);
+    };
+    SetFileText(m_fileText[EXPORT_FORMAT_SIMPLE_BINARY], m_name,
+                [&](const std::string& n) { return texts(n).binary; });
+    SetFileText(m_fileText[EXPORT_FORMAT_SIMPLE_ASCII], m_name,
+                [&](const std::string& n) { return texts(n).ascii; });
 }
 
 void CDlgMultiExport::OnInitDialog()
@@ -138,11 +176,20 @@ void CDlgMultiExport::OnInitDialog()
     const MovieExportTexts t =
         MakeMovieExportTexts(m_name, m_startFrame, m_endFrame, m_frameStep, m_choices.insertHeader == 1);
     m_range->setText(Q(t.range));
-    m_fileText[EXPORT_FORMAT_MULTI_TIFF]->setText(Q(t.tiff));
-    m_fileText[EXPORT_FORMAT_AVI]->setText(Q(t.avi));
-    m_fileText[EXPORT_FORMAT_MULTI_BMP]->setText(Q(t.bmp));
-    m_fileText[EXPORT_FORMAT_MULTI_JPG]->setText(Q(t.jpg));
-    m_fileText[EXPORT_FORMAT_SIMPLE_CSV]->setText(Q(t.csv));
+    auto texts = [this](const std::string& name) {
+        return MakeMovieExportTexts(name, m_startFrame, m_endFrame, m_frameStep,
+                                    m_choices.insertHeader == 1);
+    };
+    SetFileText(m_fileText[EXPORT_FORMAT_MULTI_TIFF], m_name,
+                [&](const std::string& n) { return texts(n).tiff; });
+    SetFileText(m_fileText[EXPORT_FORMAT_AVI], m_name,
+                [&](const std::string& n) { return texts(n).avi; });
+    SetFileText(m_fileText[EXPORT_FORMAT_MULTI_BMP], m_name,
+                [&](const std::string& n) { return texts(n).bmp; });
+    SetFileText(m_fileText[EXPORT_FORMAT_MULTI_JPG], m_name,
+                [&](const std::string& n) { return texts(n).jpg; });
+    SetFileText(m_fileText[EXPORT_FORMAT_SIMPLE_CSV], m_name,
+                [&](const std::string& n) { return texts(n).csv; });
     RefreshRawTexts();
     if (m_choices.format >= 1 && m_choices.format <= 8)
         m_format[std::size_t(m_choices.format)]->setChecked(true);

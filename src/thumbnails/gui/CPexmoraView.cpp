@@ -227,13 +227,18 @@ void CPexmoraView::paintEvent(QPaintEvent* e)
         // included); the tile clips what is wider than it.
         const int line = fm.height();
         p.setClipRect(QRect(x, y, thumbs::kTile, thumbs::kTile));
-        if (fm.horizontalAdvance(text) < thumbs::kTile - 5 || !t.ready) {
-            p.drawText(QRect(x + 5, y + 5, thumbs::kTile - 5, line), Qt::AlignLeft | Qt::AlignTop, text);
+        // A name wider than its line keeps its start and its extension: the
+        // middle gives way to an ellipsis instead of the end being cut at the
+        // tile's edge.
+        const int room = thumbs::kTile - 5;
+        if (fm.horizontalAdvance(text) < room || !t.ready) {
+            p.drawText(QRect(x + 5, y + 5, room, line), Qt::AlignLeft | Qt::AlignTop,
+                       fm.elidedText(text, Qt::ElideMiddle, room));
         } else {
             const int open = t.caption.lastIndexOf(" (");
-            p.drawText(QRect(x + 5, y + 5, thumbs::kTile - 5, line), Qt::AlignLeft | Qt::AlignTop,
-                       QString::fromStdString(t.name));
-            p.drawText(QRect(x + 5, y + 5 + line, thumbs::kTile - 5, line), Qt::AlignLeft | Qt::AlignTop,
+            p.drawText(QRect(x + 5, y + 5, room, line), Qt::AlignLeft | Qt::AlignTop,
+                       fm.elidedText(QString::fromStdString(t.name), Qt::ElideMiddle, room));
+            p.drawText(QRect(x + 5, y + 5 + line, room, line), Qt::AlignLeft | Qt::AlignTop,
                        t.caption.mid(open + 1));
         }
         p.restore();

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -98,4 +99,41 @@ TEST(CDlgMultiExportTest, SpeedCornerAndCancel)
     Child<QPushButton>(o.dlg, 2)->click();
     EXPECT_EQ(o.dlg.result(), QDialog::Rejected);
     EXPECT_EQ(kept.format, EXPORT_FORMAT_SIMPLE_CSV);  // the caller keeps its choices
+}
+
+// A long measurement name gives way in its middle so that each file label's
+// frame numbers and file count read whole within the label; the whole text
+// is its tool tip. A short name shows whole.
+TEST(CDlgMultiExportTest, LongNamesGiveWayToTheFrameNumbers)
+{
+    CDlgMultiExport dlg;
+    dlg.m_name = "alternansDiscordantRecordingOfTheLeftVentricle";
+    dlg.m_startFrame = 0, dlg.m_endFrame = 998, dlg.m_frameStep = 1;
+    dlg.m_choices = MovieExportChoices{};
+    dlg.show();
+    struct Case {
+        int id;
+        const char* lastLine;
+    };
+    for (const Case c : {Case{1019, "-00998frm.bmp(999 file )"}, Case{1020, "-00998frm.jpg(999 file )"},
+                         Case{1016, ".tif (1 file )"}, Case{1023, ".csv (1 file )"}}) {
+        QLabel* label = Child<QLabel>(dlg, c.id);
+        const QStringList lines = label->text().split("\r\n");
+        const QFontMetrics fm(label->font());
+        for (const QString& line : lines) {
+            EXPECT_LE(fm.horizontalAdvance(line), label->width()) << line.toStdString();
+            // The name keeps its start and its end around the ellipsis.
+            EXPECT_TRUE(line.startsWith("al")) << line.toStdString();
+            EXPECT_TRUE(line.contains(QChar(0x2026))) << line.toStdString();
+        }
+        EXPECT_TRUE(lines.back().endsWith(c.lastLine)) << lines.back().toStdString();
+        EXPECT_TRUE(label->toolTip().contains(QString::fromStdString(dlg.m_name) + c.lastLine))
+            << label->toolTip().toStdString();
+    }
+    CDlgMultiExport shortName;
+    shortName.m_name = "heart";
+    shortName.m_startFrame = 0, shortName.m_endFrame = 998, shortName.m_frameStep = 1;
+    shortName.show();
+    EXPECT_EQ(Child<QLabel>(shortName, 1019)->text(), "heart-00000frm.bmp - \r\nheart-00998frm.bmp(999 file )");
+    EXPECT_TRUE(Child<QLabel>(shortName, 1019)->toolTip().isEmpty());
 }

@@ -12,6 +12,9 @@
 #include "viewer/gui/SingleInstance.h"
 
 #include <QAction>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -220,4 +223,53 @@ TEST_F(PexmoraTest, SecondStartHandsItsFolderToTheRunningOne)
     guitest::Spin(100);
     EXPECT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(frame.View()->FileName(0), "z.dml");
+}
+
+// A name wider than a tile's caption line keeps its start and its extension:
+// its middle gives way to an ellipsis instead of its end being cut at the
+// tile's edge. A name that fits shows whole.
+TEST_F(PexmoraTest, LongNamesGiveWayInTheMiddle)
+{
+    testenv::TempDir folder;
+    viewerfx::TiffLayout s;
+    s.w = 16;
+    s.h = 12;
+    s.pages = 3;
+    const std::string longName = "alternansDiscordantRecording.tif", shortName = "ab.tif";
+    viewerfx::WriteTiff(folder / longName, s);
+    viewerfx::WriteTiff(folder / shortName, s);
+    CPexmoraFrame frame(folder.Path().string());
+    frame.resize(600, 400);
+    frame.show();
+    CPexmoraView& view = *frame.View();
+    ASSERT_TRUE(WaitFor([&] { return view.TilesReady() == 2; }));
+    const QImage shot = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    QFont font = view.font();
+    font.setPixelSize(16);
+    const QFontMetrics fm(font);
+    const int room = thumbs::kTile - 5;
+    for (int i = 0; i < 2; ++i) {
+        const QString name = QString::fromStdString(view.FileName(i));
+        const bool whole = name == QString::fromStdString(shortName);
+        // The first caption line as the user should read it: the whole
+        // caption, or the name narrowed in its middle.
+        const QString expected = whole ? name + " (16x12)" : fm.elidedText(name, Qt::ElideMiddle, room);
+        EXPECT_EQ(whole, fm.horizontalAdvance(name) < room) << name.toStdString();
+        if (!whole) {
+            EXPECT_TRUE(expected.startsWith("alternans")) << expected.toStdString();
+            EXPECT_TRUE(expected.endsWith(".tif")) << expected.toStdString();
+        }
+        QImage reference(room, fm.height(), QImage::Format_RGB32);
+        reference.fill(Qt::white);
+        {
+            QPainter p(&reference);
+            p.setFont(font);
+            p.setPen(QColor(0, 0, 255));
+            p.drawText(QRect(0, 0, room, fm.height()), Qt::AlignLeft | Qt::AlignTop, expected);
+        }
+        const QPoint corner((i % view.Grid().columns) * thumbs::kTile + 5,
+                            (i / view.Grid().columns) * thumbs::kTile + 5);
+        EXPECT_EQ(shot.copy(QRect(corner, reference.size())), reference) << name.toStdString();
+    }
 }
