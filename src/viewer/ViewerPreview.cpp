@@ -191,6 +191,8 @@ bool ViewerPreview::Load(const std::string& path)
     if (m_autoSet)
         AutoSetGains();
     else {
+        // The image shows the frame kept from the file before.
+        m_data->SyncImagesToCursors();
         m_data->UpdateImages();
         for (const auto& w : m_data->m_waves) w->Compute(m_data->m_info);
     }
@@ -256,8 +258,11 @@ int ViewerPreview::Scroll(ScrollCode code, int thumb)
     RmInfoBlock& i = m_data->m_info;
     const int pos = StepFrame(code, i.frameCursors[0], i.startFrame, i.endFrame, thumb);
     i.frameCursors[0] = pos;
-    if (m_lastLoadOk)
+    if (m_lastLoadOk) {
+        // The image follows the frame; the colour bar is renewed with it.
+        m_data->SyncImagesToCursors();
         m_data->UpdateImages();
+    }
     return pos;
 }
 
@@ -411,7 +416,8 @@ void ViewerPreview::AutoSetGains()
         }
     }
 
-    // 6. Image and colour bar.
+    // 6. Image (at the frame chosen) and colour bar.
+    d.SyncImagesToCursors();
     d.UpdateImages();
     if (d.m_colorBar) {
         d.m_colorBar->SetPosition(QPoint(5, 20), false);

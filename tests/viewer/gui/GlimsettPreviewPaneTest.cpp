@@ -18,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QImage>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -188,4 +189,19 @@ TEST_F(GlimsettPreviewPane, PictureHoldsTheColourBarAndAutoSetKeepsTheWavesInThe
         EXPECT_GT(inside[std::size_t(k)], 100) << "wave " << k + 1;
         EXPECT_EQ(outside[std::size_t(k)], 0) << "wave " << k + 1;
     }
+
+    // The image follows the frame bar: at rest (frame 5) it differs from the
+    // beat's plateau (frame 60) in most of its pixels.
+    auto imageAt = [&](int frame) {
+        pane.FrameBar()->setSliderPosition(frame);
+        pane.FrameBar()->triggerAction(QAbstractSlider::SliderMove);
+        EXPECT_EQ(pane.Preview().GetGainInfo().frame, frame);
+        return pane.Canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(30, 20, 32, 32);
+    };
+    const QImage rest = imageAt(5), beat = imageAt(60);
+    int differing = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            differing += rest.pixel(x, y) != beat.pixel(x, y);
+    EXPECT_GT(differing, 32 * 32 / 2);
 }
