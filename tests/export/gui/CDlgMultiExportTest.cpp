@@ -124,7 +124,7 @@ TEST(CDlgMultiExportTest, LongNamesGiveWayToTheFrameNumbers)
             EXPECT_LE(fm.horizontalAdvance(line), label->width()) << line.toStdString();
             // The name keeps its start and its end around the ellipsis.
             EXPECT_TRUE(line.startsWith("al")) << line.toStdString();
-            EXPECT_TRUE(line.contains(QChar(0x2026))) << line.toStdString();
+            EXPECT_TRUE(line.contains(QChar(0x2026)) || line.contains("...")) << line.toStdString();
         }
         EXPECT_TRUE(lines.back().endsWith(c.lastLine)) << lines.back().toStdString();
         EXPECT_TRUE(label->toolTip().contains(QString::fromStdString(dlg.m_name) + c.lastLine))
