@@ -347,6 +347,8 @@ void ViewerPreview::SetCamera(int camera)
 
 void ViewerPreview::AutoSetGains()
 {
+    // The wave objects' messages too (also when "Auto set" is checked later).
+    const ScopedPlainReaderMessages plain(m_filePath);
     CRmData& d = *m_data;
     RmInfoBlock& info = d.m_info;
     const RmGeometry& g = d.m_geometry;
