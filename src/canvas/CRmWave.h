@@ -17,10 +17,12 @@
 #include <QFont>
 #include <QPoint>
 #include <QRect>
+#include <QString>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,14 @@ public:
     // `info`, as Draw places it.
     std::int32_t FrameLineX(const RmInfoBlock& info, std::int32_t frame) const;
     QRect GetMarkerRect() const;
+    // The time-scale label Draw writes for an optical wave under `info`
+    // (the first wave drawn, with the x-scale switch on): its text and the
+    // top right corner it is right-aligned at; none when Draw writes none.
+    struct ScaleLabel {
+        QString text;
+        QPoint topRight;
+    };
+    std::optional<ScaleLabel> TimeScaleLabel(const RmInfoBlock& info, bool firstWave) const;
     void SetRegion(const std::vector<QPoint>& points, std::int32_t shape);
     bool ExportRegionPointsCsv(const std::string& path) const;
     void GetRecord(RmWaveRecord& record) const;

@@ -46,6 +46,27 @@ void KeepTo(QPainter& dc, const QRect& c)
 
 }  // namespace
 
+std::optional<CRmWave::ScaleLabel> CRmWave::TimeScaleLabel(const RmInfoBlock& info, bool firstWave) const
+{
+    if (!firstWave || !info.xScale || !m_geometry)
+        return std::nullopt;
+    // Only an optical wave at a point inside the region writes it.
+    if ((m_adcChannel >= 1 && m_adcChannel <= 8) || (m_isAnalog && m_analogChannel != 0) || m_stimBits != 0 ||
+        m_stimChannel > 0 || m_isPixelCount)
+        return std::nullopt;
+    const RmGeometry& geo = *m_geometry;
+    if (m_point.x() < 0 || m_point.y() < 0 || m_point.x() > geo.roiWidth || m_point.y() > geo.roiHeight)
+        return std::nullopt;
+    const WaveTimeWindow win = WaveTimeWindow::Make(info, geo);
+    float perDiv = geo.samplingTime * float(win.n) / 10.0f;
+    if (geo.seTotal != 1 && geo.seOpen != 0)
+        perDiv = perDiv * float(geo.seTotal) / float(geo.seOpen);
+    const std::int32_t by = m_position.y();
+    const std::int32_t yb = info.unsignedDisplay != 0 ? by + 100 : by + 50;
+    return ScaleLabel{QString::fromStdString(text::FormatC("%.2f ms/div", double(perDiv))),
+                      QPoint(m_position.x() + DrawnBoxWidth(info), info.xScaleLower ? yb + 30 : yb)};
+}
+
 void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInfoBlock& info,
                    bool firstWave, bool fmaxReference, std::int32_t mode)
 {
@@ -445,14 +466,9 @@ void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInf
     }
 
     // 16.1 Time-scale label.
-    if (firstWave && info.xScale) {
-        float perDiv = geo.samplingTime * float(win.n) / 10.0f;
-        if (geo.seTotal != 1 && geo.seOpen != 0)
-            perDiv = perDiv * float(geo.seTotal) / float(geo.seOpen);
+    if (const std::optional<ScaleLabel> label = TimeScaleLabel(info, firstWave)) {
         dc.setFont(m_font);
-        text(bx + W, info.xScaleLower ? yb + 30 : yb,
-                  QString::fromStdString(text::FormatC("%.2f ms/div", double(perDiv))),
-                  gdi::AlignRight, gdi::AlignTop);
+        text(label->topRight.x(), label->topRight.y(), label->text, gdi::AlignRight, gdi::AlignTop);
     }
 
     // 16.2 Vertical scale bar and percent label.

@@ -20,7 +20,9 @@ class CRmWave;
 class QString;
 
 // CRmWave::Draw with everything but the point marker kept inside `box`
-// (within any clip the painter already has).
+// (within any clip the painter already has). The wave's time-scale label
+// is written again on its own white box, so that the curve and the cursor
+// lines never run through it.
 void DrawWaveInBox(QPainter& dc, CRmWave& wave, const QRect& box, std::int32_t imageX,
                    std::int32_t imageY, RmInfoBlock& info, bool firstWave, bool fmaxReference,
                    std::int32_t mode);
@@ -54,3 +56,9 @@ private:
 // columns it covers.
 std::pair<int, int> DrawTextInRoom(QPainter& dc, int x, int y, const QString& text, int left, int right,
                                    Qt::Alignment align = Qt::AlignLeft);
+
+// DrawTextInRoom on a white box of the text's own size (its drawn width,
+// from the font's ascent above the baseline to its descent below): a text
+// drawn after a panel's curves and marks reads whatever ran under it.
+std::pair<int, int> DrawTextClear(QPainter& dc, int x, int y, const QString& text, int left, int right,
+                                  Qt::Alignment align = Qt::AlignLeft);

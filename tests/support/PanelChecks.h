@@ -4,6 +4,7 @@
 // drawn over it.
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
@@ -46,13 +47,38 @@ inline Stray ColouredOutside(const QImage& picture, const std::vector<QRect>& al
     return s;
 }
 
+// The coloured pixels of `picture` between the rows of `band` (every row
+// above and below it allowed).
+inline int ColouredIn(const QImage& picture, const QRect& band)
+{
+    return ColouredOutside(picture, {QRect(0, 0, picture.width(), band.top()),
+                                     QRect(0, band.bottom() + 1, picture.width(), picture.height())})
+        .count;
+}
+
 // A label drawn with its baseline at `at` (left aligned; right aligned at
-// `at` when `right`) in `font`.
+// `at` when `right`, centred on it when `centred`) in `font`, in `colour`.
 struct Label {
     QString text;
     QPoint at;
     bool right = false;
+    QColor colour = Qt::black;
+    bool centred = false;
+    bool antialiased = true;  // false: drawn without text antialiasing
 };
+
+// The baseline of a text in `font` that hangs from y (top aligned).
+inline int BaselineBelow(const QFont& font, int top) { return top + QFontMetrics(font).ascent(); }
+
+// The four lines a multi-beat wave panel writes in its derivative's place
+// (zero line y0) for point p, under the display threshold in frame `frame`.
+inline std::vector<Label> LeftOutPointNote(QPoint p, int frame, int y0)
+{
+    return {{QString("(%1,%2) is under the display threshold").arg(p.x()).arg(p.y()), QPoint(20, y0 - 30)},
+            {QString("in frame %1 (frame cursor 1):").arg(frame), QPoint(20, y0 - 10)},
+            {"it is not in the maps. Set cursor 1", QPoint(20, y0 + 10)},
+            {"on a beat, then Canvas setting reload.", QPoint(20, y0 + 30)}};
+}
 
 // The pixels of the label's box (its font's ascent above the baseline to its
 // descent below, its advance wide) that differ from the label drawn alone on
@@ -64,14 +90,15 @@ inline int OverprintedPixels(const QImage& picture, const QFont& font, const Lab
 {
     const QFontMetrics fm(font);
     const int w = fm.horizontalAdvance(label.text);
-    const int x0 = label.right ? label.at.x() - w : label.at.x();
+    const int x0 = label.right ? label.at.x() - w : label.centred ? label.at.x() - w / 2 : label.at.x();
     const QRect box = QRect(x0, label.at.y() - fm.ascent(), w, fm.ascent() + fm.descent()).intersected(picture.rect());
     QImage alone(picture.size(), QImage::Format_RGB32);
     alone.fill(Qt::white);
     {
         QPainter p(&alone);
         p.setFont(font);
-        p.setPen(Qt::black);
+        p.setRenderHint(QPainter::TextAntialiasing, label.antialiased);
+        p.setPen(label.colour);
         p.drawText(QPoint(x0, label.at.y()), label.text);
     }
     int differing = 0;

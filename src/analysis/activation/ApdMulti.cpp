@@ -321,6 +321,7 @@ ApdMultiSlot ComputeApdSlot(const double* w, int T, const RmInfoBlock& info, con
 void BuildMultiValidMask(const CRmData& d, ApdMultiTables& t)
 {
     ApdThresholdMask(d, t.W, t.H, false, t.validMask);
+    t.maskFrame = std::clamp(d.m_info.frameCursors[0], 0, std::max(d.m_geometry.frameCount - 1, 0));
     t.validCount = int(std::count(t.validMask.begin(), t.validMask.end(), std::int16_t(1)));
 }
 

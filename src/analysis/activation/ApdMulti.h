@@ -60,6 +60,7 @@ struct ApdMultiTables {
     int W = 0, H = 0, T = 0;
     std::vector<std::int16_t> validMask;
     int validCount = 0;
+    int maskFrame = 0;  // the frame (of frame cursor 1) the mask was taken from
     std::vector<ApdMultiSlot> perSlot;  // W * H points, one unused, the region slot
     std::int32_t apdMin = 2147483647, apdMax = 0;
     int meanBeatCount = 0;

@@ -1,6 +1,7 @@
 #include "analysis/activation/ApdMultiPanel.h"
 
 #include "platform/NumericCast.h"
+#include "platform/TextFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,4 +101,14 @@ int StepStartFrameScroll(int position, processing::ScrollCode code, int thumb, i
 double ApdMarkerFraction(int x, int B, double current)
 {
     return B > 0 ? double(x - 20) / double(B) : current;
+}
+
+std::vector<std::string> LeftOutPointNote(int x, int y, int maskFrame, int validCount)
+{
+    const std::string frame = text::FormatC("in frame %d (frame cursor 1):", maskFrame);
+    const std::string again = "on a beat, then Canvas setting reload.";
+    if (validCount <= 0)
+        return {"No point reaches the display threshold", frame, "no point is in the maps. Set cursor 1", again};
+    return {text::FormatC("(%d,%d) is under the display threshold", x, y), frame,
+            "it is not in the maps. Set cursor 1", again};
 }

@@ -6,6 +6,7 @@
 #include "processing/PointPickRules.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // y of value S on the derivative plot with zero line y0 and gain G:
@@ -44,6 +45,14 @@ struct ApdHistogramLayout {
 };
 // counts[v - apdMin] for v = apdMin .. apdMax; heights relative to meanBeatCount.
 ApdHistogramLayout ApdMultiHistogramBars(const std::int32_t* counts, int apdMin, int apdMax, int meanBeatCount);
+
+// The lines a multi-beat wave panel (APD or rise time) writes where a
+// point's derivative, beats and histogram would stand when the point takes
+// no part: the points taking part are those at or above the display
+// threshold in the frame of cursor 1 (`maskFrame`), while the beats are
+// found from the start frame to the end frame. `validCount` 0: no point
+// takes part at all.
+std::vector<std::string> LeftOutPointNote(int x, int y, int maskFrame, int validCount);
 
 // The start-frame scroll bar (0 .. T - 1): a line moves by 1 (not below 0,
 // not above T - 2), a page by 10 (up only from above 10, down only below

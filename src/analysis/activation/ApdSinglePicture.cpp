@@ -133,8 +133,6 @@ ApdPicture ComposeApdPicture(const CRmData& d, const ApdSingleTables& t, const C
         in.colorMin = r.colorMin;
         in.dataMin = r.dataMin;
         const DibBuffer img = RenderApdMapImage(in);
-        p.setFont(DefaultFont());
-        TextAt(p, QPoint(x0 + (k == 1 ? 10 : 20), y0 - 20), titles[k]);
         p.drawImage(QPoint(x0 + 10, y0), img.ToQImage());
         p.drawImage(QPoint(x0 + Wz + 20, y0), barImage);
         p.setBrush(Qt::NoBrush);
@@ -152,6 +150,11 @@ ApdPicture ComposeApdPicture(const CRmData& d, const ApdSingleTables& t, const C
         if (s.mapControl && k < 2)
             p.fillRect(QRect(QPoint(x0 + Wz - 10, y0 - 15), QPoint(x0 + Wz + 4, y0 - 6)),
                        k == 0 ? QColor(0, 255, 0) : QColor(255, 128, 64));
+        // The title after its map-control mark, on a white box of its own:
+        // over a narrow map the mark stands where the title runs.
+        p.setFont(DefaultFont());
+        DrawTextClear(p, x0 + (k == 1 ? 10 : 20), y0 - 20 + QFontMetrics(p.font()).ascent(),
+                      QString::fromLatin1(titles[k]), -100000, 100000);
         if (s.conductionVelocity && k == 0) {
             const QPoint c = s.vertical ? QPoint(x0 + Wz + 50, y0 + 50) : QPoint(x0, y0 + Hz);
             const ConductionVelocity cv =

@@ -55,6 +55,7 @@ void MakeRisePixelMask(const std::int16_t* frames, const RmGeometry& g, const Rm
     if (!frames || g.frameCount <= 0 || st.W != g.roiWidth || st.H != g.roiHeight)
         return;
     const int frame = std::clamp(info.frameCursors[0], 0, g.frameCount - 1);
+    st.maskFrame = frame;
     const std::int16_t* f = frames + std::ptrdiff_t(frame) * g.height * g.width;
     const auto raw = [&](int x, int y) {
         return int(f[std::ptrdiff_t(g.roiY + y) * g.width + g.roiX + x]);

@@ -22,6 +22,7 @@ struct RiseTimeState {
     // Per pixel, row-major (index row x W + column, row 0 the top ROI row).
     std::vector<std::int16_t> valid;
     int validCount = 0;
+    int maskFrame = 0;  // the frame (of frame cursor 1) the flags were taken from
     std::vector<double> derivMin;
     std::vector<std::vector<std::int32_t>> beats, frame10, frame90;
     std::vector<std::int32_t> cycle;  // typical beat interval (frames)

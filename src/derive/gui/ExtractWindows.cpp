@@ -473,13 +473,6 @@ void CDlgThresBySD::RenderChart()
     DrawWaves(p);
     const double sign = m_settings.inverse ? 1.0 : -1.0;
     const int box = m_settings.waveSize > 0 ? m_settings.waveSize : 400;
-    p.setPen(QColor(255, 0, 0));
-    for (std::size_t i = 0; i < 2; ++i) {
-        const QString t = QString::fromStdString(
-            text::FormatC("Ave=%.3f%%, SD=%.3f%%", sign * m_meanPercent[i], m_sdPercent[i]));
-        const int w = QFontMetrics(p.font()).horizontalAdvance(t);
-        p.drawText(QPoint(box + 40 - w, i == 0 ? 450 : 600), t);
-    }
     const int o = m_settings.unsignedDisplay ? 100 : 50;
     auto row = [&](std::size_t i, double v) {
         const double perDiv = m_waves[i] ? m_waves[i]->GetVerticalScale(m_settings) : 0;
@@ -506,6 +499,14 @@ void CDlgThresBySD::RenderChart()
             line(i, -m_unionValue);
         }
     }
+    // The values last, on white boxes of their own: the waves at a high gain
+    // and the level lines run under them.
+    p.setPen(QColor(255, 0, 0));
+    for (std::size_t i = 0; i < 2; ++i)
+        DrawTextClear(p, box + 40, i == 0 ? 450 : 600,
+                      QString::fromStdString(
+                          text::FormatC("Ave=%.3f%%, SD=%.3f%%", sign * m_meanPercent[i], m_sdPercent[i])),
+                      -100000, 100000, Qt::AlignRight);
 }
 
 void CDlgThresBySD::PaintOver(QPainter& p)

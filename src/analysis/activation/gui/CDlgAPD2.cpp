@@ -10,6 +10,7 @@
 #include "app/CTarqoApp.h"
 #include "app/CommandTable.h"
 #include "canvas/CRmWave.h"
+#include "canvas/DrawingObjects.h"
 #include "canvas/WaveInBox.h"
 #include "data/CRmData.h"
 #include "kernels/PixelWave.h"
@@ -56,14 +57,21 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QColor Colour(std::uint32_t c) { return pickdialog::ColorOf(c); }
 
-// Text drawn with its baseline at y: left-aligned, right-aligned or centred on x.
+// Text drawn with its baseline at y (its top at y with `Top`): left-aligned,
+// right-aligned or centred on x. `Clear` draws it on a white box of its
+// size, over what the panel drew there before.
 enum class Align { Left, Right, Centre };
-void TextAt(QPainter& p, int x, int y, const std::string& s, Align a = Align::Left)
+enum TextFlag { Baseline = 0, Top = 1, Clear = 2 };
+void TextAt(QPainter& p, int x, int y, const std::string& s, Align a = Align::Left, int flags = Baseline)
 {
     const QString t = Q(s);
-    const int w = p.fontMetrics().horizontalAdvance(t);
-    const int x0 = a == Align::Left ? x : a == Align::Right ? x - w : x - w / 2;
-    p.drawText(QPoint(x0, y), t);
+    if (flags & Top)
+        y += p.fontMetrics().ascent();
+    const Qt::Alignment h = a == Align::Left ? Qt::AlignLeft : a == Align::Right ? Qt::AlignRight : Qt::AlignHCenter;
+    if (flags & Clear)
+        DrawTextClear(p, x, y, t, x - 100000, x + 100000, h);
+    else
+        DrawTextInRoom(p, x, y, t, x - 100000, x + 100000, h);
 }
 
 }  // namespace
@@ -425,8 +433,17 @@ void CDlgAPD2::DrawWavePanel()
         p.drawLine(15, 300 + 25 * k, 25, 300 + 25 * k);
     TextAt(p, 20, 300, roi ? std::string("raw wave ROI")
                            : text::FormatC("raw wave(%3d,%3d)", m_cursor.x(), m_cursor.y()));
-    if (!ShownSlotValid() || ShownSlot() >= m_tables.perSlot.size())
+    if (ShownSlot() >= m_tables.perSlot.size())
         return;
+    if (!ShownSlotValid()) {
+        // Say why the derivative, the beats and the histogram are missing.
+        const std::vector<std::string> note =
+            LeftOutPointNote(m_cursor.x(), m_cursor.y(), m_tables.maskFrame, m_tables.validCount);
+        const int y0 = d->m_info.unsignedDisplay != 0 ? 520 : 470;
+        for (std::size_t k = 0; k < note.size(); ++k)
+            DrawTextInRoom(p, 20, y0 - 30 + 20 * int(k), Q(note[k]), 0, m_panel.width() - 4);
+        return;
+    }
     const ApdMultiSlot& slot = m_tables.perSlot[ShownSlot()];
     // The slot's derivative and baselines, from the wave of the last computation.
     ApdMultiSlotDetail detail;
@@ -471,9 +488,8 @@ void CDlgAPD2::DrawWavePanel()
             p.drawLine(x, y0 - 50, x, y0 + 50);
         }
     }
-    // The beats laid over each other (the last beat is left out).
-    p.setPen(Qt::black);
-    TextAt(p, 20, 540, "overlapping for raw wave");
+    // The beats laid over each other (the last beat is left out); their
+    // title and length label after them, readable over them.
     const int L = m_settings.fixTime ? m_settings.fixTimeFrames : slot.cycleLength;
     const double g2 = m_infoCopy.inverse ? double(m_infoCopy.waveGain) : -double(m_infoCopy.waveGain);
     auto overlapY = [&](double v, double base) { return ApdDerivY(590, -g2, v - base); };
@@ -502,11 +518,12 @@ void CDlgAPD2::DrawWavePanel()
         p.drawLine(ax, 540, ax, 640);
     }
     p.setPen(Qt::black);
+    TextAt(p, 20, 540, "overlapping for raw wave", Align::Left, Clear);
     p.drawLine(20, 540, 20, 640);
     for (int k = 0; k <= 4; ++k)
         p.drawLine(15, 540 + 25 * k, 25, 540 + 25 * k);
     p.drawLine(20, 590, 20 + B, 590);
-    TextAt(p, 20 + B, 610, text::FormatC("%.2f(msec)", double(float(L) * dt)), Align::Right);
+    TextAt(p, 20 + B, 610, text::FormatC("%.2f(msec)", double(float(L) * dt)), Align::Right, Clear);
     // The histogram of the slot's APD values.
     if (slot.mean == -1) {
         TextAt(p, 20, 660, "histogram for APD");
@@ -528,22 +545,26 @@ void CDlgAPD2::DrawWavePanel()
     const std::int32_t* counts = m_tables.histograms.data() + ShownSlot() * std::size_t(m_tables.binCount);
     const ApdHistogramLayout h = ApdMultiHistogramBars(counts, m_tables.apdMin, m_tables.apdMax,
                                                        m_tables.meanBeatCount);
+    // The frame and the bars end above y 780 (the rectangles leave out their
+    // right and bottom edges), where the axis labels hang from.
     p.setBrush(Qt::white);
-    p.drawRect(QRect(QPoint(70, 680), QPoint(70 + h.width, 780)));
+    gdi::Rectangle(p, 70, 680, 70 + h.width, 780);
     p.setBrush(QColor(0, 0, 255));
     p.setPen(QPen(QColor(0, 0, 255), 1));
     for (const ApdHistogramBar& b : h.bars)
-        p.drawRect(QRect(QPoint(b.x1, b.top), QPoint(b.x2 - 1, 779)));
+        gdi::Rectangle(p, b.x1, b.top, b.x2, 780);
     p.setPen(Qt::black);
     p.setBrush(Qt::NoBrush);
     const int Wd = h.width;
-    TextAt(p, 70, 780, text::FormatC("%.2f", double(float(m_tables.apdMin) * dt)));
-    TextAt(p, 70 + Wd, 780, text::FormatC("%.2f", double(float(m_tables.apdMax) * dt)), Align::Right);
+    // The axis labels hang from their points, as the rise-time window's do:
+    // the counts' maximum under the rate line, the values under the plot.
+    TextAt(p, 70, 780, text::FormatC("%.2f", double(float(m_tables.apdMin) * dt)), Align::Left, Top);
+    TextAt(p, 70 + Wd, 780, text::FormatC("%.2f", double(float(m_tables.apdMax) * dt)), Align::Right, Top);
     const std::int64_t mid = (std::int64_t(m_tables.apdMin) + m_tables.apdMax) / 2;
-    TextAt(p, 70 + Wd / 2, 780, text::FormatC("%.2f", double(float(mid) * dt)), Align::Centre);
-    TextAt(p, 70 + Wd / 2, 800, text::FormatC("APD-%d (msec)", m_settings.repolPercent), Align::Centre);
-    TextAt(p, 70, 680, text::FormatC("%d", m_tables.meanBeatCount), Align::Right);
-    TextAt(p, 70, 730, "(num)", Align::Right);
+    TextAt(p, 70 + Wd / 2, 780, text::FormatC("%.2f", double(float(mid) * dt)), Align::Centre, Top);
+    TextAt(p, 70 + Wd / 2, 800, text::FormatC("APD-%d (msec)", m_settings.repolPercent), Align::Centre, Top);
+    TextAt(p, 70, 680, text::FormatC("%d", m_tables.meanBeatCount), Align::Right, Top);
+    TextAt(p, 70, 730, "(num)", Align::Right, Top);
 }
 
 QImage CDlgAPD2::PanelImage() const

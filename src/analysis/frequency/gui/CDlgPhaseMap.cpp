@@ -226,6 +226,9 @@ void CDlgPhaseMap::DrawPhaseSpacePlot()
         for (int i = 1; i < m_n / 2 - 1; ++i)
             traj << QPoint(200 + ClampCoord(100 * m_pixel.im[std::size_t(i)] / dscale),
                            600 - ClampCoord(100 * m_pixel.re[std::size_t(i)] / dscale));
+        // The trajectory stays in the plot's box, off the axis names and the
+        // point text around it.
+        PanelClip clip(p, QRect(100, 500, 200, 200));
         p.drawPolyline(traj);
     }
     p.setPen(Qt::black);

@@ -371,9 +371,11 @@ void CDlgSlopeMap::DrawWavePanel()
             continue;
         const auto& V = wave.GetValues();
         const auto at = [&](int f) { return f >= 0 && std::size_t(f) < V.size() ? V[std::size_t(f)] : 0.0; };
+        // On a white box of their own: the wave at a high gain and the
+        // cursor lines run under the value lines.
         const auto right = [&](int baseline, int left, const std::string& text) {
-            DrawTextInRoom(p, box + 20, baseline, QString::fromStdString(text), left, m_panel.width(),
-                           Qt::AlignRight);
+            DrawTextClear(p, box + 20, baseline, QString::fromStdString(text), left, m_panel.width(),
+                          Qt::AlignRight);
         };
         right(y + 100, 0,
               text::FormatC("Max Speed: %.3f=((%.2f)-(%.2f))/%g msec", double(m_maps.maxSpeed[*i]),

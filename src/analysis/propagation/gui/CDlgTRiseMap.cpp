@@ -2,6 +2,7 @@
 #include "analysis/activation/gui/MapColorFile.h"
 
 #include "canvas/ImageFile.h"
+#include "analysis/activation/ApdMultiPanel.h"
 #include "analysis/activation/ApdMultiPicture.h"
 #include "analysis/activation/MapColourBar.h"
 #include "analysis/propagation/MapWindowRules.h"
@@ -11,6 +12,7 @@
 #include "analysis/propagation/gui/PixelPanel.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
+#include "canvas/DrawingObjects.h"
 #include "canvas/WaveInBox.h"
 #include "canvas/DibBuffer.h"
 #include "data/CRmData.h"
@@ -288,8 +290,15 @@ void CDlgTRiseMap::DrawWavePanel()
         m_pixel.y() >= m_state.H)
         return;
     const std::size_t i = m_state.Index(m_pixel.y(), m_pixel.x());
-    if (!m_state.valid[i])
+    if (!m_state.valid[i]) {
+        // Say why the derivative, the beats and the histogram are missing.
+        const std::vector<std::string> note =
+            LeftOutPointNote(m_pixel.x(), m_pixel.y(), m_state.maskFrame, m_state.validCount);
+        const int y0 = d->m_info.unsignedDisplay ? 520 : 470;
+        for (std::size_t k = 0; k < note.size(); ++k)
+            DrawTextInRoom(p, 20, y0 - 30 + 20 * int(k), QString::fromStdString(note[k]), 0, m_panel.width() - 4);
         return;
+    }
     const int B = m_display.waveSize;
     const int start = m_display.startFrame;
     const int N = m_state.N;
@@ -328,9 +337,8 @@ void CDlgTRiseMap::DrawWavePanel()
         p.drawLine(20, yT, B + 20, yT);
         for (int b : beats) p.drawLine(X(b), y0 - 50, X(b), y0 + 50);
     }
-    // Overlay of the beats, aligned at their 10 % frames.
-    p.setPen(Qt::black);
-    p.drawText(20, 540, "overlapping for raw wave");
+    // Overlay of the beats, aligned at their 10 % frames; its title and
+    // span label after it, readable over it.
     const int span = m_fixTime && m_fixedSpan > 0 ? m_fixedSpan : m_state.cycle[i];
     const int lead = TruncD(span * 0.3);
     const int v = m_display.inverse ? m_display.waveGain : -m_display.waveGain;
@@ -361,11 +369,12 @@ void CDlgTRiseMap::DrawWavePanel()
         p.drawLine(lead * B / span + 20, 540, lead * B / span + 20, 640);
     }
     p.setPen(Qt::black);
+    DrawTextClear(p, 20, 540, "overlapping for raw wave", 0, m_panel.width());
     p.drawLine(20, 540, 20, 640);
     for (int y = 540; y <= 640; y += 25) p.drawLine(15, y, 25, y);
     p.drawLine(20, 590, B + 20, 590);
-    const QString spanText = QString::fromStdString(text::FormatC("%.2f(msec)", double(float(span) * dt)));
-    p.drawText(B + 20 - p.fontMetrics().horizontalAdvance(spanText), 610, spanText);
+    DrawTextClear(p, B + 20, 610, QString::fromStdString(text::FormatC("%.2f(msec)", double(float(span) * dt))), 0,
+                  m_panel.width(), Qt::AlignRight);
     // Histogram of the pixel's rise times.
     if (m_state.mean[i] == -1.0) {
         p.drawText(20, 660, "histogram for TRise");
@@ -383,11 +392,13 @@ void CDlgTRiseMap::DrawWavePanel()
     const int lo = m_state.smallest, hi = m_state.largest;
     const RiseHistogramLayout layout = RiseHistogramBars(hist, lo, hi, m_state.averageBeats);
     const int F = layout.width;
+    // The frame and the bars end above y 780 (the rectangles leave out their
+    // right and bottom edges), where the axis labels hang from.
     p.setBrush(Qt::white);
-    p.drawRect(QRect(QPoint(70, 680), QPoint(F + 70, 780)));
+    gdi::Rectangle(p, 70, 680, F + 70, 780);
     p.setBrush(QColor(0, 0, 255));
     for (const RiseHistogramBar& b : layout.bars)
-        p.drawRect(QRect(QPoint(b.x1, b.top), QPoint(b.x2, 780)));
+        gdi::Rectangle(p, b.x1, b.top, b.x2, 780);
     p.setBrush(Qt::NoBrush);
     const auto label = [&](int x, int y, int flags, const std::string& t) {
         p.drawText(QRect(x - 200, y, 400, 20), flags, QString::fromStdString(t));

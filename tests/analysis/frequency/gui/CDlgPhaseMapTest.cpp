@@ -6,6 +6,7 @@
 #include "FrequencyWindowTestData.h"
 
 #include "app/CommandTable.h"
+#include "support/CardiacRecording.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -135,4 +136,25 @@ TEST_F(CDlgPhaseMapTest, WaveAndHilbertPartStayInTheWaveBox)
     EXPECT_GT(redInside, 0);
     EXPECT_EQ(redOutside, 0);
     EXPECT_EQ(blackOutside, 0);
+}
+
+TEST_F(CDlgPhaseMapTest, PhasePortraitStaysInItsBoxOnACardiacRecording)
+{
+    // The trajectory of a pixel of a cardiac recording is scaled by its
+    // largest value over the whole transform and reaches past the plot's
+    // box; it stays inside the box, off the axis names and the point text.
+    CRmData* d = recording::OpenCardiacRecording(*view, (root.Root() / (Title("heart") + ".tif")).string());
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_PHASE_MAP));
+    CDlgPhaseMap* w = Window();
+    ASSERT_TRUE(w && w->IsOpen());
+    const QImage& pic = w->Picture();
+    const QRect box(100, 500, 200, 200);
+    int blueInside = 0, blueOutside = 0;
+    for (int y = 440; y < pic.height(); ++y)
+        for (int x = 0; x < pic.width(); ++x)
+            if (pic.pixelColor(x, y) == QColor(0, 0, 255))
+                ++(box.contains(x, y) ? blueInside : blueOutside);
+    EXPECT_GT(blueInside, 0);
+    EXPECT_EQ(blueOutside, 0);
 }

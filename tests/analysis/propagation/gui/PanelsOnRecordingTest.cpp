@@ -8,12 +8,16 @@
 
 #include "PropagationWindowTest.h"
 #include "app/CommandTable.h"
+#include "kernels/PixelWave.h"
 #include "platform/TextFile.h"
 #include "platform/gui/SuiteFont.h"
 #include "support/CardiacRecording.h"
+#include "support/GuiWait.h"
 #include "support/PanelChecks.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace panelsonrecordingtest {
 namespace {
@@ -96,6 +100,114 @@ TEST_F(PropagationPanelsTest, RiseTimePanelKeepsWavesInTheirBoxesAndTextsReadabl
     const QImage& maps = w->Picture();
     ASSERT_FALSE(maps.isNull());
     EXPECT_EQ(panelcheck::InkIn(maps, QRect(maps.width() - 2, 0, 2, 19)), 0);
+    // The overlap's span label and title read over the beats laid over
+    // each other.
+    const int span = w->State().cycle[w->State().Index(c.y(), c.x())];
+    ASSERT_GT(span, 0);
+    const panelcheck::Label spanLabel{
+        Q(text::FormatC("%.2f(msec)", double(float(span) * d->m_geometry.samplingTime))), QPoint(B + 20, 610), true};
+    EXPECT_EQ(panelcheck::OverprintedPixels(panel, font, spanLabel), 0) << spanLabel.text.toStdString();
+    // Only the overlap's axis crosses the tails of its title's letters.
+    EXPECT_EQ(panelcheck::OverprintedPixels(panel, font, {"overlapping for raw wave", QPoint(20, 540)},
+                                            {QRect(15, 540, 11, 1), QRect(20, 540, 1, 101)}),
+              0);
+}
+
+// The slope window at a high wave gain (the waves run past the value lines
+// at the foot of their boxes) and a low one (the frame cursor lines cross
+// them): the value lines read over both.
+TEST_F(PropagationPanelsTest, SlopeValueLinesReadOverTheWavesAndCursorLines)
+{
+    CRmData* d = OpenRecording();
+    ASSERT_TRUE(d);
+    const QFont font = platform::SuiteFont(16);
+    for (int gain : {12, 3}) {
+        SCOPED_TRACE(gain);
+        d->m_info.waveGain = gain;
+        auto* w = Open<CDlgSlopeMap>(ID_SHOW_SLOPE_MAP);
+        ASSERT_TRUE(w);
+        ASSERT_EQ(w->WaveGain(), gain);
+        const QImage& panel = w->Panel();
+        const float dt = d->m_geometry.samplingTime;
+        const int box = d->m_info.waveSize;
+        const int s = d->m_info.inverse ? 1 : -1;
+        const QPoint c = w->CursorPoint(1);
+        const std::size_t i = w->Maps().Index(c.y(), c.x());
+        const int t = w->Maps().timeAtMax[i];
+        ASSERT_GT(t, 0);
+        const std::vector<double> V = pixelwave::PointWave(
+            d->m_frames, d->m_background, d->m_geometry, pixelwave::PixelWaveSettings::From(w->Settings(), d->m_geometry),
+            c);
+        const panelcheck::Label speed{
+            Q(text::FormatC("Max Speed: %.3f=((%.2f)-(%.2f))/%g msec", double(w->Maps().maxSpeed[i]),
+                            s * V[std::size_t(t + 1)], s * V[std::size_t(t - 1)], double(2 * dt))),
+            QPoint(box + 20, 620), true};
+        EXPECT_EQ(panelcheck::OverprintedPixels(panel, font, speed), 0) << speed.text.toStdString();
+        w->OnCloseButton();
+        ASSERT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
+    }
+}
+
+// The rise-time window opened with frame cursor 1 away from the plateau
+// frame: on a beat (535) the derivative and the beats laid over each other
+// are drawn; between beats (170) a pixel under the display threshold (the
+// point of the measurement's wave) takes no part and the panel says so. The
+// beats are found from the start frame to the end frame either way: every
+// pixel that takes part has the rise time it has with the cursor on the
+// plateau.
+TEST_F(PropagationPanelsTest, RiseTimeWindowAwayFromThePlateauDrawsTheBeatsOrSaysWhy)
+{
+    CRmData* d = OpenRecording();
+    ASSERT_TRUE(d);
+    auto* w = Open<CDlgTRiseMap>(ID_SHOW_TRISE_MAP);
+    ASSERT_TRUE(w);
+    const RiseTimeState plateau = w->State();
+    ASSERT_EQ(plateau.validCount, recording::kWidth * recording::kHeight);
+    const auto close = [&] {
+        w->OnCloseButton();
+        return guitest::WaitFor([&] { return !w->IsOpen(); });
+    };
+    ASSERT_TRUE(close());
+    const struct {
+        int frame;
+        bool pixelTakesPart;
+    } cases[] = {{535, true}, {170, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame);
+        d->m_info.frameCursors[0] = c.frame;
+        ASSERT_TRUE(Open<CDlgTRiseMap>(ID_SHOW_TRISE_MAP));
+        const RiseTimeState& st = w->State();
+        EXPECT_GT(st.validCount, 0);
+        for (std::size_t i = 0; i < st.valid.size(); ++i)
+            if (st.valid[i])
+                ASSERT_EQ(st.mean[i], plateau.mean[i]) << i;
+        if (!c.pixelTakesPart) {
+            // The window opens on the point of the measurement's wave: one
+            // under the threshold in this frame.
+            const auto out = std::find(st.valid.begin(), st.valid.end(), std::int16_t(0));
+            ASSERT_NE(out, st.valid.end());
+            const int i = int(out - st.valid.begin());
+            const QPoint under(i % st.W, i / st.W);
+            ASSERT_TRUE(close());
+            d->AddPointWave(under);
+            ASSERT_TRUE(Open<CDlgTRiseMap>(ID_SHOW_TRISE_MAP));
+        }
+        const QImage& panel = w->Panel();
+        const QPoint p = w->CurrentPixel();
+        const int B = w->Display().waveSize;
+        const int y0 = d->m_info.unsignedDisplay != 0 ? 520 : 470;
+        EXPECT_EQ(st.valid[st.Index(p.y(), p.x())] != 0, c.pixelTakesPart);
+        if (c.pixelTakesPart) {
+            EXPECT_GT(panelcheck::ColouredIn(panel, QRect(20, y0 - 50, B + 1, 101)), 0);
+            EXPECT_GT(panelcheck::ColouredIn(panel, QRect(20, 540, B + 1, 101)), 0);
+        } else {
+            EXPECT_EQ(panelcheck::ColouredIn(panel, QRect(0, 401, panel.width(), panel.height() - 401)), 0);
+            const QFont font = platform::SuiteFont(16);
+            for (const panelcheck::Label& l : panelcheck::LeftOutPointNote(p, c.frame, y0))
+                EXPECT_EQ(panelcheck::OverprintedPixels(panel, font, l), 0) << l.text.toStdString();
+        }
+        ASSERT_TRUE(close());
+    }
 }
 
 TEST_F(PropagationPanelsTest, TimeConstantPanelKeepsTheWaveOffItsValueLines)

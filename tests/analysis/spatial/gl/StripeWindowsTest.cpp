@@ -15,6 +15,9 @@
 #include "analysis/spatial/gui/ReliefView.h"
 
 #include "SpatialWindowTestData.h"
+#include "platform/TextFile.h"
+#include "support/CardiacRecording.h"
+#include "support/PanelChecks.h"
 
 #include "app/CommandTable.h"
 #include "view/DataNaming.h"
@@ -370,4 +373,29 @@ TEST_F(StripeWindowsTest, EditorSetupDialogsProposeTheFileAndHelpOpens)
     EXPECT_EQ(help->text(), "Help");
     help->click();
     EXPECT_EQ(helped, 1);
+}
+
+TEST_F(StripeWindowsTest, ChartTimeScaleReadsOverTheWaveOfACardiacRecording)
+{
+    // The chart's wave at the gain the recording opens with runs through the
+    // middle of its box, where the time scale stands: the label reads over it.
+    CRmData* d = recording::OpenCardiacRecording(*view, (root.Root() / (Title("heart") + ".tif")).string());
+    ASSERT_TRUE(d);
+    d->m_info.xScale = 1;
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_3D_WINDOW));
+    auto* w = spatialtest::OpenWindow<CDlg3DGL>();
+    ASSERT_TRUE(w);
+    const QImage& chart = w->Chart();
+    ASSERT_FALSE(chart.isNull());
+    const int n = d->m_info.endFrame - d->m_info.startFrame;
+    const QString text =
+        QString::fromStdString(text::FormatC("%.2f ms/div", double(d->m_geometry.samplingTime * float(n) / 10.0f)));
+    const QFont font = CRmWave(nullptr, nullptr, QPoint(0, 0), 1, 0, false, d->m_geometry).GetFont();
+    const int yb = d->m_info.unsignedDisplay != 0 ? 150 : 100;
+    const panelcheck::Label label{
+        text, QPoint(50 + CRmWave::DrawnBoxWidth(d->m_info), panelcheck::BaselineBelow(font, d->m_info.xScaleLower ? yb + 30 : yb)),
+        true};
+    // The wave does run through the label's row.
+    EXPECT_GT(panelcheck::InkIn(chart, QRect(50, label.at.y() - 2, CRmWave::DrawnBoxWidth(d->m_info), 1)), 0);
+    EXPECT_EQ(panelcheck::OverprintedPixels(chart, font, label), 0) << text.toStdString();
 }
