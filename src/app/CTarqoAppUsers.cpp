@@ -404,6 +404,9 @@ int CTarqoApp::ReadUserSettings(const std::string& user)
             break;
         }
     }
+    // The display defaults apply to every recording without a display block
+    // of its own: they pass the display block's one bound as a file's do.
+    m_defaultInfo.BoundDisplayFields();
     return 1;
 }
 

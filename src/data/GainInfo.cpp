@@ -1,6 +1,9 @@
 #include "data/GainInfo.h"
 
+#include "data/RmRecords.h"
 #include "platform/TextFile.h"
+
+#include <algorithm>
 
 #include <cstdio>
 
@@ -23,6 +26,24 @@ bool ParseLine(const std::string& line, GainInfo& gains)
         return false;
     gains = GainInfo{v[0], v[1], v[2], v[3], v[4], v[5]};
     return true;
+}
+
+GainInfo Bounded(const GainInfo& g)
+{
+    RmInfoBlock b;
+    b.imageGain = g.imageGain;
+    b.waveGain = g.waveGain;
+    b.frameCursors[0] = g.frame;
+    b.imageOffset = g.imageOffset;
+    b.waveOffset = g.waveOffset;
+    b.BoundDisplayFields();
+    constexpr int kMaxMonitorGain = 32767 / 10;
+    return GainInfo{std::clamp(g.monitorGain, -kMaxMonitorGain, kMaxMonitorGain),
+                    b.imageGain,
+                    b.waveGain,
+                    b.frameCursors[0],
+                    b.imageOffset,
+                    b.waveOffset};
 }
 
 bool ReadFile(const std::filesystem::path& path, GainInfo& gains)

@@ -31,6 +31,12 @@ std::string FormatLine(const GainInfo& gains);
 // false when not even the first value is there.
 bool ParseLine(const std::string& line, GainInfo& gains);
 
+// The values brought into the ranges a display block holds them in (the
+// display block's one bound, RmInfoBlock::BoundDisplayFields), the monitor
+// gain to what Falvora's ten-fold 16-bit value can hold: a file written by
+// anyone may carry any number.
+GainInfo Bounded(const GainInfo& gains);
+
 // The first line of the file, parsed as ParseLine does. false when the file
 // cannot be read or holds no value.
 bool ReadFile(const std::filesystem::path& path, GainInfo& gains);

@@ -4,6 +4,7 @@
 #include "platform/TextFile.h"
 
 #include <algorithm>
+#include <cmath>
 
 using rec::Get;
 using rec::GetChars;
@@ -343,6 +344,13 @@ void RmInfoBlock::BoundDisplayFields()
     imageOffset = std::clamp(imageOffset, -kMaxOffset, kMaxOffset);
     monitorOffset = std::clamp(monitorOffset, -kMaxOffset, kMaxOffset);
     waveOffset = std::clamp(waveOffset, -kMaxOffset, kMaxOffset);
+    // The merge partner's placement: a shift is whole pixels plus a fraction
+    // added to pixel coordinates, so it is kept within the span of two 16-bit
+    // image sizes (beyond it nothing of the partner shows anyway); one that
+    // is not a number is no shift.
+    constexpr double kMaxShift = 65535.0;
+    for (double* shift : {&mergeParams.xShift, &mergeParams.yShift})
+        *shift = std::isnan(*shift) ? 0.0 : std::clamp(*shift, -kMaxShift, kMaxShift);
 }
 
 // ---- RmResizeSettings ----------------------------------------------------

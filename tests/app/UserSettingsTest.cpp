@@ -145,6 +145,13 @@ TEST(UserSettingsFile, EveryKeyRoundTrips)
     for (std::int16_t* p : {&info.monitorGain, &info.analogGain, &info.filterMode, &info.waveSize,
                             &info.movieStep, &info.divFlags, &info.dispVal})
         *p = std::int16_t(v++);
+    // The fields the reading brings into their ranges: other values inside them.
+    info.spatialRadius = 21;
+    info.waveFilterTime = 7;
+    info.zoom = -3;
+    info.movieSpeed = 9;
+    info.waveSize = 150;
+    info.movieStep = 6;
     info.startFrame = 7;
     info.endFrame = 4000;
     for (std::uint8_t* p :

@@ -1,10 +1,39 @@
 // The tile panel link: CMsg records read from a byte stream that arrives in
-// pieces (the first byte sets the piece size), then each record's captions.
+// pieces (the first byte sets the piece size), then each record's captions,
+// and with merge display on its merged tile of a small frame of our own.
 #include "FuzzSupport.h"
+
+#include "canvas/DibBuffer.h"
+#include "data/ColorTable.h"
 
 #include "tilepanel/TileMessageStream.h"
 #include "tilepanel/TilePanel.h"
 #include "tilepanel/TileRender.h"
+
+#include <vector>
+
+namespace {
+
+// The merged tile of a 6 x 6 measurement over itself, placed by the block.
+void RenderMerged(const RmInfoBlock& info)
+{
+    static const std::vector<std::int16_t> frame(36, 100), background(36, 640);
+    static const ColorTable table;
+    RmGeometry g;
+    g.width = g.height = g.roiWidth = g.roiHeight = 6;
+    g.frameCount = 1;
+    g.valueScale = 1;
+    g.averaging = 1;
+    tile::TileInput in;
+    in.self = {frame.data(), background.data(), &g};
+    in.partner = in.self;
+    in.info = &info;
+    in.table = &table;
+    DibBuffer out;
+    tile::RenderDualFrame(in, 0, out);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -27,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             t.Grey(-7);
             TileCaption(info.startFrame, info.t0Frame, item.msg.m_geometry1.samplingTime);
             ColorBarLabel(info, 1);
+            if (info.mergeOn != 0)
+                RenderMerged(info);
         }
         bytes = bytes.subspan(n);
     }

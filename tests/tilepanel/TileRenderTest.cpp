@@ -3,6 +3,7 @@
 #include "tilepanel/TileRender.h"
 
 #include "TileFixture.h"
+#include "data/CMsg.h"
 #include "data/ColorTable.h"
 #include "canvas/DibBuffer.h"
 #include "platform/MessageReport.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 using tiletest::SharedMeasurement;
@@ -185,6 +188,58 @@ TEST(TileRender, MergeShiftSplitsIntoWholePartAndFraction)
     EXPECT_EQ(tile::WholePart(-2.5), -3);
     EXPECT_EQ(tile::WholePart(-3.0), -4);
     EXPECT_EQ(tile::WholePart(0.0), -1);
+}
+
+// A merge placement arrives over the link as any eight bytes: the shifts are
+// bounded where the record is read, and the merged tile is drawn from them.
+TEST(TileRender, MergePlacementFromTheLinkIsBoundedWhereItIsRead)
+{
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double x, y;    // as sent
+        double bx, by;  // as read
+    };
+    const Case cases[] = {
+        {1e300, 0, 65535, 0},         {-1e300, 3e9, -65535, 65535},
+        {-3e9, -3e9, -65535, -65535}, {std::nan(""), kInf, 0, 65535},
+        {12.5, -3.25, 12.5, -3.25},   {65535, -65535, 65535, -65535},
+    };
+    RmGeometry g;
+    g.width = g.height = g.roiWidth = g.roiHeight = 6;
+    g.frameCount = 1;
+    g.valueScale = 1;
+    g.averaging = 1;
+    const ColorTable table = RampTable();
+    std::vector<std::int16_t> frame(36, 50), back(36, 640);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y);
+        CMsg sent;
+        sent.m_info1.imageGain = 32;
+        sent.m_info1.inverse = 1;
+        sent.m_info1.monitorGain = 10;
+        sent.m_info1.mergeOn = 1;
+        sent.m_info1.mergeParams.gain = 1.0;
+        sent.m_info1.mergeParams.xShift = c.x;
+        sent.m_info1.mergeParams.yShift = c.y;
+        sent.m_geometry1 = sent.m_geometry2 = g;
+        CMsg read;
+        std::size_t used = 0;
+        ASSERT_EQ(CMsg::Deserialize(sent.Serialize(), read, used), ArchiveRead::Ok);
+        EXPECT_EQ(read.m_info1.mergeParams.xShift, c.bx);
+        EXPECT_EQ(read.m_info1.mergeParams.yShift, c.by);
+
+        tile::TileInput in;
+        in.self = {frame.data(), back.data(), &read.m_geometry1};
+        in.partner = {frame.data(), back.data(), &read.m_geometry2};
+        in.info = &read.m_info1;
+        in.table = &table;
+        DibBuffer out;
+        tile::RenderDualFrame(in, 0, out);
+        EXPECT_EQ(out.Width(), 6);
+        tile::TileWork work;
+        tile::RenderDualFrameScaled(in, 0, 2.0, out, work);
+        EXPECT_EQ(out.Width(), 12);
+    }
 }
 
 TEST(TileRender, MergedTileTables)

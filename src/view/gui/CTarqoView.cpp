@@ -9,6 +9,7 @@
 #include "canvas/CanvasSize.h"
 #include "canvas/DrawingObjects.h"
 #include "data/CRmData.h"
+#include "data/GainInfo.h"
 #include "platform/MessageReport.h"
 #include "platform/gui/WaitCursor.h"
 #include "view/AutoReference.h"
@@ -544,21 +545,24 @@ void CTarqoView::OpenDataFileWithGains(std::string path, int monitorGain, int im
                                        int waveGain, int frameCursor, int imageOffset,
                                        int waveOffset)
 {
+    // The values come from a dropped file: bounded before any is used.
+    const GainInfo g = gaininfo::Bounded(
+        {monitorGain, imageGain, waveGain, frameCursor, imageOffset, waveOffset});
     auto make = [&] {
-        return std::make_unique<CRmData>(path, monitorGain * 10, imageGain, waveGain, frameCursor,
-                                         imageOffset, waveOffset);
+        return std::make_unique<CRmData>(path, g.monitorGain * 10, g.imageGain, g.waveGain,
+                                         g.frame, g.imageOffset, g.waveOffset);
     };
     // A file that brings its own display block (a saved .gsd) would replace the
     // dropped values while it loads: they are set again once it has loaded, so
     // every file of the drop shows with them.
     auto applyGains = [&](CRmData& d) {
-        d.m_info.monitorGain = std::int16_t(monitorGain * 10);
+        d.m_info.monitorGain = std::int16_t(g.monitorGain * 10);
         d.m_info.oldMonitorGain = 0;
-        d.m_info.imageGain = imageGain;
-        d.m_info.waveGain = waveGain;
-        d.m_info.frameCursors[0] = frameCursor;
-        d.m_info.imageOffset = imageOffset;
-        d.m_info.waveOffset = waveOffset;
+        d.m_info.imageGain = g.imageGain;
+        d.m_info.waveGain = g.waveGain;
+        d.m_info.frameCursors[0] = g.frame;
+        d.m_info.imageOffset = g.imageOffset;
+        d.m_info.waveOffset = g.waveOffset;
     };
     CRmData* first = LoadFileData(
         path, make(), [&](const CRmData&) { return make(); }, applyGains);

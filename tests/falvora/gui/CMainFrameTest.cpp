@@ -6,6 +6,7 @@
 #include "StartedAppTest.h"
 
 #include "app/CTarqoApp.h"
+#include "platform/Folders.h"
 #include "platform/LocalRequest.h"
 #include "falvora/gui/CMainFrame.h"
 #include "data/CRmData.h"
@@ -36,6 +37,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -420,5 +422,82 @@ TEST_F(MainFrameTest, DropOfGainInfoAndTwoMeasurementsAppliesValuesToBoth)
         EXPECT_EQ(info.frameCursors[0], 2);
         EXPECT_EQ(info.imageOffset, -5);
         EXPECT_EQ(info.waveOffset, 7);
+    }
+}
+
+// Values from outside that the display uses (a dropped "gainInf.txt", the
+// user's settings file read at the start) reach a measurement within the
+// ranges its display block holds, whatever numbers the file carries.
+TEST_F(MainFrameTest, DroppedGainsAndSettingsFileValuesAreBounded)
+{
+    struct DropFrame : CMainFrame {
+        using CMainFrame::dropEvent;
+    };
+    auto drop = [](DropFrame& frame, const std::vector<fs::path>& paths) {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const fs::path& p : paths) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(p.string())));
+        mime.setUrls(urls);
+        QDropEvent event(QPointF(400, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        frame.dropEvent(&event);
+    };
+    // The six values of a line: monitor gain, image gain, wave gain, first
+    // frame cursor, image offset, wave offset (the monitor gain as stored).
+    struct Case {
+        const char* line;
+        std::array<int, 6> expected;
+    };
+    const Case drops[] = {
+        {"2147483647,1,1,1,0,0", {32760, 1, 1, 1, 0, 0}},  // the monitor gain is multiplied by ten
+        {"1,1,1,2147483647,0,0", {10, 1, 1, 65535, 0, 0}},  // a frame beyond any frame count
+        {"1,-2147483648,1,1,0,0", {10, 0, 1, 1, 0, 0}},     // a gain without an opposite
+        {"-2147483648,2147483647,-2147483648,-2147483648,2147483647,-2147483648",
+         {-32760, 9000, 0, -1, 65535, -65535}},
+    };
+    const fs::path gainInf = root.Root() / "gainInf.txt";
+    const fs::path tif = Fixture("bounded", "tif");
+    for (const Case& c : drops) {
+        SCOPED_TRACE(c.line);
+        testenv::WriteFile(gainInf, std::string(c.line) + "\r\n");
+        DropFrame frame;
+        drop(frame, {gainInf, tif});
+        ASSERT_EQ(frame.View()->GetDataList().size(), 1u) << ::testing::PrintToString(messages.Messages());
+        const RmInfoBlock& info = frame.View()->GetDataList()[0]->m_info;
+        EXPECT_EQ((std::array<int, 6>{info.monitorGain, info.imageGain, info.waveGain,
+                                      info.frameCursors[0], info.imageOffset, info.waveOffset}),
+                  c.expected);
+        EXPECT_FALSE(frame.View()->Surface().Image().isNull());
+    }
+
+    // The settings file's display defaults, read at the start, go into a
+    // recording without a display block of its own (a TIFF).
+    struct Setting {
+        const char* key;
+        const char* value;
+        std::int32_t RmInfoBlock::*field;
+        std::int32_t expected;
+    };
+    const Setting settings[] = {
+        {"ImgGain=", "-2147483648", &RmInfoBlock::imageGain, 0},  // a gain without an opposite
+        {"ImgOfst=", "2147483647", &RmInfoBlock::imageOffset, 65535},
+    };
+    const fs::path file = folders::DataRoot() / "ini" / "ZQ_anaini.txt";
+    for (const Setting& s : settings) {
+        SCOPED_TRACE(std::string(s.key) + s.value);
+        // The file as the start writes it, the one value changed.
+        fs::remove(file);
+        app.InitSettings();
+        std::string bytes = testenv::ReadFile(file);
+        const std::size_t at = bytes.find(s.key);
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t from = at + std::string(s.key).size();
+        bytes.replace(from, bytes.find('\r', from) - from, s.value);
+        testenv::WriteFile(file, bytes);
+        app.InitSettings();
+        DropFrame frame;
+        drop(frame, {tif});
+        ASSERT_EQ(frame.View()->GetDataList().size(), 1u) << ::testing::PrintToString(messages.Messages());
+        const RmInfoBlock& info = frame.View()->GetDataList()[0]->m_info;
+        EXPECT_EQ(info.*s.field, s.expected);
     }
 }
