@@ -7,14 +7,15 @@
 #include "derive/Derivation.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageReport.h"
+#include "platform/RawFile.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <new>
+#include <optional>
 
 namespace exporting {
 namespace {
@@ -255,11 +256,22 @@ std::int32_t AnalogImportSamplesPerFrame(float dt, float s)
 
 bool ImportAnalogCsv(CRmData& d, const std::string& path, const AnalogImportSettings& s)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Only a regular file is read (a FIFO would wait for a writer for good, a
+    // device never ends); it is read whole, as the other text readers do.
+    const std::optional<std::string> text = RawFile::ReadAllText(path);
+    if (!text) {
         msg::Report("Error[RM 0370]: can not file open! + strFileName");
         return false;
     }
+    std::string_view rest = *text;
+    auto nextLine = [&rest](std::string_view& line) {
+        if (rest.empty())
+            return false;
+        const std::size_t nl = rest.find('\n');
+        line = rest.substr(0, nl);
+        rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+        return true;
+    };
     const std::int32_t frames = d.m_geometry.frameCount;
     const std::int32_t spf = AnalogImportSamplesPerFrame(d.m_geometry.samplingTime, s.samplingTime);
     const std::int32_t channels = std::max(0, s.channels);
@@ -280,11 +292,11 @@ bool ImportAnalogCsv(CRmData& d, const std::string& path, const AnalogImportSett
             fits = false;
         }
     }
-    std::string line;
+    std::string_view line;
     std::int32_t lineNo = 0;
     std::vector<std::int32_t> values;
     for (std::int32_t row = 0; row < s.rows;) {
-        if (!std::getline(in, line))
+        if (!nextLine(line))
             break;  // missing rows stay 0
         ++lineNo;
         if (lineNo < s.startRow)

@@ -17,7 +17,48 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using AnalogImportOnCanvasTest = StartedAppTest;
+
+namespace {
+
+// Fills the import dialog once it shows: one channel from the second
+// column, one row a frame.
+void AnswerImportDialog()
+{
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dlg = qobject_cast<QDialog*>(w); dlg && dlg->isVisible()) {
+                dlg->findChild<QLineEdit*>("1653")->setText("1");
+                dlg->findChild<QComboBox*>("1654")->setEditText("1");
+                dlg->findChild<QComboBox*>("1656")->setEditText("2");
+                dlg->findChild<QPushButton*>("1")->click();
+            }
+    });
+}
+
+// Caps this process's data memory for a scope: a file without end that is
+// read anyway ends in a failed allocation instead of filling the machine.
+struct ScopedDataLimit {
+    rlimit old{};
+    explicit ScopedDataLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_DATA, &old);
+        const rlimit capped{bytes, old.rlim_max};
+        ::setrlimit(RLIMIT_DATA, &capped);
+    }
+    ~ScopedDataLimit() { ::setrlimit(RLIMIT_DATA, &old); }
+};
+
+}  // namespace
 
 TEST_F(AnalogImportOnCanvasTest, TheImportedChannelWavesAreDrawnAtOnce)
 {
@@ -31,16 +72,7 @@ TEST_F(AnalogImportOnCanvasTest, TheImportedChannelWavesAreDrawnAtOnce)
     for (int r = 0; r < 20; ++r) rows += std::to_string(r) + "," + std::to_string(r % 5 * 100) + "\r\n";
     testenv::WriteFile(csv, rows);
     filedialog::ScopedFileAnswers answers({csv.string()});
-    QTimer::singleShot(0, [] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* dlg = qobject_cast<QDialog*>(w); dlg && dlg->isVisible()) {
-                // One channel from the second column, one row a frame.
-                dlg->findChild<QLineEdit*>("1653")->setText("1");
-                dlg->findChild<QComboBox*>("1654")->setEditText("1");
-                dlg->findChild<QComboBox*>("1656")->setEditText("2");
-                dlg->findChild<QPushButton*>("1")->click();
-            }
-    });
+    AnswerImportDialog();
     ASSERT_TRUE(frame.OnCommand(ID_IMPORT_ANALOG_WAVE_CSV));
     ASSERT_EQ(view.GetDataList().size(), 2u);
     CRmData* made = view.GetCurrentData();
@@ -51,4 +83,42 @@ TEST_F(AnalogImportOnCanvasTest, TheImportedChannelWavesAreDrawnAtOnce)
     const QImage shown = view.Surface().Image().copy();
     view.RenderCanvas();
     EXPECT_EQ(shown, view.Surface().Image());
+}
+
+// A FIFO or a device named "*.csv" is refused at once like a file that cannot
+// be opened: no wait for a writer that never comes, no endless read.
+TEST_F(AnalogImportOnCanvasTest, AFifoOrADeviceNamedCsvIsRefusedAtOnce)
+{
+    namespace fs = std::filesystem;
+    CMainFrame frame;
+    CTarqoView& view = *frame.View();
+    ASSERT_TRUE(apptest::AddMeasurement(view, "aif", "rec", 12, 8, 20,
+                                        [](int k, int p) { return std::int16_t(k + p); }));
+    const fs::path fifo = root.Root() / "pipe.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path zero = root.Root() / "zero.csv";
+    fs::create_symlink("/dev/zero", zero);
+    const ScopedDataLimit limit(rlim_t(3) << 30);
+    for (const fs::path& path : {fifo, zero}) {
+        SCOPED_TRACE(path.filename().string());
+        messages.Clear();
+        // An import that waits for a writer gets one after 10 s, which leaves
+        // at once: the test fails instead of waiting for good.
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (const int fd = done ? -1 : ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                ::close(fd);
+        });
+        filedialog::ScopedFileAnswers answers({path.string()});
+        AnswerImportDialog();
+        const auto start = std::chrono::steady_clock::now();
+        frame.OnCommand(ID_IMPORT_ANALOG_WAVE_CSV);
+        const auto took = std::chrono::steady_clock::now() - start;
+        done = true;
+        writer.join();
+        EXPECT_LT(took, std::chrono::seconds(5));
+        EXPECT_EQ(messages.Messages(),
+                  std::vector<std::string>{"Error[RM 0370]: can not file open! + strFileName"});
+    }
 }
