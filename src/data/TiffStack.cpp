@@ -382,7 +382,23 @@ bool TiffStack::ReadTiffStrip(std::span<std::uint8_t> out, int sampleBytes)
             d->lastError = "bad tile layout";
         return false;
     }
-    std::vector<std::uint8_t> tile(static_cast<std::size_t>(tileSize));
+    // The tile buffer is sized by tags anyone may write: a tile larger than
+    // its page (with the padding to the next multiple of 16 that tiles have)
+    // and larger than the whole file cannot be real, and is refused before
+    // its buffer is had.
+    const auto padded = [](std::uint64_t n) { return (n + 15) / 16 * 16; };
+    const std::uint64_t pageBytes = padded(width) * padded(height) * std::uint64_t(sampleBytes);
+    if (std::uint64_t(tileSize) > std::max(pageBytes, FileSource::Size(d->file.get()))) {
+        d->lastError = "tile larger than its page and its file";
+        return false;
+    }
+    std::vector<std::uint8_t> tile;
+    try {
+        tile.assign(static_cast<std::size_t>(tileSize), 0);
+    } catch (const std::bad_alloc&) {
+        d->lastError = "no memory for a tile";
+        return false;
+    }
     const std::size_t tileRowBytes = std::size_t(tileW) * sampleBytes;
     for (std::uint32_t y = 0; y < height; y += tileH) {
         for (std::uint32_t x = 0; x < width; x += tileW) {

@@ -1,4 +1,8 @@
 """TIFF and LSM stacks loaded as measurements (rmdump), against numpy."""
+import json
+import os
+import subprocess
+
 import numpy as np
 import pytest
 
@@ -82,3 +86,41 @@ def test_refused_files_fail_the_load_with_their_message(tiffs, tmp_path, file, m
     rc, out, _, _ = fx.rmdump(tiffs / file, tmp=tmp_path)
     assert rc != 0 and out["result"] == -1
     assert out["messages"] == messages
+
+
+def rmdump_peak(path, tmp):
+    """rmdump on a file: (exit code, JSON, the child's peak memory in MB)."""
+    build = os.environ.get("QV_BUILD_DIR", "build")
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen",
+               QUORIVANTEL_ROOT=os.path.join(str(tmp), "root"),
+               XDG_CONFIG_HOME=os.path.join(str(tmp), "config"))
+    with open(os.path.join(str(tmp), "out.json"), "w+b") as out:
+        p = subprocess.Popen([os.path.join(build, "bin", "rmdump"), str(path)], stdout=out, env=env)
+        _, status, usage = os.wait4(p.pid, 0)
+        p.returncode = os.waitstatus_to_exitcode(status)
+        out.seek(0)
+        return p.returncode, json.loads(out.read().decode("latin-1")), usage.ru_maxrss / 1024
+
+
+# Tile tags are sized by whoever wrote the file: a tile larger than its page
+# and its file is refused before its buffer is had; a large tile the file
+# really holds (one 256 x 256 tile over a 130 x 100 page) loads.
+@pytest.mark.parametrize("tile,claimed,refused", [
+    ((32, 16), (16777216, 32), True),   # 1 GB a tile
+    ((32, 16), (16, 33554432), True),
+    ((32, 16), (65536, 65536), True),
+    ((256, 256), None, False),
+    ((32, 16), None, False),
+])
+def test_tile_tags_beyond_the_page_and_the_file_are_refused(tmp_path, tile, claimed, refused):
+    image = fx.rand16(7, (100, 130))
+    path = tmp_path / "tiles.tif"
+    fx.tiled_tiff(str(path), image, tile, claimed)
+    rc, out, peak_mb = rmdump_peak(path, tmp_path)
+    assert peak_mb < 100, peak_mb
+    if refused:
+        assert rc != 0 and out["result"] == -1
+        assert out["messages"] == ["Error[RM 0347]:TIFF Format Error1( not stripOffset tag)"]
+    else:
+        assert rc == 0 and out["messages"] == [], out["messages"]
+        assert (out["geometry"]["width"], out["geometry"]["height"]) == (132, 100)

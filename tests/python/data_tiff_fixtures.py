@@ -12,6 +12,7 @@ each width x height values row by row, as the measurement holds them.
 
 import json
 import os
+import pathlib
 import struct
 import subprocess
 import sys
@@ -107,6 +108,23 @@ def classic_tiff(ifds, byteorder="<", first_offset=None, next_offsets=None, stri
         struct.pack_into(bo + "I", out, off + 2 + 12 * count, nxt)
     struct.pack_into(bo + "I", out, 4, places[0] if first_offset is None else first_offset)
     return bytes(out)
+
+
+def tiled_tiff(path, image, tile, claimed=None):
+    """A one-page 16-bit tiled TIFF of `image` in tiles of `tile` (length,
+    width), uncompressed; `claimed` (width, length) rewrites the two tile
+    tags as LONG values afterwards, the tiles staying as written."""
+    tifffile.imwrite(path, image, tile=tile, photometric="minisblack")
+    if claimed is None:
+        return
+    data = bytearray(pathlib.Path(path).read_bytes())
+    ifd = struct.unpack_from("<I", data, 4)[0]
+    for k in range(struct.unpack_from("<H", data, ifd)[0]):
+        at = ifd + 2 + 12 * k
+        tag = struct.unpack_from("<H", data, at)[0]
+        if tag in (322, 323):
+            struct.pack_into("<HII", data, at + 2, 4, 1, claimed[tag - 322])
+    pathlib.Path(path).write_bytes(bytes(data))
 
 
 def grey_tags(w, h, bits=8, spp=True, photometric=1):
