@@ -192,7 +192,9 @@ std::int32_t CRmData::Load(std::int32_t cameraIndex)
         }
         m_info.fmax = std::int16_t(mx);
     }
-    if (ApplySavedSizeChange() == 0)
+    // A recorded time change sets the sampling time anew: the one the load
+    // ends with passes the same check.
+    if (ApplySavedSizeChange() == 0 || !samplingValid())
         return -1;
     return result;
 }

@@ -23,6 +23,16 @@ def gsd_file(folder, ms):
     return folder / "t.gsd"
 
 
+def gsd_time_change_file(folder, orig_ms):
+    """24 frames of 1e5 ms recorded as changed from one frame of `orig_ms`:
+    the load changes the time back, and the time it ends with is checked."""
+    rng = np.random.default_rng(3)
+    g = gsd.make_geometry(2, 2, 24, sampling=1e5, origFrameCount=1, origSamplingTime=orig_ms)
+    gsd.write_gsd(folder / "t.gsd", g, {}, gsd.default_info(endFrame=23),
+                  rng.integers(0, 3000, (2, 2)), rng.integers(-500, 500, (24, 2, 2)))
+    return folder / "t.gsd"
+
+
 def dml_file(folder, word):
     fx.write_hx01(folder / "t.dml", 0x0004, 5, scale_exp=2, sampling=word, averages=1,
                   comment="", rng=np.random.default_rng(4))
@@ -50,6 +60,8 @@ CASES = [
     ("GSD Data File", gsd_file, 0.0, None),
     ("GSD Data File", gsd_file, -1.0, None),
     ("GSD Data File", gsd_file, 0.25, 0.25),
+    ("GSD Data File", gsd_time_change_file, 2.4e9, None),
+    ("GSD Data File", gsd_time_change_file, 2.4e6, 2.4e6),
     ("Holvex01 Data File", dml_file, 0, None),
     ("Holvex01 Data File", dml_file, -5, None),
     ("Holvex01 Data File", dml_file, 1, 0.01),
