@@ -511,9 +511,11 @@ bool PipeReceiver::ReadHx(bool hx05)
         d->m_state = DATA_STATE_NEW;
         const std::int32_t body = hx05 ? ReadDataBodyHx05(in, *d, mappingName, report)
                                        : ReadDataBody(in, *d, mappingName, report, false);
-        if (!body && in.Closed())
+        if (body != 1 && in.Closed())
             return Failed(true, true);
-        if (!body || m_stop.load()) {
+        if (body < 0 && !m_stop.load())
+            continue;  // refused and read to its end: the next body follows
+        if (body != 1 || m_stop.load()) {
             DropSignals();
             return false;  // the rest of the recording stays unread: the receiver ends
         }

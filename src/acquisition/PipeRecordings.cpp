@@ -4,6 +4,7 @@
 #include "data/DataSettings.h"
 #include "platform/RawFile.h"
 #include "data/RmRecords.h"
+#include "data/SamplingTime.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>
@@ -25,13 +26,41 @@ constexpr std::size_t kSarnexValues = kSarnexBlockBytes / 2;
 constexpr std::array<std::int32_t, 12> kSingleDifference{0, 0, 0, 1, 1, 1, 0, 1, 0, 1, 0, 0};
 constexpr std::array<std::int32_t, 12> kDualDifference{0, 0, 0, 1, 1, 1, 0, 1, 0, 1, 1, 0};
 
-// Reads and drops `blocks` Sarnex blocks through one buffer.
+// Reads and drops `bytes` bytes through one buffer.
+void DiscardBytes(ByteSource& in, std::uint64_t bytes)
+{
+    std::vector<std::uint8_t> buffer(std::size_t(1) << 16);
+    while (bytes > 0) {
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(bytes, buffer.size()));
+        if (!in.Read(buffer.data(), n))
+            return;
+        bytes -= n;
+    }
+}
+
+// Reads and drops `blocks` Sarnex blocks.
 void Discard(ByteSource& in, std::int64_t blocks)
 {
-    std::vector<std::uint8_t> buffer(kSarnexBlockBytes);
-    for (std::int64_t k = 0; k < blocks; ++k)
-        if (!in.Read(buffer.data(), buffer.size()))
-            return;
+    DiscardBytes(in, std::uint64_t(std::max<std::int64_t>(blocks, 0)) * kSarnexBlockBytes);
+}
+
+// A sampling time that no file reader takes refuses the recording as a file's
+// refuses its load; the rest of the recording (`bytes` more) is read and
+// dropped, so that the stream stays in step for the next one.
+bool RefuseSamplingTime(ByteSource& in, double ms, std::uint64_t bytes, const char* sender,
+                        const Reporter& report)
+{
+    if (sampling::IsValid(ms))
+        return false;
+    DiscardBytes(in, bytes);
+    report(sampling::InvalidText(text::FormatC("Error[%s AQS]", sender), ms));
+    return true;
+}
+
+// The sampling time a Sarnex recording is given (0.1 ms units on the wire).
+float SarnexSamplingTime(const SarnexAcqInfo& info)
+{
+    return float(info.sampleTime()) / 10.0f;
 }
 
 // Steps 1 to 4 of a Sarnex measurement: the info block kept whole, the
@@ -52,7 +81,7 @@ void PrepareSarnex(CRmData& d, const SarnexAcqInfo& info, std::uint16_t frames)
     g.frameCount = g.origFrameCount = frames;
     g.valueScale = 1;
     g.averaging = float(info.average());
-    g.samplingTime = g.origSamplingTime = float(info.sampleTime()) / 10.0f;
+    g.samplingTime = g.origSamplingTime = SarnexSamplingTime(info);
     g.acquisitionDate = info.acquisitionDate().substr(0, 19);
     d.m_extension = ".rsh";
     d.m_state = DATA_STATE_NEW;
@@ -127,7 +156,9 @@ std::int32_t ReadSarnexRecording(ByteSource& in, CRmData& d, const SarnexAcqInfo
                                  const Reporter& report)
 {
     const std::uint16_t n = std::uint16_t(info.pageFrames());
-    if (RefuseEmpty(in, n, 1, report))
+    if (RefuseEmpty(in, n, 1, report) ||
+        RefuseSamplingTime(in, SarnexSamplingTime(info), (std::uint64_t(n) + 1) * kSarnexBlockBytes,
+                           "Sarnex", report))
         return 0;
     PrepareSarnex(d, info, n);
     if (!d.AllocateFrames(kSarnexWidth, kSarnexHeight, n)) {
@@ -154,7 +185,9 @@ std::int32_t ReadSarnexDualRecording(ByteSource& in, CRmData& a, CRmData& b,
                                      const SarnexAcqInfo& info, const Reporter& report)
 {
     const std::int64_t n = std::int64_t(std::uint16_t(info.pageFrames())) / 2;
-    if (RefuseEmpty(in, n, 1 + 2 * n, report))
+    if (RefuseEmpty(in, n, 1 + 2 * n, report) ||
+        RefuseSamplingTime(in, SarnexSamplingTime(info), std::uint64_t(1 + 2 * n) * kSarnexBlockBytes,
+                           "Sarnex", report))
         return 0;
     CRmData* cameras[2] = {&a, &b};
     for (CRmData* d : cameras) {
@@ -221,6 +254,13 @@ std::int32_t ReadDataBody(ByteSource& in, CRmData& d, const MappingNameFn& mappi
         return 0;
     }
 
+    const std::uint64_t image = std::uint64_t(g.width) * std::uint64_t(g.height);
+    const std::uint64_t bodyValues = image * (1 + std::uint64_t(g.frameCount)) +
+                                     std::uint64_t(g.frameCount) * std::uint64_t(a.samplesPerFrame) *
+                                         std::uint64_t(a.channelCount);
+    if (RefuseSamplingTime(in, g.samplingTime, bodyValues * 2, label, report))
+        return -1;
+
     d.m_info.mappingName = mappingName(d.GetPath());
     if (d.m_info.mappingName.empty())
         return 0;  // no name to be had: the receiver was stopped
@@ -239,7 +279,6 @@ std::int32_t ReadDataBody(ByteSource& in, CRmData& d, const MappingNameFn& mappi
         report("Error[RM 0211]: Memory Error for Aux-Data");
         return 0;
     }
-    const std::size_t image = std::size_t(g.width) * std::size_t(g.height);
     // A body that ends early is reported with the part it ended in.
     if (!in.Read(d.m_background, image * 2)) {
         report(text::FormatC("Error[%s AQS 0006]: can not accept data(Image data)", label));
@@ -258,8 +297,8 @@ std::int32_t ReadDataBody(ByteSource& in, CRmData& d, const MappingNameFn& mappi
 std::int32_t ReadDataBodyHx05(ByteSource& in, CRmData& d, const MappingNameFn& mappingName,
                               const Reporter& report)
 {
-    if (!ReadDataBody(in, d, mappingName, report, true))
-        return 0;
+    if (const std::int32_t read = ReadDataBody(in, d, mappingName, report, true); read != 1)
+        return read;
     d.SettleDisplayBase();
     return 1;
 }

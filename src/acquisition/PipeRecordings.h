@@ -61,7 +61,10 @@ std::int32_t ReadSarnexDualRecording(ByteSource& in, CRmData& a, CRmData& b,
 // shared-memory name for the path. 1 success, 0 failure: an impossible size,
 // no frame store, no analog buffer, or a short read. Every failure but the
 // frame store's (which reports itself) is reported with the receiver's label
-// (HX02 or HX05).
+// (HX02 or HX05). -1: a body refused for its sampling time (as a file reader
+// refuses it), reported, and read to its end, so the stream stays in step.
+// The Sarnex readers refuse such a recording the same way (0, the stream in
+// step).
 using MappingNameFn = std::function<std::string(const std::string& path)>;
 std::int32_t ReadDataBody(ByteSource& in, CRmData& d, const MappingNameFn& mappingName,
                           const Reporter& report, bool hx05);

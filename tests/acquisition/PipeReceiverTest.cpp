@@ -5,6 +5,7 @@
 #include "data/CRmData.h"
 #include "data/DataSettings.h"
 #include "data/RmRecords.h"
+#include "data/SamplingTime.h"
 #include "platform/MessageReport.h"
 #include "support/TestEnv.h"
 #include "view/DataNaming.h"
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -380,6 +382,61 @@ TEST(PipeReceiver, HxRecordingsHandOverEachMeasurementAndAFailedBodyEndsTheRecei
         ASSERT_EQ(capture.Messages().size(), 1u);
         EXPECT_EQ(capture.Messages()[0], hx05 ? "Error[HX05 AQS 0004]: can not accept data(Info data)"
                                               : "Error[HX02 AQS 0004]: can not accept data(Info data)");
+    }
+}
+
+// A sampling time that no file reader takes refuses the recording with a
+// message naming the sender's kind; the rest of it is read and dropped, so
+// the next recording on the same connection arrives.
+TEST(PipeReceiver, ARecordingWithAnInvalidSamplingTimeIsRefusedAndTheNextOneArrives)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto refused = [](const char* sender, double ms) {
+        return sampling::InvalidText(std::string("Error[") + sender + " AQS]", ms);
+    };
+    struct Case {
+        ReceiverKind kind;
+        Bytes bad;
+        std::string message;
+        Bytes next;
+    };
+    const Bytes nextSarnex = SarnexSingle("next", 3, 2);
+    const Bytes nextHx02 = HxRecording(false, {{"next", Body(4, 4, 2, 0, 0)}});
+    const Case cases[] = {
+        {ReceiverKind::Sarnex, SarnexSingle("bad", 3, 2, 0), refused("Sarnex", 0), nextSarnex},
+        {ReceiverKind::Sarnex, SarnexSingle("bad", 3, 2, -1), refused("Sarnex", -0.1f), nextSarnex},
+        {ReceiverKind::Sarnex, SarnexDual("bad", 0, 4, -2147483647 - 1), refused("Sarnex", -2147483648.0f / 10.0f),
+         nextSarnex},
+        {ReceiverKind::Hx02, HxRecording(false, {{"bad", Body(8, 6, 3, 1, 2, 0, -1, 0.0f)}}), refused("HX02", 0),
+         nextHx02},
+        {ReceiverKind::Hx02, HxRecording(false, {{"bad", Body(8, 6, 3, 0, 0, 0, -1, nan)}}), refused("HX02", nan),
+         nextHx02},
+        {ReceiverKind::Hx02, HxRecording(false, {{"bad", Body(8, 6, 3, 0, 0, 0, -1, -1.0f)}}),
+         refused("HX02", -1), nextHx02},
+        {ReceiverKind::Hx02, HxRecording(false, {{"bad", Body(8, 6, 3, 1, 2, 0, -1, 3e9f)}}),
+         refused("HX02", 3e9f), nextHx02},
+        // A refused body of several: the bodies after it are still read.
+        {ReceiverKind::Hx05,
+         HxRecording(true, {{"bad", Body(8, 6, 3, 1, 2, 0, -1, 0.0f)}, {"next", Body(4, 4, 2, 0, 0)}}),
+         refused("HX05", 0), Bytes{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        msg::ScopedMessageCapture capture;
+        testenv::TempDir dir;
+        Canvas canvas;
+        PipeReceiver r(c.kind, canvas.Hooks());
+        ASSERT_TRUE(r.Start(dir.Path()));
+        Sender s(r.StreamPath(), r.EventPath());
+        s.Send(c.bad);
+        ASSERT_TRUE(WaitFor([&] { return !capture.Messages().empty(); }));
+        if (!c.next.empty())
+            s.Send(c.next);
+        ASSERT_TRUE(WaitFor([&] { return canvas.Count() == 1; }));
+        EXPECT_EQ(canvas.data[0]->m_info.mappingName, "next");
+        EXPECT_EQ(capture.Messages(), std::vector<std::string>{c.message});
+        EXPECT_TRUE(r.Running());
+        r.StopAndJoin();
     }
 }
 

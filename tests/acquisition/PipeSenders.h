@@ -57,11 +57,12 @@ inline void AppendI16(Bytes& b, const std::vector<std::int16_t>& v)
 // A Sarnex block whose values all tell its number.
 inline std::vector<std::int16_t> Block(int tag) { return std::vector<std::int16_t>(kBlockValues, std::int16_t(tag)); }
 
+// The sampling time in 0.1 ms (5: 0.5 ms).
 inline Bytes SarnexInfo(const std::string& name, std::int32_t mode, std::int32_t pageFrames,
-                 std::int32_t dual = 0)
+                 std::int32_t dual = 0, std::int32_t sampleTime = 5)
 {
     Bytes b(SarnexAcqInfo::kSize, 0);
-    PutI32(b, 0, 5);  // 0.5 ms
+    PutI32(b, 0, sampleTime);
     PutI32(b, 4, mode);
     PutI32(b, 16, pageFrames);
     PutI32(b, 20, 3);
@@ -73,18 +74,20 @@ inline Bytes SarnexInfo(const std::string& name, std::int32_t mode, std::int32_t
 }
 
 // Reference tag 100, frame k tag k + 1.
-inline Bytes SarnexSingle(const std::string& name, std::int32_t mode, std::int32_t n)
+inline Bytes SarnexSingle(const std::string& name, std::int32_t mode, std::int32_t n,
+                          std::int32_t sampleTime = 5)
 {
-    Bytes b = SarnexInfo(name, mode, n);
+    Bytes b = SarnexInfo(name, mode, n, 0, sampleTime);
     AppendI16(b, Block(100));
     for (int k = 0; k < n; ++k) AppendI16(b, Block(k + 1));
     return b;
 }
 
 // First block 99; camera A frame k tag 10 + k, camera B 50 + k.
-inline Bytes SarnexDual(const std::string& name, std::int32_t mode, std::int32_t pageFrames)
+inline Bytes SarnexDual(const std::string& name, std::int32_t mode, std::int32_t pageFrames,
+                        std::int32_t sampleTime = 5)
 {
-    Bytes b = SarnexInfo(name, mode, pageFrames, 3);
+    Bytes b = SarnexInfo(name, mode, pageFrames, 3, sampleTime);
     AppendI16(b, Block(99));
     for (int k = 0; k < pageFrames / 2; ++k) {
         AppendI16(b, Block(10 + k));
@@ -93,11 +96,13 @@ inline Bytes SarnexDual(const std::string& name, std::int32_t mode, std::int32_t
     return b;
 }
 
-// A data body of a w x h image with f frames and c analog channels of s samples.
+// A data body of a w x h image with f frames and c analog channels of s
+// samples, its frames `sampling` ms apart.
 inline Bytes Body(std::int16_t w, std::int16_t h, std::uint16_t f, std::int16_t c, std::int16_t s,
-           std::int16_t unsignedDisplay = 0, std::int16_t roiW = -1)
+           std::int16_t unsignedDisplay = 0, std::int16_t roiW = -1, float sampling = 1.0f)
 {
     RmGeometry g;
+    g.samplingTime = g.origSamplingTime = sampling;
     g.width = w;
     g.height = h;
     g.roiWidth = roiW < 0 ? w : roiW;

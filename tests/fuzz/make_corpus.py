@@ -104,6 +104,7 @@ def links():
         rng.integers(-2000, 2000, (3, 100, 128)).astype("<i2").tobytes())
     geometry = bytearray(72)
     struct.pack_into("<6hH2hHh", geometry, 0, 4, 3, 0, 0, 4, 3, 2, 4, 3, 2, 1)
+    struct.pack_into("<2f", geometry, 28, 1.0, 1.0)  # the sampling times, ms
     layout = struct.pack("<2h16x", 1, 2)
     body = bytes(geometry) + layout + bytes(624) + rng.integers(-99, 99, 4 * 3 * 3 + 4).astype("<i2").tobytes()
     put("receivers", "hx02", bytes([1]) + body)
@@ -161,8 +162,16 @@ def regressions():
         cmsg_encoder.cmsg(0, "/d/x.gsd", "/s/c.csv", extreme(*v), extreme(*v), g, g)
         for v in [(2**31 - 1, -2**31, 2**31 - 1, -2**31, 0), (-2**31, 2**31 - 1, -2**31, 2**31 - 1, 1)]))
 
+    g = cmsg_encoder.geometry(8, 6, 10)
+    placed = bytearray(cmsg_encoder.info_block("x", "x_map", merge=1))
+    struct.pack_into("<3d", placed, 440 + 8, 1e300, -3e9, 1.0)  # x and y shift, zoom
+    reg("cmsg", "merge-shift-1e300", b"\x00" + cmsg_encoder.cmsg(0, "/d/x.gsd", "", bytes(placed),
+                                                                  bytes(placed), g, g))
+
     stored_fields()
     stored_sampling_times()
+    received_sampling_times()
+    tile_tags()
 
 
 # The .gsd of the recordings seed with its header fields changed: offsets
@@ -184,6 +193,9 @@ def stored_fields():
     for name, wide, short in (("int-min", -2**31, -2**15), ("int-max", 2**31 - 1, 2**15 - 1)):
         changes = [("<i", 348 + o, wide) for o in ints] + [("<h", 348 + o, short) for o in shorts]
         put("recordings", "gsd-display-fields-" + name, gsd_seed_with(*changes), REGRESSIONS)
+    put("recordings", "gsd-merge-shift-1e300",
+        gsd_seed_with(("<B", 348 + 432, 1), ("<d", 348 + 448, 1e300), ("<d", 348 + 456, -3e9)),
+        REGRESSIONS)
     put("recordings", "gsd-size-change-to-32764x32767",
         gsd_seed_with(("<h", 256 + 14, 32764), ("<h", 256 + 16, 32767)), REGRESSIONS)
     # With an analog channel: its samples are integrated by the same plan.
@@ -212,11 +224,46 @@ def stored_sampling_times():
         struct.pack_into("<h", frm, 5 + 68, e)
         put("recordings", f"frm-sampling-exponent-{'minus-' if e < 0 else ''}{abs(e)}", bytes(frm), REGRESSIONS)
     TMP.mkdir(exist_ok=True)
+    # 24 frames of 1e5 ms recorded as changed from one frame of 2.4e9 ms.
+    rng = np.random.default_rng(5)
+    g = gsd.make_geometry(2, 2, 24, sampling=1e5, origFrameCount=1, origSamplingTime=2.4e9)
+    gsd.write_gsd(TMP / "a.gsd", g, {}, gsd.default_info(endFrame=23),
+                  rng.integers(0, 3000, (2, 2)).astype(np.int16),
+                  rng.integers(-500, 500, (24, 2, 2)).astype(np.int16))
+    body = (TMP / "a.gsd").read_bytes()
+    put("recordings", "gsd-time-change-one-frame-2.4e9", b".gsd\n" + struct.pack("<H", len(body)) + body,
+        REGRESSIONS)
+    (TMP / "a.gsd").unlink()
     rng = np.random.default_rng(3)
     for name, word in (("0", 0), ("minus-5", -5)):
         cam.write_hx01(TMP / "a.dml", 0x0004, 3, 2, word, 1, "", rng)
         put("recordings", "dml-sampling-" + name, b".dml\n" + (TMP / "a.dml").read_bytes(), REGRESSIONS)
         (TMP / "a.dml").unlink()
+    TMP.rmdir()
+
+
+
+def received_sampling_times():
+    """Sampling times the receivers refuse: a Sarnex word in 0.1 ms (at 0 of
+    the info block), an HX02 or HX05 body's float (at 28 of its geometry)."""
+    sarnex = (CORPUS / "receivers" / "sarnex").read_bytes()
+    for name, word in (("0", 0), ("minus-1", -1), ("int-min", -2**31)):
+        put("receivers", "sarnex-sampling-" + name, sarnex[:1] + struct.pack("<i", word) + sarnex[5:],
+            REGRESSIONS)
+    body = bytearray((CORPUS / "receivers" / "hx02").read_bytes())
+    for name, value in (("0", 0.0), ("nan", float("nan")), ("minus-1", -1.0), ("3e9", 3e9)):
+        struct.pack_into("<f", body, 1 + 28, value)
+        put("receivers", "hx02-sampling-" + name, bytes(body), REGRESSIONS)
+
+
+def tile_tags():
+    """A 130 x 100 tiled TIFF whose tile tags claim 16,777,216 x 32 pixels
+    (1 GB a tile) over tiles of 16 x 32."""
+    TMP.mkdir(exist_ok=True)
+    image = np.random.default_rng(6).integers(0, 4000, (100, 130)).astype(np.uint16)
+    tiff.tiled_tiff(str(TMP / "t.tif"), image, (32, 16), (16777216, 32))
+    put("recordings", "tif-tile-16777216x32", b".tif\n" + (TMP / "t.tif").read_bytes(), REGRESSIONS)
+    (TMP / "t.tif").unlink()
     TMP.rmdir()
 
 
