@@ -468,7 +468,7 @@ void CDlgCorrelOfWave::PanelPress(QPoint pt)
     if (!QRect(10, 10, image.width(), image.height()).contains(pt))
         return;
     for (int i = 0; i < m_settings.waveNum; ++i)
-        if (m_refs[std::size_t(i)]->GetMarkerRect().translated(10, 10).contains(pt)) {
+        if (m_refs[std::size_t(i)]->GetMarkerRect().contains(pt)) {
             m_drag = i;
             return;
         }

@@ -300,7 +300,7 @@ void CDlgRemovePlsNoize::PanelPress(QPoint pt)
     if (m_wave) {
         const QRect image = m_data.GetImageRect();
         const QRect area(10, 10, image.width(), image.height());
-        if (area.contains(pt) && m_wave->GetMarkerRect().translated(10, 10).contains(pt))
+        if (area.contains(pt) && m_wave->GetMarkerRect().contains(pt))
             m_dragging = true;
     }
 }

@@ -468,8 +468,10 @@ void CDlgPLOQ::Press(QPoint p)
             m_drag = 0;
             return;
         }
+        // The marker rectangles are in picture coordinates (the image origin
+        // (10, 10) is already in them); the picture stands at (10, y) of the page.
         for (int i = 0; i < m_count; ++i)
-            if (m_waves[0][std::size_t(i)]->GetMarkerRect().translated(20, kPictureY[0] + 10).contains(p)) {
+            if (m_waves[0][std::size_t(i)]->GetMarkerRect().translated(10, kPictureY[0]).contains(p)) {
                 m_drag = 1;
                 m_dragWave = i;
                 return;

@@ -485,7 +485,7 @@ void CDlgStatistic::mousePressEvent(QMouseEvent* event)
     const QRect img = d->GetImageRect().translated(10 - d->GetImageRect().left(), 10 - d->GetImageRect().top());
     if (img.contains(pt)) {
         for (int i = kStatisticWaves - 1; i >= 0; --i) {
-            if (m_waves[std::size_t(i)]->GetMarkerRect().translated(10, 10).contains(pt)) {
+            if (m_waves[std::size_t(i)]->GetMarkerRect().contains(pt)) {
                 m_dragWave = i;
                 return;
             }

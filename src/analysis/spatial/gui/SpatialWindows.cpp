@@ -24,10 +24,10 @@ void RegisterSpatialWindows(WindowSetup& setup)
     auto& statistic = setup.windows.AddWithCommand(
         ID_SHOW_STATISTIC, std::make_unique<CDlgStatistic>(setup.doc, setup.parent));
     // The statistics window's closed message: its points 1 to 4 become the
-    // reference points of the measurement it was opened with, then the
-    // window goes.
-    setup.doc.SetMessageHandler(WM_STATISTIC_CLOSED, [&statistic](const view::PrivateMessage&) {
-        if (CRmData* d = statistic.GetData())
+    // reference points of the view's current measurement (the one the next
+    // opening takes them from), then the window goes.
+    setup.doc.SetMessageHandler(WM_STATISTIC_CLOSED, [&statistic, &doc = setup.doc](const view::PrivateMessage&) {
+        if (CRmData* d = doc.GetCurrentData())
             for (int i = 0; i < 4; ++i)
                 d->m_referencePoints[std::size_t(i)] = statistic.Points()[std::size_t(i)];
         statistic.DestroyWindow();

@@ -1,13 +1,15 @@
 // The correlation windows: opening with the profile, references from the
 // measurement's waves, CreateMap and ReDraw, the map window, CSV, colour
 // editor, dragging and the profile round trip; the legend of every reference
-// beside a small map, and the reference waves kept in their rows.
+// beside a small map, the reference waves kept in their rows, and the
+// references' markers grabbed where they are drawn.
 #include "analysis/frequency/gui/CDlgCorrelOfWave.h"
 
 #include "FrequencyWindowTestData.h"
 
 #include "app/CommandTable.h"
 #include "platform/TextFile.h"
+#include "support/MarkerChecks.h"
 #include "view/PrivateMessages.h"
 
 #include <QComboBox>
@@ -152,5 +154,31 @@ TEST_F(CDlgCorrelOfWaveTest, ReferenceWavesStayInTheirRows)
                     ++(row.contains(x, y) ? in : y < 300 ? in : out);
         EXPECT_GT(in, 0) << i;
         EXPECT_EQ(out, 0) << i;
+    }
+}
+
+TEST_F(CDlgCorrelOfWaveTest, AReferenceMarkerIsGrabbedWhereItIsDrawn)
+{
+    CRmData* d = AddData("grab", 30, 20, 160, Delayed);
+    d->AddPointWave(QPoint(6, 5));   // reference 1, red
+    d->AddPointWave(QPoint(14, 9));  // reference 2, green
+    app.GetProfile().WriteInt("CorrelMap", "WaveNum", 3);
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_CORRELATION_MAP));
+    CDlgCorrelOfWave* w = Window();
+    ASSERT_TRUE(w && w->IsOpen());
+    const int z = d->GetZoom();
+    ASSERT_GE(z, 1);
+    // The image at (10, 10) with the markers' overhang.
+    const QRect image(0, 0, 10 + 30 * z + 10, 10 + 20 * z + 10);
+    struct Case {
+        int ref;
+        QRgb colour;
+        QPoint to;
+    };
+    const Case cases[] = {{0, 0xff0000, QPoint(25, 15)}, {1, 0x00ff00, QPoint(3, 16)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ref + 1);
+        ASSERT_TRUE(guitest::DragDrawnMarker(w, w->ToolPicture(), image, c.colour, QPoint(10, 10) + c.to * z));
+        EXPECT_EQ(w->Reference(c.ref)->GetPoint(), c.to);
     }
 }

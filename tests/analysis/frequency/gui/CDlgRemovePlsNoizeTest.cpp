@@ -1,11 +1,13 @@
 // The pulse-noise removal dialog: peaks and the suggested cut-off, the
 // preview, the new measurement with its name, the threshold click, Enter and
-// Cancel, and the gain bars' steps.
+// Cancel, the gain bars' steps, and the wave's marker grabbed where it is
+// drawn.
 #include "analysis/frequency/gui/CDlgRemovePlsNoize.h"
 
 #include "FrequencyWindowTestData.h"
 
 #include "platform/TextFile.h"
+#include "support/MarkerChecks.h"
 #include "view/GainScales.h"
 
 #include <QApplication>
@@ -159,4 +161,19 @@ TEST_F(CDlgRemovePlsNoizeTest, GainBarsPageOnlyFromAboveTenAndBelowTheTopLessTen
     analog->triggerAction(QAbstractSlider::SliderPageStepAdd);
     EXPECT_EQ(dlg.findChild<QLabel*>("1292")->text().toStdString(),
               text::FormatC("%.1f", GetAnalogGainForPos(60) / 10.0));
+}
+
+TEST_F(CDlgRemovePlsNoizeTest, TheMarkerIsGrabbedWhereItIsDrawn)
+{
+    CRmData* d = AddData("pngrab", 20, 16, 400, Slow);
+    SetEcg(d, {100, 200, 301});
+    CDlgRemovePlsNoize dlg(Doc(), *d, view.get());
+    const int z = d->GetZoom();  // as fitted for the dialog
+    ASSERT_GE(z, 1);
+    ASSERT_EQ(dlg.PreviewWave()->GetPoint(), QPoint(10, 8));
+    // The image at (10, 10) with the marker's overhang; the wave is green.
+    const QRect image(0, 0, 10 + 20 * z + 10, 10 + 16 * z + 10);
+    const QPoint to(4, 13);
+    ASSERT_TRUE(guitest::DragDrawnMarker(&dlg, dlg.Panel(), image, 0x008000, QPoint(10, 10) + to * z));
+    EXPECT_EQ(dlg.PreviewWave()->GetPoint(), to);
 }

@@ -1,7 +1,8 @@
 // The two-data window: its command stays disabled, the strict gain position,
 // the default points, fixing the second measurement's points at the first's
 // distances (below, above, right, left), the averages, the CSV file with the
-// first measurement longer, and a removed second measurement.
+// first measurement longer, a removed second measurement, and the upper
+// points' markers grabbed where they are drawn.
 #include "analysis/spatial/gui/CDlgPLOQ.h"
 
 #include "SpatialWindowTestData.h"
@@ -9,6 +10,7 @@
 #include "analysis/spatial/PloqCore.h"
 #include "app/CommandTable.h"
 #include "platform/FileDialogs.h"
+#include "support/MarkerChecks.h"
 #include "view/GainScales.h"
 
 #include <QComboBox>
@@ -83,6 +85,32 @@ TEST_F(CDlgPLOQTest, ComparesTwoMeasurementsAndWritesTheirWaves)
     EXPECT_EQ(w->Second(), nullptr);
     EXPECT_FALSE(w->Fixed());
     w->OnCalcAverage();
+    w->OnCloseButton();
+    EXPECT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
+}
+
+TEST_F(CDlgPLOQTest, AnUpperMarkerIsGrabbedWhereItIsDrawn)
+{
+    CRmData* d = AddData("grab", 40, 30, 12, [](int k, int x, int) { return k * 10 + x; });
+    auto* w = view->Windows().Find<CDlgPLOQ>();
+    ASSERT_TRUE(w);
+    w->SetData(d);
+    ASSERT_TRUE(w->Create());
+    QWidget* page = w->Page();
+    // The upper image on the page with the markers' overhang.
+    const QRect image(w->PagePoint(0, QPoint(0, 0)) - QPoint(10, 10),
+                      w->PagePoint(0, QPoint(40, 30)) + QPoint(10, 10));
+    struct Case {
+        int point;
+        QRgb colour;
+        QPoint to;
+    };
+    const Case cases[] = {{0, 0x0000ff, QPoint(4, 26)}, {1, 0x008000, QPoint(36, 3)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.point + 1);
+        ASSERT_TRUE(guitest::DragDrawnMarker(page, page->grab().toImage(), image, c.colour, w->PagePoint(0, c.to)));
+        EXPECT_EQ(w->Point(0, c.point), c.to);
+    }
     w->OnCloseButton();
     EXPECT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
 }

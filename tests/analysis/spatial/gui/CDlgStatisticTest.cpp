@@ -1,11 +1,14 @@
 // The statistics window: default points, centre lines and sigma as the core
 // computes them, the gain bar's strict position, the centre bar, the BMP
 // file, the points handed back to the measurement on closing (also by Esc),
-// Enter on a button, and waves and sigma lines kept in their panels.
+// Enter on a button, and waves and sigma lines kept in their panels; the
+// point markers grabbed where they are drawn, and the points handed to the
+// view's current measurement.
 #include "analysis/spatial/gui/CDlgStatistic.h"
 
 #include "SpatialWindowTestData.h"
 #include "support/GuiInput.h"
+#include "support/MarkerChecks.h"
 
 #include "app/CommandTable.h"
 #include "platform/FileDialogs.h"
@@ -213,4 +216,55 @@ TEST_F(CDlgStatisticTest, WavesCentreAndSigmaLinesStayInTheirPanels)
     EXPECT_EQ(orangeOut, 0);
     EXPECT_EQ(magentaOut, 0);
     EXPECT_EQ(w->WaveBox(4), QRect(450, 300, 401, 101));
+}
+
+TEST_F(CDlgStatisticTest, AMarkerIsGrabbedWhereItIsDrawn)
+{
+    CRmData* d = AddData("grab", 64, 48, 40, [](int k, int x, int y) { return (k * 7 + x + y) % 11 - 5; });
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_STATISTIC));
+    auto* w = spatialtest::OpenWindow<CDlgStatistic>();
+    ASSERT_TRUE(w);
+    const int z = d->m_info.zoom;  // as fitted for the window
+    ASSERT_GE(z, 1);
+    // The image at (10, 10) with the markers' overhang.
+    const QRect image(0, 0, 10 + 64 * z + 10, 10 + 48 * z + 10);
+    struct Case {
+        int wave;     // 0-based
+        QRgb colour;  // the wave's colour, found nowhere else on the image
+        QPoint to;    // the pixel the marker is dragged to
+    };
+    const Case cases[] = {{1, 0xff0000, QPoint(6, 6)}, {3, 0x008000, QPoint(58, 40)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wave + 1);
+        const auto before = guitest::FirstPixelOf(w->Chart(), image, c.colour);
+        ASSERT_TRUE(guitest::DragDrawnMarker(w, w->Chart(), image, c.colour, QPoint(10, 10) + c.to * z));
+        // The marker is drawn where it went.
+        EXPECT_NE(guitest::FirstPixelOf(w->Chart(), image, c.colour), before);
+    }
+    QPointer<CDlgStatistic> guard(w);
+    w->OnCloseButton();
+    ASSERT_TRUE(guitest::WaitFor([&] { return guard.isNull() || !guard->IsOpen(); }));
+    for (const Case& c : cases) EXPECT_EQ(w->Points()[std::size_t(c.wave)], c.to) << c.wave + 1;
+}
+
+TEST_F(CDlgStatisticTest, ClosingHandsThePointsToTheCurrentMeasurement)
+{
+    const auto wave = [](int k, int x, int y) { return (k * 5 + x * 3 + y) % 13 - 6; };
+    CRmData* opened = AddData("opened", 64, 48, 40, wave, [](int, int) { return 1000; });
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_STATISTIC));
+    auto* w = spatialtest::OpenWindow<CDlgStatistic>();
+    ASSERT_TRUE(w);
+    // Another measurement becomes the current one; the window keeps its own.
+    CRmData* current = AddData("current", 64, 48, 40, wave, [](int, int) { return 1000; });
+    ASSERT_EQ(Doc().GetCurrentData(), current);
+    ASSERT_TRUE(w->IsOpen());
+    ASSERT_EQ(w->GetData(), opened);
+    QPointer<CDlgStatistic> guard(w);
+    w->OnCloseButton();
+    ASSERT_TRUE(guitest::WaitFor([&] { return guard.isNull() || !guard->IsOpen(); }));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(current->m_referencePoints[std::size_t(i)], w->Points()[std::size_t(i)]) << i;
+        EXPECT_EQ(opened->m_referencePoints[std::size_t(i)], QPoint(0, 0)) << i;
+    }
+    EXPECT_NE(w->Points()[0], QPoint(0, 0));
 }
