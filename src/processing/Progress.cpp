@@ -15,10 +15,11 @@ ProgressFactory& Factory()
 class HeadlessSink : public ProgressSink {
 public:
     explicit HeadlessSink(std::shared_ptr<ProgressRecord> record) : m_record(std::move(record)) {}
-    void Start(std::int64_t maximum) override
+    void Start(std::int64_t maximum, const std::string& title) override
     {
         ++m_record->calculations;
         m_record->maximum = maximum;
+        m_record->title = title;
         m_record->last = -1;
         m_record->reports = 0;
     }
@@ -40,12 +41,12 @@ ProgressFactory SetProgressFactory(ProgressFactory factory)
     return std::exchange(Factory(), std::move(factory));
 }
 
-ScopedProgress::ScopedProgress(std::int64_t maximum)
+ScopedProgress::ScopedProgress(std::int64_t maximum, const std::string& title)
 {
     if (Factory())
         m_sink = Factory()();
     if (m_sink)
-        m_sink->Start(maximum);
+        m_sink->Start(maximum, title);
 }
 
 ScopedProgress::~ScopedProgress()

@@ -15,14 +15,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace processing {
 
 class ProgressSink {
 public:
     virtual ~ProgressSink() = default;
-    // Called once before the first Set: the range is 0 .. maximum.
-    virtual void Start(std::int64_t maximum) = 0;
+    // Called once before the first Set: the range is 0 .. maximum; the title
+    // names the calculation (empty: the sink's own).
+    virtual void Start(std::int64_t maximum, const std::string& title) = 0;
     // The step reached; values outside the range are clamped by the sink.
     virtual void Set(std::int64_t position) = 0;
     // Called once at the end, on success and on failure.
@@ -39,7 +41,7 @@ ProgressFactory SetProgressFactory(ProgressFactory factory);
 // One calculation's report.
 class ScopedProgress {
 public:
-    explicit ScopedProgress(std::int64_t maximum);
+    explicit ScopedProgress(std::int64_t maximum, const std::string& title = {});
     ~ScopedProgress();
     ScopedProgress(const ScopedProgress&) = delete;
     ScopedProgress& operator=(const ScopedProgress&) = delete;
@@ -56,6 +58,7 @@ struct ProgressRecord {
     std::int64_t maximum = 0;
     std::int64_t last = -1;
     int reports = 0;
+    std::string title;
 };
 
 // Installs a factory of headless sinks writing into the record while alive,

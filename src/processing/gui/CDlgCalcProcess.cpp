@@ -60,9 +60,11 @@ namespace {
 
 class WindowProgress : public processing::ProgressSink {
 public:
-    void Start(std::int64_t maximum) override
+    void Start(std::int64_t maximum, const std::string& title) override
     {
         m_window = new CDlgCalcProcess(QApplication::activeWindow());
+        if (!title.empty())
+            m_window->setWindowTitle(QString::fromStdString(title));
         m_window->m_maximum = maximum;
         m_window->Create();
     }

@@ -1,4 +1,5 @@
-// The progress window of long calculations ("Remove Calculation .....").
+// The progress window of long calculations ("Remove Calculation ....." unless
+// the calculation names itself).
 //
 // A calculation on the GUI thread shows it while it runs: the caller sets the
 // maximum, creates the window (it shows at once), reports positions and

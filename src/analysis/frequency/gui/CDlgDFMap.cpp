@@ -172,7 +172,9 @@ bool CDlgDFMap::Compute()
     // The progress window appears only for a computation that runs.
     if (DfMapFftSize(d->m_info.startFrame, d->m_info.endFrame) < 2)
         return ComputeDfRiMaps(d->m_frames, d->m_background, d->m_geometry, d->m_info, m_maps);
-    processing::ScopedProgress progress(P);
+    processing::ScopedProgress progress(
+        P, text::FormatC("FFT Calculatin...%d point(%s)",
+                         DfMapFftSize(d->m_info.startFrame, d->m_info.endFrame), d->m_title.c_str()));
     return ComputeDfRiMaps(d->m_frames, d->m_background, d->m_geometry, d->m_info, m_maps, 0,
                            [&](int done) { progress.Set(done); });
 }

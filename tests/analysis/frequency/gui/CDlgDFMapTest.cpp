@@ -1,12 +1,17 @@
 // The dominant-frequency map windows: opening by command, the maps and the
-// bitmap, zoom, the read-out, the range edits, the CSV and closing.
+// bitmap, zoom, the read-out, the range edits, the CSV and closing; the
+// progress window's title.
 #include "analysis/frequency/gui/CDlgDFMap.h"
 
 #include "FrequencyWindowTestData.h"
 
 #include "app/CommandTable.h"
 #include "platform/TextFile.h"
+#include "processing/Progress.h"
+#include "processing/gui/CDlgCalcProcess.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -166,4 +171,35 @@ TEST_F(CDlgDFMapTest, AFailedPictureSaveTellsWhy)
     w->OnExportBmp();
     EXPECT_EQ(messages.Messages(), std::vector<std::string>{
                                        "Error[(DFMap) 0653]: Save image failed:\n14 - Not a directory"});
+}
+
+namespace {
+
+// The titles of the progress windows as they show.
+class ProgressTitles : public QObject {
+public:
+    std::vector<std::string> titles;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show)
+            if (auto* w = qobject_cast<CDlgCalcProcess*>(o))
+                titles.push_back(w->windowTitle().toStdString());
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST_F(CDlgDFMapTest, TheProgressWindowNamesTheTransformAndTheMeasurement)
+{
+    CRmData* d = MakeData();
+    InstallCalcProcessWindow();
+    ProgressTitles shown;
+    qApp->installEventFilter(&shown);
+    const bool ran = Doc().Commands().Run(ID_SHOW_DF_MAP);
+    qApp->removeEventFilter(&shown);
+    processing::SetProgressFactory({});
+    ASSERT_TRUE(ran);
+    ASSERT_TRUE(Window() && Window()->IsOpen());
+    EXPECT_EQ(shown.titles, std::vector<std::string>{"FFT Calculatin...64 point(" + d->m_title + ")"});
 }
