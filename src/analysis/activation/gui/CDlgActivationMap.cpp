@@ -224,8 +224,11 @@ void CDlgActivationMap::BuildControls()
                 update();
             });
             grid->addWidget(e, row, 1 + k % 2 + (k / 2) * 0);
-            if (k == 1)
+            if (k == 1) {
                 ++row;
+                if (s == 0)
+                    grid->addWidget(new QLabel("End\npoint", this), row, 0);
+            }
         }
         m_setButtons[std::size_t(s)] = new QPushButton("Set", this);
         named(m_setButtons[std::size_t(s)], s == 0 ? 1260 : 1261);

@@ -88,37 +88,51 @@ CDlgPhaseMap::CDlgPhaseMap(CTarqoDoc& doc, QWidget* parent)
     setFixedSize(640, 800);
     m_mapWindow = std::make_unique<CDlgPhaseMapMap>(*this, parent);
     const int x = 440;
+    // A word-wrapped note of the control column.
+    const auto note = [this, x](const char* text, int y, int h) {
+        auto* l = new QLabel(text, this);
+        l->setWordWrap(true);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        l->setGeometry(x, y, 195, h);
+        return l;
+    };
     connect(dialogs::MakeButton(this, 1339, "Canvas setting\nreload", QRect(x, 10, 150, 40)),
             &QPushButton::clicked, this, &CDlgPhaseMap::OnReloadSettings);
+    note("** Please push when you change the setting on [control]page such as [start frm],[end frm],etc. ", 54,
+         66);
     auto* gl = new QLabel("Select wave gain", this);
-    gl->setGeometry(x, 60, 150, 18);
+    gl->setGeometry(x, 122, 150, 18);
     m_gainBar = new QScrollBar(Qt::Vertical, this);
     m_gainBar->setObjectName("1218");
     m_gainBar->setRange(0, 46);
-    m_gainBar->setGeometry(x + 10, 80, 16, 150);
+    m_gainBar->setGeometry(x + 10, 142, 16, 150);
     connect(m_gainBar, &QScrollBar::actionTriggered, this, &CDlgPhaseMap::OnWaveGainAction);
     m_gainLabel = new QLabel("100", this);
     m_gainLabel->setObjectName("1284");
-    m_gainLabel->setGeometry(x + 40, 150, 60, 18);
+    m_gainLabel->setGeometry(x + 40, 212, 60, 18);
+    note("(0). If the above image to a mouse click, you can display the waveform and the \"Phase-space\" "
+         "plot of the point.",
+         300, 80);
     auto* g = new QLabel("Map Control", this);
-    g->setGeometry(x, 250, 150, 18);
-    connect(dialogs::MakeButton(this, 1718, "Map Create", QRect(x, 270, 150, 26)),
+    g->setGeometry(x, 384, 150, 18);
+    note("(1) Create 2D-phase map", 404, 18);
+    connect(dialogs::MakeButton(this, 1718, "Map Create", QRect(x, 424, 150, 26)),
             &QPushButton::clicked, this, &CDlgPhaseMap::OnMapCreate);
     auto* zl = new QLabel("Zoom", this);
-    zl->setGeometry(x, 305, 40, 18);
+    zl->setGeometry(x, 459, 40, 18);
     m_zoomList = new QComboBox(this);
     m_zoomList->setObjectName("1720");
-    m_zoomList->setGeometry(x + 45, 303, 80, 22);
+    m_zoomList->setGeometry(x + 45, 457, 80, 22);
     connect(m_zoomList, &QComboBox::activated, this, [this](int i) { OnZoomChange(i + 1); });
-    m_movieButton = dialogs::MakeButton(this, 1056, "Movie", QRect(x, 335, 150, 26));
+    m_movieButton = dialogs::MakeButton(this, 1056, "Movie", QRect(x, 489, 150, 26));
     connect(m_movieButton, &QPushButton::clicked, this, &CDlgPhaseMap::OnMovie);
-    connect(dialogs::MakeButton(this, 1232, "Save as AVI", QRect(x, 370, 150, 26)),
+    connect(dialogs::MakeButton(this, 1232, "Save as AVI", QRect(x, 524, 150, 26)),
             &QPushButton::clicked, this, &CDlgPhaseMap::OnSaveAvi);
-    connect(dialogs::MakeButton(this, 1055, "Load CSV File\nfor Color Table", QRect(x, 405, 150, 40)),
+    connect(dialogs::MakeButton(this, 1055, "Load CSV File\nfor Color Table", QRect(x, 559, 150, 40)),
             &QPushButton::clicked, this, &CDlgPhaseMap::OnLoadColorCsv);
     // Under the other buttons rather than at the window's foot, which a
     // 768-pixel screen cuts off (the window is as tall as its 800-pixel picture).
-    connect(dialogs::MakeButton(this, 1419, "Close", QRect(x, 470, 100, 26)), &QPushButton::clicked,
+    connect(dialogs::MakeButton(this, 1419, "Close", QRect(x, 614, 100, 26)), &QPushButton::clicked,
             this, &CModelessWindow::OnCloseButton);
     m_timer.setInterval(10);
     connect(&m_timer, &QTimer::timeout, this, [this] {

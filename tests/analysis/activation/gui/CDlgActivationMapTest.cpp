@@ -1,5 +1,6 @@
 // The activation map windows offscreen: opening through the command, area
-// picking, tooltip, stripe handles, companions, files and closing.
+// picking, tooltip, stripe handles and the labels of their fields,
+// companions, files and closing.
 #include "ActivationFixture.h"
 
 #include "analysis/activation/ActivationFiles.h"
@@ -14,6 +15,7 @@
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "support/GuiInput.h"
+#include "support/LabelChecks.h"
 #include "support/TestEnv.h"
 #include "view/CTarqoDoc.h"
 #include "view/gui/CWindowSet.h"
@@ -182,6 +184,31 @@ TEST_F(ActivationWindowTest, StripeHandleDragFillsTheFieldsAndShowsTheGraph)
     EXPECT_FALSE(graph->IsOpen());
     Recalc();
     EXPECT_TRUE(graph->IsOpen());
+}
+
+TEST_F(ActivationWindowTest, StripeFieldsStandBesideTheirLabels)
+{
+    Open();
+    struct Case {
+        const char* label;
+        int x, y;  // the fields of the point's two coordinates
+    };
+    const Case cases[] = {{"Start\npoint", 1438, 1439}, {"End\npoint", 1005, 1006}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QLabel* l = guitest::LabelWithText(dlg, c.label);
+        ASSERT_TRUE(l);
+        EXPECT_TRUE(l->isVisibleTo(dlg));
+        EXPECT_TRUE(guitest::HasRoomForItsText(l));
+        EXPECT_TRUE(guitest::ControlsOver(dlg, l).empty());
+        // On the fields' row, left of them.
+        for (int id : {c.x, c.y}) {
+            const QRect field(dlg->Control(id)->mapTo(dlg, QPoint(0, 0)), dlg->Control(id)->size());
+            const QRect label(l->mapTo(dlg, QPoint(0, 0)), l->size());
+            EXPECT_GT(field.left(), label.right()) << id;
+            EXPECT_TRUE(label.top() <= field.center().y() && field.center().y() <= label.bottom()) << id;
+        }
+    }
 }
 
 TEST_F(ActivationWindowTest, PixelCountGraphAndItsCsv)

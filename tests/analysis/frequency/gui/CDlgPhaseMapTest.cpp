@@ -1,12 +1,14 @@
 // The phase map windows: opening on the first optical wave's pixel, the
 // clicked pixel's analytic signal, Map Create with the map window and its
-// slider, the movie, the AVI and closing; the wave kept in its box.
+// slider, the movie, the AVI and closing; the wave kept in its box; the
+// window's notes, each with room for its text.
 #include "analysis/frequency/gui/CDlgPhaseMap.h"
 
 #include "FrequencyWindowTestData.h"
 
 #include "app/CommandTable.h"
 #include "support/CardiacRecording.h"
+#include "support/LabelChecks.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -157,4 +159,30 @@ TEST_F(CDlgPhaseMapTest, PhasePortraitStaysInItsBoxOnACardiacRecording)
                 ++(box.contains(x, y) ? blueInside : blueOutside);
     EXPECT_GT(blueInside, 0);
     EXPECT_EQ(blueOutside, 0);
+}
+
+TEST_F(CDlgPhaseMapTest, TheNotesReadInFull)
+{
+    AddData("notes", 6, 4, 100, Cosines);
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_PHASE_MAP));
+    CDlgPhaseMap* w = Window();
+    ASSERT_TRUE(w && w->IsOpen());
+    const char* notes[] = {
+        "** Please push when you change the setting on [control]page such as [start frm],[end frm],etc. ",
+        "(0). If the above image to a mouse click, you can display the waveform and the \"Phase-space\" plot "
+        "of the point.",
+        "(1) Create 2D-phase map",
+        "Map Control",
+    };
+    for (const char* note : notes) {
+        SCOPED_TRACE(note);
+        QLabel* l = guitest::LabelWithText(w, note);
+        ASSERT_TRUE(l);
+        EXPECT_TRUE(l->isVisible());
+        EXPECT_TRUE(guitest::HasRoomForItsText(l));
+        EXPECT_TRUE(guitest::ControlsOver(w, l).empty());
+        // Beside the picture, above the foot a 768-pixel screen cuts off.
+        EXPECT_GE(l->x(), 430);
+        EXPECT_LE(l->geometry().bottom(), 700);
+    }
 }
