@@ -104,7 +104,6 @@ void CDlgAPD_manual::OnInitDialog()
                                        false, d->m_geometry);
     m_wave->SetPosition(QPoint(40, 75), false);
     m_wave->Compute(m_infoCopy);
-    m_movedActivation = m_movedRepol = false;
     UpdateLinePositions();
     DrawChart();
     ShowPixelInfo();
@@ -207,7 +206,6 @@ void CDlgAPD_manual::SetPixel(QPoint pixel)
     if (!m_ready || pixel.x() < 0 || pixel.y() < 0 || pixel.x() >= t.W || pixel.y() >= t.H || !m_wave)
         return;
     m_pixel = pixel;
-    m_movedActivation = m_movedRepol = false;
     m_wave->SetPoint(pixel);
     m_wave->Compute(m_infoCopy);
     UpdateLinePositions();
@@ -220,13 +218,10 @@ void CDlgAPD_manual::DragLine(int line, int chartX)
 {
     if (!PixelValid())
         return;
-    if (line == 1) {
+    if (line == 1)
         m_lineActivationX = chartX;
-        m_movedActivation = true;
-    } else if (line == 2) {
+    else if (line == 2)
         m_lineRepolX = chartX;
-        m_movedRepol = true;
-    }
     DrawChart();
     update();
 }
@@ -242,13 +237,15 @@ void CDlgAPD_manual::OnSet()
     ApdSingleTables& t = m_owner.Tables();
     const std::size_t i = t.Index(m_pixel.x(), m_pixel.y());
     const int T = d->GetFrameCount();
-    // Only a line the user moved is stored: an unmoved line keeps the value
-    // it stands for (its chart position may round it to another frame).
-    if (m_movedActivation && m_lineActivationX != m_autoActivationX)
+    // Every line away from its automatic position is stored as the frame its
+    // chart position stands for, also one left at an earlier manual value
+    // (where the box is narrower than the frame range that frame may be an
+    // earlier one). A line dragged past the recording's first or last frame
+    // stores that frame, never one outside the data.
+    if (m_lineActivationX != m_autoActivationX)
         t.manualActivation[i] = ApdManualFrameAt(m_lineActivationX, a, e, B, T);
-    if (m_movedRepol && m_lineRepolX != m_autoRepolX)
+    if (m_lineRepolX != m_autoRepolX)
         t.manualRepol[i] = ApdManualFrameAt(m_lineRepolX, a, e, B, T);
-    m_movedActivation = m_movedRepol = false;
     ShowPixelInfo();
 }
 
@@ -291,7 +288,6 @@ void CDlgAPD_manual::OnLoadCsv()
     ApdSingleTables& t = m_owner.Tables();
     if (!ReadApdManualCsv(*lines, t.W, t.H, d->GetFrameCount(), t.manualActivation, t.manualRepol))
         return;
-    m_movedActivation = m_movedRepol = false;
     UpdateLinePositions();
     DrawChart();
     update();

@@ -66,7 +66,6 @@ private:
     int m_gain = 100, m_gainPos = 0;
     bool m_ready = false;
     int m_dragLine = -1;
-    bool m_movedActivation = false, m_movedRepol = false;
     int m_effActivation = -1, m_effRepol = -1;
     int m_autoActivationX = 0, m_lineActivationX = 0, m_autoRepolX = 0, m_lineRepolX = 0;
 

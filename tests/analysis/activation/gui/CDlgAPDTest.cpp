@@ -1,6 +1,7 @@
 // The single-beat APD windows offscreen: the command with its dV/dt
 // question, the map window's read-out, drag and range steps, the histogram,
-// the manual correction, the files and closing.
+// the manual correction (with "Set" storing every line away from its
+// automatic position), the files and closing.
 #include "ActivationFixture.h"
 
 #include "analysis/activation/CursorMark.h"
@@ -192,21 +193,22 @@ TEST_F(ApdWindowTest, ManualCorrectionSetApplyAndFile)
     ApdSingleTables& t = dlg->Tables();
     const std::size_t i = t.Index(10, 10);
     EXPECT_TRUE(m->InfoText().startsWith("---- Current setting ----\nActivation     = "));
-    // An earlier manual activation a + 7 stays a + 7 when only the
-    // repolarisation line is moved (59 frames on a 400-pixel box).
+    // An earlier manual activation a + 7 is stored again through its chart
+    // position when only the repolarisation line is moved: 59 frames on a
+    // 400-pixel box put it at x 47, which stands for a + 6.
     t.manualActivation[i] = 7;
     m->SetPixel(QPoint(10, 11));
     m->SetPixel(QPoint(10, 10));
     m->DragLine(2, m->AutoRepolX() - 30);
     m->OnSet();
-    EXPECT_EQ(t.manualActivation[i], 7);
+    EXPECT_EQ(t.manualActivation[i], 6);
     const int repol = t.manualRepol[i];
     EXPECT_EQ(repol, 59 * (m->AutoRepolX() - 30) / 400);
     // Apply merges both into the maps.
     m->OnApply();
-    EXPECT_EQ(t.activation[i], 7);
+    EXPECT_EQ(t.activation[i], 6);
     EXPECT_EQ(t.repol[i], repol);
-    EXPECT_EQ(t.apd[i], repol - 7);
+    EXPECT_EQ(t.apd[i], repol - 6);
     // The tables as a file and back.
     const std::string path = (root.Root() / "heart-ApdMap-Modify.csv").string();
     {
@@ -221,11 +223,61 @@ TEST_F(ApdWindowTest, ManualCorrectionSetApplyAndFile)
         filedialog::ScopedFileAnswers answers({path});
         m->OnLoadCsv();
     }
-    EXPECT_EQ(t.manualActivation[i], 7);
+    EXPECT_EQ(t.manualActivation[i], 6);
     // "Redraw APD Map" drops every manual value.
     Button(1232)->click();
     EXPECT_EQ(t.manualActivation[i], -1);
     EXPECT_EQ(t.activation[i], 8);
+}
+
+TEST_F(ApdWindowTest, ManualSetStoresEveryLineAwayFromItsAutomaticPosition)
+{
+    Open();
+    Button(1536)->click();
+    CDlgAPD_manual* m = dlg->ManualWindow();
+    ASSERT_TRUE(m->IsOpen());
+    auto* set = m->findChild<QAbstractButton*>("1028");
+    ASSERT_TRUE(set);
+    ApdSingleTables& t = dlg->Tables();
+    const std::size_t i = t.Index(10, 10);
+    // 59 frames on a 400-pixel box: frame 7 stands at x 47, which is frame 6.
+    struct Step {
+        int x;                  // chart x, or the offset from the automatic x
+        bool fromAuto = false;
+    };
+    struct Case {
+        const char* what;
+        int manualActivation;    // before the window shows the pixel
+        int line;                // the line dragged: 1 activation, 2 repolarisation
+        std::vector<Step> path;  // the moves of the drag
+        int activation, repol;   // the manual values after "Set"; repol -2: the frame of the drag's end
+    };
+    const Case cases[] = {
+        {"an earlier manual activation left where it stands", 7, 2, {{-30, true}}, 6, -2},
+        {"a line moved away and back to the earlier manual value", 7, 1, {{150}, {47}}, 6, -1},
+        {"a line moved back to its automatic position", 7, 1, {{150}, {0, true}}, 7, -1},
+        {"a line dragged before the first frame", -1, 1, {{-300}}, 0, -1},
+        {"a line dragged past the last frame", -1, 2, {{600}}, -1, 59},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        t.manualActivation[i] = c.manualActivation;
+        t.manualRepol[i] = -1;
+        m->SetPixel(QPoint(10, 11));
+        m->SetPixel(QPoint(10, 10));
+        const int autoX = c.line == 1 ? m->AutoActivationX() : m->AutoRepolX();
+        int x = c.line == 1 ? m->LineActivationX() : m->LineRepolX();
+        // The line is grabbed where it is drawn (chart x + 50 in the window).
+        Mouse(m, QEvent::MouseButtonPress, QPoint(x + 50, 175));
+        for (const Step& step : c.path) {
+            x = step.fromAuto ? autoX + step.x : step.x;
+            Mouse(m, QEvent::MouseMove, QPoint(x + 50, 175));
+        }
+        Mouse(m, QEvent::MouseButtonRelease, QPoint(x + 50, 175));
+        set->click();
+        EXPECT_EQ(t.manualActivation[i], c.activation);
+        EXPECT_EQ(t.manualRepol[i], c.repol == -2 ? 59 * x / 400 : c.repol);
+    }
 }
 
 TEST_F(ApdWindowTest, SaveInCapitalsAndCloseRestoresTheZoom)
