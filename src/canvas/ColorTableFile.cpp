@@ -117,6 +117,9 @@ std::optional<int> ColorTableFile::Read(const fs::path& path, ColorTable& table,
     const auto bytes = RawFile::ReadAllText(path);
     if (!bytes)
         return std::nullopt;
+    // An empty file is a table of no lines: it changes nothing.
+    if (bytes->empty())
+        return 0;
     ColorTable read = table;
     int whole = 0;
     const int lines = Parse(*bytes, read, order, &whole);

@@ -34,9 +34,10 @@ public:
                      ColorByteOrder order = ColorByteOrder::Bgr, int* wholeLines = nullptr);
 
     // Reads a file; nullopt (table unchanged) when it cannot be opened or
-    // holds no line of three numbers (an empty file, random bytes, a file of
+    // holds bytes but no line of three numbers (random bytes, a file of
     // another kind): such a file is no colour table, and every reader shows
-    // its message for a file it cannot open.
+    // its message for a file it cannot open. An empty file reads as 0 lines
+    // and changes nothing.
     static std::optional<int> Read(const std::filesystem::path& path, ColorTable& table,
                                    ColorByteOrder order = ColorByteOrder::Bgr);
 

@@ -212,7 +212,6 @@ TEST_F(ColorTableStoreTest, AFileWithoutAColourLineIsReportedAndTheDefaultTaken)
         std::string bytes;
     };
     const Case cases[] = {
-        {"empty", ""},
         {"random bytes", random},
         {"a canvas file", std::string("RMG\0\x01\0\0\0", 8) + std::string(300, '\xff')},
         {"numbers but never three", "12\r\n4,5\r\n"},
@@ -238,6 +237,37 @@ TEST_F(ColorTableStoreTest, AFileWithoutAColourLineIsReportedAndTheDefaultTaken)
     WriteFile(dir / "one.csv", random.substr(0, 50) + "\n1,2,3\n");
     ColorTable one;
     EXPECT_TRUE(ColorTableFile::Read(dir / "one.csv", one).has_value());
+}
+
+TEST_F(ColorTableStoreTest, AnEmptyFileChangesNothing)
+{
+    WriteFile(defaultFile, Lines(256));
+    WriteFile(dir / "mine.csv", "1,2,3\r\n4,5,6\r\n");
+    const fs::path empty = dir / "empty.csv";
+    WriteFile(empty, "");
+    ColorTable untouched = Filled(3);
+    EXPECT_EQ(ColorTableFile::Read(empty, untouched), 0);
+    EXPECT_EQ(untouched, Filled(3));
+    // At start-up with the profile naming the empty file: no message, the
+    // table as it was (all zeros), the file and "ColorName" kept.
+    profile.WriteString("Tarqo", "ColorName", empty.string());
+    {
+        ColorTableStore s = MakeStore();
+        s.LoadAtStartup();
+        EXPECT_TRUE(messages.Messages().empty());
+        EXPECT_EQ(s.Table(), ColorTable{});
+        EXPECT_EQ(s.CurrentFile(), empty.string());
+        EXPECT_EQ(profile.GetString("Tarqo", "ColorName", ""), empty.string());
+    }
+    // Chosen after another file: that file's table stays.
+    ColorTableStore s = MakeStore();
+    s.SetColorTableFile((dir / "mine.csv").string());
+    const ColorTable before = s.Table();
+    s.SetColorTableFile(empty.string());
+    EXPECT_TRUE(messages.Messages().empty());
+    EXPECT_EQ(s.Table(), before);
+    EXPECT_EQ(s.CurrentFile(), empty.string());
+    EXPECT_EQ(profile.GetString("Tarqo", "ColorName", ""), empty.string());
 }
 
 TEST_F(ColorTableStoreTest, MissingDefaultLeavesTheTableUnchanged)
@@ -349,6 +379,8 @@ TEST(MapColorTable, RowsAndFallBacks)
     WriteFile(dir / "map.csv", "10,20,30\n40,50,60\n70,80,90\n");
     const std::string file = (dir / "map.csv").string();
     const std::string missing = (dir / "none.csv").string();
+    WriteFile(dir / "empty.csv", "");
+    const std::string empty = (dir / "empty.csv").string();
     const ColorTable own = Ramp();
 
     struct Case {
@@ -369,6 +401,8 @@ TEST(MapColorTable, RowsAndFallBacks)
          -1},
         {"activation, missing", MapColorRow::ActivationMap, ColorByteOrder::Bgr, missing, 5, 30, 15,
          23, 30},
+        {"activation, empty file", MapColorRow::ActivationMap, ColorByteOrder::Bgr, empty, 5, 0, 77, 77,
+         -1},
         {"timing, key empty", MapColorRow::TimeMap, ColorByteOrder::Rgb, "", 5, 30, 15, 23, 30},
         {"timing, file (red first)", MapColorRow::TimeMap, ColorByteOrder::Rgb, file, 5, 3, 10, 40,
          -1},
@@ -378,6 +412,7 @@ TEST(MapColorTable, RowsAndFallBacks)
         {"shared, file", MapColorRow::SharedMap, ColorByteOrder::Bgr, file, 12, 3, 30, 60, -1},
         {"shared, missing", MapColorRow::SharedMap, ColorByteOrder::Bgr, missing, 12, 12, 15, 23,
          12},
+        {"shared, empty file", MapColorRow::SharedMap, ColorByteOrder::Bgr, empty, 12, 0, 77, 77, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
