@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the suite needs (quick when all are there).
-#   tools/install-deps.sh          build and run
+#   tools/install-deps.sh          build and run (fonts-vlgothic: the Japanese
+#                                  texts; xdg-utils: help opens in the browser)
 #   tools/install-deps.sh --test   also what the tests need
 #   tools/install-deps.sh --fuzz   also clang for the fuzz preset (not needed
 #                                  to build or test; the corpora replay without it)
@@ -9,7 +10,8 @@ set -euo pipefail
 pkgs=(cmake ninja-build g++ lld pkg-config ccache
       qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-multimedia-dev libgl1-mesa-dev libglu1-mesa-dev
       libtiff-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-      libusb-1.0-0-dev libfftw3-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core)
+      libusb-1.0-0-dev libfftw3-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
+      fonts-vlgothic xdg-utils)
 if [[ " $* " == *" --fuzz "* ]]; then
   pkgs+=(clang libclang-rt-14-dev llvm libomp-dev)
 fi

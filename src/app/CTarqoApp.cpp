@@ -4,6 +4,7 @@
 #include "app/CAppLinks.h"
 #include "canvas/CanvasSize.h"
 #include "data/DataSettings.h"
+#include "platform/FileDialogs.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
 #include "app/CanvasSizes.h"
@@ -94,6 +95,8 @@ void CTarqoApp::PublishDataSettings()
     SetAppPalette(GetColorTable());
     SetDataFullMode(m_dataFullMode != 0);
     SetUserDisplayDefaults([](RmInfoBlock& info) { TheApp().ApplyUserDisplayDefaults(info); });
+    // Until a file dialog has been used, dialogs open in the user's data folder.
+    filedialog::SetDefaultFolder([] { return TheApp().GetUserDataFolder(); });
     SetCameraDefaultGains([](std::int32_t camera, CameraDefaultGains& gains) {
         const DefaultViewSetup& v = TheApp().m_defaultView;
         if (!v.useGainAB)

@@ -1,15 +1,87 @@
 #include "platform/FileDialogs.h"
 
+#include "platform/Folders.h"
+
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 
 namespace filedialog {
 namespace {
+
+namespace fs = std::filesystem;
 
 Handler& Installed()
 {
     static Handler handler;
     return handler;
+}
+
+// The folder of the file the last file dialog of the run answered.
+std::string& LastFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+FolderSource& DefaultSource()
+{
+    static FolderSource source;
+    return source;
+}
+
+bool IsFolder(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && fs::is_directory(path, ec);
+}
+
+// A path as a dialog open in `folder` takes it: one without a folder of its
+// own, or with a relative one, lies in `folder`.
+std::string InFolder(const std::string& path, const std::string& folder)
+{
+    const fs::path p(path);
+    return p.is_absolute() || folder.empty() ? path : (fs::path(folder) / p).string();
+}
+
+// The folder a request opens in: the proposed folder itself, the folder of
+// the proposed file, or the start folder for a bare name or none.
+std::string OpeningFolder(const FileRequest& r)
+{
+    const std::string start = StartFolder();
+    if (r.initialName.empty())
+        return start;
+    const fs::path whole(InFolder(r.initialName, start));
+    if (r.folder || r.initialName.back() == '/' || IsFolder(whole.string()))
+        return whole.has_filename() ? whole.string() : whole.parent_path().string();
+    return whole.parent_path().string();
+}
+
+// Runs the installed dialog for a request: it opens in the folder the seam
+// decides, a path answered without a folder lies in that folder, and a file
+// answered becomes the run's last dialog folder.
+std::optional<Answer> RunDialog(FileRequest request)
+{
+    if (!Installed())
+        return std::nullopt;
+    request.startFolder = OpeningFolder(request);
+    std::optional<Answer> a = Installed()(request);
+    if (!a)
+        return std::nullopt;
+    if (a->paths.empty() && !a->path.empty())
+        a->paths.push_back(a->path);
+    if (a->path.empty() && !a->paths.empty())
+        a->path = a->paths.front();
+    if (a->path.empty())
+        return std::nullopt;
+    for (std::string& p : a->paths)
+        p = InFolder(p, request.startFolder);
+    a->path = InFolder(a->path, request.startFolder);
+    if (!request.folder)
+        LastFolder() = fs::path(a->path).parent_path().string();
+    return a;
 }
 
 std::string Lower(std::string s)
@@ -49,17 +121,13 @@ std::vector<FilterEntry> ParseFilter(const std::string& filter)
 std::string ApplyDefaultExtension(const std::string& chosen, const std::string& pattern,
                                   const std::string& defaultExtension)
 {
-    if (chosen.empty() || defaultExtension.empty())
+    if (chosen.empty() || !ExtensionOf(chosen).empty())
         return chosen;
     // The entry's own extension when it names one ("*.gsd"), else the default.
     const bool own = pattern.rfind("*.", 0) == 0 && pattern.size() > 2 &&
                      pattern.find_first_of("*?;", 2) == std::string::npos;
-    if (!own)
-        return ExtensionOf(chosen).empty() ? chosen + "." + defaultExtension : chosen;
-    const std::string wanted = pattern.substr(2);
-    if (Lower(ExtensionOf(chosen)) == Lower(wanted))
-        return chosen;
-    return chosen + "." + wanted;
+    const std::string ext = own ? pattern.substr(2) : defaultExtension;
+    return ext.empty() ? chosen : chosen + "." + ext;
 }
 
 Handler SetHandler(Handler handler)
@@ -71,22 +139,29 @@ Handler SetHandler(Handler handler)
 
 std::optional<Answer> Ask(const FileRequest& request)
 {
-    if (!Installed())
-        return std::nullopt;
-    std::optional<Answer> a = Installed()(request);
-    if (!a)
-        return std::nullopt;
-    if (a->paths.empty() && !a->path.empty())
-        a->paths.push_back(a->path);
-    if (a->path.empty() && !a->paths.empty())
-        a->path = a->paths.front();
-    if (a->path.empty())
-        return std::nullopt;
-    if (request.save && !request.folder) {
+    std::optional<Answer> a = RunDialog(request);
+    if (a && request.save && !request.folder) {
         a->path = ApplyDefaultExtension(a->path, a->pattern, request.defaultExtension);
         a->paths = {a->path};
     }
     return a;
+}
+
+FolderSource SetDefaultFolder(FolderSource source)
+{
+    FolderSource old = std::move(DefaultSource());
+    DefaultSource() = std::move(source);
+    return old;
+}
+
+std::string StartFolder()
+{
+    if (!LastFolder().empty())
+        return LastFolder();
+    if (DefaultSource())
+        if (const std::string folder = DefaultSource()(); IsFolder(folder))
+            return folder;
+    return folders::DataRoot().string();
 }
 
 std::optional<std::string> AskSaveFileName(const std::string& defaultExtension,
@@ -139,17 +214,17 @@ std::optional<std::string> AskFolderName(const std::string& title, const std::st
 std::optional<Answer> AskSaveFileAnswer(const std::string& initialName, const std::string& filter,
                                         int selectedFilter)
 {
-    if (!Installed())
+    std::optional<Answer> a = RunDialog(FileRequest{true, {}, initialName, filter, selectedFilter});
+    if (!a)
         return std::nullopt;
-    std::optional<Answer> a =
-        Installed()(FileRequest{true, {}, initialName, filter, selectedFilter});
-    if (!a || a->path.empty())
-        return std::nullopt;
+    // The entry decides: its own extension is appended unless the name
+    // already ends in it.
     std::string ext = a->pattern;
     if (ext.rfind("*.", 0) == 0)
         ext = ext.substr(2);
-    if (!ext.empty() && ext != "*")
-        a->path = ApplyDefaultExtension(a->path, a->pattern, ext);
+    if (!ext.empty() && ext != "*" && Lower(ExtensionOf(a->path)) != Lower(ext))
+        a->path += "." + ext;
+    a->paths = {a->path};
     return a;
 }
 
@@ -176,7 +251,7 @@ ScopedFileAnswers::ScopedFileAnswers(std::vector<std::optional<std::string>> ans
 }
 
 ScopedFileAnswers::ScopedFileAnswers(std::vector<std::optional<Answer>> answers, int)
-    : m_answers(std::move(answers))
+    : m_answers(std::move(answers)), m_oldLastFolder(std::exchange(LastFolder(), std::string()))
 {
     std::reverse(m_answers.begin(), m_answers.end());
     m_old = SetHandler([this](const FileRequest& r) -> std::optional<Answer> {
@@ -199,6 +274,10 @@ ScopedFileAnswers::ScopedFileAnswers(std::vector<std::optional<Answer>> answers,
     });
 }
 
-ScopedFileAnswers::~ScopedFileAnswers() { SetHandler(std::move(m_old)); }
+ScopedFileAnswers::~ScopedFileAnswers()
+{
+    SetHandler(std::move(m_old));
+    LastFolder() = std::move(m_oldLastFolder);
+}
 
 }  // namespace filedialog

@@ -4,7 +4,8 @@
 // the programs install the Qt dialogs (platform/gui/QtFileDialogs.h), tests
 // install their answers. Without a handler every dialog is cancelled. No
 // window decides extensions on its own: the save calls apply the one
-// extension rule. No file outside platform/gui uses QFileDialog
+// extension rule. The seam also decides the folder each dialog opens in
+// (`FileRequest::startFolder`). No file outside platform/gui uses QFileDialog
 // (tests/layering checks it).
 #pragma once
 
@@ -25,6 +26,11 @@ struct FileRequest {
     bool multiple = false;         // an open dialog that takes several files
     std::string title;             // empty: "Save As", "Open" or "Select Folder"
     bool overwritePrompt = true;   // save dialogs ask before replacing a file
+    // The folder the dialog opens in, set by the seam (callers leave it
+    // empty): the folder of the proposed name when it names one, else the
+    // folder the last file dialog of the run ended in, else the default
+    // folder (see SetDefaultFolder).
+    std::string startFolder;
 };
 
 struct FilterEntry {
@@ -34,13 +40,13 @@ struct FilterEntry {
 // The entries of a stored filter, in order.
 std::vector<FilterEntry> ParseFilter(const std::string& filter);
 
-// The extension rule of the save dialogs: a name whose extension is the
-// chosen entry's (compared without regard to case) stays; otherwise that
-// entry's extension is appended ("a.png" under the BMP filter becomes
-// "a.png.bmp", "a" under the GSD one "a.gsd"). Under an entry without one
-// extension ("*.*") a name with any extension stays and a name without one
-// gets the default extension ("a" becomes "a.bmp"). Extensions are what
-// follows the last "." of the file name.
+// The extension rule of the save dialogs: a name that carries an extension
+// keeps it, whatever entry is chosen ("a.csv" under the BMP entry stays
+// "a.csv"); a name without one gets the chosen entry's own extension ("a"
+// under the GSD entry becomes "a.gsd"), or, under an entry without one
+// extension ("*.*"), the default extension ("a" becomes "a.bmp"). The caller
+// then decides by the extension it gets. Extensions are what follows the
+// last "." of the file name.
 std::string ApplyDefaultExtension(const std::string& chosen, const std::string& pattern,
                                   const std::string& defaultExtension);
 
@@ -64,8 +70,9 @@ std::optional<std::string> AskSaveFileName(const std::string& defaultExtension,
 // the extension rule applied.
 std::optional<Answer> AskSaveFile(const std::string& defaultExtension, const std::string& initialName,
                                   const std::string& filter, int selectedFilter);
-// Runs the save dialog where the chosen filter entry decides the type: the
-// extension rule uses that entry's own extension ("*.png": "png"). The
+// Runs the save dialog where the chosen filter entry decides the type: a
+// name without that entry's own extension ("*.png": "png", compared without
+// regard to case) gets it appended, also when it carries another one. The
 // answer names the path and the entry's pattern.
 // `selectedFilter` is the entry the dialog opens with.
 std::optional<Answer> AskSaveFileAnswer(const std::string& initialName, const std::string& filter,
@@ -90,11 +97,24 @@ std::optional<std::string> AskFolderName(const std::string& title, const std::st
 // the handler gave it, with the extension rule applied to a save.
 std::optional<Answer> Ask(const FileRequest& request);
 
+// The folder dialogs open in before any file dialog of the run has ended
+// with a file: the folder `source` names (a program gives its user's data
+// folder) when that is an existing folder, else the data root. An empty
+// source stands for the data root. Returns the one it replaces.
+using FolderSource = std::function<std::string()>;
+FolderSource SetDefaultFolder(FolderSource source);
+// The folder a dialog whose proposed name names no folder opens in: the
+// folder of the file the last file dialog of the run answered, else the
+// default folder above. A path a dialog answers without a folder lies in it.
+std::string StartFolder();
+
 // The stored filter that names one extension three times:
 // "<ext> Files(*.<ext>)|*.<ext>|All Files(*.*)|*.*||".
 std::string SingleExtensionFilter(const std::string& ext);
 
-// Answers given in order while alive (tests); nothing left: Cancel. A path
+// Answers given in order while alive (tests); nothing left: Cancel. While
+// alive, the run's last dialog folder starts empty (the dialogs open in the
+// default folder until one answers) and comes back afterwards. A path
 // alone is answered under the request's first filter entry (or, with
 // `selected`, under the entry the dialog opens with); an Answer names its
 // entry. A dialog of several files takes one answer's `paths` (or its path).
@@ -118,6 +138,7 @@ private:
     bool m_selected = false;
     std::vector<FileRequest> m_requests;
     Handler m_old;
+    std::string m_oldLastFolder;
 };
 
 }  // namespace filedialog

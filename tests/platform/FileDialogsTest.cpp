@@ -1,8 +1,13 @@
 #include "platform/FileDialogs.h"
 
+#include "support/TestEnv.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace filedialog;
+namespace fs = std::filesystem;
 
 TEST(FileDialogs, FilterAndExtensionRule)
 {
@@ -18,7 +23,9 @@ TEST(FileDialogs, FilterAndExtensionRule)
         const char* pattern;
         const char* result;
     } cases[] = {
-        {"/d/a.png", "*.bmp", "/d/a.png.bmp"},
+        // A typed extension stays, whatever entry is chosen.
+        {"/d/a.png", "*.bmp", "/d/a.png"},
+        {"/d/a.csv", "*.bmp", "/d/a.csv"},
         {"/d/a.BMP", "*.bmp", "/d/a.BMP"},
         {"/d/a", "*.bmp", "/d/a.bmp"},
         {"/d.x/a", "*.bmp", "/d.x/a.bmp"},
@@ -26,7 +33,8 @@ TEST(FileDialogs, FilterAndExtensionRule)
         {"/d/a", "*.*", "/d/a.bmp"},
         {"/d/a", "*.gsd", "/d/a.gsd"},
         {"/d/a.GSD", "*.gsd", "/d/a.GSD"},
-        {"/d/a.bmp", "*.gsd", "/d/a.bmp.gsd"},
+        {"/d/a.bmp", "*.gsd", "/d/a.bmp"},
+        {"/d.x/a", "*.*", "/d.x/a.bmp"},
         {"/d/a", "*.bmp;*.dib", "/d/a.bmp"},
     };
     for (const Case& c : cases)
@@ -95,4 +103,54 @@ TEST(FileDialogs, PathAnswersTakeTheEntryTheDialogOpensWith)
     }
     ScopedFileAnswers selected({std::string("/t/a")}, true);
     EXPECT_EQ(AskSaveFile("bmp", {}, filter, 1)->path, "/t/a.gsd");
+}
+
+// The folder each dialog opens in, from a process whose working folder has
+// nothing to do with the data: the proposed name's own folder, else the
+// folder the last dialog answered a file in, else the default folder (the
+// data root when the program names none or one that does not exist).
+TEST(FileDialogs, TheFolderADialogOpensIn)
+{
+    const testenv::ScopedDataRoot root;
+    const testenv::TempDir elsewhere;
+    const fs::path data = root.Root() / "root";
+    const fs::path user = data / "user-data";
+    const fs::path other = root.Root() / "other";
+    for (const fs::path& f : {user, other})
+        fs::create_directories(f);
+    const fs::path started = fs::current_path();
+    fs::current_path(elsewhere.Path());
+    const std::string filter = SingleExtensionFilter("csv");
+    {
+        ScopedFileAnswers answers({std::string("first.csv"), std::string("second"), (other / "third.csv").string(),
+                                   std::string("fourth.csv"), std::nullopt, (user / "sixth.csv").string()});
+        // No default folder: the data root; a bare answer lies there.
+        EXPECT_EQ(AskSaveFileName("csv", "proposed.csv", filter), (data / "first.csv").string());
+        const FolderSource old = SetDefaultFolder([&] { return (root.Root() / "missing").string(); });
+        // The folder of the last answer, not the working folder nor the default.
+        EXPECT_EQ(AskSaveFileName("csv", {}, filter), (data / "second.csv").string());
+        SetDefaultFolder([&] { return user.string(); });
+        // A proposed folder decides; the answer moves the last folder.
+        EXPECT_EQ(AskSaveFileName("csv", (data / "x" / "p.csv").string(), filter), (other / "third.csv").string());
+        EXPECT_EQ(AskOpenFileName("csv", filter, "p.csv"), (other / "fourth.csv").string());
+        // Cancel leaves it; a relative proposed folder lies in it.
+        EXPECT_FALSE(AskSaveFileName("csv", "sub/p.csv", filter));
+        EXPECT_TRUE(AskFolderName({}, {}));
+        SetDefaultFolder(old);
+        const std::vector<FileRequest>& r = answers.Requests();
+        ASSERT_EQ(r.size(), 6u);
+        const std::vector<fs::path> opened = {data, data, data / "x", other, other / "sub", other};
+        for (std::size_t i = 0; i < r.size(); ++i)
+            EXPECT_EQ(r[i].startFolder, opened[i].string()) << i;
+        EXPECT_EQ(r[0].initialName, "proposed.csv");
+    }
+    // A new set of answers starts before any dialog of the run again.
+    {
+        const FolderSource old = SetDefaultFolder([&] { return user.string(); });
+        ScopedFileAnswers answers({std::nullopt});
+        EXPECT_FALSE(AskSaveFileName("csv", "p.csv", filter));
+        EXPECT_EQ(answers.Requests().at(0).startFolder, user.string());
+        SetDefaultFolder(old);
+    }
+    fs::current_path(started);
 }

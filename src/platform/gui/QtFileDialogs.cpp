@@ -2,6 +2,7 @@
 
 #include "platform/FileDialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
@@ -46,8 +47,7 @@ std::optional<Answer> Run(QWidget* parent, const FileRequest& r)
         dialog.setWindowTitle(QString::fromStdString(r.title.empty() ? "Select Folder" : r.title));
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
-        if (!r.initialName.empty())
-            dialog.setDirectory(QString::fromStdString(r.initialName));
+        dialog.setDirectory(QString::fromStdString(r.startFolder));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         const std::string folder = dialog.selectedFiles().front().toStdString();
@@ -83,12 +83,13 @@ std::optional<Answer> Run(QWidget* parent, const FileRequest& r)
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
                          [&dialog, suffixFor](const QString& f) { dialog.setDefaultSuffix(suffixFor(f)); });
     }
-    if (!r.initialName.empty()) {
-        const QFileInfo info(QString::fromStdString(r.initialName));
-        if (info.isAbsolute())
-            dialog.setDirectory(info.absolutePath());
-        dialog.selectFile(info.fileName());
-    }
+    // The seam has chosen the folder; the proposed name's file part (none
+    // when it names a folder) stands in the name field.
+    const QDir start(QString::fromStdString(r.startFolder));
+    dialog.setDirectory(start);
+    const QString proposed = QString::fromStdString(r.initialName);
+    if (!proposed.isEmpty() && !proposed.endsWith('/') && !QFileInfo(start, proposed).isDir())
+        dialog.selectFile(QFileInfo(proposed).fileName());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     Answer a;

@@ -10,6 +10,14 @@ namespace platform {
 
 QString SuiteFontFamily() { return QStringLiteral("DejaVu Sans"); }
 
+QString JapaneseFallbackFamily()
+{
+    const QStringList japanese = QFontDatabase::families(QFontDatabase::Japanese);
+    if (japanese.contains(QStringLiteral("VL Gothic")))
+        return QStringLiteral("VL Gothic");
+    return japanese.value(0);
+}
+
 void InstallSuiteFont()
 {
     static bool done = false;
@@ -19,8 +27,13 @@ void InstallSuiteFont()
     const QString dir = QString::fromStdString((folders::SetupFolder() / "fonts").string());
     for (const QString& f : QDir(dir).entryList({"*.ttf"}, QDir::Files))
         QFontDatabase::addApplicationFont(dir + "/" + f);
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        QGuiApplication::setFont(SuiteFont(12));
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    // DejaVu Sans has no Japanese: every font naming it (the suite's own and
+    // those of stored records) takes those characters from the fallback.
+    if (const QString japanese = JapaneseFallbackFamily(); !japanese.isEmpty())
+        QFont::insertSubstitution(SuiteFontFamily(), japanese);
+    QGuiApplication::setFont(SuiteFont(12));
 }
 
 QFont SuiteFont(int pixelHeight, bool bold)

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -166,6 +167,68 @@ TEST_F(AcqFileDialogs, ImageSaveOffersTheLastEntryAgainAndItsExtensionDecides)
         ASSERT_EQ(cancel.Requests().size(), 1u);
         EXPECT_EQ(cancel.Requests()[0].selectedFilter, s.offeredNext);
     }
+}
+
+// Image Save as a user types the name, under the first entry ("bmp") and
+// under "All Files": a typed extension stays, so a ".gsd" name writes the
+// measurement file and a ".png" one nothing (the status bar says so) instead
+// of a picture "<name>.png.bmp". The dialog opens in the data root, not in
+// the working folder, and then where the last one ended.
+TEST_F(AcqFileDialogs, ImageSaveKeepsTheTypedExtension)
+{
+    MonitorOneFrame();
+    std::string status;
+    doc.SetStatusTextHandler([&](const std::string& s) { status = s; });
+    const testenv::TempDir elsewhere;
+    const fs::path started = fs::current_path();
+    fs::current_path(elsewhere.Path());
+    struct Case {
+        const char* typed;
+        const char* pattern;
+        const char* written;  // nullptr: nothing
+        const char* said;     // the status line's start
+    } cases[] = {
+        {"mon3.gsd", "*.bmp", "mon3.gsd", "file saved : "},
+        {"shot", "*.bmp", "shot.bmp", "file saved : "},
+        {"shot", "*.*", "shot.bmp", "file saved : "},
+        {"mon4.gsd", "*.*", "mon4.gsd", "file saved : "},
+        {"monitor.png", "*.bmp", nullptr, "file not saved (only .bmp and .gsd) : "},
+        {"pic.bmp", "*.gsd", "pic.bmp", "file saved : "},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " under " + c.pattern);
+        const fs::path in = dir.Path() / std::to_string(++n);
+        fs::create_directories(in);
+        {
+            const ScopedFileAnswers answers = ScopedFileAnswers::Chosen({Answer{(in / c.typed).string(), c.pattern, {}}});
+            Click(*window, "Image Save");
+            ASSERT_EQ(answers.Requests().size(), 1u);
+            EXPECT_EQ(answers.Requests()[0].startFolder, (root.Root() / "root").string());
+        }
+        std::vector<std::string> files;
+        for (const auto& e : fs::directory_iterator(in)) files.push_back(e.path().filename().string());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(status, c.said + (in / c.typed).string() + (c.written && !fs::path(c.typed).has_extension() ? ".bmp" : ""));
+        if (!c.written) {
+            EXPECT_TRUE(files.empty());
+            continue;
+        }
+        // A measurement comes with its header file.
+        const std::string w = c.written;
+        const std::vector<std::string> want = w.ends_with(".gsd")
+                                                  ? std::vector<std::string>{w, w.substr(0, w.size() - 4) + ".gsh"}
+                                                  : std::vector<std::string>{w};
+        EXPECT_EQ(files, want);
+    }
+    {
+        ScopedFileAnswers answers({(dir.Path() / "again").string(), std::nullopt});
+        Click(*window, "Image Save");
+        Click(*window, "Image Save");
+        ASSERT_EQ(answers.Requests().size(), 2u);
+        EXPECT_EQ(answers.Requests()[1].startFolder, dir.Path().string());
+    }
+    fs::current_path(started);
 }
 
 TEST_F(AcqFileDialogs, LoadsOfferTheirFiltersAndTheSequencerKeepsItsEntry)

@@ -610,3 +610,71 @@ TEST(TovrelleFrame, FileDialogsGoThroughTheSeamWithTheirExtensions)
     EXPECT_EQ(std::filesystem::file_size(dir / "panel.bmp"), 2334774u);
     EXPECT_TRUE(capture.Messages().empty());
 }
+
+// Save as a user types the name: a name without an extension becomes a BMP
+// under either entry, a typed extension stays (a BMP only under "bmp" in any
+// case; another one is refused with a message and writes nothing, never
+// "<name>.png.bmp"). The dialog opens in the data root, not in the working
+// folder Tovrelle was started from, and then where the last one ended.
+TEST(TovrelleFrame, SaveKeepsTheTypedExtensionAndOpensInTheDataFolder)
+{
+    testenv::ScopedRuntimeFolder runtime;
+    testenv::ScopedDataRoot root;
+    testenv::TempDir dir;
+    testenv::TempDir elsewhere;
+    const std::filesystem::path started = std::filesystem::current_path();
+    std::filesystem::current_path(elsewhere.Path());
+    msg::ScopedMessageCapture capture;
+    SharedMeasurement a(8, 6, 2);
+    a.info.title = "atrium";
+    CMainFrame frame(0);
+    frame.ShowReceivedData(a.Msg());
+    ASSERT_EQ(frame.Views().size(), 1u);
+    QAction* save = nullptr;
+    for (QAction* x : frame.findChildren<QAction*>())
+        if (x->text() == "&Save")
+            save = x;
+    ASSERT_TRUE(save);
+    struct Case {
+        const char* typed;
+        const char* pattern;  // the entry chosen
+        const char* written;  // nullptr: nothing
+    } cases[] = {
+        {"plain", "*.bmp", "plain.bmp"}, {"all", "*.*", "all.bmp"},
+        {"up.BMP", "*.bmp", "up.BMP"},   {"shot.png", "*.bmp", nullptr},
+        {"list.csv", "*.*", nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        capture.Clear();
+        const std::filesystem::path in = dir.Path() / std::to_string(++n);
+        std::filesystem::create_directories(in);
+        {
+            const filedialog::ScopedFileAnswers answers =
+                filedialog::ScopedFileAnswers::Chosen({filedialog::Answer{(in / c.typed).string(), c.pattern, {}}});
+            save->trigger();
+            ASSERT_EQ(answers.Requests().size(), 1u);
+            EXPECT_EQ(answers.Requests()[0].startFolder, (root.Root() / "root").string());
+        }
+        std::vector<std::string> files;
+        for (const auto& e : std::filesystem::directory_iterator(in)) files.push_back(e.path().filename().string());
+        if (c.written) {
+            EXPECT_EQ(files, std::vector<std::string>{c.written});
+            EXPECT_EQ(std::filesystem::file_size(in / c.written), 2334774u);
+            EXPECT_TRUE(capture.Messages().empty());
+        } else {
+            EXPECT_TRUE(files.empty());
+            EXPECT_EQ(capture.Messages(), std::vector<std::string>{"Only BMP files can be saved: " + (in / c.typed).string()});
+        }
+    }
+    // One set of answers: the second dialog opens where the first ended.
+    {
+        filedialog::ScopedFileAnswers answers({(dir.Path() / "again").string(), std::nullopt});
+        save->trigger();
+        save->trigger();
+        ASSERT_EQ(answers.Requests().size(), 2u);
+        EXPECT_EQ(answers.Requests()[1].startFolder, dir.Path().string());
+    }
+    std::filesystem::current_path(started);
+}
