@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the suite needs (quick when all are there).
 #   tools/install-deps.sh          build and run (fonts-vlgothic: the Japanese
-#                                  texts; xdg-utils: help opens in the browser)
+#                                  texts; xdg-utils and a browser, netsurf-gtk,
+#                                  for the help page)
 #   tools/install-deps.sh --test   also what the tests need
 #   tools/install-deps.sh --fuzz   also clang for the fuzz preset (not needed
 #                                  to build or test; the corpora replay without it)
@@ -11,7 +12,7 @@ pkgs=(cmake ninja-build g++ lld pkg-config ccache
       qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-multimedia-dev libgl1-mesa-dev libglu1-mesa-dev
       libtiff-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
       libusb-1.0-0-dev libfftw3-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
-      fonts-vlgothic xdg-utils)
+      fonts-vlgothic xdg-utils netsurf-gtk)
 if [[ " $* " == *" --fuzz "* ]]; then
   pkgs+=(clang libclang-rt-14-dev llvm libomp-dev)
 fi
