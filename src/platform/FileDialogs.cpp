@@ -121,13 +121,12 @@ std::vector<FilterEntry> ParseFilter(const std::string& filter)
 std::string ApplyDefaultExtension(const std::string& chosen, const std::string& pattern,
                                   const std::string& defaultExtension)
 {
-    if (chosen.empty() || !ExtensionOf(chosen).empty())
+    if (chosen.empty() || defaultExtension.empty() || !ExtensionOf(chosen).empty())
         return chosen;
     // The entry's own extension when it names one ("*.gsd"), else the default.
     const bool own = pattern.rfind("*.", 0) == 0 && pattern.size() > 2 &&
                      pattern.find_first_of("*?;", 2) == std::string::npos;
-    const std::string ext = own ? pattern.substr(2) : defaultExtension;
-    return ext.empty() ? chosen : chosen + "." + ext;
+    return chosen + "." + (own ? pattern.substr(2) : defaultExtension);
 }
 
 Handler SetHandler(Handler handler)

@@ -45,7 +45,8 @@ std::vector<FilterEntry> ParseFilter(const std::string& filter);
 // "a.csv"); a name without one gets the chosen entry's own extension ("a"
 // under the GSD entry becomes "a.gsd"), or, under an entry without one
 // extension ("*.*"), the default extension ("a" becomes "a.bmp"). The caller
-// then decides by the extension it gets. Extensions are what follows the
+// then decides by the extension it gets. A request without a default
+// extension leaves every name as it is. Extensions are what follows the
 // last "." of the file name.
 std::string ApplyDefaultExtension(const std::string& chosen, const std::string& pattern,
                                   const std::string& defaultExtension);

@@ -39,6 +39,8 @@ TEST(FileDialogs, FilterAndExtensionRule)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ApplyDefaultExtension(c.chosen, c.pattern, "bmp"), c.result) << c.chosen;
+    // Without a default extension a name stays as typed.
+    EXPECT_EQ(ApplyDefaultExtension("/d/a", "*.gsd", ""), "/d/a");
 }
 
 TEST(FileDialogs, AnswersAndCancel)
