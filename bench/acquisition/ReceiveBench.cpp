@@ -38,6 +38,7 @@ Bytes Hx02Recording(std::int16_t side, std::uint16_t frames)
     RmGeometry g;
     g.width = g.height = g.roiWidth = g.roiHeight = side;
     g.frameCount = g.origFrameCount = frames;
+    g.samplingTime = g.origSamplingTime = 1.0f;  // the receivers refuse a recording without one
     g.valueScale = 1;
     RmAnalogLayout a;
     RmInfoBlock info;
@@ -60,6 +61,7 @@ Bytes Hx02Recording(std::int16_t side, std::uint16_t frames)
 Bytes SarnexRecording(std::int32_t frames)
 {
     Bytes b(SarnexAcqInfo::kSize + acq::kSarnexBlockBytes * std::size_t(frames + 1));
+    PutI32(b, 0, 5);  // sampling time 0.5 ms (0.1 ms units)
     PutI32(b, 4, 0);  // NORMAL
     PutI32(b, 16, frames);
     std::memcpy(b.data() + 156, "bench", 5);
