@@ -103,6 +103,14 @@ int AcqEngine::CheckSamplingTime(const AqsSetup& s)
     return 1;
 }
 
+void AcqEngine::RenderLive()
+{
+    if (setup.channel() == 2)
+        image.RenderLiveDual(setup);
+    else
+        image.RenderLiveSingle(setup);
+}
+
 void AcqEngine::StartNtscOutput()
 {
     const bool type1 = (setup.cameraType() & 0xFF) == 1;
@@ -247,6 +255,9 @@ void AcqEngine::OnStart()
                             randomSeed ? randomSeed : unsigned(m_host.NowMs()));
     dualMode = 0;
     fitting = 0;
+    // What the dual window shows now: the mode or fitting may have changed
+    // since the window opened.
+    m_host.ReadDualWindow(dualWindowOpen, dualWindowMode, dualWindowFitting);
     if (setup.channel() == 2 && dualWindowOpen) {
         dualMode = dualWindowMode;
         fitting = dualWindowFitting;
@@ -362,10 +373,7 @@ void AcqEngine::MonitorFrame()
         m_host.SetStatus(FormatC("captrue FPN data: %d", monitorCounter));
     } else {
         const int r = image.TransferLiveFrame(m_cam, setup, 1);
-        if (setup.channel() == 2)
-            image.RenderLiveDual(setup);
-        else
-            image.RenderLiveSingle(setup);
+        RenderLive();
         m_host.InvalidateImage();
         m_host.OnMonitorFrame();
         m_host.SetStatus(r != 0 ? std::string("Error Data Transfer!")
@@ -692,6 +700,11 @@ void AcqEngine::EndOfRecording()
         m_host.EnableControl(id, true);
     m_host.EnableControl(ACQ_ABORT, false);
     ResetButtons();
+    // The window shows the recording's last frame as the monitor shows a
+    // frame (the recorded-frame preview scales the frames' differences and
+    // may leave a blank picture), and Image Save writes that picture.
+    RenderLive();
+    m_host.InvalidateImage();
     std::string t = setup.text();
     if (const auto dot = t.find('.'); dot != std::string::npos)
         t.resize(dot);
@@ -707,7 +720,9 @@ int AcqEngine::TransferRecording(CRmData& data, int camera, int mode, int g)
     const int frames = setup.framesPerPage();
     const std::size_t frameSize = std::size_t(w) * std::size_t(h);
     const std::size_t rawWords = std::size_t(rawW) * std::size_t(h);
-    std::vector<std::int16_t>& buf = image.live[0];
+    // Each camera's own live frame: camera B of Dual reads into the second.
+    const int liveIndex = setup.channel() == 2 && camera == 1 ? 1 : 0;
+    std::vector<std::int16_t>& buf = image.live[liveIndex];
     const int mirror = camera == 0 ? setup.mirror1() : setup.mirror2();
     int result = g;
 
@@ -716,13 +731,11 @@ int AcqEngine::TransferRecording(CRmData& data, int camera, int mode, int g)
     // sizes are binned into `binned`. The answer points at the image.
     std::vector<std::int16_t> binned(frameSize);
     const bool binning = w == 48 || (w == 96 && h != 64);
-    std::size_t lastWords = 0;
     auto readRaw = [&](int frame, int& status) -> const std::int16_t* {
         const int got = m_cam.ReadFrame(buf.data(), std::uint16_t(frame), camera);
         const std::size_t have = got > header ? std::size_t(got - header) : 0;
         const std::size_t n = std::min(have, rawWords);
         std::fill(buf.begin() + long(header + n), buf.begin() + long(header + std::max(n, rawWords)), std::int16_t(0));
-        lastWords = n;
         status = got < 0 ? -1 : 0;
         const std::int16_t* words = buf.data() + header;
         if (w == 48)
@@ -731,11 +744,15 @@ int AcqEngine::TransferRecording(CRmData& data, int camera, int mode, int g)
             BinRawRows96(words, binned.data(), h);
         return binning ? binned.data() : words;
     };
-    // The live frame afterwards holds the last frame's image words from its
-    // start, as the monitor's frame would.
+    // The live frame afterwards holds the last frame's image words (binned,
+    // unmirrored) from its start, as a monitor frame would: the window shows
+    // it once the recording has ended.
+    const std::int16_t* last = nullptr;
     auto leaveLastFrame = [&] {
-        std::memmove(buf.data(), buf.data() + header, rawWords * sizeof(std::int16_t));
-        std::fill(buf.begin() + long(lastWords), buf.begin() + long(std::max(lastWords, rawWords)), std::int16_t(0));
+        if (last)
+            std::memmove(buf.data(), last, frameSize * sizeof(std::int16_t));
+        if (type == 2)
+            image.SubtractFixedPattern(liveIndex, frameSize);
     };
 
     m_cam.StopRecording();
@@ -756,6 +773,7 @@ int AcqEngine::TransferRecording(CRmData& data, int camera, int mode, int g)
         if (f >= frames)
             f -= frames;
         const std::int16_t* raw = readRaw(f, status);
+        last = raw;
         if (status != 0)
             result = -1;
         PlaceRecordedFrame(raw, w, h, type, mirror, diff ? bg : nullptr, mode,

@@ -77,6 +77,10 @@ public:
     virtual void UpdateSpecialPreview(CRmData& /*data*/, int /*pageSlot*/, int /*averageIndex*/) {}
     // Closes the special preview; it lets go of its measurement at once.
     virtual void CloseSpecialPreview() {}
+    // The dual calculation window as a recording starts: whether it is open,
+    // its mode and its fitting flag. By default the engine's own values
+    // (dualWindowOpen, dualWindowMode, dualWindowFitting) stay.
+    virtual void ReadDualWindow(bool& /*open*/, int& /*mode*/, int& /*fitting*/) {}
     // ---- canvas view and application ----
     virtual void AddData(std::unique_ptr<CRmData> data) = 0;
     virtual void RemoveSavedData() {}
@@ -149,6 +153,9 @@ public:
     void StopNtscOutput();
     // 1, or 0 after "Error[AQS 0029]..." or "Error[AQS 0001]...".
     int CheckSamplingTime(const AqsSetup& s);
+    // Renders the live frames (the last monitor frame, or the last frame of
+    // the last recording) for the setup's channel into the window's bitmap.
+    void RenderLive();
     std::int64_t NowMs() { return m_host.NowMs(); }
 
     // ---- acquired data ----
@@ -203,8 +210,8 @@ public:
     bool showPreview2 = false;
     bool continuousAutoGain = false;
     bool dualWindowOpen = false;
-    int dualWindowMode = 0;     // the dual window's mode and fitting flag
-    int dualWindowFitting = 1;
+    int dualWindowMode = 0;     // the dual window's mode and fitting flag, read
+    int dualWindowFitting = 1;  // from the host (ReadDualWindow) at each Start
     DualParams dual;            // the window's block
     int dualMode = 0, fitting = 0;  // of the running recording
     int roiWidth = 0, roiHeight = 0;  // size of the last ROI set-up

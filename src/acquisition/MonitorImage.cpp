@@ -129,14 +129,23 @@ int MonitorImage::TransferLiveFrame(Hx02Camera& cam, const AqsSetup& s, int fram
         for (int c = 0; c < (dual ? 2 : 1); ++c) {
             if (s.width() == 96)
                 BinRawRows96(live[c].data(), live[c].data(), s.height());
-            if (fpnOn)
-                for (std::size_t i = 0; i < r; ++i) {
-                    const int d = int(std::uint16_t(live[c][i])) - int(std::uint16_t(fpn[c][i]));
-                    live[c][i] = d < -200 ? 0 : std::int16_t(d + 200);
-                }
+            SubtractFixedPattern(c, r);
         }
     }
     return result;
+}
+
+void MonitorImage::SubtractFixedPattern(int camera, std::size_t words)
+{
+    if (!fpnOn || camera < 0 || camera > 1)
+        return;
+    std::vector<std::int16_t>& frame = live[camera];
+    const std::vector<std::int16_t>& pattern = fpn[camera];
+    words = std::min({words, frame.size(), pattern.size()});
+    for (std::size_t i = 0; i < words; ++i) {
+        const int d = int(std::uint16_t(frame[i])) - int(std::uint16_t(pattern[i]));
+        frame[i] = d < -200 ? 0 : std::int16_t(d + 200);
+    }
 }
 
 int MonitorImage::CaptureFixedPattern(Hx02Camera& cam, const AqsSetup& s)

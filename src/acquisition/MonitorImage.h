@@ -8,6 +8,7 @@
 #include "canvas/DibBuffer.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -42,6 +43,10 @@ struct MonitorImage {
     // Reads frame f of the camera(s) of the setup's channel: 0, or -1 when a
     // read failed. Words the camera did not deliver are 0.
     int TransferLiveFrame(Hx02Camera& cam, const AqsSetup& s, int frame);
+    // Camera type 2 with the FPN switch on: the first `words` words of live
+    // frame `camera` less that camera's fixed-pattern frame, plus 200 (0 below
+    // -200), both taken as unsigned.
+    void SubtractFixedPattern(int camera, std::size_t words);
     // Camera type 2, after a 15-frame recording: frames 4..9 averaged.
     int CaptureFixedPattern(Hx02Camera& cam, const AqsSetup& s);
     void RenderFixedPattern(const AqsSetup& s);

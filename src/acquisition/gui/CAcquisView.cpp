@@ -17,6 +17,7 @@
 #include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -26,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <ctime>
+#include <initializer_list>
 
 namespace {
 
@@ -60,6 +62,17 @@ CAcquisView::CAcquisView(QWidget* parent, const std::string& user, const std::st
         form->addRow(label, e);
         return e;
     };
+    // An edit with its range and unit texts after it on its line.
+    auto editWithUnits = [&](const char* label, std::initializer_list<const char*> units) {
+        auto* line = new QWidget(this);
+        auto* row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* e = new QLineEdit(line);
+        row->addWidget(e, 1);
+        for (const char* unit : units) row->addWidget(new QLabel(unit, line));
+        form->addRow(label, line);
+        return e;
+    };
     auto box = [&](const char* label) {
         auto* b = new QCheckBox(label, this);
         form->addRow(b);
@@ -89,24 +102,25 @@ CAcquisView::CAcquisView(QWidget* parent, const std::string& user, const std::st
     samplingEdit = edit("Sampling [msec]");
     triggerList = combo("Trigger", {"Internal", "Start by", "Pre 25%", "Pre 50%", "Pre 75%"});
     pageModeList = combo("Page Mode", {"Single", "Stim-NoStim", "Seq. Multi", "Random Multi", "NoStim-Stim"});
-    pagesEdit = edit("Number of pages");
-    averageEdit = edit("Average");
-    intervalEdit = edit("Interval");
+    pagesEdit = editWithUnits("Number of pages", {"1-64"});
+    averageEdit = editWithUnits("Average", {"1-256", "times"});
+    intervalEdit = editWithUnits("Interval", {"2-60", "sec"});
     eachBox = box("+each data");
     seBox = box("SE mode");
     sampleList = combo("Sample", {"1", "2", "4", "8"});
-    seDelayEdit = edit("Delay ( 1 - 240 )");
-    seIntervalEdit = edit("Interval (  1 - 60000 )");
+    seDelayEdit = editWithUnits("Delay ( 1 - 240 )", {"frm"});
+    seIntervalEdit = editWithUnits("Interval (  1 - 60000 )", {"frm"});
     const char* names[4] = {"delay", "width", "number", "interval"};
     for (int ch = 0; ch < 2; ++ch) {
         useBox[ch] = box(ch == 0 ? "----  Channel 1 --------------" : "----  Channel 2 --------------");
         for (int k = 0; k < 4; ++k) chEdits[ch][k] = edit(names[k]);
     }
+    form->addRow(new QLabel("delayed pulses", this));
     const char* ds[3] = {"s2", "s3", "s4"};
     for (int k = 0; k < 3; ++k) dsEdits[k] = edit(ds[k]);
     unitList = combo("unit", {"msec", "sec"});
     delayFrameBox = box("delay set\nin frame");
-    shutterEdit = edit("Shutter Delay");
+    shutterEdit = editWithUnits("Shutter Delay", {"msec"});
     average8Box = box("average 8 frames");
     headerEdit = edit("Header");
     headerEdit->setMaxLength(8);
@@ -128,11 +142,8 @@ CAcquisView::CAcquisView(QWidget* parent, const std::string& user, const std::st
     static const char* const kSetupFilter = "setup Files(*.set)|*.set|All Files(*.*)|*.*||";
     askSavePath = [] { return filedialog::AskSaveFileName("set", {}, kSetupFilter).value_or(std::string()); };
     askLoadPath = [] { return filedialog::AskOpenFileName("set", kSetupFilter).value_or(std::string()); };
-    askLogPath = [] {
-        const std::time_t t = std::time(nullptr);
-        std::tm tm{};
-        localtime_r(&t, &tm);
-        const std::string proposed = (folders::DataRoot() / AcqOperationLog::ProposedName(tm)).string();
+    askLogPath = [this] {
+        const std::string proposed = (folders::DataRoot() / m_logName).string();
         return filedialog::AskSaveFileName("log", proposed, "Log Files(*.log)|*.log|All Files(*.*)|*.*||")
             .value_or(std::string());
     };
@@ -486,13 +497,16 @@ void CAcquisView::OnLogButton()
         logButton->setText("Log Start");
         return;
     }
-    const std::string path = askLogPath ? askLogPath() : std::string();
-    if (path.empty())
-        return;
+    // One time for the name the dialog proposes and the first entry: the
+    // dialog may stay open across seconds.
     const std::time_t t = std::time(nullptr);
     std::tm tm{};
     localtime_r(&t, &tm);
-    m_log.Start(path, AcqOperationLog::ProposedName(tm));
+    m_logName = AcqOperationLog::ProposedName(tm);
+    const std::string path = askLogPath ? askLogPath() : std::string();
+    if (path.empty())
+        return;
+    m_log.Start(path, m_logName);
     logButton->setText("Log Stop");
 }
 

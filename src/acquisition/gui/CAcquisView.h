@@ -60,8 +60,10 @@ public:
     std::function<void(CDlgHX02Option&)> runOption;
     // Tests a sequence on the page's controls (the page keeps the values).
     bool TestSequenceOnPage(const std::vector<std::string>& lines, bool noDisplay, SequenceTest& out);
-    // File dialogs (tests answer them): a path, or "" for Cancel.
+    // File dialogs (tests answer them): a path, or "" for Cancel. The log's
+    // dialog proposes the name LogName() gives while it runs.
     std::function<std::string()> askSavePath, askLoadPath, askLogPath;
+    const std::string& LogName() const { return m_logName; }
     // The SE question (Yes: true).
     std::function<bool(const std::string&)> askSeQuestion;
 
@@ -98,6 +100,9 @@ private:
     std::string m_user, m_today;
     AcqPageModel m_model;
     AcqOperationLog m_log;
+    // The log name formatted when "Log Start" was pressed: proposed in the
+    // dialog and written as the log's first entry.
+    std::string m_logName;
     bool m_filling = false;
     std::vector<std::pair<QObject*, AcqLogEdit>> m_focusLogged;
 };

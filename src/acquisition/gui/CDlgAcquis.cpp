@@ -12,6 +12,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/Profile.h"
 #include "platform/TextFile.h"
+#include "platform/gui/ReadableWindows.h"
 #include "view/CTarqoDoc.h"
 #include "view/DataNaming.h"
 #include "view/MessageHub.h"
@@ -34,6 +35,8 @@
 #include <QMouseEvent>
 #include <QPen>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -139,12 +142,18 @@ public:
         m_w.UpdateSpecialPreview(data, pageSlot, averageIndex);
     }
     void CloseSpecialPreview() override { m_w.CloseSpecialPreview(); }
+    void ReadDualWindow(bool& open, int& mode, int& fitting) override
+    {
+        open = m_w.m_dual->IsOpen();
+        mode = m_w.m_dual->mode;
+        fitting = m_w.m_dual->fitting;
+    }
     void OnMonitorFrame() override
     {
+        // The Brightness/Gain window follows the frames only while continuous
+        // auto gain sets the gain; otherwise it keeps what the user set there.
         if (m_w.m_engine->continuousAutoGain)
             m_w.OnAutoGain();
-        else
-            m_w.RefreshHistogramWindow();
         if (m_w.m_roiMonitor->IsOpen())
             m_w.m_roiMonitor->SetStatistics(m_w.FormatRoiStatistics());
     }
@@ -475,13 +484,23 @@ void CDlgAcquis::BuildControls()
     top->addLayout(left);
     top->addLayout(bars);
     top->addLayout(options);
-    auto* all = new QVBoxLayout(this);
+    // The image and the controls under it sit on one page that scrolls
+    // where the screen is lower (or narrower) than the window would be: the
+    // large display is taller than a 768-pixel screen.
+    m_page = new QWidget;
+    auto* all = new QVBoxLayout(m_page);
     all->addWidget(m_box);
     all->addWidget(m_status);
     all->addWidget(m_saturation);
     all->addWidget(m_sizeText);
     all->addLayout(top);
-
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setWidget(m_page);
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(0, 0, 0, 0);
+    window->addWidget(m_scroll);
 }
 
 AcqImageGeometry CDlgAcquis::Geometry() const
@@ -501,8 +520,30 @@ void CDlgAcquis::ArrangeControls()
 {
     int w, h;
     ImageBoxSize(smallDisplay, m_engine->setup.cameraType() & 0xFF, m_engine->image.vertical, w, h);
+    // A shown window whose image box keeps its size stays as it is.
+    if (isVisible() && m_box->size() == QSize(w, h))
+        return;
     m_box->setFixedSize(w, h);
-    adjustSize();
+    // The window takes the page's size, as much of it as the screen holds
+    // (a bar's room kept for the scroll bar that then comes); the rest
+    // scrolls.
+    m_page->adjustSize();
+    QSize want = m_page->sizeHint();
+    if (const QScreen* screen = this->screen()) {
+        const QMargins frame = dialogs::FrameMargins(*this);
+        const QSize room = screen->availableGeometry().size() -
+                           QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        if (want.height() > room.height())
+            want.rwidth() += bar;
+        if (want.width() > room.width())
+            want.rheight() += bar;
+        want = want.boundedTo(room);
+    }
+    setMinimumSize(0, 0);
+    resize(want);
+    if (isVisible())
+        dialogs::PlaceOnScreen(*this);
 }
 
 void CDlgAcquis::ShowGainTexts()
@@ -939,10 +980,7 @@ void CDlgAcquis::Rerender()
 {
     if (m_engine->noImage)
         return;
-    if (m_engine->setup.channel() == 2)
-        m_engine->image.RenderLiveDual(m_engine->setup);
-    else
-        m_engine->image.RenderLiveSingle(m_engine->setup);
+    m_engine->RenderLive();
     m_box->update();
 }
 

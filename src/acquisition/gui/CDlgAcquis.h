@@ -30,6 +30,7 @@ class QKeyEvent;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QScrollBar;
 class QTimer;
 class QWidget;
@@ -160,6 +161,8 @@ private:
     QCheckBox* m_roiBox = nullptr;
     int m_roiHandle = 0;  // 1, 2 corners, 3 centre while dragged
     QTimer* m_timer = nullptr;
+    QWidget* m_page = nullptr;  // everything but the window's frame, in m_scroll
+    QScrollArea* m_scroll = nullptr;
     QWidget* m_box = nullptr;
     QLabel *m_status = nullptr, *m_saturation = nullptr, *m_sizeText = nullptr;
     QLabel *m_gainText[2] = {}, *m_offsetText[2] = {}, *m_dispOffsetText[2] = {};

@@ -78,9 +78,10 @@ CDlgAcquisAuto::CDlgAcquisAuto(CTarqoDoc& doc, QWidget* parent) : CModelessWindo
     grid->addWidget(startButton, 2, 3);
     grid->addWidget(status, 3, 0, 1, 4);
     grid->addWidget(noDisplayBox, 4, 0, 1, 4);
-    grid->addWidget(monitorBox, 5, 0, 1, 2);
-    grid->addWidget(folderText, 5, 2);
-    grid->addWidget(browse, 5, 3);
+    grid->addWidget(new QLabel("Write a save_data line after each acqs line.", this), 5, 0, 1, 4);
+    grid->addWidget(monitorBox, 6, 0, 1, 2);
+    grid->addWidget(folderText, 6, 2);
+    grid->addWidget(browse, 6, 3);
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, [this] { CheckFolder(); });
     connect(load, &QPushButton::clicked, this, [this] { OnLoad(); });

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -89,7 +90,13 @@ CDlgCardiac::CDlgCardiac(Hx02Camera& camera, QWidget* parent) : QDialog(parent),
     pulseWidth = spinEdit("Pulse Width", SpinPulseWidth, 0.01, 0, -1, "%.2f");
     internal = new QRadioButton("Internal", this);
     external = new QRadioButton("External", this);
-    form->addRow(internal, external);
+    auto* source = new QWidget(this);
+    auto* sourceRow = new QHBoxLayout(source);
+    sourceRow->setContentsMargins(0, 0, 0, 0);
+    sourceRow->addWidget(internal);
+    sourceRow->addWidget(external);
+    sourceRow->addStretch();
+    form->addRow("Trigger Source", source);
     s[0] = spinEdit("S1", SpinS1, 1, 0, 1600, "%.1f");
     const char* names[3] = {"S2", "S3", "S4"};
     for (int i = 0; i < 3; ++i) {
@@ -116,6 +123,8 @@ CDlgCardiac::CDlgCardiac(Hx02Camera& camera, QWidget* parent) : QDialog(parent),
     totalTime = edit("Total DAQ Time");
     daqDelay = edit("DAQ Delay from first");
     for (QLineEdit* e : {s1Total, totalTime, daqDelay}) e->setReadOnly(true);
+    // The delay is a whole number of frames.
+    form->addRow("", new QLabel("( multiples of sampling time)", this));
     select = new QComboBox(this);
     select->addItems({"First S1", "Second S1", "Last S1", "S2", "S3", "S4"});
     form->addRow(select);

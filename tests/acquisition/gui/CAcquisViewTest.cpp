@@ -11,6 +11,7 @@
 #include "acquisition/gui/CDlgCardiac.h"
 #include "acquisition/gui/CDlgHX02Option.h"
 #include "app/CTarqoApp.h"
+#include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
 #include "support/TestEnv.h"
@@ -30,8 +31,13 @@
 
 #include <QFocusEvent>
 
+#include <chrono>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -447,4 +453,35 @@ TEST_F(PageTest, TypeChangeLogsTheSizeItSelects)
               (std::vector<std::string>{"camera_type = 2;\r", "camera_size = 0;\r", "camera_type = 0;\r",
                                         "camera_size = 2;\r", "camera_size = 3;\r"}));
     EXPECT_EQ(page->sizeList->currentText(), "384 x 256");
+}
+
+// "Log Start" through its file dialog: the log file, saved under the name
+// the dialog proposed, begins with that name, also when the dialog stayed
+// open into the next second.
+TEST_F(PageTest, TheLogBeginsWithTheNameItWasSavedUnder)
+{
+    testenv::TempDir dir;
+    auto page = std::make_unique<CAcquisView>(nullptr, "ZQ", "161213", 512);
+    std::vector<filedialog::FileRequest> asked;
+    std::string chosen;
+    const filedialog::Handler old = filedialog::SetHandler([&](const filedialog::FileRequest& r) {
+        asked.push_back(r);
+        // The user reads the proposal for a while, then keeps it.
+        const std::time_t opened = std::time(nullptr);
+        while (std::time(nullptr) == opened) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        chosen = (dir / std::filesystem::path(r.initialName).filename()).string();
+        return std::optional<filedialog::Answer>(filedialog::Answer{chosen, "*.log", {}});
+    });
+    page->logButton->click();
+    filedialog::SetHandler(old);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].defaultExtension, "log");
+    const std::string name = std::filesystem::path(chosen).filename().string();
+    ASSERT_EQ(name.size(), std::string("20261216_061116.log").size()) << name;
+    EXPECT_EQ(page->logButton->text(), "Log Stop");
+    page->logButton->click();
+    std::ifstream log(chosen, std::ios::binary);
+    std::string first;
+    ASSERT_TRUE(std::getline(log, first));
+    EXPECT_EQ(first, "##" + name + " Log Start...;\r");
 }

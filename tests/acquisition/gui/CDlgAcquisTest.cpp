@@ -8,10 +8,12 @@
 #include "acquisition/gui/CDlgSpecialPreview.h"
 
 #include "acquisition/Hx02Camera.h"
+#include "acquisition/MonitorImage.h"
 #include "acquisition/SimHx02Camera.h"
 #include "acquisition/UsbTransport.h"
 #include "app/CTarqoApp.h"
 #include "data/CRmData.h"
+#include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
 #include "support/GuiWait.h"
@@ -28,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -293,6 +296,166 @@ TEST_F(AcquisWindowTest, BrightGainWindowShowsTheHistogramAndAppliesToItsCamera)
     dlg->SetChannel(2);
     dlg->OnBrightGain();
     EXPECT_FALSE(h.IsOpen());
+}
+
+namespace {
+
+QPushButton* ButtonOf(QWidget& window, const QString& text)
+{
+    for (QPushButton* b : window.findChildren<QPushButton*>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+// Ticks the window's engine until the camera has served `frames` more
+// monitor frames of camera 1; false when it stopped serving.
+bool MonitorFrames(CDlgAcquis& window, SimHx02Camera& sim, int frames)
+{
+    for (int k = 0; k < frames; ++k) {
+        const std::size_t served = sim.servedFrames[0].size();
+        for (int i = 0; i < 100 && sim.servedFrames[0].size() == served; ++i) window.Engine().OnTimer();
+        if (sim.servedFrames[0].size() == served)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// While the monitor runs, the Brightness/Gain window keeps what the user
+// typed or set there, frame after frame, and "Apply to Monitor" brings it
+// to the camera's picture; only continuous auto gain makes it follow the
+// frames. On the simulator's virtual clock and on the real one.
+TEST_F(AcquisWindowTest, BrightGainWindowKeepsWhatTheUserSetWhileMonitoring)
+{
+    sim->keepServedFrames = true;
+    for (const bool realClock : {false, true}) {
+        SCOPED_TRACE(realClock ? "real clock" : "virtual clock");
+        sim->statusReadMicros = realClock ? 0 : 100;
+        // A profile of its own: the window starts from the default gains.
+        app.SetProfile(std::make_shared<platform::Profile>(
+            platform::Profile::AtFile(root.Root() / (realClock ? "real.ini" : "virtual.ini"))));
+        CDlgAcquis window(doc, nullptr, cam);
+        window.links = dlg->links;
+        ASSERT_TRUE(window.Create());
+        ASSERT_EQ(window.gain[0], 10);
+        PressKey(&window, Qt::Key_F2);
+        ASSERT_TRUE(MonitorFrames(window, *sim, 2));
+        PressKey(&window, Qt::Key_F3);
+        CDlgAcquisHistgram& h = *window.HistogramWindow();
+        ASSERT_TRUE(h.IsOpen());
+        EXPECT_EQ(h.GainEdit()->text().toStdString(), "1.0");
+
+        // Typed, then ten frames: the texts stay and "Set Value" takes them.
+        h.GainEdit()->setText("4");
+        h.OffsetEdit()->setText("-640");
+        ASSERT_TRUE(MonitorFrames(window, *sim, 10));
+        EXPECT_EQ(h.GainEdit()->text().toStdString(), "4");
+        EXPECT_EQ(h.OffsetEdit()->text().toStdString(), "-640");
+        ASSERT_NE(ButtonOf(h, "Set Value"), nullptr);
+        ButtonOf(h, "Set Value")->click();
+        ASSERT_TRUE(MonitorFrames(window, *sim, 10));
+        EXPECT_EQ(h.GainEdit()->text().toStdString(), "4.0");
+        EXPECT_EQ(h.model.gain, 40);
+        EXPECT_EQ(h.model.displayOffset, -640);
+        EXPECT_EQ(window.gain[0], 10);  // nothing applied yet
+
+        // "Apply to Monitor": the next frame is shown with them.
+        ASSERT_NE(ButtonOf(h, "Apply to Monitor"), nullptr);
+        ButtonOf(h, "Apply to Monitor")->click();
+        ASSERT_TRUE(guitest::WaitFor([&] { return window.gain[0] == 40; }, 3000));
+        EXPECT_EQ(window.Engine().image.offset[0], -640);
+        ASSERT_TRUE(MonitorFrames(window, *sim, 1));
+        const std::vector<std::int16_t>& raw = sim->servedFrames[0].back();
+        for (const auto& [x, y] : {std::pair{30, 10}, std::pair{48, 32}, std::pair{80, 50}}) {
+            const int v = raw[std::size_t(3 + y * 96 + x)];
+            EXPECT_EQ(window.Engine().image.bitmap.Pixel(x, 64 - 1 - y)[2], MonitorLevel(v, -640, 40))
+                << x << "," << y;
+        }
+
+        // Continuous auto gain sets the gain at every frame, and the window
+        // shows what it set.
+        for (QCheckBox* b : window.findChildren<QCheckBox*>())
+            if (b->text() == "continuous auto gain")
+                b->click();
+        ASSERT_TRUE(MonitorFrames(window, *sim, 2));
+        EXPECT_NE(window.gain[0], 40);
+        EXPECT_EQ(h.model.gain, window.gain[0]);
+        EXPECT_EQ(h.GainEdit()->text().toStdString(), text::FormatC("%.1f", window.gain[0] / 10.0));
+        PressKey(&window, Qt::Key_F2);
+        window.close();
+    }
+}
+
+// After F5 the window shows the recording's last frame as the monitor shows
+// a frame (not the blank picture the frame preview leaves), and Image Save
+// writes that picture. On the simulator's virtual clock and on the real one.
+TEST_F(AcquisWindowTest, AfterARecordingThePreviewShowsItsLastFrameAndImageSaveWritesIt)
+{
+    testenv::TempDir dir;
+    msg::ScopedMessageCapture cap;
+    setup.setFramesPerPage(12);
+    setup.setReferenceAverageOff(0);  // the page's default: differences of the 8-frame average
+    sim->keepServedFrames = true;
+    for (const bool realClock : {false, true}) {
+        SCOPED_TRACE(realClock ? "real clock" : "virtual clock");
+        sim->statusReadMicros = realClock ? 0 : 100;
+        // A profile of its own: the window starts from the default gains.
+        app.SetProfile(std::make_shared<platform::Profile>(
+            platform::Profile::AtFile(root.Root() / (realClock ? "real.ini" : "virtual.ini"))));
+        CDlgAcquis window(doc, nullptr, cam);
+        window.links = dlg->links;
+        ASSERT_TRUE(window.Create());
+        ASSERT_TRUE(window.Engine().showPreview);
+        PressKey(&window, Qt::Key_F5);
+        for (int i = 0; i < 100000 && window.Engine().timerState != 0; ++i) window.Engine().OnTimer();
+        ASSERT_EQ(window.Engine().timerState, 0);
+        QApplication::processEvents();
+
+        // The last frame the recording read, rendered as a monitor frame.
+        ASSERT_FALSE(sim->servedFrames[0].empty());
+        const std::vector<std::int16_t>& raw = sim->servedFrames[0].back();
+        MonitorImage last;
+        std::copy_n(raw.begin() + 3, 96 * 64, last.live[0].begin());
+        last.gain[0] = window.gain[0];
+        last.offset[0] = window.Engine().image.offset[0];
+        last.RenderLiveSingle(setup);
+
+        const QSize box = window.ImageBox()->size();
+        QImage shown(box, QImage::Format_RGB32);
+        window.ImageBox()->render(&shown);
+        QImage want(box, QImage::Format_RGB32);
+        {
+            QPainter p(&want);
+            p.drawImage(QRect(QPoint(0, 0), box), last.bitmap.ToQImage());
+        }
+        auto meanGreen = [](const QImage& im) {
+            long long sum = 0;
+            for (int y = 0; y < im.height(); ++y)
+                for (int x = 0; x < im.width(); ++x) sum += qGreen(im.pixel(x, y));
+            return double(sum) / (double(im.width()) * im.height());
+        };
+        EXPECT_LT(meanGreen(shown), 200.0);
+        EXPECT_NEAR(meanGreen(shown), meanGreen(want), 1e-9);
+        EXPECT_TRUE(shown == want) << "the preview is not the last frame's picture";
+
+        // Image Save: the same picture in the image box's size.
+        const std::string bmp = (dir / (realClock ? "real.bmp" : "virtual.bmp")).string();
+        filedialog::ScopedFileAnswers answers({bmp});
+        QPushButton* save = ButtonOf(window, "Image Save");
+        ASSERT_NE(save, nullptr);
+        ASSERT_TRUE(save->isEnabled());
+        save->click();
+        const QImage written(QString::fromStdString(bmp));
+        ASSERT_FALSE(written.isNull());
+        const QImage expected = last.bitmap.StretchNearest(box.width(), box.height()).ToQImage();
+        EXPECT_TRUE(written.convertToFormat(QImage::Format_RGB32) == expected.convertToFormat(QImage::Format_RGB32))
+            << "the saved picture is not the last frame's";
+        EXPECT_LT(meanGreen(written.convertToFormat(QImage::Format_RGB32)), 200.0);
+        window.close();
+    }
+    EXPECT_TRUE(cap.Messages().empty());
 }
 
 TEST_F(AcquisWindowTest, RoiMonitorWindowAndTheRegionDraggedOnTheImage)

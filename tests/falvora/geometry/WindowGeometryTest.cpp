@@ -14,6 +14,10 @@
 #include "falvora/gui/CanvasMeasurement.h"
 #include "falvora/gui/StartedAppTest.h"
 
+#include "acquisition/Hx02Camera.h"
+#include "acquisition/SimHx02Camera.h"
+#include "acquisition/UsbTransport.h"
+#include "acquisition/gui/CDlgAcquis.h"
 #include "app/CommandTable.h"
 #include "falvora/gui/CMainFrame.h"
 #include "falvora/gui/CommandActions.h"
@@ -30,11 +34,16 @@
 #include "view/gui/CTarqoView.h"
 #include "view/gui/CWindowSet.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QWindow>
 
@@ -422,6 +431,51 @@ TEST_F(WindowGeometryTest, TovrellesThreeDControlBesideItsWindow)
         WaitUntil([&] { return geometrycheck::CheckSideBySide(together).empty(); }, 2000);
     Record(geometrycheck::CheckSideBySide(together));
     EXPECT_TRUE(m_checked.count("CDlg3D_Ctrl"));
+}
+
+TEST_F(WindowGeometryTest, AcquisitionWindowLargeDisplay)
+{
+    // The acquisition window on the simulated camera, monitoring, with its
+    // large display: its frame on the screen, "Stop(F2)" in sight without
+    // scrolling, and every other control on the screen once scrolled to.
+    auto sim = SimHx02Camera::Create();
+    Hx02Camera cam(sim->MakeTransport());
+    CTarqoDoc doc;
+    CDlgAcquis window(doc, nullptr, cam);
+    ASSERT_TRUE(window.Create());
+    const auto button = [&](const QString& text) -> QPushButton* {
+        for (QPushButton* b : window.findChildren<QPushButton*>())
+            if (b->text() == text)
+                return b;
+        return nullptr;
+    };
+    ASSERT_TRUE(button("Monitor(F2)") && button("Large"));
+    button("Monitor(F2)")->click();
+    button("Large")->click();
+    ASSERT_EQ(window.ImageBox()->size(), QSize(768, 512));
+    Check(window);
+    const QRect screen = QApplication::primaryScreen()->geometry();
+    const auto onScreen = [&](const QWidget& w) {
+        return screen.contains(QRect(w.mapToGlobal(QPoint(0, 0)), w.size())) &&
+               w.visibleRegion().boundingRect() == w.rect();
+    };
+    QPushButton* stop = button("Stop(F2)");
+    ASSERT_TRUE(stop);
+    EXPECT_TRUE(onScreen(*stop)) << "Stop(F2) at " << QRect(stop->mapToGlobal(QPoint(0, 0)), stop->size()).y();
+    auto* scroll = window.findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    QWidget* page = scroll->widget();
+    ASSERT_TRUE(page);
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        const auto* b = qobject_cast<QAbstractButton*>(w);
+        if (!w->isVisible() || !(b || qobject_cast<QComboBox*>(w) || qobject_cast<QScrollBar*>(w)))
+            continue;
+        scroll->ensureWidgetVisible(w, 0, 0);
+        Settle();
+        EXPECT_TRUE(onScreen(*w)) << w->metaObject()->className() << " " << (b ? b->text().toStdString() : "");
+    }
+    button("Stop(F2)")->click();
+    window.close();
 }
 
 int main(int argc, char** argv)

@@ -1,12 +1,27 @@
 // The derived-data creators installed into the acquisition engine: every
 // hook is bound, and a dual recording on the simulated camera comes out
-// fitted and combined by them.
+// fitted and combined by them, as the open dual window chose at F5.
 #include "falvora/gui/AcquisitionCreators.h"
 
 #include "../../acquisition/AcqTestHost.h"
+#include "acquisition/gui/CDlgAcquis.h"
+#include "acquisition/gui/CDlgDualProc.h"
+#include "app/CTarqoApp.h"
 #include "platform/MessageReport.h"
+#include "platform/Profile.h"
+#include "support/TestEnv.h"
+#include "view/CTarqoDoc.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QRadioButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -71,5 +86,76 @@ TEST(AcquisitionCreators, DualRecordingIsFittedAndCombined)
                         ASSERT_EQ(r.m_frames[i], 0);  // Division clears frame 0
                     }
                 }
+    }
+}
+
+// Channel Dual with the "dual calculation process" window open: the kind of
+// combination and the fitting switch that window shows when F5 is pressed
+// make the recording, whatever it showed when it opened.
+TEST(AcquisitionCreators, TheDualWindowsChoicesAtStartMakeTheRecording)
+{
+    struct Case {
+        const char* what;
+        std::vector<const char*> radios;  // clicked in this order
+        bool untickFitting;
+        const char* combined;  // the end of the combination's title; null: none
+    } cases[] = {
+        {"Sub clicked", {"Sub"}, false, "A-B"},
+        {"Division clicked, fitting off", {"Division"}, true, "A(div)B"},
+        {"Sub, then NONE", {"Sub", "NONE"}, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testenv::ScopedDataRoot root;
+        msg::ScopedMessageCapture capture;
+        CTarqoApp app;
+        app.SetProfile(std::make_shared<platform::Profile>(platform::Profile::AtFile(root.Root() / "Falvora.ini")));
+        CTarqoApp::SetInstanceForTesting(&app);
+        {
+            auto sim = SimHx02Camera::Create();
+            Hx02Camera cam(sim->MakeTransport());
+            CTarqoDoc doc;
+            CDlgAcquis window(doc, nullptr, cam);
+            InstallAcqDerivedOps(window.Engine());
+            window.links.getAqsSetup = [](AqsSetup& s) {
+                s = DualSetup();
+                return 1;
+            };
+            ASSERT_TRUE(window.Create());
+            for (QCheckBox* b : window.findChildren<QCheckBox*>())
+                if (b->text() == "dual calculation process")
+                    b->click();
+            CDlgDualProc* dual = window.DualWindow();
+            ASSERT_TRUE(dual && dual->IsOpen());
+            for (const char* radio : c.radios)
+                for (QRadioButton* r : dual->findChildren<QRadioButton*>())
+                    if (r->text() == radio)
+                        r->click();
+            if (c.untickFitting)
+                dual->fittingBox->click();
+            QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+            QApplication::sendEvent(&window, &f5);
+            for (int i = 0; i < 100000 && window.Engine().timerState != 0; ++i) window.Engine().OnTimer();
+            ASSERT_EQ(window.Engine().timerState, 0);
+
+            std::vector<std::string> titles;
+            for (const auto& d : doc.GetDataList()) titles.push_back(d->m_title);
+            auto endsWith = [](const std::string& t, const std::string& end) {
+                return t.size() >= end.size() && t.compare(t.size() - end.size(), end.size(), end) == 0;
+            };
+            const auto count = [&](const std::string& end) {
+                return std::count_if(titles.begin(), titles.end(), [&](const std::string& t) { return endsWith(t, end); });
+            };
+            std::string all;
+            for (const std::string& t : titles) all += t + " ";
+            ASSERT_EQ(titles.size(), c.combined ? 3u : 2u) << all;
+            if (c.combined)
+                EXPECT_EQ(count(c.combined), 1) << all;
+            // Camera B is replaced by its fitted version only with the switch on.
+            EXPECT_EQ(count("_dualFitting"), c.untickFitting ? 0 : 1) << all;
+            EXPECT_TRUE(capture.Messages().empty());
+            window.close();
+        }
+        CTarqoApp::SetInstanceForTesting(nullptr);
     }
 }
