@@ -529,10 +529,12 @@ void CAcquisView::OpenAcquisitionWindow()
     };
     w->links.pageChanged = [this] { ShowModel(); };
     if (!w->IsOpen()) {
-        w->Create();
-        // At the canvas view's top-left corner.
+        // At the canvas view's top-left corner, given before the window
+        // shows: showing, it is placed inside the screen from there (and
+        // shrunk to it, scrolling, where the screen is low).
         const CTarqoView* view = window() ? window()->findChild<CTarqoView*>() : nullptr;
         w->move(view ? view->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0));
+        w->Create();
     } else if (w->isMinimized()) {
         w->showNormal();
         w->activateWindow();

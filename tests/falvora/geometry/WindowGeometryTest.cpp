@@ -17,6 +17,7 @@
 #include "acquisition/Hx02Camera.h"
 #include "acquisition/SimHx02Camera.h"
 #include "acquisition/UsbTransport.h"
+#include "acquisition/gui/CAcquisView.h"
 #include "acquisition/gui/CDlgAcquis.h"
 #include "app/CommandTable.h"
 #include "falvora/gui/CMainFrame.h"
@@ -435,20 +436,34 @@ TEST_F(WindowGeometryTest, TovrellesThreeDControlBesideItsWindow)
 
 TEST_F(WindowGeometryTest, AcquisitionWindowLargeDisplay)
 {
-    // The acquisition window on the simulated camera, monitoring, with its
-    // large display: its frame on the screen, "Stop(F2)" in sight without
-    // scrolling, and every other control on the screen once scrolled to.
+    // The acquisition window opened from the Acquisition page on the
+    // simulated camera: its frame on the screen; then monitoring with the
+    // large display: "Stop(F2)" in sight without scrolling, and every other
+    // control on the screen once scrolled to.
     auto sim = SimHx02Camera::Create();
-    Hx02Camera cam(sim->MakeTransport());
-    CTarqoDoc doc;
-    CDlgAcquis window(doc, nullptr, cam);
-    ASSERT_TRUE(window.Create());
-    const auto button = [&](const QString& text) -> QPushButton* {
-        for (QPushButton* b : window.findChildren<QPushButton*>())
+    TheCamera().SetTransport(sim->MakeTransport());
+    app.m_cameraOnline = 1;
+    CMainFrame frame;
+    frame.show();
+    ASSERT_TRUE(WaitForFrameOnScreen(frame));
+    auto* sheet = static_cast<CInfoSheet*>(frame.InfoView());
+    ASSERT_TRUE(sheet);
+    sheet->ShowPage(CInfoSheet::AcquisitionPage);
+    auto* page = frame.findChild<CAcquisView*>();
+    ASSERT_TRUE(page);
+    const auto buttonIn = [](QWidget& w, const QString& text) -> QPushButton* {
+        for (QPushButton* b : w.findChildren<QPushButton*>())
             if (b->text() == text)
                 return b;
         return nullptr;
     };
+    ASSERT_TRUE(buttonIn(*page, "Open Acquisition Window"));
+    buttonIn(*page, "Open Acquisition Window")->click();
+    CDlgAcquis* opened = TheAcquisitionWindow();
+    ASSERT_TRUE(opened && opened->IsOpen());
+    CDlgAcquis& window = *opened;
+    Check(window);
+    const auto button = [&](const QString& text) { return buttonIn(window, text); };
     ASSERT_TRUE(button("Monitor(F2)") && button("Large"));
     button("Monitor(F2)")->click();
     button("Large")->click();
@@ -464,9 +479,9 @@ TEST_F(WindowGeometryTest, AcquisitionWindowLargeDisplay)
     EXPECT_TRUE(onScreen(*stop)) << "Stop(F2) at " << QRect(stop->mapToGlobal(QPoint(0, 0)), stop->size()).y();
     auto* scroll = window.findChild<QScrollArea*>();
     ASSERT_TRUE(scroll);
-    QWidget* page = scroll->widget();
-    ASSERT_TRUE(page);
-    for (QWidget* w : page->findChildren<QWidget*>()) {
+    QWidget* inside = scroll->widget();
+    ASSERT_TRUE(inside);
+    for (QWidget* w : inside->findChildren<QWidget*>()) {
         const auto* b = qobject_cast<QAbstractButton*>(w);
         if (!w->isVisible() || !(b || qobject_cast<QComboBox*>(w) || qobject_cast<QScrollBar*>(w)))
             continue;
@@ -476,6 +491,8 @@ TEST_F(WindowGeometryTest, AcquisitionWindowLargeDisplay)
     }
     button("Stop(F2)")->click();
     window.close();
+    Settle();
+    TheCamera().SetTransport(nullptr);
 }
 
 int main(int argc, char** argv)
