@@ -8,6 +8,7 @@
 #include "acquisition/SimHx02Camera.h"
 #include "acquisition/UsbTransport.h"
 #include "acquisition/gui/CDlgAcquis.h"
+#include "acquisition/gui/CDlgAcquisAuto.h"
 #include "acquisition/gui/CDlgCardiac.h"
 #include "acquisition/gui/CDlgHX02Option.h"
 #include "app/CTarqoApp.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +47,34 @@ void PressKey(QWidget* w, int key)
 {
     QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
+}
+
+// The shown labels of `window` that read `text` exactly.
+std::vector<const QLabel*> ShownLabels(const QWidget& window, const QString& text)
+{
+    std::vector<const QLabel*> out;
+    for (const QLabel* l : window.findChildren<QLabel*>())
+        if (l->text() == text && l->isVisible())
+            out.push_back(l);
+    return out;
+}
+
+QRect RectIn(const QWidget& window, const QWidget& w) { return QRect(w.mapTo(&window, QPoint(0, 0)), w.size()); }
+
+// Where a text stands against the control it belongs to.
+enum class TextPlace { RightOnItsLine, LeftOnItsLine, Under, Over };
+
+bool StandsBeside(const QRect& text, const QRect& control, TextPlace place)
+{
+    const int middle = text.center().y();
+    const bool sameLine = middle >= control.top() && middle <= control.bottom();
+    switch (place) {
+    case TextPlace::RightOnItsLine: return sameLine && text.left() >= control.right();
+    case TextPlace::LeftOnItsLine: return sameLine && text.right() <= control.left();
+    case TextPlace::Under: return text.top() >= control.bottom() && text.top() - control.bottom() < control.height();
+    case TextPlace::Over: return text.bottom() <= control.top() && control.top() - text.bottom() < 2 * control.height();
+    }
+    return false;
 }
 
 class PageTest : public ::testing::Test {
@@ -484,4 +514,56 @@ TEST_F(PageTest, TheLogBeginsWithTheNameItWasSavedUnder)
     std::string first;
     ASSERT_TRUE(std::getline(log, first));
     EXPECT_EQ(first, "##" + name + " Log Start...;\r");
+}
+
+// The fixed texts of the page and of the windows it opens, each where it
+// belongs: the range and unit texts on their edits' lines, the "delayed
+// pulses" heading over s2 to s4, the sequencer's save_data hint, and the
+// cardiac dialog's "Trigger Source" and the note under the delay.
+TEST_F(PageTest, FixedTextsStandBesideTheirControls)
+{
+    CAcquisView page(nullptr, "ZQ", "161213", 512);
+    page.show();
+    CTarqoDoc doc;
+    CDlgAcquisAuto sequencer(doc, nullptr);
+    ASSERT_TRUE(sequencer.Create());
+    auto sim = SimHx02Camera::Create();
+    Hx02Camera cam(sim->MakeTransport());
+    CDlgCardiac cardiac(cam);
+    cardiac.Fill();
+    cardiac.show();
+    QApplication::processEvents();
+
+    struct Case {
+        const QWidget& window;
+        QString text;
+        const QWidget* control;  // null: anywhere in the window
+        TextPlace place;
+    } cases[] = {
+        {page, "1-64", page.pagesEdit, TextPlace::RightOnItsLine},
+        {page, "1-256", page.averageEdit, TextPlace::RightOnItsLine},
+        {page, "times", page.averageEdit, TextPlace::RightOnItsLine},
+        {page, "2-60", page.intervalEdit, TextPlace::RightOnItsLine},
+        {page, "sec", page.intervalEdit, TextPlace::RightOnItsLine},
+        {page, "frm", page.seDelayEdit, TextPlace::RightOnItsLine},
+        {page, "frm", page.seIntervalEdit, TextPlace::RightOnItsLine},
+        {page, "msec", page.shutterEdit, TextPlace::RightOnItsLine},
+        {page, "delayed pulses", page.dsEdits[0], TextPlace::Over},
+        {sequencer, "Write a save_data line after each acqs line.", nullptr, TextPlace::Under},
+        {cardiac, "Trigger Source", cardiac.internal, TextPlace::LeftOnItsLine},
+        {cardiac, "( multiples of sampling time)", cardiac.daqDelay, TextPlace::Under},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.window.metaObject()->className()) + ": \"" + c.text.toStdString() + "\"");
+        const std::vector<const QLabel*> found = ShownLabels(c.window, c.text);
+        ASSERT_FALSE(found.empty()) << "not shown";
+        if (!c.control)
+            continue;
+        const QRect control = RectIn(c.window, *c.control);
+        bool placed = false;
+        for (const QLabel* l : found) placed = placed || StandsBeside(RectIn(c.window, *l), control, c.place);
+        EXPECT_TRUE(placed) << "not beside its control";
+    }
+    // "frm" once on each of the two SE lines.
+    EXPECT_EQ(ShownLabels(page, "frm").size(), 2u);
 }

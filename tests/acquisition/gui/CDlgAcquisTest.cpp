@@ -84,6 +84,21 @@ protected:
         dlg.reset();
         CTarqoApp::SetInstanceForTesting(nullptr);
     }
+    // A window of its own, opened on the simulator's virtual or real clock
+    // with a profile of its own (the default gains), bound as `dlg` is. On
+    // the real clock frames come every 5 ms: the camera's waits then last
+    // seconds, longer than a busy machine keeps the test from running.
+    std::unique_ptr<CDlgAcquis> OpenOnClock(bool realClock)
+    {
+        sim->statusReadMicros = realClock ? 0 : 100;
+        setup.setSampling(realClock ? 500 : 100);
+        app.SetProfile(std::make_shared<platform::Profile>(
+            platform::Profile::AtFile(root.Root() / (realClock ? "real.ini" : "virtual.ini"))));
+        auto window = std::make_unique<CDlgAcquis>(doc, nullptr, cam);
+        window->links = dlg->links;
+        EXPECT_TRUE(window->Create());
+        return window;
+    }
 
     testenv::ScopedDataRoot root;
     CTarqoApp app;
@@ -332,13 +347,9 @@ TEST_F(AcquisWindowTest, BrightGainWindowKeepsWhatTheUserSetWhileMonitoring)
     sim->keepServedFrames = true;
     for (const bool realClock : {false, true}) {
         SCOPED_TRACE(realClock ? "real clock" : "virtual clock");
-        sim->statusReadMicros = realClock ? 0 : 100;
-        // A profile of its own: the window starts from the default gains.
-        app.SetProfile(std::make_shared<platform::Profile>(
-            platform::Profile::AtFile(root.Root() / (realClock ? "real.ini" : "virtual.ini"))));
-        CDlgAcquis window(doc, nullptr, cam);
-        window.links = dlg->links;
-        ASSERT_TRUE(window.Create());
+        const std::unique_ptr<CDlgAcquis> opened = OpenOnClock(realClock);
+        CDlgAcquis& window = *opened;
+        ASSERT_TRUE(window.IsOpen());
         ASSERT_EQ(window.gain[0], 10);
         PressKey(&window, Qt::Key_F2);
         ASSERT_TRUE(MonitorFrames(window, *sim, 2));
@@ -400,13 +411,9 @@ TEST_F(AcquisWindowTest, AfterARecordingThePreviewShowsItsLastFrameAndImageSaveW
     sim->keepServedFrames = true;
     for (const bool realClock : {false, true}) {
         SCOPED_TRACE(realClock ? "real clock" : "virtual clock");
-        sim->statusReadMicros = realClock ? 0 : 100;
-        // A profile of its own: the window starts from the default gains.
-        app.SetProfile(std::make_shared<platform::Profile>(
-            platform::Profile::AtFile(root.Root() / (realClock ? "real.ini" : "virtual.ini"))));
-        CDlgAcquis window(doc, nullptr, cam);
-        window.links = dlg->links;
-        ASSERT_TRUE(window.Create());
+        const std::unique_ptr<CDlgAcquis> opened = OpenOnClock(realClock);
+        CDlgAcquis& window = *opened;
+        ASSERT_TRUE(window.IsOpen());
         ASSERT_TRUE(window.Engine().showPreview);
         PressKey(&window, Qt::Key_F5);
         for (int i = 0; i < 100000 && window.Engine().timerState != 0; ++i) window.Engine().OnTimer();
