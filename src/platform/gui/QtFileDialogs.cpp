@@ -1,6 +1,7 @@
 #include "platform/gui/QtFileDialogs.h"
 
 #include "platform/FileDialogs.h"
+#include "platform/gui/ModalOwner.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -40,7 +41,11 @@ QString QtLabel(const FilterEntry& e)
 
 std::optional<Answer> Run(QWidget* parent, const FileRequest& r)
 {
-    QFileDialog dialog(parent);
+    // Owned by the window that asked (the installed parent stands in), so
+    // that this window is in front again when the dialog ends.
+    QWidget* owner = dialogs::ModalOwnerNow(parent);
+    const dialogs::FrontAgainAfterModal front(owner);
+    QFileDialog dialog(owner);
     dialog.setObjectName(r.folder ? "FolderDialog" : r.save ? "SaveDialog" : "OpenDialog");
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     if (r.folder) {

@@ -6,7 +6,8 @@ class QWidget;
 
 namespace filedialog {
 
-// Installs the Qt dialogs (parented to `parent`) until Uninstall.
+// Installs the Qt dialogs until Uninstall. A dialog belongs to the window
+// the user works in (platform/gui/ModalOwner.h), `parent` where there is none.
 void InstallQtFileDialogs(QWidget* parent = nullptr);
 void UninstallQtFileDialogs();
 

@@ -1,5 +1,6 @@
 #include "platform/gui/QtMessagePresenter.h"
 
+#include "platform/gui/ModalOwner.h"
 #include "platform/gui/ReadableWindows.h"
 #include "platform/SharedSection.h"
 #include "platform/gui/SuiteFont.h"
@@ -25,8 +26,11 @@ msg::Answer QtMessagePresenter::Present(const std::string& text, msg::Buttons bu
             break;
         case msg::Buttons::RetryCancel: b = QMessageBox::Retry | QMessageBox::Cancel; break;
         }
-        QMessageBox box(QMessageBox::NoIcon, m_title, QString::fromStdString(text), b,
-                        QApplication::activeWindow());
+        // Over the window the user works in, shown even when that window is
+        // minimised; that window is in front again once the box is answered.
+        QWidget* owner = dialogs::ModalOwnerNow();
+        const dialogs::FrontAgainAfterModal front(owner);
+        QMessageBox box(QMessageBox::NoIcon, m_title, QString::fromStdString(text), b, owner);
         switch (box.exec()) {
         case QMessageBox::Cancel: return msg::Answer::Cancel;
         case QMessageBox::Yes: return msg::Answer::Yes;

@@ -1,4 +1,5 @@
-// Shows the suite's messages as QMessageBox windows (title = program name).
+// Shows the suite's messages as QMessageBox windows (title = program name),
+// owned by the window the user works in (platform/gui/ModalOwner.h).
 // Calls from other threads wait for the GUI thread to show the box.
 #pragma once
 

@@ -1,0 +1,50 @@
+// The window a modal message box or file dialog belongs to, and the window
+// that comes back to the front when it ends.
+//
+// A box belongs to the window the user is working in, so that it opens
+// over that window and, once answered, leaves that window in front: a box
+// owned by the main window would lift the main window over the side window
+// that asked (the acquisition window, a map's control window) and the next
+// click would land on the canvas. A box owned by a window that is not on
+// the screen (minimised, hidden, or above a minimised owner of its own)
+// would stay invisible while the program waits for its answer: the nearest
+// owner on the screen takes it instead.
+//
+// GUI thread only.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace dialogs {
+
+// True when the top-level `window` is on the screen for the user: shown,
+// not minimised, and every window it stands above for the window manager
+// (its transient parents) shown and not minimised either.
+bool OnScreen(const QWidget& window);
+
+// The owner of a modal box or dialog asked for while `active` is the active
+// window: `active` when it is on the screen, else the nearest window of its
+// owners (its parent widgets' windows) that is; else `fallback` when it is
+// on the screen; else the program's main window (the first top-level window
+// on the screen that has no owner); else none (the box stands on its own).
+QWidget* ModalOwner(QWidget* active, QWidget* fallback = nullptr);
+
+// ModalOwner of the application's active window.
+QWidget* ModalOwnerNow(QWidget* fallback = nullptr);
+
+// Brings `owner` to the front again and makes it the active window, when it
+// still exists and is on the screen: called once its modal box or dialog
+// has ended. Alive, it does so at its end.
+class FrontAgainAfterModal {
+public:
+    explicit FrontAgainAfterModal(QWidget* owner);
+    ~FrontAgainAfterModal();
+    FrontAgainAfterModal(const FrontAgainAfterModal&) = delete;
+    FrontAgainAfterModal& operator=(const FrontAgainAfterModal&) = delete;
+
+private:
+    QPointer<QWidget> m_owner;
+};
+
+}  // namespace dialogs

@@ -1,0 +1,199 @@
+// The window a message box or file dialog belongs to: the window the user
+// works in while it is on the screen, else the nearest owner on the screen,
+// never a minimised or hidden window (the box would stay invisible while
+// the program waits for it); and that window is in front again afterwards.
+#include "platform/gui/ModalOwner.h"
+#include "platform/gui/QtMessagePresenter.h"
+#include "platform/FileDialogs.h"
+#include "platform/gui/QtFileDialogs.h"
+#include "support/GuiWait.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace modal_owner_test {
+
+// A main window and two side windows, as Falvora's main window, the
+// acquisition window and its dual calculation window stand: the side
+// window owned by the main window, the dual window by the side window.
+struct Windows {
+    Windows()
+    {
+        main.setWindowTitle("main");
+        main.resize(400, 300);
+        side = new QDialog(&main);
+        side->setWindowTitle("side");
+        dual = new QDialog(side);
+        dual->setWindowTitle("dual");
+        other = new QMainWindow;
+        other->setWindowTitle("other main");
+        menu = new QMenu(side);
+    }
+    ~Windows() { delete other; }
+    void ShowAll()
+    {
+        main.show();
+        side->show();
+        dual->show();
+        guitest::WaitFor([&] { return main.windowHandle() && main.windowHandle()->isExposed(); }, 2000);
+    }
+    QMainWindow main;
+    QDialog* side;
+    QDialog* dual;
+    QMainWindow* other;
+    QMenu* menu;
+};
+
+TEST(ModalOwner, TheWorkingWindowOrItsNearestOwnerOnTheScreen)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Windows&)> arrange;
+        std::function<QWidget*(Windows&)> active;
+        std::function<QWidget*(Windows&)> fallback;
+        std::function<QWidget*(Windows&)> expected;
+    };
+    const auto none = [](Windows&) -> QWidget* { return nullptr; };
+    const auto nothing = [](Windows&) {};
+    const Case cases[] = {
+        {"the active side window", nothing, [](Windows& w) { return w.side; }, none,
+         [](Windows& w) { return w.side; }},
+        {"a control of the active window: its window", nothing,
+         [](Windows& w) { return static_cast<QWidget*>(w.dual); }, none, [](Windows& w) { return w.dual; }},
+        {"the side window minimised: the main window", [](Windows& w) { w.side->showMinimized(); },
+         [](Windows& w) { return w.side; }, none, [](Windows& w) { return &w.main; }},
+        {"the side window hidden: the main window", [](Windows& w) { w.side->hide(); },
+         [](Windows& w) { return w.side; }, none, [](Windows& w) { return &w.main; }},
+        {"the dual window above a minimised side window: the main window",
+         [](Windows& w) { w.side->showMinimized(); }, [](Windows& w) { return w.dual; }, none,
+         [](Windows& w) { return &w.main; }},
+        {"a menu: the window it belongs to", nothing, [](Windows& w) { return w.menu; }, none,
+         [](Windows& w) { return w.side; }},
+        {"no active window: the fallback", nothing, none, [](Windows& w) { return w.side; },
+         [](Windows& w) { return w.side; }},
+        {"no active window, the fallback minimised: the main window",
+         [](Windows& w) { w.side->showMinimized(); }, none, [](Windows& w) { return w.side; },
+         [](Windows& w) { return &w.main; }},
+        {"everything minimised but another main window: that one",
+         [](Windows& w) {
+             w.main.showMinimized();
+             w.other->show();
+         },
+         [](Windows& w) { return w.side; }, [](Windows& w) { return &w.main; },
+         [](Windows& w) { return w.other; }},
+        {"nothing on the screen: no owner",
+         [](Windows& w) {
+             w.side->hide();
+             w.main.showMinimized();
+         },
+         [](Windows& w) { return w.side; }, none, none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Windows w;
+        w.ShowAll();
+        c.arrange(w);
+        QWidget* owner = dialogs::ModalOwner(c.active(w), c.fallback(w));
+        QWidget* expected = c.expected(w);
+        EXPECT_EQ(owner, expected) << (owner ? owner->windowTitle().toStdString() : "none") << " instead of "
+                                   << (expected ? expected->windowTitle().toStdString() : "none");
+    }
+}
+
+// The parent and visibility of the next modal box of type D when it shows,
+// then it is closed.
+template <typename D>
+void WhenShown(std::function<void(D&)> look)
+{
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, look] {
+        if (auto* box = qobject_cast<D*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            look(*box);
+            box->reject();
+        } else if (++*tries > 500) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no " << D::staticMetaObject.className();
+        }
+    });
+    timer->start(10);
+}
+
+// Both Qt seams, the message box and the file dialog, as the programs
+// install them: a box asked for while the active window is minimised
+// stands over its owner, and the window that asked is active again after
+// the box.
+TEST(ModalOwner, MessageBoxesAndFileDialogsStandOverAWindowOnTheScreen)
+{
+    platform::QtMessagePresenter presenter("Falvora");
+    msg::Presenter* previous = msg::SetPresenter(&presenter);
+    struct Case {
+        const char* what;
+        std::function<void()> ask;
+        bool fileDialog;
+    };
+    const Case cases[] = {
+        {"message box", [] { msg::Report("Error[AQS 0100]: Data Transfer Error!"); }, false},
+        {"save dialog", [] { filedialog::AskSaveFileName("bmp", "MonitorImage", "bmp Files(*.bmp)|*.bmp||"); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Windows w;
+        filedialog::InstallQtFileDialogs(&w.main);
+        w.ShowAll();
+        // The side window works; then it is minimised.
+        w.side->activateWindow();
+        ASSERT_TRUE(guitest::WaitFor([&] { return QApplication::activeWindow() == w.side; }, 2000));
+        QPointer<QWidget> parent;
+        bool shown = false;
+        const auto look = [&](QDialog& box) {
+            parent = box.parentWidget();
+            shown = box.isVisible();
+        };
+        // Asked for while the side window works: over the side window, and
+        // the side window active again after it.
+        if (c.fileDialog)
+            WhenShown<QFileDialog>(look);
+        else
+            WhenShown<QMessageBox>(look);
+        c.ask();
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(parent.data(), w.side);
+        EXPECT_TRUE(guitest::WaitFor([&] { return QApplication::activeWindow() == w.side; }, 2000))
+            << "active after the box: "
+            << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none");
+        // Minimised while it is still the active window: over the main window.
+        w.side->showMinimized();
+        parent = nullptr;
+        shown = false;
+        if (c.fileDialog)
+            WhenShown<QFileDialog>(look);
+        else
+            WhenShown<QMessageBox>(look);
+        c.ask();
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(parent.data(), &w.main) << (parent ? parent->windowTitle().toStdString() : "none");
+        EXPECT_TRUE(w.side->isMinimized());
+        filedialog::UninstallQtFileDialogs();
+    }
+    msg::SetPresenter(previous);
+}
+
+}  // namespace modal_owner_test
