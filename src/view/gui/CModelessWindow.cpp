@@ -107,6 +107,12 @@ bool CModelessWindow::PreTranslateIgnoreEnterEsc(const QEvent* event)
     return other == Qt::NoModifier;
 }
 
+bool CModelessWindow::InModalWindow(const QObject* object) const
+{
+    const auto* widget = qobject_cast<const QWidget*>(object);
+    return widget && widget->window() != this && widget->window()->isModal();
+}
+
 bool CModelessWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::ChildAdded) {
@@ -115,7 +121,7 @@ bool CModelessWindow::eventFilter(QObject* watched, QEvent* event)
             Watch(child);
         return false;
     }
-    if (PreTranslateIgnoreEnterEsc(event)) {
+    if (PreTranslateIgnoreEnterEsc(event) && !InModalWindow(watched)) {
         event->accept();
         return true;
     }

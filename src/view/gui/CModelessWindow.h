@@ -12,6 +12,8 @@
 //    every child widget, also on children added later: it presses no
 //    default button, closes nothing and puts no line break into an edit.
 //    Releases, other keys (Tab, arrows, mnemonics) and Alt combinations pass.
+//    A modal dialog or message box that the window opens over itself keeps
+//    its keys (Return accepts, Escape cancels).
 //    A window whose dialog keys must work opts out (Options::keyFilter).
 //  * Closing, one way only: the close box, OnCloseButton (the handler a
 //    window binds to its "Close" or "Cancel" button) and reject() all reach
@@ -110,6 +112,8 @@ protected:
 
 private:
     void Watch(QObject* object);
+    // `object` lies in a modal window of its own (a box the window opened).
+    bool InModalWindow(const QObject* object) const;
 
     CTarqoDoc& m_doc;
     Options m_options;

@@ -6,8 +6,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +165,53 @@ TEST_F(CModelessWindowTest, EnterAndEscapeKeyPressesAreDroppedEverywhereOthersPa
     // Typing still reaches the edit.
     Press(w.edit, Qt::Key_A, Qt::NoModifier);
     EXPECT_EQ(w.edit->toPlainText(), "a");
+    w.DestroyWindow();
+}
+
+TEST_F(CModelessWindowTest, AModalDialogOpenedOverTheWindowKeepsItsKeys)
+{
+    // A message box or file dialog that the window opens over itself (its
+    // child) answers Return and Escape: the window drops them only on its
+    // own controls and on the modeless windows it owns.
+    Owner owner(doc);
+    TestWindow w(doc, TestWindow::Defaults());
+    w.SetOwner(owner.Id());
+    w.SetData(data);
+    ASSERT_TRUE(w.Create());
+    const struct {
+        int key;
+        int result;
+    } cases[] = {
+        {Qt::Key_Return, QDialog::Accepted},
+        {Qt::Key_Escape, QDialog::Rejected},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << std::hex << c.key);
+        QDialog box(&w);
+        auto* ok = new QPushButton("OK", &box);
+        ok->setDefault(true);
+        QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+        auto* edit = new QLineEdit(&box);
+        edit->setFocus();
+        bool pressed = false;
+        QTimer::singleShot(0, &box, [&] {
+            Press(edit, c.key, Qt::NoModifier);
+            pressed = true;
+            // A dropped key leaves the box open: it ends on its own, neither
+            // accepted nor rejected by the key.
+            QTimer::singleShot(200, &box, [&] { box.done(-1); });
+        });
+        EXPECT_EQ(box.exec(), c.result);
+        EXPECT_TRUE(pressed);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(owner.Closed(), 0);
+    }
+    // A modeless window of the window's own still has them dropped.
+    KeyProbe map(&w);
+    map.setWindowFlag(Qt::Window);
+    Press(&map, Qt::Key_Return, Qt::NoModifier);
+    Press(&map, Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_TRUE(map.keys.empty());
     w.DestroyWindow();
 }
 
