@@ -1,0 +1,318 @@
+// Windows in front where the user works, under a window manager (openbox,
+// run-on-screen.sh --wm) that stacks and focuses the windows as a desktop
+// does: Falvora's main window with the acquisition window on the simulated
+// camera.
+//  * A save dialog or message box that a side window (the acquisition
+//    window, its dual calculation window) starts leaves that window above
+//    the main window and active when it ends, so the next click lands there
+//    and not on the canvas.
+//  * A message box raised while the acquisition window is minimised (another
+//    side-panel page was chosen) is on the screen above the main window:
+//    a box that stays invisible leaves the program waiting for an answer
+//    nobody can give.
+// The window manager's view is read with xprop and xwininfo.
+#include "falvora/gui/StartedAppTest.h"
+#include "support/ModalDialogs.h"
+
+#include "acquisition/Hx02Camera.h"
+#include "acquisition/SimHx02Camera.h"
+#include "acquisition/UsbTransport.h"
+#include "acquisition/gui/CDlgAcquis.h"
+#include "acquisition/gui/CDlgDualProc.h"
+#include "falvora/gui/CMainFrame.h"
+#include "platform/gui/QtMessagePresenter.h"
+#include "support/TestEnv.h"
+#include "view/gui/CInfoSheet.h"
+#include "view/gui/CTarqoView.h"
+#include "view/gui/CWindowSet.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace window_stacking_test {
+
+bool Until(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+QString X(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(5000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The window ids an xprop answer lists after "#".
+std::vector<WId> Ids(const QString& answer)
+{
+    std::vector<WId> ids;
+    const qsizetype at = answer.indexOf('#');
+    if (at < 0)
+        return ids;
+    for (const QString& id : answer.mid(at + 1).split(',', Qt::SkipEmptyParts))
+        ids.push_back(WId(id.trimmed().toULongLong(nullptr, 16)));
+    return ids;
+}
+
+// The managed windows bottom to top, as the window manager stacks them.
+std::vector<WId> Stacking()
+{
+    return Ids(X("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"}));
+}
+
+WId ActiveWindow()
+{
+    const std::vector<WId> ids = Ids(X("xprop", {"-root", "_NET_ACTIVE_WINDOW"}));
+    return ids.empty() ? 0 : ids.front();
+}
+
+// Mapped on the screen (not withdrawn or iconified with its owner).
+bool Viewable(WId id)
+{
+    return X("xwininfo", {"-id", QString::number(id)}).contains("Map State: IsViewable");
+}
+
+// `top` is stacked above `below` (both managed).
+bool Above(const QWidget& top, const QWidget& below)
+{
+    const std::vector<WId> s = Stacking();
+    const auto t = std::find(s.begin(), s.end(), top.winId());
+    const auto b = std::find(s.begin(), s.end(), below.winId());
+    return t != s.end() && b != s.end() && t > b;
+}
+
+std::string Name(WId id)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->internalWinId() == id)
+            return w->windowTitle().toStdString();
+    return id ? std::to_string(id) : "none";
+}
+
+QPushButton* Button(QWidget& window, const QString& text)
+{
+    for (QPushButton* b : window.findChildren<QPushButton*>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+void Click(QWidget& window, const QString& text)
+{
+    QPushButton* b = Button(window, text);
+    ASSERT_TRUE(b) << text.toStdString();
+    ASSERT_TRUE(b->isEnabled()) << text.toStdString();
+    b->click();
+}
+
+class WindowStackingTest : public StartedAppTest {
+protected:
+    void SetUp() override
+    {
+        StartedAppTest::SetUp();
+        if (!std::getenv("QV_WINDOW_MANAGER"))
+            GTEST_SKIP() << "needs a window manager (run-on-screen.sh --wm)";
+        for (const char* tool : {"xprop", "xwininfo"})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                GTEST_SKIP() << "needs " << tool << " (tools/install-deps.sh --test)";
+        // The programs' message boxes, not the captured ones.
+        m_captured = msg::SetPresenter(&m_presenter);
+        app.m_cameraOnline = 1;
+        m_sim->statusReadMicros = 100;
+        TheCamera().SetTransport(m_sim->MakeTransport());
+        m_frame = std::make_unique<CMainFrame>();
+        m_frame->show();
+        ASSERT_TRUE(Until([&] { return Viewable(m_frame->winId()); }, 5000));
+    }
+    void TearDown() override
+    {
+        if (m_frame)
+            m_frame->View()->Windows().DestroyAll();
+        m_frame.reset();
+        TheCamera().SetTransport(nullptr);
+        if (m_captured)
+            msg::SetPresenter(m_captured);
+        StartedAppTest::TearDown();
+    }
+
+    CInfoSheet& Sheet() { return *CInfoSheet::Find(m_frame.get()); }
+
+    // The acquisition window, opened from its page as the user does.
+    CDlgAcquis& OpenAcquisitionWindow()
+    {
+        Sheet().ShowPage(CInfoSheet::AcquisitionPage);
+        QWidget* page = Sheet().GetPage(CInfoSheet::AcquisitionPage);
+        EXPECT_TRUE(page);
+        if (page)
+            Click(*page, "Open Acquisition Window");
+        CDlgAcquis* w = TheAcquisitionWindow();
+        EXPECT_TRUE(w && w->IsOpen());
+        Until([&] { return Viewable(w->winId()); }, 5000);
+        return *w;
+    }
+
+    // One monitor frame, so that Image Save has a picture and is enabled.
+    static void MonitorOneFrame(CDlgAcquis& w)
+    {
+        QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+        QApplication::sendEvent(&w, &f2);
+        for (int i = 0; i < 12; ++i) w.Engine().OnTimer();
+        QApplication::sendEvent(&w, &f2);
+        for (int i = 0; i < 5 && w.Engine().timerState != 0; ++i) w.Engine().OnTimer();
+    }
+
+    // The user works in `w`: it is in front of the main window and active,
+    // for the window manager and for the program.
+    bool InFront(QWidget& w)
+    {
+        return Above(w, *m_frame) && ActiveWindow() == w.winId() && QApplication::activeWindow() == &w;
+    }
+    void WorkIn(QWidget& w)
+    {
+        w.raise();
+        w.activateWindow();
+        ASSERT_TRUE(Until([&] { return InFront(w); }, 5000))
+            << w.windowTitle().toStdString() << " not in front; active: " << Name(ActiveWindow());
+    }
+
+    platform::QtMessagePresenter m_presenter{"Falvora"};
+    msg::Presenter* m_captured = nullptr;
+    std::shared_ptr<SimHx02Camera> m_sim = SimHx02Camera::Create();
+    std::unique_ptr<CMainFrame> m_frame;
+    testenv::TempDir m_dir;
+};
+
+// Acts on the next modal box of type D once the window manager shows it.
+template <typename D>
+void WhenShown(std::function<void(D&)> act)
+{
+    guitest::WhenModal<D>([act](D& box) {
+        Until([&] { return Viewable(box.winId()); }, 3000);
+        act(box);
+    });
+}
+
+TEST_F(WindowStackingTest, ASideWindowStaysInFrontAfterItsOwnDialogs)
+{
+    CDlgAcquis& acquisition = OpenAcquisitionWindow();
+    MonitorOneFrame(acquisition);
+    CDlgDualProc& dual = *acquisition.DualWindow();
+    dual.imageWidth = 96;
+    dual.imageHeight = 64;
+    ASSERT_TRUE(dual.Create());
+    Until([&] { return Viewable(dual.winId()); }, 5000);
+    struct Case {
+        const char* what;
+        QWidget* window;
+        std::function<void()> ask;
+    };
+    const Case cases[] = {
+        {"Image Save, cancelled", &acquisition,
+         [&] {
+             WhenShown<QFileDialog>([](QFileDialog& d) { d.reject(); });
+             Click(acquisition, "Image Save");
+         }},
+        {"Image Save, saved", &acquisition,
+         [&] {
+             const std::filesystem::path file = m_dir / "shot.bmp";
+             WhenShown<QFileDialog>([file](QFileDialog& d) { guitest::ChooseFile(d, file); });
+             Click(acquisition, "Image Save");
+             EXPECT_TRUE(std::filesystem::is_regular_file(m_dir / "shot.bmp"));
+         }},
+        {"Acquisition(F5) refused with a message", &acquisition,
+         [&] {
+             // No camera memory for a page: the window says so.
+             app.m_hx02MemSize = 0;
+             WhenShown<QMessageBox>([](QMessageBox& b) { b.button(QMessageBox::Ok)->click(); });
+             Click(acquisition, "Acquisition(F5)");
+             app.m_hx02MemSize = 512;
+         }},
+        {"dual calculation window, Save Adjust Control cancelled", &dual,
+         [&] {
+             WhenShown<QFileDialog>([](QFileDialog& d) { d.reject(); });
+             Click(dual, "Save Adjust Control");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkIn(*c.window);
+        c.ask();
+        EXPECT_TRUE(Until([&] { return InFront(*c.window); }, 3000))
+            << "above the main window: " << Above(*c.window, *m_frame) << "; active: " << Name(ActiveWindow());
+    }
+}
+
+TEST_F(WindowStackingTest, AMessageBoxWhileTheAcquisitionWindowIsMinimisedIsOnTheScreen)
+{
+    CDlgAcquis& acquisition = OpenAcquisitionWindow();
+    const QRect screen = QApplication::primaryScreen()->geometry();
+    struct Case {
+        const char* what;
+        bool waitForTheWindowManager;  // the main window active before the message
+    };
+    const Case cases[] = {
+        {"raised as the page changes", false},
+        {"raised later, the main window active", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkIn(acquisition);
+        // Another page: the acquisition window is minimised.
+        Sheet().ShowPage(CInfoSheet::ControlPage);
+        ASSERT_TRUE(acquisition.isMinimized());
+        if (c.waitForTheWindowManager)
+            Until([&] { return !Viewable(acquisition.winId()) && ActiveWindow() == m_frame->winId(); }, 3000);
+        bool viewable = false, onScreen = false, aboveMain = false, overAShownWindow = false;
+        WhenShown<QMessageBox>([&](QMessageBox& b) {
+            viewable = Viewable(b.winId());
+            Until([&] { return Above(b, *m_frame); }, 2000);
+            aboveMain = Above(b, *m_frame);
+            onScreen = screen.contains(b.frameGeometry());
+            // The window it stands above for the window manager is on the
+            // screen: a box above an iconified window goes (or stays) off
+            // the screen with it.
+            const std::vector<WId> owner = Ids(X("xprop", {"-id", QString::number(b.winId()), "WM_TRANSIENT_FOR"}));
+            overAShownWindow = !owner.empty() && Viewable(owner.front());
+            b.button(QMessageBox::Ok)->click();
+        });
+        // A recording refused: no camera memory for a page.
+        app.m_hx02MemSize = 0;
+        acquisition.OnStart();
+        app.m_hx02MemSize = 512;
+        EXPECT_TRUE(viewable);
+        EXPECT_TRUE(aboveMain);
+        EXPECT_TRUE(onScreen);
+        EXPECT_TRUE(overAShownWindow);
+        EXPECT_TRUE(acquisition.isMinimized());
+        Sheet().ShowPage(CInfoSheet::AcquisitionPage);
+        ASSERT_TRUE(Until([&] { return Viewable(acquisition.winId()); }, 3000));
+    }
+}
+
+}  // namespace window_stacking_test
