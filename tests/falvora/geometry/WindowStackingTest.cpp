@@ -12,6 +12,7 @@
 //    nobody can give.
 // The window manager's view is read with xprop and xwininfo.
 #include "falvora/gui/StartedAppTest.h"
+#include "support/GuiWait.h"
 #include "support/ModalDialogs.h"
 
 #include "acquisition/Hx02Camera.h"
@@ -28,7 +29,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -47,18 +47,6 @@
 #include <vector>
 
 namespace window_stacking_test {
-
-bool Until(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 QString X(const QString& program, const QStringList& args)
 {
@@ -148,7 +136,7 @@ protected:
         TheCamera().SetTransport(m_sim->MakeTransport());
         m_frame = std::make_unique<CMainFrame>();
         m_frame->show();
-        ASSERT_TRUE(Until([&] { return Viewable(m_frame->winId()); }, 5000));
+        ASSERT_TRUE(guitest::WaitFor([&] { return Viewable(m_frame->winId()); }, 5000));
     }
     void TearDown() override
     {
@@ -173,7 +161,7 @@ protected:
             Click(*page, "Open Acquisition Window");
         CDlgAcquis* w = TheAcquisitionWindow();
         EXPECT_TRUE(w && w->IsOpen());
-        Until([&] { return Viewable(w->winId()); }, 5000);
+        guitest::WaitFor([&] { return Viewable(w->winId()); }, 5000);
         return *w;
     }
 
@@ -197,7 +185,7 @@ protected:
     {
         w.raise();
         w.activateWindow();
-        ASSERT_TRUE(Until([&] { return InFront(w); }, 5000))
+        ASSERT_TRUE(guitest::WaitFor([&] { return InFront(w); }, 5000))
             << w.windowTitle().toStdString() << " not in front; active: " << Name(ActiveWindow());
     }
 
@@ -213,7 +201,7 @@ template <typename D>
 void WhenShown(std::function<void(D&)> act)
 {
     guitest::WhenModal<D>([act](D& box) {
-        Until([&] { return Viewable(box.winId()); }, 3000);
+        guitest::WaitFor([&] { return Viewable(box.winId()); }, 3000);
         act(box);
     });
 }
@@ -226,7 +214,7 @@ TEST_F(WindowStackingTest, ASideWindowStaysInFrontAfterItsOwnDialogs)
     dual.imageWidth = 96;
     dual.imageHeight = 64;
     ASSERT_TRUE(dual.Create());
-    Until([&] { return Viewable(dual.winId()); }, 5000);
+    guitest::WaitFor([&] { return Viewable(dual.winId()); }, 5000);
     struct Case {
         const char* what;
         QWidget* window;
@@ -263,7 +251,7 @@ TEST_F(WindowStackingTest, ASideWindowStaysInFrontAfterItsOwnDialogs)
         SCOPED_TRACE(c.what);
         WorkIn(*c.window);
         c.ask();
-        EXPECT_TRUE(Until([&] { return InFront(*c.window); }, 3000))
+        EXPECT_TRUE(guitest::WaitFor([&] { return InFront(*c.window); }, 3000))
             << "above the main window: " << Above(*c.window, *m_frame) << "; active: " << Name(ActiveWindow());
     }
 }
@@ -287,11 +275,11 @@ TEST_F(WindowStackingTest, AMessageBoxWhileTheAcquisitionWindowIsMinimisedIsOnTh
         Sheet().ShowPage(CInfoSheet::ControlPage);
         ASSERT_TRUE(acquisition.isMinimized());
         if (c.waitForTheWindowManager)
-            Until([&] { return !Viewable(acquisition.winId()) && ActiveWindow() == m_frame->winId(); }, 3000);
+            guitest::WaitFor([&] { return !Viewable(acquisition.winId()) && ActiveWindow() == m_frame->winId(); }, 3000);
         bool viewable = false, onScreen = false, aboveMain = false, overAShownWindow = false;
         WhenShown<QMessageBox>([&](QMessageBox& b) {
             viewable = Viewable(b.winId());
-            Until([&] { return Above(b, *m_frame); }, 2000);
+            guitest::WaitFor([&] { return Above(b, *m_frame); }, 2000);
             aboveMain = Above(b, *m_frame);
             onScreen = screen.contains(b.frameGeometry());
             // The window it stands above for the window manager is on the
@@ -311,7 +299,7 @@ TEST_F(WindowStackingTest, AMessageBoxWhileTheAcquisitionWindowIsMinimisedIsOnTh
         EXPECT_TRUE(overAShownWindow);
         EXPECT_TRUE(acquisition.isMinimized());
         Sheet().ShowPage(CInfoSheet::AcquisitionPage);
-        ASSERT_TRUE(Until([&] { return Viewable(acquisition.winId()); }, 3000));
+        ASSERT_TRUE(guitest::WaitFor([&] { return Viewable(acquisition.winId()); }, 3000));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/gui/QtFileDialogs.h"
 #include "support/GuiWait.h"
+#include "support/ModalDialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -16,7 +17,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
-#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -113,28 +113,6 @@ TEST(ModalOwner, TheWorkingWindowOrItsNearestOwnerOnTheScreen)
     }
 }
 
-// The parent and visibility of the next modal box of type D when it shows,
-// then it is closed.
-template <typename D>
-void WhenShown(std::function<void(D&)> look)
-{
-    auto* timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, look] {
-        if (auto* box = qobject_cast<D*>(QApplication::activeModalWidget()); box && box->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            look(*box);
-            box->reject();
-        } else if (++*tries > 500) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "no " << D::staticMetaObject.className();
-        }
-    });
-    timer->start(10);
-}
-
 // Both Qt seams, the message box and the file dialog, as the programs
 // install them: a box asked for while the active window is minimised
 // stands over its owner, and the window that asked is active again after
@@ -167,12 +145,18 @@ TEST(ModalOwner, MessageBoxesAndFileDialogsStandOverAWindowOnTheScreen)
             parent = box.parentWidget();
             shown = box.isVisible();
         };
+        // Looks at the box when it shows, then closes it.
+        const auto lookAtTheBox = [&] {
+            parent = nullptr;
+            shown = false;
+            if (c.fileDialog)
+                guitest::WhenModal<QFileDialog>(look);
+            else
+                guitest::WhenModal<QMessageBox>(look);
+        };
         // Asked for while the side window works: over the side window, and
         // the side window active again after it.
-        if (c.fileDialog)
-            WhenShown<QFileDialog>(look);
-        else
-            WhenShown<QMessageBox>(look);
+        lookAtTheBox();
         c.ask();
         EXPECT_TRUE(shown);
         EXPECT_EQ(parent.data(), w.side);
@@ -181,12 +165,7 @@ TEST(ModalOwner, MessageBoxesAndFileDialogsStandOverAWindowOnTheScreen)
             << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none");
         // Minimised while it is still the active window: over the main window.
         w.side->showMinimized();
-        parent = nullptr;
-        shown = false;
-        if (c.fileDialog)
-            WhenShown<QFileDialog>(look);
-        else
-            WhenShown<QMessageBox>(look);
+        lookAtTheBox();
         c.ask();
         EXPECT_TRUE(shown);
         EXPECT_EQ(parent.data(), &w.main) << (parent ? parent->windowTitle().toStdString() : "none");
