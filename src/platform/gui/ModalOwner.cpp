@@ -1,10 +1,14 @@
 #include "platform/gui/ModalOwner.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QTimer>
 #include <QWindow>
 
 namespace dialogs {
 namespace {
+
+constexpr int kFrontAgainMs = 150;
 
 // Windows that never own a box: menus, tool tips, the splash picture.
 bool CanOwn(const QWidget& window)
@@ -22,6 +26,41 @@ bool CanOwn(const QWidget& window)
 QWidget* OwnerOf(const QWidget& w)
 {
     return w.parentWidget() ? w.parentWidget()->window() : nullptr;
+}
+
+// The window the last box put in front again, until it is the active
+// window or the user acts (a key or a mouse button). Until then the window
+// manager may still be activating another window (its own choice once the
+// box went away), and a box that follows at once (an error after a save
+// dialog) belongs to this window all the same.
+class PendingFront : public QObject {
+public:
+    QPointer<QWidget> window;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (window && (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress))
+            window = nullptr;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+PendingFront& Pending()
+{
+    static PendingFront* pending = [] {
+        auto* p = new PendingFront;
+        qApp->installEventFilter(p);
+        return p;
+    }();
+    return *pending;
+}
+
+// Brings `window` to the front and asks for its activation.
+void ToFront(QWidget& window)
+{
+    window.raise();
+    window.activateWindow();
 }
 
 }  // namespace
@@ -54,7 +93,11 @@ QWidget* ModalOwner(QWidget* active, QWidget* fallback)
 
 QWidget* ModalOwnerNow(QWidget* fallback)
 {
-    return ModalOwner(QApplication::activeWindow(), fallback);
+    QWidget* active = QApplication::activeWindow();
+    PendingFront& pending = Pending();
+    if (pending.window && (pending.window == active || !OnScreen(*pending.window)))
+        pending.window = nullptr;
+    return ModalOwner(pending.window ? pending.window.data() : active, fallback);
 }
 
 FrontAgainAfterModal::FrontAgainAfterModal(QWidget* owner) : m_owner(owner) {}
@@ -63,8 +106,15 @@ FrontAgainAfterModal::~FrontAgainAfterModal()
 {
     if (!m_owner || !OnScreen(*m_owner))
         return;
-    m_owner->raise();
-    m_owner->activateWindow();
+    ToFront(*m_owner);
+    Pending().window = m_owner;
+    // The window manager may hand the focus on by its own choice once the
+    // box is gone (a tool window is passed over): ask once more after that.
+    QTimer::singleShot(kFrontAgainMs, m_owner, [owner = m_owner] {
+        if (owner && Pending().window == owner && !QApplication::activeModalWidget() &&
+            QApplication::activeWindow() != owner && OnScreen(*owner))
+            ToFront(*owner);
+    });
 }
 
 }  // namespace dialogs

@@ -30,12 +30,16 @@ bool OnScreen(const QWidget& window);
 // on the screen that has no owner); else none (the box stands on its own).
 QWidget* ModalOwner(QWidget* active, QWidget* fallback = nullptr);
 
-// ModalOwner of the application's active window.
+// ModalOwner of the application's active window; but of the window the
+// last box put in front again until that window is active or the user acts
+// (a box that follows another at once, while the window manager may still
+// activate a window of its own choice).
 QWidget* ModalOwnerNow(QWidget* fallback = nullptr);
 
 // Brings `owner` to the front again and makes it the active window, when it
 // still exists and is on the screen: called once its modal box or dialog
-// has ended. Alive, it does so at its end.
+// has ended. Alive, it does so at its end, and asks once more a moment
+// later if the window manager activated another window meanwhile.
 class FrontAgainAfterModal {
 public:
     explicit FrontAgainAfterModal(QWidget* owner);

@@ -15,6 +15,9 @@
 #include "support/GuiWait.h"
 #include "support/ModalDialogs.h"
 
+#include "analysis/propagation/gui/CDlgPeekTimeVector.h"
+#include "app/CommandTable.h"
+#include "falvora/gui/CanvasMeasurement.h"
 #include "acquisition/Hx02Camera.h"
 #include "acquisition/SimHx02Camera.h"
 #include "acquisition/UsbTransport.h"
@@ -31,7 +34,9 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -39,6 +44,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -187,6 +193,14 @@ protected:
         w.activateWindow();
         ASSERT_TRUE(guitest::WaitFor([&] { return InFront(w); }, 5000))
             << w.windowTitle().toStdString() << " not in front; active: " << Name(ActiveWindow());
+        // A click on its ground, as the user's.
+        const QPointF at(2, 2);
+        QMouseEvent press(QEvent::MouseButtonPress, at, w.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&w, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(&w, &release);
     }
 
     platform::QtMessagePresenter m_presenter{"Falvora"};
@@ -196,12 +210,27 @@ protected:
     testenv::TempDir m_dir;
 };
 
+// The window `w` stands above for the window manager (0: none).
+WId TransientFor(const QWidget& w)
+{
+    const std::vector<WId> ids = Ids(X("xprop", {"-id", QString::number(w.winId()), "WM_TRANSIENT_FOR"}));
+    return ids.empty() ? 0 : ids.front();
+}
+
+// The windows the boxes shown stood above, in order.
+std::vector<WId>& StoodAbove()
+{
+    static std::vector<WId> ids;
+    return ids;
+}
+
 // Acts on the next modal box of type D once the window manager shows it.
 template <typename D>
 void WhenShown(std::function<void(D&)> act)
 {
     guitest::WhenModal<D>([act](D& box) {
         guitest::WaitFor([&] { return Viewable(box.winId()); }, 3000);
+        StoodAbove().push_back(TransientFor(box));
         act(box);
     });
 }
@@ -210,6 +239,16 @@ TEST_F(WindowStackingTest, ASideWindowStaysInFrontAfterItsOwnDialogs)
 {
     CDlgAcquis& acquisition = OpenAcquisitionWindow();
     MonitorOneFrame(acquisition);
+    // The conduction-velocity window on a recording: a wave front crossing
+    // the picture; its control window is a tool window.
+    apptest::AddMeasurement(*m_frame->View(), "stack", "cv", 32, 24, 40, [](int k, int p) {
+        const double t = k - 5 - (p % 32) / 4.0;
+        return std::int16_t(t < 0 ? 100 : 100 + int(900 * std::exp(-t / 12.0)));
+    });
+    ASSERT_TRUE(m_frame->OnCommand(ID_SHOW_CONDUCTION_VECTOR));
+    auto* vectorControl = m_frame->findChild<CDlgPeekTimeVectorCtrl*>();
+    ASSERT_TRUE(vectorControl);
+    guitest::WaitFor([&] { return Viewable(vectorControl->winId()); }, 5000);
     CDlgDualProc& dual = *acquisition.DualWindow();
     dual.imageWidth = 96;
     dual.imageHeight = 64;
@@ -233,6 +272,19 @@ TEST_F(WindowStackingTest, ASideWindowStaysInFrontAfterItsOwnDialogs)
              Click(acquisition, "Image Save");
              EXPECT_TRUE(std::filesystem::is_regular_file(m_dir / "shot.bmp"));
          }},
+        {"Image Save where nothing can be written, Return in the dialog: the error after it", &acquisition,
+         [&] {
+             WhenShown<QFileDialog>([](QFileDialog& d) {
+                 WhenShown<QMessageBox>([](QMessageBox& b) { b.button(QMessageBox::Ok)->click(); });
+                 auto* name = d.findChild<QLineEdit*>("fileNameEdit");
+                 ASSERT_TRUE(name);
+                 // A file cannot be made below a file.
+                 name->setText("/etc/hostname/shot.bmp");
+                 QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                 QApplication::sendEvent(name, &enter);
+             });
+             Click(acquisition, "Image Save");
+         }},
         {"Acquisition(F5) refused with a message", &acquisition,
          [&] {
              // No camera memory for a page: the window says so.
@@ -240,6 +292,19 @@ TEST_F(WindowStackingTest, ASideWindowStaysInFrontAfterItsOwnDialogs)
              WhenShown<QMessageBox>([](QMessageBox& b) { b.button(QMessageBox::Ok)->click(); });
              Click(acquisition, "Acquisition(F5)");
              app.m_hx02MemSize = 512;
+         }},
+        {"conduction-velocity window, Export CSV where nothing can be written: the error after it",
+         vectorControl,
+         [&] {
+             WhenShown<QFileDialog>([](QFileDialog& d) {
+                 WhenShown<QMessageBox>([](QMessageBox& b) { b.button(QMessageBox::Ok)->click(); });
+                 auto* name = d.findChild<QLineEdit*>("fileNameEdit");
+                 ASSERT_TRUE(name);
+                 name->setText("/etc/hostname/vector.csv");
+                 QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                 QApplication::sendEvent(name, &enter);
+             });
+             Click(*vectorControl, "Export CSV");
          }},
         {"dual calculation window, Save Adjust Control cancelled", &dual,
          [&] {
@@ -250,7 +315,13 @@ TEST_F(WindowStackingTest, ASideWindowStaysInFrontAfterItsOwnDialogs)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WorkIn(*c.window);
+        StoodAbove().clear();
         c.ask();
+        // Every box stood above the window that asked, and that window is in
+        // front again.
+        EXPECT_FALSE(StoodAbove().empty());
+        for (const WId above : StoodAbove())
+            EXPECT_EQ(Name(above), Name(c.window->winId()));
         EXPECT_TRUE(guitest::WaitFor([&] { return InFront(*c.window); }, 3000))
             << "above the main window: " << Above(*c.window, *m_frame) << "; active: " << Name(ActiveWindow());
     }
@@ -285,8 +356,8 @@ TEST_F(WindowStackingTest, AMessageBoxWhileTheAcquisitionWindowIsMinimisedIsOnTh
             // The window it stands above for the window manager is on the
             // screen: a box above an iconified window goes (or stays) off
             // the screen with it.
-            const std::vector<WId> owner = Ids(X("xprop", {"-id", QString::number(b.winId()), "WM_TRANSIENT_FOR"}));
-            overAShownWindow = !owner.empty() && Viewable(owner.front());
+            const WId owner = TransientFor(b);
+            overAShownWindow = owner && Viewable(owner);
             b.button(QMessageBox::Ok)->click();
         });
         // A recording refused: no camera memory for a page.
