@@ -189,6 +189,16 @@ void CTarqoDoc::SetCurrentData(CRmData* data)
     m_currentImage = nullptr;
 }
 
+void CTarqoDoc::MakeCurrentAgain(CRmData* data)
+{
+    if (IndexOf(data) < 0)
+        return;
+    if (m_makeCurrentAgain)
+        m_makeCurrentAgain(data);
+    else
+        SetCurrentData(data);
+}
+
 std::optional<CurrentDataProbe> CTarqoDoc::GetCurrentDataProbe() const
 {
     if (!m_currentData)

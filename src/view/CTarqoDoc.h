@@ -86,6 +86,17 @@ public:
     // Makes a measurement of the list current (null: none); the current wave
     // and further image become none.
     void SetCurrentData(CRmData* data);
+    // Makes a measurement of the list current again from a window (an
+    // extraction window's source after its "create") and has the canvas
+    // follow: the view's handler re-renders the canvas and runs its one
+    // follow-up, so the pages, the memory list and the following windows
+    // show what the commands act on. Without a handler (no canvas view)
+    // only the selection changes.
+    void MakeCurrentAgain(CRmData* data);
+    void SetMakeCurrentAgainHandler(std::function<void(CRmData*)> handler)
+    {
+        m_makeCurrentAgain = std::move(handler);
+    }
     CRmWave* GetCurrentWave() const { return m_currentWave; }
     void SetCurrentWave(CRmWave* wave) { m_currentWave = wave; }
     CRmImg* GetCurrentImage() const { return m_currentImage; }
@@ -156,6 +167,7 @@ private:
 
     CommandRegistry m_commands;
     std::function<void(const std::string&)> m_statusText;
+    std::function<void(CRmData*)> m_makeCurrentAgain;
     std::unordered_map<std::uint32_t, MessageHandler> m_messageHandlers;
     // Declared last: the hub goes first on destruction, after the registration.
     view::DataRegistry m_registry;

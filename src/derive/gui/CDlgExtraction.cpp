@@ -238,8 +238,8 @@ void OnExtractionCreate(CTarqoDoc& doc, CDlgExtraction& w)
                                  }
                              });
     }
-    if (made && AddToCanvas(std::move(made)) && doc.IndexOf(source) >= 0)
-        doc.SetCurrentData(source);  // the open window keeps working on its source
+    if (made && AddToCanvas(std::move(made)))
+        doc.MakeCurrentAgain(source);  // the open window keeps working on its source
 }
 
 }  // namespace derive

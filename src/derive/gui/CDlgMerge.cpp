@@ -474,8 +474,12 @@ void InstallMergeHandlers(CTarqoDoc& doc, std::function<void(CRmData*)> redraw)
         CRmData* base = doc.Registry().Find(view::DataId(m.lParam));
         if (!base)
             return std::intptr_t(0);
-        touch(base->m_info.mergePartner);
+        // The old partner is redrawn once it is no partner any more (no
+        // green frame left behind).
+        CRmData* oldPartner = base->m_info.mergePartner;
         base->ApplyMergeParams();
+        if (oldPartner != base->m_info.mergePartner)
+            touch(oldPartner);
         touch(base->m_info.mergePartner);
         touch(base);
         return std::intptr_t(0);
@@ -484,8 +488,10 @@ void InstallMergeHandlers(CTarqoDoc& doc, std::function<void(CRmData*)> redraw)
         CRmData* base = doc.Registry().Find(view::DataId(m.lParam));
         if (!base)
             return std::intptr_t(0);
-        touch(base->m_info.mergePartner);
+        // Data 2 is redrawn after the merge has ended, without its frame.
+        CRmData* partner = base->m_info.mergePartner;
         base->CloseMerge();
+        touch(partner);
         touch(base);
         return std::intptr_t(0);
     });

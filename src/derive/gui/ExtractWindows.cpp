@@ -92,8 +92,8 @@ void DeriveFor(CTarqoDoc& doc, CRmData& source, const std::string& base,
         dialogs::WaitCursor wait;
         made = derive::RunDerivation(source, base, derive::DescribeDataList(doc), creator);
     }
-    if (made && derive::AddToCanvas(std::move(made)) && doc.IndexOf(&source) >= 0)
-        doc.SetCurrentData(&source);
+    if (made && derive::AddToCanvas(std::move(made)))
+        doc.MakeCurrentAgain(&source);
 }
 
 }  // namespace

@@ -66,10 +66,12 @@ CMemListView::CMemListView(CTarqoView& view, QWidget* parent) : QWidget(parent),
     });
     connect(&m_view, &CTarqoView::dataListChanged, this, [this] { RefreshList(); });
     connect(&m_view, &CTarqoView::dataSettingsToShow, this, [this] { SelectCurrentData(); });
-    // A measurement chosen on the canvas is selected here too.
+    // A measurement chosen on the canvas, or made current again by a
+    // window, is selected here too.
     connect(&m_view, &CTarqoView::currentDataChanged, this,
             [this](CRmData*, CTarqoView::CurrentChange how) {
-                if (how == CTarqoView::CurrentChange::Canvas)
+                if (how == CTarqoView::CurrentChange::Canvas ||
+                    how == CTarqoView::CurrentChange::Window)
                     SelectCurrentData();
             });
 

@@ -84,6 +84,14 @@ CTarqoView::CTarqoView(QWidget* parent)
         RenderCanvas();
         return 0;
     });
+    // A window's measurement current again: the red frame moves back, then
+    // the follow-up.
+    m_doc->SetMakeCurrentAgainHandler([this](CRmData* data) {
+        SetCurrentData(data);
+        RenderCanvas();
+        Repaint();
+        FollowCurrentData(CurrentChange::Window);
+    });
     InitCommands();
 
     OnInitialUpdate();
@@ -101,6 +109,7 @@ CTarqoView::~CTarqoView()
                             m_app.GetUserDataFolder(), m_app.m_exportToCurrentFolder);
 
     m_app.m_hooks.currentData = nullptr;
+    m_doc->SetMakeCurrentAgainHandler({});
 
     // The windows let go of their measurements (the editors of their preview
     // images) first.
@@ -462,6 +471,16 @@ void CTarqoView::AddData(std::unique_ptr<CRmData> owned)
     SetUpNewData(data);
     ShowChangedDataList();
     emit dataSettingsToShow(data);
+    if (!m_followQueued) {
+        m_followQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_followQueued)
+                    FollowCurrentData(CurrentChange::DataList);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void CTarqoView::SetUpNewData(CRmData* data)

@@ -190,7 +190,11 @@ public:
     // The six values of a dropped "gainInf.txt"; the monitor gain in whole units.
     void OpenDataFileWithGains(std::string path, int monitorGain, int imageGain, int waveGain,
                                int frameCursor, int imageOffset, int waveOffset);
-    // Takes a ready measurement (frames loaded or computed, name set).
+    // Takes a ready measurement (frames loaded or computed, name set) and
+    // makes it current. The follow-up (FollowCurrentData) runs once the
+    // event that added it has been handled (queued, one for several adds),
+    // so a window that creates measurements is not re-targeted inside its
+    // own handler and may make its source current again first.
     void AddData(std::unique_ptr<CRmData> data);
     // The mapping name for the measurement of `path` that was just appended
     // to the data list.
@@ -304,7 +308,10 @@ public:
         Canvas,      // chosen on the canvas: a release, a frame-compression window's target
         MemoryList,  // a click on a row of the memory list
         DataList,    // the measurements changed: a file opened (File List, drop, open
-                     // request), a canvas opened or new, a measurement deleted
+                     // request), a canvas opened or new, a measurement deleted, a
+                     // measurement added (AddData)
+        Window,      // a window made its measurement current again (an extraction
+                     // window's source after its "create")
     };
     Q_ENUM(CurrentChange)
     // The one follow-up of a change of the current measurement, whatever made
@@ -511,6 +518,8 @@ private:
     std::function<void()> m_helpHandler;
     CommandIconSource m_commandIcon;
     QPointer<CDlgAnaDetail> m_analogDetail;
+    // A follow-up queued by AddData that no other follow-up has done yet.
+    bool m_followQueued = false;
     std::unique_ptr<CDlgDefViewSetup> m_defViewSetupWindow;
     std::unique_ptr<CWindowSet> m_windows;
     // The interaction and what it needs of the view (CTarqoViewMouse.cpp).

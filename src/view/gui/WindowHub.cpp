@@ -14,6 +14,7 @@
 
 void CTarqoView::FollowCurrentData(CurrentChange how)
 {
+    m_followQueued = false;  // this one covers a follow-up AddData queued
     emit currentDataChanged(GetCurrentData(), how);
     if (how == CurrentChange::MemoryList) {
         // A row chosen in the list: the canvas scrolls to it and shows it

@@ -8,15 +8,24 @@
 // frame; the Calculation page shows the current measurement after every way
 // the measurements change (File Open, a recent file, a drop, an open
 // request, New, Delete); a playing movie moves the Control page's frame bar.
+// After a window's "create" its source is current again everywhere; a
+// recording received over the receiver's socket is current everywhere; the
+// activation picture window names the measurement after Re-Calc; data 2
+// keeps no merge frame once the merge changes or ends.
 #include "CanvasMeasurement.h"
 #include "OpenPaths.h"
 #include "StartedAppTest.h"
 
+#include "acquisition/PipeSenders.h"
+#include "analysis/activation/gui/CDlgActivationMap.h"
+#include "analysis/activation/gui/CDlgActivationMapMap.h"
 #include "analysis/spatial/gui/CDlg3DGL.h"
 #include "app/CommandTable.h"
 #include "canvas/CRmWave.h"
-#include "falvora/gui/CMainFrame.h"
+#include "derive/gui/CDlgMerge.h"
 #include "derive/gui/ExtractWindows.h"
+#include "falvora/gui/CMainFrame.h"
+#include "platform/Folders.h"
 #include "platform/LocalRequest.h"
 #include "platform/TextFile.h"
 #include "processing/gui/CCalcView.h"
@@ -33,13 +42,17 @@
 #include "view/gui/CTarqoView.h"
 #include "view/gui/CWindowSet.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QColor>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTreeWidget>
 
@@ -82,6 +95,29 @@ protected:
         QStringList out;
         for (int i = 0; i < combo.count(); ++i) out << combo.itemText(i);
         return out;
+    }
+    // The main window, shown.
+    static std::unique_ptr<CMainFrame> ShownFrame()
+    {
+        auto frame = std::make_unique<CMainFrame>();
+        frame->resize(1200, 900);
+        frame->show();
+        return frame;
+    }
+    // True when the canvas bitmap shows a frame of `colour` around the
+    // image of `data` (in the margin beside the image, where nothing else is
+    // drawn in that colour).
+    static bool Framed(CTarqoView& view, const CRmData* data, QColor colour)
+    {
+        const QImage& shown = view.Surface().Image();
+        const QRect image = data->GetImageRect();
+        const QRect margin = image.adjusted(-7, -7, 7, 7) & shown.rect();
+        int hits = 0;
+        for (int y = margin.top(); y <= margin.bottom(); ++y)
+            for (int x = margin.left(); x <= margin.right(); ++x)
+                hits += !image.contains(x, y) && shown.pixel(x, y) == colour.rgb();
+        // Three sides at least: the frame, not a stray pixel.
+        return hits > 2 * (image.width() + image.height());
     }
     // A click on the memory list's row of `data` (the rows are in the order
     // of the data list), as the mouse makes it.
@@ -440,4 +476,174 @@ TEST_F(FollowTheCanvasTest, APlayingMovieMovesTheControlPageFrameByFrame)
     guitest::Spin(100);
     EXPECT_EQ(control.cursorBar->value(), seen.back().frame);
     EXPECT_EQ(control.cursorEdit->text().toStdString(), text::FormatC("%3d", seen.back().frame));
+}
+
+TEST_F(FollowTheCanvasTest, AfterAWindowsCreateItsSourceIsCurrentEverywhere)
+{
+    const auto frame = ShownFrame();
+    CTarqoView& view = *frame->View();
+    auto* page = frame->findChild<CCalcView*>();
+    auto* memList = frame->findChild<CMemListView*>();
+    auto* control = frame->findChild<CControlView*>();
+    ASSERT_TRUE(page && memList && control);
+    ASSERT_TRUE(Add(view, "other"));
+    CRmData* source = apptest::AddMeasurement(view, "cpf", "isoV", 70, 66, 20, [](int k, int p) {
+        return std::int16_t(100 + (k % 10) * 20 + p % 7);
+    });
+    ASSERT_TRUE(source);
+    source->m_info.displayName = "isoV";
+
+    const struct {
+        const char* how;
+        CommandId opens;
+        std::function<void()> create;
+        const char* made;
+    } creates[] = {
+        {"Extract ROI", ID_EXTRACT_ROI,
+         [&] {
+             // The rectangle of its fields, then "Create New Data".
+             auto* region = view.Windows().Find<CDlgRemoveROI>();
+             region->findChild<QRadioButton*>("1346")->click();
+             region->findChild<QPushButton*>("1581")->click();
+             region->findChild<QPushButton*>("1567")->click();
+         },
+         "isoV-ExtractROI"},
+        {"Remove by SD", ID_EXTRACT_OVER_SD,
+         [&] { view.Windows().Find<CDlgThresBySD>()->findChild<QPushButton*>("1567")->click(); },
+         "isoV_ThresBy"},
+    };
+    for (const auto& c : creates) {
+        SCOPED_TRACE(c.how);
+        Click(view, source->GetImageRect().center());
+        ASSERT_EQ(view.GetCurrentData(), source);
+        ASSERT_TRUE(frame->OnCommand(c.opens));
+        const std::size_t before = view.GetDataList().size();
+        c.create();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(view.GetDataList().size(), before + 1);
+        EXPECT_EQ(view.GetDataList().back()->GetName().rfind(c.made, 0), 0u)
+            << view.GetDataList().back()->GetName();
+        EXPECT_EQ(view.GetCurrentData(), source);
+        // The memory list, the Control page and the Calculation page name it.
+        QTreeWidgetItem* row = memList->list->currentItem();
+        ASSERT_TRUE(row);
+        EXPECT_EQ(memList->list->indexOfTopLevelItem(row), view.Doc().IndexOf(source));
+        EXPECT_EQ(memList->list->selectedItems(), QList<QTreeWidgetItem*>{row});
+        EXPECT_EQ(control->aliasEdit->text().toStdString(), "isoV");
+        EXPECT_EQ(Shown(*page), Expected(view));
+        // The canvas marks it, and only it, with the red frame.
+        const QColor red(255, 0, 0);
+        EXPECT_TRUE(Framed(view, source, red));
+        EXPECT_FALSE(Framed(view, view.GetDataList().back().get(), red));
+        for (const auto& w : view.Windows().Windows()) w->DestroyWindow();
+    }
+    // What the commands act on is what is shown.
+    ASSERT_TRUE(frame->OnCommand(ID_BINNING_2X2));
+    EXPECT_EQ(view.GetDataList().back()->GetName(), "isoV_Binning");
+}
+
+TEST_F(FollowTheCanvasTest, ARecordingReceivedIsCurrentOnTheCalculationPageAndInThe3DView)
+{
+    const auto frame = ShownFrame();
+    CTarqoView& view = *frame->View();
+    auto* page = frame->findChild<CCalcView*>();
+    ASSERT_TRUE(page);
+    CRmData* old = Add(view, "old");
+    QCoreApplication::processEvents();
+    // The offscreen platform has no OpenGL: the 3D view opens without a
+    // window on the screen, so the events the receiver needs paint nothing.
+    auto* relief = view.Windows().Find<CDlg3DGL>();
+    ASSERT_TRUE(relief);
+    relief->setAttribute(Qt::WA_DontShowOnScreen);
+    ASSERT_TRUE(frame->OnCommand(ID_SHOW_3D_WINDOW));
+    ASSERT_TRUE(relief->IsOpen());
+    ASSERT_EQ(relief->GetData(), old);
+    EXPECT_EQ(Shown(*page).name, old->GetName());
+
+    ASSERT_TRUE(frame->OnCommand(ID_ACCEPT_HX02_DATA));
+    const std::filesystem::path folder = folders::RuntimeFolder();
+    pipefx::Sender sender(folder / "Falvora02", folder / "HX02AcceptData");
+    ASSERT_GE(sender.stream, 0);
+    sender.Send(pipefx::HxRecording(false, {{"/runs/heart7.dmn", pipefx::Body(8, 6, 3, 1, 2)}}));
+    const auto& list = view.GetDataList();
+    ASSERT_TRUE(guitest::WaitFor([&] { return list.size() == 2; }, 5000));
+    const CRmData* received = list.back().get();
+    EXPECT_TRUE(guitest::WaitFor([&] { return relief->GetData() == received; }, 2000));
+    EXPECT_EQ(view.GetCurrentData(), received);
+    EXPECT_EQ(Shown(*page), Expected(view));
+    EXPECT_EQ(relief->windowTitle().toStdString(), "3D Show( " + received->GetName() + " )");
+    relief->DestroyWindow();
+    ASSERT_TRUE(frame->OnCommand(ID_ACCEPT_HX02_DATA));
+}
+
+TEST_F(FollowTheCanvasTest, TheActivationPictureWindowNamesTheMeasurementAfterReCalc)
+{
+    const auto frame = ShownFrame();
+    CTarqoView& view = *frame->View();
+    // Pixel (x, y) rises at frame 2 + x.
+    auto rising = [&](const std::string& stem) {
+        CRmData* d = apptest::AddMeasurement(view, "cpf", stem, 16, 12, 20, [](int k, int p) {
+            return std::int16_t(k >= 2 + p % 16 ? 100 : 0);
+        });
+        d->m_info.threshold = 50;
+        d->m_info.displayName = stem;
+        return d;
+    };
+    CRmData* a = rising("infarctV130");
+    CRmData* b = rising("controlV");
+    Click(view, a->GetImageRect().center());
+    ASSERT_TRUE(frame->OnCommand(ID_SHOW_ACTIVATION_MAP));
+    auto* control = view.Windows().Find<CDlgActivationMap>();
+    ASSERT_TRUE(control && control->IsOpen() && control->HasResult());
+    CDlgActivationMapMap* picture = control->MapWindow();
+    EXPECT_EQ(picture->windowTitle().toStdString(), "Activation Map( infarctV130 )");
+
+    Click(view, b->GetImageRect().center());
+    ASSERT_EQ(control->GetData(), b);
+    static_cast<QAbstractButton*>(control->Control(1232))->click();  // Re-Calc
+    EXPECT_EQ(control->windowTitle().toStdString(), "Activation Map Ctrl( controlV )");
+    EXPECT_EQ(picture->windowTitle().toStdString(), "Activation Map( controlV )");
+    control->DestroyWindow();
+}
+
+TEST_F(FollowTheCanvasTest, DataTwoKeepsNoMergeFrameOnceTheMergeChangesOrEnds)
+{
+    const auto frame = ShownFrame();
+    CTarqoView& view = *frame->View();
+    CRmData* two = Add(view, "two");
+    CRmData* three = Add(view, "three");
+    CRmData* base = Add(view, "base");
+    ASSERT_TRUE(frame->OnCommand(ID_SHOW_MERGE_WINDOW));
+    CDlgMerge* merge = base->m_mergeWindow.get();
+    ASSERT_TRUE(merge && merge->IsOpen());
+    auto* list = merge->findChild<QComboBox*>("1171");
+    ASSERT_TRUE(list);
+    auto choose = [&](const CRmData* d) {
+        const int i = list->findText(QString::fromStdString(d->GetName()));
+        ASSERT_GE(i, 0);
+        list->setCurrentIndex(i);
+        emit list->activated(i);
+        QCoreApplication::processEvents();
+    };
+    // Data 2 carries the green frame on the canvas, no other measurement.
+    const QColor green(0, 255, 0);
+    choose(two);
+    ASSERT_EQ(base->m_info.mergePartner, two);
+    EXPECT_TRUE(Framed(view, two, green));
+    EXPECT_FALSE(Framed(view, three, green));
+    choose(three);
+    ASSERT_EQ(base->m_info.mergePartner, three);
+    EXPECT_FALSE(Framed(view, two, green));
+    EXPECT_TRUE(Framed(view, three, green));
+
+    QPushButton* exit = nullptr;
+    for (auto* b : merge->findChildren<QPushButton*>())
+        if (b->text() == "Merge Exit")
+            exit = b;
+    ASSERT_TRUE(exit);
+    exit->click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(base->m_info.mergeOn, 0);
+    EXPECT_FALSE(Framed(view, two, green));
+    EXPECT_FALSE(Framed(view, three, green));
 }

@@ -447,6 +447,7 @@ void CDlgActivationMap::Reload()
         m_settings.areaMode != kAreaAll)
         m_map->ScaleArea();
     m_polygonLoaded = false;
+    m_map->ShowCaption();
     m_map->UpdateBitmapSize();
     m_map->FitWindow();
     update();

@@ -38,11 +38,16 @@ CDlgActivationMapMap::CDlgActivationMapMap(CTarqoDoc& doc, CDlgActivationMap& ow
 
 CDlgActivationMapMap::~CDlgActivationMapMap() = default;
 
-void CDlgActivationMapMap::OnInitDialog()
+void CDlgActivationMapMap::ShowCaption()
 {
     const CRmData* d = m_owner.GetData();
     const std::string name = d ? d->GetName() : std::string();
     setWindowTitle(QString::fromStdString(text::FormatC("Activation Map( %s )", name.c_str())));
+}
+
+void CDlgActivationMapMap::OnInitDialog()
+{
+    ShowCaption();
     m_drawing = false;
     m_dragHandle = {-1, -1};
     m_tipText = "About Box";

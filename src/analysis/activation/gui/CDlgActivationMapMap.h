@@ -22,6 +22,8 @@ public:
     CDlgActivationMapMap(CTarqoDoc& doc, CDlgActivationMap& owner);
     ~CDlgActivationMapMap() override;
 
+    // The caption "Activation Map( %s )" with the owner's measurement.
+    void ShowCaption();
     // Copies the picture size and repaints.
     void UpdateBitmapSize();
     // The window's size: the picture, 50 pixels below it, and right of it 10

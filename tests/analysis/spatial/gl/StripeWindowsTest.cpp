@@ -87,6 +87,7 @@ TEST_F(StripeWindowsTest, ReliefFollowsTheCanvasAndExports)
 
     // Another measurement sets the window up again and keeps the angles.
     CRmData* d2 = AddData("other", 24, 16, 4, [](int, int, int) { return 0; });
+    QCoreApplication::sendPostedEvents();  // the canvas follows the new measurement first
     w->RefreshFromView(d2);
     EXPECT_EQ(w->windowTitle().toStdString(), "3D Show( " + d2->GetName() + " )");
     EXPECT_EQ(w->RotY(), 85);
