@@ -2,9 +2,12 @@
 #pragma once
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPoint>
+#include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 
 namespace guitest {
 
@@ -16,6 +19,32 @@ inline void Mouse(QWidget* w, QEvent::Type type, QPoint p)
     QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), Qt::LeftButton, buttons,
                   Qt::NoModifier);
     QApplication::sendEvent(w, &e);
+}
+
+// The window manager's close request (WM_DELETE_WINDOW: the title bar's
+// close button, Alt+F4) to a shown top-level window: the close event reaches
+// the window's platform window, as from the window system. True when the
+// window accepted it (it closes).
+inline bool WindowManagerClose(QWidget& window)
+{
+    QWindow* handle = window.windowHandle();
+    if (!handle)
+        return false;
+    QCloseEvent e;
+    QApplication::sendEvent(handle, &e);
+    return e.isAccepted();
+}
+
+// One notch of the mouse wheel (down) with the pointer at p in w, delivered
+// as the window system does: to w's top-level window, which hands it to the
+// widget under the pointer and on to its parents while none takes it.
+inline void WheelAt(QWidget* w, QPoint p, int notches = -1)
+{
+    QWidget* top = w->window();
+    const QPointF inTop = w->mapTo(top, QPointF(p));
+    QWheelEvent e(inTop, top->mapToGlobal(inTop), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(top->windowHandle(), &e);
 }
 
 }  // namespace guitest

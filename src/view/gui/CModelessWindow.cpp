@@ -6,6 +6,14 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 
+bool RefuseWindowManagerClose(QCloseEvent* event)
+{
+    if (!event || !event->spontaneous())
+        return false;
+    event->ignore();
+    return true;
+}
+
 CModelessWindow::CModelessWindow(CTarqoDoc& doc, QWidget* parent, Options options)
     : QDialog(parent), m_doc(doc), m_options(options), m_registration(doc.Hub(), this)
 {
@@ -66,20 +74,32 @@ void CModelessWindow::closeEvent(QCloseEvent* event)
         hide();
         return;
     }
+    using CloseRequest = Options::CloseRequest;
+    if (m_options.closeRequest == CloseRequest::Refused && RefuseWindowManagerClose(event))
+        return;
+    const bool hasOwner = m_owner != view::kNoReceiver && m_options.closedMessage != 0 &&
+                          m_doc.Hub().IsRegistered(m_owner);
+    const view::PrivateMessage message{m_options.closedMessage, m_options.closedW, 0, nullptr};
+    auto tellOwner = [&] {
+        if (m_options.sendClosed)
+            m_doc.Hub().Send(m_owner, message);
+        else
+            m_doc.Hub().Post(m_owner, message);
+    };
+    if (m_options.closeRequest == CloseRequest::NotifiesOnly && hasOwner) {
+        // The owner is told; the window lives until the owner destroys it.
+        tellOwner();
+        return;
+    }
     if (m_closedSent)
         return;  // the owner has been told and destroys the window
     OnClose();
-    if (m_owner == view::kNoReceiver || m_options.closedMessage == 0 ||
-        !m_doc.Hub().IsRegistered(m_owner)) {
+    if (!hasOwner) {
         DestroyWindow();
         return;
     }
     m_closedSent = true;
-    const view::PrivateMessage message{m_options.closedMessage, m_options.closedW, 0, nullptr};
-    if (m_options.sendClosed)
-        m_doc.Hub().Send(m_owner, message);
-    else
-        m_doc.Hub().Post(m_owner, message);
+    tellOwner();
 }
 
 void CModelessWindow::OnDataRemoved(CRmData* /*data*/)

@@ -22,6 +22,11 @@
 //    and the owner destroys the window (DestroyWindow), which hides it; the
 //    object stays with its settings for the next opening. A window with no
 //    owner or no closed message destroys itself.
+//  * Windows that must not be lost (Options::closeRequest): a window that
+//    only tells its owner (its close box posts the closed message and the
+//    window stays until the owner destroys it), and a window without a close
+//    box, which refuses the window manager's close request (Alt+F4, the
+//    close button a window manager adds anyway). Either way it stays shown.
 //
 // GUI thread only.
 #pragma once
@@ -35,7 +40,14 @@
 
 class CRmData;
 class CTarqoDoc;
+class QCloseEvent;
 class QEvent;
+
+// The rule of a window without a close box: a close request of the window
+// manager (a spontaneous close event: Alt+F4, the close button a window
+// manager adds anyway) is refused and the window stays; true when the event
+// was one. A close by the program itself is left to the window.
+bool RefuseWindowManagerClose(QCloseEvent* event);
 
 class CModelessWindow : public QDialog, public view::PrivateMessageReceiver {
     Q_OBJECT
@@ -51,6 +63,15 @@ public:
         bool keyFilter = true;
         // Create refuses without a measurement.
         bool needsData = true;
+        // What a close request does.
+        enum class CloseRequest {
+            Closes,        // the one close handling above
+            NotifiesOnly,  // the closed message goes to the owner, the window
+                           // stays; without owner or message it closes
+            Refused,       // no close box: the window manager's request is
+                           // refused; only the program closes the window
+        };
+        CloseRequest closeRequest = CloseRequest::Closes;
     };
 
     ~CModelessWindow() override;

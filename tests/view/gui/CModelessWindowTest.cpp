@@ -1,6 +1,7 @@
 #include "view/gui/CModelessWindow.h"
 
 #include "data/CRmData.h"
+#include "support/GuiInput.h"
 #include "view/CTarqoDoc.h"
 #include "view/gui/CWindowSet.h"
 
@@ -261,6 +262,56 @@ TEST_F(CModelessWindowTest, CloseButtonCloseBoxAndCancelGiveOneClosedMessageEach
         EXPECT_EQ(w.destroys, expected);
     }
     EXPECT_EQ(w.inits, 3);  // the object stays for every opening
+}
+
+TEST_F(CModelessWindowTest, AWindowManagersCloseRequestDoesWhatTheWindowsCloseBoxDoes)
+{
+    using Request = CModelessWindow::Options::CloseRequest;
+    // Two requests of the window manager (Alt+F4, its close button), then
+    // the program's own close: the closed messages the owner hears and the
+    // window's own close handling after each.
+    const struct {
+        const char* kind;
+        Request request;
+        int closedAfterRequests, closesAfterRequests;
+        int closedAfterProgram, closesAfterProgram;
+    } cases[] = {
+        {"closes", Request::Closes, 1, 1, 1, 1},
+        {"only tells its owner", Request::NotifiesOnly, 2, 0, 3, 0},
+        {"has no close box", Request::Refused, 0, 0, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Owner owner(doc);
+        TestWindow::Options options = TestWindow::Defaults();
+        options.closeRequest = c.request;
+        TestWindow w(doc, options);
+        w.SetOwner(owner.Id());
+        w.SetData(data);
+        ASSERT_TRUE(w.Create());
+        ASSERT_TRUE(w.windowHandle());
+        for (int k = 0; k < 2; ++k) EXPECT_FALSE(guitest::WindowManagerClose(w));
+        EXPECT_EQ(owner.Closed(), c.closedAfterRequests);
+        EXPECT_EQ(w.closes, c.closesAfterRequests);
+        // Until its owner destroys it, the window is open and shown.
+        EXPECT_TRUE(w.IsOpen());
+        EXPECT_TRUE(w.isVisible());
+        w.close();
+        EXPECT_EQ(owner.Closed(), c.closedAfterProgram);
+        EXPECT_EQ(w.closes, c.closesAfterProgram);
+        EXPECT_TRUE(w.isVisible());
+        w.DestroyWindow();
+        EXPECT_FALSE(w.isVisible());
+    }
+    // Without an owner, a window that would only tell it closes itself.
+    TestWindow::Options options = TestWindow::Defaults();
+    options.closeRequest = Request::NotifiesOnly;
+    TestWindow lone(doc, options);
+    lone.SetData(data);
+    ASSERT_TRUE(lone.Create());
+    EXPECT_FALSE(guitest::WindowManagerClose(lone));
+    EXPECT_FALSE(lone.IsOpen());
+    EXPECT_FALSE(lone.isVisible());
 }
 
 TEST_F(CModelessWindowTest, WithoutAnOwnerTheWindowDestroysItself)

@@ -13,18 +13,22 @@
 
 namespace {
 
-CModelessWindow::Options MapOptions(std::uint32_t closedMessage)
+CModelessWindow::Options MapOptions(std::uint32_t closedMessage,
+                                    CModelessWindow::Options::CloseRequest closeRequest)
 {
     CModelessWindow::Options o;
     o.closedMessage = closedMessage;
     o.keyFilter = false;
+    o.closeRequest = closeRequest;
     return o;
 }
 
 }  // namespace
 
-CCursorMapWindow::CCursorMapWindow(CTarqoDoc& doc, std::uint32_t closedMessage, int firstSpinnerId, int barCount)
-    : CModelessWindow(doc, nullptr, MapOptions(closedMessage)), m_firstSpinnerId(firstSpinnerId)
+CCursorMapWindow::CCursorMapWindow(CTarqoDoc& doc, std::uint32_t closedMessage, int firstSpinnerId,
+                                   int barCount, Options::CloseRequest closeRequest)
+    : CModelessWindow(doc, nullptr, MapOptions(closedMessage, closeRequest)),
+      m_firstSpinnerId(firstSpinnerId)
 {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     setMouseTracking(true);

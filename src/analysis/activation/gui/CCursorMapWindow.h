@@ -47,8 +47,10 @@ public:
 
 protected:
     // Up-down controls firstSpinnerId .. firstSpinnerId + 2 barCount - 1: the
-    // upper and the lower limit of each colour bar in turn.
-    CCursorMapWindow(CTarqoDoc& doc, std::uint32_t closedMessage, int firstSpinnerId, int barCount);
+    // upper and the lower limit of each colour bar in turn. `closeRequest`:
+    // what its close box does (CModelessWindow::Options).
+    CCursorMapWindow(CTarqoDoc& doc, std::uint32_t closedMessage, int firstSpinnerId, int barCount,
+                     Options::CloseRequest closeRequest = Options::CloseRequest::Closes);
 
     // The size of one map in map pixels.
     virtual int MapWidth() const = 0;

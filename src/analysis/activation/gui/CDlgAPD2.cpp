@@ -80,7 +80,7 @@ CDlgAPD2::CDlgAPD2(CTarqoDoc& doc, QWidget* parent)
     : CModelessWindow(doc, parent, Options{.closedMessage = WM_APD2_CLOSED, .sendClosed = true})
 {
     BuildControls();
-    m_map = std::make_unique<CDlgAPD2Map>(doc, this);
+    m_map = std::make_unique<CDlgAPD2Map>(doc, this, HubId());
 }
 
 CDlgAPD2::~CDlgAPD2() { m_map->DestroyWindow(); }

@@ -2,13 +2,21 @@
 
 #include "data/CRmData.h"
 #include "platform/TextFile.h"
+#include "view/PrivateMessages.h"
 
 #include <QMouseEvent>
 
 #include <algorithm>
 #include <cmath>
 
-CDlgAPD2Map::CDlgAPD2Map(CTarqoDoc& doc, Owner* owner) : CCursorMapWindow(doc, 0, 1721, 2), m_owner(owner) {}
+// Its close box only tells the owner, which has no handler for it: the
+// window stays until the owner closes.
+CDlgAPD2Map::CDlgAPD2Map(CTarqoDoc& doc, Owner* owner, view::ReceiverId notify)
+    : CCursorMapWindow(doc, WM_APD2_MAP_CLOSED, 1721, 2, Options::CloseRequest::NotifiesOnly),
+      m_owner(owner)
+{
+    CModelessWindow::SetOwner(notify);
+}
 
 CDlgAPD2Map::~CDlgAPD2Map() = default;
 

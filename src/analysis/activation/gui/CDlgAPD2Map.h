@@ -32,7 +32,9 @@ public:
         virtual void AdjustSdMin(int delta) = 0;
     };
 
-    CDlgAPD2Map(CTarqoDoc& doc, Owner* owner);
+    // `notify`: the owner window that hears WM_APD2_MAP_CLOSED when the user
+    // closes the map (the map stays open).
+    CDlgAPD2Map(CTarqoDoc& doc, Owner* owner, view::ReceiverId notify = view::kNoReceiver);
     ~CDlgAPD2Map() override;
 
     // Filled by the owner before it shows the window (with the base's

@@ -23,6 +23,8 @@ CModelessWindow::Options MapOptions()
     CModelessWindow::Options o;
     o.keyFilter = false;
     o.needsData = false;
+    // A caption but no close box: it goes when its control window closes.
+    o.closeRequest = CModelessWindow::Options::CloseRequest::Refused;
     return o;
 }
 

@@ -62,7 +62,7 @@ CDlgTRiseMap::CDlgTRiseMap(CTarqoDoc& doc, QWidget* parent)
     : CModelessWindow(doc, parent, Options{.closedMessage = WM_TRISE_MAP_CLOSED})
 {
     setWindowTitle("TRise Map Control");
-    m_mapWindow = std::make_unique<CDlgAPD2Map>(doc, this);
+    m_mapWindow = std::make_unique<CDlgAPD2Map>(doc, this, HubId());
 }
 
 CDlgTRiseMap::~CDlgTRiseMap() = default;

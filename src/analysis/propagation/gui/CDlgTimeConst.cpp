@@ -98,7 +98,7 @@ CDlgTimeConst::CDlgTimeConst(CTarqoDoc& doc, QWidget* parent)
     : CModelessWindow(doc, parent, Options{.closedMessage = WM_TIME_CONST_CLOSED})
 {
     setWindowTitle("show TimeConst ");
-    m_mapWindow = std::make_unique<MapToolWindow>(*this, *this, "", 1);
+    m_mapWindow = std::make_unique<MapToolWindow>(*this, *this, "", 1, /*closeBox*/ false);
 }
 
 CDlgTimeConst::~CDlgTimeConst() = default;

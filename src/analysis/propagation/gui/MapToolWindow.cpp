@@ -1,13 +1,18 @@
 #include "analysis/propagation/gui/MapToolWindow.h"
 
+#include "view/gui/CModelessWindow.h"
+
+#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QRect>
 #include <QString>
 #include <QToolTip>
 
-MapToolWindow::MapToolWindow(QWidget& parent, Owner& owner, std::string readOut, int cursorCount)
+MapToolWindow::MapToolWindow(QWidget& parent, Owner& owner, std::string readOut, int cursorCount,
+                             bool closeBox)
     : QWidget(&parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       m_owner(owner),
+      m_closeBox(closeBox),
       m_cursors(std::size_t(cursorCount)),
       m_readOut(std::move(readOut))
 {
@@ -56,4 +61,11 @@ void MapToolWindow::mouseReleaseEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton)
         Release();
+}
+
+void MapToolWindow::closeEvent(QCloseEvent* e)
+{
+    if (!m_closeBox && RefuseWindowManagerClose(e))
+        return;
+    QWidget::closeEvent(e);
 }

@@ -26,8 +26,11 @@ public:
         ~Owner() = default;
     };
 
-    // `readOut`: the read-out before the first move; `cursorCount` cursors at (0, 0).
-    MapToolWindow(QWidget& parent, Owner& owner, std::string readOut, int cursorCount);
+    // `readOut`: the read-out before the first move; `cursorCount` cursors at
+    // (0, 0). Without `closeBox` the window manager's close request is
+    // refused: the map stays until its control window closes.
+    MapToolWindow(QWidget& parent, Owner& owner, std::string readOut, int cursorCount,
+                  bool closeBox = true);
 
     const std::string& ReadOut() const { return m_readOut; }
     // The cursors, in region pixels, and the one being dragged (-1: none).
@@ -55,9 +58,11 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     Owner& m_owner;
+    bool m_closeBox = true;
     std::vector<QPoint> m_cursors;
     int m_dragIndex = -1;
     std::string m_readOut;

@@ -17,6 +17,7 @@
 #include "support/GuiWait.h"
 #include "support/TestEnv.h"
 #include "view/CTarqoDoc.h"
+#include "view/PrivateMessages.h"
 #include "view/gui/CWindowSet.h"
 #include "view/gui/WindowSetup.h"
 
@@ -132,6 +133,28 @@ TEST_F(Apd2WindowTest, CommandOpensTheWindowWithTheCoresTablesAndTheMapWindow)
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(dlg->IsOpen());
     EXPECT_FALSE(dlg->MapWindow()->IsOpen());
+}
+
+TEST_F(Apd2WindowTest, TheMapWindowOnlyTellsItsOwnerWhenTheWindowManagerClosesIt)
+{
+    Open();
+    CDlgAPD2Map* map = dlg->MapWindow();
+    ASSERT_TRUE(map->isVisible());
+    // Its closed message goes to this window, which has no handler for it.
+    EXPECT_EQ(map->CModelessWindow::Owner(), dlg->HubId());
+    EXPECT_EQ(map->ClosedMessage(), WM_APD2_MAP_CLOSED);
+    EXPECT_FALSE(guitest::WindowManagerClose(*map));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(map->IsOpen());
+    EXPECT_TRUE(map->isVisible());
+    EXPECT_TRUE(dlg->IsOpen());
+    // ReCalc && Redraw draws into it; the window's own close takes it.
+    Button(1232)->click();
+    EXPECT_TRUE(map->isVisible());
+    Button(1419)->click();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(map->IsOpen());
+    EXPECT_FALSE(map->isVisible());
 }
 
 TEST_F(Apd2WindowTest, SpinnersReadTheBoxesAndRedrawTheMaps)

@@ -296,6 +296,25 @@ TEST_F(ActivationWindowTest, CloseButtonClosesWithTheCompanions)
     Open();
 }
 
+TEST_F(ActivationWindowTest, TheMapWindowHasNoCloseBoxAndStaysWhenTheWindowManagerClosesIt)
+{
+    Open();
+    CDlgActivationMapMap* map = dlg->MapWindow();
+    ASSERT_TRUE(map->isVisible());
+    EXPECT_FALSE(map->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(guitest::WindowManagerClose(*map));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(map->IsOpen());
+    EXPECT_TRUE(map->isVisible());
+    Recalc();
+    EXPECT_TRUE(map->isVisible());
+    // It goes with its control window.
+    Click(1342);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(map->IsOpen());
+    EXPECT_FALSE(map->isVisible());
+}
+
 TEST_F(ActivationWindowTest, HelpRunsTheProgramsHelp)
 {
     // The framework's help command, as the program binds it on the document.

@@ -10,14 +10,17 @@
 #include "support/FailingAllocation.h"
 #include "support/GuiInput.h"
 #include "support/GuiWait.h"
+#include "view/PrivateMessages.h"
 
 #include <QAbstractSlider>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -115,6 +118,33 @@ TEST_F(CDlgTRiseMapTest, OpensComputesAndStepsTheThreshold)
     w->OnCloseButton();
     EXPECT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
     EXPECT_FALSE(w->MapWindow()->IsOpen());
+}
+
+TEST_F(CDlgTRiseMapTest, TheMapWindowOnlyTellsItsOwnerWhenTheWindowManagerClosesIt)
+{
+    AddData();
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_TRISE_MAP));
+    auto* w = view->Windows().Find<CDlgTRiseMap>();
+    ASSERT_TRUE(w && w->MapWindow() && w->MapWindow()->isVisible());
+    CDlgAPD2Map* map = w->MapWindow();
+    EXPECT_EQ(map->CModelessWindow::Owner(), w->HubId());
+    EXPECT_EQ(map->ClosedMessage(), WM_APD2_MAP_CLOSED);
+    EXPECT_FALSE(guitest::WindowManagerClose(*map));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(map->IsOpen());
+    EXPECT_TRUE(map->isVisible());
+    EXPECT_TRUE(w->IsOpen());
+    // "ReCalc && Redraw TRise Map" draws into the same window.
+    auto buttons = w->findChildren<QPushButton*>();
+    auto recalc = std::find_if(buttons.begin(), buttons.end(), [](QPushButton* b) {
+        return b->text() == "(5). ReCalc && Redraw TRise Map";
+    });
+    ASSERT_NE(recalc, buttons.end());
+    (*recalc)->click();
+    EXPECT_TRUE(map->isVisible());
+    w->OnCloseButton();
+    EXPECT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
+    EXPECT_FALSE(map->isVisible());
 }
 
 TEST_F(CDlgTRiseMapTest, LimitStepsRedrawAndCursorMovesThePanel)

@@ -9,6 +9,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/TextFile.h"
 #include "support/FailingAllocation.h"
+#include "support/GuiInput.h"
 #include "support/GuiWait.h"
 #include "view/GainScales.h"
 
@@ -121,6 +122,23 @@ TEST_F(CDlgTimeConstTest, MapWindowPaintsTheMapWithItsTitleAndTheCursorMarker)
             }
     EXPECT_GT(changed, 0);
     EXPECT_EQ(far, 0);
+}
+
+TEST_F(CDlgTimeConstTest, TheMapWindowHasNoCloseBoxAndStaysWhenTheWindowManagerClosesIt)
+{
+    AddData();
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_TIME_CONST));
+    auto* w = view->Windows().Find<CDlgTimeConst>();
+    ASSERT_TRUE(w && w->MapWindow() && w->MapWindow()->isVisible());
+    CDlgTimeConstMap* map = w->MapWindow();
+    EXPECT_FALSE(map->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(guitest::WindowManagerClose(*map));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(map->isVisible());
+    // It goes with its control window.
+    w->OnCloseButton();
+    EXPECT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
+    EXPECT_FALSE(map->isVisible());
 }
 
 TEST_F(CDlgTimeConstTest, SavesTheShownTableAndPictures)
