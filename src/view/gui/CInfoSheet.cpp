@@ -6,6 +6,7 @@
 #include "view/gui/CControlView.h"
 #include "view/gui/CDataLstView.h"
 #include "view/gui/CTarqoView.h"
+#include "view/gui/WheelNeedsFocus.h"
 
 #include <QFontMetricsF>
 #include <QLabel>
@@ -37,6 +38,8 @@ CInfoSheet::CInfoSheet(CTarqoView& view, QWidget* parent) : QTabWidget(parent), 
     m_pages[ControlPage] = Scrolled(m_control, "ControlPage");
     m_fileList = new CDataLstView(view, CTarqoApp::Instance().GetProfile());
     m_pages[FileListPage] = Scrolled(m_fileList, "FileListPage");
+    // The wheel scrolls the pages; a control takes it only with the focus.
+    WheelNeedsFocus::Install(*this);
     Rebuild();
     connect(&view, &CTarqoView::dataSettingsToShow, m_control, [this](CRmData* data) {
         if (data)
