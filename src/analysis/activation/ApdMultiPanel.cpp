@@ -1,5 +1,6 @@
 #include "analysis/activation/ApdMultiPanel.h"
 
+#include "canvas/WaveInBox.h"
 #include "platform/NumericCast.h"
 #include "platform/TextFile.h"
 
@@ -111,4 +112,11 @@ std::vector<std::string> LeftOutPointNote(int x, int y, int maskFrame, int valid
         return {"No point reaches the display threshold", frame, "no point is in the maps. Set cursor 1", again};
     return {text::FormatC("(%d,%d) is under the display threshold", x, y), frame,
             "it is not in the maps. Set cursor 1", again};
+}
+
+void DrawLeftOutPointNote(QPainter& p, int x, int y, int maskFrame, int validCount, int y0, int right)
+{
+    const std::vector<std::string> note = LeftOutPointNote(x, y, maskFrame, validCount);
+    for (std::size_t k = 0; k < note.size(); ++k)
+        DrawTextInRoom(p, 20, y0 - 30 + 20 * int(k), QString::fromStdString(note[k]), 0, right);
 }

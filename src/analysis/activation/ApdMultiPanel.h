@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class QPainter;
+
 // y of value S on the derivative plot with zero line y0 and gain G:
 // y0 - trunc(G S / 32) (a value out of range saturates, NaN gives y0).
 int ApdDerivY(int y0, double G, double S);
@@ -53,6 +55,9 @@ ApdHistogramLayout ApdMultiHistogramBars(const std::int32_t* counts, int apdMin,
 // found from the start frame to the end frame. `validCount` 0: no point
 // takes part at all.
 std::vector<std::string> LeftOutPointNote(int x, int y, int maskFrame, int validCount);
+// Writes those lines in the derivative's place (its zero line at y0), left
+// aligned at x 20, each narrowed to end before `right`.
+void DrawLeftOutPointNote(QPainter& p, int x, int y, int maskFrame, int validCount, int y0, int right);
 
 // The start-frame scroll bar (0 .. T - 1): a line moves by 1 (not below 0,
 // not above T - 2), a page by 10 (up only from above 10, down only below

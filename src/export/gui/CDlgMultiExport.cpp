@@ -160,14 +160,18 @@ void CDlgMultiExport::showEvent(QShowEvent* event)
 
 void CDlgMultiExport::RefreshRawTexts()
 {
-    const bool header = m_choices.insertHeader == 1;
-    auto texts = [this, header](const std::string& name) {
-        return MakeMovieExportTexts(name, m_startFrame, m_endFrame, m_frameStep, header);
+    SetFileTexts({{EXPORT_FORMAT_SIMPLE_BINARY, &MovieExportTexts::binary},
+                  {EXPORT_FORMAT_SIMPLE_ASCII, &MovieExportTexts::ascii}});
+}
+
+void CDlgMultiExport::SetFileTexts(std::initializer_list<FileTextField> fields)
+{
+    auto texts = [this](const std::string& name) {
+        return MakeMovieExportTexts(name, m_startFrame, m_endFrame, m_frameStep, m_choices.insertHeader == 1);
     };
-    SetFileText(m_fileText[EXPORT_FORMAT_SIMPLE_BINARY], m_name,
-                [&](const std::string& n) { return texts(n).binary; });
-    SetFileText(m_fileText[EXPORT_FORMAT_SIMPLE_ASCII], m_name,
-                [&](const std::string& n) { return texts(n).ascii; });
+    for (const FileTextField& f : fields)
+        SetFileText(m_fileText[std::size_t(f.format)], m_name,
+                    [&](const std::string& n) { return texts(n).*f.text; });
 }
 
 void CDlgMultiExport::OnInitDialog()
@@ -176,20 +180,11 @@ void CDlgMultiExport::OnInitDialog()
     const MovieExportTexts t =
         MakeMovieExportTexts(m_name, m_startFrame, m_endFrame, m_frameStep, m_choices.insertHeader == 1);
     m_range->setText(Q(t.range));
-    auto texts = [this](const std::string& name) {
-        return MakeMovieExportTexts(name, m_startFrame, m_endFrame, m_frameStep,
-                                    m_choices.insertHeader == 1);
-    };
-    SetFileText(m_fileText[EXPORT_FORMAT_MULTI_TIFF], m_name,
-                [&](const std::string& n) { return texts(n).tiff; });
-    SetFileText(m_fileText[EXPORT_FORMAT_AVI], m_name,
-                [&](const std::string& n) { return texts(n).avi; });
-    SetFileText(m_fileText[EXPORT_FORMAT_MULTI_BMP], m_name,
-                [&](const std::string& n) { return texts(n).bmp; });
-    SetFileText(m_fileText[EXPORT_FORMAT_MULTI_JPG], m_name,
-                [&](const std::string& n) { return texts(n).jpg; });
-    SetFileText(m_fileText[EXPORT_FORMAT_SIMPLE_CSV], m_name,
-                [&](const std::string& n) { return texts(n).csv; });
+    SetFileTexts({{EXPORT_FORMAT_MULTI_TIFF, &MovieExportTexts::tiff},
+                  {EXPORT_FORMAT_AVI, &MovieExportTexts::avi},
+                  {EXPORT_FORMAT_MULTI_BMP, &MovieExportTexts::bmp},
+                  {EXPORT_FORMAT_MULTI_JPG, &MovieExportTexts::jpg},
+                  {EXPORT_FORMAT_SIMPLE_CSV, &MovieExportTexts::csv}});
     RefreshRawTexts();
     if (m_choices.format >= 1 && m_choices.format <= 8)
         m_format[std::size_t(m_choices.format)]->setChecked(true);

@@ -7,6 +7,8 @@
 #include <QDialog>
 
 #include <array>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 
 class QButtonGroup;
@@ -37,6 +39,14 @@ private:
     std::int32_t CheckedFormat() const;
     void ApplyEnabling();
     void RefreshRawTexts();
+    // A file label and the text of MovieExportTexts it shows.
+    struct FileTextField {
+        std::int32_t format;
+        std::string exporting::MovieExportTexts::*text;
+    };
+    // Sets each label's text for the measurement's name (made to fit, see
+    // SetFileText).
+    void SetFileTexts(std::initializer_list<FileTextField> fields);
 
     bool m_initialised = false;
     QLabel* m_range = nullptr;

@@ -437,11 +437,8 @@ void CDlgAPD2::DrawWavePanel()
         return;
     if (!ShownSlotValid()) {
         // Say why the derivative, the beats and the histogram are missing.
-        const std::vector<std::string> note =
-            LeftOutPointNote(m_cursor.x(), m_cursor.y(), m_tables.maskFrame, m_tables.validCount);
-        const int y0 = d->m_info.unsignedDisplay != 0 ? 520 : 470;
-        for (std::size_t k = 0; k < note.size(); ++k)
-            DrawTextInRoom(p, 20, y0 - 30 + 20 * int(k), Q(note[k]), 0, m_panel.width() - 4);
+        DrawLeftOutPointNote(p, m_cursor.x(), m_cursor.y(), m_tables.maskFrame, m_tables.validCount,
+                             d->m_info.unsignedDisplay != 0 ? 520 : 470, m_panel.width() - 4);
         return;
     }
     const ApdMultiSlot& slot = m_tables.perSlot[ShownSlot()];

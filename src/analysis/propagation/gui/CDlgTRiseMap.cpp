@@ -292,11 +292,8 @@ void CDlgTRiseMap::DrawWavePanel()
     const std::size_t i = m_state.Index(m_pixel.y(), m_pixel.x());
     if (!m_state.valid[i]) {
         // Say why the derivative, the beats and the histogram are missing.
-        const std::vector<std::string> note =
-            LeftOutPointNote(m_pixel.x(), m_pixel.y(), m_state.maskFrame, m_state.validCount);
-        const int y0 = d->m_info.unsignedDisplay ? 520 : 470;
-        for (std::size_t k = 0; k < note.size(); ++k)
-            DrawTextInRoom(p, 20, y0 - 30 + 20 * int(k), QString::fromStdString(note[k]), 0, m_panel.width() - 4);
+        DrawLeftOutPointNote(p, m_pixel.x(), m_pixel.y(), m_state.maskFrame, m_state.validCount,
+                             d->m_info.unsignedDisplay ? 520 : 470, m_panel.width() - 4);
         return;
     }
     const int B = m_display.waveSize;
