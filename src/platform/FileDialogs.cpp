@@ -163,23 +163,40 @@ std::string StartFolder()
     return folders::DataRoot().string();
 }
 
+namespace {
+
+// A request that names what every dialog names; the rest keeps its defaults.
+FileRequest Request(bool save, const std::string& defaultExtension, const std::string& initialName,
+                    const std::string& filter, int selectedFilter = 0)
+{
+    FileRequest r;
+    r.save = save;
+    r.defaultExtension = defaultExtension;
+    r.initialName = initialName;
+    r.filter = filter;
+    r.selectedFilter = selectedFilter;
+    return r;
+}
+
+}  // namespace
+
 std::optional<std::string> AskSaveFileName(const std::string& defaultExtension,
                                            const std::string& initialName, const std::string& filter)
 {
-    const std::optional<Answer> a = Ask(FileRequest{true, defaultExtension, initialName, filter});
+    const std::optional<Answer> a = Ask(Request(true, defaultExtension, initialName, filter));
     return a ? std::optional<std::string>(a->path) : std::nullopt;
 }
 
 std::optional<Answer> AskSaveFile(const std::string& defaultExtension, const std::string& initialName,
                                   const std::string& filter, int selectedFilter)
 {
-    return Ask(FileRequest{true, defaultExtension, initialName, filter, selectedFilter});
+    return Ask(Request(true, defaultExtension, initialName, filter, selectedFilter));
 }
 
 std::optional<std::string> AskOpenFileName(const std::string& defaultExtension, const std::string& filter,
                                            const std::string& initialName)
 {
-    const std::optional<Answer> a = Ask(FileRequest{false, defaultExtension, initialName, filter});
+    const std::optional<Answer> a = Ask(Request(false, defaultExtension, initialName, filter));
     return a ? std::optional<std::string>(a->path) : std::nullopt;
 }
 
@@ -187,7 +204,7 @@ std::optional<Answer> AskOpenFile(const std::string& defaultExtension, const std
                                   const std::string& initialName, int selectedFilter,
                                   const std::string& title)
 {
-    FileRequest r{false, defaultExtension, initialName, filter, selectedFilter};
+    FileRequest r = Request(false, defaultExtension, initialName, filter, selectedFilter);
     r.title = title;
     return Ask(r);
 }
@@ -195,7 +212,7 @@ std::optional<Answer> AskOpenFile(const std::string& defaultExtension, const std
 std::vector<std::string> AskOpenFileNames(const std::string& defaultExtension, const std::string& filter,
                                           const std::string& initialName)
 {
-    FileRequest r{false, defaultExtension, initialName, filter};
+    FileRequest r = Request(false, defaultExtension, initialName, filter);
     r.multiple = true;
     const std::optional<Answer> a = Ask(r);
     return a ? a->paths : std::vector<std::string>{};
@@ -203,7 +220,7 @@ std::vector<std::string> AskOpenFileNames(const std::string& defaultExtension, c
 
 std::optional<std::string> AskFolderName(const std::string& title, const std::string& initialFolder)
 {
-    FileRequest r{false, {}, initialFolder, {}};
+    FileRequest r = Request(false, {}, initialFolder, {});
     r.folder = true;
     r.title = title;
     const std::optional<Answer> a = Ask(r);
@@ -213,7 +230,7 @@ std::optional<std::string> AskFolderName(const std::string& title, const std::st
 std::optional<Answer> AskSaveFileAnswer(const std::string& initialName, const std::string& filter,
                                         int selectedFilter)
 {
-    std::optional<Answer> a = RunDialog(FileRequest{true, {}, initialName, filter, selectedFilter});
+    std::optional<Answer> a = RunDialog(Request(true, {}, initialName, filter, selectedFilter));
     if (!a)
         return std::nullopt;
     // The entry decides: its own extension is appended unless the name

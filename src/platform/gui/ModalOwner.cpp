@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 
@@ -29,10 +30,11 @@ QWidget* OwnerOf(const QWidget& w)
 }
 
 // The window the last box put in front again, until it is the active
-// window or the user acts (a key or a mouse button). Until then the window
-// manager may still be activating another window (its own choice once the
-// box went away), and a box that follows at once (an error after a save
-// dialog) belongs to this window all the same.
+// window, the user acts (a key or a mouse button) or the program brings
+// another window forward (raises it, or opens a window that is not a box).
+// Until then the window manager may still be activating another window (its
+// own choice once the box went away), and a box that follows at once (an
+// error after a save dialog) belongs to this window all the same.
 class PendingFront : public QObject {
 public:
     QPointer<QWidget> window;
@@ -40,9 +42,21 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (window && (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress))
+        if (window && (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress ||
+                       BringsAnotherForward(watched, *event)))
             window = nullptr;
         return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool BringsAnotherForward(QObject* watched, const QEvent& event) const
+    {
+        const bool forward = event.type() == QEvent::ZOrderChange ||
+                             (event.type() == QEvent::Show && !event.spontaneous());
+        if (!forward || !watched->isWidgetType())
+            return false;
+        const auto* w = static_cast<const QWidget*>(watched);
+        return w->isWindow() && w != window && !w->isModal() && CanOwn(*w);
     }
 };
 

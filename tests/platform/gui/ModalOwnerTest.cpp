@@ -175,4 +175,55 @@ TEST(ModalOwner, MessageBoxesAndFileDialogsStandOverAWindowOnTheScreen)
     msg::SetPresenter(previous);
 }
 
+// Once a box has ended, the window that asked for it is asked to the front
+// again a moment later if the window manager activated another one. A
+// window the program itself brings forward meanwhile (raised, or a window
+// just opened) stays the active one, and the next box stands over it.
+TEST(ModalOwner, AWindowBroughtForwardRightAfterABoxStaysInFront)
+{
+    platform::QtMessagePresenter presenter("Falvora");
+    msg::Presenter* previous = msg::SetPresenter(&presenter);
+    struct Case {
+        const char* what;
+        std::function<QWidget*(Windows&)> bringForward;
+    };
+    const Case cases[] = {
+        {"another window raised and activated",
+         [](Windows& w) {
+             w.dual->raise();
+             w.dual->activateWindow();
+             return static_cast<QWidget*>(w.dual);
+         }},
+        {"a window opened",
+         [](Windows& w) {
+             w.other->show();
+             w.other->activateWindow();
+             return static_cast<QWidget*>(w.other);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Windows w;
+        w.ShowAll();
+        w.side->activateWindow();
+        ASSERT_TRUE(guitest::WaitFor([&] { return QApplication::activeWindow() == w.side; }, 2000));
+        guitest::WhenModal<QMessageBox>([](QMessageBox& b) { b.button(QMessageBox::Ok)->click(); });
+        msg::Report("Error[AQS 0100]: Data Transfer Error!");
+        QWidget* forward = c.bringForward(w);
+        ASSERT_TRUE(guitest::WaitFor([&] { return QApplication::activeWindow() == forward; }, 2000));
+        // Longer than the window that asked waits before it asks again.
+        guitest::Spin(500);
+        EXPECT_EQ(QApplication::activeWindow(), forward)
+            << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none");
+        QPointer<QWidget> parent;
+        guitest::WhenModal<QMessageBox>([&](QMessageBox& b) {
+            parent = b.parentWidget();
+            b.button(QMessageBox::Ok)->click();
+        });
+        msg::Report("Error[AQS 0100]: Data Transfer Error!");
+        EXPECT_EQ(parent.data(), forward) << (parent ? parent->windowTitle().toStdString() : "none");
+    }
+    msg::SetPresenter(previous);
+}
+
 }  // namespace modal_owner_test
