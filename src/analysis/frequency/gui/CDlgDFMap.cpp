@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include <new>
+
 using namespace freqpanel;
 
 // ---- map window ----------------------------------------------------------------
@@ -187,6 +189,20 @@ void CDlgDFMap::DrawMaps()
     const int z = m_zoom, W = m_maps.width, H = m_maps.height;
     m_bitmap = QImage(2 * z * W + 150, z * H < 350 ? 400 : z * H + 50, QImage::Format_RGB32);
     m_bitmap.fill(Qt::white);
+    try {
+        DrawMapsInto(*d);
+    } catch (const std::bad_alloc&) {
+        // Without its colour bar or map images the bitmap stays white until a
+        // later drawing gets them.
+        m_bitmap.fill(Qt::white);
+        msg::Report("Error[DLG(DFMap) 0650]: memory error");
+    }
+}
+
+void CDlgDFMap::DrawMapsInto(const CRmData& data)
+{
+    const CRmData* d = &data;
+    const int z = m_zoom, W = m_maps.width;
     QPainter p(&m_bitmap);
     p.setFont(platform::SuiteFont(14));
     DibBuffer bar(20, 256);

@@ -78,6 +78,7 @@ protected:
 private:
     bool Compute();
     void DrawMaps();
+    void DrawMapsInto(const CRmData& d);  // the maps, bars and labels into m_bitmap
     void ShowMapWindow();
 
     std::unique_ptr<CDlgDFMapMap> m_mapWindow;

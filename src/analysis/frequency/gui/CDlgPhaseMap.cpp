@@ -9,6 +9,7 @@
 #include "analysis/frequency/gui/FrequencyFiles.h"
 #include "export/AviWriter.h"
 #include "export/gui/CDlgAreaExport.h"
+#include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "platform/gui/DialogButton.h"
 #include "platform/gui/SuiteFont.h"
@@ -26,6 +27,7 @@
 #include <QScrollBar>
 
 #include <cmath>
+#include <new>
 
 using namespace freqpanel;
 
@@ -263,9 +265,21 @@ void CDlgPhaseMap::RenderPhaseFrame(int k)
 {
     if (m_mapBitmap.isNull())
         return;
+    m_mapBitmap.fill(Qt::white);
+    try {
+        DrawPhaseFrameInto(k);
+    } catch (const std::bad_alloc&) {
+        // Without the frame image or its colour bar the map stays white until
+        // a later frame gets them.
+        m_mapBitmap.fill(Qt::white);
+        msg::Report("Error[DLG(DFMap) 0650]: memory error");
+    }
+}
+
+void CDlgPhaseMap::DrawPhaseFrameInto(int k)
+{
     DibBuffer frame;
     ::RenderPhaseFrame(m_cube, k, m_palette.palette, frame);
-    m_mapBitmap.fill(Qt::white);
     QPainter p(&m_mapBitmap);
     p.drawImage(QRect(20, 0, m_zoom * m_cube.width, m_zoom * m_cube.height), frame.ToQImage());
     DibBuffer bar(20, 256);

@@ -68,7 +68,8 @@ public:
     void OnSaveAvi();
     void OnLoadColorCsv();
     void Click(QPoint p);
-    // Frame k into the map bitmap.
+    // Frame k into the map bitmap; "Error[DLG(DFMap) 0650]: memory error"
+    // when its frame image or colour bar cannot be had (the map stays white).
     void RenderPhaseFrame(int k);
 
 protected:
@@ -79,6 +80,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    void DrawPhaseFrameInto(int k);
     void MakeClickedWave(QPoint point);
     void ComputePixelPhase();
     void DrawPhaseSpacePlot();

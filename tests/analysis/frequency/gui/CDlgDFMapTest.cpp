@@ -1,6 +1,6 @@
 // The dominant-frequency map windows: opening by command, the maps and the
 // bitmap, zoom, the read-out, the range edits, the CSV and closing; the
-// progress window's title.
+// progress window's title; buffers that cannot be had.
 #include "analysis/frequency/gui/CDlgDFMap.h"
 
 #include "FrequencyWindowTestData.h"
@@ -9,12 +9,14 @@
 #include "platform/TextFile.h"
 #include "processing/Progress.h"
 #include "processing/gui/CDlgCalcProcess.h"
+#include "support/FailingAllocation.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -202,4 +204,36 @@ TEST_F(CDlgDFMapTest, TheProgressWindowNamesTheTransformAndTheMeasurement)
     ASSERT_TRUE(ran);
     ASSERT_TRUE(Window() && Window()->IsOpen());
     EXPECT_EQ(shown.titles, std::vector<std::string>{"FFT Calculatin...64 point(" + d->m_title + ")"});
+}
+
+TEST_F(CDlgDFMapTest, BuffersThatCannotBeHadAreReportedAndTheWindowGoesOn)
+{
+    // The colour bar is 20 x 256; the maps of 8 x 4 pixels are 16 x 8 at zoom 2.
+    const std::string oom = "Error[DLG(DFMap) 0650]: memory error";
+    const auto reported = [&] {
+        const std::vector<std::string> shown = messages.Messages();
+        return std::count(shown.begin(), shown.end(), oom);
+    };
+    MakeData();
+    for (const QSize failing : {QSize(20, 256), QSize(16, 8)}) {
+        SCOPED_TRACE(failing.width());
+        messages.Clear();
+        {
+            testenv::ScopedFailingDibSizes fail({failing});
+            ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_DF_MAP));
+            CDlgDFMap* w = Window();
+            ASSERT_TRUE(w && w->IsOpen());
+            EXPECT_EQ(reported(), 1);
+            EXPECT_TRUE(testenv::AllWhite(w->Bitmap()));
+        }
+        // Once memory is there the next drawing shows the maps.
+        CDlgDFMap* w = Window();
+        auto* set = w->findChild<QPushButton*>("1597");
+        ASSERT_TRUE(set);
+        set->click();
+        EXPECT_FALSE(testenv::AllWhite(w->Bitmap()));
+        EXPECT_EQ(reported(), 1);
+        w->OnCloseButton();
+        ASSERT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
+    }
 }

@@ -1,13 +1,14 @@
 // The phase map windows: opening on the first optical wave's pixel, the
 // clicked pixel's analytic signal, Map Create with the map window and its
 // slider, the movie, the AVI and closing; the wave kept in its box; the
-// window's notes, each with room for its text.
+// window's notes, each with room for its text; a colour bar that cannot be had.
 #include "analysis/frequency/gui/CDlgPhaseMap.h"
 
 #include "FrequencyWindowTestData.h"
 
 #include "app/CommandTable.h"
 #include "support/CardiacRecording.h"
+#include "support/FailingAllocation.h"
 #include "support/LabelChecks.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 
 using freqtest::WindowFixture;
@@ -185,4 +187,33 @@ TEST_F(CDlgPhaseMapTest, TheNotesReadInFull)
         EXPECT_GE(l->x(), 430);
         EXPECT_LE(l->geometry().bottom(), 700);
     }
+}
+
+TEST_F(CDlgPhaseMapTest, AColourBarThatCannotBeHadIsReportedAndTheMapGoesOn)
+{
+    const std::string oom = "Error[DLG(DFMap) 0650]: memory error";
+    const auto reported = [&] {
+        const std::vector<std::string> shown = messages.Messages();
+        return std::count(shown.begin(), shown.end(), oom);
+    };
+    CRmData* d = AddData("ph", 6, 4, 100, Cosines);
+    d->m_info.imageGain = 32;
+    d->m_info.threshold = 10;
+    d->m_info.zoom = 1;
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_PHASE_MAP));
+    CDlgPhaseMap* w = Window();
+    ASSERT_TRUE(w && w->IsOpen());
+    {
+        testenv::ScopedFailingDibSizes fail({QSize(20, 256)});
+        w->OnMapCreate();
+        EXPECT_EQ(reported(), 1);
+        EXPECT_TRUE(w->MapWindow().isVisible());
+        EXPECT_TRUE(testenv::AllWhite(w->MapBitmap()));
+    }
+    // Once memory is there the next frame is drawn.
+    w->MapWindow().Slider()->setValue(3);
+    EXPECT_FALSE(testenv::AllWhite(w->MapBitmap()));
+    EXPECT_EQ(reported(), 1);
+    w->OnCloseButton();
+    EXPECT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
 }
