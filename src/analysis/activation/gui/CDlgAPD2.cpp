@@ -117,7 +117,7 @@ void CDlgAPD2::BuildControls()
             [this] { OnReload(); });
     label("** Please push when you change the setting on [control]page such as [start frm],[end frm],etc. ",
           At(96, 4, 150, 48));
-    label("(0). Select wave gain && start for raw wave.", At(0, 56, 240, 16));
+    label("(0). Select wave gain & start for raw wave.", At(0, 56, 240, 16));
     label("Gain", At(0, 76, 30, 14));
     m_rawGainBar = bar(Qt::Vertical, 1218, At(70, 74, 16, 44), 0, 46);
     m_rawGainText = label("100", At(32, 90, 34, 14), "1284");
@@ -126,7 +126,7 @@ void CDlgAPD2::BuildControls()
     m_startEdit = edit(1103, At(160, 74, 50, 20));
     connect(m_startEdit, &QLineEdit::editingFinished, this, [this] { OnStartFrameEdited(); });
     m_startBar = bar(Qt::Horizontal, 1176, At(96, 100, 140, 16), 0, 0);
-    label("(1). Select wave gain && threshold \n       for deriv wave.", At(0, 124, 240, 30));
+    label("(1). Select wave gain & threshold \n       for deriv wave.", At(0, 124, 240, 30));
     label("Gain", At(0, 158, 30, 14));
     m_derivGainBar = bar(Qt::Vertical, 1561, At(70, 156, 16, 44), 0, 46);
     m_derivGainText = label("100", At(32, 172, 34, 14), "1285");

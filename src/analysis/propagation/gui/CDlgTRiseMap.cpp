@@ -92,9 +92,9 @@ void CDlgTRiseMap::BuildControls()
                             this);
     hint->setWordWrap(true);
     side->addWidget(hint, row++, 0, 1, 3);
-    side->addWidget(new QLabel("(0). Select wave gain && start for raw wave.", this), row++, 0, 1,
+    side->addWidget(new QLabel("(0). Select wave gain & start for raw wave.", this), row++, 0, 1,
                     3);
-    side->addWidget(new QLabel("(1). Select wave gain && threshold \n       for deriv wave.", this),
+    side->addWidget(new QLabel("(1). Select wave gain & threshold \n       for deriv wave.", this),
                     row++, 0, 1, 3);
     const auto bar = [&](int lo, int hi, const char* id) {
         auto* b = new QScrollBar(Qt::Vertical, this);

@@ -1,6 +1,7 @@
 // The multi-beat APD window offscreen: the command, the tables against the
 // core, the map window's title, spinners and cursor drag, the panel drag,
-// the region of interest and its end on reload, the sliders and the files.
+// the region of interest and its end on reload, the sliders and the files;
+// the instruction labels.
 #include "ActivationFixture.h"
 
 #include "analysis/activation/ApdMultiPicture.h"
@@ -15,6 +16,7 @@
 #include "support/FailingAllocation.h"
 #include "support/GuiInput.h"
 #include "support/GuiWait.h"
+#include "support/LabelChecks.h"
 #include "support/TestEnv.h"
 #include "view/CTarqoDoc.h"
 #include "view/PrivateMessages.h"
@@ -360,6 +362,17 @@ TEST_F(Apd2WindowTest, FilesOfThePointAndTheMaps)
 }
 
 }  // namespace
+
+TEST_F(Apd2WindowTest, TheInstructionsShowOneAmpersand)
+{
+    // A label shows its text as it stands: "gain & start", never "gain && start".
+    Open();
+    for (const char* text : {"(0). Select wave gain & start for raw wave.",
+                             "(1). Select wave gain & threshold \n       for deriv wave."})
+        EXPECT_TRUE(guitest::LabelWithText(dlg, text)) << text;
+    for (const QLabel* l : dlg->findChildren<QLabel*>())
+        EXPECT_FALSE(l->text().contains("&&")) << l->text().toStdString();
+}
 
 TEST_F(Apd2WindowTest, HelpRunsTheProgramsHelp)
 {

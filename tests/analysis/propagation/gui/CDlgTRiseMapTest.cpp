@@ -1,6 +1,6 @@
 // The rise-time window: opening by command, the computed maps, the beat
 // threshold bar's steps, the overlay span, limit steps from the map window,
-// zoom, cursor drag in the map window and the saves.
+// zoom, cursor drag in the map window and the saves; the instruction labels.
 #include "analysis/propagation/gui/CDlgTRiseMap.h"
 
 #include "PropagationWindowTest.h"
@@ -10,10 +10,12 @@
 #include "support/FailingAllocation.h"
 #include "support/GuiInput.h"
 #include "support/GuiWait.h"
+#include "support/LabelChecks.h"
 #include "view/PrivateMessages.h"
 
 #include <QAbstractSlider>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -118,6 +120,20 @@ TEST_F(CDlgTRiseMapTest, OpensComputesAndStepsTheThreshold)
     w->OnCloseButton();
     EXPECT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
     EXPECT_FALSE(w->MapWindow()->IsOpen());
+}
+
+TEST_F(CDlgTRiseMapTest, TheInstructionsShowOneAmpersand)
+{
+    // A label shows its text as it stands: "gain & start", never "gain && start".
+    AddData();
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_TRISE_MAP));
+    auto* w = view->Windows().Find<CDlgTRiseMap>();
+    ASSERT_TRUE(w && w->IsOpen());
+    for (const char* text : {"(0). Select wave gain & start for raw wave.",
+                             "(1). Select wave gain & threshold \n       for deriv wave."})
+        EXPECT_TRUE(guitest::LabelWithText(w, text)) << text;
+    for (const QLabel* l : w->findChildren<QLabel*>())
+        EXPECT_FALSE(l->text().contains("&&")) << l->text().toStdString();
 }
 
 TEST_F(CDlgTRiseMapTest, TheMapWindowOnlyTellsItsOwnerWhenTheWindowManagerClosesIt)
