@@ -282,7 +282,7 @@ bool CheckStepRequest(const CRmData& source, std::int32_t start, std::int32_t en
         return false;
     }
     if (end >= source.GetFrameCount()) {
-        msg::Report("Error[RM 0370]: End Frm No. is beyond the frames of the data!");
+        msg::Report("Error[RM 0373]: End Frm No. is beyond the frames of the data!");
         return false;
     }
     return true;
@@ -511,7 +511,7 @@ bool CheckSizeChangeRequest(const RmResizeSettings& r)
         return false;
     }
     if (r.method == SIZE_MODE_REPLICATE && r.sizeMode != 1) {
-        msg::Report("Error[RM 0326]: Data size modify: replication can not make new data");
+        msg::Report("Error[RM 0327]: Data size modify: replication can not make new data");
         return false;
     }
     return true;

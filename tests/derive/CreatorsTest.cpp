@@ -165,7 +165,7 @@ TEST(StepCreators, RefusalsBeforeTheSequence)
     const Case cases[] = {
         {0, 22, 0, "Error[RM 0368]: Step num must be 1 or more!"},
         {10, 9, 2, "Error[RM 0369]: Start Frm No. must not be after End Frm No.!"},
-        {0, 23, 2, "Error[RM 0370]: End Frm No. is beyond the frames of the data!"},
+        {0, 23, 2, "Error[RM 0373]: End Frm No. is beyond the frames of the data!"},
         {0, 22, 2, nullptr},
     };
     for (const Case& c : cases) {
@@ -471,6 +471,17 @@ TEST(SizeChangedData, NewMeasurementResampledAndRetimed)
         EXPECT_EQ(derive::CheckSizeChangeRequest(r), c.ok);
         EXPECT_EQ(refusal.Messages().size(), c.ok ? 0u : 1u);
     }
+    // The replication refusal has a tag of its own, not one of the readers'.
+    RmResizeSettings replicate;
+    replicate.sizeMode = 0;
+    replicate.width = 16;
+    replicate.height = 12;
+    replicate.timeMode = 1;
+    replicate.method = 3;
+    msg::ScopedMessageCapture refusal;
+    EXPECT_FALSE(derive::CheckSizeChangeRequest(replicate));
+    EXPECT_EQ(refusal.Messages(), std::vector<std::string>{
+                                      "Error[RM 0327]: Data size modify: replication can not make new data"});
     EXPECT_EQ(derive::RoundWidthUp4(102), 104);
     EXPECT_EQ(derive::RoundWidthUp4(104), 104);
 }
