@@ -239,7 +239,7 @@ bool LoadActivationSetup(const std::filesystem::path& path, ActivationSetup& out
         return false;
     }
     if (!DecodeActivationSetup(*head, out)) {
-        msg::Report("Error[DLG 0523]: File can not open! " + path.string());
+        msg::Report("Error[DLG 0528]: file format error! " + path.string());
         return false;
     }
     return true;

@@ -39,6 +39,8 @@ std::vector<std::uint8_t> EncodeActivationSetup(const ActivationSetup& setup);
 // Checks the whole file first: a short file, an area mode, a polygon count
 // (0..100) or a field out of range refuses it (false, `out` unchanged).
 bool DecodeActivationSetup(const std::vector<std::uint8_t>& bytes, ActivationSetup& out);
-// With the messages "Error[DLG 0522]: File can not open! " / "Error[DLG 0523]: ...".
+// With the messages "Error[DLG 0522]: File can not open! " / "Error[DLG 0523]: ..."
+// (a file that cannot be read) and "Error[DLG 0528]: file format error! " (a
+// record that DecodeActivationSetup refuses).
 bool SaveActivationSetup(const ActivationSetup& setup, const std::filesystem::path& path);
 bool LoadActivationSetup(const std::filesystem::path& path, ActivationSetup& out);

@@ -33,11 +33,9 @@ std::optional<StripePath> PathOf(OperationContext& ctx, int& stripe)
         throw UsageError("stripe: 1 to 6");
     if (ctx.params.Given("setup")) {
         const std::string path = ctx.params.Text("setup");
-        const auto setup = ReadStripeMapSetup(path);
-        if (!setup) {
-            msg::Report(StripeSetupErrorText(path));
+        const auto setup = LoadStripeMapSetup(path);
+        if (!setup)
             return std::nullopt;
-        }
         ApplyStripeSetup(d, *setup);
     }
     if (ctx.params.Given("points")) {

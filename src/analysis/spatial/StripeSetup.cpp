@@ -5,6 +5,7 @@
 #include "platform/RawFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/ByteRecord.h"
+#include "platform/MessageReport.h"
 
 #include <cmath>
 #include <iterator>
@@ -154,4 +155,17 @@ void ApplyStripeSetup(CRmData& data, const StripeMapSetup& setup)
 std::string StripeSetupErrorText(const std::string& path)
 {
     return "Error[DLG 0522]: File can not open! " + path;
+}
+
+std::optional<StripeMapSetup> LoadStripeMapSetup(const std::string& path)
+{
+    const auto bytes = RawFile::ReadHead(path, StripeMapSetup::kSize);
+    if (!bytes) {
+        msg::Report(StripeSetupErrorText(path));
+        return std::nullopt;
+    }
+    auto setup = StripeMapSetup::Unpack(*bytes);
+    if (!setup)
+        msg::Report("Error[DLG 0529]: file format error! " + path);
+    return setup;
 }

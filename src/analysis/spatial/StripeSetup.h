@@ -73,3 +73,8 @@ void ApplyStripeSetup(CRmData& data, const StripeMapSetup& setup);
 
 // "Error[DLG 0522]: File can not open! " + path.
 std::string StripeSetupErrorText(const std::string& path);
+// ReadStripeMapSetup with its message: "Error[DLG 0522]: File can not open! "
+// + path when the file cannot be read, "Error[DLG 0529]: file format error! "
+// + path when its record is refused (short, a current stripe or kind out of
+// range, a point beyond the limit, a value that is not a number).
+std::optional<StripeMapSetup> LoadStripeMapSetup(const std::string& path);

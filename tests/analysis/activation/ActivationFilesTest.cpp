@@ -209,7 +209,7 @@ TEST(ActivationFiles, SetupRefusals)
         EXPECT_EQ(out.colorPath, "keep") << what;
         ASSERT_EQ(messages.Messages().size(), 1u) << what;
         EXPECT_EQ(messages.Messages()[0],
-                  "Error[DLG 0523]: File can not open! " + (dir / "bad.set2").string());
+                  "Error[DLG 0528]: file format error! " + (dir / "bad.set2").string());
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> b = base;

@@ -201,7 +201,7 @@ def test_setup_file_refusals(tmp_path):
         f.write_bytes(data)
         s = step(tmp_path, path, "-", "stripe-map", f"setup={f}", f"csv={tmp_path / 'z.csv'}",
                  code=1)
-        assert s["messages"] == [f"Error[DLG 0522]: File can not open! {f}"], what
+        assert s["messages"] == [f"Error[DLG 0529]: file format error! {f}"], what
     s = step(tmp_path, path, "-", "stripe-map", f"setup={tmp_path / 'none.set'}", code=1)
     assert s["messages"] == [f"Error[DLG 0522]: File can not open! {tmp_path / 'none.set'}"]
 

@@ -362,11 +362,9 @@ bool CDlgStripeMain::LoadSetup(const std::string& path)
     CRmData* d = GetData();
     if (!d)
         return false;
-    const auto setup = ReadStripeMapSetup(path);
-    if (!setup) {
-        msg::Report(StripeSetupErrorText(path));
+    const auto setup = LoadStripeMapSetup(path);
+    if (!setup)
         return false;
-    }
     ApplyStripeSetup(*d, *setup);
     for (int i = 0; i < kStripeCount; ++i)
         if (auto& m = m_maps[std::size_t(i)]) {

@@ -298,7 +298,7 @@ TEST_F(StripeWindowsTest, EditorMapProfileAndSetupFile)
     std::filesystem::resize_file(set, 700);
     messages.Clear();
     EXPECT_FALSE(ed->LoadSetup(set));
-    EXPECT_EQ(messages.Messages(), std::vector<std::string>{"Error[DLG 0522]: File can not open! " + set});
+    EXPECT_EQ(messages.Messages(), std::vector<std::string>{"Error[DLG 0529]: file format error! " + set});
 
     // Closing the editor takes the maps and the profile with it.
     ed->OnCloseButton();
