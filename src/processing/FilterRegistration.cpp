@@ -53,7 +53,7 @@ std::int32_t AddNamedReference(CRmData& d, const RunContext& ctx)
     const std::vector<std::int32_t> map = ctx.source ? ctx.source->m_referenceMap : d.m_referenceMap;
     const bool has = ctx.source ? ctx.source->m_hasReferenceMap != 0 : d.m_hasReferenceMap != 0;
     if (!has || ApplyReferenceMap(d, map) != 1) {
-        msg::Report("Error: the reference map does not fit the data!");
+        msg::Report("Error[CALC 0430]: the reference map does not fit the data!");
         return 0;
     }
     return 1;
@@ -262,7 +262,7 @@ void RegisterFilterOperations(OperationRegistry& registry)
                       const CRmData& c = *ctx.data;
                       const int frames = MoveAveFrameCount(c.GetFrameCount());
                       if (frames == 0) {
-                          msg::Report("Error: MoveAve needs at least 24 frames!");
+                          msg::Report("Error[CALC 0431]: MoveAve needs at least 24 frames!");
                           return OperationStatus::Refused;
                       }
                       return NewData(

@@ -40,12 +40,17 @@ const char* const kUserFuncMemory = "Error[RM 0362]: User Func(time) memory Erro
 
 std::string KernelSizeRefusal(std::int32_t type, float kernelSize)
 {
-    if (type == HIST_CUBIC)
-        return TruncF(kernelSize) == 3 ? "" : "Error: Cubic Filter takes only the kernel size 3!";
-    if (HalfWidth(kernelSize) != 0)
+    if (TruncF(kernelSize) <= 0) {
+        if (type == HIST_CUBIC)
+            return "Error[CALC 0407]: Cubic Filter Parameter Error!";
+        return type == HIST_MEDIAN ? "Error[CALC 0427]: Median Filter Parameter Error!"
+                                   : "Error[CALC 0406]: Spatial Filter Parameter Error!";
+    }
+    // The cubic filter takes any positive size: only 3 changes the frames.
+    if (type == HIST_CUBIC || HalfWidth(kernelSize) != 0)
         return "";
-    return type == HIST_MEDIAN ? "Error: Median Filter takes the kernel sizes 3, 5, 7 and 9 only!"
-                               : "Error: Spatial Filter takes the kernel sizes 3, 5, 7 and 9 only!";
+    return type == HIST_MEDIAN ? "Error[CALC 0432]: Median Filter takes the kernel sizes 3, 5, 7 and 9 only!"
+                               : "Error[CALC 0433]: Spatial Filter takes the kernel sizes 3, 5, 7 and 9 only!";
 }
 
 std::int32_t MedianFilter(CRmData& d, float kernelSize)
@@ -65,7 +70,7 @@ std::int32_t MedianFilter(CRmData& d, float kernelSize)
     try {
         scratch.resize(perThread * std::size_t(std::max(1, omp_get_max_threads())));
     } catch (const std::bad_alloc&) {
-        msg::Report("Error: Median Filter memory Error!");
+        msg::Report("Error[CALC 0434]: Median Filter memory Error!");
         return 0;
     }
     const bool walks = g.Pixels() > 0 && frames > 0;
@@ -119,15 +124,21 @@ std::int32_t MedianFilter(CRmData& d, float kernelSize)
 std::int32_t CubicFilter(CRmData& d, float kernelSize)
 {
     Region g(d);
-    if (TruncF(kernelSize) != 3 || !d.HasFrameStore())
+    if (!d.HasFrameStore())
         return 0;
+    // Another size takes the undo copy and changes nothing, as a measurement
+    // of fewer than five frames.
+    if (TruncF(kernelSize) != 3) {
+        d.SaveUndoCopy();
+        return 1;
+    }
     const int w = g.w, h = g.h;
     const std::size_t px = g.Pixels();
     std::vector<std::int32_t> work;
     try {
         work.resize(px * 3);
     } catch (const std::bad_alloc&) {
-        msg::Report("Error: Cubic Filter memory Error!");
+        msg::Report("Error[CALC 0435]: Cubic Filter memory Error!");
         return 0;
     }
     d.SaveUndoCopy();

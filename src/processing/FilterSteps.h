@@ -15,8 +15,9 @@ class CRmData;
 namespace processing {
 
 // Why a kernel size from the page or a replayed entry is refused ("" when it
-// is one the filter takes): 3, 5, 7 or 9 for the spatial and median filters,
-// 3 for the cubic filter.
+// is one the filter takes): a size not above 0 for every filter, and for the
+// spatial and median filters any but 3, 5, 7 or 9. The cubic filter takes
+// every positive size; only 3 changes the frames.
 std::string KernelSizeRefusal(std::int32_t historyType, float kernelSize);
 
 // Every region pixel of frames 0 .. n-2 becomes the value at index c / 2 of
@@ -27,7 +28,8 @@ std::int32_t MedianFilter(CRmData& d, float kernelSize);
 // Frames 2 .. n-3: S = (4c + the direct neighbours in the region) / (4 + their
 // number), then (p + 2S + q) / 4 with the pixel's values in the frames
 // before and after (integer divisions truncating toward zero, all from the
-// values before the step). Fewer than 5 frames: nothing changes.
+// values before the step). Fewer than 5 frames, or a size other
+// than 3: nothing changes (the undo copy is taken).
 std::int32_t CubicFilter(CRmData& d, float kernelSize);
 
 // The eight coefficients a, b, c, d, e, g, h, k of the user function.

@@ -53,7 +53,7 @@ std::optional<std::vector<RmHistoryEntry>> ReadHistoryFile(const std::string& pa
     // Bytes of which no record is a step of this program (random bytes, a
     // file of another kind) are no history: told, not replayed as skips.
     if (!bytes.empty() && !known) {
-        msg::Report("Error: the file holds no processing history! " + path);
+        msg::Report("Error[CALC 0436]: the file holds no processing history! " + path);
         return std::nullopt;
     }
     return entries;

@@ -21,7 +21,7 @@ std::string DefaultHistoryFileName(const std::string& dataPath);
 bool WriteHistoryFile(const std::string& path, const std::vector<RmHistoryEntry>& entries);
 
 // Every whole record of the file (a trailing partial record is ignored);
-// none when the file cannot be opened, or, after "Error: the file holds no
+// none when the file cannot be opened, or, after "Error[CALC 0436]: the file holds no
 // processing history! " with the path, when the file has bytes but no record
 // of a known history type. A text without a NUL in its 256 bytes is read as
 // 256 characters, which every replay refuses.

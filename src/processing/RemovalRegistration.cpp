@@ -26,7 +26,7 @@ std::string DriftCheck(const CRmData& d, const RmHistoryEntry& e)
 {
     const int degree = TruncF(e.param1);
     if (degree < 1 || degree > 6)
-        return "Error: Drift Remove needs a degree of 1 to 6!";
+        return "Error[CALC 0437]: Drift Remove needs a degree of 1 to 6!";
     return DriftWindowRefusal(d, d.m_baselineFrame);
 }
 
@@ -34,16 +34,16 @@ std::string Drift2Check(const CRmData& d, const RmHistoryEntry& e)
 {
     std::vector<double> v;
     if (ScanHistoryText(e.text, "%d, %f, %f, %d, %d", v) != 5)
-        return "Error: Drift Remove2 Parameter Error!";
+        return "Error[CALC 0438]: Drift Remove2 Parameter Error!";
     const int tau = int(v[0]), fitting = int(v[3]), mean = int(v[4]);
     if (tau < 1)
-        return "Error: Drift Remove2 needs a time constant of at least 1 frame!";
+        return "Error[CALC 0439]: Drift Remove2 needs a time constant of at least 1 frame!";
     if (v[1] == 0)
-        return "Error: Drift Remove2 needs a plateau K other than 0!";
+        return "Error[CALC 0440]: Drift Remove2 needs a plateau K other than 0!";
     if (v[2] <= 0)
-        return "Error: Drift Remove2 needs an exponent D above 0!";
+        return "Error[CALC 0441]: Drift Remove2 needs an exponent D above 0!";
     if (!fitting && mean == 0)
-        return "Error: the mean reference background is 0; the background ratio cannot be used!";
+        return "Error[CALC 0442]: the mean reference background is 0; the background ratio cannot be used!";
     if (fitting && d.m_baselineFrame < 0)
         return DriftWindowRefusal(d, d.m_baselineFrame);
     if (fitting)

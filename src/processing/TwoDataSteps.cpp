@@ -280,7 +280,7 @@ void DivideByData(CRmData& d, float a, const CRmData& second, const Placement& p
     try {
         r0.resize(g.Pixels());
     } catch (const std::bad_alloc&) {
-        msg::Report("Error: Division memory Error!");
+        msg::Report("Error[CALC 0447]: Division memory Error!");
         return;
     }
     d.SaveUndoCopy();
@@ -353,7 +353,7 @@ void Divide2ByData(CRmData& d, float a, const CRmData& second, const Placement& 
     try {
         r0.resize(g.Pixels());
     } catch (const std::bad_alloc&) {
-        msg::Report("Error: Division memory Error!");
+        msg::Report("Error[CALC 0447]: Division memory Error!");
         return;
     }
     d.SaveUndoCopy();
@@ -470,7 +470,7 @@ std::int32_t WithFile(CRmData& d, std::int32_t type, const std::string& path, Op
         return 0;
     const std::unique_ptr<CRmData> second = LoadTemporaryData(path);
     if (!second) {
-        msg::Report("Error: can not read the second data " + path);
+        msg::Report("Error[CALC 0448]: can not read the second data " + path);
         return 0;
     }
     const std::string refusal = SecondDataRefusal(type, d, *second, path);

@@ -197,7 +197,7 @@ bool BuildCanvasBytes(CTarqoDoc& doc, const CanvasSettings& settings,
         *leftOut = left;
     for (const CRmData* d : written) {
         if (d->GetPath().size() >= canvasblock::kPathSize) {
-            msg::Report("The canvas cannot be saved: the path of a data file is longer than 255 "
+            msg::Report("Error[VIEW 0101]: The canvas cannot be saved: the path of a data file is longer than 255 "
                         "bytes (" +
                         d->GetPath() + ")");
             return false;
@@ -250,7 +250,7 @@ bool WriteCanvasFile(CTarqoDoc& doc, const std::string& path, const CanvasSettin
     if (!file.Ok() || !file.Write(bytes.data(), bytes.size()) || !file.Commit()) {
         const int error = file.Error();
         file.Abandon();
-        msg::Report("The canvas file cannot be written: " + path + " (" +
+        msg::Report("Error[VIEW 0102]: The canvas file cannot be written: " + path + " (" +
                     std::strerror(error != 0 ? error : EIO) + ")");
         return false;
     }

@@ -94,7 +94,9 @@ TEST(FilterSteps, RefusedEntriesChangeNothing)
     const Case cases[] = {
         {processing::StepEntry(HIST_SPATIAL, 4), "Spatial Filter"},
         {processing::StepEntry(HIST_MEDIAN, 11), "Median Filter"},
-        {processing::StepEntry(HIST_CUBIC, 5), "Cubic Filter"},
+        {processing::StepEntry(HIST_SPATIAL, 0), "CALC 0406"},
+        {processing::StepEntry(HIST_MEDIAN, -3), "CALC 0427"},
+        {processing::StepEntry(HIST_CUBIC, 0), "CALC 0407"},
         {processing::StepEntry(HIST_USER_FUNC, 0, 0, "0 0 0 1 0 0 0 0.00 "), "RM 0361"},
         {processing::StepEntry(HIST_REF_AVERAGE, 0, 0, " "), "CALC 0408"},
         {processing::StepEntry(HIST_REF_SELECTED_FRAME, -1, 2, " "), "RM 0275"},
@@ -113,6 +115,23 @@ TEST(FilterSteps, RefusedEntriesChangeNothing)
         ASSERT_FALSE(capture.Messages().empty()) << c.message;
         EXPECT_NE(capture.Messages().back().find(c.message), std::string::npos) << capture.Messages().back();
     }
+}
+
+TEST(FilterSteps, CubicFilterOfAnotherSizeChangesNothingAndIsRecorded)
+{
+    testenv::ScopedDataRoot root;
+    processing::RegisterProcessing();
+    auto d = MakeData(4, 4, 8, [](int k, int x, int y) { return k * k * 30 + x * 5 - y; });
+    d->AddHistoryNumbers(HIST_DF_FMAX, 1, 0);  // so that a run keeps an undo copy
+    const auto before = Frames(*d);
+    msg::ScopedMessageCapture capture;
+    EXPECT_EQ(processing::RunStep(*d, processing::StepEntry(HIST_CUBIC, 5)), processing::StepResult::Done);
+    EXPECT_TRUE(capture.Messages().empty());
+    EXPECT_EQ(Frames(*d), before);
+    EXPECT_TRUE(d->HasUndoCopy());
+    ASSERT_EQ(d->m_history.size(), 2u);
+    EXPECT_EQ(d->m_history[1]->type, HIST_CUBIC);
+    EXPECT_EQ(d->m_history[1]->param1, 5.0f);
 }
 
 TEST(FilterSteps, FilterEdges)

@@ -150,11 +150,23 @@ def test_documented_filter_values(tmp_path):
     assert rc == 0 and got[0, 1, 1] == 5 and got[0, 0, 0] == sorted([2, 4, 100])[1]
 
 
-@pytest.mark.parametrize("step,kernel", [("spatial", 4), ("median", 11), ("cubic", 5)])
-def test_kernel_sizes_outside_the_list_are_refused(tmp_path, data, step, kernel):
+@pytest.mark.parametrize("step,kernel,message", [
+    ("spatial", 4, "kernel size"), ("median", 11, "kernel size"),
+    ("spatial", 0, "Error[CALC 0406]: Spatial Filter Parameter Error!"),
+    ("median", 0, "Error[CALC 0427]: Median Filter Parameter Error!"),
+    ("cubic", 0, "Error[CALC 0407]: Cubic Filter Parameter Error!")])
+def test_kernel_sizes_outside_the_list_are_refused(tmp_path, data, step, kernel, message):
     bg, fr = data
     rc, out, _, _ = run(tmp_path, bg, fr, step, f"kernel={kernel}")
-    assert rc == 1 and out["history"] == [] and "kernel size" in messages(out)
+    assert rc == 1 and out["history"] == [] and message in messages(out)
+
+
+def test_cubic_filter_of_another_size_changes_nothing_and_is_recorded(tmp_path, data):
+    bg, fr = data
+    rc, out, err, got = run(tmp_path, bg, fr, "cubic", "kernel=5")
+    assert rc == 0, err
+    np.testing.assert_array_equal(got, fr)
+    assert len(out["history"]) == 1 and messages(out) == ""
 
 
 def test_parallel_filters_equal_one_thread(tmp_path, data):

@@ -71,7 +71,7 @@ def test_a_file_without_a_history_record_is_refused(tmp_path, rec, what, data):
     path, _, fr = rec
     bad = tmp_path / "bad.hst"
     bad.write_bytes(data)
-    message = f"Error: the file holds no processing history! {bad}"
+    message = f"Error[CALC 0436]: the file holds no processing history! {bad}"
     rc, out, _, err = rmcalc(tmp_path, "--raw-out", tmp_path / "raw", path, "-", "hst", f"file={bad}",
                              "mode=apply-all")
     assert rc == 1, err

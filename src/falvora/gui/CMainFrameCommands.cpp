@@ -261,11 +261,11 @@ void CMainFrame::OnHelp()
     const std::filesystem::path page = HelpFile();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(page, ec)) {
-        msg::Report("The help page cannot be found: " + page.string());
+        msg::Report("Error[APP 0141]: The help page cannot be found: " + page.string());
         return;
     }
     const QUrl url = QUrl::fromLocalFile(QString::fromStdString(page.string()));
     const bool shown = m_openUrl ? m_openUrl(url) : QDesktopServices::openUrl(url);
     if (!shown)
-        msg::Report("The help page cannot be shown: " + page.string());
+        msg::Report("Error[APP 0142]: The help page cannot be shown: " + page.string());
 }

@@ -348,7 +348,7 @@ void CCalcView::OnMoveAve()
         return;
     const int frames = processing::MoveAveFrameCount(c->GetFrameCount());
     if (frames == 0) {
-        msg::Report("Error: MoveAve needs at least 24 frames!");
+        msg::Report("Error[CALC 0431]: MoveAve needs at least 24 frames!");
         return;
     }
     NewDataButton(

@@ -179,12 +179,12 @@ bool CCanvasDocument::OpenRecent(int index)
     const std::string path = files[std::size_t(index)];
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-        msg::Report("The canvas file cannot be found: " + path);
+        msg::Report("Error[VIEW 0103]: The canvas file cannot be found: " + path);
         RemoveRecent(path);
         return false;
     }
     if (!view::IsCanvasFileName(path)) {
-        msg::Report("The file is not a canvas file (.rmg): " + path);
+        msg::Report("Error[VIEW 0104]: The file is not a canvas file (.rmg): " + path);
         RemoveRecent(path);
         return false;
     }

@@ -598,7 +598,7 @@ TEST_F(UnsavedWorkTest, AStepWhoseSecondFileIsAwayStaysInTheHistoryAndIsSavedAga
     ASSERT_TRUE(doc.Open(base.string()));
     EXPECT_EQ(messages.Messages(),
               (std::vector<std::string>{"Error[RM 0210]: Unified Data File can not open!",
-                                        "Error: can not read the second data " + partnerPath}));
+                                        "Error[CALC 0448]: can not read the second data " + partnerPath}));
     a = view.Doc().GetDataList().front().get();
     ASSERT_EQ(a->m_history.size(), 1u);
     EXPECT_EQ(a->m_history[0]->type, HIST_ADD);

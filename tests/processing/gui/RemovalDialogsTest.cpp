@@ -336,7 +336,7 @@ TEST(Drift2Dialog, RefusedSettingsKeepTheDialogOpen)
                   dlg.m_K = 0;  // the plateau dragged to y 450
                   dlg.accept();
                   EXPECT_EQ(capture.Messages(),
-                            std::vector<std::string>{"Error: Drift Remove2 needs a plateau K other than 0!"});
+                            std::vector<std::string>{"Error[CALC 0440]: Drift Remove2 needs a plateau K other than 0!"});
                   EXPECT_NE(dlg.result(), QDialog::Accepted);
                   dlg.reject();
                   return dlg.result();
