@@ -107,7 +107,8 @@ int CTarqoApp::ConnectTilePanel()
     if (links.tilePanel.GetState() == CProgramLink::State::Closed) {
         const platform::LinkEnd end = platform::TilePanelLinkEnd(GetProfile());
         if (!end.IsTcp() && end.socket.empty()) {
-            msg::Report("Error[APP 0140]: Tovrelle link failed! The runtime folder cannot be used.");
+            msg::Report(
+                "Error[APP 0140]: Tovrelle link failed! The runtime folder cannot be used.");
             return 0;
         }
         links.tilePanel.SetEnd(end.port, end.socket.string());

@@ -49,8 +49,9 @@ std::string KernelSizeRefusal(std::int32_t type, float kernelSize)
     // The cubic filter takes any positive size: only 3 changes the frames.
     if (type == HIST_CUBIC || HalfWidth(kernelSize) != 0)
         return "";
-    return type == HIST_MEDIAN ? "Error[CALC 0432]: Median Filter takes the kernel sizes 3, 5, 7 and 9 only!"
-                               : "Error[CALC 0433]: Spatial Filter takes the kernel sizes 3, 5, 7 and 9 only!";
+    return type == HIST_MEDIAN
+               ? "Error[CALC 0432]: Median Filter takes the kernel sizes 3, 5, 7 and 9 only!"
+               : "Error[CALC 0433]: Spatial Filter takes the kernel sizes 3, 5, 7 and 9 only!";
 }
 
 std::int32_t MedianFilter(CRmData& d, float kernelSize)

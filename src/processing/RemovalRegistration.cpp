@@ -43,7 +43,8 @@ std::string Drift2Check(const CRmData& d, const RmHistoryEntry& e)
     if (v[2] <= 0)
         return "Error[CALC 0441]: Drift Remove2 needs an exponent D above 0!";
     if (!fitting && mean == 0)
-        return "Error[CALC 0442]: the mean reference background is 0; the background ratio cannot be used!";
+        return "Error[CALC 0442]: the mean reference background is 0; the background ratio cannot "
+               "be used!";
     if (fitting && d.m_baselineFrame < 0)
         return DriftWindowRefusal(d, d.m_baselineFrame);
     if (fitting)

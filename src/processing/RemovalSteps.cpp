@@ -481,7 +481,9 @@ std::string Drift2Refusal(const CRmData& d, int tau, double K, double D, int fit
     else if (D <= 0)
         refusal = "Error[CALC 0441]: Drift Remove2 needs an exponent D above 0!";
     else if (!fitting && meanBackground == 0)
-        refusal = "Error[CALC 0442]: the mean reference background is 0; the background ratio cannot be used!";
+        refusal =
+            "Error[CALC 0442]: the mean reference background is 0; the background ratio cannot be "
+            "used!";
     else if (fitting)
         refusal = DriftWindowRefusal(d, std::max(d.m_baselineFrame, 1));
     if (fitting && refusal.empty() && d.m_baselineFrame < 0)
@@ -536,7 +538,8 @@ std::string BleachingRefusal(const CRmData& d, int s, int e, int h)
 {
     const int n = d.GetFrameCount();
     if (h < 0 || s == e || std::min(s, e) - h < 0 || std::max(s, e) + h > n - 1)
-        return "Error[CALC 0445]: Bleaching Remove needs two different frame windows inside the measurement!";
+        return "Error[CALC 0445]: Bleaching Remove needs two different frame windows inside the "
+               "measurement!";
     return "";
 }
 
@@ -661,7 +664,8 @@ VibrationFit FitVibration(int n, const std::int32_t* R, const std::int32_t* T)
 std::string VibrationRefusal(const CRmData& d)
 {
     if (d.GetFrameCount() > int(d.m_vibrationWave.size()))
-        return "Error[CALC 0446]: Vibration Remove keeps at most 8192 frames of its wave; this measurement "
+        return "Error[CALC 0446]: Vibration Remove keeps at most 8192 frames of its wave; this "
+               "measurement "
                "has more!";
     return "";
 }

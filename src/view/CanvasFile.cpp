@@ -197,9 +197,10 @@ bool BuildCanvasBytes(CTarqoDoc& doc, const CanvasSettings& settings,
         *leftOut = left;
     for (const CRmData* d : written) {
         if (d->GetPath().size() >= canvasblock::kPathSize) {
-            msg::Report("Error[VIEW 0101]: The canvas cannot be saved: the path of a data file is longer than 255 "
-                        "bytes (" +
-                        d->GetPath() + ")");
+            msg::Report(
+                "Error[VIEW 0101]: The canvas cannot be saved: the path of a data file is longer "
+                "than 255 bytes (" +
+                d->GetPath() + ")");
             return false;
         }
     }

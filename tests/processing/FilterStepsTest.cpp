@@ -125,7 +125,8 @@ TEST(FilterSteps, CubicFilterOfAnotherSizeChangesNothingAndIsRecorded)
     d->AddHistoryNumbers(HIST_DF_FMAX, 1, 0);  // so that a run keeps an undo copy
     const auto before = Frames(*d);
     msg::ScopedMessageCapture capture;
-    EXPECT_EQ(processing::RunStep(*d, processing::StepEntry(HIST_CUBIC, 5)), processing::StepResult::Done);
+    EXPECT_EQ(processing::RunStep(*d, processing::StepEntry(HIST_CUBIC, 5)),
+              processing::StepResult::Done);
     EXPECT_TRUE(capture.Messages().empty());
     EXPECT_EQ(Frames(*d), before);
     EXPECT_TRUE(d->HasUndoCopy());

@@ -73,8 +73,9 @@ SecondStart HandToRunningInstance(CLocalRequestServer& requests,
         if (requests.Start() != CLocalRequestServer::Listen::AlreadyRunning)
             return SecondStart::RunsItself;
         if (clock.elapsed() >= kWaitForEndingInstanceMs) {
-            msg::Report("Falvora is already running, but shows no window: it is ending, or it "
-                        "does not answer.\nWait for it or end it, then start Falvora again.");
+            msg::Report("Error[APP 0143]: Falvora is already running, but shows no window: it is "
+                        "ending, or it does not answer.\nWait for it or end it, then start Falvora "
+                        "again.");
             return SecondStart::Refused;
         }
         QThread::msleep(200);

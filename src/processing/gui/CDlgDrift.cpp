@@ -29,8 +29,10 @@ using pickdialog::Text;
 
 namespace {
 
-const char* const kNoBackground = "Error[CALC 0442]: the mean reference background is 0; the background ratio cannot be used!";
-const char* const kShortExp = "Error[CALC 0449]: the exponential drift estimate needs at least 6 frames!";
+const char* const kNoBackground =
+    "Error[CALC 0442]: the mean reference background is 0; the background ratio cannot be used!";
+const char* const kShortExp =
+    "Error[CALC 0449]: the exponential drift estimate needs at least 6 frames!";
 
 }  // namespace
 
