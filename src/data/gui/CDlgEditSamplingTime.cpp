@@ -55,7 +55,7 @@ void CDlgEditSamplingTime::OnOK()
     if (!value)
         return;
     if (!std::isfinite(*value) || float(*value) <= 0.0f) {
-        msg::Report("Error[RM 0327]: The sampling time must be a number above 0 ms.");
+        msg::Report("Error[RM 0328]: The sampling time must be a number above 0 ms.");
         return;
     }
     if (m_data)

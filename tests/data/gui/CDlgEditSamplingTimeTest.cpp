@@ -40,7 +40,7 @@ TEST(CDlgEditSamplingTimeTest, EditsTheSamplingTime)
         EXPECT_EQ(messages.Messages().size(), c.message ? 1u : 0u) << c.text;
         EXPECT_FLOAT_EQ(data.m_geometry.samplingTime, 0.5f);
     }
-    EXPECT_EQ(messages.Messages().at(0), "Error[RM 0327]: The sampling time must be a number above 0 ms.");
+    EXPECT_EQ(messages.Messages().at(0), "Error[RM 0328]: The sampling time must be a number above 0 ms.");
 
     edit->setText("1.25");
     dlg.findChild<QPushButton*>("1")->click();
