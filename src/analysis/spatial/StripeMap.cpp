@@ -140,7 +140,7 @@ inline int Bilinear(const std::int16_t* p, const Tap& t)
 
 std::string StripeMapMemoryText()
 {
-    return "Error: Memory Error for the stripe map!";
+    return "Error[DLG 0608]: Memory Error for the stripe map!";
 }
 
 bool SampleStripeMap(const std::int16_t* frames, const std::int16_t* background,

@@ -101,7 +101,7 @@ void CDlgAreaExport::OnOK()
 {
     const std::int32_t step = Unsigned(m_step->currentText());
     if (step < 1) {
-        msg::Report("Step Num must be 1 or more.");
+        msg::Report("Error[VIEW 0105]: Step Num must be 1 or more.");
         return;
     }
     m_startFrame = Unsigned(m_start->text());

@@ -67,7 +67,7 @@ CDlgControlOption::CDlgControlOption(QWidget* parent) : QDialog(parent)
     timeUnder = box("display time under the image. (Instead of frame No. )");
     pointerLine = box("display the pointer line.");
     pixelCount = box("display the number of pixels that exceeds the threshold.  ");
-    grid->addWidget(new QLabel("( only when [interpolation]=off && [real]=off )", this), row++, 0,
+    grid->addWidget(new QLabel("( only when [interpolation]=off & [real]=off )", this), row++, 0,
                     1, 4);
     applyAllButton = new QPushButton("Apply All", this);
     closeButton = new QPushButton("Close", this);

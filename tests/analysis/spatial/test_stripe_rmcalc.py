@@ -212,7 +212,7 @@ def test_a_map_beyond_the_memory_limit_is_refused(tmp_path):
     s = step(tmp_path, "--max-mem", "1", path, "-", "stripe-map", "kind=1", "points=0,0,32767,32767",
              code=1)
     assert s["result"] == "failed"
-    assert s["messages"] == ["Error: Memory Error for the stripe map!"]
+    assert s["messages"] == ["Error[DLG 0608]: Memory Error for the stripe map!"]
     c, _, _, err = rmcalc(tmp_path, path, "-", "stripe-map", "kind=1", "points=0,0,1000000000,0")
     assert c == 2 and "32767" in err
 
