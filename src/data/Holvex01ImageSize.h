@@ -16,6 +16,14 @@ inline constexpr std::size_t kHeaderBytes = 128;
 // Width and height from the flags word.
 void ImageSizeFromFlags(std::int16_t flags, int& width, int& height);
 
+// 2^e for the value-scale exponents of the HX01 and .dmm headers, kept to
+// what a 16-bit value scale holds (e within 0..14). Every reader of these
+// headers (Falvora's, the thumbnail browser's) bounds the scale with it.
+inline std::int32_t ScalePowerOfTwo(std::int32_t e)
+{
+    return std::int32_t(1) << (e < 0 ? 0 : e > 14 ? 14 : e);
+}
+
 }  // namespace holvex01
 
 // Reads the flags at header offset 4, writes width and height as int16 into

@@ -23,12 +23,7 @@ using headertext::NameOf;
 using headertext::PowerOfTwo;
 using text::FormatC;
 
-// 2^e for the exponents of the HX01 and .dmm headers, kept to what a 16-bit
-// scale can hold.
-std::int32_t ScalePowerOfTwo(std::int32_t e)
-{
-    return 1 << std::clamp(e, 0, 14);
-}
+using holvex01::ScalePowerOfTwo;
 
 // Region of interest of HX01 and .dmm data: the whole frame in "Data full
 // mode", else an inset of 5 columns left, 3 right, 2 rows top and bottom.

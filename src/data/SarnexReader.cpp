@@ -17,7 +17,6 @@ namespace {
 constexpr std::size_t kFrameBytes = kFrameValues * 2;  // 25,600
 constexpr std::int32_t kFramesPerFile = 256;
 constexpr std::int32_t kPairsPerDualFile = 128;
-constexpr std::int64_t kMaxFrames = std::numeric_limits<std::uint16_t>::max();
 
 // The whole new frame store is about to be written.
 void PrefaultStore(SarnexTarget& target)
@@ -28,8 +27,7 @@ void PrefaultStore(SarnexTarget& target)
 
 void ReportFrameCountRange(const std::string& path)
 {
-    msg::Report("Error[RM 0254]: Sarnex Data File(.rsh) frame count out of range (1 to 65535)! " +
-                path);
+    msg::Report(FrameCountRangeMessage(path));
 }
 
 // Where frame p of a camera lies in a frame file: single-camera files hold
@@ -269,6 +267,20 @@ std::int32_t ReadDualFiles(const SarnexFiles& files, std::int32_t cameraIndex, b
 
 // ---- the recording ---------------------------------------------------------
 
+std::int64_t FrameTotal(bool dual, std::int32_t pageFrames, std::int64_t fileCount)
+{
+    if (dual)
+        return fileCount * kPairsPerDualFile;
+    if (fileCount == 1 && pageFrames != 0)
+        return pageFrames;
+    return fileCount * kFramesPerFile;
+}
+
+std::string FrameCountRangeMessage(const std::string& path)
+{
+    return "Error[RM 0254]: Sarnex Data File(.rsh) frame count out of range (1 to 65535)! " + path;
+}
+
 SarnexFiles SarnexFiles::FromHeader(const SarnexHeader& header, const std::string& headerPath)
 {
     SarnexFiles files;
@@ -300,13 +312,7 @@ SarnexLoadResult ReadSarnexRecording(const SarnexHeader& h, const SarnexFiles& f
 {
     SarnexLoadResult r;
     const std::int64_t fileCount = std::int64_t(files.frameFiles.size());
-    std::int64_t total;
-    if (files.dual)
-        total = fileCount * kPairsPerDualFile;
-    else if (fileCount == 1 && h.pageFrames != 0)
-        total = h.pageFrames;
-    else
-        total = fileCount * kFramesPerFile;
+    const std::int64_t total = FrameTotal(files.dual, h.pageFrames, fileCount);
 
     // The 2048 limit keeps every s-th frame of the whole recording.
     std::int64_t step = 1;

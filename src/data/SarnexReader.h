@@ -52,6 +52,16 @@ struct SarnexFiles {
     std::string ReferencePath() const;
 };
 
+// The most frames (or frame pairs) a recording may hold.
+inline constexpr std::int64_t kMaxFrames = 65535;
+
+// The frames a recording holds by its header: 128 pairs a listed file of a
+// dual recording, the header's page frames when one file is listed and they
+// are given, else 256 a file. A count below 0 or above kMaxFrames is refused
+// (without the 2048 limit) with FrameCountRangeMessage.
+std::int64_t FrameTotal(bool dual, std::int32_t pageFrames, std::int64_t fileCount);
+std::string FrameCountRangeMessage(const std::string& path);
+
 // The header of a recording; nullopt (no message) when it cannot be opened.
 std::optional<SarnexHeader> ReadSarnexHeader(const std::string& headerPath);
 

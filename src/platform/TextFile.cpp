@@ -117,21 +117,27 @@ bool WriteLines(const std::filesystem::path& path, const std::vector<std::string
     return f.Write(bytes.data(), bytes.size()) && f.Commit();
 }
 
+bool NextLine(std::string_view bytes, std::size_t& at, std::string_view& line)
+{
+    if (at >= bytes.size())
+        return false;
+    const std::size_t nl = bytes.find('\n', at);
+    if (nl == std::string_view::npos) {
+        line = StripTrailingCr(bytes.substr(at));
+        at = bytes.size();
+        return !line.empty();
+    }
+    line = StripTrailingCr(bytes.substr(at, nl - at));
+    at = nl + 1;
+    return true;
+}
+
 std::vector<std::string> SplitLines(std::string_view bytes)
 {
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t nl = bytes.find('\n', start);
-        if (nl == std::string_view::npos) {
-            std::string_view last = StripTrailingCr(bytes.substr(start));
-            if (!last.empty())
-                lines.emplace_back(last);
-            break;
-        }
-        lines.emplace_back(StripTrailingCr(bytes.substr(start, nl - start)));
-        start = nl + 1;
-    }
+    std::size_t at = 0;
+    std::string_view line;
+    while (NextLine(bytes, at, line)) lines.emplace_back(line);
     return lines;
 }
 

@@ -52,4 +52,10 @@ std::optional<std::vector<std::string>> ReadLines(const std::filesystem::path& p
 // Splits a byte buffer into lines the same way ReadLines does.
 std::vector<std::string> SplitLines(std::string_view bytes);
 
+// The lines of a buffer one at a time, split as SplitLines splits them,
+// without copying: the line that starts at `at` (a view into `bytes`), with
+// `at` moved past it; false after the last line. For files of millions of
+// lines that are only counted or searched.
+bool NextLine(std::string_view bytes, std::size_t& at, std::string_view& line);
+
 }  // namespace text

@@ -34,12 +34,6 @@ struct File {
     long long Size() const { return ok ? static_cast<long long>(raw.Size()) : -1; }
 };
 
-// 2^e for the exponents of the camera headers, kept to what 16 bits hold.
-int Pow2(int e)
-{
-    return 1 << std::clamp(e, 0, 14);
-}
-
 // Text from `offset` up to the first zero byte before `end`.
 std::string CText(const Bytes& b, std::size_t offset, std::size_t end)
 {
@@ -112,19 +106,20 @@ Thumbnail ReadHolvex(const std::string& path, bool dmm)
     t.roiWidth = t.width - 8;
     t.roiHeight = t.height - 4;
     t.frameCount = rec::Get<std::int16_t>(lead, 2) - 1;
-    int n = std::clamp<int>(rec::Get<std::int16_t>(h, 6), 0, 14);
+    const int n = rec::Get<std::int16_t>(h, 6);
     t.averaging = rec::Get<std::int16_t>(h, 22);
     t.samplingTime = float(rec::Get<std::int16_t>(h, 8)) / 100.0f;
     if (!ReadImage(file, t))
         return t;
+    // The value scale 2^(n + 1), bounded as Falvora's reader bounds it.
+    t.valueScale = holvex01::ScalePowerOfTwo(n + 1);
     if (!dmm && rec::Get<std::int16_t>(h, 22) == 0) {
-        const int d = -Pow2(n);
+        const int d = -holvex01::ScalePowerOfTwo(n);
         for (std::size_t i = 2; i < t.image.size(); ++i)
             t.image[i] = std::int16_t((t.image[i] / d) * 2);
-        t.averaging = float(Pow2(n));
-        n = 0;
+        t.averaging = float(-d);
+        t.valueScale = 2;
     }
-    t.valueScale = Pow2(n + 1);
     ShiftRegionToOne(t);
     t.comment = CText(h, 76, headerBytes);
     t.ok = true;
@@ -203,29 +198,38 @@ Thumbnail ReadRshImage(const std::string& path)
     t.roiY = 0;
     t.roiWidth = t.roiHeight = 100;
     t.valueScale = 1;
-    const auto lines = text::ReadLines(path);
-    if (!lines)
+    // The lines are walked in place: a list of millions of names is counted,
+    // not copied.
+    const auto bytes = RawFile::ReadAllText(path);
+    if (!bytes)
         return t;
-    std::size_t i = 0;
-    for (; i < lines->size(); ++i) {
-        const std::string& line = (*lines)[i];
-        if (line == "Data-File-List")
+    const std::string_view all(*bytes);
+    std::size_t at = 0;
+    std::string_view line;
+    bool listed = false;
+    while (text::NextLine(all, at, line)) {
+        if (line == "Data-File-List") {
+            listed = true;
             break;
-        if (const auto p = line.find("sample_time="); p != std::string::npos) {
-            std::string v = line.substr(p + 12);
-            if (const auto m = v.find("msec"); m != std::string::npos)
+        }
+        if (const auto p = line.find("sample_time="); p != std::string_view::npos) {
+            std::string_view v = line.substr(p + 12);
+            if (const auto m = v.find("msec"); m != std::string_view::npos)
                 v = v.substr(0, m);
             t.samplingTime = float(text::AtofC(v));
         }
-        if (const auto p = line.find("average="); p != std::string::npos)
+        if (const auto p = line.find("average="); p != std::string_view::npos)
             t.averaging = float(text::AtoiC(line.substr(p + 8)));
-        if (const auto p = line.find("cmnt="); p != std::string::npos)
-            t.comment = line.substr(p + 5);
+        if (const auto p = line.find("cmnt="); p != std::string_view::npos)
+            t.comment = std::string(line.substr(p + 5));
     }
-    if (i + 1 >= lines->size())
+    std::string_view listedFirst;
+    if (!listed || !text::NextLine(all, at, listedFirst))
         return t;
-    const std::string first = (*lines)[i + 1];
-    t.frameCount = std::uint16_t(256 * (lines->size() - i - 2));
+    const std::string first(listedFirst);
+    std::size_t files = 0;
+    while (text::NextLine(all, at, line)) ++files;
+    t.frameCount = std::uint16_t(256 * files);
     // The listed file must lie in the folder of the header.
     if (!viewer::IsPlainFileName(first))
         return t;
@@ -296,6 +300,11 @@ Thumbnail ReadTiffImage(const std::string& path)
     }
     const auto first = tiff.ReadDirectory(tiff.FirstOffset());
     const viewer::TiffTags tags = first ? tiff.ReadTags(*first) : viewer::TiffTags{};
+    const std::string formatError = "ERROR : TIFF Format Error ( " + path + " )";
+    if (tags.typeRefused != 0) {
+        t.messages.push_back(formatError);
+        return t;
+    }
     if (tags.longRefused)
         t.messages.push_back("Sorry! this TIFF format style can not support(long)");
     if (!first || !tags.ok || tags.samplesPerPixel != 1 || tags.bitsPerSample != 16) {
@@ -308,14 +317,14 @@ Thumbnail ReadTiffImage(const std::string& path)
         // A directory offset seen before would loop for ever.
         const auto dir = seen.insert(next).second ? tiff.ReadDirectory(next) : std::nullopt;
         if (!dir) {
-            t.messages.push_back("ERROR : TIFF Format Error ( " + path + " )");
+            t.messages.push_back(formatError);
             return t;
         }
         const viewer::TiffTags p = tiff.ReadTags(*dir);
         if (p.longRefused)
             t.messages.push_back("Sorry! this TIFF format style can not support(long)");
-        if (p.width != tags.width || p.height != tags.height) {
-            t.messages.push_back("ERROR : TIFF Format Error ( " + path + " )");
+        if (p.typeRefused != 0 || p.width != tags.width || p.height != tags.height) {
+            t.messages.push_back(formatError);
             return t;
         }
         ++pages;
@@ -406,9 +415,11 @@ GrayPicture RenderGrayImage(const Thumbnail& t, int w, int h)
     for (int row = 10; row <= H - 11; ++row)
         for (int c = 10; c <= W - 11; ++c)
             maximum = std::max(maximum, v(c, row));
+    // Computed in double and clamped before it becomes an int: a large
+    // value scale over a flat background gives billions.
     int g = 1;
     if (maximum >= 2)
-        g = std::clamp(int(s * 16320.0 / (maximum * 0.8)) * 10, 1, 100);
+        g = int(std::clamp(std::trunc(s * 16320.0 / (maximum * 0.8)) * 10.0, 1.0, 100.0));
     out.gain = g;
 
     const double m = std::min({double(w - 40) / W, double(h - 40) / H, 3.0});

@@ -1,11 +1,15 @@
 #include "viewer/HeaderSummary.h"
 
 #include "data/Holvex01ImageSize.h"
+#include "data/SarnexHeader.h"
+#include "data/SarnexReader.h"
 #include "platform/ByteRecord.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
+#include "platform/RawFile.h"
 #include "platform/TextFile.h"
 #include "viewer/DataKind.h"
+#include "viewer/ReaderMessages.h"
 #include "viewer/TiffDirectories.h"
 
 #include <fcntl.h>
@@ -14,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <string_view>
 #include <vector>
 
 namespace viewer {
@@ -91,26 +96,44 @@ RshFileList ReadRshFileList(const std::string& path)
 HeaderSummary ReadRshSummary(const std::string& path)
 {
     HeaderSummary s;
-    const auto lines = text::ReadLines(path);
-    if (!lines) {
+    const auto bytes = RawFile::ReadAllText(path);
+    if (!bytes) {
         msg::Report(" Error:File Not Found\n" + path);
         return s;
     }
+    // The lines are walked in place: a list of millions of names is counted,
+    // not copied.
+    const std::string_view all(*bytes);
+    std::vector<std::string> head;  // the lines before the list
     int averaging = 0;
-    std::size_t i = 0;
-    for (; i < lines->size(); ++i) {
-        const std::string& line = (*lines)[i];
-        if (const auto a = line.find("average="); a != std::string::npos)
-            averaging = text::AtoiC(text::Trim(std::string_view(line).substr(a + 8)));
-        if (const auto c = line.find("cmnt="); c != std::string::npos)
-            s.comment = std::string(text::Trim(std::string_view(line).substr(c + 5)));
+    bool listed = false;
+    std::size_t at = 0;
+    std::string_view line;
+    while (text::NextLine(all, at, line)) {
+        if (const auto a = line.find("average="); a != std::string_view::npos)
+            averaging = text::AtoiC(text::Trim(line.substr(a + 8)));
+        if (const auto c = line.find("cmnt="); c != std::string_view::npos)
+            s.comment = std::string(text::Trim(line.substr(c + 5)));
         if (line == "Data-File-List") {
-            i += 2;  // the list line and the image file's line
+            listed = true;
             break;
         }
+        head.emplace_back(line);
     }
-    const std::size_t n = i < lines->size() ? lines->size() - i : 0;
-    s.frames = int(n) * 256;
+    // The image file's line, then one frame file a line.
+    std::int64_t n = 0;
+    if (listed && text::NextLine(all, at, line))
+        while (text::NextLine(all, at, line)) ++n;
+    // A count the reader refuses (1 to 65535 frames by its own rule: frame
+    // pairs of a dual recording, the page frames of a single file) is
+    // refused here too, with the reader's message.
+    const SarnexHeader header = SarnexHeader::Parse(head);
+    const std::int64_t total = sarnex::FrameTotal(header.dualMode != 0, header.pageFrames, n);
+    if (total < 0 || total > sarnex::kMaxFrames) {
+        msg::Report(PlainReaderMessage(sarnex::FrameCountRangeMessage(path), path));
+        return s;
+    }
+    s.frames = int(n * 256);
     s.averaging = float(averaging);
     s.width = 100;
     s.height = 100;
@@ -126,7 +149,7 @@ HeaderSummary ReadDmlSummary(const std::string& path)
         return s;
     GetHolvex01ImageSize(h, s.width, s.height);
     const int avg = rec::Get<std::int16_t>(h, 22);
-    s.averaging = avg != 0 ? float(avg) : float(1 << (h[6] & 31));
+    s.averaging = avg != 0 ? float(avg) : float(std::ldexp(1.0, h[6] & 31));
     s.comment = rec::GetChars(h, 76, 128 - 76);
     s.hasNumbers = true;
     return s;
@@ -212,7 +235,12 @@ HeaderSummary ReadTiffSummary(const std::string& path)
         s.comment = unsupported;
         return s;
     }
+    const std::string formatError = " TIFF Format Error3";
     const TiffTags tags = tiff.ReadTags(*first);
+    if (tags.typeRefused != 0) {
+        s.comment = formatError;
+        return s;
+    }
     if (tags.longRefused) {
         msg::Report("Sorry! this TIFF format style can not support(long)");
         s.comment = unsupported;
@@ -233,12 +261,12 @@ HeaderSummary ReadTiffSummary(const std::string& path)
     while (offset != 0) {
         const auto dir = seen.insert(offset).second ? tiff.ReadDirectory(offset) : std::nullopt;
         if (!dir) {
-            s.comment = " TIFF Format Error3";
+            s.comment = formatError;
             return s;
         }
         const TiffTags t = tiff.ReadTags(*dir);
-        if (t.width != tags.width || t.height != tags.height) {
-            s.comment = " TIFF Format Error3";
+        if (t.typeRefused != 0 || t.width != tags.width || t.height != tags.height) {
+            s.comment = formatError;
             return s;
         }
         ++pages;

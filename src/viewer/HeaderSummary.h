@@ -23,6 +23,8 @@ struct HeaderSummary {
 // no numbers.
 HeaderSummary ReadHeaderSummary(const std::string& path);
 
+// A Sarnex list: 256 frames a listed frame file; a recording whose frame
+// count the reader refuses shows the reader's message and no numbers.
 HeaderSummary ReadRshSummary(const std::string& path);
 HeaderSummary ReadDmlSummary(const std::string& path);
 HeaderSummary ReadDmmSummary(const std::string& path);

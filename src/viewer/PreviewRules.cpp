@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace viewer {
 
@@ -74,7 +75,11 @@ int AutoMonitorGain(int valueScale, int maxBackground, int monitorOffset)
     const double d = std::trunc(0.8 * maxBackground - monitorOffset);
     if (d <= 0.0)
         return 5;
-    return int(std::trunc(double(valueScale) * 16320.0 / d));
+    // Any int value scale: the quotient is kept to int's range before it
+    // becomes one.
+    const double g = std::trunc(double(valueScale) * 16320.0 / d);
+    return int(std::clamp(g, double(std::numeric_limits<int>::min()),
+                          double(std::numeric_limits<int>::max())));
 }
 
 int AutoImageGain(int r, double averaging, int valueScale, int imageOffset, int baseLevel, double b,

@@ -45,7 +45,8 @@ int AutoOffset(const std::int16_t* frame, int width, int roiX, int roiY, int roi
 // limited to 1..1000 (a zero divisor gives 1000).
 int ProposedWaveGain(double minimum, int r, double averaging, int valueScale, int waveOffset);
 
-// valueScale x 16320 / whole part of (0.8 x maxBackground - monitorOffset);
+// valueScale x 16320 / whole part of (0.8 x maxBackground - monitorOffset),
+// kept to int's range;
 // 5 when maxBackground is not positive or the divisor is not positive.
 int AutoMonitorGain(int valueScale, int maxBackground, int monitorOffset);
 

@@ -5,6 +5,9 @@ namespace viewer {
 
 namespace {
 
+constexpr std::uint16_t kShort = 3;
+constexpr std::uint16_t kLong = 4;
+
 int TypeSize(std::uint16_t type)
 {
     switch (type) {
@@ -95,10 +98,19 @@ TiffTags TiffFile::ReadTags(const TiffDirectory& dir) const
         const int size = TypeSize(e.type);
         if (size == 0)
             break;
+        const bool read = e.tag == 256 || e.tag == 257 || e.tag == 258 || e.tag == 262 ||
+                          e.tag == 273 || e.tag == 277;
+        if (!read)
+            continue;
+        // The tags read here are SHORT or LONG; any other type is a broken
+        // directory (a RATIONAL offset would be 8 bytes, a BYTE one a part).
+        if (e.type != kShort && e.type != kLong) {
+            t.typeRefused = e.tag;
+            t.ok = false;
+            return t;
+        }
         const bool inEntry = std::uint64_t(size) * e.count <= 4;
-        const std::uint32_t value = size == 1   ? e.value[0]
-                                    : size == 2 ? U16(e.value)
-                                                : U32(e.value);
+        const std::uint32_t value = size == 2 ? U16(e.value) : U32(e.value);
         switch (e.tag) {
         case 256:
         case 257:
@@ -126,8 +138,9 @@ TiffTags TiffFile::ReadTags(const TiffDirectory& dir) const
             if (inEntry) {
                 t.stripOffset = value;
             } else {
-                // The first offset of the offset array the entry points to.
-                std::uint8_t first[4];
+                // The first offset of the offset array the entry points to,
+                // read by its type's size (a buffer of the largest size).
+                std::uint8_t first[8] = {};
                 if (ReadAt(U32(e.value), first, std::size_t(size)))
                     t.stripOffset = size == 2 ? U16(first) : U32(first);
                 else

@@ -35,6 +35,9 @@ struct TiffTags {
     bool hasStrip = false;
     // Width or height not held in its entry ("(long)" refusal).
     bool longRefused = false;
+    // A tag read here (256, 257, 258, 262, 273, 277) typed other than SHORT
+    // or LONG: its number; the directory is refused (`ok` false).
+    std::uint16_t typeRefused = 0;
     // The four tags 256, 257, 258, 277 found, photometric 1, no refusal.
     bool ok = false;
 };
@@ -54,7 +57,9 @@ public:
 
     // The directory at `offset`; nullopt when it cannot be read completely.
     std::optional<TiffDirectory> ReadDirectory(std::uint32_t offset) const;
-    // The tags of a directory. Reading stops at an entry type outside 1..12.
+    // The tags of a directory. Reading stops at an entry type outside 1..12;
+    // a tag it reads with a type that tag cannot have refuses the directory
+    // (`typeRefused`).
     TiffTags ReadTags(const TiffDirectory& dir) const;
     // Reads `bytes` bytes at `offset`; false when the file ends first.
     bool ReadAt(std::uint64_t offset, void* out, std::size_t bytes) const;

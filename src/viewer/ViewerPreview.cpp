@@ -63,7 +63,8 @@ void RedrawScaleLabels(QPainter& dc, CRmData& d)
 // The viewer takes TIFF stacks of one kind only: 16-bit grey pages
 // (photometric interpretation 1), a background and at least one frame. The
 // suite's reader takes more (palette pages, a single page), so the viewer
-// says so first; failures of the file itself are left to the reader.
+// says so first; failures of the file itself are left to the reader, except
+// a first directory whose tags have types they cannot have.
 bool TiffStackViewable(const std::string& path)
 {
     TiffFile tiff(path.c_str());
@@ -73,6 +74,11 @@ bool TiffStackViewable(const std::string& path)
     if (!first)
         return true;
     const TiffTags tags = tiff.ReadTags(*first);
+    if (tags.typeRefused != 0) {
+        // A tag typed as it cannot be: the reader's format error.
+        msg::Report("File Format Error");
+        return false;
+    }
     if (tags.longRefused)
         return true;
     if (!tags.ok) {
@@ -133,8 +139,11 @@ std::unique_ptr<CRmData> ViewerPreview::NewData(const std::string& path) const
 void ViewerPreview::ApplyMonitorGain(int gain)
 {
     m_data->m_info.oldMonitorGain = gain;
-    // The canvas objects draw with the main program's scale (ten times).
-    m_data->m_info.monitorGain = std::int16_t(std::clamp(gain * 10, -32768, 32767));
+    // The canvas objects draw with the main program's scale (ten times),
+    // computed in 64 bits: "Auto set" gives hundreds of millions for a
+    // large value scale over a flat background.
+    m_data->m_info.monitorGain =
+        std::int16_t(std::clamp<std::int64_t>(std::int64_t(gain) * 10, -32768, 32767));
 }
 
 bool ViewerPreview::Load(const std::string& path)

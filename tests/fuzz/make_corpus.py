@@ -55,6 +55,37 @@ def recordings():
     TMP.rmdir()
 
 
+def viewers():
+    """Seeds of Glimsett's and Pexmora's own readers: a Sarnex header, HX01,
+    HX02, Ziziruze .frm and .afm, a .gsd and a TIFF stack of 24 x 24 pages."""
+    rng = np.random.default_rng(7)
+    TMP.mkdir(exist_ok=True)
+    put("viewers", "rsh", ".rsh\naverage=4\r\ncmnt=run\r\nsample_time=1.0msec\r\nData-File-List\r\n"
+                          "input.rsh\r\nrun000.rsd\r\n")
+    cam.write_hx01(TMP / "a.dml", 0x0004, 3, 2, 100, 1, "hx", rng, 100, 400)
+    put("viewers", "dml", b".dml\n" + (TMP / "a.dml").read_bytes())
+    cam.write_dmm(TMP / "a.dmm", 16, 8, 3, 1, 100, 2, "dmm", rng, 100, 400)
+    put("viewers", "dmm", b".dmm\n" + (TMP / "a.dmm").read_bytes())
+    cam.write_zz(TMP / "a.frm", cam.zz_headers(2, comment="zz"), rng.integers(0, 255, (1, 128, 128)))
+    put("viewers", "frm", b".frm\n" + (TMP / "a.frm").read_bytes())
+    put("viewers", "afm", b".afm\n" + (TMP / "a.frm").read_bytes())
+    gsd.write_gsd(TMP / "a.gsd", gsd.make_geometry(24, 24, 3), {}, gsd.default_info(endFrame=2),
+                  rng.integers(1000, 3000, (24, 24)).astype(np.int16),
+                  rng.integers(-500, 500, (3, 24, 24)).astype(np.int16))
+    put("viewers", "gsd", b".gsd\n" + (TMP / "a.gsd").read_bytes())
+    put("viewers", "tif", b".tif\n" + viewer_tiff())
+    for p in TMP.iterdir():
+        p.unlink()
+    TMP.rmdir()
+
+
+def viewer_tiff():
+    rng = np.random.default_rng(8)
+    pages = [(tiff.grey_tags(24, 24, bits=16), rng.integers(0, 4000, (24, 24)).astype("<u2").tobytes())
+             for _ in range(3)]
+    return tiff.classic_tiff(pages)
+
+
 def canvas_and_history():
     rec = struct.Struct("<iff256s")
     hst = rec.pack(24, 0.05, 0.5, b"") + rec.pack(17, 0, 0, b"(1, 1), 0") + rec.pack(12, 0.25, 0, b"") \
@@ -172,6 +203,7 @@ def regressions():
     stored_sampling_times()
     received_sampling_times()
     tile_tags()
+    viewer_inputs()
 
 
 # The .gsd of the recordings seed with its header fields changed: offsets
@@ -267,10 +299,41 @@ def tile_tags():
     TMP.rmdir()
 
 
+def viewer_inputs():
+    """The viewers' own readers: a TIFF whose strip offset entry (tag 273)
+    is typed RATIONAL, SRATIONAL or DOUBLE (8 bytes, once read into 4); a
+    .gsd whose value scale is 32767 over a flat background of 2 and a
+    Holvex01 file whose exponent gives the largest scale over a background of
+    1 and 2 (gains of billions in int); a Sarnex list of 8,388,609 frame files
+    (256 times that is beyond int)."""
+    good = bytearray(viewer_tiff())
+    ifd = struct.unpack_from("<I", good, 4)[0]
+    for k in range(struct.unpack_from("<H", good, ifd)[0]):
+        at = ifd + 2 + 12 * k
+        if struct.unpack_from("<H", good, at)[0] == 273:
+            for typ in (5, 10, 12):
+                bad = bytearray(good)
+                struct.pack_into("<H", bad, at + 2, typ)
+                put("viewers", f"tif-strip-offsets-type-{typ}", b".tif\n" + bytes(bad), REGRESSIONS)
+    TMP.mkdir(exist_ok=True)
+    rng = np.random.default_rng(9)
+    gsd.write_gsd(TMP / "a.gsd", gsd.make_geometry(24, 24, 3, valueScale=32767), {},
+                  gsd.default_info(endFrame=2), np.full((24, 24), 2, np.int16),
+                  rng.integers(-500, 500, (3, 24, 24)).astype(np.int16))
+    put("viewers", "gsd-value-scale-32767-flat", b".gsd\n" + (TMP / "a.gsd").read_bytes(), REGRESSIONS)
+    cam.write_hx01(TMP / "a.dml", 0x0000, 4, 14, 100, 1, "", rng, 100, 102)
+    put("viewers", "dml-scale-exponent-14-flat", b".dml\n" + (TMP / "a.dml").read_bytes(), REGRESSIONS)
+    for p in TMP.iterdir():
+        p.unlink()
+    TMP.rmdir()
+    put("viewers", "rsh-8388609-files", b".rsh\nData-File-List\nr.rsm\n" + b"\n" * 8388609, REGRESSIONS)
+
+
 if __name__ == "__main__":
     recordings()
     canvas_and_history()
     setup_files()
     tables()
     links()
+    viewers()
     regressions()

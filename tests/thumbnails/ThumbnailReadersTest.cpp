@@ -53,6 +53,24 @@ TEST(ThumbnailReaders, Holvex01OldFileConvertedBeforeTheMinimumShift)
     EXPECT_EQ(minimum, 1);
 }
 
+// The value scale 2^(n + 1) of a Holvex01 header, bounded as Falvora's
+// reader bounds it (n + 1 within 0..14).
+TEST(ThumbnailReaders, Holvex01ValueScaleBoundedAsTheMainReader)
+{
+    TempDir dir;
+    struct Case {
+        std::int16_t exponent;
+        int scale;
+    };
+    for (const Case& c : {Case{3, 16}, Case{13, 16384}, Case{14, 16384}, Case{32767, 16384},
+                          Case{-1, 1}, Case{-32768, 1}}) {
+        WriteDmlImage(dir / "s.dml", 4, 96, 32, 3, c.exponent, 125, 11, 100);
+        const Thumbnail t = ReadThumbnail((dir / "s.dml").string());
+        ASSERT_TRUE(t.ok) << c.exponent;
+        EXPECT_EQ(t.valueScale, c.scale) << c.exponent;
+    }
+}
+
 TEST(ThumbnailReaders, GsdRshFrmAfm)
 {
     TempDir dir;
@@ -171,6 +189,31 @@ TEST(ThumbnailReaders, TiffPagesAndRefusals)
     }
 }
 
+// A tag the thumbnail reads typed other than SHORT or LONG (a RATIONAL
+// strip offset, 8 bytes, was read into 4) is a broken directory, on any page.
+TEST(ThumbnailReaders, TiffTagsOfTypesTheyCannotHave)
+{
+    TempDir dir;
+    using Retype = viewerfx::TiffLayout::Retype;
+    for (const Retype& r : {Retype{273, 5, 1}, Retype{273, 10, 1}, Retype{273, 12, 1},
+                            Retype{273, 1, 8}, Retype{256, 5, 1}, Retype{277, 9, 1},
+                            Retype{273, 5, 1, 1}, Retype{258, 12, 1, 2}}) {
+        const std::string name = "t" + std::to_string(r.tag) + "-" + std::to_string(r.type) + "-" +
+                                 std::to_string(r.page) + ".tif";
+        viewerfx::TiffLayout shape;
+        shape.w = 24;
+        shape.h = 24;
+        shape.pages = 3;
+        shape.retype = {r};
+        viewerfx::WriteTiff(dir / name, shape);
+        const Thumbnail t = ReadThumbnail((dir / name).string());
+        EXPECT_FALSE(t.ok) << name;
+        EXPECT_EQ(t.messages,
+                  std::vector<std::string>{"ERROR : TIFF Format Error ( " + (dir / name).string() + " )"})
+            << name;
+    }
+}
+
 TEST(ThumbnailReaders, FailedReadsKeepOnlyTheirOwnPreset)
 {
     TempDir dir;
@@ -226,6 +269,28 @@ TEST(RenderGrayImage, PictureSizesAndGain)
     EXPECT_EQ(p.image.pixelColor(50, 0), QColor(0, 0, 0));
     EXPECT_EQ(p.image.pixelColor(50, 58), QColor(255, 255, 255));
     EXPECT_EQ(p.image.pixelColor(50, 116), QColor(255, 255, 255));
+}
+
+// The gain int(s x 16320 / (maximum x 0.8)) x 10 is computed wide and
+// clamped to 1..100: a value scale of 32767 over a flat background of 2
+// gives 3.3 billion before the clamp.
+TEST(RenderGrayImage, GainOfAnyValueScaleIsClamped)
+{
+    struct Case {
+        int valueScale;
+        std::int16_t value;
+        int gain;
+    };
+    for (const Case& c : {Case{32767, 2, 100}, Case{16384, 2, 100}, Case{1, 30000, 1},
+                          Case{1, 16000, 10}, Case{-7, 16000, 10}}) {
+        Thumbnail t;
+        t.ok = true;
+        t.width = t.roiWidth = 24;
+        t.height = t.roiHeight = 24;
+        t.valueScale = c.valueScale;
+        t.image.assign(24 * 24, c.value);
+        EXPECT_EQ(RenderGrayImage(t).gain, c.gain) << c.valueScale << " " << c.value;
+    }
 }
 
 TEST(RenderGrayImage, EdgeSamplesBeyondTheRegionReadTheFullImage)

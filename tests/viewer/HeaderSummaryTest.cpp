@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 
 using namespace viewer;
 using testenv::TempDir;
@@ -47,6 +48,52 @@ TEST(HeaderSummary, SarnexCountsListedDataFiles)
     EXPECT_EQ(s.comment, "second");
 }
 
+// 256 frames a listed file, counted in 64 bits; a count Falvora's and the
+// preview's reader refuses (above 65535 frames, or frame pairs of a dual
+// recording, or page frames of a single file) is refused with its message.
+TEST(HeaderSummary, SarnexFrameCountsTheReaderRefuses)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        const char* keys;
+        std::size_t files;
+        const char* line;  // each listed file's line
+        int frames;        // -1: refused
+    };
+    for (const Case& c : {Case{"single-255.rsh", "", 255, "x.rsd\r\n", 65280},
+                          Case{"single-256.rsh", "", 256, "x.rsd\r\n", -1},
+                          Case{"dual-511.rsh", "dualcam_mode=1\r\n", 511, "x.rsd\r\n", 130816},
+                          Case{"dual-512.rsh", "dualcam_mode=1\r\n", 512, "x.rsd\r\n", -1},
+                          Case{"pages-60000.rsh", "page_frames=60000\r\n", 1, "x.rsd\r\n", 256},
+                          Case{"pages-70000.rsh", "page_frames=70000\r\n", 1, "x.rsd\r\n", -1},
+                          Case{"pages-minus-1.rsh", "page_frames=-1\r\n", 1, "x.rsd\r\n", -1},
+                          // 8,388,609 files: 256 times that is beyond int.
+                          Case{"millions.rsh", "", 8388609, "\n", -1}}) {
+        std::string text = std::string("average=2\r\ncmnt=run\r\n") + c.keys + "Data-File-List\r\nr.rsm\r\n";
+        text.reserve(text.size() + c.files * std::strlen(c.line));
+        for (std::size_t k = 0; k < c.files; ++k)
+            text += c.line;
+        const auto path = dir / c.name;
+        testenv::WriteFile(path, text);
+        msg::ScopedMessageCapture capture;
+        const HeaderSummary s = ReadHeaderSummary(path.string());
+        EXPECT_EQ(s.comment, "run") << c.name;
+        if (c.frames >= 0) {
+            EXPECT_TRUE(capture.Messages().empty()) << c.name;
+            EXPECT_TRUE(s.hasNumbers) << c.name;
+            EXPECT_EQ(s.frames, c.frames) << c.name;
+        } else {
+            EXPECT_EQ(capture.Messages(),
+                      std::vector<std::string>{
+                          "Sarnex Data File(.rsh) frame count out of range (1 to 65535)! " +
+                          path.string()})
+                << c.name;
+            EXPECT_FALSE(s.hasNumbers) << c.name;
+        }
+    }
+}
+
 TEST(HeaderSummary, BinaryHeadersOfTheCameraFormats)
 {
     TempDir dir;
@@ -55,6 +102,7 @@ TEST(HeaderSummary, BinaryHeadersOfTheCameraFormats)
     viewerfx::WriteDmm(dir / "c.dmm", 77, 120, 50, 6, "older");
     viewerfx::WriteFrm(dir / "d.FRM", -1, 255, "zz\r\nsecond line");
     viewerfx::WriteFrm(dir / "e.afm", 3, 12, "afm");
+    viewerfx::WriteDml(dir / "f.dml", 2, 0, 0, 31, "");  // old form: averaging 2^31
     struct Case {
         const char* name;
         int frames, w, h;
@@ -65,7 +113,8 @@ TEST(HeaderSummary, BinaryHeadersOfTheCameraFormats)
                           Case{"b.DMH", 10, 192, 64, 12.0f, ""},
                           Case{"c.dmm", 77, 120, 50, 6.0f, "older"},
                           Case{"d.FRM", 255, 128, 128, 0.5f, "zz\r\nsecond line"},
-                          Case{"e.afm", 12, 128, 128, 8.0f, "afm"}}) {
+                          Case{"e.afm", 12, 128, 128, 8.0f, "afm"},
+                          Case{"f.dml", 2, 96, 64, 2147483648.0f, ""}}) {
         msg::ScopedMessageCapture capture;
         const HeaderSummary s = ReadHeaderSummary((dir / c.name).string());
         EXPECT_TRUE(capture.Messages().empty()) << c.name;
@@ -149,6 +198,29 @@ TEST(HeaderSummary, TiffChains)
             EXPECT_EQ(s.width, 4) << c.name;
             EXPECT_EQ(s.height, 3) << c.name;
         }
+    }
+}
+
+// A tag the list reads typed other than SHORT or LONG (a RATIONAL strip
+// offset, 8 bytes, was read into 4) is a broken directory, on any page.
+TEST(HeaderSummary, TiffTagsOfTypesTheyCannotHave)
+{
+    TempDir dir;
+    using Retype = viewerfx::TiffLayout::Retype;
+    for (const Retype& r : {Retype{273, 5, 1}, Retype{273, 10, 1}, Retype{273, 12, 1},
+                            Retype{273, 1, 8}, Retype{256, 5, 1}, Retype{258, 2, 1},
+                            Retype{262, 11, 1}, Retype{273, 12, 1, 2}, Retype{257, 5, 1, 1}}) {
+        const std::string name = "t" + std::to_string(r.tag) + "-" + std::to_string(r.type) + "-" +
+                                 std::to_string(r.page) + ".tif";
+        viewerfx::TiffLayout shape;
+        shape.pages = 3;
+        shape.retype = {r};
+        viewerfx::WriteTiff(dir / name, shape);
+        msg::ScopedMessageCapture capture;
+        const HeaderSummary s = ReadHeaderSummary((dir / name).string());
+        EXPECT_TRUE(capture.Messages().empty()) << name;
+        EXPECT_FALSE(s.hasNumbers) << name;
+        EXPECT_EQ(s.comment, " TIFF Format Error3") << name;
     }
 }
 

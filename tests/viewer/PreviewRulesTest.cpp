@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <vector>
 
@@ -52,6 +54,11 @@ TEST(PreviewRules, AutomaticGains)
     EXPECT_EQ(AutoMonitorGain(1, 100, 80), 5);      // 0.8 m - offset = 0
     EXPECT_EQ(AutoMonitorGain(2, 1000, 0), 40);     // 32640 / 800
     EXPECT_EQ(AutoMonitorGain(1, 1001, 0), 20);     // 16320 / 800 (whole part)
+    // A large value scale over a flat background of 2: 16320 s / 1, kept
+    // to int's range.
+    EXPECT_EQ(AutoMonitorGain(32767, 2, 0), 534757440);
+    EXPECT_EQ(AutoMonitorGain(std::numeric_limits<int>::max(), 2, 0), std::numeric_limits<int>::max());
+    EXPECT_EQ(AutoMonitorGain(std::numeric_limits<int>::min(), 2, 0), std::numeric_limits<int>::min());
 
     EXPECT_EQ(AutoImageGain(2, 1, 1, 0, 0, 0, 50), 50);
     EXPECT_EQ(AutoImageGain(2, 1, 1, 0, 0, -128, 50), 250);  // 4*32*250/128

@@ -79,6 +79,14 @@ struct TiffLayout {
     int cycleTo = -1;        // last page points back to this page
     int otherSizePage = -1;  // this page is one column wider
     int extraEntries = 0;    // entries of an unknown tag added to each page
+    // An entry of one page written with another type and count (its value
+    // field as before: a SHORT's 16 bits, any other type's 32).
+    struct Retype {
+        std::uint16_t tag, type;
+        std::uint32_t count;
+        int page = 0;
+    };
+    std::vector<Retype> retype;
     // Pixel i (row after row) of page p; 100 p + i when not given.
     std::function<std::uint16_t(int page, int i)> value;
 };
@@ -125,6 +133,12 @@ inline Bytes TiffBytes(const TiffLayout& s)
                              {279, 4, 1, std::uint32_t(w * s.h * 2)}};
         for (int k = 0; k < s.extraEntries; ++k)
             es.push_back({std::uint16_t(40000 + k), 3, 1, 0});
+        for (const TiffLayout::Retype& r : s.retype)
+            for (E& e : es)
+                if (r.page == p && e.tag == r.tag) {
+                    e.type = r.type;
+                    e.count = r.count;
+                }
         const std::size_t at = b.size();
         dirAt.push_back(at);
         put16(at, std::uint16_t(es.size()));

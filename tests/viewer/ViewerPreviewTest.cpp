@@ -1,6 +1,7 @@
 #include "viewer/ViewerPreview.h"
 
 #include "data/CRmData.h"
+#include "platform/ByteRecord.h"
 #include "platform/MessageReport.h"
 #include "platform/SharedSection.h"
 #include "support/TestEnv.h"
@@ -105,6 +106,50 @@ TEST(ViewerPreview, AutoSetOnASyntheticRecording)
     const int divisor = int(std::trunc(0.8 * 1000 - preview.Data()->m_info.monitorOffset));
     EXPECT_EQ(g.monitorGain, geo.valueScale * 16320 / divisor);
     ASSERT_EQ(preview.Data()->m_waves.size(), 4u);
+}
+
+// "Auto set" on a Holvex01 recording with the largest value scale (2^14)
+// over a background of 1 and 2 (after the reader's shift): the monitor gain
+// 16384 x 16320 / 1 is shown as it is, and its ten times (2.7 billion) is
+// clamped to the 16-bit gain the image is drawn with, not wrapped negative.
+TEST(ViewerPreview, AutoSetWithTheLargestValueScale)
+{
+    PreviewEnv env;
+    const int w = 96, h = 64, images = 4;
+    viewerfx::Bytes b(std::size_t(w * h * images * 2), 0);
+    for (int i = 0; i < w * h * images; ++i)
+        rec::Put<std::int16_t>(b, std::size_t(i) * 2, std::int16_t(100 + (i % 7 == 0)));
+    rec::Put<std::int16_t>(b, 2, std::int16_t(images));
+    std::span<std::uint8_t> hd(b.data() + 4, 128);
+    rec::Put<std::int16_t>(hd, 4, 0);     // 96 x 64
+    rec::Put<std::int16_t>(hd, 6, 14);    // value scale 2^15, bounded to 2^14
+    rec::Put<std::int16_t>(hd, 8, 100);   // 1 ms
+    rec::Put<std::int16_t>(hd, 22, 1);    // averaging
+    std::fill(hd.begin() + 76, hd.end(), 0);
+    testenv::WriteFile(env.dir / "scale.dml", b);
+    ViewerPreview preview;
+    msg::ScopedMessageCapture capture;  // the flat waves have no turn to fit
+    ASSERT_TRUE(preview.Load((env.dir / "scale.dml").string()));
+    ASSERT_EQ(preview.Data()->m_geometry.valueScale, 16384);
+    EXPECT_EQ(preview.GetGainInfo().monitorGain, 16384 * 16320);
+    EXPECT_EQ(preview.Data()->m_info.monitorGain, 32767);
+}
+
+// A TIFF whose first directory types a tag as it cannot be (a RATIONAL strip
+// offset) is refused with the reader's format error before it is read.
+TEST(ViewerPreview, TiffTagOfATypeItCannotHave)
+{
+    PreviewEnv env;
+    for (const std::uint16_t type : {5, 10, 12}) {
+        viewerfx::TiffLayout shape;
+        shape.retype = {{273, type, 1}};
+        const auto path = env.dir / ("t" + std::to_string(type) + ".tif");
+        viewerfx::WriteTiff(path, shape);
+        ViewerPreview preview;
+        msg::ScopedMessageCapture capture;
+        EXPECT_FALSE(preview.Load(path.string())) << type;
+        EXPECT_EQ(capture.Messages(), std::vector<std::string>{"File Format Error"}) << type;
+    }
 }
 
 TEST(ViewerPreview, ManualValuesCarryOverAndFailedLoadsKeepThePath)

@@ -1,0 +1,69 @@
+// The files Glimsett and Pexmora read with their own readers: .rsh, .dml,
+// .dmh, .dmm, .frm, .afm, .gsd and TIFF. An input that begins with one of
+// these extensions and a line end (".tif\n") is a file of that extension;
+// any other input takes the extension its first byte selects from the list.
+// Each file gets Glimsett's list summary, Pexmora's thumbnail (read and
+// rendered at two tile sizes) and Glimsett's preview load with "Auto set" for
+// both cameras. The preview reads with the suite's readers, which the
+// recordings target fuzzes; it takes inputs up to 1 MB, so that the large
+// regression inputs of the viewers' own readers (a Sarnex list of millions of
+// lines) stay quick.
+#include "FuzzSupport.h"
+
+#include "platform/SharedSection.h"
+#include "thumbnails/ThumbnailReaders.h"
+#include "viewer/HeaderSummary.h"
+#include "viewer/ViewerPreview.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr std::array<const char*, 9> kExtensions = {".rsh", ".dml", ".dmh", ".dmm", ".frm",
+                                                    ".afm", ".gsd", ".tif", ".tiff"};
+constexpr std::size_t kPreviewLimit = std::size_t(1) << 20;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    fuzz::Scratch();
+    static const bool ready = [] {
+        // The viewer's frames live in private memory, as in Glimsett.
+        platform::SharedSection::SetPrivateMemory(true);
+        return true;
+    }();
+    (void)ready;
+    const fuzz::Selected in = fuzz::Select(data, size, unsigned(kExtensions.size()));
+    std::string ext = kExtensions[in.which];
+    std::span<const std::uint8_t> bytes = in.rest;
+    const std::string_view head(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, 8));
+    if (const auto nl = head.find('\n'); nl != std::string_view::npos) {
+        const std::string named(head.substr(0, nl));
+        if (std::find(kExtensions.begin(), kExtensions.end(), named) != kExtensions.end()) {
+            ext = named;
+            bytes = std::span<const std::uint8_t>(data + nl + 1, size - nl - 1);
+        }
+    }
+    const std::string path = fuzz::WriteInput("input" + ext, bytes);
+
+    const viewer::HeaderSummary s = viewer::ReadHeaderSummary(path);
+    (void)s;
+    const thumbs::Thumbnail t = thumbs::ReadThumbnail(path);
+    for (const auto& [w, h] : {std::pair{176, 176}, std::pair{64, 48}}) {
+        const thumbs::GrayPicture p = thumbs::RenderGrayImage(t, w, h);
+        (void)p;
+    }
+    if (bytes.size() <= kPreviewLimit) {
+        for (const int camera : {1, 2}) {
+            viewer::ViewerPreview preview;
+            preview.SetAutoSet(true);
+            preview.SetCamera(camera);
+            preview.Load(path);
+        }
+    }
+    return 0;
+}
