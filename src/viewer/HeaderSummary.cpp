@@ -104,7 +104,9 @@ HeaderSummary ReadRshSummary(const std::string& path)
     // The lines are walked in place: a list of millions of names is counted,
     // not copied.
     const std::string_view all(*bytes);
-    std::vector<std::string> head;  // the lines before the list
+    // The lines before the list that name what the reader's frame count
+    // takes (the reader's parser reads them below).
+    std::vector<std::string> countKeys;
     int averaging = 0;
     bool listed = false;
     std::size_t at = 0;
@@ -118,7 +120,9 @@ HeaderSummary ReadRshSummary(const std::string& path)
             listed = true;
             break;
         }
-        head.emplace_back(line);
+        if (line.find("dualcam_mode=") != std::string_view::npos ||
+            line.find("page_frames=") != std::string_view::npos)
+            countKeys.emplace_back(line);
     }
     // The image file's line, then one frame file a line.
     std::int64_t n = 0;
@@ -127,7 +131,7 @@ HeaderSummary ReadRshSummary(const std::string& path)
     // A count the reader refuses (1 to 65535 frames by its own rule: frame
     // pairs of a dual recording, the page frames of a single file) is
     // refused here too, with the reader's message.
-    const SarnexHeader header = SarnexHeader::Parse(head);
+    const SarnexHeader header = SarnexHeader::Parse(countKeys);
     const std::int64_t total = sarnex::FrameTotal(header.dualMode != 0, header.pageFrames, n);
     if (total < 0 || total > sarnex::kMaxFrames) {
         msg::Report(PlainReaderMessage(sarnex::FrameCountRangeMessage(path), path));
