@@ -138,9 +138,9 @@ void AcqPageModel::InitFromMasters(const std::string& userName)
     masterName.header = DefaultDataHeader(userName);
     header = masterName.header;
     nextNo = std::to_string(masterName.nextNo);
-    // The sampling starts from the master's value; the user's settings file,
-    // when there is one, replaces it.
-    setup.sampling = text::FormatC("%.2f", masterSetup.sampling() / 100.0);
+    // The sampling text comes only from the user's settings file: without
+    // one it stays empty (and the file written at start holds 0.00).
+    setup.sampling.clear();
     OnChannel(setup.channel);
 }
 

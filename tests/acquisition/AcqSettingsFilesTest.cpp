@@ -33,7 +33,7 @@ TEST(AcqSettingsFiles, FirstStartWritesTheUsersFile)
     StartAcquisitionPage(page, "ZQ", "161213");
     const std::string bytes = Bytes(UserSettingsFile("ZQ", "_acqini.txt"));
     EXPECT_EQ(bytes.rfind("Camera Type =0\r\r\n#Camera Type = High Speed\r\r\nCamera Size =96 x 64\r\r\n", 0), 0u);
-    for (const char* line : {"\r\r\nSampling =1.00\r\r\n", "\r\r\nSE_mode =0,0,1\r\r\n", "\r\r\nDG1_Use = 1\r\r\n",
+    for (const char* line : {"\r\r\nSampling =0.00\r\r\n", "\r\r\nSE_mode =0,0,1\r\r\n", "\r\r\nDG1_Use = 1\r\r\n",
                              "\r\r\nDGWidth1 =0.1\r\r\n", "\r\r\nheader=ANA\r\r\nlast date=\r\r\nnext No=1\r\r\n"})
         EXPECT_NE(bytes.find(line), std::string::npos) << line;
     EXPECT_EQ(bytes.find("CardiacMode"), std::string::npos);

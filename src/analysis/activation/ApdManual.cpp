@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 std::vector<std::string> ApdManualCsvLines(const std::string& name, int W, int H,
@@ -46,7 +47,7 @@ bool ScanInt(const std::string& s, std::size_t& pos, long& out)
 }
 
 // One row of w values, each followed by a comma.
-bool ReadRow(const std::string& line, int w, int T, std::int32_t* out)
+bool ReadRow(const std::string& line, int w, std::int32_t* out)
 {
     std::size_t pos = 0;
     for (int x = 0; x < w; ++x) {
@@ -56,7 +57,7 @@ bool ReadRow(const std::string& line, int w, int T, std::int32_t* out)
         const std::string cell = line.substr(pos, comma - pos);
         std::size_t p = 0;
         long v = 0;
-        if (!ScanInt(cell, p, v) || !(v == -1 || (v >= 0 && v < T)))
+        if (!ScanInt(cell, p, v) || v < -kApdManualFrameLimit || v > kApdManualFrameLimit)
             return false;
         out[x] = std::int32_t(v);
         pos = comma + 1;
@@ -66,7 +67,7 @@ bool ReadRow(const std::string& line, int w, int T, std::int32_t* out)
 
 }  // namespace
 
-bool ReadApdManualCsv(const std::vector<std::string>& lines, int W, int H, int T,
+bool ReadApdManualCsv(const std::vector<std::string>& lines, int W, int H,
                       std::vector<std::int32_t>& activation, std::vector<std::int32_t>& repol)
 {
     std::size_t i = 0;
@@ -98,7 +99,7 @@ bool ReadApdManualCsv(const std::vector<std::string>& lines, int W, int H, int T
         for (long y = 0; y < h; ++y) {
             ++i;
             if (i >= lines.size() ||
-                !ReadRow(lines[i], int(w), T, target.data() + std::size_t(y) * W)) {
+                !ReadRow(lines[i], int(w), target.data() + std::size_t(y) * W)) {
                 msg::Report(isAct ? "Error[DLG(APD) 0636]: file format error! "
                                   : "Error[DLG(APD) 0637]: file format error! ");
                 return false;
@@ -117,10 +118,13 @@ int ApdManualLineX(int f, int a, int e, int B)
     return int(std::int64_t(B) * (std::int64_t(f) - a) / (std::int64_t(e) - a));
 }
 
-int ApdManualFrameAt(int x, int a, int e, int B, int T)
+int ApdManualFrameAt(int x, int a, int e, int B)
 {
     if (B == 0)
-        return std::clamp(a, 0, std::max(T - 1, 0));
+        return a;
+    // A line may stand left of the box or past its end: its frame then lies
+    // before the first frame or after the last, which the maps' merge takes
+    // as it is.
     const std::int64_t f = a + (std::int64_t(e) - a) * x / B;
-    return int(std::clamp<std::int64_t>(f, 0, std::max(T - 1, 0)));
+    return int(std::clamp<std::int64_t>(f, -kApdManualFrameLimit, kApdManualFrameLimit));
 }

@@ -12,17 +12,24 @@ std::vector<std::string> ApdManualCsvLines(const std::string& name, int W, int H
                                            const std::vector<std::int32_t>& activation,
                                            const std::vector<std::int32_t>& repol);
 
-// Reads the lines of a manual file into tables of W x H for T frames. The
+// Reads the lines of a manual file into tables of W x H. The
 // whole file is checked first and the tables change only when it is
 // complete and sound; otherwise the message of the fault is shown
 // ("Error[DLG(APD) 0635]: file format error! " for the size line or a size
 // beyond the region, 0636 / 0637 for a value of the activation /
-// repolarisation block that is no number, not -1 and not a frame) and false
+// repolarisation block that is no number or lies beyond kApdManualFrameLimit
+// either way; a frame outside the recording is kept as a line can set it) and false
 // is returned. A file without a "DataSize" line changes nothing (true).
-bool ReadApdManualCsv(const std::vector<std::string>& lines, int W, int H, int T,
+bool ReadApdManualCsv(const std::vector<std::string>& lines, int W, int H,
                       std::vector<std::int32_t>& activation, std::vector<std::int32_t>& repol);
 
 // Chart x of frame f: B (f - a) / (e - a), truncated; 0 when e = a.
 int ApdManualLineX(int f, int a, int e, int B);
-// Frame of chart x: a + (e - a) x / B, truncated, kept within 0 .. T - 1.
-int ApdManualFrameAt(int x, int a, int e, int B, int T);
+// A manual frame lies within -kApdManualFrameLimit .. kApdManualFrameLimit:
+// far beyond any recording and beyond what a line on the screen stands for,
+// yet small enough that the maps' differences and the histogram's bins stay
+// bounded.
+constexpr std::int32_t kApdManualFrameLimit = 1 << 24;
+// Frame of chart x: a + (e - a) x / B, truncated toward zero; a line left of
+// the box or past its end gives a frame outside the recording.
+int ApdManualFrameAt(int x, int a, int e, int B);

@@ -132,7 +132,7 @@ OperationStatus ApdSingleOp(OperationContext& c)
             msg::Report("Error[DLG(APD) 0639]: file open error! " + path);
             return OperationStatus::Refused;
         }
-        if (!ReadApdManualCsv(*lines, W, H, T, t.manualActivation, t.manualRepol))
+        if (!ReadApdManualCsv(*lines, W, H, t.manualActivation, t.manualRepol))
             return OperationStatus::Refused;
         ApplyManualCorrections(d, t);
     }

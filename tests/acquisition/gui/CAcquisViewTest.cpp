@@ -105,7 +105,7 @@ TEST_F(PageTest, ControlsRecordsSetupsAndTheWindow)
     testenv::TempDir dir;
     auto page = std::make_unique<CAcquisView>(nullptr, "ZQ", "161213", 512);
     EXPECT_EQ(page->headerEdit->text(), "ANA");
-    EXPECT_EQ(page->samplingEdit->text(), "1.00");
+    EXPECT_EQ(page->samplingEdit->text(), "");
     EXPECT_EQ(page->sizeList->currentText(), "96 x 64");
     EXPECT_EQ(page->activePixels->text(), "88 x 60");
     page->samplingEdit->setText("1.5");
@@ -193,16 +193,23 @@ TEST_F(PageTest, CardiacButtonProgramsTheStimulatorAndTheTrigger)
 }
 
 // A user without a settings file: every control starts from the records'
-// defaults, and the first Monitor (F2) and recording (F5) run.
+// defaults except the sampling, which stays empty (the file written at start
+// holds 0.00); with a sampling typed, the first Monitor (F2) and recording
+// (F5) run.
 TEST_F(PageTest, FreshProfileStartsFromTheDefaultsAndCanMonitorAndRecord)
 {
     msg::ScopedMessageCapture cap;
     auto page = std::make_unique<CAcquisView>(nullptr, "ZQ", "161213", 512);
+    {
+        std::ifstream ini(root.Root() / "root" / "ini" / "ZQ_acqini.txt", std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
+        EXPECT_NE(written.find("\r\r\nSampling =0.00\r\r\n"), std::string::npos) << written;
+    }
     const struct {
         QLineEdit* edit;
         const char* text;
     } edits[] = {
-        {page->samplingEdit, "1.00"},    {page->pagesEdit, "1"},         {page->averageEdit, "1"},
+        {page->samplingEdit, ""},        {page->pagesEdit, "1"},         {page->averageEdit, "1"},
         {page->intervalEdit, "2"},       {page->seDelayEdit, "1"},       {page->seIntervalEdit, "0"},
         {page->shutterEdit, "300"},      {page->headerEdit, "ANA"},      {page->nextNoEdit, "1"},
         {page->chEdits[0][0], "10"},     {page->chEdits[0][1], "0.1"},   {page->chEdits[0][2], "1"},
@@ -223,6 +230,9 @@ TEST_F(PageTest, FreshProfileStartsFromTheDefaultsAndCanMonitorAndRecord)
         EXPECT_FALSE(b->isChecked()) << b->text().toStdString();
     for (QCheckBox* b : {page->useBox[0], page->useBox[1], page->average8Box})
         EXPECT_TRUE(b->isChecked()) << b->text().toStdString();
+    EXPECT_EQ(page->Model().duration, "0.00ms\r\n( 0min 0sec )");
+    page->samplingEdit->setText("1.00");
+    emit page->samplingEdit->textEdited("1.00");
     EXPECT_EQ(page->Model().duration, "512.00ms\r\n( 0min 0sec )");
 
     CTarqoDoc doc;
@@ -361,6 +371,7 @@ TEST_F(PageTest, OperationLogEntriesOfTheControls)
 TEST_F(PageTest, ThreeDurationComputations)
 {
     auto page = std::make_unique<CAcquisView>(nullptr, "ZQ", "161213", 512);
+    page->samplingEdit->setText("1.00");
     page->askSeQuestion = [](const std::string&) { return false; };
     page->seBox->click();
     page->sampleList->setCurrentIndex(3);

@@ -8,20 +8,22 @@ namespace {
 
 TEST(ApdManual, RoundTripAndLayout)
 {
-    const std::vector<std::int32_t> act{-1, 5, 7, -1, -1, 0}, rep{9, -1, -1, -1, 30, -1};
+    // Frames before the first and after the last (a line dragged off the
+    // box) come back as they were written.
+    const std::vector<std::int32_t> act{-1, 5, 7, -1, -74, 0}, rep{9, -1, -1, -1, 30, 2510};
     const std::vector<std::string> lines = ApdManualCsvLines("heart", 3, 2, act, rep);
     EXPECT_EQ(lines, (std::vector<std::string>{"heart", "DataSize, 3,2", "", "Activation Frm",
-                                               "-1,5,7,", "-1,-1,0,", "", "Repolarization Frm",
-                                               "9,-1,-1,", "-1,30,-1,"}));
+                                               "-1,5,7,", "-1,-74,0,", "", "Repolarization Frm",
+                                               "9,-1,-1,", "-1,30,2510,"}));
     std::vector<std::int32_t> a(6, -1), r(6, -1);
     msg::ScopedMessageCapture messages;
-    ASSERT_TRUE(ReadApdManualCsv(lines, 3, 2, 40, a, r));
+    ASSERT_TRUE(ReadApdManualCsv(lines, 3, 2, a, r));
     EXPECT_EQ(a, act);
     EXPECT_EQ(r, rep);
     EXPECT_TRUE(messages.Messages().empty());
     // A smaller file fills its overlapping part.
     std::vector<std::int32_t> big(12, -1), bigR(12, -1);
-    ASSERT_TRUE(ReadApdManualCsv(lines, 4, 3, 40, big, bigR));
+    ASSERT_TRUE(ReadApdManualCsv(lines, 4, 3, big, bigR));
     EXPECT_EQ(big[1], 5);
     EXPECT_EQ(big[4 + 2], 0);
 }
@@ -40,16 +42,17 @@ TEST(ApdManual, RefusalsChangeNothing)
         {"size beyond the region", 1, "DataSize, 4,2", "Error[DLG(APD) 0635]: file format error! "},
         {"size not numbers", 1, "DataSize, x,2", "Error[DLG(APD) 0635]: file format error! "},
         {"activation not a number", 5, "-1,a,0,", "Error[DLG(APD) 0636]: file format error! "},
-        {"activation beyond the frames", 4, "-1,40,7,", "Error[DLG(APD) 0636]: file format error! "},
+        {"activation beyond the frame limit", 4, "-1,16777217,7,", "Error[DLG(APD) 0636]: file format error! "},
         {"row without its last comma", 5, "-1,-1,0", "Error[DLG(APD) 0636]: file format error! "},
-        {"repolarisation below -1", 9, "-1,-2,-1,", "Error[DLG(APD) 0637]: file format error! "},
+        {"repolarisation below the frame limit", 9, "-1,-16777217,-1,",
+         "Error[DLG(APD) 0637]: file format error! "},
     };
     for (const Case& c : cases) {
         std::vector<std::string> lines = good;
         lines[c.line] = c.text;
         std::vector<std::int32_t> a(6, 3), r(6, 4);
         msg::ScopedMessageCapture messages;
-        EXPECT_FALSE(ReadApdManualCsv(lines, 3, 2, 40, a, r)) << c.what;
+        EXPECT_FALSE(ReadApdManualCsv(lines, 3, 2, a, r)) << c.what;
         EXPECT_EQ(a, std::vector<std::int32_t>(6, 3)) << c.what;
         EXPECT_EQ(r, std::vector<std::int32_t>(6, 4)) << c.what;
         ASSERT_EQ(messages.Messages().size(), 1u) << c.what;
@@ -59,10 +62,10 @@ TEST(ApdManual, RefusalsChangeNothing)
     std::vector<std::string> cut(good.begin(), good.end() - 1);
     std::vector<std::int32_t> a(6, 3), r(6, 4);
     msg::ScopedMessageCapture messages;
-    EXPECT_FALSE(ReadApdManualCsv(cut, 3, 2, 40, a, r));
+    EXPECT_FALSE(ReadApdManualCsv(cut, 3, 2, a, r));
     EXPECT_EQ(a, std::vector<std::int32_t>(6, 3));
     // No "DataSize" line: nothing happens.
-    EXPECT_TRUE(ReadApdManualCsv({"heart", "x"}, 3, 2, 40, a, r));
+    EXPECT_TRUE(ReadApdManualCsv({"heart", "x"}, 3, 2, a, r));
     EXPECT_EQ(a, std::vector<std::int32_t>(6, 3));
 }
 
@@ -70,12 +73,15 @@ TEST(ApdManual, LineRule)
 {
     // B = 400 over frames 0 .. 1000: frame 7 is at x 2, which is frame 5.
     EXPECT_EQ(ApdManualLineX(7, 0, 1000, 400), 2);
-    EXPECT_EQ(ApdManualFrameAt(2, 0, 1000, 400, 1001), 5);
+    EXPECT_EQ(ApdManualFrameAt(2, 0, 1000, 400), 5);
     EXPECT_EQ(ApdManualLineX(50, 10, 110, 200), 80);
-    EXPECT_EQ(ApdManualFrameAt(80, 10, 110, 200, 200), 50);
-    // Kept within the frames; e = a puts every frame at 0.
-    EXPECT_EQ(ApdManualFrameAt(-500, 10, 110, 200, 200), 0);
-    EXPECT_EQ(ApdManualFrameAt(5000, 10, 110, 200, 200), 199);
+    EXPECT_EQ(ApdManualFrameAt(80, 10, 110, 200), 50);
+    // Left of the box and past its end: frames outside the recording.
+    EXPECT_EQ(ApdManualFrameAt(-500, 10, 110, 200), -240);
+    EXPECT_EQ(ApdManualFrameAt(-30, 10, 110, 200), -5);
+    EXPECT_EQ(ApdManualFrameAt(5000, 10, 110, 200), 2510);
+    // Bounded far beyond any recording; e = a puts every frame at 0.
+    EXPECT_EQ(ApdManualFrameAt(30000, 0, 1 << 20, 150), kApdManualFrameLimit);
     EXPECT_EQ(ApdManualLineX(30, 4, 4, 200), 0);
 }
 

@@ -236,16 +236,15 @@ void CDlgAPD_manual::OnSet()
         return;  // no frame range: the lines have no frames
     ApdSingleTables& t = m_owner.Tables();
     const std::size_t i = t.Index(m_pixel.x(), m_pixel.y());
-    const int T = d->GetFrameCount();
     // Every line away from its automatic position is stored as the frame its
     // chart position stands for, also one left at an earlier manual value
     // (where the box is narrower than the frame range that frame may be an
-    // earlier one). A line dragged past the recording's first or last frame
-    // stores that frame, never one outside the data.
+    // earlier one). A line dragged before the box or past its end stores the
+    // frame it stands for there, before the first frame or after the last.
     if (m_lineActivationX != m_autoActivationX)
-        t.manualActivation[i] = ApdManualFrameAt(m_lineActivationX, a, e, B, T);
+        t.manualActivation[i] = ApdManualFrameAt(m_lineActivationX, a, e, B);
     if (m_lineRepolX != m_autoRepolX)
-        t.manualRepol[i] = ApdManualFrameAt(m_lineRepolX, a, e, B, T);
+        t.manualRepol[i] = ApdManualFrameAt(m_lineRepolX, a, e, B);
     ShowPixelInfo();
 }
 
@@ -286,7 +285,7 @@ void CDlgAPD_manual::OnLoadCsv()
         return;
     }
     ApdSingleTables& t = m_owner.Tables();
-    if (!ReadApdManualCsv(*lines, t.W, t.H, d->GetFrameCount(), t.manualActivation, t.manualRepol))
+    if (!ReadApdManualCsv(*lines, t.W, t.H, t.manualActivation, t.manualRepol))
         return;
     UpdateLinePositions();
     DrawChart();

@@ -256,8 +256,11 @@ TEST_F(ApdWindowTest, ManualSetStoresEveryLineAwayFromItsAutomaticPosition)
         {"an earlier manual activation left where it stands", 7, 2, {{-30, true}}, 6, -2},
         {"a line moved away and back to the earlier manual value", 7, 1, {{150}, {47}}, 6, -1},
         {"a line moved back to its automatic position", 7, 1, {{150}, {0, true}}, 7, -1},
-        {"a line dragged before the first frame", -1, 1, {{-300}}, 0, -1},
-        {"a line dragged past the last frame", -1, 2, {{600}}, -1, 59},
+        // Off the box the line stands for frames outside the recording:
+        // 59 x -30 / 400 is -4, 59 x -300 / 400 is -44, 59 x 600 / 400 is 88.
+        {"a line dragged just before the box", -1, 1, {{-30}}, -4, -1},
+        {"a line dragged far before the first frame", -1, 1, {{-300}}, -44, -1},
+        {"a line dragged past the last frame", -1, 2, {{600}}, -1, 88},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -278,6 +281,13 @@ TEST_F(ApdWindowTest, ManualSetStoresEveryLineAwayFromItsAutomaticPosition)
         EXPECT_EQ(t.manualActivation[i], c.activation);
         EXPECT_EQ(t.manualRepol[i], c.repol == -2 ? 59 * x / 400 : c.repol);
     }
+    // "Apply to Map" takes the frame past the last one as it is.
+    auto* apply = m->findChild<QAbstractButton*>("1242");
+    ASSERT_TRUE(apply);
+    apply->click();
+    EXPECT_EQ(t.repol[i], 88);
+    EXPECT_EQ(t.apd[i], 88 - t.activation[i]);
+    EXPECT_EQ(t.apdRange.dataMax, t.apd[i]);
 }
 
 TEST_F(ApdWindowTest, SaveInCapitalsAndCloseRestoresTheZoom)
