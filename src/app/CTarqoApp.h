@@ -272,9 +272,10 @@ public:
     static std::filesystem::path UserListFile();
     static std::filesystem::path UserSettingsFile(const std::string& user);
 
-    // Empty when `name` may name a user (it becomes part of file names):
-    // letters, digits, blank, "_", "-", "." (not first, no ".."); else the
-    // reason, for the messages below.
+    // Empty when `name` may name a user (it becomes part of file names): any
+    // name but an empty one, one beginning with "." (so also "." and ".."),
+    // and one holding "/", "\\" or a control character; else the reason,
+    // for the messages below.
     static std::string UserNameProblem(std::string_view name);
 
     int CheckUserList();

@@ -186,23 +186,21 @@ fs::path CTarqoApp::UserSettingsFile(const std::string& user)
 
 std::string CTarqoApp::UserNameProblem(std::string_view name)
 {
+    // The name becomes a file name in the ini folder ("<name>_anaini.txt",
+    // the toolbar file) and a line of the user list: only what cannot stand
+    // there safely is refused, every other name is taken as it is.
     static const std::string kRule =
-        "a user name may hold only letters, digits, blanks, \"_\", \"-\" and \".\"; it must "
-        "not begin with \".\" nor contain \"..\".";
+        "a user name must not be empty, be \".\" or \"..\", begin with \".\", or hold \"/\", "
+        "\"\\\" or control characters.";
     if (name.empty())
         return "the name is empty; " + kRule;
-    const QByteArray bytes(name.data(), qsizetype(name.size()));
-    const QString q = QString::fromUtf8(bytes);
-    if (q.toUtf8() != bytes)
-        return "the name is not valid text; " + kRule;
-    for (const char32_t c : q.toUcs4()) {
-        const bool ok = QChar::isLetter(c) || QChar::isDigit(c) || c == U' ' || c == U'_' ||
-                        c == U'-' || c == U'.';
-        if (!ok)
+    if (name.front() == '.')
+        return kRule;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || u < 0x20 || u == 0x7F)
             return kRule;
     }
-    if (name.front() == '.' || name.find("..") != std::string_view::npos)
-        return kRule;
     return {};
 }
 
@@ -516,7 +514,7 @@ int CTarqoApp::AddNewUser(const std::string& name, const std::string& dataFolder
         return 0;
     }
     if (const std::string problem = UserNameProblem(name); !problem.empty()) {
-        msg::Report(NameRefusedText("DLG 0597", name, problem));
+        msg::Report(NameRefusedText("DLG 0585", name, problem));
         return 0;
     }
     for (const std::string& user : ReadUserList())
@@ -603,7 +601,7 @@ int CTarqoApp::ApplyUserFolderSettings(const std::string& user, const std::strin
     std::error_code ec;
     fs::rename(bak, file, ec);
     if (ec) {
-        msg::Report("Error[DLG 0598]: can not replace user file! " + file.string());
+        msg::Report("Error[DLG 0586]: can not replace user file! " + file.string());
         return 0;
     }
     return 1;

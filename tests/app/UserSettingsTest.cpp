@@ -262,11 +262,13 @@ TEST(UserSettingsFile, DisplayDefaultsGoIntoAMeasurement)
 
 TEST(Users, UserNames)
 {
-    for (const char* ok :
-         {"ZQ", "Anna B", "x_y-z.1", "a.b", "J\xC3\xBCrgen", "\xE5\xB1\xB1\xE7\x94\xB0"})
+    // Every name a file in the ini folder can carry is taken.
+    for (const char* ok : {"ZQ", "Anna B", "x_y-z.1", "a.b", "J\xC3\xBCrgen", "\xE5\xB1\xB1\xE7\x94\xB0",
+                           "Dr K (lab)", "a@b", "a..b", "semi;colon", "star*", "50%", "x."})
         EXPECT_EQ(CTarqoApp::UserNameProblem(ok), "") << ok;
-    for (const char* bad : {"", ".hidden", "..", "a..b", "../evil", "a/b", "a\\b", "tab\tname",
-                            "semi;colon", "star*", "new\nline", "\xFF\xFE"})
+    // Refused: what would leave the folder, hide the file or break a line.
+    for (const char* bad : {"", ".", "..", ".hidden", "../evil", "a/b", "a\\b", "tab\tname",
+                            "new\nline", "del\x7F"})
         EXPECT_NE(CTarqoApp::UserNameProblem(bad), "") << bad;
 }
 
@@ -328,8 +330,8 @@ TEST(Users, AddNewUserRefusals)
         {"Anna", "", "Error[DLG 0592]: Please, Input user folder name for data!"},
         {"Anna", (DataRoot() / "none").string(),
          "Error[DLG 0593]: folder not exit! :" + (DataRoot() / "none").string()},
-        {"../Anna", folder.string(), "Error[DLG 0597]: The user name \"../Anna\" cannot be used"},
-        {"An/na", folder.string(), "Error[DLG 0597]: The user name \"An/na\" cannot be used"},
+        {"../Anna", folder.string(), "Error[DLG 0585]: The user name \"../Anna\" cannot be used"},
+        {"An/na", folder.string(), "Error[DLG 0585]: The user name \"An/na\" cannot be used"},
     };
     const std::string list = ReadFile(f.ini / "UserName.lst");
     for (const Case& c : cases) {

@@ -229,7 +229,7 @@ void CDlgUserSelect::OnCustomizeToolbar()
     const std::string user = Text(m_current);
     // The name becomes part of a file name.
     if (const std::string problem = CTarqoApp::UserNameProblem(user); !problem.empty()) {
-        msg::Report("Error[DLG 0598]: The user name \"" + user + "\" cannot be used: " + problem);
+        msg::Report("Error[DLG 0585]: The user name \"" + user + "\" cannot be used: " + problem);
         return;
     }
     const std::string path = ToolbarStateFile::PathFor(user).string();

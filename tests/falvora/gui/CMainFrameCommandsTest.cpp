@@ -369,6 +369,53 @@ TEST_F(FrameCommandsTest, UserSelectAddsSwitchesAndRebuildsTheToolbar)
     }
 }
 
+// "Add New User" takes any name a file can carry and refuses, with a tag of
+// its own, only names that would leave the ini folder or hide their file.
+TEST_F(FrameCommandsTest, UserSelectAddsAnyNameAFileCanCarry)
+{
+    CMainFrame frame;
+    const fs::path data = root.Root() / "labdata";
+    fs::create_directories(data);
+    msg::ScopedMessageCapture messages;
+    struct Case {
+        const char* name;
+        bool added;
+    };
+    const Case cases[] = {{"Dr K (lab)", true}, {"a@b", true}, {"../x", false}, {".hidden", false},
+                          {"a/b", false}};
+    std::vector<std::string> listed;
+    WhenModal<CDlgUserSelect>([&](CDlgUserSelect& dlg) {
+        dlg.NewFolderField()->setText(QString::fromStdString(data.string()));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            messages.Clear();
+            const int before = dlg.UserList()->count();
+            dlg.NewUserField()->setText(QString::fromUtf8(c.name));
+            dlg.findChild<QPushButton*>("1232")->click();
+            EXPECT_EQ(dlg.UserList()->count(), before + (c.added ? 1 : 0));
+            if (c.added) {
+                EXPECT_TRUE(messages.Messages().empty());
+                EXPECT_TRUE(fs::exists(CTarqoApp::UserSettingsFile(c.name)));
+            } else {
+                ASSERT_EQ(messages.Messages().size(), 1u);
+                EXPECT_EQ(messages.Messages()[0].rfind(std::string("Error[DLG 0585]: The user name \"") +
+                                                           c.name + "\" cannot be used: ",
+                                                       0),
+                          0u)
+                    << messages.Messages()[0];
+            }
+        }
+        for (int k = 0; k < dlg.UserList()->count(); ++k)
+            listed.push_back(dlg.UserList()->item(k)->text().toStdString());
+        dlg.findChild<QPushButton*>("2")->click();
+    });
+    frame.OnUserSelect();
+    EXPECT_EQ(listed, (std::vector<std::string>{"ZQ", "Dr K (lab)", "a@b"}));
+    EXPECT_EQ(testenv::ReadFile(CTarqoApp::UserListFile()), "ZQ\r\nDr K (lab)\r\na@b\r\n");
+    EXPECT_FALSE(fs::exists(root.Root() / "x_anaini.txt"));
+    EXPECT_FALSE(fs::exists(CTarqoApp::UserIniFolder() / ".hidden_anaini.txt"));
+}
+
 TEST_F(FrameCommandsTest, UserSelectCustomisesAndResetsTheShownUsersToolbar)
 {
     CMainFrame frame;
