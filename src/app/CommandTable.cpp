@@ -74,6 +74,30 @@ int ToolbarCommandIndex(CommandId id)
     return -1;
 }
 
+const char* CommandPrompt(CommandId id)
+{
+    static constexpr struct {
+        CommandId id;
+        const char* prompt;
+    } kPrompts[] = {
+        {ID_EXPORT_WAVE_CSV, "Export CSV file of wave data"},
+        {ID_EXPORT_IMAGE_CSV, "Export CSV file of Img data"},
+        {ID_EXPORT_ANALOG_WAVE_CSV, "Export CSV file of analog wave data"},
+        {ID_EXPORT_ROI_POINTS_CSV, "Export csv file of all region/ROI points"},
+        {ID_SHOW_DF_MAP, "Show Dominant Frequency Map"},
+        {ID_SHOW_CORRELATION_MAP, "show correlation map"},
+    };
+    for (const auto& p : kPrompts)
+        if (p.id == id)
+            return p.prompt;
+    return nullptr;
+}
+
+const char* CommandTip(CommandId id)
+{
+    return id == ID_WAVE_FFT ? "Frequency analysis by FFT" : nullptr;
+}
+
 ToolbarLayout DefaultToolbarLayout()
 {
     static constexpr int kSeparatorsBefore[] = {4,  5,  7,  9,  14, 16, 17, 20, 29, 32,

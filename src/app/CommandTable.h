@@ -156,6 +156,14 @@ extern const std::array<ToolbarCommand, kToolbarCommandCount> TOOLBAR_COMMANDS;
 // Position of a command in TOOLBAR_COMMANDS, -1 when it has no button.
 int ToolbarCommandIndex(CommandId id);
 
+// The status-bar prompt of a command with a help line of its own (shown while
+// its menu item or button is under the pointer); nullptr for the others,
+// whose buttons show their TOOLBAR_COMMANDS name there.
+const char* CommandPrompt(CommandId id);
+// The tool tip of a button with a tip of its own; nullptr for the others,
+// whose tip is their TOOLBAR_COMMANDS name.
+const char* CommandTip(CommandId id);
+
 // The items of a toolbar in order: a separator, or the button of entry
 // `command` of TOOLBAR_COMMANDS. `wrapAfter` is the item after which the
 // toolbar breaks into a second row (-1: one row).

@@ -36,7 +36,7 @@ CDlgImportAnaWave::CDlgImportAnaWave(QWidget* parent, platform::Profile* profile
     m_sampling = new QLineEdit(this);
     m_sampling->setObjectName("1653");
     m_sampling->setGeometry(190, 68, 100, 24);
-    label("Frame number", 10, 100, 170);
+    label("Frame size", 10, 100, 170);
     m_frames = new QLineEdit(this);
     m_frames->setObjectName("1005");
     m_frames->setGeometry(190, 98, 100, 24);
@@ -48,11 +48,11 @@ CDlgImportAnaWave::CDlgImportAnaWave(QWidget* parent, platform::Profile* profile
         c->setGeometry(190, y, 100, 24);
         return c;
     };
-    label("Channel number", 10, 130, 170);
+    label("Channnel num(column num) ", 10, 130, 170);
     m_channels = combo("1654", 128);
-    label("Start line", 10, 160, 170);
+    label("Read for Start Row", 10, 160, 170);
     m_startLineBox = combo("1655", 158);
-    label("Start column", 10, 190, 170);
+    label("Start Column", 10, 190, 170);
     m_startColumnBox = combo("1656", 188);
 
     auto* ok = new QPushButton("OK", this);

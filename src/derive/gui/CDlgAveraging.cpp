@@ -86,7 +86,8 @@ CDlgAveraging::CDlgAveraging(CTarqoDoc* doc, QWidget* parent) : QDialog(parent),
     del->setGeometry(90, 318, 70, 26);
     auto* clear = Named(new QPushButton("Clear", this), 1005);
     clear->setGeometry(170, 318, 70, 26);
-    (new QLabel("** Attention **\nYou can not get a right result, when the size && averaging "
+    // A label draws its text as written: one ampersand here.
+    (new QLabel("** Attention **\nYou can not get a right result, when the size & averaging "
                 "times of all the data aren't equal.",
                 this))
         ->setGeometry(10, 350, 400, 40);

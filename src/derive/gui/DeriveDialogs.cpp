@@ -167,8 +167,9 @@ CDlgUniqSize::CDlgUniqSize(QWidget* parent, const CRmData& data, std::function<v
     frameRadio->addButton(m_frameNum);
     frameRadio->addButton(m_sampling);
 
+    (new QLabel("Canvas Data Information", this))->setGeometry(10, 184, 300, 20);
     m_info = Named(new QTreeWidget(this), 1044);
-    m_info->setGeometry(10, 186, 470, 60);
+    m_info->setGeometry(10, 206, 470, 60);
     m_info->setRootIsDecorated(false);
     m_info->setHeaderLabels({"Data", "ImgSize", "Frm", "Sampling", "Av"});
     const int widths[5] = {150, 80, 40, 80, 40};
@@ -183,12 +184,12 @@ CDlgUniqSize::CDlgUniqSize(QWidget* parent, const CRmData& data, std::function<v
     m_info->addTopLevelItem(item);
 
     auto* ok = Named(new QPushButton("OK", this), 1);
-    ok->setGeometry(200, 256, 80, 28);
+    ok->setGeometry(200, 276, 80, 28);
     ok->setDefault(true);
     auto* cancel = Named(new QPushButton("Cancel", this), 2);
-    cancel->setGeometry(290, 256, 80, 28);
+    cancel->setGeometry(290, 276, 80, 28);
     auto* helpButton = Named(new QPushButton("Help", this), 57670);
-    helpButton->setGeometry(380, 256, 80, 28);
+    helpButton->setGeometry(380, 276, 80, 28);
     helpButton->setEnabled(bool(help));
     connect(helpButton, &QPushButton::clicked, this, [help] {
         if (help)
@@ -211,7 +212,7 @@ CDlgUniqSize::CDlgUniqSize(QWidget* parent, const CRmData& data, std::function<v
     connect(m_imageOriginal, &QCheckBox::toggled, this, [this] { UpdateEnabling(); });
     connect(m_frameOriginal, &QCheckBox::toggled, this, [this] { UpdateEnabling(); });
     UpdateEnabling();
-    setFixedSize(490, 294);
+    setFixedSize(490, 314);
 }
 
 void CDlgUniqSize::UpdateEnabling()

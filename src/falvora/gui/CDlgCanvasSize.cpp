@@ -17,7 +17,7 @@ CDlgCanvasSize::CDlgCanvasSize(QWidget* parent) : QDialog(parent)
         {"1024 x  800  pixel ", "1600 x 1024 pixel", "1600 x 1200 pixel", "2048 x 1600 pixel"});
     m_pages = new QComboBox(this);
     m_pages->setObjectName("1655");
-    for (int k = 1; k <= 10; ++k) m_pages->addItem(QString::number(k));
+    for (int k = 1; k <= 10; ++k) m_pages->addItem(QString::number(k).rightJustified(3));
 
     auto* ok = new QPushButton("OK", this);
     ok->setObjectName("1");
@@ -28,8 +28,8 @@ CDlgCanvasSize::CDlgCanvasSize(QWidget* parent) : QDialog(parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* form = new QFormLayout;
-    form->addRow("Size", m_sizes);
-    form->addRow("Page", m_pages);
+    form->addRow("Canvas Size", m_sizes);
+    form->addRow("Number of pages", m_pages);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(ok);

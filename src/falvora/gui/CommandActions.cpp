@@ -56,6 +56,11 @@ QAction* CommandActions::Action(CommandId id)
         action->setToolTip(QString::fromLatin1(TOOLBAR_COMMANDS[std::size_t(j)].name));
         action->setStatusTip(QString::fromLatin1(TOOLBAR_COMMANDS[std::size_t(j)].name));
     }
+    // A command's own help line and tip win over its button's name.
+    if (const char* prompt = CommandPrompt(id))
+        action->setStatusTip(QString::fromLatin1(prompt));
+    if (const char* tip = CommandTip(id))
+        action->setToolTip(QString::fromLatin1(tip));
     connect(action, &QAction::triggered, this, [this, id] { emit commandTriggered(id); });
     m_actions.emplace(id, action);
     return action;

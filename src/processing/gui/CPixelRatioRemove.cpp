@@ -39,7 +39,7 @@ int StepRadiusScroll(int position, ScrollCode code, int thumb)
 }  // namespace
 
 CPixelRatioRemove::CPixelRatioRemove(CRmData* data, QWidget* parent)
-    : CPointPickDialog(data, "CPixelRatioRemove", "PixelRatio Remove", parent)
+    : CPointPickDialog(data, "CPixelRatioRemove", "Pixel Ratio Remove", parent)
 {
     const int x = pickdialog::kPictureW + 10;
     Text(this, "(1). Drag a mouse to chose points.", QRect(x, 20, 200, 34));

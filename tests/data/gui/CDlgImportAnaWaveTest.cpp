@@ -32,6 +32,11 @@ TEST(CDlgImportAnaWaveTest, DefaultsWithoutAProfileSection)
     EXPECT_EQ(dlg.findChild<QComboBox*>("1656")->currentText(), "1");
     EXPECT_EQ(dlg.findChild<QComboBox*>("1654")->count(), 4);
     EXPECT_EQ(dlg.findChild<QComboBox*>("1654")->itemText(0), " 1");
+    // The labels of the file's layout, word for word.
+    QStringList labels;
+    for (const QLabel* l : dlg.findChildren<QLabel*>()) labels << l->text();
+    for (const char* text : {"Frame size", "Channnel num(column num) ", "Read for Start Row", "Start Column"})
+        EXPECT_TRUE(labels.contains(QString::fromLatin1(text))) << text << " in " << labels.join('|').toStdString();
 }
 
 TEST(CDlgImportAnaWaveTest, ChecksInOrderThenStoresInTheProfile)

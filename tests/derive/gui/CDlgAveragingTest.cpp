@@ -15,6 +15,7 @@
 #include "view/CTarqoDoc.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -62,6 +63,12 @@ TEST_F(CDlgAveragingTest, AddUntickAndExec)
     {
         CDlgAveraging dlg(&doc);
         EXPECT_EQ(dlg.findChild<QComboBox*>("1193")->currentIndex(), 3);
+        // The note reads with one ampersand, as the label draws it.
+        QStringList labels;
+        for (const QLabel* l : dlg.findChildren<QLabel*>()) labels << l->text();
+        EXPECT_TRUE(labels.contains("** Attention **\nYou can not get a right result, when the size & "
+                                    "averaging times of all the data aren't equal."))
+            << labels.join('|').toStdString();
         EXPECT_EQ(dlg.findChild<QLineEdit*>("1001")->text().toStdString(),
                   (root.Root() / "root" / "average.gsd").string());
         dlg.AddFiles(paths);

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -138,6 +139,9 @@ TEST(DeriveDialogs, FrameCountAndWidthRules)
     DataShape s;
     auto d = Make(s);
     CDlgUniqSize size(nullptr, *d);
+    QStringList labels;
+    for (const QLabel* l : size.findChildren<QLabel*>()) labels << l->text();
+    EXPECT_TRUE(labels.contains("Canvas Data Information")) << labels.join('|').toStdString();
     size.findChild<QCheckBox*>("1047")->setChecked(false);
     size.findChild<QLineEdit*>("1192")->setText("102");
     size.findChild<QLineEdit*>("1191")->setText("102");

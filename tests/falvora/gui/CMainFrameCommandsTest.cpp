@@ -114,6 +114,24 @@ TEST_F(FrameCommandsTest, MenuDefaultToolbarPicturesAndPrompts)
     QStatusTipEvent idle{QString()};
     QApplication::sendEvent(&frame, &idle);
     EXPECT_EQ(frame.PromptText(), "For Help, Press F1");
+    // Commands with a help line of their own show it, not their button's name.
+    const struct {
+        CommandId id;
+        const char* prompt;
+    } prompts[] = {
+        {ID_EXPORT_WAVE_CSV, "Export CSV file of wave data"},
+        {ID_EXPORT_IMAGE_CSV, "Export CSV file of Img data"},
+        {ID_EXPORT_ANALOG_WAVE_CSV, "Export CSV file of analog wave data"},
+        {ID_EXPORT_ROI_POINTS_CSV, "Export csv file of all region/ROI points"},
+        {ID_SHOW_DF_MAP, "Show Dominant Frequency Map"},
+        {ID_SHOW_CORRELATION_MAP, "show correlation map"},
+    };
+    for (const auto& p : prompts) {
+        frame.Actions().Action(p.id)->showStatusText(&frame);
+        EXPECT_EQ(frame.PromptText(), p.prompt) << p.id;
+    }
+    EXPECT_EQ(frame.Actions().Action(ID_WAVE_FFT)->toolTip(), "Frequency analysis by FFT");
+    QApplication::sendEvent(&frame, &idle);
     // Pane 1 is left to SetStatusText.
     EXPECT_TRUE(frame.StatusText().isEmpty());
 
@@ -258,7 +276,15 @@ TEST_F(FrameCommandsTest, CanvasSizeAppliesTheChoiceToAppProfileAndView)
         EXPECT_EQ(dlg.SizeList()->itemText(0), "1024 x  800  pixel ");
         EXPECT_EQ(dlg.SizeList()->itemText(2), "1600 x 1200 pixel");
         ASSERT_EQ(dlg.PageList()->count(), 10);
-        EXPECT_EQ(dlg.PageList()->itemText(9), "10");
+        // The page items stand right-aligned in three places, under their
+        // labels.
+        EXPECT_EQ(dlg.PageList()->itemText(0), "  1");
+        EXPECT_EQ(dlg.PageList()->itemText(8), "  9");
+        EXPECT_EQ(dlg.PageList()->itemText(9), " 10");
+        QStringList labels;
+        for (const QLabel* l : dlg.findChildren<QLabel*>()) labels << l->text();
+        EXPECT_TRUE(labels.contains("Canvas Size")) << labels.join('|').toStdString();
+        EXPECT_TRUE(labels.contains("Number of pages")) << labels.join('|').toStdString();
     }
 
     // Cancel changes nothing.

@@ -49,11 +49,15 @@ TEST(PointPickDialogs, GainBarOpensAtTheMeasurementsGainAndRedrawsTheWaves)
         const char* name;
         Maker make;
         int opening;
+        const char* title;
     } dialogs[] = {
-        {"bleach", Make<CDlgBleach>(), 31},   {"user function", Make<CDlgCalcUserFunc>(), 31},
-        {"drift", Make<CDlgDrift>(), 31},     {"drift 2", Make<CDlgDrift2>(), 31},
-        {"low-pass", Make<CDlgLPF>(), 31},    {"vibration", Make<CDlgVibration>(), 30},
-        {"pixel ratio", Make<CPixelRatioRemove>(), 30},
+        {"bleach", Make<CDlgBleach>(), 31, "Bleaching Remove"},
+        {"user function", Make<CDlgCalcUserFunc>(), 31, "Calculation of User Function"},
+        {"drift", Make<CDlgDrift>(), 31, "Drift Remove"},
+        {"drift 2", Make<CDlgDrift2>(), 31, "Drift Remove2"},
+        {"low-pass", Make<CDlgLPF>(), 31, "HighPassFilter / LowPassFilter"},
+        {"vibration", Make<CDlgVibration>(), 30, "Vibration Remove"},
+        {"pixel ratio", Make<CPixelRatioRemove>(), 30, "Pixel Ratio Remove"},
     };
     for (const auto& c : dialogs) {
         SCOPED_TRACE(c.name);
@@ -64,6 +68,7 @@ TEST(PointPickDialogs, GainBarOpensAtTheMeasurementsGainAndRedrawsTheWaves)
         data->m_info.endFrame = 59;
         data->m_info.waveGain = 40;
         auto dlg = c.make(data.get());
+        EXPECT_EQ(dlg->windowTitle().toStdString(), c.title);
         ASSERT_TRUE(dlg->OnInitDialog());
         auto* bar = dlg->findChild<QScrollBar*>("1218");
         auto* value = dlg->findChild<QLineEdit*>("1291");
