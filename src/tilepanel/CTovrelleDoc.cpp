@@ -38,12 +38,21 @@ std::size_t ImageBytes(const RmGeometry& g)
     return std::size_t(g.width) * std::size_t(g.height) * 2;
 }
 
-// The section `name` when it exists and holds at least `minBytes`.
-std::unique_ptr<SharedSection> OpenChecked(const std::string& name, std::size_t minBytes)
+// The section `name` when it exists and holds at least `minBytes`; else
+// null, with the message of the failure: `missing` + name when there is no
+// such section, `unmappable` + name when it is too small for the view the
+// measurement needs.
+std::unique_ptr<SharedSection> OpenChecked(const std::string& name, std::size_t minBytes,
+                                           const char* missing, const char* unmappable,
+                                           std::string& failure)
 {
     auto s = SharedSection::OpenReadOnly(name);
-    if (s && s->Size() < minBytes)
+    if (!s) {
+        failure = missing + name;
+    } else if (s->Size() < minBytes) {
+        failure = unmappable + name;
         s.reset();
+    }
     return s;
 }
 
@@ -92,23 +101,27 @@ int CTovrelleDoc::AttachSharedMemory()
         return fail("Shared Memory Error!" + frameName);
     const std::string backName =
         (m_info1.imageSource == 1 ? m_info2.mappingName : m_info1.mappingName) + "back";
-    m_backMapping1 = OpenChecked(backName, ImageBytes(m_geometry1));
+    std::string failure;
+    m_backMapping1 = OpenChecked(backName, ImageBytes(m_geometry1), "Shared Memory Error!",
+                                 "File Mapping Error!", failure);
     if (!m_backMapping1)
-        return fail("Shared Memory Error!" + backName);
-    m_frameMapping1 = OpenChecked(frameName, ImageBytes(m_geometry1) * m_geometry1.frameCount);
+        return fail(failure);
+    m_frameMapping1 = OpenChecked(frameName, ImageBytes(m_geometry1) * m_geometry1.frameCount,
+                                  "Shared Memory Error!", "File Mapping Error!", failure);
     if (!m_frameMapping1)
-        return fail("Shared Memory Error!" + frameName);
+        return fail(failure);
     if (m_info1.mergeOn && m_info1Partner != 0) {
         const std::string partnerBack = m_info2.mappingName + "back";
-        const bool usable = TileGeometryUsable(m_geometry2);
-        if (usable)
-            m_backMapping2 = OpenChecked(partnerBack, ImageBytes(m_geometry2));
-        if (!m_backMapping2)
+        if (!TileGeometryUsable(m_geometry2))
             return fail("Shared Memory Error2back!" + partnerBack);
-        m_frameMapping2 =
-            OpenChecked(m_info2.mappingName, ImageBytes(m_geometry2) * m_geometry2.frameCount);
+        m_backMapping2 = OpenChecked(partnerBack, ImageBytes(m_geometry2), "Shared Memory Error2back!",
+                                     "File Mapping Error2back!", failure);
+        if (!m_backMapping2)
+            return fail(failure);
+        m_frameMapping2 = OpenChecked(m_info2.mappingName, ImageBytes(m_geometry2) * m_geometry2.frameCount,
+                                      "Shared Memory Error2!", "File Mapping Error2!", failure);
         if (!m_frameMapping2)
-            return fail("Shared Memory Error2!" + m_info2.mappingName);
+            return fail(failure);
         m_backView2 = View(m_backMapping2);
         m_frameView2 = View(m_frameMapping2);
     }

@@ -47,13 +47,15 @@ TEST(CTovrelleDoc, AttachChecksEverySectionAndTheGeometry)
              return m.Msg();
          },
          [](auto& m, auto&) { return "Shared Memory Error!" + m.info.mappingName; }},
+        // A section that exists but cannot hold the view the measurement
+        // needs is a mapping failure.
         {"frames section smaller than the frame count says",
          [](SharedMeasurement& m, SharedMeasurement&) {
              CMsg msg = m.Msg();
              msg.m_geometry1.frameCount = 5;
              return msg;
          },
-         [](auto& m, auto&) { return "Shared Memory Error!" + m.info.mappingName; }},
+         [](auto& m, auto&) { return "File Mapping Error!" + m.info.mappingName; }},
         {"background smaller than a frame",
          [](SharedMeasurement& m, SharedMeasurement&) {
              CMsg msg = m.Msg();
@@ -62,7 +64,7 @@ TEST(CTovrelleDoc, AttachChecksEverySectionAndTheGeometry)
              msg.m_geometry1.frameCount = 1;
              return msg;
          },
-         [](auto& m, auto&) { return "Shared Memory Error!" + m.info.mappingName + "back"; }},
+         [](auto& m, auto&) { return "File Mapping Error!" + m.info.mappingName + "back"; }},
         {"ROI outside the frame",
          [](SharedMeasurement& m, SharedMeasurement&) {
              CMsg msg = m.Msg();
@@ -109,6 +111,14 @@ TEST(CTovrelleDoc, AttachChecksEverySectionAndTheGeometry)
              return msg;
          },
          [](auto&, auto& p) { return "Shared Memory Error2!" + p.info.mappingName; }},
+        {"merge on, partner frames smaller than its frame count says",
+         [](SharedMeasurement& m, SharedMeasurement& p) {
+             CMsg msg = m.MsgWithPartner(p);
+             msg.m_info1.mergeOn = 1;
+             msg.m_geometry2.frameCount = 5;
+             return msg;
+         },
+         [](auto&, auto& p) { return "File Mapping Error2!" + p.info.mappingName; }},
         {"merge on, partner ROI outside its frame",
          [](SharedMeasurement& m, SharedMeasurement& p) {
              CMsg msg = m.MsgWithPartner(p);

@@ -27,8 +27,11 @@ std::optional<std::array<bool, 4>> AskAnalogChannels(QWidget* parent, int channe
         boxes[c] = new QCheckBox(QString("CH%1").arg(c + 1), &dlg);
         boxes[c]->setObjectName(QString::number(1047 + c));
         boxes[c]->setGeometry(10 + 60 * c, 10, 55, 20);
+        // Only the recording's channels can be chosen: a box past them
+        // would name analog data the recording does not hold.
         boxes[c]->setEnabled(c < channelCount);
     }
+    boxes[0]->setChecked(true);
     auto* all = new QCheckBox("All", &dlg);
     all->setObjectName("1051");
     all->setGeometry(10, 40, 55, 20);
@@ -38,6 +41,7 @@ std::optional<std::array<bool, 4>> AskAnalogChannels(QWidget* parent, int channe
                      &QPushButton::clicked, &dlg, &QDialog::reject);
     if (dlg.exec() != QDialog::Accepted)
         return std::nullopt;
+    // "All" takes every channel the recording has.
     std::array<bool, 4> out{};
     for (int c = 0; c < 4; ++c)
         out[std::size_t(c)] = c < channelCount && (all->isChecked() || boxes[c]->isChecked());

@@ -8,6 +8,7 @@
 #include "analysis/frequency/gui/CDlgAnaWave2.h"
 #include "app/CommandTable.h"
 #include "platform/TextFile.h"
+#include "support/ModalDialogs.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -259,4 +260,38 @@ TEST_F(CDlgFFTTest, AnalogModeAndWriteBack)
         ASSERT_EQ(d->m_analogData[2000 + std::size_t(k)],
                   std::int16_t(std::trunc(w->Spectra().FilteredRe(0)[std::size_t(k)])))
             << k;
+}
+
+// The channel choice: CH1 ticked at opening, boxes only for the recording's
+// channels, "All" takes each channel the recording has.
+TEST(AnalogChannelChoice, AllTakesTheRecordingsChannels)
+{
+    struct Case {
+        int channels;
+        bool tickAll;
+        std::array<bool, 4> chosen;
+    };
+    const Case cases[] = {
+        {4, true, {true, true, true, true}},
+        {2, true, {true, true, false, false}},
+        {1, true, {true, false, false, false}},
+        {3, false, {true, false, false, false}},  // CH1 as it opened
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channels);
+        std::array<bool, 4> enabled{};
+        bool firstTicked = false;
+        guitest::WhenModal<QDialog>([&](QDialog& dlg) {
+            for (int k = 0; k < 4; ++k)
+                enabled[std::size_t(k)] = dlg.findChild<QCheckBox*>(QString::number(1047 + k))->isEnabled();
+            firstTicked = dlg.findChild<QCheckBox*>("1047")->isChecked();
+            dlg.findChild<QCheckBox*>("1051")->setChecked(c.tickAll);
+            dlg.accept();
+        });
+        const auto chosen = AskAnalogChannels(nullptr, c.channels);
+        ASSERT_TRUE(chosen);
+        EXPECT_EQ(*chosen, c.chosen);
+        EXPECT_TRUE(firstTicked);
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(enabled[std::size_t(k)], k < c.channels) << k;
+    }
 }
