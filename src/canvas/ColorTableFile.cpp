@@ -79,11 +79,8 @@ void WriteRampEntries(ColorTable& t, int last)
 
 }  // namespace
 
-int ColorTableFile::Parse(std::string_view bytes, ColorTable& table, ColorByteOrder order,
-                          int* wholeLines)
+int ColorTableFile::Parse(std::string_view bytes, ColorTable& table, ColorByteOrder order)
 {
-    if (wholeLines)
-        *wholeLines = 0;
     // The file is read as text: CR LF counts as one line end character.
     std::string text;
     text.reserve(bytes.size());
@@ -102,8 +99,7 @@ int ColorTableFile::Parse(std::string_view bytes, ColorTable& table, ColorByteOr
             if (text[end++] == '\n')
                 break;
         }
-        if (ScanLine(std::string_view(text).substr(pos, end - pos), rgb) && wholeLines)
-            ++*wholeLines;
+        ScanLine(std::string_view(text).substr(pos, end - pos), rgb);
         table.SetRgb(lines, rgb[0], rgb[1], rgb[2], order);
         ++lines;
         pos = end;
@@ -117,16 +113,9 @@ std::optional<int> ColorTableFile::Read(const fs::path& path, ColorTable& table,
     const auto bytes = RawFile::ReadAllText(path);
     if (!bytes)
         return std::nullopt;
-    // An empty file is a table of no lines: it changes nothing.
-    if (bytes->empty())
-        return 0;
-    ColorTable read = table;
-    int whole = 0;
-    const int lines = Parse(*bytes, read, order, &whole);
-    if (whole == 0)
-        return std::nullopt;
-    table = read;
-    return lines;
+    // Every file that opens is read by the rules, whatever its lines hold:
+    // an empty file is a table of no lines and changes nothing.
+    return Parse(*bytes, table, order);
 }
 
 std::string ColorTableFile::Format(const ColorTable& table)

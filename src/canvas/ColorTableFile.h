@@ -29,15 +29,13 @@ class ColorTableFile {
 public:
     // Applies the reading rules to the bytes of a file; returns the number of
     // lines used (0 to 256). Entries are stored in `order`.
-    // `wholeLines`, when given, counts the lines that held all three numbers.
     static int Parse(std::string_view bytes, ColorTable& table,
-                     ColorByteOrder order = ColorByteOrder::Bgr, int* wholeLines = nullptr);
+                     ColorByteOrder order = ColorByteOrder::Bgr);
 
-    // Reads a file; nullopt (table unchanged) when it cannot be opened or
-    // holds bytes but no line of three numbers (random bytes, a file of
-    // another kind): such a file is no colour table, and every reader shows
-    // its message for a file it cannot open. An empty file reads as 0 lines
-    // and changes nothing.
+    // Reads a file; nullopt (table unchanged) only when it cannot be opened.
+    // Any file that opens is read by the rules above and reports no bad
+    // line: a line without three numbers keeps the numbers of the line
+    // before; an empty file reads as 0 lines and changes nothing.
     static std::optional<int> Read(const std::filesystem::path& path, ColorTable& table,
                                    ColorByteOrder order = ColorByteOrder::Bgr);
 

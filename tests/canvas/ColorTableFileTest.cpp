@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -202,7 +203,7 @@ TEST_F(ColorTableStoreTest, MissingFileFallsBackToTheDefault)
     EXPECT_EQ(profile.GetString("Tarqo", "ColorName", ""), defaultFile.string());
 }
 
-TEST_F(ColorTableStoreTest, AFileWithoutAColourLineIsReportedAndTheDefaultTaken)
+TEST_F(ColorTableStoreTest, AnyFileThatOpensIsReadByTheRulesWithoutAMessage)
 {
     WriteFile(defaultFile, Lines(256));
     std::string random;
@@ -210,33 +211,45 @@ TEST_F(ColorTableStoreTest, AFileWithoutAColourLineIsReportedAndTheDefaultTaken)
     struct Case {
         const char* what;
         std::string bytes;
+        int lines;
+        // Entries 0 and 1 (red, green, blue) after the read over a table of 3s.
+        std::array<int, 3> entry0, entry1;
     };
     const Case cases[] = {
-        {"random bytes", random},
-        {"a canvas file", std::string("RMG\0\x01\0\0\0", 8) + std::string(300, '\xff')},
-        {"numbers but never three", "12\r\n4,5\r\n"},
+        // A number that does not parse keeps the one of the line before (0
+        // before the first line).
+        {"numbers but never three", "12\r\n4,5\r\n", 2, {12, 0, 0}, {4, 5, 0}},
+        {"no number at all", "red;green\r\n\r\n", 2, {0, 0, 0}, {0, 0, 0}},
+        {"a canvas file", std::string("RMG\0\x01\0\0\0", 8) + std::string(300, '\xff'), 4,
+         {0, 0, 0}, {0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path file = dir / "bad.csv";
+        const fs::path file = dir / "odd.csv";
         WriteFile(file, c.bytes);
-        ColorTable untouched = Filled(3);
-        EXPECT_FALSE(ColorTableFile::Read(file, untouched).has_value());
-        EXPECT_EQ(untouched, Filled(3));
+        ColorTable read = Filled(3);
+        EXPECT_EQ(ColorTableFile::Read(file, read), c.lines);
+        ExpectEntry(read, 0, c.entry0[0], c.entry0[1], c.entry0[2]);
+        ExpectEntry(read, 1, c.entry1[0], c.entry1[1], c.entry1[2]);
+        ExpectEntry(read, c.lines, 3, 3, 3);
+        // The program's table: read as well, no message, no fall-back.
         messages.Clear();
+        profile.WriteString("Tarqo", "ColorName", file.string());
         ColorTableStore s = MakeStore();
-        s.SetCurrentFilePath(file.string());
-        s.LoadColorTable(file.string());
-        EXPECT_EQ(messages.Messages(),
-                  std::vector<std::string>{" Error[APP 0105]: con not open Color table file.\n " +
-                                           file.string()});
-        ExpectEntry(s.Table(), 5, 5, 6, 7);
-        EXPECT_EQ(s.CurrentFile(), defaultFile.string());
+        s.SetColorTableFile(file.string());
+        EXPECT_TRUE(messages.Messages().empty());
+        ExpectEntry(s.Table(), 0, c.entry0[0], c.entry0[1], c.entry0[2]);
+        ExpectEntry(s.Table(), 1, c.entry1[0], c.entry1[1], c.entry1[2]);
+        EXPECT_EQ(s.CurrentFile(), file.string());
+        EXPECT_EQ(profile.GetString("Tarqo", "ColorName", ""), file.string());
     }
-    // One good line among bad ones is a colour table.
-    WriteFile(dir / "one.csv", random.substr(0, 50) + "\n1,2,3\n");
-    ColorTable one;
-    EXPECT_TRUE(ColorTableFile::Read(dir / "one.csv", one).has_value());
+    // Random bytes read by the same rules: 256 lines at most, no message.
+    WriteFile(dir / "random.csv", random);
+    ColorTable any;
+    const std::optional<int> lines = ColorTableFile::Read(dir / "random.csv", any);
+    ASSERT_TRUE(lines.has_value());
+    EXPECT_GT(*lines, 0);
+    EXPECT_LE(*lines, 256);
 }
 
 TEST_F(ColorTableStoreTest, AnEmptyFileChangesNothing)
@@ -381,6 +394,9 @@ TEST(MapColorTable, RowsAndFallBacks)
     const std::string missing = (dir / "none.csv").string();
     WriteFile(dir / "empty.csv", "");
     const std::string empty = (dir / "empty.csv").string();
+    // Bytes but no line of three numbers: (12, 0, 0) and (4, 5, 0).
+    WriteFile(dir / "partial.csv", "12\r\n4,5\r\n");
+    const std::string partial = (dir / "partial.csv").string();
     const ColorTable own = Ramp();
 
     struct Case {
@@ -407,6 +423,11 @@ TEST(MapColorTable, RowsAndFallBacks)
         {"timing, file (red first)", MapColorRow::TimeMap, ColorByteOrder::Rgb, file, 5, 3, 10, 40,
          -1},
         {"timing, missing", MapColorRow::TimeMap, ColorByteOrder::Rgb, missing, 5, 30, 15, 23, 30},
+        {"timing, empty file", MapColorRow::TimeMap, ColorByteOrder::Rgb, empty, 5, 0, 77, 77, -1},
+        {"timing, no colour line", MapColorRow::TimeMap, ColorByteOrder::Rgb, partial, 5, 2, 12, 4,
+         -1},
+        {"activation, no colour line", MapColorRow::ActivationMap, ColorByteOrder::Bgr, partial, 5,
+         2, 0, 0, -1},
         {"shared, key empty", MapColorRow::SharedMap, ColorByteOrder::Bgr, "", 12, 12,
          own.Entry(0)[0], own.Entry(1)[0], -1},
         {"shared, file", MapColorRow::SharedMap, ColorByteOrder::Bgr, file, 12, 3, 30, 60, -1},

@@ -28,22 +28,16 @@ int TimingFrameStep(int start, int end, int lines)
 
 bool ReadTimingPalette(MapPalette& palette, const std::string& path)
 {
-    MapPalette read = palette;
-    read.order = ColorByteOrder::Rgb;
-    if (path.empty() || !ReadColorTableFile(read, path) || read.colorCount <= 0)
-        return false;
-    palette = read;
-    return true;
+    // Any file that opens is read, an empty one as 0 colours.
+    palette.order = ColorByteOrder::Rgb;
+    return !path.empty() && ReadColorTableFile(palette, path) == 1;
 }
 
 void LoadTimingPalette(MapPalette& palette, const std::string& path)
 {
+    // An empty name or a file that cannot be opened: the red ramp.
     palette.order = ColorByteOrder::Rgb;
-    if (!ReadTimingPalette(palette, path)) {
-        // The ramp of the fall-back (an empty name reads nothing).
-        LoadMapColorTable(palette, MapColorRow::TimeMap, "", palette.palette);
-        palette.order = ColorByteOrder::Rgb;
-    }
+    LoadMapColorTable(palette, MapColorRow::TimeMap, path, palette.palette);
 }
 
 void WhiteTimingPicture(DibBuffer& picture)

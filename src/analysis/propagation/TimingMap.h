@@ -23,12 +23,12 @@ float TimingScale(int roiWidth, int roiHeight);
 // colourCount / N.
 int TimingFrameStep(int startFrame, int endFrame, int lines);
 
-// The timing map's palette: the "TimeMapColor" file when it names a readable
-// file with at least one line, else the red ramp of 30 entries. Entries are
-// kept red, green, blue.
+// The timing map's palette: the "TimeMapColor" file when it names a file
+// that opens (an empty one gives 0 colours), else the red ramp of 30
+// entries. Entries are kept red, green, blue.
 void LoadTimingPalette(MapPalette& palette, const std::string& path);
-// Reads a colour file into the palette; false (palette unchanged) when it
-// cannot be read or holds no line.
+// Reads a colour file into the palette (colour count := lines used); false
+// (palette unchanged) when the name is empty or the file cannot be opened.
 bool ReadTimingPalette(MapPalette& palette, const std::string& path);
 
 struct TimingIsochrone {

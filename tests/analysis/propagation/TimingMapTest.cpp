@@ -119,10 +119,25 @@ TEST(TimingMap, PaletteFilesAndNoMeasurement)
         std::ofstream(dir / "empty.csv") << "";
         std::ofstream(dir / "two.csv") << "1,2,3\r\n4,5,6\r\n";
     }
+    // An empty file opens: 0 colours, the entries as they were, as the
+    // other map windows read it (at construction and by "Load csv File").
     const MapPalette before = p;
-    EXPECT_FALSE(ReadTimingPalette(p, (dir / "empty.csv").string()));
-    EXPECT_EQ(p.colorCount, before.colorCount);
+    EXPECT_TRUE(ReadTimingPalette(p, (dir / "empty.csv").string()));
+    EXPECT_EQ(p.colorCount, 0);
     EXPECT_EQ(p.palette, before.palette);
+    MapPalette loaded;
+    LoadTimingPalette(loaded, (dir / "empty.csv").string());
+    EXPECT_EQ(loaded.colorCount, 0);
+    EXPECT_FALSE(ReadTimingPalette(p, (dir / "missing.csv").string()));
+    EXPECT_EQ(p.colorCount, 0);
+    {
+        // 0 colours draw every line in entry 0.
+        Recording rec(101);
+        DibBuffer zero;
+        for (const TimingIsochrone& iso : ComputeTimingMap(rec.frames.data(), rec.background.data(),
+                                                           rec.g, rec.info, 5, loaded, zero))
+            EXPECT_EQ(iso.colorIndex, 0);
+    }
     EXPECT_TRUE(ReadTimingPalette(p, (dir / "two.csv").string()));
     EXPECT_EQ(p.colorCount, 2);
     EXPECT_EQ(p.palette.Entry(1)[0], 4);  // red first

@@ -639,6 +639,41 @@ TEST_F(CTarqoViewCommandsTest, ColorFileChangeMakesTheChosenFileTheProgramsTable
     EXPECT_TRUE(messages.Messages().empty());
 }
 
+TEST_F(CTarqoViewCommandsTest, ColorFileChangeReadsAFileWithoutAColourLineByTheRules)
+{
+    ColorTable before;
+    for (int i = 0; i < 256; ++i) before.SetRgb(i, 9, 8, std::uint8_t(i));
+    const fs::path first = root.Root() / "before.csv";
+    ASSERT_TRUE(ColorTableFile::Write(first, before));
+    app.SetColorTableFile(first.string());
+    CRmData* a = OpenGsd("cfOdd");
+    ASSERT_TRUE(a);
+
+    // Bytes but no line of three numbers: entry 0 red 12 (green and blue 0
+    // before the first line), entry 1 (4, 5, the blue of the line before);
+    // the rest of the table as it was; no message; the file stays the
+    // program's.
+    const fs::path odd = root.Root() / "odd.csv";
+    testenv::WriteFile(odd, "12\r\n4,5\r\n");
+    {
+        filedialog::ScopedFileAnswers answers({odd.string()});
+        EXPECT_TRUE(view->Doc().Commands().Run(ID_COLOR_FILE_CHANGE));
+    }
+    EXPECT_TRUE(messages.Messages().empty());
+    EXPECT_EQ(app.GetColorTableFile(), odd.string());
+    EXPECT_EQ(app.GetProfile().GetString("Tarqo", "ColorName", ""), odd.string());
+    const ColorTable& t = app.GetColorTable();
+    EXPECT_EQ(t.Red(0), 12);
+    EXPECT_EQ(t.Green(0), 0);
+    EXPECT_EQ(t.Blue(0), 0);
+    EXPECT_EQ(t.Red(1), 4);
+    EXPECT_EQ(t.Green(1), 5);
+    EXPECT_EQ(t.Blue(1), 0);
+    EXPECT_EQ(t.Red(2), 9);
+    EXPECT_EQ(t.Blue(2), 2);
+    EXPECT_EQ(a->m_palette, t);
+}
+
 TEST_F(CTarqoViewCommandsTest, DefaultViewSetupHandsItsRecordBackOnlyAfterOk)
 {
     app.m_defaultView.analogWaveCh1 = 0;

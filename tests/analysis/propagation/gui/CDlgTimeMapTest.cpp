@@ -99,12 +99,24 @@ TEST_F(CDlgTimeMapTest, BmpExportColourFileAndRemovedMeasurement)
     w->OnLoadColorFile(colours.string());
     EXPECT_EQ(app.GetTimeMapColorFile(), colours.string());
     EXPECT_EQ(w->Palette().colorCount, 2);
-    // An empty file is stored as the key but changes nothing else.
+    // An empty file is stored as the key and read as 0 colours, the entries
+    // as they were; a missing file changes nothing but the key.
     const auto empty = root.Root() / "e.csv";
     std::ofstream(empty) << "";
+    const ColorTable entries = w->Palette().palette;
     w->OnLoadColorFile(empty.string());
     EXPECT_EQ(app.GetTimeMapColorFile(), empty.string());
+    EXPECT_EQ(w->Palette().colorCount, 0);
+    EXPECT_EQ(w->Palette().palette, entries);
+    std::ofstream(colours) << "12\r\n4,5\r\n";
+    w->OnLoadColorFile(colours.string());
     EXPECT_EQ(w->Palette().colorCount, 2);
+    EXPECT_EQ(w->Palette().palette.Entry(0)[0], 12);  // red first
+    EXPECT_EQ(w->Palette().palette.Entry(1)[1], 5);
+    w->OnLoadColorFile((root.Root() / "missing.csv").string());
+    EXPECT_EQ(app.GetTimeMapColorFile(), (root.Root() / "missing.csv").string());
+    EXPECT_EQ(w->Palette().colorCount, 2);
+    EXPECT_EQ(messages.Messages().size(), 1u);  // only the BMP error above
 
     // Without a measurement "Re-Calc." gives a white picture and the export does nothing.
     Doc().DeleteAllObjects();
