@@ -63,7 +63,8 @@ void CWindowSet::Follow(FollowGroup group, CModelessWindow& window, TakeCurrent 
 int CWindowSet::PassCurrent(FollowGroup group)
 {
     CRmData* current = m_doc.GetCurrentData();
-    if (!current)
+    // The map windows take "no measurement" as well; the others keep theirs.
+    if (!current && group != FollowGroup::MapWindows)
         return 0;
     int n = 0;
     for (const Follower& f : m_followers) {

@@ -85,8 +85,9 @@ public:
     // SetData). A folder adds its window once, after Add.
     using TakeCurrent = std::function<void(CRmData* current)>;
     void Follow(FollowGroup group, CModelessWindow& window, TakeCurrent take = {});
-    // Hands the current measurement to the open windows of `group`; nothing
-    // without a current measurement. The number of windows that took it.
+    // Hands the current measurement to the open windows of `group`; without
+    // a current measurement the map windows take none, the other groups
+    // nothing. The number of windows that took it.
     int PassCurrent(FollowGroup group);
 
     // Destroys the open windows whose closed message is `message` (a window

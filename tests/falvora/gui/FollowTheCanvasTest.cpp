@@ -19,6 +19,8 @@
 #include "acquisition/PipeSenders.h"
 #include "analysis/activation/gui/CDlgActivationMap.h"
 #include "analysis/activation/gui/CDlgActivationMapMap.h"
+#include "analysis/propagation/TimingMap.h"
+#include "analysis/propagation/gui/CDlgTimeMap.h"
 #include "analysis/spatial/gui/CDlg3DGL.h"
 #include "app/CommandTable.h"
 #include "canvas/CRmWave.h"
@@ -302,6 +304,66 @@ TEST_F(FollowTheCanvasTest, EveryFollowingWindowTakesTheMeasurementChosenOnTheCa
         EXPECT_EQ(Shown(*page), Expected(view));
         for (CModelessWindow* w : open) w->DestroyWindow();
     }
+}
+
+TEST_F(FollowTheCanvasTest, TheTimingMapOpensAndFollowsWithoutAMeasurement)
+{
+    auto frame = ShownFrame();
+    CTarqoView& view = *frame->View();
+    CRmData* a = Add(view, "isoV");
+    CRmData* b = Add(view, "isoW");
+    ASSERT_TRUE(a && b);
+    auto* map = view.Windows().Find<CDlgTimeMap>();
+    ASSERT_TRUE(map);
+    const auto f4 = [&] {
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
+        QApplication::sendEvent(&view, &e);
+    };
+    DibBuffer white;
+    WhiteTimingPicture(white);
+    // An empty spot of the canvas, right of and below both measurements.
+    const QPoint empty =
+        a->GetImageRect().united(b->GetImageRect()).bottomRight() + QPoint(200, 200);
+
+    // isoV, F4, Close.
+    Click(view, a->GetImageRect().center());
+    ASSERT_EQ(view.GetCurrentData(), a);
+    f4();
+    ASSERT_TRUE(map->IsOpen());
+    EXPECT_EQ(map->windowTitle().toStdString(), "Timing Map Show ( " + a->m_info.displayName + " )");
+    map->OnCloseButton();
+    ASSERT_TRUE(guitest::WaitFor([&] { return !map->IsOpen(); }));
+
+    // No current measurement: the menu item is off, F4 opens the window
+    // with none: a white picture, the caption of the window, no range.
+    Click(view, empty);
+    ASSERT_EQ(view.GetCurrentData(), nullptr);
+    EXPECT_FALSE(frame->QueryCommand(ID_SHOW_TIMING_MAP).enabled);
+    f4();
+    ASSERT_TRUE(map->IsOpen());
+    EXPECT_EQ(map->GetData(), nullptr);
+    EXPECT_EQ(map->windowTitle(), "Show Timing Map");
+    EXPECT_EQ(map->Picture(), white);
+    EXPECT_EQ(map->IntervalText(), "");
+    for (QPushButton* button : map->findChildren<QPushButton*>())
+        if (button->text() == "Re-Calc.")
+            button->click();
+    EXPECT_EQ(map->Picture(), white);
+    EXPECT_EQ(map->windowTitle(), "Timing Map Show");
+
+    // While open it follows the canvas: isoW, then none again.
+    Click(view, b->GetImageRect().center());
+    EXPECT_EQ(map->GetData(), b);
+    map->OnRecalc();
+    EXPECT_EQ(map->windowTitle().toStdString(), "Timing Map Show ( " + b->m_info.displayName + " )");
+    EXPECT_NE(map->Picture(), white);
+    Click(view, empty);
+    EXPECT_EQ(map->GetData(), nullptr);
+    map->OnRecalc();
+    EXPECT_EQ(map->Picture(), white);
+    EXPECT_EQ(map->windowTitle(), "Timing Map Show");
+    map->OnCloseButton();
+    ASSERT_TRUE(guitest::WaitFor([&] { return !map->IsOpen(); }));
 }
 
 TEST_F(FollowTheCanvasTest, AClickOnTheWaveMovesTheOpen3DViewToTheNewFrame)

@@ -92,11 +92,13 @@ void CDlgTimeMap::OnInitDialog()
         m_track->setValue(35 - m_lineCount);
     }
     m_lines->setText(QString::fromStdString(text::FormatC("%3d", m_lineCount)));
-    if (!GetData())
-        SetData(Doc().GetCurrentData());
+    // The measurement handed over by the opener, possibly none: then the
+    // picture is white, the texts empty and the caption that of the window.
     if (!GetData()) {
         WhiteTimingPicture(m_picture);
         m_view->update();
+        for (QLabel* label : {m_start, m_end, m_interval}) label->clear();
+        setWindowTitle("Show Timing Map");
         return;
     }
     setWindowTitle("Timing Map Show");
@@ -142,8 +144,6 @@ QString CDlgTimeMap::RangeText() const
 void CDlgTimeMap::OnTrackBar(int position)
 {
     if (!GetData())
-        SetData(Doc().GetCurrentData());
-    if (!GetData())
         return;
     m_lineCount = std::clamp(35 - position, 5, 30);
     m_lines->setText(QString::fromStdString(text::FormatC("%3d", m_lineCount)));
@@ -152,9 +152,9 @@ void CDlgTimeMap::OnTrackBar(int position)
 
 void CDlgTimeMap::OnRecalc()
 {
-    // The window follows the current measurement.
-    if (Doc().GetCurrentData())
-        SetData(Doc().GetCurrentData());
+    // The window's measurement is the current one (none included), which
+    // the canvas hands it while it is open.
+    SetData(Doc().GetCurrentData());
     if (!GetData()) {
         WhiteTimingPicture(m_picture);
         if (m_view)

@@ -18,9 +18,22 @@
 
 void RegisterPropagationWindows(WindowSetup& setup)
 {
-    auto& timingMap = setup.windows.AddWithCommand(
-        ID_SHOW_TIMING_MAP, std::make_unique<CDlgTimeMap>(setup.doc, setup.parent));
+    // The timing map opens with the current measurement, or with none (F4
+    // runs the command whatever its state; the menu item needs one).
+    auto& timingMap = setup.windows.Add(std::make_unique<CDlgTimeMap>(setup.doc, setup.parent));
     setup.windows.Follow(FollowGroup::MapWindows, timingMap);
+    {
+        CTarqoDoc& doc = setup.doc;
+        doc.Commands().Add(
+            ID_SHOW_TIMING_MAP,
+            [&doc, &timingMap] {
+                if (timingMap.IsOpen())
+                    return;
+                timingMap.SetData(doc.GetCurrentData());
+                timingMap.Create();
+            },
+            [&doc] { return doc.GetCurrentData() != nullptr; });
+    }
     setup.windows.AddWithCommand(ID_SHOW_TIME_CONST,
                                  std::make_unique<CDlgTimeConst>(setup.doc, setup.parent));
     setup.windows.AddWithCommand(ID_SHOW_SLOPE_MAP,
@@ -35,11 +48,7 @@ void RegisterPropagationWindows(WindowSetup& setup)
         f4->setContext(Qt::WindowShortcut);
         CTarqoDoc& doc = setup.doc;
         // Without a current measurement F4 opens the window with none.
-        QObject::connect(f4, &QShortcut::activated, setup.parent, [&doc, &timingMap] {
-            if (doc.GetCurrentData())
-                doc.Commands().Run(ID_SHOW_TIMING_MAP);
-            else if (!timingMap.IsOpen())
-                timingMap.Create();
-        });
+        QObject::connect(f4, &QShortcut::activated, setup.parent,
+                         [&doc] { doc.Commands().Run(ID_SHOW_TIMING_MAP); });
     }
 }
