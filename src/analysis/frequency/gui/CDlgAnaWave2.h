@@ -8,7 +8,8 @@
 class QWidget;
 
 // The chosen channels on OK ("All" chooses every channel the measurement
-// has); none on Cancel. Channels beyond channelCount cannot be chosen.
+// has); none on Cancel. CH1 is ticked when the dialog opens; channels
+// beyond channelCount cannot be chosen.
 std::optional<std::array<bool, 4>> AskAnalogChannels(QWidget* parent, int channelCount);
 
 // Tests answer instead of the dialog while a handler is installed.

@@ -13,7 +13,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QCheckBox>
 
 #include <fstream>
@@ -222,6 +224,85 @@ TEST_F(CDlgFFTTest, ConfirmationForARangeThatIsNotAWholePowerOfTwo)
     const CRmData* copy = Doc().GetDataList().back().get();
     for (std::size_t i = 64 * 4; i < 100 * 4; ++i)
         ASSERT_EQ(copy->m_frames[i], d->m_frames[i]);
+}
+
+TEST_F(CDlgFFTTest, AnalogChannelDialogOpensOnChannel1AndHandsItsChoiceOver)
+{
+    // What the channel dialog shows when it opens, and the button pressed.
+    struct Shown {
+        bool label = false;
+        std::array<bool, 4> ticked{}, enabled{};
+        bool all = true;
+        QString cancel;
+    };
+    struct Case {
+        const char* what;
+        int channels;
+        std::function<void(QDialog&)> choose;  // then OK
+        std::vector<int> transformed;          // channels of the FFT window; none: no window
+    };
+    const auto pressOk = [](QDialog& dlg) { dlg.findChild<QPushButton*>("1")->click(); };
+    const Case cases[] = {
+        {"OK at once: channel 1", 2, pressOk, {1}},
+        {"CH2 instead", 2,
+         [&](QDialog& dlg) {
+             dlg.findChild<QCheckBox*>("1047")->setChecked(false);
+             dlg.findChild<QCheckBox*>("1048")->setChecked(true);
+             pressOk(dlg);
+         },
+         {2}},
+        {"All of four", 4,
+         [&](QDialog& dlg) {
+             dlg.findChild<QCheckBox*>("1051")->setChecked(true);
+             pressOk(dlg);
+         },
+         {1, 2, 3, 4}},
+        {"Cancel", 4, [](QDialog& dlg) { dlg.findChild<QPushButton*>("2")->click(); }, {}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CRmData* d = AddData("ch" + std::to_string(n++), 2, 2, 100, TwoSines);
+        d->m_analogLayout.channelCount = c.channels;
+        d->m_analogLayout.samplesPerFrame = 2;
+        d->m_analogData.resize(std::size_t(c.channels) * 100 * 2);
+        for (std::size_t i = 0; i < d->m_analogData.size(); ++i)
+            d->m_analogData[i] = std::int16_t(1000 * std::sin(double(i) * 0.05));
+        Doc().SetCurrentData(d);
+        Shown shown;
+        guitest::WhenModal<QDialog>([&](QDialog& dlg) {
+            EXPECT_EQ(dlg.windowTitle(), "FFT for external analog wave");
+            for (QLabel* l : dlg.findChildren<QLabel*>())
+                shown.label = shown.label || l->text() == "Channel No.";
+            for (int k = 0; k < 4; ++k) {
+                auto* box = dlg.findChild<QCheckBox*>(QString::number(1047 + k));
+                shown.ticked[std::size_t(k)] = box->isChecked();
+                shown.enabled[std::size_t(k)] = box->isEnabled();
+            }
+            shown.all = dlg.findChild<QCheckBox*>("1051")->isChecked();
+            shown.cancel = dlg.findChild<QPushButton*>("2")->text();
+            c.choose(dlg);
+        });
+        ASSERT_TRUE(Doc().Commands().Run(ID_ANALOG_WAVE_FFT));
+        EXPECT_TRUE(shown.label);
+        EXPECT_EQ(shown.ticked, (std::array<bool, 4>{true, false, false, false}));
+        EXPECT_EQ(shown.enabled, (std::array<bool, 4>{true, true, c.channels == 4, c.channels == 4}));
+        EXPECT_FALSE(shown.all);
+        EXPECT_EQ(shown.cancel, QStringLiteral("キャンセル"));
+        CDlgFFT* w = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<CDlgFFT*>(top); f && f->IsOpen() && f->GetData() == d)
+                w = f;
+        if (c.transformed.empty()) {
+            EXPECT_EQ(w, nullptr);
+            continue;
+        }
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(w->IsAnalogMode());
+        std::vector<int> channels;
+        for (const auto& label : w->Labels()) channels.push_back(label.channel);
+        EXPECT_EQ(channels, c.transformed);
+    }
 }
 
 TEST_F(CDlgFFTTest, AnalogModeAndWriteBack)
