@@ -432,6 +432,12 @@ void CRmData::Draw(QPainter& dc, CRmWave* selectedWave)
     dc.setFont(FontFromLogFont(m_info.titleFont));
     const QString title = QString::fromStdString(GetName());
     const int x = m_position.x(), y = m_position.y();
+    // The title's box, which the waves' percent labels keep clear of.
+    QRect titleBox;
+    if (!title.isEmpty()) {
+        const TextMeasure m = MeasureText(dc.font(), title, false);
+        titleBox = QRect(x, y - m.height, m.advance, m.height);
+    }
     bool titleShows = true;
     if (dc.hasClipping()) {
         QRegion uncovered = dc.clipRegion();
@@ -457,14 +463,15 @@ void CRmData::Draw(QPainter& dc, CRmWave* selectedWave)
             selected = w.get();
             continue;
         }
-        w->Draw(dc, origin.x(), origin.y(), m_info, first, fmaxReference, WAVE_DRAW_NORMAL);
+        w->Draw(dc, origin.x(), origin.y(), m_info, first, fmaxReference, WAVE_DRAW_NORMAL,
+                titleBox);
         first = false;
         if (!w->IsAnalog() && (m_info.dispVal & 1))
             w->DrawValueText(dc, m_info.frameCursors[0]);
     }
     if (selected) {
         selected->Draw(dc, origin.x(), origin.y(), m_info, first, fmaxReference,
-                       WAVE_DRAW_SELECTED);
+                       WAVE_DRAW_SELECTED, titleBox);
         if (!selected->IsAnalog() && (m_info.dispVal & 1))
             selected->DrawValueText(dc, m_info.frameCursors[0]);
     }

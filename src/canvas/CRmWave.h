@@ -207,8 +207,11 @@ public:
     const std::vector<std::uint8_t>& GetRegionMask() const { return m_regionMask; }
 
     // ---- drawing (CRmWaveDraw.cpp, CRmWaveChannels.cpp) ----
+    // `keepClear`: the box of a text the percent label must not cover (the
+    // measurement's name); a label that would meet it stands on top of it.
     void Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInfoBlock& info,
-              bool firstWave, bool fmaxReference, std::int32_t mode);
+              bool firstWave, bool fmaxReference, std::int32_t mode,
+              const QRect& keepClear = QRect());
     void DrawAdc(QPainter& dc, bool firstWave);
     void DrawAnalog(QPainter& dc, bool firstWave);
     void DrawStimulusBits(QPainter& dc, bool firstWave);

@@ -68,7 +68,7 @@ std::optional<CRmWave::ScaleLabel> CRmWave::TimeScaleLabel(const RmInfoBlock& in
 }
 
 void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInfoBlock& info,
-                   bool firstWave, bool fmaxReference, std::int32_t mode)
+                   bool firstWave, bool fmaxReference, std::int32_t mode, const QRect& keepClear)
 {
     // 1. Entry and time window.
     m_info = &info;
@@ -497,8 +497,16 @@ void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInf
                 textOut = text::FormatC("%.3f%%/div", m_percentPerDiv);
             }
             dc.setFont(m_font);
-            text(bx - 20, by, QString::fromStdString(textOut), gdi::AlignLeft,
-                      gdi::AlignBottom);
+            const QString shown = QString::fromStdString(textOut);
+            // Left-aligned with its bottom at (bx - 20, by), unless it would
+            // cover the name: then its bottom is the name's top.
+            std::int32_t bottom = by;
+            if (!keepClear.isEmpty()) {
+                const TextMeasure m = MeasureText(dc.font(), shown, false);
+                if (QRect(bx - 20, by - m.height, m.advance, m.height).intersects(keepClear))
+                    bottom = keepClear.top();
+            }
+            text(bx - 20, bottom, shown, gdi::AlignLeft, gdi::AlignBottom);
         }
     }
 

@@ -13,6 +13,8 @@
 #include "canvas/CRmImg.h"
 #include "canvas/CRmText.h"
 #include "canvas/CRmWave.h"
+#include "canvas/FontFromLogFont.h"
+#include "canvas/TextMeasure.h"
 #include "data/CRmData.h"
 #include "data/DataSettings.h"
 #include "platform/MessageReport.h"
@@ -119,6 +121,60 @@ TEST_F(CTarqoViewTest, OpenedFileShowsImageWaveAndColourBarAtItsPlace)
     const QImage shown = view->viewport()->grab().toImage();
     const QPoint scroll = view->ScrollPosition();
     EXPECT_EQ(shown.pixelColor(60 - scroll.x(), 70 - scroll.y()), canvas.pixelColor(60, 70));
+}
+
+TEST_F(CTarqoViewTest, AWavesPercentLabelKeepsClearOfTheMeasurementsName)
+{
+    app.m_defaultView.dataPoint1 = 1;  // one point wave, y-scale on
+    struct Case {
+        const char* name;
+        bool meets;  // the label at its own place would cover part of the name
+    };
+    const Case cases[] = {{"alternansDiscordantCa_bcl85", true}, {"a", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->OpenDataFile(Fixture("gsd", c.name, 48, 32, 6).string());
+        CRmData* d = view->GetCurrentData();
+        ASSERT_TRUE(d);
+        ASSERT_EQ(d->m_waves.size(), 1u);
+        ASSERT_EQ(d->GetName(), c.name);
+        const CRmWave& wave = *d->m_waves[0];
+        ASSERT_EQ(d->m_info.yScale, 1);
+        view->RenderCanvas();
+        ASSERT_GT(wave.GetPercentPerDiv(), 0.0);
+
+        // The name's box (on the image's top edge) and the label's box at its
+        // own place (bottom-left at 20 pixels left of the wave box's top).
+        QImage probe(8, 8, QImage::Format_RGB32);
+        QPainter p(&probe);
+        p.setFont(FontFromLogFont(d->m_info.titleFont));
+        const TextMeasure name = MeasureText(p.font(), QString::fromStdString(d->GetName()), false);
+        p.setFont(wave.GetFont());
+        const TextMeasure label = MeasureText(
+            p.font(), QString::asprintf("%.3f%%/div", wave.GetPercentPerDiv()), false);
+        p.end();
+        const QPoint at = d->GetImageRect().topLeft();
+        const QRect nameBox(at.x(), at.y() - name.height, name.advance, name.height);
+        const QPoint box = wave.GetPosition();
+        const QRect own(box.x() - 20, box.y() - label.height, label.advance, label.height);
+        ASSERT_EQ(own.intersects(nameBox), c.meets);
+        const QRect lifted = own.translated(0, nameBox.top() - own.bottom() - 1);
+
+        // The canvas with the label, then without it (y-scale off).
+        view->RenderCanvas();
+        const QImage with = Canvas().copy();
+        d->m_info.yScale = 0;
+        view->RenderCanvas();
+        const QImage without = Canvas().copy();
+        d->m_info.yScale = 1;
+        // The name reads whole: its box is the same with and without the label.
+        EXPECT_EQ(with.copy(nameBox), without.copy(nameBox));
+        // The label is drawn: on top of the name where it would meet it,
+        // else at its own place.
+        const QRect drawn = c.meets ? lifted : own;
+        EXPECT_NE(with.copy(drawn), without.copy(drawn));
+        EXPECT_EQ(with.copy(c.meets ? own : lifted), without.copy(c.meets ? own : lifted));
+    }
 }
 
 TEST_F(CTarqoViewTest, SameTitleGetsTheNextFreeNameAndGoesBelow)
