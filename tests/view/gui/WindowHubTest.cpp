@@ -78,12 +78,18 @@ TEST(WindowHubTest, FollowersTakeTheCurrentMeasurementOnlyWhileOpen)
     EXPECT_EQ(other.GetData(), a);
     EXPECT_EQ(refills, 1);
 
-    // Without a current measurement nothing is handed on.
+    // Without a current measurement the map windows take none, the other
+    // groups keep theirs.
     doc.SetCurrentData(nullptr);
-    EXPECT_EQ(windows.PassCurrent(FollowGroup::MapWindows), 0);
-    EXPECT_EQ(map.GetData(), b);
+    EXPECT_EQ(windows.PassCurrent(FollowGroup::ExtractionWindows), 0);
+    EXPECT_EQ(other.GetData(), a);
+    EXPECT_EQ(windows.PassCurrent(FollowGroup::MapWindows), 1);
+    EXPECT_EQ(map.GetData(), nullptr);
+    EXPECT_TRUE(map.IsOpen());
 
     // A deleted measurement is let go of.
+    doc.SetCurrentData(b);
+    EXPECT_EQ(windows.PassCurrent(FollowGroup::MapWindows), 1);
     doc.DestroyData(b);
     EXPECT_FALSE(map.IsOpen());
     EXPECT_EQ(map.GetData(), nullptr);
