@@ -18,14 +18,18 @@ DaqOutcome CheckDaq(const DaqInput& in)
     case 5: base = train + in.s2 + in.s3 + in.s4; break;
     default: base = 0; break;
     }
-    const double delay = std::min(base + in.offset, 65000.0);
+    // Below -1e15 ms every delay is far too early whatever the other values
+    // (the result stays Error); the bound keeps the count inside 64 bits.
+    const double delay = std::clamp(base + in.offset, -1e15, 65000.0);
     const long long d = static_cast<long long>(std::trunc(delay * 100)) / in.sampling;
     out.frames = long(d);
     out.delayMs = double(d) * in.sampling / 100;
     const long long l = (long long)in.shutterDelay * 100 / in.sampling + 3;
     if (d > l) {
         const double end = (train + in.s2 + in.s3 + in.s4 + double(in.pause)) * 100 / in.sampling;
-        out.result = d < static_cast<long long>(std::trunc(end)) ? DaqResult::StartBy : DaqResult::Error;
+        // Compared as doubles: d is small here, the train's end may lie
+        // beyond 64 bits.
+        out.result = double(d) < std::trunc(end) ? DaqResult::StartBy : DaqResult::Error;
     } else {
         const long long early = (in.total / in.sampling) / -4;
         out.result = d < early ? DaqResult::Error : DaqResult::PrePostTrigger;

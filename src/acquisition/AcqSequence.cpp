@@ -10,6 +10,7 @@
 #include "platform/TextFile.h"
 
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -99,8 +100,20 @@ std::string SkipLeading(const std::string& s)
 
 long Whole(const std::string& v) { return text::AtoiC(v); }
 
-// The cardiac values a sequence line sets (run time and Test alike).
-// false when the value cannot be taken (Test reports it).
+// A cardiac field's value: the number x scale truncated, or the leading
+// whole number (scale 0); false when the field (int32) cannot hold it.
+bool FieldValue(const std::string& v, double scale, std::int32_t& out)
+{
+    const double x = scale > 0 ? std::trunc(text::AtofC(v) * scale) : double(text::ParseLongC(v).value_or(0));
+    if (!(x >= double(INT32_MIN) && x <= double(INT32_MAX)))
+        return false;
+    out = std::int32_t(x);
+    return true;
+}
+
+// The cardiac values a sequence line sets (run time and Test alike). A value
+// that is not a number (Test only) or that its field cannot hold (both)
+// changes nothing; false when the value cannot be taken (Test reports it).
 bool CardiacLine(const std::string& key, const std::string& v, CardiacSetup& c, int& use, bool testing)
 {
     if (key == "use_cardiac_mode") {
@@ -111,22 +124,28 @@ bool CardiacLine(const std::string& key, const std::string& v, CardiacSetup& c, 
     } else if (key == "cardiac_pulse_width") {
         if (testing && !IsNumericText(v))
             return false;
-        c.plsWidth = std::int32_t(std::trunc(text::AtofC(v) * 100));
+        return FieldValue(v, 100, c.plsWidth) || !testing;
     } else if (key == "cardiac_s1_s2_s3_s4") {
         float s[4] = {0, 0, 0, 0};
         if (std::sscanf(v.c_str(), "%f,%f,%f, %f", &s[0], &s[1], &s[2], &s[3]) != 4 && testing)
             return false;
-        std::int32_t* vals[4] = {&c.s1, &c.s2, &c.s3, &c.s4};
-        std::int32_t* ons[4] = {&c.s1On, &c.s2On, &c.s3On, &c.s4On};
+        std::int32_t vals[4] = {};
         for (int i = 0; i < 4; ++i) {
             const float x = std::trunc(s[i] * 10);
-            *vals[i] = std::isfinite(x) && std::fabs(x) < 2e9f ? std::int32_t(x) : 0;
-            *ons[i] = i == 0 ? 1 : (*vals[i] >= 1 ? 1 : 0);
+            if (!(x >= -2147483648.0f && x < 2147483648.0f))
+                return !testing;
+            vals[i] = std::int32_t(x);
+        }
+        std::int32_t* fields[4] = {&c.s1, &c.s2, &c.s3, &c.s4};
+        std::int32_t* ons[4] = {&c.s1On, &c.s2On, &c.s3On, &c.s4On};
+        for (int i = 0; i < 4; ++i) {
+            *fields[i] = vals[i];
+            *ons[i] = i == 0 ? 1 : (vals[i] >= 1 ? 1 : 0);
         }
     } else if (key == "cardiac_s1_num" || key == "cardiac_pause") {
         if (testing && !IsNumericText(v))
             return false;
-        (key == "cardiac_s1_num" ? c.numS1 : c.pause) = std::int32_t(Whole(v));
+        return FieldValue(v, 0, key == "cardiac_s1_num" ? c.numS1 : c.pause) || !testing;
     } else if (key == "cardiac_continue_mode") {
         if (v == "1" || v == "0")
             c.contMode = v == "1";
@@ -145,7 +164,7 @@ bool CardiacLine(const std::string& key, const std::string& v, CardiacSetup& c, 
     } else if (key == "cardiac_trigger_ofset") {
         if (testing && !IsSignedNumericText(v))
             return false;
-        c.trgOffset = std::int32_t(std::trunc(text::AtofC(v) * 10));
+        return FieldValue(v, 10, c.trgOffset) || !testing;
     }
     return true;
 }

@@ -30,3 +30,15 @@ TEST(AcqDaqCheck, Table)
     DaqInput big{2000, 0, 0, 0, 1000, 0, 2, 0, 100, 0, 0};
     EXPECT_EQ(CheckDaq(big).frames, 65000);
 }
+
+// The stimulus train of a sequence's largest values (S1 count 2^31 - 1 of
+// S1 2e8 ms, 4e19 sampling steps of 0.01 ms) lies beyond 64 bits: a delay within it
+// still starts by the stimulus, and a delay far before any frame is an error.
+TEST(AcqDaqCheck, TrainsBeyond64Bits)
+{
+    const DaqInput within{2e8, 0, 0, 0, 2147483647, 0, 1, 0, 1, 0, 512};
+    EXPECT_EQ(CheckDaq(within).result, DaqResult::StartBy);
+    EXPECT_EQ(CheckDaq(within).frames, 6500000);
+    const DaqInput before{2e8, -2e8, 0, 0, -2147483647, 0, 3, 0, 1, 0, 100};
+    EXPECT_EQ(CheckDaq(before).result, DaqResult::Error);
+}

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -157,5 +158,63 @@ TEST(AcqSequence, TestChecksTheCardiacDelay)
         if (!c.ok) {
             EXPECT_EQ(cap.Messages(), V{"Error[AQS 0087]:Cardiac Mode Sequence Error!(DAQ: Error) "});
         }
+    }
+}
+
+// A cardiac value whose field (int32, in 0.01 ms, 0.1 ms or whole) cannot
+// hold it is refused by Test with the line's own message, as a value that is
+// not a number is; a run leaves the field as it was.
+TEST(AcqSequence, CardiacValuesBeyondTheirFieldsAreRefused)
+{
+    struct Case {
+        std::string line, tag;
+    } cases[] = {
+        {"cardiac_pulse_width=30000000", "0073"},
+        {"cardiac_pulse_width=" + std::string(400, '9'), "0073"},  // 1e235
+        {"cardiac_trigger_ofset=-300000000", "0081"},
+        {"cardiac_trigger_ofset=214748365", "0081"},
+        {"cardiac_s1_s2_s3_s4=100,300000000,0, 0", "0074"},
+        {"cardiac_s1_s2_s3_s4=100,0,0, nan", "0074"},
+        {"cardiac_s1_num=4294967297", "0076"},
+        {"cardiac_pause=2147483648", "0077"},
+    };
+    for (const Case& c : cases) {
+        const std::string line = c.line.substr(0, 255);
+        const std::string key = line.substr(0, line.find('='));
+        const std::string message = "Error[AQS " + c.tag + "]: Check " + key + " parameter! " +
+                                    line.substr(key.size() + 1);
+        {
+            msg::ScopedMessageCapture cap;
+            AcqPageModel page;
+            page.InitFromMasters("ZQ");
+            SequenceTest t;
+            EXPECT_FALSE(TestSequence({line}, page, false, "161213", t)) << line;
+            EXPECT_EQ(cap.Messages(), (V{message, "Error[AQS 0084]:Sequence Error! " + line})) << line;
+        }
+        // At run time the line changes nothing.
+        auto sim = SimHx02Camera::Create();
+        Hx02Camera cam(sim->MakeTransport());
+        AcqTestHost host;
+        AcqEngine engine(cam, host);
+        AcqPageModel page;
+        page.InitFromMasters("ZQ");
+        AcqSequenceRunner runner;
+        CardiacSetup& k = runner.cardiac;
+        k.plsWidth = 25, k.trgOffset = -7, k.numS1 = 5, k.pause = 9;
+        k.s1 = 1100, k.s2 = 800, k.s3 = 3, k.s4 = 4;
+        const CardiacSetup before = k;
+        runner.Start({line}, engine);
+        EXPECT_EQ(runner.RunStep(engine, page, "161213"), 1) << line;
+        EXPECT_EQ(std::memcmp(&k, &before, sizeof k), 0) << line;
+    }
+    // The largest values the fields hold still pass.
+    for (const char* line : {"cardiac_pulse_width=21474836.47", "cardiac_trigger_ofset=-214748364.8",
+                             "cardiac_s1_num=2147483647", "cardiac_pause=0"}) {
+        msg::ScopedMessageCapture cap;
+        AcqPageModel page;
+        page.InitFromMasters("ZQ");
+        SequenceTest t;
+        EXPECT_TRUE(TestSequence({line}, page, false, "161213", t)) << line;
+        EXPECT_TRUE(cap.Messages().empty()) << line;
     }
 }

@@ -176,6 +176,11 @@ def regressions():
     struct.pack_into("<ii", setup, 1 + 36, 32767, 32767)
     reg("setup_files", "stripe-longest-line", bytes(setup))
     reg("setup_files", "sqn-endless-loop", selected(2, "loop_start=2147483647;\r\nwait=0\r\nloop_end\r\n"))
+    # Cardiac values whose fields (int32) cannot hold them.
+    reg("setup_files", "sqn-cardiac-beyond-int32", selected(2, "use_cardiac_mode=1\r\n"
+                                                               "cardiac_pulse_width=30000000\r\n"
+                                                               "cardiac_trigger_ofset=-300000000\r\n"
+                                                               "cardiac_s1_num=3000000000\r\n"))
     reg("setup_files", "tile-step-int-max", selected(1, "LargeSize-Image\r\nSeries Setup\r\n"
                                                         "0, 2147483647, Start Frm, StepFrm\r\n"))
     reg("tables", "colors-random", bytes([0]) + bytes((i * 131 + 7) % 251 for i in range(600)))
