@@ -337,6 +337,9 @@ void RmInfoBlock::BoundDisplayFields()
     zoom = std::clamp(zoom, -4, 8);
     if (waveSize != 150 && waveSize != 200 && waveSize != 300 && waveSize != 400)
         waveSize = 400;
+    // The display base is the colour index of the value 0 (the program sets
+    // 128 or 0): kept within the colour table's 0 to 255.
+    displayBase = std::clamp(displayBase, 0, 255);
     // Offsets: the span of two 16-bit ranges, beyond any offset the page
     // computes ("z", "auto") or the viewer sets (10000 at most); within it
     // (value + offset) x gain stays inside 32 bits.

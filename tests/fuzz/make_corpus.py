@@ -204,6 +204,13 @@ def regressions():
     reg("cmsg", "merge-shift-1e300", b"\x00" + cmsg_encoder.cmsg(0, "/d/x.gsd", "", bytes(placed),
                                                                   bytes(placed), g, g))
 
+    # A display base at the top of int with a threshold, merge display on.
+    based = bytearray(cmsg_encoder.info_block("x", "x_map", merge=1))
+    struct.pack_into("<i", based, 368, 2**31 - 1)
+    struct.pack_into("<i", based, 388, 10)
+    reg("cmsg", "merge-display-base-int-max", b"\x00" + cmsg_encoder.cmsg(0, "/d/x.gsd", "", bytes(based),
+                                                                            bytes(based), g, g))
+
     stored_fields()
     stored_sampling_times()
     received_sampling_times()

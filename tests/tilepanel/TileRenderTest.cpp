@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -239,6 +240,52 @@ TEST(TileRender, MergePlacementFromTheLinkIsBoundedWhereItIsRead)
         tile::TileWork work;
         tile::RenderDualFrameScaled(in, 0, 2.0, out, work);
         EXPECT_EQ(out.Width(), 12);
+    }
+}
+
+// The display base arrives over the link as any int: it is brought into the
+// colour table's 0 to 255 where the record is read, so the merged tile
+// compares its levels with base + threshold without overflow.
+TEST(TileRender, DisplayBaseFromTheLinkIsBoundedWhereItIsRead)
+{
+    const std::int32_t cases[][2] = {
+        {INT32_MAX, 255}, {INT32_MIN, 0}, {-1, 0}, {256, 255}, {128, 128}, {0, 0}, {255, 255},
+    };
+    RmGeometry g;
+    g.width = g.height = g.roiWidth = g.roiHeight = 6;
+    g.frameCount = 1;
+    g.valueScale = 1;
+    g.averaging = 1;
+    const ColorTable table = RampTable();
+    std::vector<std::int16_t> frame(36, 80), back(36, 640);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[0]);
+        CMsg sent;
+        sent.m_info1.imageGain = 32;
+        sent.m_info1.inverse = 1;
+        sent.m_info1.monitorGain = 10;
+        sent.m_info1.threshold = 10;
+        sent.m_info1.filterMode = 1;
+        sent.m_info1.mergeOn = 1;
+        sent.m_info1.mergeParams.gain = 1.0;
+        sent.m_info1.displayBase = c[0];
+        sent.m_geometry1 = sent.m_geometry2 = g;
+        CMsg read;
+        std::size_t used = 0;
+        ASSERT_EQ(CMsg::Deserialize(sent.Serialize(), read, used), ArchiveRead::Ok);
+        EXPECT_EQ(read.m_info1.displayBase, c[1]);
+        tile::TileInput in;
+        in.self = {frame.data(), back.data(), &read.m_geometry1};
+        in.partner = {frame.data(), back.data(), &read.m_geometry2};
+        in.info = &read.m_info1;
+        in.table = &table;
+        DibBuffer out;
+        tile::RenderDualFrame(in, 0, out);
+        // Level 80 + base: above base + 10 in both, so red and green show
+        // the level (clamped to 255); grey 10 where no level passes.
+        const int L = std::min(80 + c[1], 255);
+        const bool above = L > c[1] + 10;
+        EXPECT_EQ(Px(out, 2, 2), above ? (std::array<int, 3>{0, L, L}) : (std::array<int, 3>{10, 10, 10}));
     }
 }
 

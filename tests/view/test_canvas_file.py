@@ -164,14 +164,16 @@ def test_python_canvas_reads_back_and_rewrites_every_meaningful_byte(tmp_path, e
 def test_values_brought_into_range_when_read(tmp_path, env):
     # vibration 9000 -> 8192, oldMonitorGain 54 -> monitorGain 540, baseline
     # -1 and beyond the end -> endFrame - 1, an all-zero erase map -> none,
-    # a .gsd keeps its own geometry, version 0600 ticks and thins.
+    # a .gsd keeps its own geometry, version 0600 ticks and thins; a stored
+    # display base beyond the colour table -> its end (255 or 0).
     a = recording(tmp_path / "a.gsd", 1)
-    info = gsd.default_info(endFrame=F - 1, oldMonitorGain=54)
+    info = gsd.default_info(endFrame=F - 1, oldMonitorGain=54, displayBase=2**31 - 1)
     cases = [
         measurement(a, vibration=[1] * 8192, vibrationLength=9000, baseline=-1, info=info,
                     eraseMap=[0] * (W * H),
                     geometry=gsd.make_geometry(W + 2, H, F)),
-        measurement(a, baseline=F + 5, selected=0, waveLineWidth=3),
+        measurement(a, baseline=F + 5, selected=0, waveLineWidth=3,
+                    info=gsd.default_info(endFrame=F - 1, displayBase=-2**31)),
     ]
     src = tmp_path / "in.rmg"
     src.write_bytes(canvas(cases, version=b"0600"))
@@ -179,6 +181,7 @@ def test_values_brought_into_range_when_read(tmp_path, env):
     assert rc == 0, out["messages"]
     d0, d1 = out["blocks"]
     assert d0["vibrationLength"] == 8192
+    assert (d0["info"]["displayBase"], d1["info"]["displayBase"]) == (255, 0)
     assert (d0["info"]["monitorGain"], d0["info"]["oldMonitorGain"]) == (540, 0)
     assert d0["baselineFrame"] == F - 2 and d1["baselineFrame"] == F - 2
     assert d0["hasEraseMap"] == 1  # read as stored ...
