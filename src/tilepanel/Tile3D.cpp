@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 
@@ -191,7 +193,48 @@ void Prepare3DView(CTovrelleDoc& doc)
         }
 }
 
-bool Render3DTile(CTovrelleDoc& doc, int k, bool first)
+long Draw3DBar(std::int64_t from, std::int64_t to, std::int64_t slope, std::int64_t row0,
+               const std::function<void(int row, std::int64_t j)>& write)
+{
+    // Level j lands on row row0 - trunc(slope j / 90). A bar's levels share
+    // one sign, so with m = |j| (counted in the loop's order) the row is
+    // row0 - sign x floor(w m / 90), w = |slope|, sign that of slope for a
+    // rising bar and the opposite for a falling one. Rather than every
+    // level, each step k = floor(w m / 90) whose row lies in the tile is
+    // visited once, with its last level: the levels m from
+    // ceil(90 k / w) to floor((90 k + 89) / w), within the bar.
+    const bool rising = to > from || (to == from && from >= 0);
+    const std::int64_t m0 = rising ? from : -from, m1 = rising ? to : -to;
+    if (m0 < 0)
+        return 0;  // not a bar of one sign
+    const std::int64_t signed_ = rising ? slope : -slope;
+    const std::int64_t sign = signed_ > 0 ? 1 : (signed_ < 0 ? -1 : 0);
+    const std::int64_t w = signed_ * sign;
+    auto level = [&](std::int64_t m) { return rising ? m : -m; };
+    if (w == 0) {
+        if (row0 < 0 || row0 >= kSide)
+            return 0;
+        write(int(row0), level(m1));
+        return 1;
+    }
+    // Steps of the bar, and steps whose rows lie in the tile.
+    std::int64_t kLo = w * m0 / 90, kHi = w * m1 / 90;
+    const std::int64_t r1 = sign * (row0 - (kSide - 1)), r2 = sign * row0;
+    kLo = std::max(kLo, std::min(r1, r2));
+    kHi = std::min(kHi, std::max(r1, r2));
+    long writes = 0;
+    for (std::int64_t k = kLo; k <= kHi; ++k) {
+        const std::int64_t first = std::max(m0, (90 * k + w - 1) / w);
+        const std::int64_t last = std::min(m1, (90 * k + 89) / w);
+        if (first > last)
+            continue;
+        write(int(row0 - sign * k), level(last));
+        ++writes;
+    }
+    return writes;
+}
+
+bool Render3DTile(CTovrelleDoc& doc, int k, bool first, long* barSteps)
 {
     if (doc.m_elevation == 90.0f)
         doc.m_elevation = 89.0f;
@@ -205,36 +248,41 @@ bool Render3DTile(CTovrelleDoc& doc, int k, bool first)
         g, doc.m_frameView1 + std::size_t(k) * std::size_t(g.width) * std::size_t(g.height),
         t.filterMode != 1);
     const std::array<float, 9> m = DocMatrix(doc);
-    const int e = TruncD(doc.m_elevation);
+    const std::int64_t e = TruncD(doc.m_elevation);
     const ColorTable& table = doc.m_colorTable;
-    int depth[kSide] = {};
+    std::int64_t depth[kSide] = {};
     // Writes level `level` at tile (row, col) when its byte offset lies
     // within the limit.
-    auto put = [&](int row, int col, int level, int limit) {
+    auto put = [&](int row, int col, std::int64_t level, int limit) {
         const long off = 3L * (long(row) * kSide + col);
         if (off < 0 || off > limit || col < 0 || col >= kSide || row >= kSide)
             return;
-        const std::uint8_t* c = table.Entry(std::clamp(level, 0, 255));
+        const std::uint8_t* c = table.Entry(int(std::clamp<std::int64_t>(level, 0, 255)));
         std::uint8_t* px = Px(doc.m_view3DBits, col, row);
         px[0] = c[0], px[1] = c[1], px[2] = c[2];
     };
-    auto barRow = [&](int v, int j) { return v - ((90 - e) * j) / 90 + 100; };
+    long steps = 0;
     for (int v = -100; v < 100; ++v)
         for (int u = -100; u < 100; ++u) {
             Projected at;
             if (!Project(m, pl, u, v, at))
                 continue;
             const int h = Interpolate(pl, at);
-            const int L = TruncD((h + t.offset) * t.G / t.denom) + t.base;
+            const std::int64_t L = std::int64_t(TruncD((h + t.offset) * t.G / t.denom)) + t.base;
             const int col = u + 100;
-            int& rec = depth[col];
+            std::int64_t& rec = depth[col];
             if (L > t.base + t.T) {
-                for (int j = 0; j <= L - t.base; ++j) put(barRow(v, j), col, t.base + j, 118803);
+                steps += Draw3DBar(0, L - t.base, 90 - e, v + 100, [&](int row, std::int64_t j) {
+                    put(row, col, t.base + j, 118803);
+                });
                 rec = 0;
             } else if (!t.eliminateNeg && L < t.base - t.T) {
-                const int d = L - t.base;
-                const int from = rec < 0 && rec < d ? d : (rec < 0 ? rec : 0);
-                for (int j = from; j >= d; --j) put(barRow(v, j), col, t.base + j, 119997);
+                const std::int64_t d = L - t.base;
+                const std::int64_t from = rec < 0 && rec < d ? d : (rec < 0 ? rec : 0);
+                if (from >= d)
+                    steps += Draw3DBar(from, d, 90 - e, v + 100, [&](int row, std::int64_t j) {
+                        put(row, col, t.base + j, 119997);
+                    });
                 rec = d;
             } else {
                 const long off = 3L * (long(v + 100) * kSide + col);
@@ -246,6 +294,8 @@ bool Render3DTile(CTovrelleDoc& doc, int k, bool first)
                 rec = 0;
             }
         }
+    if (barSteps)
+        *barSteps = steps;
     if (first)
         BuildColorScaleImage(doc);
     if (t.filterMode == 2)

@@ -8,6 +8,8 @@
 #include <QPolygon>
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 class CTovrelleDoc;
@@ -27,7 +29,16 @@ float Scale3D(int roiW, int roiH);
 void Prepare3DView(CTovrelleDoc& doc);
 // Draws frame k as a relief into doc.m_view3DBits; `first` adds the colour
 // scale. false (tile left white) for a frame the measurement does not have.
-bool Render3DTile(CTovrelleDoc& doc, int k, bool first);
+// `barSteps` (optional) receives the number of bar rows written, which the
+// tile's 200 rows bound for each pixel whatever the display values.
+bool Render3DTile(CTovrelleDoc& doc, int k, bool first, long* barSteps = nullptr);
+// One bar of the relief: levels j from `from` to `to` (both >= 0 rising,
+// both <= 0 falling), level j on row row0 - trunc(slope j / 90); a later
+// level covers an earlier one on the same row. Calls write(row, j) once for
+// each row of the 200-row tile the bar reaches, with the last level on it,
+// and returns the number of rows written.
+long Draw3DBar(std::int64_t from, std::int64_t to, std::int64_t slope, std::int64_t row0,
+               const std::function<void(int row, std::int64_t j)>& write);
 void BuildColorScaleImage(CTovrelleDoc& doc);
 
 // The Multi wave scale: J = trunc(min(740 / w, 740 / h, 8) + 0.5).

@@ -14,7 +14,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <map>
 #include <random>
+#include <utility>
 #include <vector>
 
 using tiletest::SharedMeasurement;
@@ -159,4 +162,64 @@ TEST(Tile3D, ThinnedWavePolylineDrawsTheSamePixels)
         }
     }
     EXPECT_GT(thinned, 9 * 2000);  // the long waves lost most of their points
+}
+
+// A bar's levels written level by level (each on its row, a later one
+// covering an earlier one) leave the same rows as the bar drawn row by row.
+TEST(Tile3D, BarsDrawnRowByRowLeaveWhatEveryLevelWouldLeave)
+{
+    const std::int64_t slopes[] = {-2147483558, -200, -91, -90, -45, -1, 0, 1, 15, 45, 89, 90, 91, 200};
+    const std::int64_t rows[] = {-5, 0, 37, 100, 199, 260};
+    const std::pair<std::int64_t, std::int64_t> bars[] = {{0, 0}, {0, 1}, {0, 81}, {0, 3000},
+                                                          {0, -1}, {-2, -2}, {-7, -2500}};
+    for (const std::int64_t s : slopes)
+        for (const std::int64_t r0 : rows)
+            for (const auto& [from, to] : bars) {
+                SCOPED_TRACE(testing::Message() << "slope " << s << " row " << r0 << " bar " << from
+                                                << ".." << to);
+                std::map<int, std::int64_t> want, got;
+                const std::int64_t dir = to >= from ? 1 : -1;
+                for (std::int64_t j = from; dir > 0 ? j <= to : j >= to; j += dir) {
+                    const std::int64_t r = r0 - (s * j) / 90;
+                    if (r >= 0 && r < 200)
+                        want[int(r)] = j;
+                }
+                const long n = Draw3DBar(from, to, s, r0, [&](int row, std::int64_t j) {
+                    EXPECT_EQ(got.count(row), 0u) << row;
+                    got[row] = j;
+                });
+                EXPECT_EQ(got, want);
+                EXPECT_EQ(n, long(got.size()));
+            }
+}
+
+// Gain 9000 over the offset 65535 (both inside their bounds) gives levels
+// of about 18 million: each pixel's bar still takes at most the tile's 200
+// rows, at every elevation (90.5 puts every level on one row).
+TEST(Tile3D, BarsAtTheDisplayBoundsTakeAtMostTheTilesRows)
+{
+    for (const float elevation : {45.0f, 89.0f, 15.0f, 90.5f, -1e9f})
+        for (const int inverse : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "elevation " << elevation << " inverse " << inverse);
+            Flat f;
+            f.doc.m_info1.imageGain = 9000;
+            f.doc.m_info1.imageOffset = -65535;
+            f.doc.m_info1.inverse = std::uint8_t(inverse);
+            f.doc.m_elevation = elevation;
+            long steps = -1;
+            ASSERT_TRUE(Render3DTile(f.doc, 2, false, &steps));
+            EXPECT_GT(steps, 0);
+            // The 40 x 40 ROI drawn 1.5 times as large: 60 x 60 tile pixels,
+            // each bar at most the tile's 200 rows (every level: ~18 million).
+            EXPECT_LE(steps, 200L * 60 * 60);
+            // The unchanged measurement at the same elevation, for scale.
+            Flat plain;
+            plain.doc.m_elevation = elevation;
+            long plainSteps = -1;
+            ASSERT_TRUE(Render3DTile(plain.doc, 2, false, &plainSteps));
+            // Level 80 at slope 45: 41 rows a bar; at most 200 at the bounds.
+            if (elevation == 45.0f) {
+                EXPECT_LE(steps, 5 * plainSteps);
+            }
+        }
 }
