@@ -1,8 +1,10 @@
 """The recording receivers over real sockets, fed by a sender written here from
 the wire formats of docs/FORMATS.md (struct, little endian): what arrives (acqtool receive
 --raw-out) is compared with numpy arrays of what was sent."""
+import fcntl
 import json
 import os
+import pathlib
 import socket
 import struct
 import subprocess
@@ -129,6 +131,37 @@ def test_names_and_dual_recording(tmp_path):
         np.testing.assert_array_equal(r.frames(name, (4, H, W)), expect)
         bg = np.fromfile(r.raw / name / "background.raw", dtype="<i2").reshape(H, W)
         np.testing.assert_array_equal(bg, pairs[0, cam])
+
+
+def test_a_measurement_of_the_same_name_outside_the_tests_namespace_changes_nothing(tmp_path):
+    # A measurement "abc" that a program of the user (outside the tests'
+    # namespace, still running: its lock held) keeps in memory.
+    assert os.environ.get("QV_SHM_NAMESPACE"), "pytest runs without a namespace"
+    prefix = f"qv-{os.getuid()}-"
+    sections = [pathlib.Path("/dev/shm") / (prefix + n) for n in ("abc", "abcback")]
+    locks = tmp_path / "quorivantel" / "shm"
+    locks.mkdir(parents=True)
+    for folder in (locks.parent, locks):
+        folder.chmod(0o700)
+    held = []
+    try:
+        for section in sections:
+            section.write_bytes(b"\x7f" * 64)
+            lock = open(locks / (section.name + ".lock"), "wb")
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            held.append(lock)
+        rng = np.random.default_rng(8)
+        r = Receiver(tmp_path, "sarnex", 1)
+        r.send(sarnex_info("abc", 0, 2) + sarnex_frames(rng, 2).astype("<i2").tobytes())
+        res, code = r.result()
+        assert code == 0, res
+        assert [d["mappingName"] for d in res["data"]] == ["abc"]
+        assert all(s.read_bytes() == b"\x7f" * 64 for s in sections)
+    finally:
+        for lock in held:
+            lock.close()
+        for section in sections:
+            section.unlink(missing_ok=True)
 
 
 @pytest.mark.parametrize("hx05", [False, True])
