@@ -4,14 +4,15 @@
 # programs it runs, then one canvas read that renders its measurement's image
 # (values up to the ends of the 16-bit range, wide enough for the vectorised
 # smoothing) and replays its stored history, and the recordings', histories',
-# canvases' and the viewers' (Glimsett's list and preview, Pexmora's
-# thumbnails) seed and regression inputs; the first report stops it.
+# canvases', the viewers' (Glimsett's list and preview, Pexmora's
+# thumbnails), the tile link's and the settings and sequence files' seed and
+# regression inputs; the first report stops it.
 #   QV_JOBS=N tools/sanitizer-smoke.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-asan
 jobs=${QV_JOBS:-$(nproc)}
-targets=(rmdump fuzz_recordings fuzz_history fuzz_canvas fuzz_viewers)
+targets=(rmdump fuzz_recordings fuzz_history fuzz_canvas fuzz_viewers fuzz_cmsg fuzz_setup_files)
 
 t0=$(date +%s)
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
@@ -60,7 +61,7 @@ assert out["readOk"], out
 assert len(out["blocks"]) == 1 and out["blocks"][0]["images"], out["blocks"]
 assert out["messages"] == [], out["messages"]
 PY
-for t in recordings history canvas viewers; do
+for t in recordings history canvas viewers cmsg setup_files; do
   "$build/tests/fuzz_$t" tests/fuzz/corpus/$t $( [[ -d tests/fuzz/regressions/$t ]] && echo tests/fuzz/regressions/$t) \
     2> "$scratch/fuzz_$t.log" || { cat "$scratch/fuzz_$t.log"; exit 1; }
 done
