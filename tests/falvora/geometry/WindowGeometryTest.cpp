@@ -40,6 +40,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -451,6 +452,9 @@ TEST_F(WindowGeometryTest, AcquisitionWindowLargeDisplay)
     sheet->ShowPage(CInfoSheet::AcquisitionPage);
     auto* page = frame.findChild<CAcquisView*>();
     ASSERT_TRUE(page);
+    // A new user's sampling field is empty: the user types one first.
+    page->samplingEdit->setText("1.00");
+    emit page->samplingEdit->textEdited("1.00");
     const auto buttonIn = [](QWidget& w, const QString& text) -> QPushButton* {
         for (QPushButton* b : w.findChildren<QPushButton*>())
             if (b->text() == text)

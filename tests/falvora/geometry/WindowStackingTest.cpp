@@ -21,6 +21,7 @@
 #include "acquisition/Hx02Camera.h"
 #include "acquisition/SimHx02Camera.h"
 #include "acquisition/UsbTransport.h"
+#include "acquisition/gui/CAcquisView.h"
 #include "acquisition/gui/CDlgAcquis.h"
 #include "acquisition/gui/CDlgDualProc.h"
 #include "falvora/gui/CMainFrame.h"
@@ -163,6 +164,15 @@ protected:
         Sheet().ShowPage(CInfoSheet::AcquisitionPage);
         QWidget* page = Sheet().GetPage(CInfoSheet::AcquisitionPage);
         EXPECT_TRUE(page);
+        // A new user's sampling field is empty: the user types one first.
+        auto* acquis = qobject_cast<CAcquisView*>(page);
+        if (!acquis && page)
+            acquis = page->findChild<CAcquisView*>();
+        EXPECT_TRUE(acquis);
+        if (acquis) {
+            acquis->samplingEdit->setText("1.00");
+            emit acquis->samplingEdit->textEdited("1.00");
+        }
         if (page)
             Click(*page, "Open Acquisition Window");
         CDlgAcquis* w = TheAcquisitionWindow();
