@@ -4,6 +4,7 @@
 #include "acquisition/AcqEngine.h"
 
 #include "data/CRmData.h"
+#include "data/GsdReader.h"
 #include "platform/RawFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageReport.h"
@@ -260,16 +261,17 @@ CRmData* AcqEngine::ResizeHrData(CRmData* data)
 
 int AcqEngine::AutoSaveData(CRmData& data)
 {
-    std::string gsd = ReplaceAll(data.GetPath(), ".dmn", ".gsd");
-    const std::string wanted = gsd;
-    if (!data.SaveGsd(gsd, 0)) {
+    std::string saved = ReplaceAll(data.GetPath(), ".dmn", ".gsd");
+    // The file the writer writes (a name without ".gsd" gets it).
+    const std::string wanted = gsd::DataFilePath(saved);
+    if (!data.SaveGsd(saved, 0)) {
         m_host.SetStatusBarText("data save failed! : [ERROR] " + wanted);
         return 0;
     }
     m_host.RefreshMemoryList();
     if (readOnly) {
-        MakeReadOnly(gsd);
-        MakeReadOnly(ReplaceAll(gsd, ".gsd", ".gsh"));
+        MakeReadOnly(saved);
+        MakeReadOnly(gsd::HeaderFilePath(saved));
     }
     m_host.SetStatusBarText("data saved : " + data.GetPath());
     return 1;
@@ -394,8 +396,11 @@ void AcqEngine::SaveMonitorImage(const std::string& path, int boxWidth, int boxH
         if (SaveMonitorImageBmp(path, boxWidth, boxHeight))
             m_host.SetStatusBarText("file saved : " + path);
     } else if (ext == "gsd" && setup.channel() == 2) {
-        const std::string a = ReplaceAll(path, ".gsd", "_A.gsd");
-        const std::string b = ReplaceAll(path, ".gsd", "_B.gsd");
+        // Only the file name's own ".gsd" takes the camera's mark; a ".gsd"
+        // in a folder name stays.
+        const std::string stem = path.substr(0, dot);
+        const std::string a = stem + "_A.gsd";
+        const std::string b = stem + "_B.gsd";
         SaveMonitorImagesGsdDual(a, b);
         m_host.SetStatusBarText("file saved : " + a + "&&" + b);
     } else if (ext == "gsd") {

@@ -60,16 +60,6 @@ std::string StemOf(const std::string& path)
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-// The path with the extension of its file name replaced (or, without one,
-// appended); the folder part is kept as it was written.
-std::string ReplaceExtension(const std::string& path, const std::string& ext)
-{
-    const std::string name = FileNameOf(path);
-    const std::string folder = path.substr(0, path.size() - name.size());
-    const auto dot = name.rfind('.');
-    return folder + (dot == std::string::npos ? name : name.substr(0, dot)) + ext;
-}
-
 std::filesystem::path NativePath(const std::string& path)
 {
     return folders::MapWindowsPath(path);
@@ -291,11 +281,14 @@ WriterMessages MessagesOf(GsdWriter w)
 // Writes one .gsd/.gsh pair. Both files go to temporary files first and
 // replace the targets only when both are complete. On success `fullPath`
 // holds the .gsd's full path.
-static std::int32_t WriteGsdPair(CRmData& d, GsdWriter kind, const std::string& path,
+static std::int32_t WriteGsdPair(CRmData& d, GsdWriter kind, const std::string& named,
                                  bool showMessages, std::int32_t realWidth, std::string* fullPath)
 {
     const WriterMessages texts = MessagesOf(kind);
-    const std::string gshPath = ReplaceExtension(path, ".gsh");
+    // The data file always ends in ".gsd" and its header lies beside it: a
+    // name given without that extension gets it, so no other pair is touched.
+    const std::string path = gsd::DataFilePath(named);
+    const std::string gshPath = gsd::HeaderFilePath(named);
     const std::filesystem::path gsdNative = NativePath(path);
     const std::filesystem::path gshNative = NativePath(gshPath);
     auto failGsd = [&] {

@@ -4,6 +4,7 @@
 #include "data/ReaderRegistry.h"
 
 #include "data/AviSource.h"
+#include "data/GsdReader.h"
 #include "data/HolvexReader.h"
 #include "data/ZiziruzeReader.h"
 #include "data/HeaderTextParts.h"
@@ -41,14 +42,10 @@ bool CopyTextLines(const std::filesystem::path& path, Lines& lines)
     return true;
 }
 
-// The .gsh companion of a .gsd: the same path with its extension replaced
-// (a ".gsd" elsewhere in the path, in a folder name, stays).
-std::string GshPathOf(const std::string& gsdPath)
-{
-    if (folders::LowerExtension(gsdPath) != ".gsd")
-        return gsdPath;
-    return gsdPath.substr(0, gsdPath.size() - 4) + ".gsh";
-}
+// The .gsh companion of a .gsd: the header its writer wrote beside it (a
+// path whose name does not end in ".gsd" names the data file with ".gsd"
+// appended; a data file itself is never read as a header).
+std::string GshPathOf(const std::string& gsdPath) { return gsd::HeaderFilePath(gsdPath); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "platform/RawFile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <span>
 #include <vector>
 
@@ -41,7 +42,36 @@ bool ReadI16IntoNew(RawFile& file, std::uint64_t offset, std::int16_t* out, std:
     return true;
 }
 
+// The name from `nameAt` on ends in ".gsd" (in any case).
+bool EndsInGsd(const std::string& path, std::size_t nameAt)
+{
+    if (path.size() < nameAt + 4)
+        return false;
+    std::string ext = path.substr(path.size() - 4);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext == ".gsd";
+}
+
 }  // namespace
+
+std::string DataFilePath(const std::string& path)
+{
+    // The file name is what follows the last separator of either kind; a
+    // path without one (empty, or ending in a separator) stays as it is.
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    if (nameAt >= path.size())
+        return path;
+    return EndsInGsd(path, nameAt) ? path : path + ".gsd";
+}
+
+std::string HeaderFilePath(const std::string& path)
+{
+    const std::string data = DataFilePath(path);
+    if (data == path && !EndsInGsd(data, 0))
+        return {};
+    return data.substr(0, data.size() - 4) + ".gsh";
+}
 
 bool RoiInsideFrame(const RmGeometry& g, std::int32_t roiWidth)
 {

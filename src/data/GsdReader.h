@@ -22,6 +22,16 @@ namespace gsd {
 
 inline constexpr std::size_t kHeaderSize = 972;
 
+// The names of a saved measurement. Every .gsd writer writes the data file
+// `DataFilePath(path)`: the path itself when its file name ends in ".gsd"
+// (in any case), else the path with ".gsd" appended ("isoV.run2" becomes
+// "isoV.run2.gsd"), so a name is never cut at an earlier dot. Its header is
+// `HeaderFilePath(path)`: that data file's ".gsd" replaced by ".gsh", always
+// beside its own data file. A path without a file name (empty,
+// or ending in a separator) names no file: it stays, and has no header.
+std::string DataFilePath(const std::string& path);
+std::string HeaderFilePath(const std::string& path);
+
 // Where the reader puts a file: the images (CameraFrameTarget) and the
 // analog samples.
 class GsdTarget : public CameraFrameTarget {

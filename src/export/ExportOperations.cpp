@@ -13,6 +13,7 @@
 #include "canvas/CRmWave.h"
 #include "canvas/ColorTableFile.h"
 #include "data/CRmData.h"
+#include "data/GsdReader.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "view/CTarqoDoc.h"
@@ -401,7 +402,7 @@ void RegisterExportOperations(processing::OperationRegistry& r)
                         CRmData& d = *ctx.data;
                         const std::string suffix = FrameRangeFileName(d).substr(
                             view::PathWithoutExtension(d.GetPath()).size());
-                        const std::string path = ctx.OutputPath("file", suffix);
+                        const std::string path = gsd::DataFilePath(ctx.OutputPath("file", suffix));
                         return Wrote(ctx, d.SaveGsdFrameRange(path) == 1, path);
                     }});
 }

@@ -100,6 +100,33 @@ std::string ExtensionOf(const std::string& path)
     return path.substr(dot + 1);
 }
 
+// The extension an entry's pattern names ("*.gsd": "gsd"), "" for none
+// ("*.*", several patterns, wildcards).
+std::string OwnExtension(const std::string& pattern)
+{
+    const bool own = pattern.rfind("*.", 0) == 0 && pattern.size() > 2 &&
+                     pattern.find_first_of("*?;", 2) == std::string::npos;
+    return own ? pattern.substr(2) : std::string();
+}
+
+// The extensions a filter names, each once (in lower case): "*.csv;*.CSV"
+// names one, "*.*" none.
+std::vector<std::string> FilterExtensions(const std::string& filter)
+{
+    std::vector<std::string> out;
+    for (const FilterEntry& e : ParseFilter(filter)) {
+        std::size_t at = 0;
+        while (at <= e.pattern.size()) {
+            const std::size_t end = std::min(e.pattern.find(';', at), e.pattern.size());
+            const std::string ext = Lower(OwnExtension(e.pattern.substr(at, end - at)));
+            if (!ext.empty() && std::find(out.begin(), out.end(), ext) == out.end())
+                out.push_back(ext);
+            at = end + 1;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<FilterEntry> ParseFilter(const std::string& filter)
@@ -124,9 +151,37 @@ std::string ApplyDefaultExtension(const std::string& chosen, const std::string& 
     if (chosen.empty() || defaultExtension.empty() || !ExtensionOf(chosen).empty())
         return chosen;
     // The entry's own extension when it names one ("*.gsd"), else the default.
-    const bool own = pattern.rfind("*.", 0) == 0 && pattern.size() > 2 &&
-                     pattern.find_first_of("*?;", 2) == std::string::npos;
-    return chosen + "." + (own ? pattern.substr(2) : defaultExtension);
+    const std::string own = OwnExtension(pattern);
+    return chosen + "." + (own.empty() ? defaultExtension : own);
+}
+
+SaveRule EffectiveRule(const FileRequest& request)
+{
+    if (request.rule == SaveRule::OneFormat && FilterExtensions(request.filter).size() > 1)
+        return SaveRule::TypedExtension;
+    return request.rule;
+}
+
+std::string SavedName(const FileRequest& request, const std::string& chosen, const std::string& pattern)
+{
+    if (EffectiveRule(request) == SaveRule::TypedExtension)
+        return ApplyDefaultExtension(chosen, pattern, request.defaultExtension);
+    if (chosen.empty() || request.defaultExtension.empty())
+        return chosen;
+    // The one format's extension as the filter writes it ("*.tif" under the
+    // default "TIFF"), else the default; a name already ending in either
+    // keeps its own spelling.
+    std::string own;
+    for (const FilterEntry& e : ParseFilter(request.filter))
+        if (own.empty())
+            own = OwnExtension(e.pattern);
+    const std::string typed = Lower(ExtensionOf(chosen));
+    if (!typed.empty() && (typed == Lower(own) || typed == Lower(request.defaultExtension)))
+        return chosen;
+    // A name that ends in its folder's separator names no file.
+    if (chosen.back() == '/' || chosen.back() == '\\')
+        return chosen;
+    return chosen + "." + (own.empty() ? request.defaultExtension : own);
 }
 
 Handler SetHandler(Handler handler)
@@ -140,7 +195,7 @@ std::optional<Answer> Ask(const FileRequest& request)
 {
     std::optional<Answer> a = RunDialog(request);
     if (a && request.save && !request.folder) {
-        a->path = ApplyDefaultExtension(a->path, a->pattern, request.defaultExtension);
+        a->path = SavedName(request, a->path, a->pattern);
         a->paths = {a->path};
     }
     return a;
@@ -167,9 +222,11 @@ namespace {
 
 // A request that names what every dialog names; the rest keeps its defaults.
 FileRequest Request(bool save, const std::string& defaultExtension, const std::string& initialName,
-                    const std::string& filter, int selectedFilter = 0)
+                    const std::string& filter, int selectedFilter = 0,
+                    SaveRule rule = SaveRule::OneFormat)
 {
     FileRequest r;
+    r.rule = rule;
     r.save = save;
     r.defaultExtension = defaultExtension;
     r.initialName = initialName;
@@ -181,9 +238,10 @@ FileRequest Request(bool save, const std::string& defaultExtension, const std::s
 }  // namespace
 
 std::optional<std::string> AskSaveFileName(const std::string& defaultExtension,
-                                           const std::string& initialName, const std::string& filter)
+                                           const std::string& initialName, const std::string& filter,
+                                           SaveRule rule)
 {
-    const std::optional<Answer> a = Ask(Request(true, defaultExtension, initialName, filter));
+    const std::optional<Answer> a = Ask(Request(true, defaultExtension, initialName, filter, 0, rule));
     return a ? std::optional<std::string>(a->path) : std::nullopt;
 }
 

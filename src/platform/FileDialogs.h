@@ -6,7 +6,8 @@
 // window decides extensions on its own: the save calls apply the one
 // extension rule. The seam also decides the folder each dialog opens in
 // (`FileRequest::startFolder`). No file outside platform/gui uses QFileDialog
-// (tests/layering checks it).
+// (tests/layering checks it). docs/ARCHITECTURE.md lists every save dialog
+// with the rule it takes.
 #pragma once
 
 #include <functional>
@@ -15,6 +16,23 @@
 #include <vector>
 
 namespace filedialog {
+
+// How a save dialog names the file it answers.
+enum class SaveRule {
+    // The caller writes one format: the answer always ends in that format's
+    // extension. A bare name, or a name with any other extension, gets it
+    // appended ("isoV.run2" becomes "isoV.run2.gsd", "h2.v1" "h2.v1.hst"),
+    // so that a save never writes a file under another file's name. The
+    // extension is the one the filter names, else the default one. A filter
+    // that names several extensions ("bmp" and "jpg") offers several
+    // formats: its dialog takes the rule below.
+    OneFormat,
+    // The caller decides by the extension it gets: a typed extension stays
+    // whatever entry is chosen; a name without one gets the chosen entry's
+    // own extension, or, under an entry without one ("*.*"), the default
+    // one.
+    TypedExtension,
+};
 
 struct FileRequest {
     bool save = true;
@@ -26,6 +44,7 @@ struct FileRequest {
     bool multiple = false;         // an open dialog that takes several files
     std::string title;             // empty: "Save As", "Open" or "Select Folder"
     bool overwritePrompt = true;   // save dialogs ask before replacing a file
+    SaveRule rule = SaveRule::OneFormat;  // how a save names its file
     // The folder the dialog opens in, set by the seam (callers leave it
     // empty): the folder of the proposed name when it names one, else the
     // folder the last file dialog of the run ended in, else the default
@@ -40,14 +59,16 @@ struct FilterEntry {
 // The entries of a stored filter, in order.
 std::vector<FilterEntry> ParseFilter(const std::string& filter);
 
-// The extension rule of the save dialogs: a name that carries an extension
-// keeps it, whatever entry is chosen ("a.csv" under the BMP entry stays
-// "a.csv"); a name without one gets the chosen entry's own extension ("a"
-// under the GSD entry becomes "a.gsd"), or, under an entry without one
-// extension ("*.*"), the default extension ("a" becomes "a.bmp"). The caller
-// then decides by the extension it gets. A request without a default
-// extension leaves every name as it is. Extensions are what follows the
-// last "." of the file name.
+// The name a save dialog answers, by the request's rule (see SaveRule):
+// `chosen` as typed, `pattern` the filter entry it was chosen under. A
+// request without a default extension leaves every name as it is.
+// Extensions are what follows the last "." of the file name and are
+// compared without regard to case.
+std::string SavedName(const FileRequest& request, const std::string& chosen, const std::string& pattern);
+// The rule a request takes in the end: OneFormat only where its filter names
+// at most one extension.
+SaveRule EffectiveRule(const FileRequest& request);
+// The typed-extension rule alone (SaveRule::TypedExtension).
 std::string ApplyDefaultExtension(const std::string& chosen, const std::string& pattern,
                                   const std::string& defaultExtension);
 
@@ -62,13 +83,14 @@ struct Answer {
 using Handler = std::function<std::optional<Answer>(const FileRequest&)>;
 Handler SetHandler(Handler handler);  // returns the one it replaces
 
-// Runs the save dialog; the answer has the extension rule applied.
+// Runs the save dialog; the answer is named by `rule` (see SaveRule).
 std::optional<std::string> AskSaveFileName(const std::string& defaultExtension,
                                            const std::string& initialName,
-                                           const std::string& filter);
+                                           const std::string& filter,
+                                           SaveRule rule = SaveRule::OneFormat);
 // The same dialog opening with the entry `selectedFilter` and answering the
-// entry chosen (for windows that offer the last choice again); the path has
-// the extension rule applied.
+// entry chosen (for windows that offer the last choice again); the path is
+// named by the request's rule.
 std::optional<Answer> AskSaveFile(const std::string& defaultExtension, const std::string& initialName,
                                   const std::string& filter, int selectedFilter);
 // Runs the save dialog where the chosen filter entry decides the type: a
@@ -95,7 +117,7 @@ std::vector<std::string> AskOpenFileNames(const std::string& defaultExtension, c
 // The folder dialog: the chosen folder, nothing for Cancel.
 std::optional<std::string> AskFolderName(const std::string& title, const std::string& initialFolder);
 // A request as the caller built it (title, prompt, folder): the answer as
-// the handler gave it, with the extension rule applied to a save.
+// the handler gave it, a save's path named by the request's rule.
 std::optional<Answer> Ask(const FileRequest& request);
 
 // The folder dialogs open in before any file dialog of the run has ended

@@ -1,6 +1,7 @@
 #include "view/PanelOperations.h"
 
 #include "data/CRmData.h"
+#include "data/GsdReader.h"
 #include "platform/FileDialogs.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
@@ -132,6 +133,9 @@ SaveResult SaveDataAs(CRmData& data, const SaveAsks& asks)
         }
     }
     if (answer.saveOriginal) {
+        // The name the writer gives the file (a typed name without ".gsd"
+        // gets it), so that the status line names the file written.
+        answer.originalPath = gsd::DataFilePath(answer.originalPath);
         bool saved = false;
         if (data.HasOriginalCopy())
             saved = data.SaveOriginalGsd(answer.originalPath) == 1;

@@ -590,4 +590,74 @@ TEST_F(SaveGsd, EveryWriterRoundTripsThroughTheReader)
     }
 }
 
+// Every writer writes the pair its name gives: a name that does not end in
+// ".gsd" gets it appended (never cut at an earlier dot), the .gsh lies
+// beside its own .gsd, and a pair already in the folder under a shorter
+// name stays as it was.
+TEST_F(SaveGsd, EveryWriterWritesOnlyThePairItsNameGives)
+{
+    using Save = std::function<std::int32_t(CRmData&, const std::string&)>;
+    const std::pair<const char*, Save> writers[] = {
+        {"SaveGsd", [](CRmData& d, const std::string& p) { std::string q = p; return d.SaveGsd(q, 1); }},
+        {"SaveOriginalGsd", [](CRmData& d, const std::string& p) { return d.SaveOriginalGsd(p); }},
+        {"SaveGsdFrameRange", [](CRmData& d, const std::string& p) { return d.SaveGsdFrameRange(p); }},
+        {"SaveGsdPadded", [](CRmData& d, const std::string& p) { return d.SaveGsdPadded(p, 4, 4); }},
+    };
+    const std::pair<const char*, const char*> names[] = {
+        {"a", "a"}, {"a.gsd", "a"}, {"a.GSD", "a"}, {"a.run2", "a.run2"}, {"a.b.c", "a.b.c"}, {"a.gsh", "a.gsh"},
+    };
+    int n = 0;
+    for (const auto& [what, save] : writers) {
+        for (const auto& [typed, stem] : names) {
+            SCOPED_TRACE(std::string(what) + " " + typed);
+            const fs::path in = dir / std::to_string(++n);
+            fs::create_directories(in);
+            // A pair of another measurement already there.
+            for (const char* other : {"a.gsd", "a.gsh", "a.b.gsh", "a.run2", "a.b.c"})
+                if (std::string(other) != typed)
+                    testenv::WriteFile(in / other, std::string("keep ") + other);
+            auto d = MakeMeasurement(3, 4, 2);
+            d->m_originalFrames.assign(d->m_frames, d->m_frames + 4 * 2 * 3);
+            const bool upper = std::string(typed) == "a.GSD";
+            const std::string data = std::string(upper ? "a.GSD" : std::string(stem) + ".gsd");
+            const std::string header = std::string(stem) + ".gsh";
+            ASSERT_EQ(save(*d, (in / typed).string()), 1);
+            for (const auto& e : fs::directory_iterator(in)) {
+                const std::string name = e.path().filename().string();
+                if (name == data || name == header)
+                    continue;
+                EXPECT_EQ(testenv::ReadFile(e.path()), "keep " + name) << name << " changed";
+            }
+            EXPECT_TRUE(fs::exists(in / data));
+            ASSERT_TRUE(fs::exists(in / header));
+            // The data file names its own header, and opens again with it.
+            EXPECT_EQ(ReadGsd(in / data).gshField, (in / header).string());
+            EXPECT_EQ(GshLines(in / header).at(1), "DataName = " + (in / data).string());
+            CRmData back((in / data).string());
+            back.m_info.mappingName = UniqueName();
+            ASSERT_EQ(back.Load(0), 0);
+            std::vector<std::string> text;
+            ASSERT_EQ(back.GetHeaderText(text), 1);
+            EXPECT_EQ(text, GshLines(in / header));
+        }
+    }
+}
+
+// The header a save copies as the original header is the text beside the
+// data file, never the data file itself.
+TEST_F(SaveGsd, TheOriginalHeaderIsNeverADataFile)
+{
+    auto d = MakeMeasurement(3, 4, 2);
+    testenv::WriteFile(dir / "recA.v3", std::string("\x01\x00\x02\x00binary", 10));
+    d->SetPath((dir / "recA.v3").string());
+    d->m_extension = ".gsd";
+    d->m_state = DATA_STATE_SAVED_GSD;
+    std::vector<std::string> lines;
+    EXPECT_EQ(d->GetHeaderText(lines), 0);
+    EXPECT_EQ(lines, std::vector<std::string>{"File Not Found : " + (dir / "recA.v3.gsh").string()});
+    testenv::WriteFile(dir / "recA.v3.gsh", "Falvora Version 16.04.20\r\nCamera = HX02\r\n");
+    ASSERT_EQ(d->GetHeaderText(lines), 1);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Falvora Version 16.04.20", "Camera = HX02"}));
+}
+
 }  // namespace crmdatasavegsdtest

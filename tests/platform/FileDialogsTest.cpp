@@ -43,6 +43,67 @@ TEST(FileDialogs, FilterAndExtensionRule)
     EXPECT_EQ(ApplyDefaultExtension("/d/a", "*.gsd", ""), "/d/a");
 }
 
+// A save of one format always ends in its extension: a bare name or any
+// other extension gets it appended, under whatever entry. A caller that
+// decides by the extension, and a filter that offers several formats, keep
+// the typed extension.
+TEST(FileDialogs, OneFormatSaveEndsInItsOwnExtension)
+{
+    struct Case {
+        const char* filter;
+        const char* defaultExtension;
+        SaveRule rule;
+        const char* chosen;
+        const char* pattern;
+        const char* result;
+    };
+    const std::string gsd = SingleExtensionFilter("gsd");
+    const std::string rmg = SingleExtensionFilter("rmg");
+    const char* const hst = "hist Files(*.hst)|*.hst|All Files(*.*)|*.*||";
+    const char* const tif = "TIFF Files(*.tif)|*.tif|All Files(*.*)|*.*||";
+    const char* const maps = "bmp Files(*.bmp)|*.bmp|jpg Files(*.jpg)|*.jpg|csv Files(*.csv)|*.csv|All Files(*.*)|*.*||";
+    const char* const csvTwice = "csv Files(*.csv;*.CSV)|*.csv;*.CSV||";
+    const SaveRule one = SaveRule::OneFormat, typed = SaveRule::TypedExtension;
+    const Case cases[] = {
+        {gsd.c_str(), "gsd", one, "/d/isoV", "*.gsd", "/d/isoV.gsd"},
+        {gsd.c_str(), "gsd", one, "/d/isoV", "*.*", "/d/isoV.gsd"},
+        {gsd.c_str(), "gsd", one, "/d/isoV.gsd", "*.gsd", "/d/isoV.gsd"},
+        {gsd.c_str(), "gsd", one, "/d/isoV.GSD", "*.*", "/d/isoV.GSD"},
+        {gsd.c_str(), "gsd", one, "/d/isoV.run2", "*.gsd", "/d/isoV.run2.gsd"},
+        {gsd.c_str(), "gsd", one, "/d/isoV.run2", "*.*", "/d/isoV.run2.gsd"},
+        {gsd.c_str(), "gsd", one, "/d/a.b.c", "*.gsd", "/d/a.b.c.gsd"},
+        {gsd.c_str(), "gsd", one, "/d.x/a", "*.gsd", "/d.x/a.gsd"},
+        {gsd.c_str(), "gsd", one, "/d/a.gsh", "*.gsd", "/d/a.gsh.gsd"},
+        {hst, "hst", one, "/d/h2.v1", "*.hst", "/d/h2.v1.hst"},
+        {hst, "hst", one, "/d/h2", "*.*", "/d/h2.hst"},
+        {tif, "TIFF", one, "/d/m", "*.tif", "/d/m.tif"},
+        {tif, "TIFF", one, "/d/m.tiff", "*.tif", "/d/m.tiff"},
+        {tif, "TIFF", one, "/d/m.avi", "*.tif", "/d/m.avi.tif"},
+        {csvTwice, "csv", one, "/d/f.CSV", "*.csv;*.CSV", "/d/f.CSV"},
+        {csvTwice, "csv", one, "/d/f.txt", "*.csv;*.CSV", "/d/f.txt.csv"},
+        // The caller decides by the extension it gets.
+        {rmg.c_str(), "rmg", typed, "/d/c.txt", "*.rmg", "/d/c.txt"},
+        {rmg.c_str(), "rmg", typed, "/d/c", "*.rmg", "/d/c.rmg"},
+        {maps, "bmp", one, "/d/m.csv", "*.bmp", "/d/m.csv"},
+        {maps, "bmp", one, "/d/m.png", "*.*", "/d/m.png"},
+        {maps, "bmp", one, "/d/m", "*.jpg", "/d/m.jpg"},
+        // Without a default extension a name stays as typed.
+        {gsd.c_str(), "", one, "/d/a.run2", "*.gsd", "/d/a.run2"},
+    };
+    for (const Case& c : cases) {
+        FileRequest r;
+        r.filter = c.filter;
+        r.defaultExtension = c.defaultExtension;
+        r.rule = c.rule;
+        EXPECT_EQ(SavedName(r, c.chosen, c.pattern), c.result) << c.filter << " " << c.chosen;
+        // Through the dialog as a test answers it.
+        ScopedFileAnswers answers = ScopedFileAnswers::Chosen({Answer{c.chosen, c.pattern, {}}});
+        const std::optional<std::string> asked =
+            AskSaveFileName(c.defaultExtension, "x", c.filter, c.rule);
+        EXPECT_EQ(asked.value_or("(cancelled)"), c.result) << c.filter << " " << c.chosen;
+    }
+}
+
 TEST(FileDialogs, AnswersAndCancel)
 {
     EXPECT_FALSE(AskSaveFileName("csv", "x", SingleExtensionFilter("csv")));  // no handler: Cancel

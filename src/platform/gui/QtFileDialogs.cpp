@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
 
@@ -39,13 +40,59 @@ QString QtLabel(const FilterEntry& e)
     return label + " (" + patterns + ")";
 }
 
+// The save dialog of one format: the name the seam gives the answer (a
+// name with another extension gets the format's own appended) is the name
+// the replace question asks about, before the dialog ends.
+class OneFormatDialog : public QFileDialog {
+public:
+    OneFormatDialog(QWidget* owner, const FileRequest& request, std::vector<FilterEntry> entries)
+        : QFileDialog(owner), m_request(request), m_entries(std::move(entries))
+    {
+    }
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (acceptMode() != AcceptSave || files.size() != 1) {
+            QFileDialog::accept();
+            return;
+        }
+        const qsizetype i = nameFilters().indexOf(selectedNameFilter());
+        const std::string pattern = i >= 0 && std::size_t(i) < m_entries.size()
+                                        ? m_entries[std::size_t(i)].pattern
+                                        : std::string("*.*");
+        const QString named =
+            QString::fromStdString(SavedName(m_request, files.front().toStdString(), pattern));
+        if (named == files.front() || QFileInfo(named).isDir()) {
+            QFileDialog::accept();
+            return;
+        }
+        if (m_request.overwritePrompt && QFileInfo::exists(named) &&
+            QMessageBox::warning(this, windowTitle(),
+                                 QString("%1 already exists.\nDo you want to replace it?")
+                                     .arg(QFileInfo(named).fileName()),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            return;
+        // The dialog's own question would name the file typed, not the one written.
+        const bool asked = testOption(DontConfirmOverwrite);
+        setOption(DontConfirmOverwrite, true);
+        selectFile(named);
+        QFileDialog::accept();
+        setOption(DontConfirmOverwrite, asked);
+    }
+
+private:
+    FileRequest m_request;
+    std::vector<FilterEntry> m_entries;
+};
+
 std::optional<Answer> Run(QWidget* parent, const FileRequest& r)
 {
     // Owned by the window that asked (the installed parent stands in), so
     // that this window is in front again when the dialog ends.
     QWidget* owner = dialogs::ModalOwnerNow(parent);
     const dialogs::FrontAgainAfterModal front(owner);
-    QFileDialog dialog(owner);
+    OneFormatDialog dialog(owner, r, ParseFilter(r.filter));
     dialog.setObjectName(r.folder ? "FolderDialog" : r.save ? "SaveDialog" : "OpenDialog");
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     if (r.folder) {

@@ -181,7 +181,8 @@ void CTovrelleView::Apply3DAngles()
 void CTovrelleView::OnFileSave()
 {
     const std::optional<std::string> path = filedialog::AskSaveFileName(
-        "bmp", m_doc->m_info1.title + ".bmp", "bmp Files(*.bmp)|*.bmp|All Files(*.*)|*.*||");
+        "bmp", m_doc->m_info1.title + ".bmp", "bmp Files(*.bmp)|*.bmp|All Files(*.*)|*.*||",
+        filedialog::SaveRule::TypedExtension);  // another extension: refused when written
     if (path)
         WriteBitmapFile(*path);
 }

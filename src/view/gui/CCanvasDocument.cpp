@@ -113,8 +113,10 @@ bool CCanvasDocument::Save()
 
 bool CCanvasDocument::SaveAs()
 {
-    const std::optional<std::string> path = filedialog::AskSaveFileName(
-        "rmg", "NewFile.rmg", filedialog::SingleExtensionFilter("rmg"));
+    // Another extension is refused when the file is written (DOC 0130).
+    const std::optional<std::string> path =
+        filedialog::AskSaveFileName("rmg", "NewFile.rmg", filedialog::SingleExtensionFilter("rmg"),
+                                    filedialog::SaveRule::TypedExtension);
     return path && SaveTo(*path);
 }
 

@@ -615,7 +615,7 @@ std::string CDlgActivationMap::Ask(const FileAsk& ask)
     if (m_askPath)
         return m_askPath(this, ask);
     const std::optional<std::string> path =
-        ask.save ? filedialog::AskSaveFileName(ask.defaultExtension, ask.defaultName, ask.filter)
+        ask.save ? filedialog::AskSaveFileName(ask.defaultExtension, ask.defaultName, ask.filter, ask.rule)
                  : filedialog::AskOpenFileName(ask.defaultExtension, ask.filter, ask.defaultName);
     return path.value_or(std::string());
 }
@@ -644,7 +644,8 @@ void CDlgActivationMap::OnBmpExport()
 {
     if (!GetData() || !m_hasResult)
         return;
-    const std::string path = Ask({true, DefaultPathName("-ActivationMap.bmp"), "bmp", kBmpFilter});
+    const std::string path = Ask({true, DefaultPathName("-ActivationMap.bmp"), "bmp", kBmpFilter,
+                                  filedialog::SaveRule::TypedExtension});
     if (path.empty())
         return;
     if (m_map->SavePicture(path))

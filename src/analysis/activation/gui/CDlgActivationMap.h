@@ -5,6 +5,7 @@
 
 #include "analysis/activation/ActivationMap.h"
 #include "analysis/activation/ActivationStripe.h"
+#include "platform/FileDialogs.h"
 #include "view/gui/CModelessWindow.h"
 
 #include <array>
@@ -34,6 +35,9 @@ public:
         std::string defaultName;
         std::string defaultExtension;  // "csv", "bmp", "set2"
         std::string filter;
+        // The picture's format follows the extension typed; the other
+        // files are of one format.
+        filedialog::SaveRule rule = filedialog::SaveRule::OneFormat;
     };
     // Returns the chosen path, or empty when cancelled.
     using AskPath = std::function<std::string(QWidget* parent, const FileAsk& ask)>;

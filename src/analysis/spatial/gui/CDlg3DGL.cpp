@@ -536,8 +536,10 @@ void CDlg3DGL::OnBmpExport()
     if (!d)
         return;
     const bool chart = m_chartCheck->isChecked();
+    // The picture's format follows the extension typed.
     const auto path = filedialog::AskSaveFileName(
-        "bmp", view::PathWithoutExtension(d->GetPath()) + "-3D.bmp", filedialog::SingleExtensionFilter("bmp"));
+        "bmp", view::PathWithoutExtension(d->GetPath()) + "-3D.bmp", filedialog::SingleExtensionFilter("bmp"),
+        filedialog::SaveRule::TypedExtension);
     if (!path)
         return;
     if (!ComposePicture(chart, d->m_info.frameCursors[0]).save(QString::fromStdString(*path))) {

@@ -748,9 +748,10 @@ void CDlgStripeMapGL::OnBmpExport()
     CRmData* d = GetData();
     if (!d)
         return;
+    // The picture's format follows the extension typed.
     const auto path = filedialog::AskSaveFileName(
         "bmp", view::PathWithoutExtension(d->GetPath()) + text::FormatC("-stripe%d.bmp", m_stripe + 1),
-        filedialog::SingleExtensionFilter("bmp"));
+        filedialog::SingleExtensionFilter("bmp"), filedialog::SaveRule::TypedExtension);
     if (!path)
         return;
     if (!ComposePicture().save(QString::fromStdString(*path))) {

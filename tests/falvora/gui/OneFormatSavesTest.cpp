@@ -1,0 +1,358 @@
+// The saves that write one format, through the real commands of a started
+// main window, answered as a user types a name: the file written always
+// ends in the format's extension (a bare name or any other extension gets
+// it appended), a .gsd's header lies beside its own .gsd and opens with it
+// again, no file the user did not name changes, and the status line names
+// the file written. A canvas saved after "Select Save Data" opens again with
+// every measurement.
+#include "CanvasMeasurement.h"
+#include "StartedAppTest.h"
+
+#include "app/CommandTable.h"
+#include "data/CRmData.h"
+#include "falvora/gui/CMainFrame.h"
+#include "platform/FileDialogs.h"
+#include "support/ModalDialogs.h"
+#include "support/TestEnv.h"
+#include "view/CTarqoDoc.h"
+#include "view/gui/CDlgSelectDataSave.h"
+#include "view/gui/CMemListView.h"
+#include "view/gui/CTarqoView.h"
+
+#include <QPushButton>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace oneformatsaves {
+
+namespace fs = std::filesystem;
+using filedialog::ScopedFileAnswers;
+
+// The files of a folder with what they hold.
+std::map<std::string, std::string> Snapshot(const fs::path& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(dir))
+        files[e.path().filename().string()] = testenv::ReadFile(e.path());
+    return files;
+}
+
+std::vector<std::string> CrLfLines(const std::string& s)
+{
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < s.size()) {
+        const std::size_t end = s.find("\r\n", at);
+        if (end == std::string::npos)
+            break;
+        lines.push_back(s.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+// The name a one-format save writes for the name typed.
+std::string Written(const std::string& typed, const std::string& ext)
+{
+    std::string tail = typed.size() > ext.size() ? typed.substr(typed.size() - ext.size() - 1) : "";
+    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return tail == "." + ext ? typed : typed + "." + ext;
+}
+
+QPushButton* ButtonOf(QWidget& window, const QString& text)
+{
+    for (QPushButton* b : window.findChildren<QPushButton*>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+// What a save writes: its format and whether its status line names it.
+enum class Format { GsdPair, History, Bmp, Csv };
+
+struct SaveCommand {
+    const char* what;
+    Format format;
+    bool status;  // the status line names the file written
+    // Runs the command for the name typed (full path); the original's name
+    // for "Select Save Data".
+    std::function<void(CMainFrame&, const std::string& typed, const std::string& original)> run;
+    bool twoFiles = false;  // also writes the original's pair
+};
+
+class OneFormatSavesTest : public StartedAppTest {
+protected:
+    void SetUp() override
+    {
+        StartedAppTest::SetUp();
+        frame = std::make_unique<CMainFrame>();
+        frame->resize(1200, 900);
+        frame->show();
+    }
+    void TearDown() override
+    {
+        frame->View()->Windows().DestroyAll();
+        frame.reset();
+        StartedAppTest::TearDown();
+    }
+    // A fresh measurement, current on the canvas, with one processing step
+    // and (for "Select Save Data") new and holding its unprocessed frames.
+    CRmData* Fresh(bool unsavedProcessed)
+    {
+        CRmData* d = apptest::AddMeasurement(*frame->View(), "oneformat", "m" + std::to_string(++made), 24, 20,
+                                             12, [](int k, int p) { return std::int16_t(100 + 30 * k + p % 17); });
+        auto step = std::make_unique<RmHistoryEntry>();
+        step->type = HIST_INVERSE;
+        d->m_history.push_back(std::move(step));
+        if (unsavedProcessed) {
+            d->m_state = DATA_STATE_NEW;
+            d->m_originalFrames.assign(d->m_frames, d->m_frames + std::size_t(24 * 20 * 12));
+        } else {
+            d->m_state = DATA_STATE_FILE;
+            d->m_history.clear();
+        }
+        return d;
+    }
+
+    // Checks a written .gsd: its first bytes name its own header, which
+    // names it, and it opens again with that header.
+    void CheckPair(const fs::path& gsd)
+    {
+        SCOPED_TRACE(gsd.filename().string());
+        const fs::path gsh = gsd.parent_path() / (gsd.stem().string() + ".gsh");
+        ASSERT_TRUE(fs::exists(gsd));
+        ASSERT_TRUE(fs::exists(gsh));
+        const std::string bytes = testenv::ReadFile(gsd);
+        ASSERT_GE(bytes.size(), 972u);
+        EXPECT_EQ(std::string(bytes.c_str()), gsh.string());
+        const std::vector<std::string> header = CrLfLines(testenv::ReadFile(gsh));
+        ASSERT_GE(header.size(), 2u);
+        EXPECT_EQ(header[0], "Falvora Version 16.04.20");
+        EXPECT_EQ(header[1], "DataName = " + gsd.string());
+        CRmData back(gsd.string());
+        back.m_info.mappingName = "oneformat_back" + std::to_string(++made);
+        ASSERT_EQ(back.Load(0), 0);
+        EXPECT_EQ(back.m_geometry.frameCount, 12);
+        std::vector<std::string> text;
+        EXPECT_EQ(back.GetHeaderText(text), 1);
+        EXPECT_EQ(text, header);
+    }
+
+    testenv::TempDir out;
+    std::unique_ptr<CMainFrame> frame;
+    int made = 0;
+};
+
+std::vector<SaveCommand> Commands(const std::function<CRmData*(bool)>& fresh)
+{
+    return {
+        {"memory-list Save As", Format::GsdPair, true,
+         [fresh](CMainFrame& frame, const std::string& typed, const std::string&) {
+             fresh(false);
+             auto* memList = frame.findChild<CMemListView*>();
+             ASSERT_TRUE(memList);
+             memList->RefreshList();
+             const ScopedFileAnswers answers({typed});
+             memList->saveAsButton->click();
+             ASSERT_EQ(answers.Requests().size(), 1u);
+         }},
+        {"Select Save Data, both Refer", Format::GsdPair, true,
+         [fresh](CMainFrame& frame, const std::string& typed, const std::string& original) {
+             fresh(true);
+             auto* memList = frame.findChild<CMemListView*>();
+             ASSERT_TRUE(memList);
+             memList->RefreshList();
+             // "Refer" of the original first, then of the processed data.
+             const ScopedFileAnswers answers({original, typed});
+             bool asked = false;
+             guitest::WhenModal<CDlgSelectDataSave>([&](CDlgSelectDataSave& dlg) {
+                 asked = true;
+                 std::vector<QPushButton*> refer;
+                 for (QPushButton* b : dlg.findChildren<QPushButton*>())
+                     if (b->text() == "Refer")
+                         refer.push_back(b);
+                 ASSERT_EQ(refer.size(), 2u);
+                 refer[0]->click();
+                 refer[1]->click();
+                 dlg.accept();
+             });
+             memList->saveAsButton->click();
+             EXPECT_TRUE(asked);
+             ASSERT_EQ(answers.Requests().size(), 2u);
+         },
+         true},
+        {"Partial Save", Format::GsdPair, true,
+         [fresh](CMainFrame& frame, const std::string& typed, const std::string&) {
+             fresh(false);
+             QPushButton* b = ButtonOf(frame, "Partial Save");
+             ASSERT_TRUE(b);
+             const ScopedFileAnswers answers({typed});
+             b->click();
+             ASSERT_EQ(answers.Requests().size(), 1u);
+         }},
+        {"Hist Save", Format::History, false,
+         [fresh](CMainFrame& frame, const std::string& typed, const std::string&) {
+             fresh(true);
+             QPushButton* b = ButtonOf(frame, "Hist Save");
+             ASSERT_TRUE(b);
+             const ScopedFileAnswers answers({typed});
+             b->click();
+             ASSERT_EQ(answers.Requests().size(), 1u);
+         }},
+        {"Export BMP", Format::Bmp, true,
+         [fresh](CMainFrame& frame, const std::string& typed, const std::string&) {
+             fresh(false);
+             const ScopedFileAnswers answers({typed});
+             frame.View()->OnCommand(ID_EXPORT_BMP);
+             ASSERT_EQ(answers.Requests().size(), 1u);
+         }},
+        {"Export image CSV", Format::Csv, true,
+         [fresh](CMainFrame& frame, const std::string& typed, const std::string&) {
+             fresh(false);
+             const ScopedFileAnswers answers({typed});
+             frame.View()->OnCommand(ID_EXPORT_IMAGE_CSV);
+             ASSERT_EQ(answers.Requests().size(), 1u);
+         }},
+    };
+}
+
+const char* ExtensionOf(Format f)
+{
+    switch (f) {
+        case Format::GsdPair: return "gsd";
+        case Format::History: return "hst";
+        case Format::Bmp: return "bmp";
+        case Format::Csv: return "csv";
+    }
+    return "";
+}
+
+TEST_F(OneFormatSavesTest, EverySaveWritesOnlyTheFileItsFormatNames)
+{
+    struct Typed {
+        const char* name;
+        bool siblings;  // a.gsd and a.gsh (and the original's pair) already there
+    };
+    const Typed typedNames[] = {{"a", false},     {"a.gsd", false},   {"a.run2", false},
+                                {"a.b.c", false}, {"a.run2", true},   {"a", true}};
+    int n = 0;
+    for (const SaveCommand& c : Commands([this](bool p) { return Fresh(p); })) {
+        SCOPED_TRACE(c.what);
+        for (const Typed& t : typedNames) {
+            SCOPED_TRACE(std::string(t.name) + (t.siblings ? " beside a.gsd" : ""));
+            const fs::path dir = out.Path() / std::to_string(++n);
+            fs::create_directories(dir);
+            const std::string originalTyped = std::string("o") + t.name;
+            if (t.siblings)
+                for (const char* other : {"a.gsd", "a.gsh", "oa.gsd", "oa.gsh", "a.b.gsh"})
+                    testenv::WriteFile(dir / other, std::string("keep ") + other);
+            const auto before = Snapshot(dir);
+            messages.Clear();
+
+            c.run(*frame, (dir / t.name).string(), (dir / originalTyped).string());
+
+            const std::string ext = ExtensionOf(c.format);
+            std::vector<std::string> written = {Written(t.name, ext)};
+            if (c.twoFiles)
+                written.push_back(Written(originalTyped, ext));
+            std::vector<std::string> named = written;
+            if (c.format == Format::GsdPair)
+                for (const std::string& w : written) named.push_back(w.substr(0, w.size() - 4) + ".gsh");
+            const auto after = Snapshot(dir);
+            // Every file written, no other file changed or added.
+            for (const std::string& w : named)
+                EXPECT_TRUE(after.count(w)) << w << " not written";
+            for (const auto& [name, bytes] : after) {
+                if (std::find(named.begin(), named.end(), name) != named.end())
+                    continue;
+                const auto was = before.find(name);
+                EXPECT_TRUE(was != before.end() && was->second == bytes) << name << " written or changed";
+            }
+            EXPECT_TRUE(messages.Messages().empty()) << messages.Messages().front();
+            // Each file written is of its format.
+            for (const std::string& w : written) {
+                const std::string bytes = after.count(w) ? after.at(w) : std::string();
+                switch (c.format) {
+                    case Format::GsdPair: CheckPair(dir / w); break;
+                    case Format::History: EXPECT_TRUE(!bytes.empty() && bytes.size() % 268 == 0) << bytes.size(); break;
+                    case Format::Bmp: EXPECT_EQ(bytes.substr(0, 2), "BM"); break;
+                    case Format::Csv:
+                        EXPECT_FALSE(bytes.empty());
+                        EXPECT_EQ(bytes.find('\0'), std::string::npos);
+                        break;
+                }
+            }
+            if (c.status) {
+                std::string expect = "file saved : " + (dir / written[0]).string();
+                if (c.twoFiles)
+                    expect += " / " + (dir / written[1]).string();
+                EXPECT_EQ(frame->StatusText().toStdString(), expect);
+            }
+        }
+    }
+}
+
+// The second reproducer: a processed measurement saved through "Select Save
+// Data" under names without ".gsd", then the canvas: the canvas opens again
+// with every measurement, read from the files written.
+TEST_F(OneFormatSavesTest, CanvasSavedAfterSelectSaveDataOpensWithEveryMeasurement)
+{
+    // Another measurement, read from its own file.
+    CRmData* other = Fresh(false);
+    other->m_state = DATA_STATE_NEW;
+    std::string otherPath = (out / "other.gsd").string();
+    ASSERT_EQ(other->SaveGsd(otherPath, 1), 1);
+    CRmData* d = Fresh(true);
+    auto* memList = frame->findChild<CMemListView*>();
+    ASSERT_TRUE(memList);
+    memList->RefreshList();
+    {
+        const ScopedFileAnswers answers({(out / "recA_orig").string(), (out / "recA.v3").string()});
+        guitest::WhenModal<CDlgSelectDataSave>([&](CDlgSelectDataSave& dlg) {
+            for (QPushButton* b : dlg.findChildren<QPushButton*>())
+                if (b->text() == "Refer")
+                    b->click();
+            dlg.accept();
+        });
+        memList->saveAsButton->click();
+        ASSERT_EQ(answers.Requests().size(), 2u);
+    }
+    // The original header is text, not the bytes of a data file.
+    const std::string originalHeader = testenv::ReadFile(out / "recA_orig.gsh");
+    EXPECT_FALSE(originalHeader.empty());
+    EXPECT_EQ(originalHeader.find('\0'), std::string::npos);
+    EXPECT_EQ(d->GetPath(), (out / "recA.v3.gsd").string());
+
+    const fs::path rmg = out / "canvas.rmg";
+    {
+        const ScopedFileAnswers answers({rmg.string()});
+        frame->OnCommand(ID_FILE_SAVE_AS);
+    }
+    ASSERT_TRUE(fs::exists(rmg));
+    const std::size_t count = frame->View()->Doc().GetDataList().size();
+    ASSERT_EQ(count, 2u);
+    messages.Clear();
+    {
+        // A measurement whose file is not found would ask for it.
+        const ScopedFileAnswers none(std::vector<std::optional<std::string>>{});
+        frame->OpenCanvasFile(rmg.string());
+        EXPECT_TRUE(none.Requests().empty()) << none.Requests().front().initialName;
+    }
+    EXPECT_TRUE(messages.Messages().empty()) << messages.Messages().front();
+    const auto& list = frame->View()->Doc().GetDataList();
+    ASSERT_EQ(list.size(), count);
+    bool found = false;
+    for (const auto& m : list) {
+        EXPECT_GT(m->GetFrameCount(), 0);
+        found = found || m->GetPath() == (out / "recA.v3.gsd").string();
+    }
+    EXPECT_TRUE(found);
+}
+
+}  // namespace oneformatsaves
