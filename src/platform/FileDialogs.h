@@ -3,8 +3,8 @@
 // filter in its stored form ("csv Files(*.csv)|*.csv|All Files(*.*)|*.*||");
 // the programs install the Qt dialogs (platform/gui/QtFileDialogs.h), tests
 // install their answers. Without a handler every dialog is cancelled. No
-// window decides extensions on its own: the save calls apply the one
-// extension rule. The seam also decides the folder each dialog opens in
+// window decides extensions on its own: the save calls apply the naming
+// rule the request names (SaveRule). The seam also decides the folder each dialog opens in
 // (`FileRequest::startFolder`). No file outside platform/gui uses QFileDialog
 // (tests/layering checks it). docs/ARCHITECTURE.md lists every save dialog
 // with the rule it takes.
