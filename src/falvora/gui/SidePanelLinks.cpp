@@ -14,6 +14,7 @@
 #include "view/gui/CMemListView.h"
 #include "view/gui/CTarqoView.h"
 #include "view/gui/ChannelWaveWindows.h"
+#include "view/gui/SidePanelKeys.h"
 
 #include <QCheckBox>
 #include <QPointer>
@@ -29,6 +30,11 @@ void ConnectSidePanels(CMainFrame& frame, CMemListView& memList, CInfoSheet& she
     if (acquisition)
         sheet.SetPage(CInfoSheet::AcquisitionPage, acquisition);
     memList.GetLinks().endEraseMode = [&view] { return view.LeaveEraseMode(); };
+    // The main window's key table works with the focus in the memory list and
+    // on the Calculation page as on the canvas.
+    SidePanelKeys::Install(memList, view);
+    if (QWidget* calculation = sheet.GetPage(CInfoSheet::CalculationPage))
+        SidePanelKeys::Install(*calculation, view);
     // After a user switch the File List shows the new user's data folder.
     app.m_hooks.showUserFolder = [page = QPointer<CInfoSheet>(&sheet)](const std::string&) {
         if (CDataLstView* files = page ? page->FileList() : nullptr)

@@ -820,43 +820,19 @@ void CControlView::OpenBackgroundLevelCorrection(const std::function<int(CDlgHis
 bool CControlView::HandleKey(int key, QObject* focus)
 {
     switch (key) {
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down: {
-        // The current wave's point moves, whatever has the focus.
-        QKeyEvent forward(QEvent::KeyPress, key, Qt::NoModifier);
-        QCoreApplication::sendEvent(&m_view, &forward);
-        return true;
-    }
-    case Qt::Key_Delete: {
+    case Qt::Key_Delete:
         for (QLineEdit* e : {aliasEdit, startEdit, endEdit, cursorEdit, imageOffsetEdit,
                              monitorOffsetEdit})
             if (focus == e)
                 return false;  // the edit deletes text
-        QKeyEvent forward(QEvent::KeyPress, key, Qt::NoModifier);
-        QCoreApplication::sendEvent(&m_view, &forward);
-        return true;
-    }
+        break;
     case Qt::Key_F1:
     case Qt::Key_F10: return false;
     default: break;
     }
-    static const std::pair<int, CommandId> kCommands[] = {
-        {Qt::Key_F2, ID_SHOW_STRIPE_WINDOW},   {Qt::Key_F3, ID_SHOW_MERGE_WINDOW},
-        {Qt::Key_F4, ID_SHOW_TIMING_MAP},      {Qt::Key_F5, ID_SHOW_ACTIVATION_MAP},
-        {Qt::Key_F6, ID_SHOW_WAVE_SIZE_FIX},   {Qt::Key_F7, ID_SHOW_STATISTIC},
-        {Qt::Key_F8, ID_SEND_TO_TILE_PANEL},   {Qt::Key_F9, ID_IMAGE_ZOOM},
-        {Qt::Key_F11, ID_EXTERNAL_ANALOG_WAVE}, {Qt::Key_F12, ID_WAVE_DISPLAY_BY_POINT},
-    };
-    for (const auto& [k, id] : kCommands) {
-        if (k == key) {
-            if (m_view.QueryCommand(id).enabled)
-                m_view.OnCommand(id);
-            return true;
-        }
-    }
-    return false;
+    // The arrows move the current wave's point and the function keys run
+    // what they run on the canvas, whatever control has the focus.
+    return m_view.RunTableKey(key);
 }
 
 bool CControlView::eventFilter(QObject* watched, QEvent* event)

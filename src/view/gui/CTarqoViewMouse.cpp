@@ -252,17 +252,25 @@ void CTarqoView::wheelEvent(QWheelEvent* event)
 
 void CTarqoView::keyPressEvent(QKeyEvent* event)
 {
-    const bool modifiers = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
-                                                  Qt::AltModifier | Qt::MetaModifier)) != 0;
     m_interaction->m_ctrlDown = event->modifiers().testFlag(Qt::ControlModifier) ? 1 : 0;
-    if (event->key() == Qt::Key_Delete && !modifiers) {
-        OnDeleteKey();
-        event->accept();
+    if (!RunTableKey(event->key(), event->modifiers())) {
+        QAbstractScrollArea::keyPressEvent(event);
         return;
     }
-    const view::KeyAction action = view::KeyActionFor(event->key(), modifiers);
+    event->accept();
+}
+
+bool CTarqoView::RunTableKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    const bool withModifiers = (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier |
+                                             Qt::MetaModifier)) != 0;
+    if (key == Qt::Key_Delete && !withModifiers) {
+        OnDeleteKey();
+        return true;
+    }
+    const view::KeyAction action = view::KeyActionFor(key, withModifiers);
     switch (action) {
-    case view::KeyAction::None: QAbstractScrollArea::keyPressEvent(event); return;
+    case view::KeyAction::None: return false;
     case view::KeyAction::MoveLeft:
     case view::KeyAction::MoveUp:
     case view::KeyAction::MoveRight:
@@ -282,7 +290,7 @@ void CTarqoView::keyPressEvent(QKeyEvent* event)
     case view::KeyAction::ExternalAnalogWave: RunIfEnabled(ID_EXTERNAL_ANALOG_WAVE); break;
     case view::KeyAction::WaveDisplayByPoint: RunIfEnabled(ID_WAVE_DISPLAY_BY_POINT); break;
     }
-    event->accept();
+    return true;
 }
 
 void CTarqoView::OpenMergeWindow()
