@@ -92,6 +92,24 @@ bool OnScreen(const QWidget& window)
     return true;
 }
 
+void StandAbove(QWidget& window, QWidget& owner)
+{
+    QWidget* top = owner.window();
+    if (!window.isWindow() || top == &window)
+        return;
+    top->winId();
+    window.winId();
+    QWindow* above = window.windowHandle();
+    QWindow* below = top->windowHandle();
+    if (!above || !below)
+        return;
+    // No circle: an owner that stands above the window keeps its place.
+    for (const QWindow* t = below; t; t = t->transientParent())
+        if (t == above)
+            return;
+    above->setTransientParent(below);
+}
+
 QWidget* ModalOwner(QWidget* active, QWidget* fallback)
 {
     for (QWidget* w = active ? active->window() : nullptr; w; w = OwnerOf(*w))

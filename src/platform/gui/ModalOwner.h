@@ -30,6 +30,15 @@ bool OnScreen(const QWidget& window);
 // on the screen that has no owner); else none (the box stands on its own).
 QWidget* ModalOwner(QWidget* active, QWidget* fallback = nullptr);
 
+// Makes the top-level `window` stand above the window of `owner` for the
+// window manager (transient for it): the window manager keeps it in front of
+// that window whatever the user clicks there, raises it with it and takes it
+// off the screen with it. Both get their platform windows here if they have
+// none yet. Called before `window` is shown (the window manager reads the
+// relation when the window is mapped); nothing when `owner`'s window is
+// `window` itself or stands above `window` already.
+void StandAbove(QWidget& window, QWidget& owner);
+
 // ModalOwner of the application's active window; but of the window the
 // last box put in front again until that window is active or the user acts
 // (a box that follows another at once, while the window manager may still

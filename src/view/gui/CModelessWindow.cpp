@@ -1,5 +1,6 @@
 #include "view/gui/CModelessWindow.h"
 
+#include "platform/gui/ModalOwner.h"
 #include "view/CTarqoDoc.h"
 
 #include <QChildEvent>
@@ -113,6 +114,26 @@ std::intptr_t CModelessWindow::OnPrivateMessage(const view::PrivateMessage& /*me
     return 0;
 }
 
+void CModelessWindow::AddPanel(QWidget& panel)
+{
+    if (&panel == this || IsPanel(&panel))
+        return;
+    m_panels.emplace_back(&panel);
+    panel.installEventFilter(this);
+}
+
+bool CModelessWindow::IsPanel(const QObject* object) const
+{
+    if (!object || !object->isWidgetType() || !static_cast<const QWidget*>(object)->isWindow())
+        return false;
+    if (object->parent() == this)
+        return true;
+    for (const QPointer<QWidget>& p : m_panels)
+        if (p == object)
+            return true;
+    return false;
+}
+
 bool CModelessWindow::PreTranslateIgnoreEnterEsc(const QEvent* event)
 {
     if (!event || event->type() != QEvent::KeyPress)
@@ -135,6 +156,13 @@ bool CModelessWindow::InModalWindow(const QObject* object) const
 
 bool CModelessWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // A panel is about to be shown: it stands above the window.
+    if (event->type() == QEvent::Show && !event->spontaneous() && IsPanel(watched))
+        dialogs::StandAbove(*static_cast<QWidget*>(watched), *this);
+    // Keys: the window's own widgets only, when it filters them (a panel it
+    // added keeps its own).
+    if (!m_options.keyFilter || (watched->parent() != this && IsPanel(watched)))
+        return QDialog::eventFilter(watched, event);
     if (event->type() == QEvent::ChildAdded) {
         // A child added later (a control built on opening, a child of a child).
         if (QObject* child = static_cast<QChildEvent*>(event)->child(); child)
@@ -150,6 +178,30 @@ bool CModelessWindow::eventFilter(QObject* watched, QEvent* event)
 
 bool CModelessWindow::event(QEvent* event)
 {
+    if (event->type() == QEvent::Show && !event->spontaneous()) {
+        // About to be shown: the window stands above its parent's window.
+        if (parentWidget())
+            dialogs::StandAbove(*this, *parentWidget());
+        // A panel shown before the window (while it was being built) was
+        // mapped before the window manager knew the window it stands
+        // above, and so stands above nothing: it is shown again once the
+        // window is on the screen.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                for (QObject* child : children())
+                    if (IsPanel(child) && static_cast<QWidget*>(child)->isVisible()) {
+                        static_cast<QWidget*>(child)->hide();
+                        static_cast<QWidget*>(child)->show();
+                    }
+                for (const QPointer<QWidget>& p : m_panels)
+                    if (p && p->parent() != this && p->isVisible()) {
+                        p->hide();
+                        p->show();
+                    }
+            },
+            Qt::QueuedConnection);
+    }
     if (m_options.keyFilter && PreTranslateIgnoreEnterEsc(event)) {
         event->accept();
         return true;
@@ -161,6 +213,8 @@ void CModelessWindow::childEvent(QChildEvent* event)
 {
     if (m_options.keyFilter && event->added() && event->child())
         Watch(event->child());
+    else if (event->added() && event->child() && event->child()->isWidgetType())
+        event->child()->installEventFilter(this);  // a child window's showing
     QDialog::childEvent(event);
 }
 

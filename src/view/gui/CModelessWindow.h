@@ -27,6 +27,11 @@
 //    window stays until the owner destroys it), and a window without a close
 //    box, which refuses the window manager's close request (Alt+F4, the
 //    close button a window manager adds anyway). Either way it stays shown.
+//  * Stacking: the window stands above the window that owns it (its parent
+//    widget's window), and its panels stand above it (its child windows,
+//    and the windows it names by AddPanel): the window manager keeps each
+//    in front of its owner whatever the user clicks there, and raises it
+//    with its owner. The relation is given as a window is shown.
 //
 // GUI thread only.
 #pragma once
@@ -35,8 +40,10 @@
 #include "view/MessageHub.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <cstdint>
+#include <vector>
 
 class CRmData;
 class CTarqoDoc;
@@ -106,6 +113,10 @@ public:
     view::ReceiverId HubId() const { return m_registration.Id(); }
     bool FiltersKeys() const { return m_options.keyFilter; }
 
+    // `panel` (a window the window shows beside itself that is not its
+    // child: a map, a graph) stands above it from its next showing on.
+    void AddPanel(QWidget& panel);
+
     // True for the key presses the filter drops.
     static bool PreTranslateIgnoreEnterEsc(const QEvent* event);
 
@@ -135,6 +146,8 @@ private:
     void Watch(QObject* object);
     // `object` lies in a modal window of its own (a box the window opened).
     bool InModalWindow(const QObject* object) const;
+    // `object` is a panel of the window (a child window, or one added).
+    bool IsPanel(const QObject* object) const;
 
     CTarqoDoc& m_doc;
     Options m_options;
@@ -142,6 +155,7 @@ private:
     view::ReceiverId m_owner = view::kNoReceiver;
     bool m_open = false;
     bool m_closedSent = false;
+    std::vector<QPointer<QWidget>> m_panels;
     view::DataRegistry::Subscription m_removal;
     view::ReceiverRegistration m_registration;
 };

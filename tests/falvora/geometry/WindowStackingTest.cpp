@@ -10,6 +10,10 @@
 //    side-panel page was chosen) is on the screen above the main window:
 //    a box that stays invisible leaves the program waiting for an answer
 //    nobody can give.
+//  * Every window of the window set, and every window it shows beside
+//    itself (a control panel, a map, a graph), stays above the main window
+//    when the user clicks an empty spot of the canvas, and its Close button
+//    can be clicked there.
 // The window manager's view is read with xprop and xwininfo.
 #include "falvora/gui/StartedAppTest.h"
 #include "support/GuiWait.h"
@@ -38,10 +42,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +56,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -335,6 +342,106 @@ TEST_F(WindowStackingTest, ASideWindowStaysInFrontAfterItsOwnDialogs)
         EXPECT_TRUE(guitest::WaitFor([&] { return InFront(*c.window); }, 3000))
             << "above the main window: " << Above(*c.window, *m_frame) << "; active: " << Name(ActiveWindow());
     }
+}
+
+// A real click of the mouse at a point of the screen.
+void ClickAt(QPoint global)
+{
+    X("xdotool", {"mousemove", QString::number(global.x()), QString::number(global.y()), "click", "1"});
+}
+
+// The window's title as the window manager shows it, with its type.
+std::string Describe(const QWidget& w)
+{
+    return w.windowTitle().toStdString() + " (" + w.metaObject()->className() + ")";
+}
+
+TEST_F(WindowStackingTest, EveryWindowAndItsPanelsStayAboveTheMainWindowAfterACanvasClick)
+{
+    if (QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "needs xdotool (tools/install-deps.sh --test)";
+    CTarqoView& view = *m_frame->View();
+    CWindowSet& windows = view.Windows();
+    int added = 0;
+    const auto measurement = [&] {
+        if (!view.GetCurrentData())
+            apptest::AddMeasurement(view, "stack", "all" + std::to_string(++added), 32, 24, 40, [](int k, int p) {
+                const double t = k - 5 - (p % 32) / 4.0;
+                return std::int16_t(t < 0 ? 100 : 100 + int(900 * std::exp(-t / 12.0)));
+            });
+    };
+    const auto shown = [] {
+        std::vector<QPointer<QWidget>> out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog ||
+                                   w->windowType() == Qt::Tool))
+                out.emplace_back(w);
+        return out;
+    };
+    // A box a window asks on opening is answered at once.
+    QTimer modal;
+    QObject::connect(&modal, &QTimer::timeout, [] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            d->reject();
+    });
+    modal.start(50);
+    int checked = 0, closedByButton = 0;
+    for (const auto& window : windows.Windows()) {
+        CModelessWindow& w = *window;
+        measurement();
+        const auto before = shown();
+        if (!windows.OpenOnCurrent(w))
+            continue;
+        std::vector<QPointer<QWidget>> opened;
+        for (const QPointer<QWidget>& s : shown())
+            if (std::find(before.begin(), before.end(), s) == before.end())
+                opened.push_back(s);
+        for (const QPointer<QWidget>& s : opened)
+            guitest::WaitFor([&] { return !s || Viewable(s->winId()); }, 5000);
+        // An empty spot of the canvas that no window covers: the canvas's
+        // lower right part, away from the measurement.
+        const QWidget& canvas = *view.viewport();
+        std::optional<QPoint> spot;
+        for (int y = canvas.height() - 15; y > canvas.height() / 2 && !spot; y -= 25)
+            for (int x = canvas.width() - 15; x > canvas.width() / 2 && !spot; x -= 25) {
+                const QPoint at = canvas.mapToGlobal(QPoint(x, y));
+                bool covered = false;
+                for (const QPointer<QWidget>& s : shown())
+                    covered = covered || (s && s != m_frame.get() && s->frameGeometry().adjusted(-8, -8, 8, 8).contains(at));
+                if (!covered)
+                    spot = at;
+            }
+        SCOPED_TRACE(Describe(w));
+        ASSERT_TRUE(spot) << "no empty canvas spot left uncovered";
+        ClickAt(*spot);
+        // The window manager raises the main window and hands it the focus;
+        // then the program has its say.
+        EXPECT_TRUE(guitest::WaitFor([&] { return ActiveWindow() == m_frame->winId(); }, 3000));
+        guitest::Spin(300);
+        ++checked;
+        for (const QPointer<QWidget>& s : opened) {
+            if (s && s->isVisible())
+                EXPECT_TRUE(Above(*s, *m_frame)) << Describe(*s) << " is under the main window";
+        }
+        // Its Close button is there to be clicked.
+        QPushButton* close = nullptr;
+        for (const QPointer<QWidget>& s : opened) {
+            if (s && s->isVisible() && !close)
+                if (QPushButton* b = Button(*s, "Close"); b && b->isVisible() && b->isEnabled())
+                    close = b;
+        }
+        if (close) {
+            ClickAt(close->mapToGlobal(close->rect().center()));
+            EXPECT_TRUE(guitest::WaitFor([&] { return !w.IsOpen(); }, 3000))
+                << "its Close button did not close it";
+            ++closedByButton;
+        }
+        if (w.IsOpen())
+            w.DestroyWindow();
+        guitest::Spin(50);
+    }
+    EXPECT_GT(checked, 20);
+    EXPECT_GT(closedByButton, 3);
 }
 
 TEST_F(WindowStackingTest, AMessageBoxWhileTheAcquisitionWindowIsMinimisedIsOnTheScreen)

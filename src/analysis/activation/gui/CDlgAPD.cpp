@@ -64,6 +64,9 @@ CDlgAPD::CDlgAPD(CTarqoDoc& doc, QWidget* parent)
     m_map = std::make_unique<CDlgApdMap>(doc, *this, HubId());
     m_histogram = std::make_unique<CDlgAPD_Histogram>(doc, *this);
     m_manual = std::make_unique<CDlgAPD_manual>(doc, *this);
+    for (QWidget* panel : {static_cast<QWidget*>(m_map.get()), static_cast<QWidget*>(m_histogram.get()),
+                           static_cast<QWidget*>(m_manual.get())})
+        AddPanel(*panel);
 }
 
 CDlgAPD::~CDlgAPD()

@@ -81,6 +81,7 @@ CDlgAPD2::CDlgAPD2(CTarqoDoc& doc, QWidget* parent)
 {
     BuildControls();
     m_map = std::make_unique<CDlgAPD2Map>(doc, this, HubId());
+    AddPanel(*m_map);
 }
 
 CDlgAPD2::~CDlgAPD2() { m_map->DestroyWindow(); }

@@ -53,6 +53,9 @@ CDlgActivationMap::CDlgActivationMap(CTarqoDoc& doc, QWidget* parent)
     m_map = std::make_unique<CDlgActivationMapMap>(doc, *this);
     m_graph = std::make_unique<CDlgActivationGraph>(doc, *this);
     m_pixNum = std::make_unique<CDlgActivationPixNum>(doc, *this);
+    for (QWidget* panel : {static_cast<QWidget*>(m_map.get()), static_cast<QWidget*>(m_graph.get()),
+                           static_cast<QWidget*>(m_pixNum.get())})
+        AddPanel(*panel);
     BuildControls();
 }
 

@@ -385,10 +385,12 @@ void CDlgCorrelOfWave::RenderMap()
     }
     p.end();
     m_mapBitmap = m_mapBitmap.copy(0, 0, mapW, mapH);
-    if (!m_mapWindow)
+    if (!m_mapWindow) {
         m_mapWindow = std::make_unique<CDlgCorrelMap>(
             m_mapBitmap, [this] { OnPrivateMessage({WM_CORREL_MAP_CLOSED, 0, 0, nullptr}); },
             parentWidget());
+        AddPanel(*m_mapWindow);
+    }
     m_mapWindow->setWindowTitle(QString::fromStdString("Correlation Map(" + d->GetName() + ")"));
     m_mapWindow->setGeometry(QRect(frameGeometry().right() + 1, geometry().top(), mapW + 10, mapH + 50));
     m_mapWindow->show();

@@ -89,6 +89,7 @@ CDlgDFMap::CDlgDFMap(CTarqoDoc& doc, QWidget* parent)
     setWindowTitle("Dominant Frequency Map of FFT");
     setFixedSize(260, 330);
     m_mapWindow = std::make_unique<CDlgDFMapMap>(*this, parent);
+    AddPanel(*m_mapWindow);
     connect(dialogs::MakeButton(this, 1232, "ReCalc", QRect(10, 10, 100, 26)), &QPushButton::clicked,
             this, &CDlgDFMap::OnReCalc);
     auto* zl = new QLabel("Zoom", this);

@@ -89,6 +89,7 @@ CDlgPhaseMap::CDlgPhaseMap(CTarqoDoc& doc, QWidget* parent)
     setWindowTitle("Phase Mapping using Hilbert transform");
     setFixedSize(640, 800);
     m_mapWindow = std::make_unique<CDlgPhaseMapMap>(*this, parent);
+    AddPanel(*m_mapWindow);
     const int x = 440;
     // A word-wrapped note of the control column.
     const auto note = [this, x](const char* text, int y, int h) {

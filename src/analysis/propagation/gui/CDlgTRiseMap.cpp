@@ -63,6 +63,7 @@ CDlgTRiseMap::CDlgTRiseMap(CTarqoDoc& doc, QWidget* parent)
 {
     setWindowTitle("TRise Map Control");
     m_mapWindow = std::make_unique<CDlgAPD2Map>(doc, this, HubId());
+    AddPanel(*m_mapWindow);
 }
 
 CDlgTRiseMap::~CDlgTRiseMap() = default;
