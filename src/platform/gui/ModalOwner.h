@@ -36,7 +36,9 @@ QWidget* ModalOwner(QWidget* active, QWidget* fallback = nullptr);
 // off the screen with it. Both get their platform windows here if they have
 // none yet. Called before `window` is shown (the window manager reads the
 // relation when the window is mapped); nothing when `owner`'s window is
-// `window` itself or stands above `window` already.
+// `window` itself or stands above `window` already. The window manager
+// learns the relation of dialog and tool windows only (a plain window
+// stands on its own).
 void StandAbove(QWidget& window, QWidget& owner);
 
 // ModalOwner of the application's active window; but of the window the

@@ -7,6 +7,8 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 
+#include <algorithm>
+
 bool RefuseWindowManagerClose(QCloseEvent* event)
 {
     if (!event || !event->spontaneous())
@@ -157,8 +159,12 @@ bool CModelessWindow::InModalWindow(const QObject* object) const
 bool CModelessWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // A panel is about to be shown: it stands above the window.
-    if (event->type() == QEvent::Show && !event->spontaneous() && IsPanel(watched))
-        dialogs::StandAbove(*static_cast<QWidget*>(watched), *this);
+    if (event->type() == QEvent::Show && !event->spontaneous() && IsPanel(watched)) {
+        auto* panel = static_cast<QWidget*>(watched);
+        dialogs::StandAbove(*panel, *this);
+        if (!isVisible() && std::find(m_early.begin(), m_early.end(), panel) == m_early.end())
+            m_early.emplace_back(panel);
+    }
     // Keys: the window's own widgets only, when it filters them (a panel it
     // added keeps its own).
     if (!m_options.keyFilter || (watched->parent() != this && IsPanel(watched)))
@@ -178,24 +184,19 @@ bool CModelessWindow::eventFilter(QObject* watched, QEvent* event)
 
 bool CModelessWindow::event(QEvent* event)
 {
-    if (event->type() == QEvent::Show && !event->spontaneous()) {
-        // About to be shown: the window stands above its parent's window.
-        if (parentWidget())
-            dialogs::StandAbove(*this, *parentWidget());
-        // A panel shown before the window (while it was being built) was
-        // mapped before the window manager knew the window it stands
-        // above, and so stands above nothing: it is shown again once the
-        // window is on the screen.
+    if (event->type() == QEvent::Show && !event->spontaneous() && !m_early.empty()) {
+        // Panels shown before the window (while it was being built) were
+        // mapped while the window manager did not know the window they
+        // stand above, and so stand above nothing: each is shown again
+        // once the window is on the screen. (The window stands above its
+        // parent's window by the parent widget itself.)
         QMetaObject::invokeMethod(
             this,
             [this] {
-                for (QObject* child : children())
-                    if (IsPanel(child) && static_cast<QWidget*>(child)->isVisible()) {
-                        static_cast<QWidget*>(child)->hide();
-                        static_cast<QWidget*>(child)->show();
-                    }
-                for (const QPointer<QWidget>& p : m_panels)
-                    if (p && p->parent() != this && p->isVisible()) {
+                std::vector<QPointer<QWidget>> early;
+                early.swap(m_early);
+                for (const QPointer<QWidget>& p : early)
+                    if (p && p->isVisible() && isVisible()) {
                         p->hide();
                         p->show();
                     }

@@ -156,6 +156,8 @@ private:
     bool m_open = false;
     bool m_closedSent = false;
     std::vector<QPointer<QWidget>> m_panels;
+    // Panels shown while the window was hidden (shown again after it).
+    std::vector<QPointer<QWidget>> m_early;
     view::DataRegistry::Subscription m_removal;
     view::ReceiverRegistration m_registration;
 };

@@ -46,6 +46,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -420,21 +421,39 @@ TEST_F(WindowStackingTest, EveryWindowAndItsPanelsStayAboveTheMainWindowAfterACa
         guitest::Spin(300);
         ++checked;
         for (const QPointer<QWidget>& s : opened) {
-            if (s && s->isVisible())
+            // The acquisition window is minimised on its own with its page:
+            // it stands above no window of the program (a window manager
+            // minimises a window together with the window it stands above).
+            if (s && s->isVisible() && !qobject_cast<CDlgAcquis*>(s.data())) {
                 EXPECT_TRUE(Above(*s, *m_frame)) << Describe(*s) << " is under the main window";
+            }
         }
-        // Its Close button is there to be clicked.
-        QPushButton* close = nullptr;
-        for (const QPointer<QWidget>& s : opened) {
-            if (s && s->isVisible() && !close)
-                if (QPushButton* b = Button(*s, "Close"); b && b->isVisible() && b->isEnabled())
-                    close = b;
-        }
+        // Its Close button (the window's own, else a panel's) is there to
+        // be clicked, on the part of it the screen shows.
+        const auto usable = [](QPushButton* b) { return b && b->isVisible() && b->isEnabled() ? b : nullptr; };
+        QPushButton* close = usable(Button(w, "Close"));
+        for (const QPointer<QWidget>& s : opened)
+            if (!close && s && s->isVisible())
+                close = usable(Button(*s, "Close"));
+        // QV_SHOTS_DIR: a picture of the screen after the click, per window.
+        if (const QString shots = qEnvironmentVariable("QV_SHOTS_DIR"); !shots.isEmpty())
+            QApplication::primaryScreen()->grabWindow(0).save(shots + "/" + w.metaObject()->className() + ".png");
         if (close) {
-            ClickAt(close->mapToGlobal(close->rect().center()));
-            EXPECT_TRUE(guitest::WaitFor([&] { return !w.IsOpen(); }, 3000))
-                << "its Close button did not close it";
-            ++closedByButton;
+            // The user scrolls a scrolling column to it.
+            for (QWidget* p = close->parentWidget(); p; p = p->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(p))
+                    area->ensureWidgetVisible(close);
+            guitest::Spin(50);
+            const QRect part = close->visibleRegion().boundingRect();
+            const QRect reachable = QRect(close->mapToGlobal(part.topLeft()), part.size())
+                                        .intersected(QApplication::primaryScreen()->geometry());
+            EXPECT_GE(reachable.height(), 4) << "its Close button lies off the screen";
+            if (reachable.height() >= 4) {
+                ClickAt(reachable.center());
+                EXPECT_TRUE(guitest::WaitFor([&] { return !w.IsOpen(); }, 3000))
+                    << "its Close button did not close it: " << Describe(*close->window());
+                ++closedByButton;
+            }
         }
         if (w.IsOpen())
             w.DestroyWindow();

@@ -229,9 +229,11 @@ TEST_F(FunctionKeysTest, EveryKeyOfTheTableDoesFromTheSidePanelsWhatItDoesFromTh
     // measurement has none of).
     Prepare();
     const std::vector<std::string> idle = Outcome();
-    for (const auto& [key, outcome] : expected)
-        if (key != Qt::Key_F11)
+    for (const auto& [key, outcome] : expected) {
+        if (key != Qt::Key_F11) {
             EXPECT_NE(outcome, idle) << KeyName(key);
+        }
+    }
 
     for (const Target& t : targets) {
         SCOPED_TRACE(t.what);

@@ -30,7 +30,7 @@ CCursorMapWindow::CCursorMapWindow(CTarqoDoc& doc, std::uint32_t closedMessage, 
     : CModelessWindow(doc, nullptr, MapOptions(closedMessage, closeRequest)),
       m_firstSpinnerId(firstSpinnerId)
 {
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     setMouseTracking(true);
     m_arrows.resize(std::size_t(std::max(barCount, 0)) * 2);
     for (int k = 0; k < int(m_arrows.size()); ++k)

@@ -33,7 +33,7 @@ CModelessWindow::Options MapOptions()
 CDlgActivationMapMap::CDlgActivationMapMap(CTarqoDoc& doc, CDlgActivationMap& owner)
     : CModelessWindow(doc, nullptr, MapOptions()), m_owner(owner)
 {
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     setMouseTracking(true);
     resize(400, 400);
 }
