@@ -158,13 +158,25 @@ bool CModelessWindow::InModalWindow(const QObject* object) const
 
 bool CModelessWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    // A panel is about to be shown: it stands above the window.
+    // A panel is about to be shown: it stands above the window. While the
+    // window is being opened (built, not yet on the screen) the window
+    // manager does not know it yet and would take the panel for a window
+    // of its own: the panel waits off the screen until the window is shown.
     if (event->type() == QEvent::Show && !event->spontaneous() && IsPanel(watched)) {
         auto* panel = static_cast<QWidget*>(watched);
         dialogs::StandAbove(*panel, *this);
-        if (!isVisible() && std::find(m_early.begin(), m_early.end(), panel) == m_early.end())
-            m_early.emplace_back(panel);
+        if (m_open && !isVisible() && !panel->testAttribute(Qt::WA_DontShowOnScreen)) {
+            panel->setAttribute(Qt::WA_DontShowOnScreen);
+            m_waiting.emplace_back(panel);
+        }
     }
+    // A waiting panel hidden again before the window was shown: it no longer
+    // waits.
+    if (event->type() == QEvent::Hide && !event->spontaneous() && IsPanel(watched))
+        if (const auto at = std::find(m_waiting.begin(), m_waiting.end(), watched); at != m_waiting.end()) {
+            static_cast<QWidget*>(watched)->setAttribute(Qt::WA_DontShowOnScreen, false);
+            m_waiting.erase(at);
+        }
     // Keys: the window's own widgets only, when it filters them (a panel it
     // added keeps its own).
     if (!m_options.keyFilter || (watched->parent() != this && IsPanel(watched)))
@@ -184,30 +196,32 @@ bool CModelessWindow::eventFilter(QObject* watched, QEvent* event)
 
 bool CModelessWindow::event(QEvent* event)
 {
-    if (event->type() == QEvent::Show && !event->spontaneous() && !m_early.empty()) {
-        // Panels shown before the window (while it was being built) were
-        // mapped while the window manager did not know the window they
-        // stand above, and so stand above nothing: each is shown again
-        // once the window is on the screen. (The window stands above its
-        // parent's window by the parent widget itself.)
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                std::vector<QPointer<QWidget>> early;
-                early.swap(m_early);
-                for (const QPointer<QWidget>& p : early)
-                    if (p && p->isVisible() && isVisible()) {
-                        p->hide();
-                        p->show();
-                    }
-            },
-            Qt::QueuedConnection);
+    if (event->type() == QEvent::Show && !event->spontaneous() && !m_waiting.empty()) {
+        // The panels that waited come on the screen right after the window
+        // (the window manager learns of the window first).
+        QMetaObject::invokeMethod(this, [this] { ShowWaitingPanels(); }, Qt::QueuedConnection);
     }
     if (m_options.keyFilter && PreTranslateIgnoreEnterEsc(event)) {
         event->accept();
         return true;
     }
     return QDialog::event(event);
+}
+
+void CModelessWindow::ShowWaitingPanels()
+{
+    std::vector<QPointer<QWidget>> waiting;
+    waiting.swap(m_waiting);
+    for (const QPointer<QWidget>& p : waiting) {
+        if (!p)
+            continue;
+        // Never mapped: hidden and shown again without the screen's help.
+        const bool shown = p->isVisible();
+        p->hide();
+        p->setAttribute(Qt::WA_DontShowOnScreen, false);
+        if (shown)
+            p->show();
+    }
 }
 
 void CModelessWindow::childEvent(QChildEvent* event)

@@ -31,7 +31,11 @@
 //    widget's window), and its panels stand above it (its child windows,
 //    and the windows it names by AddPanel): the window manager keeps each
 //    in front of its owner whatever the user clicks there, and raises it
-//    with its owner. The relation is given as a window is shown.
+//    with its owner. The relation is given as a window is shown (a panel
+//    and a window that stands above another are dialog or tool windows: the
+//    window manager stacks only those by their owner). A panel shown while
+//    the window is being opened waits off the screen until the window is
+//    shown: the window manager learns of the window first.
 //
 // GUI thread only.
 #pragma once
@@ -148,6 +152,8 @@ private:
     bool InModalWindow(const QObject* object) const;
     // `object` is a panel of the window (a child window, or one added).
     bool IsPanel(const QObject* object) const;
+    // Puts the waiting panels on the screen.
+    void ShowWaitingPanels();
 
     CTarqoDoc& m_doc;
     Options m_options;
@@ -156,8 +162,9 @@ private:
     bool m_open = false;
     bool m_closedSent = false;
     std::vector<QPointer<QWidget>> m_panels;
-    // Panels shown while the window was hidden (shown again after it).
-    std::vector<QPointer<QWidget>> m_early;
+    // Panels shown while the window was being opened: off the screen until
+    // the window is shown.
+    std::vector<QPointer<QWidget>> m_waiting;
     view::DataRegistry::Subscription m_removal;
     view::ReceiverRegistration m_registration;
 };
