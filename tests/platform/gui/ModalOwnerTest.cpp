@@ -226,4 +226,37 @@ TEST(ModalOwner, AWindowBroughtForwardRightAfterABoxStaysInFront)
     msg::SetPresenter(previous);
 }
 
+// StandAbove: the window manager's relation, given once, never in a circle.
+TEST(ModalOwner, AWindowStandsAboveTheWindowOfItsOwner)
+{
+    struct Case {
+        const char* what;
+        QWidget* (*window)(Windows&);
+        QWidget* (*owner)(Windows&);
+        QWidget* (*expected)(Windows&);  // the window it then stands above
+    };
+    const Case cases[] = {
+        {"a window of its own above the side window, by a control of it",
+         [](Windows& w) -> QWidget* { return w.other; }, [](Windows& w) -> QWidget* { return new QWidget(w.side); },
+         [](Windows& w) -> QWidget* { return w.side; }},
+        {"the dual window above the main window instead of the side window",
+         [](Windows& w) -> QWidget* { return w.dual; }, [](Windows& w) -> QWidget* { return &w.main; },
+         [](Windows& w) -> QWidget* { return &w.main; }},
+        {"the main window above the dual window, which stands above it: refused",
+         [](Windows& w) -> QWidget* { return &w.main; }, [](Windows& w) -> QWidget* { return w.dual; },
+         [](Windows&) -> QWidget* { return nullptr; }},
+        {"a window above itself: nothing", [](Windows& w) -> QWidget* { return w.side; },
+         [](Windows& w) -> QWidget* { return w.side; }, [](Windows& w) -> QWidget* { return &w.main; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Windows w;
+        QWidget& window = *c.window(w);
+        dialogs::StandAbove(window, *c.owner(w));
+        window.winId();
+        QWidget* expected = c.expected(w);
+        EXPECT_EQ(window.windowHandle()->transientParent(), expected ? expected->windowHandle() : nullptr);
+    }
+}
+
 }  // namespace modal_owner_test

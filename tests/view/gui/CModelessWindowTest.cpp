@@ -2,18 +2,22 @@
 
 #include "data/CRmData.h"
 #include "support/GuiInput.h"
+#include "support/GuiWait.h"
 #include "view/CTarqoDoc.h"
 #include "view/gui/CWindowSet.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -312,6 +316,98 @@ TEST_F(CModelessWindowTest, AWindowManagersCloseRequestDoesWhatTheWindowsCloseBo
     EXPECT_FALSE(guitest::WindowManagerClose(lone));
     EXPECT_FALSE(lone.IsOpen());
     EXPECT_FALSE(lone.isVisible());
+}
+
+// A window with two panels: a tool window that is its child, and a window of
+// its own named by AddPanel. Its opening runs `onOpening` (while it is not
+// yet shown).
+class PanelWindow : public CModelessWindow {
+public:
+    explicit PanelWindow(CTarqoDoc& doc) : CModelessWindow(doc, nullptr, Defaults())
+    {
+        child = new QWidget(this, Qt::Tool);
+        child->resize(80, 60);
+        added = std::make_unique<QDialog>();
+        added->resize(80, 60);
+        AddPanel(*added);
+    }
+    static Options Defaults()
+    {
+        Options o;
+        o.needsData = false;
+        return o;
+    }
+    // On the screen: shown, and its platform window shown too.
+    static bool OnScreen(const QWidget& w) { return w.isVisible() && w.windowHandle() && w.windowHandle()->isVisible(); }
+
+    QWidget* child;
+    std::unique_ptr<QDialog> added;
+    std::function<void()> onOpening;
+
+protected:
+    void OnInitDialog() override
+    {
+        if (onOpening)
+            onOpening();
+    }
+};
+
+TEST_F(CModelessWindowTest, ItsPanelsStandAboveItAndThoseShownWhileItOpensWaitForIt)
+{
+    struct Case {
+        const char* what;
+        QWidget* (*panel)(PanelWindow&);
+    };
+    const Case cases[] = {
+        {"its child tool window", [](PanelWindow& w) { return w.child; }},
+        {"a window named by AddPanel", [](PanelWindow& w) -> QWidget* { return w.added.get(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            // Shown while the window opens: it waits off the screen and
+            // comes once the window is shown, standing above it.
+            PanelWindow w(doc);
+            QWidget& panel = *c.panel(w);
+            bool onScreenWhileOpening = true;
+            w.onOpening = [&] {
+                panel.show();
+                onScreenWhileOpening = PanelWindow::OnScreen(panel);
+            };
+            ASSERT_TRUE(w.Create());
+            EXPECT_FALSE(onScreenWhileOpening);
+            EXPECT_TRUE(guitest::WaitFor([&] { return PanelWindow::OnScreen(panel); }, 2000));
+            EXPECT_FALSE(panel.testAttribute(Qt::WA_DontShowOnScreen));
+            ASSERT_TRUE(panel.windowHandle());
+            EXPECT_EQ(panel.windowHandle()->transientParent(), w.windowHandle());
+        }
+        {
+            // Shown and hidden again while the window opens: it stays hidden,
+            // and its next showing puts it on the screen at once.
+            PanelWindow w(doc);
+            QWidget& panel = *c.panel(w);
+            w.onOpening = [&] {
+                panel.show();
+                panel.hide();
+            };
+            ASSERT_TRUE(w.Create());
+            guitest::Spin(100);
+            EXPECT_FALSE(panel.isVisible());
+            EXPECT_FALSE(panel.testAttribute(Qt::WA_DontShowOnScreen));
+            panel.show();
+            EXPECT_TRUE(PanelWindow::OnScreen(panel));
+            EXPECT_EQ(panel.windowHandle()->transientParent(), w.windowHandle());
+        }
+        {
+            // Shown once the window is open: on the screen at once.
+            PanelWindow w(doc);
+            QWidget& panel = *c.panel(w);
+            ASSERT_TRUE(w.Create());
+            panel.show();
+            EXPECT_TRUE(PanelWindow::OnScreen(panel));
+            EXPECT_EQ(panel.windowHandle()->transientParent(), w.windowHandle());
+        }
+    }
 }
 
 TEST_F(CModelessWindowTest, WithoutAnOwnerTheWindowDestroysItself)
