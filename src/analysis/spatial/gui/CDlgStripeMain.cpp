@@ -143,6 +143,7 @@ void CDlgStripeMain::OnInitDialog()
     DropMaps();
     for (int i = 0; i < kStripeCount; ++i) {
         auto map = std::make_unique<CDlgStripeMapGL>(Doc(), parentWidget());
+        AddPanel(*map);
         map->onClosed = [this](int) {};
         map->onPointMoved = [this](int m, QPoint p) { OnPointMoved(m, p); };
         map->onActivated = [this](int s) { SelectStripe(s); };

@@ -55,6 +55,7 @@ CDlgStripeMapGL::CDlgStripeMapGL(CTarqoDoc& doc, QWidget* parent)
     setWindowFlag(Qt::Window);
     m_colorBarImage = ReliefColorBar();
     m_profile = std::make_unique<CDlgStripeWave>(doc, parent, this);
+    AddPanel(*m_profile);
     m_profile->onClosed = [this] {
         const QSignalBlocker b(m_profileCheck);
         m_profileCheck->setChecked(m_profileCheck->isChecked());
