@@ -140,6 +140,13 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     // Every document begins (start, New, Open) with the canvas map open.
     const auto openCanvasMap = [this] {
         CDlgCanvasMap& map = CDlgCanvasMap::Of(*m_view);
+        // Before the main window is on the screen the window manager does not
+        // know it and would not keep the map above it: the map waits off the
+        // screen and comes on right after the main window.
+        if (!isVisible() && !map.IsOpen()) {
+            map.setAttribute(Qt::WA_DontShowOnScreen);
+            m_canvasMapWaits = true;
+        }
         if (!map.IsOpen())
             map.Toggle();
     };
@@ -306,6 +313,20 @@ bool CMainFrame::event(QEvent* event)
         if (m_pane0)
             m_pane0->setText(tip.isEmpty() ? QString(IDLE_PROMPT) : tip);
         return true;
+    }
+    if (event->type() == QEvent::Show && !event->spontaneous() && m_canvasMapWaits) {
+        m_canvasMapWaits = false;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                CDlgCanvasMap& map = CDlgCanvasMap::Of(*m_view);
+                const bool shown = map.isVisible();
+                map.hide();
+                map.setAttribute(Qt::WA_DontShowOnScreen, false);
+                if (shown)
+                    map.show();
+            },
+            Qt::QueuedConnection);
     }
     return QMainWindow::event(event);
 }

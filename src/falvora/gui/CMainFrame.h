@@ -208,6 +208,8 @@ private:
     CommandRegistry m_commands;
     CommandActions* m_actions = nullptr;
     QTimer* m_idleTimer = nullptr;
+    // The canvas map opened before the window was shown waits for it.
+    bool m_canvasMapWaits = false;
     int m_openFilterIndex = 1;  // remembered for the run
     std::function<bool(const QUrl& url)> m_openUrl;
 };

@@ -31,6 +31,7 @@
 #include "falvora/gui/CMainFrame.h"
 #include "platform/gui/QtMessagePresenter.h"
 #include "support/TestEnv.h"
+#include "view/gui/CDlgCanvasMap.h"
 #include "view/gui/CInfoSheet.h"
 #include "view/gui/CTarqoView.h"
 #include "view/gui/CWindowSet.h"
@@ -461,6 +462,25 @@ TEST_F(WindowStackingTest, EveryWindowAndItsPanelsStayAboveTheMainWindowAfterACa
     }
     EXPECT_GT(checked, 20);
     EXPECT_GT(closedByButton, 3);
+}
+
+// The canvas map opens with the main window, before it is on the screen:
+// moved over the canvas, it stays above the main window after a click on an
+// empty canvas spot.
+TEST_F(WindowStackingTest, TheCanvasMapOpenedAtStartStaysAboveTheMainWindow)
+{
+    if (QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "needs xdotool (tools/install-deps.sh --test)";
+    CDlgCanvasMap& map = CDlgCanvasMap::Of(*m_frame->View());
+    ASSERT_TRUE(map.IsOpen());
+    ASSERT_TRUE(guitest::WaitFor([&] { return Viewable(map.winId()); }, 5000));
+    const QWidget& canvas = *m_frame->View()->viewport();
+    map.move(canvas.mapToGlobal(QPoint(canvas.width() / 2, 20)));
+    guitest::Spin(300);
+    ClickAt(canvas.mapToGlobal(QPoint(canvas.width() / 4, canvas.height() - 20)));
+    EXPECT_TRUE(guitest::WaitFor([&] { return ActiveWindow() == m_frame->winId(); }, 3000));
+    guitest::Spin(300);
+    EXPECT_TRUE(Above(map, *m_frame)) << "the canvas map is under the main window";
 }
 
 TEST_F(WindowStackingTest, AMessageBoxWhileTheAcquisitionWindowIsMinimisedIsOnTheScreen)
