@@ -32,6 +32,17 @@ ColorTable RampTable()
     return t;
 }
 
+// One 6 x 6 frame, value scale and averaging 1.
+RmGeometry SixBySixFrame()
+{
+    RmGeometry g;
+    g.width = g.height = g.roiWidth = g.roiHeight = 6;
+    g.frameCount = 1;
+    g.valueScale = 1;
+    g.averaging = 1;
+    return g;
+}
+
 std::array<int, 3> Px(const DibBuffer& d, int x, int row)
 {
     const std::uint8_t* p = d.Pixel(x, row);
@@ -205,11 +216,7 @@ TEST(TileRender, MergePlacementFromTheLinkIsBoundedWhereItIsRead)
         {-3e9, -3e9, -65535, -65535}, {std::nan(""), kInf, 0, 65535},
         {12.5, -3.25, 12.5, -3.25},   {65535, -65535, 65535, -65535},
     };
-    RmGeometry g;
-    g.width = g.height = g.roiWidth = g.roiHeight = 6;
-    g.frameCount = 1;
-    g.valueScale = 1;
-    g.averaging = 1;
+    const RmGeometry g = SixBySixFrame();
     const ColorTable table = RampTable();
     std::vector<std::int16_t> frame(36, 50), back(36, 640);
     for (const Case& c : cases) {
@@ -251,11 +258,7 @@ TEST(TileRender, DisplayBaseFromTheLinkIsBoundedWhereItIsRead)
     const std::int32_t cases[][2] = {
         {INT32_MAX, 255}, {INT32_MIN, 0}, {-1, 0}, {256, 255}, {128, 128}, {0, 0}, {255, 255},
     };
-    RmGeometry g;
-    g.width = g.height = g.roiWidth = g.roiHeight = 6;
-    g.frameCount = 1;
-    g.valueScale = 1;
-    g.averaging = 1;
+    const RmGeometry g = SixBySixFrame();
     const ColorTable table = RampTable();
     std::vector<std::int16_t> frame(36, 80), back(36, 640);
     for (const auto& c : cases) {
@@ -294,11 +297,7 @@ TEST(TileRender, MergedTileTables)
     // Uniform 6 x 6 frames (smoothing keeps them), the partner placed
     // exactly over the measurement; the four cases of A1 (level 1 over the
     // threshold) and A2 (level 2 over it) read at an inner pixel.
-    RmGeometry g;
-    g.width = g.height = g.roiWidth = g.roiHeight = 6;
-    g.frameCount = 1;
-    g.valueScale = 1;
-    g.averaging = 1;
+    const RmGeometry g = SixBySixFrame();
     RmInfoBlock info;
     info.imageGain = 32;
     info.inverse = 1;
