@@ -100,15 +100,6 @@ std::string ExtensionOf(const std::string& path)
     return path.substr(dot + 1);
 }
 
-// The extension an entry's pattern names ("*.gsd": "gsd"), "" for none
-// ("*.*", several patterns, wildcards).
-std::string OwnExtension(const std::string& pattern)
-{
-    const bool own = pattern.rfind("*.", 0) == 0 && pattern.size() > 2 &&
-                     pattern.find_first_of("*?;", 2) == std::string::npos;
-    return own ? pattern.substr(2) : std::string();
-}
-
 // The extensions a filter names, each once (in lower case): "*.csv;*.CSV"
 // names one, "*.*" none.
 std::vector<std::string> FilterExtensions(const std::string& filter)
@@ -128,6 +119,13 @@ std::vector<std::string> FilterExtensions(const std::string& filter)
 }
 
 }  // namespace
+
+std::string OwnExtension(const std::string& pattern)
+{
+    const bool own = pattern.rfind("*.", 0) == 0 && pattern.size() > 2 &&
+                     pattern.find_first_of("*?;", 2) == std::string::npos;
+    return own ? pattern.substr(2) : std::string();
+}
 
 std::vector<FilterEntry> ParseFilter(const std::string& filter)
 {

@@ -58,6 +58,9 @@ struct FilterEntry {
 };
 // The entries of a stored filter, in order.
 std::vector<FilterEntry> ParseFilter(const std::string& filter);
+// The extension an entry's pattern names ("*.gsd": "gsd"), "" for none
+// ("*.*", several patterns, wildcards).
+std::string OwnExtension(const std::string& pattern);
 
 // The name a save dialog answers, by the request's rule (see SaveRule):
 // `chosen` as typed, `pattern` the filter entry it was chosen under. A

@@ -128,8 +128,8 @@ std::optional<Answer> Run(QWidget* parent, const FileRequest& r)
         auto suffixFor = [entries, filters, r](const QString& filter) {
             const qsizetype i = filters.indexOf(filter);
             const std::string p = i >= 0 ? entries[std::size_t(i)].pattern : std::string();
-            const bool own = p.rfind("*.", 0) == 0 && p.find_first_of("*?;", 2) == std::string::npos;
-            return QString::fromStdString(own ? p.substr(2) : r.defaultExtension);
+            const std::string own = OwnExtension(p);
+            return QString::fromStdString(own.empty() ? r.defaultExtension : own);
         };
         dialog.setDefaultSuffix(suffixFor(dialog.selectedNameFilter()));
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
