@@ -43,6 +43,18 @@ RmGeometry SixBySixFrame()
     return g;
 }
 
+// A record read from the link, its measurement merged with the same frame.
+tile::TileInput MergedWithItself(const CMsg& read, const std::vector<std::int16_t>& frame,
+                                 const std::vector<std::int16_t>& back, const ColorTable& table)
+{
+    tile::TileInput in;
+    in.self = {frame.data(), back.data(), &read.m_geometry1};
+    in.partner = {frame.data(), back.data(), &read.m_geometry2};
+    in.info = &read.m_info1;
+    in.table = &table;
+    return in;
+}
+
 std::array<int, 3> Px(const DibBuffer& d, int x, int row)
 {
     const std::uint8_t* p = d.Pixel(x, row);
@@ -236,11 +248,7 @@ TEST(TileRender, MergePlacementFromTheLinkIsBoundedWhereItIsRead)
         EXPECT_EQ(read.m_info1.mergeParams.xShift, c.bx);
         EXPECT_EQ(read.m_info1.mergeParams.yShift, c.by);
 
-        tile::TileInput in;
-        in.self = {frame.data(), back.data(), &read.m_geometry1};
-        in.partner = {frame.data(), back.data(), &read.m_geometry2};
-        in.info = &read.m_info1;
-        in.table = &table;
+        const tile::TileInput in = MergedWithItself(read, frame, back, table);
         DibBuffer out;
         tile::RenderDualFrame(in, 0, out);
         EXPECT_EQ(out.Width(), 6);
@@ -277,11 +285,7 @@ TEST(TileRender, DisplayBaseFromTheLinkIsBoundedWhereItIsRead)
         std::size_t used = 0;
         ASSERT_EQ(CMsg::Deserialize(sent.Serialize(), read, used), ArchiveRead::Ok);
         EXPECT_EQ(read.m_info1.displayBase, c[1]);
-        tile::TileInput in;
-        in.self = {frame.data(), back.data(), &read.m_geometry1};
-        in.partner = {frame.data(), back.data(), &read.m_geometry2};
-        in.info = &read.m_info1;
-        in.table = &table;
+        const tile::TileInput in = MergedWithItself(read, frame, back, table);
         DibBuffer out;
         tile::RenderDualFrame(in, 0, out);
         // Level 80 + base: above base + 10 in both, so red and green show
