@@ -141,8 +141,8 @@ SaveResult SaveDataAs(CRmData& data, const SaveAsks& asks)
             saved = data.SaveOriginalGsd(answer.originalPath) == 1;
         else
             msg::Report("Error: original data save failed! ");
-        // The status line names the original path whether or not it could
-        // be written (the message box has said why it was not).
+        // The status line names the unprocessed copy's path whether or not it
+        // could be written (the message box has said why it was not).
         if (saved) {
             status += (status.empty() ? "file saved : " : " / ") + answer.originalPath;
             r.written = true;

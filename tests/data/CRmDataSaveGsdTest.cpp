@@ -643,8 +643,8 @@ TEST_F(SaveGsd, EveryWriterWritesOnlyThePairItsNameGives)
     }
 }
 
-// The header a save copies as the original header is the text beside the
-// data file, never the data file itself.
+// The header a save copies beside the unprocessed copy is the text header
+// beside the data file, never the data file itself.
 TEST_F(SaveGsd, TheOriginalHeaderIsNeverADataFile)
 {
     auto d = MakeMeasurement(3, 4, 2);

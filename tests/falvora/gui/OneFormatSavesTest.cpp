@@ -80,10 +80,10 @@ struct SaveCommand {
     const char* what;
     Format format;
     bool status;  // the status line names the file written
-    // Runs the command for the name typed (full path); the original's name
-    // for "Select Save Data".
+    // Runs the command for the name typed (full path); the name of the
+    // unprocessed copy for "Select Save Data".
     std::function<void(CMainFrame&, const std::string& typed, const std::string& original)> run;
-    bool twoFiles = false;  // also writes the original's pair
+    bool twoFiles = false;  // also writes the unprocessed copy's pair
 };
 
 class OneFormatSavesTest : public StartedAppTest {
@@ -151,6 +151,26 @@ protected:
 
 std::vector<SaveCommand> Commands(const std::function<CRmData*(bool)>& fresh)
 {
+    // A save asked by a button of the side panels, or by a command of the
+    // view, on a new measurement (processed or not) that asks one name.
+    const auto clicking = [fresh](const char* label, bool processed) {
+        return [fresh, label, processed](CMainFrame& frame, const std::string& typed, const std::string&) {
+            fresh(processed);
+            QPushButton* b = ButtonOf(frame, label);
+            ASSERT_TRUE(b);
+            const ScopedFileAnswers answers({typed});
+            b->click();
+            ASSERT_EQ(answers.Requests().size(), 1u);
+        };
+    };
+    const auto running = [fresh](CommandId id) {
+        return [fresh, id](CMainFrame& frame, const std::string& typed, const std::string&) {
+            fresh(false);
+            const ScopedFileAnswers answers({typed});
+            frame.View()->OnCommand(id);
+            ASSERT_EQ(answers.Requests().size(), 1u);
+        };
+    };
     return {
         {"memory-list Save As", Format::GsdPair, true,
          [fresh](CMainFrame& frame, const std::string& typed, const std::string&) {
@@ -168,7 +188,7 @@ std::vector<SaveCommand> Commands(const std::function<CRmData*(bool)>& fresh)
              auto* memList = frame.findChild<CMemListView*>();
              ASSERT_TRUE(memList);
              memList->RefreshList();
-             // "Refer" of the original first, then of the processed data.
+             // "Refer" of the unprocessed copy first, then of the processed data.
              const ScopedFileAnswers answers({original, typed});
              bool asked = false;
              guitest::WhenModal<CDlgSelectDataSave>([&](CDlgSelectDataSave& dlg) {
@@ -187,38 +207,10 @@ std::vector<SaveCommand> Commands(const std::function<CRmData*(bool)>& fresh)
              ASSERT_EQ(answers.Requests().size(), 2u);
          },
          true},
-        {"Partial Save", Format::GsdPair, true,
-         [fresh](CMainFrame& frame, const std::string& typed, const std::string&) {
-             fresh(false);
-             QPushButton* b = ButtonOf(frame, "Partial Save");
-             ASSERT_TRUE(b);
-             const ScopedFileAnswers answers({typed});
-             b->click();
-             ASSERT_EQ(answers.Requests().size(), 1u);
-         }},
-        {"Hist Save", Format::History, false,
-         [fresh](CMainFrame& frame, const std::string& typed, const std::string&) {
-             fresh(true);
-             QPushButton* b = ButtonOf(frame, "Hist Save");
-             ASSERT_TRUE(b);
-             const ScopedFileAnswers answers({typed});
-             b->click();
-             ASSERT_EQ(answers.Requests().size(), 1u);
-         }},
-        {"Export BMP", Format::Bmp, true,
-         [fresh](CMainFrame& frame, const std::string& typed, const std::string&) {
-             fresh(false);
-             const ScopedFileAnswers answers({typed});
-             frame.View()->OnCommand(ID_EXPORT_BMP);
-             ASSERT_EQ(answers.Requests().size(), 1u);
-         }},
-        {"Export image CSV", Format::Csv, true,
-         [fresh](CMainFrame& frame, const std::string& typed, const std::string&) {
-             fresh(false);
-             const ScopedFileAnswers answers({typed});
-             frame.View()->OnCommand(ID_EXPORT_IMAGE_CSV);
-             ASSERT_EQ(answers.Requests().size(), 1u);
-         }},
+        {"Partial Save", Format::GsdPair, true, clicking("Partial Save", false)},
+        {"Hist Save", Format::History, false, clicking("Hist Save", true)},
+        {"Export BMP", Format::Bmp, true, running(ID_EXPORT_BMP)},
+        {"Export image CSV", Format::Csv, true, running(ID_EXPORT_IMAGE_CSV)},
     };
 }
 
@@ -237,7 +229,7 @@ TEST_F(OneFormatSavesTest, EverySaveWritesOnlyTheFileItsFormatNames)
 {
     struct Typed {
         const char* name;
-        bool siblings;  // a.gsd and a.gsh (and the original's pair) already there
+        bool siblings;  // a.gsd and a.gsh (and the unprocessed copy's pair) already there
     };
     const Typed typedNames[] = {{"a", false},     {"a.gsd", false},   {"a.run2", false},
                                 {"a.b.c", false}, {"a.run2", true},   {"a", true}};
@@ -323,7 +315,7 @@ TEST_F(OneFormatSavesTest, CanvasSavedAfterSelectSaveDataOpensWithEveryMeasureme
         memList->saveAsButton->click();
         ASSERT_EQ(answers.Requests().size(), 2u);
     }
-    // The original header is text, not the bytes of a data file.
+    // The unprocessed copy's header is text, not the bytes of a data file.
     const std::string originalHeader = testenv::ReadFile(out / "recA_orig.gsh");
     EXPECT_FALSE(originalHeader.empty());
     EXPECT_EQ(originalHeader.find('\0'), std::string::npos);
