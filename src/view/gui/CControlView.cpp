@@ -14,6 +14,7 @@
 #include "view/gui/CDlgHistgramBack.h"
 #include "view/gui/CTarqoView.h"
 #include "view/gui/ScrollBarActions.h"
+#include "view/gui/SidePanelKeys.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -821,10 +822,8 @@ bool CControlView::HandleKey(int key, QObject* focus)
 {
     switch (key) {
     case Qt::Key_Delete:
-        for (QLineEdit* e : {aliasEdit, startEdit, endEdit, cursorEdit, imageOffsetEdit,
-                             monitorOffsetEdit})
-            if (focus == e)
-                return false;  // the edit deletes text
+        if (SidePanelKeys::EditsText(focus))
+            return false;  // the edit deletes text
         break;
     case Qt::Key_F1:
     case Qt::Key_F10: return false;
