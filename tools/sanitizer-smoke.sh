@@ -12,7 +12,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-asan
 jobs=${QV_JOBS:-$(nproc)}
-targets=(rmdump fuzz_recordings fuzz_history fuzz_canvas fuzz_viewers fuzz_cmsg fuzz_setup_files)
+fuzzers=(recordings history canvas viewers cmsg setup_files)
+targets=(rmdump "${fuzzers[@]/#/fuzz_}")
 
 t0=$(date +%s)
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
@@ -61,7 +62,7 @@ assert out["readOk"], out
 assert len(out["blocks"]) == 1 and out["blocks"][0]["images"], out["blocks"]
 assert out["messages"] == [], out["messages"]
 PY
-for t in recordings history canvas viewers cmsg setup_files; do
+for t in "${fuzzers[@]}"; do
   "$build/tests/fuzz_$t" tests/fuzz/corpus/$t $( [[ -d tests/fuzz/regressions/$t ]] && echo tests/fuzz/regressions/$t) \
     2> "$scratch/fuzz_$t.log" || { cat "$scratch/fuzz_$t.log"; exit 1; }
 done

@@ -100,15 +100,22 @@ std::string SkipLeading(const std::string& s)
 
 long Whole(const std::string& v) { return text::AtoiC(v); }
 
-// A cardiac field's value: the number x scale truncated, or the leading
-// whole number (scale 0); false when the field (int32) cannot hold it.
-bool FieldValue(const std::string& v, double scale, std::int32_t& out)
+// A whole number into a cardiac field (int32); false when the field cannot
+// hold it (or it is not a number).
+bool ToField(double x, std::int32_t& out)
 {
-    const double x = scale > 0 ? std::trunc(text::AtofC(v) * scale) : double(text::ParseLongC(v).value_or(0));
     if (!(x >= double(INT32_MIN) && x <= double(INT32_MAX)))
         return false;
     out = std::int32_t(x);
     return true;
+}
+
+// A cardiac field's value: the number x scale truncated, or the leading
+// whole number (scale 0); false when the field cannot hold it.
+bool FieldValue(const std::string& v, double scale, std::int32_t& out)
+{
+    return ToField(scale > 0 ? std::trunc(text::AtofC(v) * scale) : double(text::ParseLongC(v).value_or(0)),
+                   out);
 }
 
 // The cardiac values a sequence line sets (run time and Test alike). A value
@@ -130,12 +137,9 @@ bool CardiacLine(const std::string& key, const std::string& v, CardiacSetup& c, 
         if (std::sscanf(v.c_str(), "%f,%f,%f, %f", &s[0], &s[1], &s[2], &s[3]) != 4 && testing)
             return false;
         std::int32_t vals[4] = {};
-        for (int i = 0; i < 4; ++i) {
-            const float x = std::trunc(s[i] * 10);
-            if (!(x >= -2147483648.0f && x < 2147483648.0f))
+        for (int i = 0; i < 4; ++i)
+            if (!ToField(std::trunc(s[i] * 10), vals[i]))
                 return !testing;
-            vals[i] = std::int32_t(x);
-        }
         std::int32_t* fields[4] = {&c.s1, &c.s2, &c.s3, &c.s4};
         std::int32_t* ons[4] = {&c.s1On, &c.s2On, &c.s3On, &c.s4On};
         for (int i = 0; i < 4; ++i) {

@@ -42,11 +42,6 @@ bool CopyTextLines(const std::filesystem::path& path, Lines& lines)
     return true;
 }
 
-// The .gsh companion of a .gsd: the header its writer wrote beside it (a
-// path whose name does not end in ".gsd" names the data file with ".gsd"
-// appended; a data file itself is never read as a header).
-std::string GshPathOf(const std::string& gsdPath) { return gsd::HeaderFilePath(gsdPath); }
-
 }  // namespace
 
 // ---- dispatch ------------------------------------------------------------------
@@ -128,7 +123,7 @@ std::int32_t CRmData::GetGsdHeaderText(std::vector<std::string>& lines)
     if (m_state == DATA_STATE_NEW)
         return GetAcquisitionHeaderText(lines);
     const std::string source = folders::LowerExtension(m_sourcePath) == ".gsd" ? m_sourcePath : m_path;
-    const std::string gsh = GshPathOf(source);
+    const std::string gsh = gsd::HeaderFilePath(source);
     if (!CopyTextLines(folders::MapWindowsPath(gsh), lines)) {
         lines.assign(1, "File Not Found : " + gsh);
         return 0;
@@ -221,7 +216,7 @@ void CRmData::ReadSeModeFromGsh()
     if (g.seDelay >= 0 && g.seDelay <= 255)
         return;
     if (m_extension == ".gsd") {
-        if (auto gsh = text::ReadLines(folders::MapWindowsPath(GshPathOf(m_path)))) {
+        if (auto gsh = text::ReadLines(folders::MapWindowsPath(gsd::HeaderFilePath(m_path)))) {
             static const std::string kKey = "SE mode ON:";
             for (const std::string& line : *gsh) {
                 const std::size_t at = line.find(kKey);

@@ -1,10 +1,10 @@
 #include "data/GsdReader.h"
 
+#include "platform/Folders.h"
 #include "platform/MessageReport.h"
 #include "platform/RawFile.h"
 
 #include <algorithm>
-#include <cctype>
 #include <span>
 #include <vector>
 
@@ -42,34 +42,22 @@ bool ReadI16IntoNew(RawFile& file, std::uint64_t offset, std::int16_t* out, std:
     return true;
 }
 
-// The name from `nameAt` on ends in ".gsd" (in any case).
-bool EndsInGsd(const std::string& path, std::size_t nameAt)
-{
-    if (path.size() < nameAt + 4)
-        return false;
-    std::string ext = path.substr(path.size() - 4);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext == ".gsd";
-}
-
 }  // namespace
 
 std::string DataFilePath(const std::string& path)
 {
-    // The file name is what follows the last separator of either kind; a
-    // path without one (empty, or ending in a separator) stays as it is.
-    const std::size_t slash = path.find_last_of("/\\");
-    const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
-    if (nameAt >= path.size())
+    // A path without a file name (empty, or ending in a separator) stays as
+    // it is.
+    if (folders::LastPathComponent(path).empty())
         return path;
-    return EndsInGsd(path, nameAt) ? path : path + ".gsd";
+    return folders::LowerExtension(path) == ".gsd" ? path : path + ".gsd";
 }
 
 std::string HeaderFilePath(const std::string& path)
 {
-    const std::string data = DataFilePath(path);
-    if (data == path && !EndsInGsd(data, 0))
+    if (folders::LastPathComponent(path).empty())
         return {};
+    const std::string data = DataFilePath(path);
     return data.substr(0, data.size() - 4) + ".gsh";
 }
 

@@ -118,6 +118,15 @@ std::vector<std::string> FilterExtensions(const std::string& filter)
     return out;
 }
 
+// The rule a request takes in the end: OneFormat only where its filter names
+// at most one extension.
+SaveRule EffectiveRule(const FileRequest& request)
+{
+    if (request.rule == SaveRule::OneFormat && FilterExtensions(request.filter).size() > 1)
+        return SaveRule::TypedExtension;
+    return request.rule;
+}
+
 }  // namespace
 
 std::string OwnExtension(const std::string& pattern)
@@ -153,13 +162,6 @@ std::string ApplyDefaultExtension(const std::string& chosen, const std::string& 
     return chosen + "." + (own.empty() ? defaultExtension : own);
 }
 
-SaveRule EffectiveRule(const FileRequest& request)
-{
-    if (request.rule == SaveRule::OneFormat && FilterExtensions(request.filter).size() > 1)
-        return SaveRule::TypedExtension;
-    return request.rule;
-}
-
 std::string SavedName(const FileRequest& request, const std::string& chosen, const std::string& pattern)
 {
     if (EffectiveRule(request) == SaveRule::TypedExtension)
@@ -171,8 +173,8 @@ std::string SavedName(const FileRequest& request, const std::string& chosen, con
     // keeps its own spelling.
     std::string own;
     for (const FilterEntry& e : ParseFilter(request.filter))
-        if (own.empty())
-            own = OwnExtension(e.pattern);
+        if (!(own = OwnExtension(e.pattern)).empty())
+            break;
     const std::string typed = Lower(ExtensionOf(chosen));
     if (!typed.empty() && (typed == Lower(own) || typed == Lower(request.defaultExtension)))
         return chosen;

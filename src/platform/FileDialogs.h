@@ -68,9 +68,6 @@ std::string OwnExtension(const std::string& pattern);
 // Extensions are what follows the last "." of the file name and are
 // compared without regard to case.
 std::string SavedName(const FileRequest& request, const std::string& chosen, const std::string& pattern);
-// The rule a request takes in the end: OneFormat only where its filter names
-// at most one extension.
-SaveRule EffectiveRule(const FileRequest& request);
 // The typed-extension rule alone (SaveRule::TypedExtension).
 std::string ApplyDefaultExtension(const std::string& chosen, const std::string& pattern,
                                   const std::string& defaultExtension);

@@ -19,14 +19,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 
 namespace {
 
 constexpr double kPi = 3.141592;
-constexpr int kSide = 200;
+constexpr int kSide = k3DTileRows;
 
 float Rad(float deg) { return float(double(deg) * kPi / 180.0); }
 
@@ -191,47 +190,6 @@ void Prepare3DView(CTovrelleDoc& doc)
             std::uint8_t* px = Px(doc.m_view3DBase, u + 100, v + 100);
             px[0] = px[1] = px[2] = std::uint8_t(g);
         }
-}
-
-long Draw3DBar(std::int64_t from, std::int64_t to, std::int64_t slope, std::int64_t row0,
-               const std::function<void(int row, std::int64_t j)>& write)
-{
-    // Level j lands on row row0 - trunc(slope j / 90). A bar's levels share
-    // one sign, so with m = |j| (counted in the loop's order) the row is
-    // row0 - sign x floor(w m / 90), w = |slope|, sign that of slope for a
-    // rising bar and the opposite for a falling one. Rather than every
-    // level, each step k = floor(w m / 90) whose row lies in the tile is
-    // visited once, with its last level: the levels m from
-    // ceil(90 k / w) to floor((90 k + 89) / w), within the bar.
-    const bool rising = to > from || (to == from && from >= 0);
-    const std::int64_t m0 = rising ? from : -from, m1 = rising ? to : -to;
-    if (m0 < 0)
-        return 0;  // not a bar of one sign
-    const std::int64_t signed_ = rising ? slope : -slope;
-    const std::int64_t sign = signed_ > 0 ? 1 : (signed_ < 0 ? -1 : 0);
-    const std::int64_t w = signed_ * sign;
-    auto level = [&](std::int64_t m) { return rising ? m : -m; };
-    if (w == 0) {
-        if (row0 < 0 || row0 >= kSide)
-            return 0;
-        write(int(row0), level(m1));
-        return 1;
-    }
-    // Steps of the bar, and steps whose rows lie in the tile.
-    std::int64_t kLo = w * m0 / 90, kHi = w * m1 / 90;
-    const std::int64_t r1 = sign * (row0 - (kSide - 1)), r2 = sign * row0;
-    kLo = std::max(kLo, std::min(r1, r2));
-    kHi = std::min(kHi, std::max(r1, r2));
-    long writes = 0;
-    for (std::int64_t k = kLo; k <= kHi; ++k) {
-        const std::int64_t first = std::max(m0, (90 * k + w - 1) / w);
-        const std::int64_t last = std::min(m1, (90 * k + 89) / w);
-        if (first > last)
-            continue;
-        write(int(row0 - sign * k), level(last));
-        ++writes;
-    }
-    return writes;
 }
 
 bool Render3DTile(CTovrelleDoc& doc, int k, bool first, long* barSteps)

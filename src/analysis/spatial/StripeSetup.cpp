@@ -102,13 +102,6 @@ bool WriteStripeMapSetup(const std::string& path, const StripeMapSetup& setup)
     return f.Ok() && f.Write(bytes.data(), bytes.size()) && f.Commit();
 }
 
-std::optional<StripeMapSetup> ReadStripeMapSetup(const std::string& path)
-{
-    const auto bytes = RawFile::ReadHead(path, StripeMapSetup::kSize);
-    if (!bytes)
-        return std::nullopt;
-    return StripeMapSetup::Unpack(*bytes);
-}
 
 StripeMapSetup CaptureStripeSetup(const CRmData& data, int current,
                                   const std::array<StripeMapViewSettings, kStripeCount>& maps)

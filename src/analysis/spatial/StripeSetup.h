@@ -60,8 +60,6 @@ struct StripeMapSetup {
 
 // Writes the record (atomically); false when the file cannot be written.
 bool WriteStripeMapSetup(const std::string& path, const StripeMapSetup& setup);
-// Reads and checks a record; nullopt when the file cannot be read or is refused.
-std::optional<StripeMapSetup> ReadStripeMapSetup(const std::string& path);
 
 // The stripes of the measurement's main image (all six, all three segments)
 // with the given current stripe and map settings.
@@ -73,7 +71,7 @@ void ApplyStripeSetup(CRmData& data, const StripeMapSetup& setup);
 
 // "Error[DLG 0522]: File can not open! " + path.
 std::string StripeSetupErrorText(const std::string& path);
-// ReadStripeMapSetup with its message: "Error[DLG 0522]: File can not open! "
+// Reads and checks a record, with its message: "Error[DLG 0522]: File can not open! "
 // + path when the file cannot be read, "Error[DLG 0529]: file format error! "
 // + path when its record is refused (short, a current stripe or kind out of
 // range, a point beyond the limit, a value that is not a number).

@@ -32,6 +32,7 @@
 #include "data/CRmData.h"
 #include "derive/Derivation.h"
 #include "export/gui/ExportCommands.h"
+#include "platform/gui/ModalOwner.h"
 #include "platform/gui/QtFileDialogs.h"
 #include "platform/gui/ReadableWindows.h"
 #include "view/gui/WindowSetup.h"
@@ -317,16 +318,7 @@ bool CMainFrame::event(QEvent* event)
     if (event->type() == QEvent::Show && !event->spontaneous() && m_canvasMapWaits) {
         m_canvasMapWaits = false;
         QMetaObject::invokeMethod(
-            this,
-            [this] {
-                CDlgCanvasMap& map = CDlgCanvasMap::Of(*m_view);
-                const bool shown = map.isVisible();
-                map.hide();
-                map.setAttribute(Qt::WA_DontShowOnScreen, false);
-                if (shown)
-                    map.show();
-            },
-            Qt::QueuedConnection);
+            this, [this] { dialogs::ShowHeld(CDlgCanvasMap::Of(*m_view)); }, Qt::QueuedConnection);
     }
     return QMainWindow::event(event);
 }

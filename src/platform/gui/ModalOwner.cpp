@@ -110,6 +110,15 @@ void StandAbove(QWidget& window, QWidget& owner)
     above->setTransientParent(below);
 }
 
+void ShowHeld(QWidget& window)
+{
+    const bool shown = window.isVisible();
+    window.hide();
+    window.setAttribute(Qt::WA_DontShowOnScreen, false);
+    if (shown)
+        window.show();
+}
+
 QWidget* ModalOwner(QWidget* active, QWidget* fallback)
 {
     for (QWidget* w = active ? active->window() : nullptr; w; w = OwnerOf(*w))

@@ -41,6 +41,12 @@ QWidget* ModalOwner(QWidget* active, QWidget* fallback = nullptr);
 // stands on its own).
 void StandAbove(QWidget& window, QWidget& owner);
 
+// A window held off the screen (Qt::WA_DontShowOnScreen) while the window it
+// stands above was not yet on the screen comes onto the screen: hidden and
+// shown again as it was, so that the window manager maps it now, after its
+// owner.
+void ShowHeld(QWidget& window);
+
 // ModalOwner of the application's active window; but of the window the
 // last box put in front again until that window is active or the user acts
 // (a box that follows another at once, while the window manager may still

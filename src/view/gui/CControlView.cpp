@@ -820,15 +820,8 @@ void CControlView::OpenBackgroundLevelCorrection(const std::function<int(CDlgHis
 
 bool CControlView::HandleKey(int key, QObject* focus)
 {
-    switch (key) {
-    case Qt::Key_Delete:
-        if (SidePanelKeys::EditsText(focus))
-            return false;  // the edit deletes text
-        break;
-    case Qt::Key_F1:
-    case Qt::Key_F10: return false;
-    default: break;
-    }
+    if (key == Qt::Key_Delete && SidePanelKeys::EditsText(focus))
+        return false;  // the edit deletes text
     // The arrows move the current wave's point and the function keys run
     // what they run on the canvas, whatever control has the focus.
     return m_view.RunTableKey(key);

@@ -212,16 +212,9 @@ void CModelessWindow::ShowWaitingPanels()
 {
     std::vector<QPointer<QWidget>> waiting;
     waiting.swap(m_waiting);
-    for (const QPointer<QWidget>& p : waiting) {
-        if (!p)
-            continue;
-        // Never mapped: hidden and shown again without the screen's help.
-        const bool shown = p->isVisible();
-        p->hide();
-        p->setAttribute(Qt::WA_DontShowOnScreen, false);
-        if (shown)
-            p->show();
-    }
+    for (const QPointer<QWidget>& p : waiting)
+        if (p)
+            dialogs::ShowHeld(*p);
 }
 
 void CModelessWindow::childEvent(QChildEvent* event)

@@ -42,25 +42,14 @@ bool SidePanelKeys::eventFilter(QObject* watched, QEvent* event)
     const auto* key = static_cast<const QKeyEvent*>(event);
     if (key->modifiers() != Qt::NoModifier && key->modifiers() != Qt::KeypadModifier)
         return false;
-    switch (key->key()) {
-    case Qt::Key_F2:
-    case Qt::Key_F3:
-    case Qt::Key_F4:
-    case Qt::Key_F5:
-    case Qt::Key_F6:
-    case Qt::Key_F7:
-    case Qt::Key_F8:
-    case Qt::Key_F9:
-    case Qt::Key_F11:
-    case Qt::Key_F12: break;
-    case Qt::Key_Delete:
-        if (EditsText(watched))
-            return false;
-        break;
-    default: return false;
-    }
+    // The controls keep the arrows and a text edit its Delete; the view's
+    // key table takes every other key it has.
+    const int k = key->key();
+    const bool arrow = k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Up || k == Qt::Key_Down;
+    if (arrow || (k == Qt::Key_Delete && EditsText(watched)) || !m_view.RunTableKey(k))
+        return false;
     event->accept();
-    return m_view.RunTableKey(key->key());
+    return true;
 }
 
 void SidePanelKeys::Watch(QObject* object)
