@@ -35,6 +35,20 @@ inline bool WindowManagerClose(QWidget& window)
     return e.isAccepted();
 }
 
+// A left-button click at p in w delivered as the window system does: to
+// w's top-level window, which hands it to the widget under the pointer and
+// gives the keyboard focus by the widgets' focus policies.
+inline void ClickAt(QWidget* w, QPoint p)
+{
+    QWidget* top = w->window();
+    const QPointF inTop = w->mapTo(top, QPointF(p));
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, inTop, inTop, top->mapToGlobal(inTop), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(top->windowHandle(), &e);
+    }
+}
+
 // One notch of the mouse wheel (down) with the pointer at p in w, delivered
 // as the window system does: to w's top-level window, which hands it to the
 // widget under the pointer and on to its parents while none takes it.

@@ -26,6 +26,10 @@ QScrollArea* Scrolled(QWidget* page, const char* name)
     scroll->setObjectName(name);
     scroll->setWidget(page);
     scroll->setWidgetResizable(true);
+    // A click on a control that takes no focus (a scroll bar) gives the
+    // focus to the scroll area; the page takes it instead, so that its keys
+    // (the main window's key table) still work.
+    scroll->setFocusProxy(page);
     return scroll;
 }
 

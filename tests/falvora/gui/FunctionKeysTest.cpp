@@ -249,4 +249,28 @@ TEST_F(FunctionKeysTest, EveryKeyOfTheTableDoesFromTheSidePanelsWhatItDoesFromTh
     }
 }
 
+// A click on a control that takes no focus (the frame bar) gives the focus
+// to what holds it: the page, whose keys are the table's as well.
+TEST_F(FunctionKeysTest, AClickOnTheFrameBarLeavesTheKeysToTheControlPage)
+{
+    Prepare();
+    CControlView& control = Sheet().Control();
+    Sheet().ShowPage(CInfoSheet::ControlPage);
+    QScrollBar* bar = control.cursorBar;
+    ASSERT_TRUE(bar && bar->isVisible());
+    for (const int key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F8, Qt::Key_F12}) {
+        const std::vector<std::string> canvasOutcome = Press(View(), key);
+        Prepare();
+        View().setFocus(Qt::MouseFocusReason);
+        guitest::ClickAt(bar, QPoint(bar->width() - 4, bar->height() / 2));
+        Prepare();
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(focus, &press);
+        EXPECT_EQ(Outcome(), canvasOutcome) << KeyName(key) << " with the focus on "
+                                            << focus->metaObject()->className();
+    }
+}
+
 }  // namespace
