@@ -1,6 +1,7 @@
 #include "thumbnails/ThumbnailReaders.h"
 
 #include "data/Holvex01ImageSize.h"
+#include "data/SarnexReader.h"
 #include "platform/RawFile.h"
 #include "platform/ByteRecord.h"
 #include "platform/TextFile.h"
@@ -198,9 +199,9 @@ Thumbnail ReadRshImage(const std::string& path)
     t.roiY = 0;
     t.roiWidth = t.roiHeight = 100;
     t.valueScale = 1;
-    // The lines are walked in place: a list of millions of names is counted,
-    // not copied.
-    const auto bytes = RawFile::ReadAllText(path);
+    // The header's text as far as the reader reads it; the lines are walked
+    // in place: a list of millions of names is counted, not copied.
+    const auto bytes = sarnex::ReadHeaderText(path);
     if (!bytes)
         return t;
     const std::string_view all(*bytes);
@@ -311,39 +312,37 @@ Thumbnail ReadTiffImage(const std::string& path)
         t.messages.push_back("ERROR : File can not support ( " + path + " )");
         return t;
     }
-    std::set<std::uint32_t> seen{tiff.FirstOffset()};
-    int pages = 0;
-    for (std::uint32_t next = first->next; next != 0;) {
-        // A directory offset seen before would loop for ever.
-        const auto dir = seen.insert(next).second ? tiff.ReadDirectory(next) : std::nullopt;
-        if (!dir) {
-            t.messages.push_back(formatError);
-            return t;
-        }
-        const viewer::TiffTags p = tiff.ReadTags(*dir);
-        if (p.longRefused)
-            t.messages.push_back("Sorry! this TIFF format style can not support(long)");
-        if (p.typeRefused != 0 || p.width != tags.width || p.height != tags.height) {
-            t.messages.push_back(formatError);
-            return t;
-        }
-        ++pages;
-        next = dir->next;
+    if (!viewer::HasPageSize(tags)) {
+        t.messages.push_back(formatError);
+        return t;
     }
-    if (pages == 0) {
+    const viewer::TiffPages pages = tiff.WalkPages(*first, tags, true);
+    if (pages.longRefused)
+        t.messages.push_back("Sorry! this TIFF format style can not support(long)");
+    if (pages.broken || pages.sizeDiffers) {
+        t.messages.push_back(formatError);
+        return t;
+    }
+    if (pages.count == 0) {
         t.messages.push_back("ERROR : TIFF Format Error. not multi file ( " + path + " )");
         return t;
     }
     t.width = t.roiWidth = tags.width;
     t.height = t.roiHeight = tags.height;
     t.roiX = t.roiY = 0;
-    t.frameCount = pages;
+    t.frameCount = pages.count;
     t.valueScale = 1;
     t.averaging = t.samplingTime = 1.0f;
+    // The first page's single strip: its width x height x 2 bytes must lie
+    // within the file before a buffer is sized from the tags.
     const std::size_t n = std::size_t(t.width) * std::size_t(t.height);
+    if (!tags.hasStrip || !tags.stripInEntry ||
+        tags.stripOffset > tiff.Size() || n * 2 > tiff.Size() - tags.stripOffset) {
+        t.messages.push_back(" TIFF Format Error4( not stripOffset tag)");
+        return t;
+    }
     Bytes b(n * 2);
-    if (!tags.hasStrip || !tags.stripInEntry || n == 0 ||
-        !tiff.ReadAt(tags.stripOffset, b.data(), b.size())) {
+    if (!tiff.ReadAt(tags.stripOffset, b.data(), b.size())) {
         t.messages.push_back(" TIFF Format Error4( not stripOffset tag)");
         return t;
     }

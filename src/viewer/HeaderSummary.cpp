@@ -17,7 +17,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <set>
 #include <string_view>
 #include <vector>
 
@@ -96,7 +95,8 @@ RshFileList ReadRshFileList(const std::string& path)
 HeaderSummary ReadRshSummary(const std::string& path)
 {
     HeaderSummary s;
-    const auto bytes = RawFile::ReadAllText(path);
+    // The header's text as far as the reader reads it.
+    const auto bytes = sarnex::ReadHeaderText(path);
     if (!bytes) {
         msg::Report(" Error:File Not Found\n" + path);
         return s;
@@ -254,29 +254,20 @@ HeaderSummary ReadTiffSummary(const std::string& path)
         s.comment = unsupported;
         return s;
     }
+    if (!HasPageSize(tags)) {
+        s.comment = formatError;
+        return s;
+    }
     if (first->next == 0) {
         s.comment = "TIFF File Error4: not multi file";
         return s;
     }
-    // Follow the chain; a directory offset seen before would loop for ever.
-    std::set<std::uint32_t> seen{tiff.FirstOffset()};
-    std::uint32_t offset = first->next;
-    int pages = 0;
-    while (offset != 0) {
-        const auto dir = seen.insert(offset).second ? tiff.ReadDirectory(offset) : std::nullopt;
-        if (!dir) {
-            s.comment = formatError;
-            return s;
-        }
-        const TiffTags t = tiff.ReadTags(*dir);
-        if (t.typeRefused != 0 || t.width != tags.width || t.height != tags.height) {
-            s.comment = formatError;
-            return s;
-        }
-        ++pages;
-        offset = dir->next;
+    const TiffPages pages = tiff.WalkPages(*first, tags, true);
+    if (pages.broken || pages.sizeDiffers) {
+        s.comment = formatError;
+        return s;
     }
-    s.frames = pages;
+    s.frames = pages.count;
     s.averaging = 1.0f;
     s.width = tags.width;
     s.height = tags.height;

@@ -1,5 +1,7 @@
 #include "viewer/TiffDirectories.h"
 
+#include <atomic>
+#include <set>
 
 namespace viewer {
 
@@ -19,7 +21,19 @@ int TypeSize(std::uint16_t type)
     }
 }
 
+std::atomic<std::uint64_t> g_directoryReads{0};
+
 }  // namespace
+
+bool HasPageSize(const TiffTags& tags)
+{
+    return tags.width >= 1 && tags.height >= 1;
+}
+
+std::uint64_t TiffDirectoryReads()
+{
+    return g_directoryReads.load();
+}
 
 TiffFile::TiffFile(const char* path)
 {
@@ -27,6 +41,7 @@ TiffFile::TiffFile(const char* path)
         m_status = 1;
         return;
     }
+    m_size = m_file.Size();
     std::uint8_t h[8];
     if (!ReadAt(0, h, 8)) {
         m_status = 2;
@@ -68,14 +83,25 @@ bool TiffFile::ReadAt(std::uint64_t offset, void* out, std::size_t bytes) const
 
 std::optional<TiffDirectory> TiffFile::ReadDirectory(std::uint32_t offset) const
 {
+    ++g_directoryReads;
     std::uint8_t c[2];
     if (!ReadAt(offset, c, 2))
         return std::nullopt;
     const std::size_t n = U16(c);
+    // Count, entries and next offset: checked against the file and against
+    // what the directories read before left of it before anything is read.
+    const std::uint64_t span = 2 + std::uint64_t(n) * 12 + 4;
+    if (std::uint64_t(offset) + span > m_size || m_directoryBytes + span > m_size)
+        return std::nullopt;
+    m_directoryBytes += span;
     std::vector<std::uint8_t> bytes(n * 12 + 4);
     if (!ReadAt(std::uint64_t(offset) + 2, bytes.data(), bytes.size()))
         return std::nullopt;
     TiffDirectory dir;
+    dir.next = U32(bytes.data() + n * 12);
+    // A next directory that starts inside this one's entries.
+    if (dir.next > offset && dir.next < std::uint64_t(offset) + span)
+        return std::nullopt;
     dir.entries.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t* e = bytes.data() + i * 12;
@@ -86,8 +112,36 @@ std::optional<TiffDirectory> TiffFile::ReadDirectory(std::uint32_t offset) const
         for (int k = 0; k < 4; ++k)
             t.value[k] = e[8 + k];
     }
-    dir.next = U32(bytes.data() + n * 12);
     return dir;
+}
+
+TiffPages TiffFile::WalkPages(const TiffDirectory& first, const TiffTags& firstTags,
+                              bool sameSize) const
+{
+    TiffPages pages;
+    // A directory offset seen before would loop for ever.
+    std::set<std::uint32_t> seen{m_first};
+    for (std::uint32_t next = first.next; next != 0;) {
+        const auto dir = seen.insert(next).second ? ReadDirectory(next) : std::nullopt;
+        if (!dir) {
+            pages.broken = true;
+            return pages;
+        }
+        const TiffTags t = ReadTags(*dir);
+        pages.longRefused = t.longRefused;
+        if (t.typeRefused != 0) {
+            pages.broken = true;
+            return pages;
+        }
+        if (sameSize && (t.width != firstTags.width || t.height != firstTags.height)) {
+            pages.sizeDiffers = true;
+            return pages;
+        }
+        ++pages.count;
+        next = dir->next;
+    }
+    pages.longRefused = false;
+    return pages;
 }
 
 TiffTags TiffFile::ReadTags(const TiffDirectory& dir) const

@@ -64,7 +64,9 @@ void RedrawScaleLabels(QPainter& dc, CRmData& d)
 // (photometric interpretation 1), a background and at least one frame. The
 // suite's reader takes more (palette pages, a single page), so the viewer
 // says so first; failures of the file itself are left to the reader, except
-// a first directory whose tags have types they cannot have.
+// those the viewers' own walk refuses: a directory whose tags have types
+// they cannot have, a chain of directories the file cannot hold, and a
+// first page of width or height 0.
 bool TiffStackViewable(const std::string& path)
 {
     TiffFile tiff(path.c_str());
@@ -74,21 +76,30 @@ bool TiffStackViewable(const std::string& path)
     if (!first)
         return true;
     const TiffTags tags = tiff.ReadTags(*first);
-    if (tags.typeRefused != 0) {
-        // A tag typed as it cannot be: the reader's format error.
+    // A tag typed as it cannot be, or a chain no file can hold: the
+    // reader's format error.
+    const auto formatError = [] {
         msg::Report("File Format Error");
         return false;
-    }
+    };
+    if (tags.typeRefused != 0)
+        return formatError();
     if (tags.longRefused)
         return true;
     if (!tags.ok) {
         msg::Report("Sorry! this TIFF format style can not support\n( 16-bits grayscale color only)");
         return false;
     }
+    if (!HasPageSize(tags))
+        return formatError();
     if (first->next == 0) {
         msg::Report("TIFF File Error4: not multi file");
         return false;
     }
+    // The reader takes pages of other sizes; the walk checks every directory
+    // it will read.
+    if (tiff.WalkPages(*first, tags, false).broken)
+        return formatError();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "../viewer/ViewerFixtures.h"
 #include "platform/ByteRecord.h"
 #include "support/TestEnv.h"
+#include "viewer/TiffDirectories.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +188,77 @@ TEST(ThumbnailReaders, TiffPagesAndRefusals)
         EXPECT_EQ(t.messages, std::vector<std::string>{c.message}) << c.name;
         EXPECT_EQ(TileInfo(t), "FrmSize = 0, SamplingTime = 0.00msec, Averaging=0.0");
     }
+}
+
+// Sizes from the tags are checked against the file before a buffer is
+// sized from them: a width of 2^31 (a LONG, negative as an int) or 0 is
+// refused, a 65535 x 65535 page over a strip of 24 bytes is refused as its
+// strip; directories whose entries run over the next ones stop the walk at
+// the first of them. A good chain reads each directory once.
+TEST(ThumbnailReaders, TiffSizesAndChainsTheFileCannotHold)
+{
+    TempDir dir;
+    using viewerfx::ChainLayout;
+    using viewerfx::TiffLayout;
+    TiffLayout wide;
+    wide.tagWidth = 2147483648u;
+    wide.tagHeight = 1;
+    TiffLayout huge;
+    huge.tagWidth = huge.tagHeight = 65535;
+    TiffLayout zeroWidth;
+    zeroWidth.w = 0;
+    zeroWidth.pages = 3;
+    ChainLayout zeroChain;  // about 1 MB
+    zeroChain.first.w = zeroChain.first.h = 0;
+    zeroChain.first.bigEndian = true;
+    zeroChain.count = 21800;
+    ChainLayout overlapping;
+    overlapping.count = 2000;
+    TiffLayout longChain;
+    longChain.pages = 300;
+    const auto format = [&](const char* name) {
+        return std::vector<std::string>{"ERROR : TIFF Format Error ( " + (dir / name).string() + " )"};
+    };
+    struct Case {
+        const char* name;
+        viewerfx::Bytes bytes;
+        std::vector<std::string> messages;
+        std::uint64_t maxReads;
+    };
+    for (const Case& c :
+         {Case{"wide.tif", TiffBytes(wide), format("wide.tif"), 2},
+          Case{"huge.tif", TiffBytes(huge), {" TIFF Format Error4( not stripOffset tag)"}, 2},
+          Case{"zero-width.tif", TiffBytes(zeroWidth), format("zero-width.tif"), 1},
+          Case{"zero-chain.tif", ChainTiffBytes(zeroChain), format("zero-chain.tif"), 1},
+          Case{"overlapping.tif", ChainTiffBytes(overlapping), format("overlapping.tif"), 2},
+          Case{"long-chain.tif", TiffBytes(longChain), {}, 300}}) {
+        testenv::WriteFile(dir / c.name, c.bytes);
+        const std::uint64_t before = viewer::TiffDirectoryReads();
+        const Thumbnail t = ReadThumbnail((dir / c.name).string());
+        EXPECT_LE(viewer::TiffDirectoryReads() - before, c.maxReads) << c.name;
+        EXPECT_EQ(t.messages, c.messages) << c.name;
+        EXPECT_EQ(t.ok, c.messages.empty()) << c.name;
+        EXPECT_EQ(t.frameCount, t.ok ? 299 : 0) << c.name;
+    }
+}
+
+// A Sarnex header is read as far as its lines can reach: a file of 2 GB
+// named ".rsh" (its list's last line a run of zeros) gives its tile from its
+// first bytes, without holding the file in memory.
+TEST(ThumbnailReaders, SarnexHeaderOfGigabytesReadAsFarAsItsLines)
+{
+    TempDir dir;
+    viewerfx::WriteSparseRsh(dir / "huge.rsh",
+                             "sample_time=0.8msec\r\naverage=3\r\ncmnt=huge\r\nData-File-List\r\n"
+                             "huge.rsm\r\nr0.rsd\r\nr1.rsd\r\n",
+                             std::uintmax_t(2) << 30);
+    testenv::WriteFile(dir / "huge.rsm", viewerfx::Bytes(25600 + 10, 0));
+    const std::uint64_t before = viewerfx::PeakResidentBytes();
+    const Thumbnail t = ReadThumbnail((dir / "huge.rsh").string());
+    EXPECT_LT(viewerfx::PeakResidentBytes() - before, std::uint64_t(256) << 20);
+    ASSERT_TRUE(t.ok);
+    EXPECT_EQ(TileInfo(t), "FrmSize = 768, SamplingTime = 0.80msec, Averaging=3.0");
+    EXPECT_EQ(t.comment, "huge");
 }
 
 // A tag the thumbnail reads typed other than SHORT or LONG (a RATIONAL

@@ -1,4 +1,5 @@
 #include "viewer/HeaderSummary.h"
+#include "viewer/TiffDirectories.h"
 
 #include "data/Holvex01ImageSize.h"
 #include "platform/MessageReport.h"
@@ -46,6 +47,25 @@ TEST(HeaderSummary, SarnexCountsListedDataFiles)
     EXPECT_EQ(s.height, 100);
     EXPECT_FLOAT_EQ(s.averaging, 4.0f);
     EXPECT_EQ(s.comment, "second");
+}
+
+// A header is read as far as its lines can reach: a file of 2 GB named
+// ".rsh" (its list's last line a run of zeros) is listed from its first
+// bytes, without holding the file in memory.
+TEST(HeaderSummary, SarnexHeaderOfGigabytesReadAsFarAsItsLines)
+{
+    TempDir dir;
+    viewerfx::WriteSparseRsh(dir / "huge.rsh",
+                             "average=4\r\ncmnt=huge\r\nData-File-List\r\nr.rsm\r\nr0.rsd\r\n"
+                             "r1.rsd\r\n",
+                             std::uintmax_t(2) << 30);
+    const std::uint64_t before = viewerfx::PeakResidentBytes();
+    const HeaderSummary s = ReadHeaderSummary((dir / "huge.rsh").string());
+    EXPECT_LT(viewerfx::PeakResidentBytes() - before, std::uint64_t(256) << 20);
+    EXPECT_TRUE(s.hasNumbers);
+    EXPECT_EQ(s.frames, 3 * 256);  // two names and the zeros' line
+    EXPECT_FLOAT_EQ(s.averaging, 4.0f);
+    EXPECT_EQ(s.comment, "huge");
 }
 
 // 256 frames a listed file, counted in 64 bits; a count Falvora's and the
@@ -198,6 +218,58 @@ TEST(HeaderSummary, TiffChains)
             EXPECT_EQ(s.width, 4) << c.name;
             EXPECT_EQ(s.height, 3) << c.name;
         }
+    }
+}
+
+// Sizes from the tags and chains of directories the file cannot hold: a
+// first page of width or height 0 (or a LONG of 2^31, negative as an int)
+// is refused before the chain is walked; directories whose entries run over
+// the next ones stop the walk at the first of them. A good chain reads each
+// directory once.
+TEST(HeaderSummary, TiffSizesAndChainsTheFileCannotHold)
+{
+    TempDir dir;
+    using viewerfx::ChainLayout;
+    using viewerfx::TiffLayout;
+    const std::string error3 = " TIFF Format Error3";
+    // About 1 MB: a big-endian first page of 0 x 0 and 21,800 directories
+    // 12 bytes apart, each claiming 65,535 entries.
+    ChainLayout zeroChain;
+    zeroChain.first.w = zeroChain.first.h = 0;
+    zeroChain.first.bigEndian = true;
+    zeroChain.count = 21800;
+    ChainLayout overlapping;
+    overlapping.count = 2000;
+    TiffLayout zeroWidth;
+    zeroWidth.w = 0;
+    zeroWidth.pages = 3;
+    TiffLayout wide;
+    wide.tagWidth = 2147483648u;
+    wide.tagHeight = 1;
+    TiffLayout longChain;
+    longChain.pages = 300;
+    struct Case {
+        const char* name;
+        viewerfx::Bytes bytes;
+        std::string comment;
+        int frames;  // with numbers
+        std::uint64_t maxReads;
+    };
+    for (const Case& c : {Case{"zero-chain.tif", ChainTiffBytes(zeroChain), error3, -1, 1},
+                          Case{"overlapping.tif", ChainTiffBytes(overlapping), error3, -1, 2},
+                          Case{"zero-width.tif", TiffBytes(zeroWidth), error3, -1, 1},
+                          Case{"wide.tif", TiffBytes(wide), error3, -1, 1},
+                          Case{"long-chain.tif", TiffBytes(longChain), " ", 299, 300}}) {
+        testenv::WriteFile(dir / c.name, c.bytes);
+        msg::ScopedMessageCapture capture;
+        const std::uint64_t before = TiffDirectoryReads();
+        const HeaderSummary s = ReadHeaderSummary((dir / c.name).string());
+        EXPECT_LE(TiffDirectoryReads() - before, c.maxReads) << c.name;
+        EXPECT_TRUE(capture.Messages().empty()) << c.name;
+        EXPECT_EQ(s.comment, c.comment) << c.name;
+        EXPECT_EQ(s.hasNumbers, c.frames >= 0) << c.name;
+        if (c.frames >= 0)
+            EXPECT_EQ(s.frames, c.frames) << c.name;
     }
 }
 

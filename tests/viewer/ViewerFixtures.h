@@ -5,9 +5,12 @@
 #include "platform/ByteRecord.h"
 #include "support/TestEnv.h"
 
+#include <sys/resource.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +82,9 @@ struct TiffLayout {
     int cycleTo = -1;        // last page points back to this page
     int otherSizePage = -1;  // this page is one column wider
     int extraEntries = 0;    // entries of an unknown tag added to each page
+    // Width and height entries written as LONG with these values when given
+    // (the pixels stay w x h).
+    std::optional<std::uint32_t> tagWidth, tagHeight;
     // An entry of one page written with another type and count (its value
     // field as before: a SHORT's 16 bits, any other type's 32).
     struct Retype {
@@ -123,8 +129,9 @@ inline Bytes TiffBytes(const TiffLayout& s)
             std::uint16_t tag, type;
             std::uint32_t count, value;
         };
-        std::vector<E> es = {{256, 3, 1, std::uint32_t(w)},
-                             {257, 3, 1, std::uint32_t(s.h)},
+        std::vector<E> es = {s.tagWidth ? E{256, 4, 1, *s.tagWidth} : E{256, 3, 1, std::uint32_t(w)},
+                             s.tagHeight ? E{257, 4, 1, *s.tagHeight}
+                                         : E{257, 3, 1, std::uint32_t(s.h)},
                              {258, 3, 1, std::uint32_t(s.bits)},
                              {262, 3, 1, std::uint32_t(s.photometric)},
                              {273, 4, 1, std::uint32_t(pixels)},
@@ -168,6 +175,59 @@ inline Bytes TiffBytes(const TiffLayout& s)
 inline void WriteTiff(const fs::path& p, const TiffLayout& s)
 {
     testenv::WriteFile(p, TiffBytes(s));
+}
+
+// A one-page TIFF (`first`) whose directory names a chain of `count`
+// directories 12 bytes apart, each claiming `claimed` entries, so that each
+// one's entries run over the ones after it. Each directory's next offset
+// (after its claimed entries) names the directory after it (the last names
+// none), or with `backward` the first directory names the last and each
+// names the one before it.
+struct ChainLayout {
+    TiffLayout first;
+    int count = 2000;
+    std::uint16_t claimed = 65535;
+    bool backward = false;
+};
+
+inline Bytes ChainTiffBytes(const ChainLayout& c)
+{
+    TiffLayout one = c.first;
+    one.pages = 1;
+    Bytes b = TiffBytes(one);
+    const bool be = one.bigEndian;
+    auto put = [&](std::size_t at, std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b[at + std::size_t(i)] = std::uint8_t(v >> (8 * (be ? bytes - 1 - i : i)));
+    };
+    const std::size_t firstNext = b.size() - 4;  // the page's next offset ends the file
+    const std::size_t d0 = b.size();
+    auto dir = [&](int k) { return std::uint32_t(d0 + 12 * std::size_t(k)); };
+    b.resize(d0 + 12 * std::size_t(c.count - 1) + 6 + 12 * std::size_t(c.claimed), 0);
+    for (int k = 0; k < c.count; ++k) {
+        put(dir(k), c.claimed, 2);
+        const std::uint32_t next = c.backward ? (k > 0 ? dir(k - 1) : 0)
+                                              : (k + 1 < c.count ? dir(k + 1) : 0);
+        put(dir(k) + 2 + 12 * std::size_t(c.claimed), next, 4);
+    }
+    put(firstNext, c.backward ? dir(c.count - 1) : dir(0), 4);
+    return b;
+}
+
+// A Sarnex header whose text is followed by zeros up to `size` bytes: a
+// sparse file (the zeros take no disk), a file of gigabytes named ".rsh".
+inline void WriteSparseRsh(const fs::path& p, const std::string& text, std::uintmax_t size)
+{
+    testenv::WriteFile(p, text);
+    fs::resize_file(p, size);
+}
+
+// The most memory this process has held so far, in bytes.
+inline std::uint64_t PeakResidentBytes()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return std::uint64_t(u.ru_maxrss) * 1024;
 }
 
 }  // namespace viewerfx

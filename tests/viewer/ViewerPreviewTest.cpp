@@ -5,6 +5,7 @@
 #include "platform/MessageReport.h"
 #include "platform/SharedSection.h"
 #include "support/TestEnv.h"
+#include "viewer/TiffDirectories.h"
 #include "ViewerFixtures.h"
 #include "data/CameraRecordingFixtures.h"
 
@@ -149,6 +150,55 @@ TEST(ViewerPreview, TiffTagOfATypeItCannotHave)
         msg::ScopedMessageCapture capture;
         EXPECT_FALSE(preview.Load(path.string())) << type;
         EXPECT_EQ(capture.Messages(), std::vector<std::string>{"File Format Error"}) << type;
+    }
+}
+
+// Every directory the reader would read is walked first, as the list walks
+// them: a tag typed as it cannot be on a later page, a first page of width
+// 0 or 2^31, and a chain of directories that run over each other (walked at
+// the cost of the file's size) are refused with the reader's format error.
+TEST(ViewerPreview, TiffDirectoriesWalkedBeforeTheRead)
+{
+    PreviewEnv env;
+    using viewerfx::ChainLayout;
+    using viewerfx::TiffLayout;
+    TiffLayout laterPage;
+    laterPage.pages = 3;
+    laterPage.retype = {{273, 5, 1, 1}};
+    TiffLayout lastPage;
+    lastPage.pages = 3;
+    lastPage.retype = {{257, 10, 1, 2}};
+    TiffLayout zeroWidth;
+    zeroWidth.w = 0;
+    TiffLayout wide;
+    wide.tagWidth = 2147483648u;
+    wide.tagHeight = 1;
+    ChainLayout zeroChain;  // about 1 MB
+    zeroChain.first.w = zeroChain.first.h = 0;
+    zeroChain.first.bigEndian = true;
+    zeroChain.count = 21800;
+    ChainLayout backward;  // each directory names the one before it
+    backward.count = 2000;
+    backward.backward = true;
+    struct Case {
+        const char* name;
+        viewerfx::Bytes bytes;
+        std::uint64_t maxReads;
+    };
+    for (const Case& c : {Case{"later-page.tif", TiffBytes(laterPage), 3},
+                          Case{"last-page.tif", TiffBytes(lastPage), 3},
+                          Case{"zero-width.tif", TiffBytes(zeroWidth), 1},
+                          Case{"wide.tif", TiffBytes(wide), 1},
+                          Case{"zero-chain.tif", ChainTiffBytes(zeroChain), 1},
+                          Case{"backward.tif", ChainTiffBytes(backward), 3}}) {
+        const auto path = env.dir / c.name;
+        testenv::WriteFile(path, c.bytes);
+        ViewerPreview preview;
+        msg::ScopedMessageCapture capture;
+        const std::uint64_t before = TiffDirectoryReads();
+        EXPECT_FALSE(preview.Load(path.string())) << c.name;
+        EXPECT_LE(TiffDirectoryReads() - before, c.maxReads) << c.name;
+        EXPECT_EQ(capture.Messages(), std::vector<std::string>{"File Format Error"}) << c.name;
     }
 }
 
