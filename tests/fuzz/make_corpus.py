@@ -345,21 +345,22 @@ def viewer_inputs():
 def viewer_tiff_sizes():
     """Sizes from TIFF tags the file cannot hold: a two-page 16-bit TIFF of
     one row whose width is the LONG 2147483648 (negative as an int), one of
-    65535 x 65535 over strips of 4 bytes, and a big-endian TIFF whose first
-    page is 0 x 0 and whose chain runs through 2000 directories 12 bytes
-    apart, each claiming 65,535 entries (each one's entries run over the next
-    ones)."""
+    65535 x 65535 over strips of 4 bytes, and a big-endian TIFF of 430 KB
+    whose first page is 0 x 0 and whose chain runs through 36,000 directories
+    6 bytes apart, each claiming 18,000 entries (each one's entries run over
+    the next ones: 7.8 GB of entries a walk without bounds reads)."""
     for name, w, h in (("tif-width-2147483648", 2**31, 1), ("tif-65535x65535", 65535, 65535)):
         pages = [(tiff.grey_tags(w, h, bits=16), bytes(4)) for _ in range(2)]
         put("viewers", name, b".tif\n" + tiff.classic_tiff(pages), REGRESSIONS)
     out = bytearray(tiff.classic_tiff([(tiff.grey_tags(0, 0, bits=16), b"")], byteorder=">"))
-    first_next, d0, count, claimed = len(out) - 4, len(out), 2000, 65535
-    out += bytes(12 * (count - 1) + 6 + 12 * claimed)
+    first_next, d0, count, claimed, apart = len(out) - 4, len(out), 36000, 18000, 6
+    out += bytes(apart * (count - 1) + 6 + 12 * claimed)
     for k in range(count):
-        struct.pack_into(">H", out, d0 + 12 * k, claimed)
-        struct.pack_into(">I", out, d0 + 12 * k + 2 + 12 * claimed, d0 + 12 * (k + 1) if k + 1 < count else 0)
+        at = d0 + apart * k
+        struct.pack_into(">H", out, at, claimed)
+        struct.pack_into(">I", out, at + 2 + 12 * claimed, at + apart if k + 1 < count else 0)
     struct.pack_into(">I", out, first_next, d0)
-    put("viewers", "tif-chain-2000-overlapping", b".tif\n" + bytes(out), REGRESSIONS)
+    put("viewers", "tif-chain-36000-overlapping", b".tif\n" + bytes(out), REGRESSIONS)
 
 
 if __name__ == "__main__":

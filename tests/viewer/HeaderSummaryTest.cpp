@@ -1,9 +1,9 @@
 #include "viewer/HeaderSummary.h"
-#include "viewer/TiffDirectories.h"
 
 #include "data/Holvex01ImageSize.h"
 #include "platform/MessageReport.h"
 #include "support/TestEnv.h"
+#include "viewer/TiffDirectories.h"
 #include "ViewerFixtures.h"
 
 #include <gtest/gtest.h>
