@@ -193,6 +193,28 @@ TEST(SarnexRecording, FrameCountFromFilesAndPageFrames)
     }
 }
 
+// A header is read as far as its lines can reach: a recording whose
+// header file runs on to 2 GB (its list's last line a run of zeros, a
+// listed file that cannot open) is read from the header's first bytes,
+// without holding the file in memory.
+TEST(SarnexRecording, HeaderOfGigabytesReadAsFarAsItsLines)
+{
+    testenv::ScopedDataRoot root;
+    TempDir dir;
+    ScopedLoadSettings settings;
+    const fs::path rsh = TaggedRecording(dir, 2);
+    testenv::WriteSparseFile(rsh, testenv::ReadFile(rsh), std::uintmax_t(2) << 30);
+    const std::uint64_t before = testenv::PeakResidentBytes();
+    const auto l = Load(rsh);
+    EXPECT_LT(testenv::PeakResidentBytes() - before, std::uint64_t(256) << 20);
+    ASSERT_EQ(l.result, 0);
+    EXPECT_EQ(l.data->m_geometry.frameCount, 3 * 256);
+    EXPECT_EQ(Tag(*l.data, 511), (std::pair<int, int>{2, 255}));
+    EXPECT_TRUE(FrameIsZero(*l.data, 512));
+    EXPECT_EQ(l.messages,
+              std::vector<std::string>{"Error[RM 0241]: Sarnex Data File(.rsd) can not open!"});
+}
+
 TEST(SarnexRecording, HeaderWithoutFramesGivesFiveZeroFramesOverTheReference)
 {
     testenv::ScopedDataRoot root;

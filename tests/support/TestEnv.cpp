@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 namespace testenv {
@@ -104,6 +105,19 @@ int RunCommand(const std::string& command, std::string* output)
     if (output)
         *output = out;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void WriteSparseFile(const fs::path& path, const std::string& text, std::uintmax_t size)
+{
+    WriteFile(path, text);
+    fs::resize_file(path, size);
+}
+
+std::uint64_t PeakResidentBytes()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return std::uint64_t(u.ru_maxrss) * 1024;
 }
 
 }  // namespace testenv

@@ -90,4 +90,11 @@ std::string ReadFile(const fs::path& path);
 // standard output.
 int RunCommand(const std::string& command, std::string* output = nullptr);
 
+// Writes the text, then zeros up to `size` bytes: a sparse file (the zeros
+// take no disk), such as a file of gigabytes whose first lines are a header.
+void WriteSparseFile(const fs::path& path, const std::string& text, std::uintmax_t size);
+
+// The most memory this process has held so far, in bytes.
+std::uint64_t PeakResidentBytes();
+
 }  // namespace testenv

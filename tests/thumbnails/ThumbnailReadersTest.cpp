@@ -248,14 +248,14 @@ TEST(ThumbnailReaders, TiffSizesAndChainsTheFileCannotHold)
 TEST(ThumbnailReaders, SarnexHeaderOfGigabytesReadAsFarAsItsLines)
 {
     TempDir dir;
-    viewerfx::WriteSparseRsh(dir / "huge.rsh",
+    testenv::WriteSparseFile(dir / "huge.rsh",
                              "sample_time=0.8msec\r\naverage=3\r\ncmnt=huge\r\nData-File-List\r\n"
                              "huge.rsm\r\nr0.rsd\r\nr1.rsd\r\n",
                              std::uintmax_t(2) << 30);
     testenv::WriteFile(dir / "huge.rsm", viewerfx::Bytes(25600 + 10, 0));
-    const std::uint64_t before = viewerfx::PeakResidentBytes();
+    const std::uint64_t before = testenv::PeakResidentBytes();
     const Thumbnail t = ReadThumbnail((dir / "huge.rsh").string());
-    EXPECT_LT(viewerfx::PeakResidentBytes() - before, std::uint64_t(256) << 20);
+    EXPECT_LT(testenv::PeakResidentBytes() - before, std::uint64_t(256) << 20);
     ASSERT_TRUE(t.ok);
     EXPECT_EQ(TileInfo(t), "FrmSize = 768, SamplingTime = 0.80msec, Averaging=3.0");
     EXPECT_EQ(t.comment, "huge");

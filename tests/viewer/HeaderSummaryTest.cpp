@@ -55,13 +55,13 @@ TEST(HeaderSummary, SarnexCountsListedDataFiles)
 TEST(HeaderSummary, SarnexHeaderOfGigabytesReadAsFarAsItsLines)
 {
     TempDir dir;
-    viewerfx::WriteSparseRsh(dir / "huge.rsh",
+    testenv::WriteSparseFile(dir / "huge.rsh",
                              "average=4\r\ncmnt=huge\r\nData-File-List\r\nr.rsm\r\nr0.rsd\r\n"
                              "r1.rsd\r\n",
                              std::uintmax_t(2) << 30);
-    const std::uint64_t before = viewerfx::PeakResidentBytes();
+    const std::uint64_t before = testenv::PeakResidentBytes();
     const HeaderSummary s = ReadHeaderSummary((dir / "huge.rsh").string());
-    EXPECT_LT(viewerfx::PeakResidentBytes() - before, std::uint64_t(256) << 20);
+    EXPECT_LT(testenv::PeakResidentBytes() - before, std::uint64_t(256) << 20);
     EXPECT_TRUE(s.hasNumbers);
     EXPECT_EQ(s.frames, 3 * 256);  // two names and the zeros' line
     EXPECT_FLOAT_EQ(s.averaging, 4.0f);

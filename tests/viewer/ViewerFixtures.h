@@ -5,8 +5,6 @@
 #include "platform/ByteRecord.h"
 #include "support/TestEnv.h"
 
-#include <sys/resource.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -212,22 +210,6 @@ inline Bytes ChainTiffBytes(const ChainLayout& c)
     }
     put(firstNext, c.backward ? dir(c.count - 1) : dir(0), 4);
     return b;
-}
-
-// A Sarnex header whose text is followed by zeros up to `size` bytes: a
-// sparse file (the zeros take no disk), a file of gigabytes named ".rsh".
-inline void WriteSparseRsh(const fs::path& p, const std::string& text, std::uintmax_t size)
-{
-    testenv::WriteFile(p, text);
-    fs::resize_file(p, size);
-}
-
-// The most memory this process has held so far, in bytes.
-inline std::uint64_t PeakResidentBytes()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return std::uint64_t(u.ru_maxrss) * 1024;
 }
 
 }  // namespace viewerfx
