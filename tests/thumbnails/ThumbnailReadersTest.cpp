@@ -214,6 +214,13 @@ TEST(ThumbnailReaders, TiffSizesAndChainsTheFileCannotHold)
     zeroChain.count = 21800;
     ChainLayout overlapping;
     overlapping.count = 2000;
+    // 2000 good pages whose directories share their entries, each naming
+    // the one before it: more directory bytes than the file holds.
+    ChainLayout shared;
+    shared.count = 2000;
+    shared.claimed = 2004;
+    shared.backward = true;
+    shared.pages = true;
     TiffLayout longChain;
     longChain.pages = 300;
     const auto format = [&](const char* name) {
@@ -231,6 +238,7 @@ TEST(ThumbnailReaders, TiffSizesAndChainsTheFileCannotHold)
           Case{"zero-width.tif", TiffBytes(zeroWidth), format("zero-width.tif"), 1},
           Case{"zero-chain.tif", ChainTiffBytes(zeroChain), format("zero-chain.tif"), 1},
           Case{"overlapping.tif", ChainTiffBytes(overlapping), format("overlapping.tif"), 2},
+          Case{"shared.tif", ChainTiffBytes(shared), format("shared.tif"), 3},
           Case{"long-chain.tif", TiffBytes(longChain), {}, 300}}) {
         testenv::WriteFile(dir / c.name, c.bytes);
         const std::uint64_t before = viewer::TiffDirectoryReads();

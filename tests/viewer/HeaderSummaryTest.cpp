@@ -240,6 +240,13 @@ TEST(HeaderSummary, TiffSizesAndChainsTheFileCannotHold)
     zeroChain.count = 21800;
     ChainLayout overlapping;
     overlapping.count = 2000;
+    // 2000 good pages whose directories share their entries, each naming
+    // the one before it: more directory bytes than the file holds.
+    ChainLayout shared;
+    shared.count = 2000;
+    shared.claimed = 2004;
+    shared.backward = true;
+    shared.pages = true;
     TiffLayout zeroWidth;
     zeroWidth.w = 0;
     zeroWidth.pages = 3;
@@ -257,6 +264,7 @@ TEST(HeaderSummary, TiffSizesAndChainsTheFileCannotHold)
     };
     for (const Case& c : {Case{"zero-chain.tif", ChainTiffBytes(zeroChain), error3, -1, 1},
                           Case{"overlapping.tif", ChainTiffBytes(overlapping), error3, -1, 2},
+                          Case{"shared.tif", ChainTiffBytes(shared), error3, -1, 3},
                           Case{"zero-width.tif", TiffBytes(zeroWidth), error3, -1, 1},
                           Case{"wide.tif", TiffBytes(wide), error3, -1, 1},
                           Case{"long-chain.tif", TiffBytes(longChain), " ", 299, 300}}) {

@@ -180,12 +180,16 @@ inline void WriteTiff(const fs::path& p, const TiffLayout& s)
 // one's entries run over the ones after it. Each directory's next offset
 // (after its claimed entries) names the directory after it (the last names
 // none), or with `backward` the first directory names the last and each
-// names the one before it.
+// names the one before it. With `pages` the entries they share describe
+// pages of the first page's size (width, height, 16 bits, one sample, over
+// and over), so that each directory the walk meets is a good page; the
+// claimed count must then exceed the directory count by at least 3.
 struct ChainLayout {
     TiffLayout first;
     int count = 2000;
     std::uint16_t claimed = 65535;
     bool backward = false;
+    bool pages = false;
 };
 
 inline Bytes ChainTiffBytes(const ChainLayout& c)
@@ -202,6 +206,18 @@ inline Bytes ChainTiffBytes(const ChainLayout& c)
     const std::size_t d0 = b.size();
     auto dir = [&](int k) { return std::uint32_t(d0 + 12 * std::size_t(k)); };
     b.resize(d0 + 12 * std::size_t(c.count - 1) + 6 + 12 * std::size_t(c.claimed), 0);
+    // The shared entries: entry m of directory k is entry m + k of the run
+    // that starts after the first directory's count; the entries from the
+    // claimed count on hold the next offsets.
+    const std::uint16_t tags[4][2] = {{256, std::uint16_t(one.w)}, {257, std::uint16_t(one.h)},
+                                      {258, 16}, {277, 1}};
+    for (int m = 0; c.pages && m < c.claimed; ++m) {
+        const std::size_t e = d0 + 2 + 12 * std::size_t(m);
+        put(e, tags[m % 4][0], 2);
+        put(e + 2, 3, 2);
+        put(e + 4, 1, 4);
+        put(e + 8, tags[m % 4][1], 2);
+    }
     for (int k = 0; k < c.count; ++k) {
         put(dir(k), c.claimed, 2);
         const std::uint32_t next = c.backward ? (k > 0 ? dir(k - 1) : 0)
