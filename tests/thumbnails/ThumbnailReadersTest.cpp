@@ -198,29 +198,9 @@ TEST(ThumbnailReaders, TiffPagesAndRefusals)
 TEST(ThumbnailReaders, TiffSizesAndChainsTheFileCannotHold)
 {
     TempDir dir;
-    using viewerfx::ChainLayout;
-    using viewerfx::TiffLayout;
-    TiffLayout wide;
-    wide.tagWidth = 2147483648u;
-    wide.tagHeight = 1;
+    using namespace viewerfx;
     TiffLayout huge;
     huge.tagWidth = huge.tagHeight = 65535;
-    TiffLayout zeroWidth;
-    zeroWidth.w = 0;
-    zeroWidth.pages = 3;
-    ChainLayout zeroChain;  // about 1 MB
-    zeroChain.first.w = zeroChain.first.h = 0;
-    zeroChain.first.bigEndian = true;
-    zeroChain.count = 21800;
-    ChainLayout overlapping;
-    overlapping.count = 2000;
-    // 2000 good pages whose directories share their entries, each naming
-    // the one before it: more directory bytes than the file holds.
-    ChainLayout shared;
-    shared.count = 2000;
-    shared.claimed = 2004;
-    shared.backward = true;
-    shared.pages = true;
     TiffLayout longChain;
     longChain.pages = 300;
     const auto format = [&](const char* name) {
@@ -233,12 +213,12 @@ TEST(ThumbnailReaders, TiffSizesAndChainsTheFileCannotHold)
         std::uint64_t maxReads;
     };
     for (const Case& c :
-         {Case{"wide.tif", TiffBytes(wide), format("wide.tif"), 2},
+         {Case{"wide.tif", WideTiff(), format("wide.tif"), 1},
           Case{"huge.tif", TiffBytes(huge), {" TIFF Format Error4( not stripOffset tag)"}, 2},
-          Case{"zero-width.tif", TiffBytes(zeroWidth), format("zero-width.tif"), 1},
-          Case{"zero-chain.tif", ChainTiffBytes(zeroChain), format("zero-chain.tif"), 1},
-          Case{"overlapping.tif", ChainTiffBytes(overlapping), format("overlapping.tif"), 2},
-          Case{"shared.tif", ChainTiffBytes(shared), format("shared.tif"), 3},
+          Case{"zero-width.tif", ZeroWidthTiff(), format("zero-width.tif"), 1},
+          Case{"zero-chain.tif", ZeroPageChainTiff(), format("zero-chain.tif"), 1},
+          Case{"overlapping.tif", OverlappingChainTiff(false), format("overlapping.tif"), 2},
+          Case{"shared.tif", SharedEntriesChainTiff(), format("shared.tif"), 3},
           Case{"long-chain.tif", TiffBytes(longChain), {}, 300}}) {
         testenv::WriteFile(dir / c.name, c.bytes);
         const std::uint64_t before = viewer::TiffDirectoryReads();
@@ -256,13 +236,9 @@ TEST(ThumbnailReaders, TiffSizesAndChainsTheFileCannotHold)
 TEST(ThumbnailReaders, SarnexHeaderOfGigabytesReadAsFarAsItsLines)
 {
     TempDir dir;
-    testenv::WriteSparseFile(dir / "huge.rsh",
-                             "sample_time=0.8msec\r\naverage=3\r\ncmnt=huge\r\nData-File-List\r\n"
-                             "huge.rsm\r\nr0.rsd\r\nr1.rsd\r\n",
-                             std::uintmax_t(2) << 30);
-    testenv::WriteFile(dir / "huge.rsm", viewerfx::Bytes(25600 + 10, 0));
+    const auto rsh = viewerfx::WriteGigabyteRsh(dir.Path());
     const std::uint64_t before = testenv::PeakResidentBytes();
-    const Thumbnail t = ReadThumbnail((dir / "huge.rsh").string());
+    const Thumbnail t = ReadThumbnail(rsh.string());
     EXPECT_LT(testenv::PeakResidentBytes() - before, std::uint64_t(256) << 20);
     ASSERT_TRUE(t.ok);
     EXPECT_EQ(TileInfo(t), "FrmSize = 768, SamplingTime = 0.80msec, Averaging=3.0");

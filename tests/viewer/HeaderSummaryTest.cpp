@@ -55,16 +55,13 @@ TEST(HeaderSummary, SarnexCountsListedDataFiles)
 TEST(HeaderSummary, SarnexHeaderOfGigabytesReadAsFarAsItsLines)
 {
     TempDir dir;
-    testenv::WriteSparseFile(dir / "huge.rsh",
-                             "average=4\r\ncmnt=huge\r\nData-File-List\r\nr.rsm\r\nr0.rsd\r\n"
-                             "r1.rsd\r\n",
-                             std::uintmax_t(2) << 30);
+    const auto rsh = viewerfx::WriteGigabyteRsh(dir.Path());
     const std::uint64_t before = testenv::PeakResidentBytes();
-    const HeaderSummary s = ReadHeaderSummary((dir / "huge.rsh").string());
+    const HeaderSummary s = ReadHeaderSummary(rsh.string());
     EXPECT_LT(testenv::PeakResidentBytes() - before, std::uint64_t(256) << 20);
     EXPECT_TRUE(s.hasNumbers);
     EXPECT_EQ(s.frames, 3 * 256);  // two names and the zeros' line
-    EXPECT_FLOAT_EQ(s.averaging, 4.0f);
+    EXPECT_FLOAT_EQ(s.averaging, 3.0f);
     EXPECT_EQ(s.comment, "huge");
 }
 
@@ -229,30 +226,8 @@ TEST(HeaderSummary, TiffChains)
 TEST(HeaderSummary, TiffSizesAndChainsTheFileCannotHold)
 {
     TempDir dir;
-    using viewerfx::ChainLayout;
-    using viewerfx::TiffLayout;
+    using namespace viewerfx;
     const std::string error3 = " TIFF Format Error3";
-    // About 1 MB: a big-endian first page of 0 x 0 and 21,800 directories
-    // 12 bytes apart, each claiming 65,535 entries.
-    ChainLayout zeroChain;
-    zeroChain.first.w = zeroChain.first.h = 0;
-    zeroChain.first.bigEndian = true;
-    zeroChain.count = 21800;
-    ChainLayout overlapping;
-    overlapping.count = 2000;
-    // 2000 good pages whose directories share their entries, each naming
-    // the one before it: more directory bytes than the file holds.
-    ChainLayout shared;
-    shared.count = 2000;
-    shared.claimed = 2004;
-    shared.backward = true;
-    shared.pages = true;
-    TiffLayout zeroWidth;
-    zeroWidth.w = 0;
-    zeroWidth.pages = 3;
-    TiffLayout wide;
-    wide.tagWidth = 2147483648u;
-    wide.tagHeight = 1;
     TiffLayout longChain;
     longChain.pages = 300;
     struct Case {
@@ -262,11 +237,11 @@ TEST(HeaderSummary, TiffSizesAndChainsTheFileCannotHold)
         int frames;  // with numbers
         std::uint64_t maxReads;
     };
-    for (const Case& c : {Case{"zero-chain.tif", ChainTiffBytes(zeroChain), error3, -1, 1},
-                          Case{"overlapping.tif", ChainTiffBytes(overlapping), error3, -1, 2},
-                          Case{"shared.tif", ChainTiffBytes(shared), error3, -1, 3},
-                          Case{"zero-width.tif", TiffBytes(zeroWidth), error3, -1, 1},
-                          Case{"wide.tif", TiffBytes(wide), error3, -1, 1},
+    for (const Case& c : {Case{"zero-chain.tif", ZeroPageChainTiff(), error3, -1, 1},
+                          Case{"overlapping.tif", OverlappingChainTiff(false), error3, -1, 2},
+                          Case{"shared.tif", SharedEntriesChainTiff(), error3, -1, 3},
+                          Case{"zero-width.tif", ZeroWidthTiff(), error3, -1, 1},
+                          Case{"wide.tif", WideTiff(), error3, -1, 1},
                           Case{"long-chain.tif", TiffBytes(longChain), " ", 299, 300}}) {
         testenv::WriteFile(dir / c.name, c.bytes);
         msg::ScopedMessageCapture capture;

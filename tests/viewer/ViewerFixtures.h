@@ -228,4 +228,72 @@ inline Bytes ChainTiffBytes(const ChainLayout& c)
     return b;
 }
 
+// TIFF files whose sizes or directory chains the file cannot hold, as the
+// viewers' readers meet them.
+
+// Two 4 x 3 pages whose width entry says 2^31 (a LONG, negative as an int)
+// and height 1.
+inline Bytes WideTiff()
+{
+    TiffLayout s;
+    s.tagWidth = 2147483648u;
+    s.tagHeight = 1;
+    return TiffBytes(s);
+}
+
+// Three pages of width 0.
+inline Bytes ZeroWidthTiff()
+{
+    TiffLayout s;
+    s.w = 0;
+    s.pages = 3;
+    return TiffBytes(s);
+}
+
+// About 1 MB: a big-endian first page of 0 x 0 and 21,800 directories 12
+// bytes apart, each claiming 65,535 entries.
+inline Bytes ZeroPageChainTiff()
+{
+    ChainLayout c;
+    c.first.w = c.first.h = 0;
+    c.first.bigEndian = true;
+    c.count = 21800;
+    return ChainTiffBytes(c);
+}
+
+// A good first page and 2000 directories 12 bytes apart, each claiming
+// 65,535 entries and naming the next one (or with `backward` the one before
+// it).
+inline Bytes OverlappingChainTiff(bool backward)
+{
+    ChainLayout c;
+    c.backward = backward;
+    return ChainTiffBytes(c);
+}
+
+// 2000 good pages whose directories share their entries, each naming the one
+// before it: more directory bytes than the file holds.
+inline Bytes SharedEntriesChainTiff()
+{
+    ChainLayout c;
+    c.claimed = 2004;
+    c.backward = true;
+    c.pages = true;
+    return ChainTiffBytes(c);
+}
+
+// "huge.rsh" in the folder: a Sarnex header (sampling time 0.8 ms,
+// averaging 3, comment "huge", two listed frame files) that runs on with
+// zeros to 2 GB, its list's last line a run of zeros; and the reference
+// image "huge.rsm" it lists. Returns the header's path.
+inline fs::path WriteGigabyteRsh(const fs::path& folder)
+{
+    testenv::WriteSparseFile(folder / "huge.rsh",
+                             "sample_time=0.8msec\r\naverage=3\r\ncmnt=huge\r\nData-File-List\r\n"
+                             "huge.rsm\r\nr0.rsd\r\nr1.rsd\r\n",
+                             std::uintmax_t(2) << 30);
+    testenv::WriteFile(folder / "huge.rsm", Bytes(25600 + 10, 0));
+    return folder / "huge.rsh";
+}
+
 }  // namespace viewerfx

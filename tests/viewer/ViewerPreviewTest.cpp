@@ -160,26 +160,13 @@ TEST(ViewerPreview, TiffTagOfATypeItCannotHave)
 TEST(ViewerPreview, TiffDirectoriesWalkedBeforeTheRead)
 {
     PreviewEnv env;
-    using viewerfx::ChainLayout;
-    using viewerfx::TiffLayout;
+    using namespace viewerfx;
     TiffLayout laterPage;
     laterPage.pages = 3;
     laterPage.retype = {{273, 5, 1, 1}};
     TiffLayout lastPage;
     lastPage.pages = 3;
     lastPage.retype = {{257, 10, 1, 2}};
-    TiffLayout zeroWidth;
-    zeroWidth.w = 0;
-    TiffLayout wide;
-    wide.tagWidth = 2147483648u;
-    wide.tagHeight = 1;
-    ChainLayout zeroChain;  // about 1 MB
-    zeroChain.first.w = zeroChain.first.h = 0;
-    zeroChain.first.bigEndian = true;
-    zeroChain.count = 21800;
-    ChainLayout backward;  // each directory names the one before it
-    backward.count = 2000;
-    backward.backward = true;
     struct Case {
         const char* name;
         viewerfx::Bytes bytes;
@@ -187,10 +174,11 @@ TEST(ViewerPreview, TiffDirectoriesWalkedBeforeTheRead)
     };
     for (const Case& c : {Case{"later-page.tif", TiffBytes(laterPage), 3},
                           Case{"last-page.tif", TiffBytes(lastPage), 3},
-                          Case{"zero-width.tif", TiffBytes(zeroWidth), 1},
-                          Case{"wide.tif", TiffBytes(wide), 1},
-                          Case{"zero-chain.tif", ChainTiffBytes(zeroChain), 1},
-                          Case{"backward.tif", ChainTiffBytes(backward), 3}}) {
+                          Case{"zero-width.tif", ZeroWidthTiff(), 1},
+                          Case{"wide.tif", WideTiff(), 1},
+                          Case{"zero-chain.tif", ZeroPageChainTiff(), 1},
+                          Case{"backward.tif", OverlappingChainTiff(true), 3},
+                          Case{"shared.tif", SharedEntriesChainTiff(), 3}}) {
         const auto path = env.dir / c.name;
         testenv::WriteFile(path, c.bytes);
         ViewerPreview preview;
