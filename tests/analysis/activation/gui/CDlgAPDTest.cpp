@@ -20,6 +20,7 @@
 #include "support/FailingAllocation.h"
 #include "support/GuiInput.h"
 #include "support/GuiWait.h"
+#include "support/PanelChecks.h"
 #include "support/TestEnv.h"
 #include "view/CTarqoDoc.h"
 #include "view/GainScales.h"
@@ -460,6 +461,20 @@ TEST_F(ApdWindowTest, LoadCsvFileProposesTheColourFileInUse)
         EXPECT_EQ(answers.Requests()[0].initialName, colours);
     }
     EXPECT_EQ(TheApp().GetApdMapColorFile(), colours);
+}
+
+TEST_F(ApdWindowTest, AColourFileThatCannotBeReadGivesTheBlueRampOverTheWholeTable)
+{
+    const std::string kept = TheApp().GetApdMapColorFile();
+    TheApp().SetApdMapColorFile((root.Root() / "no-such-colours.csv").string());
+    Open();
+    // The three colour bars show every blue of the ramp; nothing more is said
+    // than the opening's question.
+    CDlgApdMap* map = dlg->MapWindow();
+    ASSERT_TRUE(map->isVisible());
+    EXPECT_EQ(panelcheck::RampBlues(map->grab().toImage()).size(), panelcheck::kRampBlues);
+    EXPECT_EQ(messages.Messages(), std::vector<std::string>{kApdDvdtQuestion});
+    TheApp().SetApdMapColorFile(kept);
 }
 
 TEST_F(ApdWindowTest, ALowWindowScrollsToEveryControl)
