@@ -125,17 +125,17 @@ inline int InkIn(const QImage& picture, const QRect& area)
 
 // The ramp a map window draws with when its colour file cannot be read
 // (entry i: blue 15 + 8 i, modulo 256; green and red 0) has 32 blues, each
-// 7 more than a multiple of 8. The blues of that ramp found in `picture`.
+// 7 more than a multiple of 8 (so none is black).
+inline bool IsRampBlue(QRgb c) { return qRed(c) == 0 && qGreen(c) == 0 && qBlue(c) % 8 == 7; }
+// The blues of that ramp found in `picture`.
 inline std::set<int> RampBlues(const QImage& picture)
 {
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
     std::set<int> blues;
     for (int y = 0; y < rgb.height(); ++y)
-        for (int x = 0; x < rgb.width(); ++x) {
-            const QRgb c = rgb.pixel(x, y);
-            if (qRed(c) == 0 && qGreen(c) == 0 && qBlue(c) % 8 == 7)
-                blues.insert(qBlue(c));
-        }
+        for (int x = 0; x < rgb.width(); ++x)
+            if (IsRampBlue(rgb.pixel(x, y)))
+                blues.insert(qBlue(rgb.pixel(x, y)));
     return blues;
 }
 constexpr std::size_t kRampBlues = 32;

@@ -195,7 +195,7 @@ TEST_F(CDlgTRiseMapTest, AColourFileThatCannotBeReadDrawsTheMapsInTheBlueRamp)
         for (int y = 0; y < 9 * z; ++y)
             for (int x = 0; x < 12 * z; ++x) {
                 const QRgb c = shot.pixel(origin + QPoint(x, y));
-                ASSERT_TRUE(qRed(c) == 0 && qGreen(c) == 0 && qBlue(c) % 8 == 7)
+                ASSERT_TRUE(panelcheck::IsRampBlue(c))
                     << "map at " << origin.x() << "," << origin.y() << ": pixel " << x << "," << y << " is "
                     << std::hex << c;
             }
