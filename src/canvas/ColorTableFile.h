@@ -101,10 +101,12 @@ private:
 
 // The map palette of an analysis map window: its own table, the number of
 // entries its map scale uses, and the byte order it keeps (the timing map
-// keeps red, green, blue).
+// keeps red, green, blue). Until a file has been read the count is 255, so
+// that the fall-back ramp of a file that cannot be read fills the whole
+// table (see LoadMapColorTable).
 struct MapPalette {
     ColorTable palette{};
-    std::int32_t colorCount = 0;
+    std::int32_t colorCount = 255;
     ColorByteOrder order = ColorByteOrder::Bgr;
 };
 
@@ -123,6 +125,8 @@ enum class MapColorRow {
 // Sets a map window's palette from the file its profile key names
 // (`keyValue`, the stored string; empty = none), with the fall-backs of the
 // window's row: the measurement's own table, or the ramp 15 + 8 i in the
-// first byte of each entry (blues in a blue-green-red palette).
+// first byte of each entry (blues in a blue-green-red palette). The shared
+// row's ramp runs over entries 0 to the colour count (the count of the last
+// file read, 255 before any), leaving the count as it is; no message.
 void LoadMapColorTable(MapPalette& map, MapColorRow row, const std::string& keyValue,
                        const ColorTable& measurementTable);

@@ -464,6 +464,23 @@ TEST(MapColorTable, RampStopsAtTheLastEntry)
     EXPECT_EQ(map.colorCount, 300);
 }
 
+TEST(MapColorTable, BeforeAnyReadTheRampFillsTheWholeTable)
+{
+    // A window's palette that no file has been read into: a key naming a
+    // file that cannot be opened gives the ramp on all 256 entries, none of
+    // them black (after a read it runs to that read's count, see above).
+    TempDir dir;
+    const std::string missing = (dir / "missing.csv").string();
+    MapPalette map;
+    LoadMapColorTable(map, MapColorRow::SharedMap, missing, ColorTable{});
+    EXPECT_EQ(map.colorCount, 255);
+    for (int i = 0; i < 256; ++i) {
+        ASSERT_EQ(map.palette.Entry(i)[0], std::uint8_t((15 + 8 * i) & 0xFF)) << i;
+        ASSERT_EQ(map.palette.Entry(i)[1], 0) << i;
+        ASSERT_EQ(map.palette.Entry(i)[2], 0) << i;
+    }
+}
+
 TEST(MapColorTable, ReadColorTableFileCountsLines)
 {
     TempDir dir;

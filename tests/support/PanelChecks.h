@@ -1,7 +1,7 @@
 // Checks of an analysis window's picture: that every coloured drawing (a
 // wave, a derivative, beat marks) lies in the image or in one of the panels
-// laid out for it, and that a label reads as it was drawn, with nothing
-// drawn over it.
+// laid out for it, that a label reads as it was drawn, with nothing drawn
+// over it, and which blues of the fall-back map colour ramp a picture shows.
 #pragma once
 
 #include <QColor>
@@ -12,6 +12,7 @@
 #include <QRect>
 #include <QString>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -121,5 +122,22 @@ inline int InkIn(const QImage& picture, const QRect& area)
                 ++n;
     return n;
 }
+
+// The ramp a map window draws with when its colour file cannot be read
+// (entry i: blue 15 + 8 i, modulo 256; green and red 0) has 32 blues, each
+// 7 more than a multiple of 8 (so none is black).
+inline bool IsRampBlue(QRgb c) { return qRed(c) == 0 && qGreen(c) == 0 && qBlue(c) % 8 == 7; }
+// The blues of that ramp found in `picture`.
+inline std::set<int> RampBlues(const QImage& picture)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    std::set<int> blues;
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            if (IsRampBlue(rgb.pixel(x, y)))
+                blues.insert(qBlue(rgb.pixel(x, y)));
+    return blues;
+}
+constexpr std::size_t kRampBlues = 32;
 
 }  // namespace panelcheck

@@ -46,7 +46,8 @@ bool ScanInt(const std::string& s, std::size_t& pos, long& out)
     return true;
 }
 
-// One row of w values, each followed by a comma.
+// One row of w values, each followed by a comma, stored as they parse (the
+// values before a bad one stay in `out`).
 bool ReadRow(const std::string& line, int w, std::int32_t* out)
 {
     std::size_t pos = 0;
@@ -89,13 +90,14 @@ bool ReadApdManualCsv(const std::vector<std::string>& lines, int W, int H,
         msg::Report("Error[DLG(APD) 0635]: file format error! ");
         return false;
     }
-    std::vector<std::int32_t> act = activation, rep = repol;
+    // Values go into the tables as they are read: a fault ends the reading
+    // and what was stored before it stays stored.
     for (++i; i < lines.size(); ++i) {
         const bool isAct = lines[i].find("Activation Frm") != std::string::npos;
         const bool isRep = !isAct && lines[i].find("Repolarization Frm") != std::string::npos;
         if (!isAct && !isRep)
             continue;
-        std::vector<std::int32_t>& target = isAct ? act : rep;
+        std::vector<std::int32_t>& target = isAct ? activation : repol;
         for (long y = 0; y < h; ++y) {
             ++i;
             if (i >= lines.size() ||
@@ -106,8 +108,6 @@ bool ReadApdManualCsv(const std::vector<std::string>& lines, int W, int H,
             }
         }
     }
-    activation = std::move(act);
-    repol = std::move(rep);
     return true;
 }
 

@@ -12,14 +12,15 @@ std::vector<std::string> ApdManualCsvLines(const std::string& name, int W, int H
                                            const std::vector<std::int32_t>& activation,
                                            const std::vector<std::int32_t>& repol);
 
-// Reads the lines of a manual file into tables of W x H. The
-// whole file is checked first and the tables change only when it is
-// complete and sound; otherwise the message of the fault is shown
-// ("Error[DLG(APD) 0635]: file format error! " for the size line or a size
-// beyond the region, 0636 / 0637 for a value of the activation /
-// repolarisation block that is no number or lies beyond kApdManualFrameLimit
-// either way; a frame outside the recording is kept as a line can set it) and false
-// is returned. A file without a "DataSize" line changes nothing (true).
+// Reads the lines of a manual file into tables of W x H. A size line that
+// does not parse, or a size beyond the region, shows "Error[DLG(APD) 0635]:
+// file format error! " and changes nothing. Then each block's values are
+// stored as they are read; a value of the activation / repolarisation block
+// that is no number or lies beyond kApdManualFrameLimit either way (or a
+// block cut short by the end of the file) shows 0636 / 0637 and ends the
+// reading there: the values stored before it stay stored. A frame outside
+// the recording is kept as a line can set it. False after a message. A file
+// without a "DataSize" line changes nothing (true).
 bool ReadApdManualCsv(const std::vector<std::string>& lines, int W, int H,
                       std::vector<std::int32_t>& activation, std::vector<std::int32_t>& repol);
 

@@ -28,45 +28,55 @@ TEST(ApdManual, RoundTripAndLayout)
     EXPECT_EQ(big[4 + 2], 0);
 }
 
-TEST(ApdManual, RefusalsChangeNothing)
+TEST(ApdManual, FormatFaultsKeepWhatWasReadBefore)
 {
+    // A size fault changes nothing; a value fault ends the reading there and
+    // every value read before it (earlier rows, earlier values of its row,
+    // the whole activation block) stays stored.
     const std::vector<std::int32_t> act{-1, 5, 7, -1, -1, 0}, rep{9, -1, -1, -1, 30, -1};
     const std::vector<std::string> good = ApdManualCsvLines("heart", 3, 2, act, rep);
+    using T = std::vector<std::int32_t>;
+    const T a0(6, 3), r0(6, 4);
     struct Case {
         const char* what;
-        std::size_t line;
+        std::size_t line;  // the line replaced; past the end: the last line dropped
         std::string text;
         const char* message;
+        T activation, repol;
     };
     const std::vector<Case> cases{
-        {"size beyond the region", 1, "DataSize, 4,2", "Error[DLG(APD) 0635]: file format error! "},
-        {"size not numbers", 1, "DataSize, x,2", "Error[DLG(APD) 0635]: file format error! "},
-        {"activation not a number", 5, "-1,a,0,", "Error[DLG(APD) 0636]: file format error! "},
-        {"activation beyond the frame limit", 4, "-1,16777217,7,", "Error[DLG(APD) 0636]: file format error! "},
-        {"row without its last comma", 5, "-1,-1,0", "Error[DLG(APD) 0636]: file format error! "},
+        {"size beyond the region", 1, "DataSize, 4,2", "Error[DLG(APD) 0635]: file format error! ", a0, r0},
+        {"size not numbers", 1, "DataSize, x,2", "Error[DLG(APD) 0635]: file format error! ", a0, r0},
+        {"activation not a number", 5, "-1,a,0,", "Error[DLG(APD) 0636]: file format error! ",
+         {-1, 5, 7, -1, 3, 3}, r0},
+        {"activation beyond the frame limit", 4, "-1,16777217,7,", "Error[DLG(APD) 0636]: file format error! ",
+         {-1, 3, 3, 3, 3, 3}, r0},
+        {"row without its last comma", 5, "-1,-1,0", "Error[DLG(APD) 0636]: file format error! ",
+         {-1, 5, 7, -1, -1, 3}, r0},
         {"repolarisation below the frame limit", 9, "-1,-16777217,-1,",
-         "Error[DLG(APD) 0637]: file format error! "},
+         "Error[DLG(APD) 0637]: file format error! ", act, {9, -1, -1, -1, 4, 4}},
+        {"repolarisation rows cut short by the end of the file", good.size(), "",
+         "Error[DLG(APD) 0637]: file format error! ", act, {9, -1, -1, 4, 4, 4}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> lines = good;
-        lines[c.line] = c.text;
-        std::vector<std::int32_t> a(6, 3), r(6, 4);
+        if (c.line < lines.size())
+            lines[c.line] = c.text;
+        else
+            lines.pop_back();
+        T a = a0, r = r0;
         msg::ScopedMessageCapture messages;
         EXPECT_FALSE(ReadApdManualCsv(lines, 3, 2, a, r)) << c.what;
-        EXPECT_EQ(a, std::vector<std::int32_t>(6, 3)) << c.what;
-        EXPECT_EQ(r, std::vector<std::int32_t>(6, 4)) << c.what;
+        EXPECT_EQ(a, c.activation) << c.what;
+        EXPECT_EQ(r, c.repol) << c.what;
         ASSERT_EQ(messages.Messages().size(), 1u) << c.what;
         EXPECT_EQ(messages.Messages()[0], c.message) << c.what;
     }
-    // Repolarisation rows cut short by the end of the file.
-    std::vector<std::string> cut(good.begin(), good.end() - 1);
-    std::vector<std::int32_t> a(6, 3), r(6, 4);
-    msg::ScopedMessageCapture messages;
-    EXPECT_FALSE(ReadApdManualCsv(cut, 3, 2, a, r));
-    EXPECT_EQ(a, std::vector<std::int32_t>(6, 3));
     // No "DataSize" line: nothing happens.
+    T a = a0, r = r0;
     EXPECT_TRUE(ReadApdManualCsv({"heart", "x"}, 3, 2, a, r));
-    EXPECT_EQ(a, std::vector<std::int32_t>(6, 3));
+    EXPECT_EQ(a, a0);
+    EXPECT_EQ(r, r0);
 }
 
 TEST(ApdManual, LineRule)

@@ -276,7 +276,8 @@ void CDlgAPD_manual::OnLoadCsv()
     const CRmData* d = GetData();
     if (!d)
         return;
-    const auto path = filedialog::AskOpenFileName("csv", filedialog::SingleExtensionFilter("csv"));
+    const auto path = filedialog::AskOpenFileName("csv", filedialog::SingleExtensionFilter("csv"),
+                                                  d->GetName() + "-ApdMap-Modify");
     if (!path)
         return;
     const auto lines = text::ReadLines(*path);
@@ -285,6 +286,9 @@ void CDlgAPD_manual::OnLoadCsv()
         return;
     }
     ApdSingleTables& t = m_owner.Tables();
+    // A format fault ends the command after its message; the values read
+    // before it stay in the tables (shown with the next pixel, merged by
+    // "Apply to Map").
     if (!ReadApdManualCsv(*lines, t.W, t.H, t.manualActivation, t.manualRepol))
         return;
     UpdateLinePositions();

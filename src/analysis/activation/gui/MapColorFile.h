@@ -21,8 +21,8 @@ std::optional<std::string> LoadFile(MapPalette& palette, const std::string& curr
                                     std::optional<std::string> path = std::nullopt);
 
 // At opening, the palette of the windows that read the profile key
-// "ApdMapColor": its file, or `measurementTable` while the key is empty
-// (LoadMapColorTable).
+// "ApdMapColor": its file, or `measurementTable` while the key is empty, or
+// the blue ramp when the file cannot be read (LoadMapColorTable).
 void LoadApdMapTable(MapPalette& palette, const ColorTable& measurementTable);
 
 // "Load CSV File" of the windows whose palette comes from the profile key

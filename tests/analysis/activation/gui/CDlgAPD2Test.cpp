@@ -8,6 +8,7 @@
 #include "analysis/activation/gui/ActivationWindows.h"
 #include "analysis/activation/gui/CDlgAPD2.h"
 #include "analysis/activation/gui/CDlgAPD2Map.h"
+#include "app/CTarqoApp.h"
 #include "app/CommandTable.h"
 #include "canvas/CRmWave.h"
 #include "platform/FileDialogs.h"
@@ -17,6 +18,7 @@
 #include "support/GuiInput.h"
 #include "support/GuiWait.h"
 #include "support/LabelChecks.h"
+#include "support/PanelChecks.h"
 #include "support/TestEnv.h"
 #include "view/CTarqoDoc.h"
 #include "view/PrivateMessages.h"
@@ -362,6 +364,19 @@ TEST_F(Apd2WindowTest, FilesOfThePointAndTheMaps)
 }
 
 }  // namespace
+
+TEST_F(Apd2WindowTest, AColourFileThatCannotBeReadGivesTheBlueRampOverTheWholeTable)
+{
+    const std::string kept = TheApp().GetApdMapColorFile();
+    TheApp().SetApdMapColorFile(Path("no-such-colours.csv"));
+    Open();
+    // Both colour bars show every blue of the ramp; nothing is said.
+    CDlgAPD2Map* map = dlg->MapWindow();
+    ASSERT_TRUE(map->isVisible());
+    EXPECT_EQ(panelcheck::RampBlues(map->grab().toImage()).size(), panelcheck::kRampBlues);
+    EXPECT_TRUE(messages.Messages().empty());
+    TheApp().SetApdMapColorFile(kept);
+}
 
 TEST_F(Apd2WindowTest, TheInstructionsShowOneAmpersand)
 {

@@ -4,6 +4,7 @@
 // automatic position), the files and closing.
 #include "ActivationFixture.h"
 
+#include "analysis/activation/ApdManual.h"
 #include "analysis/activation/CursorMark.h"
 #include "analysis/activation/gui/ActivationWindows.h"
 #include "analysis/activation/gui/CDlgAPD.h"
@@ -19,6 +20,7 @@
 #include "support/FailingAllocation.h"
 #include "support/GuiInput.h"
 #include "support/GuiWait.h"
+#include "support/PanelChecks.h"
 #include "support/TestEnv.h"
 #include "view/CTarqoDoc.h"
 #include "view/GainScales.h"
@@ -31,6 +33,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -230,6 +233,62 @@ TEST_F(ApdWindowTest, ManualCorrectionSetApplyAndFile)
     EXPECT_EQ(t.activation[i], 8);
 }
 
+TEST_F(ApdWindowTest, ManualLoadCsvKeepsWhatWasReadBeforeABadValue)
+{
+    Open();
+    Button(1536)->click();
+    CDlgAPD_manual* m = dlg->ManualWindow();
+    ASSERT_TRUE(m->IsOpen());
+    ApdSingleTables& t = dlg->Tables();
+    const int W = t.W, H = t.H;
+    // A file whose activation block is sound and whose repolarisation block
+    // has a word in row 2, column 5.
+    std::vector<std::int32_t> act(std::size_t(W) * H, -1), rep(std::size_t(W) * H, -1);
+    act[t.Index(10, 10)] = 9;
+    act[t.Index(3, 17)] = 12;
+    rep[t.Index(4, 0)] = 40;
+    rep[t.Index(4, 2)] = 41;
+    rep[t.Index(6, 2)] = 42;  // after the bad value: never read
+    std::vector<std::string> lines = ApdManualCsvLines("heart", W, H, act, rep);
+    const std::size_t badRow = 4 + std::size_t(H) + 2 + 2;
+    ASSERT_EQ(lines[badRow - 3], "Repolarization Frm");
+    std::string row;
+    for (int x = 0; x < W; ++x) row += x == 5 ? "late," : text::FormatC("%d,", rep[t.Index(x, 2)]);
+    lines[badRow] = row;
+    const std::string path = (root.Root() / "bad-repol.csv").string();
+    ASSERT_TRUE(text::WriteLines(path, lines, text::LineEnd::CrLf));
+    // Earlier manual values: one the file replaces, one past the fault.
+    t.manualActivation[t.Index(3, 17)] = 30;
+    t.manualRepol[t.Index(6, 2)] = 50;
+    t.manualRepol[t.Index(0, 19)] = 51;
+    messages.Clear();
+    auto* load = m->findChild<QPushButton*>("1348");
+    ASSERT_TRUE(load);
+    {
+        filedialog::ScopedFileAnswers answers({path});
+        load->click();
+        // The open dialog proposes the measurement's manual file.
+        ASSERT_EQ(answers.Requests().size(), 1u);
+        EXPECT_FALSE(answers.Requests()[0].save);
+        EXPECT_EQ(answers.Requests()[0].defaultExtension, "csv");
+        EXPECT_EQ(answers.Requests()[0].initialName, "heart-ApdMap-Modify");
+    }
+    EXPECT_EQ(messages.Messages(), std::vector<std::string>{"Error[DLG(APD) 0637]: file format error! "});
+    // The activation block and the repolarisation values before the fault
+    // stay stored; the values after it are as they were.
+    EXPECT_EQ(t.manualActivation, act);
+    EXPECT_EQ(t.manualRepol[t.Index(4, 0)], 40);
+    EXPECT_EQ(t.manualRepol[t.Index(4, 2)], 41);
+    EXPECT_EQ(t.manualRepol[t.Index(6, 2)], 50);
+    EXPECT_EQ(t.manualRepol[t.Index(0, 19)], 51);
+    // "Apply to Map" merges what was read.
+    auto* apply = m->findChild<QPushButton*>("1242");
+    ASSERT_TRUE(apply);
+    apply->click();
+    EXPECT_EQ(t.activation[t.Index(10, 10)], 9);
+    EXPECT_EQ(t.repol[t.Index(4, 0)], 40);
+}
+
 TEST_F(ApdWindowTest, ManualSetStoresEveryLineAwayFromItsAutomaticPosition)
 {
     Open();
@@ -402,6 +461,20 @@ TEST_F(ApdWindowTest, LoadCsvFileProposesTheColourFileInUse)
         EXPECT_EQ(answers.Requests()[0].initialName, colours);
     }
     EXPECT_EQ(TheApp().GetApdMapColorFile(), colours);
+}
+
+TEST_F(ApdWindowTest, AColourFileThatCannotBeReadGivesTheBlueRampOverTheWholeTable)
+{
+    const std::string kept = TheApp().GetApdMapColorFile();
+    TheApp().SetApdMapColorFile((root.Root() / "no-such-colours.csv").string());
+    Open();
+    // The three colour bars show every blue of the ramp; nothing more is said
+    // than the opening's question.
+    CDlgApdMap* map = dlg->MapWindow();
+    ASSERT_TRUE(map->isVisible());
+    EXPECT_EQ(panelcheck::RampBlues(map->grab().toImage()).size(), panelcheck::kRampBlues);
+    EXPECT_EQ(messages.Messages(), std::vector<std::string>{kApdDvdtQuestion});
+    TheApp().SetApdMapColorFile(kept);
 }
 
 TEST_F(ApdWindowTest, ALowWindowScrollsToEveryControl)

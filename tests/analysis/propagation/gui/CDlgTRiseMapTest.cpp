@@ -11,9 +11,11 @@
 #include "support/GuiInput.h"
 #include "support/GuiWait.h"
 #include "support/LabelChecks.h"
+#include "support/PanelChecks.h"
 #include "view/PrivateMessages.h"
 
 #include <QAbstractSlider>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -161,6 +163,42 @@ TEST_F(CDlgTRiseMapTest, TheMapWindowOnlyTellsItsOwnerWhenTheWindowManagerCloses
     w->OnCloseButton();
     EXPECT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
     EXPECT_FALSE(map->isVisible());
+}
+
+TEST_F(CDlgTRiseMapTest, AColourFileThatCannotBeReadDrawsTheMapsInTheBlueRamp)
+{
+    // The profile names a colour file that is not there: the palette is the
+    // blue ramp over the whole table, without a word.
+    AddData();
+    app.SetApdMapColorFile((root.Root() / "no-such-colours.csv").string());
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_TRISE_MAP));
+    auto* w = view->Windows().Find<CDlgTRiseMap>();
+    ASSERT_TRUE(w && w->MapWindow() && w->MapWindow()->isVisible());
+    EXPECT_TRUE(messages.Messages().empty());
+    // Without the cursor mark and the contour lines every map pixel shows
+    // its colour.
+    const auto boxes = w->findChildren<QCheckBox*>();
+    for (const char* text : {"Cursor ON", "Contour line"}) {
+        auto box = std::find_if(boxes.begin(), boxes.end(), [&](QCheckBox* b) { return b->text() == text; });
+        ASSERT_NE(box, boxes.end()) << text;
+        if ((*box)->isChecked())
+            (*box)->click();
+    }
+    CDlgAPD2Map* map = w->MapWindow();
+    ASSERT_FALSE(map->m_cursorOn);
+    const QImage shot = map->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // Both colour bars show every blue of the ramp ...
+    EXPECT_EQ(panelcheck::RampBlues(shot).size(), panelcheck::kRampBlues);
+    // ... and every pixel of both maps (rows 0 .. 8 rise) is one of them.
+    const int z = map->m_zoom;
+    for (const QPoint origin : {map->m_origin1, map->m_origin2})
+        for (int y = 0; y < 9 * z; ++y)
+            for (int x = 0; x < 12 * z; ++x) {
+                const QRgb c = shot.pixel(origin + QPoint(x, y));
+                ASSERT_TRUE(panelcheck::IsRampBlue(c))
+                    << "map at " << origin.x() << "," << origin.y() << ": pixel " << x << "," << y << " is "
+                    << std::hex << c;
+            }
 }
 
 TEST_F(CDlgTRiseMapTest, LimitStepsRedrawAndCursorMovesThePanel)

@@ -1,6 +1,7 @@
 // The propagation windows' "Load CSV File" proposes the colour file the
-// window's palette came from (its profile key) and stores the file read; the
-// timing map's "Help" runs the program's help.
+// window's palette came from (its profile key) and stores the file read; a
+// key naming a file that cannot be read gives the blue ramp; the timing
+// map's "Help" runs the program's help.
 #include "analysis/propagation/gui/CDlgSlopeMap.h"
 #include "analysis/propagation/gui/CDlgTRiseMap.h"
 #include "analysis/propagation/gui/CDlgTimeConst.h"
@@ -9,6 +10,7 @@
 #include "PropagationWindowTest.h"
 #include "app/CommandTable.h"
 #include "platform/FileDialogs.h"
+#include "support/PanelChecks.h"
 
 #include <QPushButton>
 
@@ -93,6 +95,29 @@ TEST_F(MapWindowFilesTest, LoadCsvFileProposesTheColourFileInUse)
         }
         EXPECT_EQ(c.key(), colours.string());
         w->OnCloseButton();
+    }
+}
+
+TEST_F(MapWindowFilesTest, AColourFileThatCannotBeReadGivesTheBlueRampOverTheWholeTable)
+{
+    struct Case {
+        CommandId command;
+        std::function<QWidget*()> map;  // the window's map window
+    };
+    const std::vector<Case> cases = {
+        {ID_SHOW_SLOPE_MAP, [this] { return view->Windows().Find<CDlgSlopeMap>()->MapWindow(); }},
+        {ID_SHOW_TRISE_MAP, [this] { return view->Windows().Find<CDlgTRiseMap>()->MapWindow(); }},
+        {ID_SHOW_TIME_CONST, [this] { return view->Windows().Find<CDlgTimeConst>()->MapWindow(); }},
+    };
+    app.SetApdMapColorFile((root.Root() / "no-such-colours.csv").string());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        ASSERT_TRUE(Doc().Commands().Run(c.command));
+        QWidget* map = c.map();
+        ASSERT_TRUE(map && map->isVisible());
+        // The colour bars show every blue of the ramp; nothing is said.
+        EXPECT_EQ(panelcheck::RampBlues(map->grab().toImage()).size(), panelcheck::kRampBlues);
+        EXPECT_TRUE(messages.Messages().empty());
     }
 }
 
