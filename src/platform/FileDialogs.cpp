@@ -145,7 +145,9 @@ std::string ApplyDefaultExtension(const std::string& chosen, const std::string& 
 std::string SavedName(const FileRequest& request, const std::string& chosen, const std::string& pattern)
 {
     const std::string& ext = request.defaultExtension;
-    if (request.rule == SaveRule::Pair && NamesFile(chosen) && !ext.empty() && Lower(ExtensionOf(chosen)) != Lower(ext))
+    // A pair's name always ends in its own extension, in any letter case.
+    if (request.rule == SaveRule::Pair && NamesFile(chosen) && !ext.empty() &&
+        Lower(ExtensionOf(chosen)) != Lower(ext))
         return chosen + "." + ext;
     return ApplyDefaultExtension(chosen, pattern, ext);
 }

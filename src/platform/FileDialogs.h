@@ -4,7 +4,8 @@
 // the programs install the Qt dialogs (platform/gui/QtFileDialogs.h), tests
 // install their answers. Without a handler every dialog is cancelled. No
 // window decides extensions on its own: the save calls apply the naming
-// rule the request names (SaveRule: the typed name, or a file pair's). The seam also decides the folder each dialog opens in
+// rule the request names (SaveRule: the typed name, or a file pair's). The
+// seam also decides the folder each dialog opens in
 // (`FileRequest::startFolder`). No file outside platform/gui uses QFileDialog
 // (tests/layering checks it). docs/ARCHITECTURE.md lists every save dialog
 // with the rule it takes.

@@ -612,6 +612,8 @@ TEST(TovrelleFrame, FileDialogsGoThroughTheSeamWithTheirExtensions)
         }
     }
     EXPECT_EQ(std::filesystem::file_size(dir / "panel.bmp"), 2334774u);
+    // The name typed holds the frame list, as the one given ".csv" does.
+    EXPECT_EQ(testenv::ReadFile(dir / "frames.txt"), testenv::ReadFile(dir / "frames.csv"));
     EXPECT_TRUE(capture.Messages().empty());
 }
 
