@@ -11,6 +11,7 @@
 
 #include "app/CommandTable.h"
 #include "data/CRmData.h"
+#include "export/gui/CDlgExportWaveCSV.h"
 #include "falvora/gui/CMainFrame.h"
 #include "platform/FileDialogs.h"
 #include "support/ModalDialogs.h"
@@ -259,6 +260,15 @@ std::vector<SaveCommand> Commands(const std::function<CRmData*(bool)>& fresh)
         {"Export image CSV", Format::Csv, true, running(ID_EXPORT_IMAGE_CSV)},
         {"Effective pixel num csv export", Format::Csv, true, running(ID_EXPORT_PIXEL_NUM_CSV)},
         {"normalized wave CSV", Format::Csv, true, running(ID_EXPORT_WAVE_CSV2)},
+        {"Wave csv export", Format::Csv, true,
+         [fresh](CMainFrame& frame, const std::string& typed, const std::string& pattern, const std::string&) {
+             fresh(false);
+             const ScopedFileAnswers answers = Typing(typed, pattern);
+             // Its options first, as they open.
+             guitest::WhenModal<CDlgExportWaveCSV>([](CDlgExportWaveCSV& dlg) { dlg.accept(); });
+             frame.View()->OnCommand(ID_EXPORT_WAVE_CSV);
+             ASSERT_EQ(answers.Requests().size(), 1u);
+         }},
         {"Color Save CSV File", Format::Csv, true,
          colourWindow(ID_COLOR_TABLE_EDIT, "Color Save\n CSV File", static_cast<CDlgColorTbl*>(nullptr))},
         {"colour table Image Save BMP File", Format::Bmp, true,
