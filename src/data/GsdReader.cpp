@@ -1,5 +1,6 @@
 #include "data/GsdReader.h"
 
+#include "platform/FileDialogs.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
 #include "platform/RawFile.h"
@@ -59,6 +60,12 @@ std::string HeaderFilePath(const std::string& path)
         return {};
     const std::string data = DataFilePath(path);
     return data.substr(0, data.size() - 4) + ".gsh";
+}
+
+std::optional<std::string> AskSaveName(const std::string& initialName)
+{
+    return filedialog::AskSaveFileName("gsd", initialName, filedialog::SingleExtensionFilter("gsd"),
+                                       filedialog::SaveRule::Pair);
 }
 
 bool RoiInsideFrame(const RmGeometry& g, std::int32_t roiWidth)

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class RawFile;
@@ -31,6 +32,10 @@ inline constexpr std::size_t kHeaderSize = 972;
 // or ending in a separator) names no file: it stays, and has no header.
 std::string DataFilePath(const std::string& path);
 std::string HeaderFilePath(const std::string& path);
+// The save dialog of every .gsd writer (extension "gsd", "gsd Files"
+// filter), proposing `initialName`: the answer named as DataFilePath names
+// it (the replace question asks about that name), nothing for Cancel.
+std::optional<std::string> AskSaveName(const std::string& initialName);
 
 // Where the reader puts a file: the images (CameraFrameTarget) and the
 // analog samples.

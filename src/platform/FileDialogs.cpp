@@ -100,31 +100,11 @@ std::string ExtensionOf(const std::string& path)
     return path.substr(dot + 1);
 }
 
-// The extensions a filter names, each once (in lower case): "*.csv;*.CSV"
-// names one, "*.*" none.
-std::vector<std::string> FilterExtensions(const std::string& filter)
+// Whether a typed name names a file: not empty, not ending in its folder's
+// separator.
+bool NamesFile(const std::string& path)
 {
-    std::vector<std::string> out;
-    for (const FilterEntry& e : ParseFilter(filter)) {
-        std::size_t at = 0;
-        while (at <= e.pattern.size()) {
-            const std::size_t end = std::min(e.pattern.find(';', at), e.pattern.size());
-            const std::string ext = Lower(OwnExtension(e.pattern.substr(at, end - at)));
-            if (!ext.empty() && std::find(out.begin(), out.end(), ext) == out.end())
-                out.push_back(ext);
-            at = end + 1;
-        }
-    }
-    return out;
-}
-
-// The rule a request takes in the end: OneFormat only where its filter names
-// at most one extension.
-SaveRule EffectiveRule(const FileRequest& request)
-{
-    if (request.rule == SaveRule::OneFormat && FilterExtensions(request.filter).size() > 1)
-        return SaveRule::TypedExtension;
-    return request.rule;
+    return !path.empty() && path.back() != '/' && path.back() != '\\';
 }
 
 }  // namespace
@@ -155,7 +135,7 @@ std::vector<FilterEntry> ParseFilter(const std::string& filter)
 std::string ApplyDefaultExtension(const std::string& chosen, const std::string& pattern,
                                   const std::string& defaultExtension)
 {
-    if (chosen.empty() || defaultExtension.empty() || !ExtensionOf(chosen).empty())
+    if (!NamesFile(chosen) || defaultExtension.empty() || !ExtensionOf(chosen).empty())
         return chosen;
     // The entry's own extension when it names one ("*.gsd"), else the default.
     const std::string own = OwnExtension(pattern);
@@ -164,24 +144,12 @@ std::string ApplyDefaultExtension(const std::string& chosen, const std::string& 
 
 std::string SavedName(const FileRequest& request, const std::string& chosen, const std::string& pattern)
 {
-    if (EffectiveRule(request) == SaveRule::TypedExtension)
-        return ApplyDefaultExtension(chosen, pattern, request.defaultExtension);
-    if (chosen.empty() || request.defaultExtension.empty())
-        return chosen;
-    // The one format's extension as the filter writes it ("*.tif" under the
-    // default "TIFF"), else the default; a name already ending in either
-    // keeps its own spelling.
-    std::string own;
-    for (const FilterEntry& e : ParseFilter(request.filter))
-        if (!(own = OwnExtension(e.pattern)).empty())
-            break;
-    const std::string typed = Lower(ExtensionOf(chosen));
-    if (!typed.empty() && (typed == Lower(own) || typed == Lower(request.defaultExtension)))
-        return chosen;
-    // A name that ends in its folder's separator names no file.
-    if (chosen.back() == '/' || chosen.back() == '\\')
-        return chosen;
-    return chosen + "." + (own.empty() ? request.defaultExtension : own);
+    const std::string& ext = request.defaultExtension;
+    // A pair's name always ends in its own extension, in any letter case.
+    if (request.rule == SaveRule::Pair && NamesFile(chosen) && !ext.empty() &&
+        Lower(ExtensionOf(chosen)) != Lower(ext))
+        return chosen + "." + ext;
+    return ApplyDefaultExtension(chosen, pattern, ext);
 }
 
 Handler SetHandler(Handler handler)
@@ -223,7 +191,7 @@ namespace {
 // A request that names what every dialog names; the rest keeps its defaults.
 FileRequest Request(bool save, const std::string& defaultExtension, const std::string& initialName,
                     const std::string& filter, int selectedFilter = 0,
-                    SaveRule rule = SaveRule::OneFormat)
+                    SaveRule rule = SaveRule::AsTyped)
 {
     FileRequest r;
     r.rule = rule;

@@ -4,7 +4,8 @@
 // the programs install the Qt dialogs (platform/gui/QtFileDialogs.h), tests
 // install their answers. Without a handler every dialog is cancelled. No
 // window decides extensions on its own: the save calls apply the naming
-// rule the request names (SaveRule). The seam also decides the folder each dialog opens in
+// rule the request names (SaveRule: the typed name, or a file pair's). The
+// seam also decides the folder each dialog opens in
 // (`FileRequest::startFolder`). No file outside platform/gui uses QFileDialog
 // (tests/layering checks it). docs/ARCHITECTURE.md lists every save dialog
 // with the rule it takes.
@@ -19,19 +20,19 @@ namespace filedialog {
 
 // How a save dialog names the file it answers.
 enum class SaveRule {
-    // The caller writes one format: the answer always ends in that format's
-    // extension. A bare name, or a name with any other extension, gets it
-    // appended ("isoV.run2" becomes "isoV.run2.gsd", "h2.v1" "h2.v1.hst"),
-    // so that a save never writes a file under another file's name. The
-    // extension is the one the filter names, else the default one. A filter
-    // that names several extensions ("bmp" and "jpg") offers several
-    // formats: its dialog takes the rule below.
-    OneFormat,
-    // The caller decides by the extension it gets: a typed extension stays
-    // whatever entry is chosen; a name without one gets the chosen entry's
-    // own extension, or, under an entry without one ("*.*"), the default
-    // one.
-    TypedExtension,
+    // Every save: a typed extension stays as typed, whatever entry is
+    // chosen ("pix.txt" writes "pix.txt"); a name without one gets the
+    // chosen entry's own extension, or, under an entry without one ("*.*"),
+    // the default one. The caller writes its format to that name, or
+    // decides by its extension where it writes several.
+    AsTyped,
+    // A file pair known by its data file's extension (a ".gsd" and the
+    // ".gsh" beside it): a name that does not end in the default extension
+    // gets it appended, whatever entry is chosen ("isoV.run2" becomes
+    // "isoV.run2.gsd"), as the pair's writers name their files, so that the
+    // replace question names the file written and the pair never lands on
+    // a sibling's header.
+    Pair,
 };
 
 struct FileRequest {
@@ -44,7 +45,7 @@ struct FileRequest {
     bool multiple = false;         // an open dialog that takes several files
     std::string title;             // empty: "Save As", "Open" or "Select Folder"
     bool overwritePrompt = true;   // save dialogs ask before replacing a file
-    SaveRule rule = SaveRule::OneFormat;  // how a save names its file
+    SaveRule rule = SaveRule::AsTyped;  // how a save names its file
     // The folder the dialog opens in, set by the seam (callers leave it
     // empty): the folder of the proposed name when it names one, else the
     // folder the last file dialog of the run ended in, else the default
@@ -68,7 +69,7 @@ std::string OwnExtension(const std::string& pattern);
 // Extensions are what follows the last "." of the file name and are
 // compared without regard to case.
 std::string SavedName(const FileRequest& request, const std::string& chosen, const std::string& pattern);
-// The typed-extension rule alone (SaveRule::TypedExtension).
+// The typed-name rule alone (SaveRule::AsTyped).
 std::string ApplyDefaultExtension(const std::string& chosen, const std::string& pattern,
                                   const std::string& defaultExtension);
 
@@ -87,7 +88,7 @@ Handler SetHandler(Handler handler);  // returns the one it replaces
 std::optional<std::string> AskSaveFileName(const std::string& defaultExtension,
                                            const std::string& initialName,
                                            const std::string& filter,
-                                           SaveRule rule = SaveRule::OneFormat);
+                                           SaveRule rule = SaveRule::AsTyped);
 // The same dialog opening with the entry `selectedFilter` and answering the
 // entry chosen (for windows that offer the last choice again); the path is
 // named by the request's rule.

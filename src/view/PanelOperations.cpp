@@ -2,7 +2,6 @@
 
 #include "data/CRmData.h"
 #include "data/GsdReader.h"
-#include "platform/FileDialogs.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
 #include "platform/NumericCast.h"
@@ -105,9 +104,7 @@ SaveResult SaveDataAs(CRmData& data, const SaveAsks& asks)
         if (asks.askSavePath) {
             chosen = asks.askSavePath(proposed);
         } else {
-            chosen = filedialog::AskSaveFileName("gsd", proposed,
-                                                 filedialog::SingleExtensionFilter("gsd"))
-                         .value_or(std::string());
+            chosen = gsd::AskSaveName(proposed).value_or(std::string());
         }
         if (chosen.empty())
             return r;

@@ -43,11 +43,11 @@ TEST(FileDialogs, FilterAndExtensionRule)
     EXPECT_EQ(ApplyDefaultExtension("/d/a", "*.gsd", ""), "/d/a");
 }
 
-// A save of one format always ends in its extension: a bare name or any
-// other extension gets it appended, under whatever entry. A caller that
-// decides by the extension, and a filter that offers several formats, keep
-// the typed extension.
-TEST(FileDialogs, OneFormatSaveEndsInItsOwnExtension)
+// Every save keeps a typed extension, under whatever entry, and gives a bare
+// name the chosen entry's extension (under "*.*" the default one). A file
+// pair (".gsd" with its ".gsh") always ends in its own extension: any other
+// name gets it appended, so that it names the pair's writers' file.
+TEST(FileDialogs, SaveNamesTheTypedNameOrTheFilePair)
 {
     struct Case {
         const char* filter;
@@ -58,37 +58,51 @@ TEST(FileDialogs, OneFormatSaveEndsInItsOwnExtension)
         const char* result;
     };
     const std::string gsd = SingleExtensionFilter("gsd");
+    const std::string csv = SingleExtensionFilter("csv");
     const std::string rmg = SingleExtensionFilter("rmg");
     const char* const hst = "hist Files(*.hst)|*.hst|All Files(*.*)|*.*||";
     const char* const tif = "TIFF Files(*.tif)|*.tif|All Files(*.*)|*.*||";
     const char* const maps = "bmp Files(*.bmp)|*.bmp|jpg Files(*.jpg)|*.jpg|csv Files(*.csv)|*.csv|All Files(*.*)|*.*||";
     const char* const csvTwice = "csv Files(*.csv;*.CSV)|*.csv;*.CSV||";
-    const SaveRule one = SaveRule::OneFormat, typed = SaveRule::TypedExtension;
+    const SaveRule typed = SaveRule::AsTyped, pair = SaveRule::Pair;
     const Case cases[] = {
-        {gsd.c_str(), "gsd", one, "/d/isoV", "*.gsd", "/d/isoV.gsd"},
-        {gsd.c_str(), "gsd", one, "/d/isoV", "*.*", "/d/isoV.gsd"},
-        {gsd.c_str(), "gsd", one, "/d/isoV.gsd", "*.gsd", "/d/isoV.gsd"},
-        {gsd.c_str(), "gsd", one, "/d/isoV.GSD", "*.*", "/d/isoV.GSD"},
-        {gsd.c_str(), "gsd", one, "/d/isoV.run2", "*.gsd", "/d/isoV.run2.gsd"},
-        {gsd.c_str(), "gsd", one, "/d/isoV.run2", "*.*", "/d/isoV.run2.gsd"},
-        {gsd.c_str(), "gsd", one, "/d/a.b.c", "*.gsd", "/d/a.b.c.gsd"},
-        {gsd.c_str(), "gsd", one, "/d.x/a", "*.gsd", "/d.x/a.gsd"},
-        {gsd.c_str(), "gsd", one, "/d/a.gsh", "*.gsd", "/d/a.gsh.gsd"},
-        {hst, "hst", one, "/d/h2.v1", "*.hst", "/d/h2.v1.hst"},
-        {hst, "hst", one, "/d/h2", "*.*", "/d/h2.hst"},
-        {tif, "TIFF", one, "/d/m", "*.tif", "/d/m.tif"},
-        {tif, "TIFF", one, "/d/m.tiff", "*.tif", "/d/m.tiff"},
-        {tif, "TIFF", one, "/d/m.avi", "*.tif", "/d/m.avi.tif"},
-        {csvTwice, "csv", one, "/d/f.CSV", "*.csv;*.CSV", "/d/f.CSV"},
-        {csvTwice, "csv", one, "/d/f.txt", "*.csv;*.CSV", "/d/f.txt.csv"},
-        // The caller decides by the extension it gets.
+        // The typed name.
+        {csv.c_str(), "csv", typed, "/d/pix.txt", "*.csv", "/d/pix.txt"},
+        {csv.c_str(), "csv", typed, "/d/pix.txt", "*.*", "/d/pix.txt"},
+        {csv.c_str(), "csv", typed, "/d/pix", "*.csv", "/d/pix.csv"},
+        {csv.c_str(), "csv", typed, "/d/pix", "*.*", "/d/pix.csv"},
+        {csv.c_str(), "csv", typed, "/d.x/pix", "*.*", "/d.x/pix.csv"},
+        {csv.c_str(), "csv", typed, "/d/pix.CSV", "*.csv", "/d/pix.CSV"},
+        {gsd.c_str(), "gsd", typed, "/d/isoV.run2", "*.gsd", "/d/isoV.run2"},
+        {hst, "hst", typed, "/d/h2.v1", "*.hst", "/d/h2.v1"},
+        {hst, "hst", typed, "/d/h2", "*.*", "/d/h2.hst"},
+        {tif, "TIFF", typed, "/d/m", "*.tif", "/d/m.tif"},
+        {tif, "TIFF", typed, "/d/m", "*.*", "/d/m.TIFF"},
+        {tif, "TIFF", typed, "/d/m.avi", "*.tif", "/d/m.avi"},
+        {csvTwice, "csv", typed, "/d/f", "*.csv;*.CSV", "/d/f.csv"},
+        {csvTwice, "csv", typed, "/d/f.txt", "*.csv;*.CSV", "/d/f.txt"},
         {rmg.c_str(), "rmg", typed, "/d/c.txt", "*.rmg", "/d/c.txt"},
         {rmg.c_str(), "rmg", typed, "/d/c", "*.rmg", "/d/c.rmg"},
-        {maps, "bmp", one, "/d/m.csv", "*.bmp", "/d/m.csv"},
-        {maps, "bmp", one, "/d/m.png", "*.*", "/d/m.png"},
-        {maps, "bmp", one, "/d/m", "*.jpg", "/d/m.jpg"},
+        {maps, "bmp", typed, "/d/m.csv", "*.bmp", "/d/m.csv"},
+        {maps, "bmp", typed, "/d/m.png", "*.*", "/d/m.png"},
+        {maps, "bmp", typed, "/d/m", "*.jpg", "/d/m.jpg"},
+        {maps, "bmp", typed, "/d/m", "*.*", "/d/m.bmp"},
+        // A name ending in its folder's separator names no file.
+        {csv.c_str(), "csv", typed, "/d/", "*.csv", "/d/"},
+        // The file pair.
+        {gsd.c_str(), "gsd", pair, "/d/isoV", "*.gsd", "/d/isoV.gsd"},
+        {gsd.c_str(), "gsd", pair, "/d/isoV", "*.*", "/d/isoV.gsd"},
+        {gsd.c_str(), "gsd", pair, "/d/isoV.gsd", "*.gsd", "/d/isoV.gsd"},
+        {gsd.c_str(), "gsd", pair, "/d/isoV.GSD", "*.*", "/d/isoV.GSD"},
+        {gsd.c_str(), "gsd", pair, "/d/isoV.run2", "*.gsd", "/d/isoV.run2.gsd"},
+        {gsd.c_str(), "gsd", pair, "/d/isoV.run2", "*.*", "/d/isoV.run2.gsd"},
+        {gsd.c_str(), "gsd", pair, "/d/a.b.c", "*.gsd", "/d/a.b.c.gsd"},
+        {gsd.c_str(), "gsd", pair, "/d.x/a", "*.gsd", "/d.x/a.gsd"},
+        {gsd.c_str(), "gsd", pair, "/d/a.gsh", "*.gsd", "/d/a.gsh.gsd"},
+        {gsd.c_str(), "gsd", pair, "/d/", "*.gsd", "/d/"},
         // Without a default extension a name stays as typed.
-        {gsd.c_str(), "", one, "/d/a.run2", "*.gsd", "/d/a.run2"},
+        {gsd.c_str(), "", pair, "/d/a.run2", "*.gsd", "/d/a.run2"},
+        {gsd.c_str(), "", typed, "/d/a", "*.*", "/d/a"},
     };
     for (const Case& c : cases) {
         FileRequest r;
@@ -102,6 +116,8 @@ TEST(FileDialogs, OneFormatSaveEndsInItsOwnExtension)
             AskSaveFileName(c.defaultExtension, "x", c.filter, c.rule);
         EXPECT_EQ(asked.value_or("(cancelled)"), c.result) << c.filter << " " << c.chosen;
     }
+    // A request names the typed-name rule unless it asks for a pair.
+    EXPECT_EQ(FileRequest().rule, SaveRule::AsTyped);
 }
 
 TEST(FileDialogs, AnswersAndCancel)

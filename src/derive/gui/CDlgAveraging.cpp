@@ -4,6 +4,7 @@
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
+#include "data/GsdReader.h"
 #include "platform/FileDialogs.h"
 #include "platform/Folders.h"
 #include "platform/TextFile.h"
@@ -296,8 +297,7 @@ void CDlgAveraging::SetTicked(int row, bool ticked)
 
 void CDlgAveraging::OnRefer()
 {
-    if (const auto path = filedialog::AskSaveFileName("gsd", m_output->text().toStdString(),
-                                                      filedialog::SingleExtensionFilter("gsd"))) {
+    if (const auto path = gsd::AskSaveName(m_output->text().toStdString())) {
         m_output->setText(QString::fromStdString(*path));
         CTarqoApp::Instance().GetProfile().WriteString("Tarqo", "AveOutDir", *path);
     }

@@ -17,6 +17,7 @@
 #include "canvas/CRmImg.h"
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
+#include "data/GsdReader.h"
 #include "derive/Creators.h"
 #include "derive/Derivation.h"
 #include "platform/FileDialogs.h"
@@ -271,7 +272,7 @@ void SaveFrameRangeAsData(CTarqoDoc& doc, QWidget*)
     CRmData* d = doc.GetCurrentData();
     if (!d)
         return;
-    const auto path = AskSave("gsd", FrameRangeFileName(*d));
+    const auto path = gsd::AskSaveName(FrameRangeFileName(*d));
     if (path && d->SaveGsdFrameRange(*path) == 1)
         Saved(doc, *path);
 }

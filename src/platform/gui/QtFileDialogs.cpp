@@ -40,12 +40,12 @@ QString QtLabel(const FilterEntry& e)
     return label + " (" + patterns + ")";
 }
 
-// The save dialog of one format: the name the seam gives the answer (a
-// name with another extension gets the format's own appended) is the name
-// the replace question asks about, before the dialog ends.
-class OneFormatDialog : public QFileDialog {
+// The file dialog whose save answers the name the seam gives it: where that
+// differs from the name typed (a file pair's extension appended), the
+// replace question asks about the name written, before the dialog ends.
+class NamingDialog : public QFileDialog {
 public:
-    OneFormatDialog(QWidget* owner, const FileRequest& request, std::vector<FilterEntry> entries)
+    NamingDialog(QWidget* owner, const FileRequest& request, std::vector<FilterEntry> entries)
         : QFileDialog(owner), m_request(request), m_entries(std::move(entries))
     {
     }
@@ -92,7 +92,7 @@ std::optional<Answer> Run(QWidget* parent, const FileRequest& r)
     // that this window is in front again when the dialog ends.
     QWidget* owner = dialogs::ModalOwnerNow(parent);
     const dialogs::FrontAgainAfterModal front(owner);
-    OneFormatDialog dialog(owner, r, ParseFilter(r.filter));
+    NamingDialog dialog(owner, r, ParseFilter(r.filter));
     dialog.setObjectName(r.folder ? "FolderDialog" : r.save ? "SaveDialog" : "OpenDialog");
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     if (r.folder) {

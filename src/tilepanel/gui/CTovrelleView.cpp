@@ -181,8 +181,8 @@ void CTovrelleView::Apply3DAngles()
 void CTovrelleView::OnFileSave()
 {
     const std::optional<std::string> path = filedialog::AskSaveFileName(
-        "bmp", m_doc->m_info1.title + ".bmp", "bmp Files(*.bmp)|*.bmp|All Files(*.*)|*.*||",
-        filedialog::SaveRule::TypedExtension);  // another extension: refused when written
+        "bmp", m_doc->m_info1.title + ".bmp", "bmp Files(*.bmp)|*.bmp|All Files(*.*)|*.*||");
+    // Another extension is refused when written.
     if (path)
         WriteBitmapFile(*path);
 }

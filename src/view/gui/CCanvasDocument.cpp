@@ -115,8 +115,7 @@ bool CCanvasDocument::SaveAs()
 {
     // Another extension is refused when the file is written (DOC 0130).
     const std::optional<std::string> path =
-        filedialog::AskSaveFileName("rmg", "NewFile.rmg", filedialog::SingleExtensionFilter("rmg"),
-                                    filedialog::SaveRule::TypedExtension);
+        filedialog::AskSaveFileName("rmg", "NewFile.rmg", filedialog::SingleExtensionFilter("rmg"));
     return path && SaveTo(*path);
 }
 

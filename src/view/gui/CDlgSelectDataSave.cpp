@@ -1,6 +1,6 @@
 #include "view/gui/CDlgSelectDataSave.h"
 
-#include "platform/FileDialogs.h"
+#include "data/GsdReader.h"
 #include "view/PanelOperations.h"
 
 #include <QCheckBox>
@@ -28,8 +28,7 @@ CDlgSelectDataSave::CDlgSelectDataSave(QWidget* parent,
         grid->addWidget(edit, row, 1);
         grid->addWidget(refer, row, 2);
         connect(refer, &QPushButton::clicked, this, [edit] {
-            if (auto chosen = filedialog::AskSaveFileName("gsd", edit->text().toStdString(),
-                                                          filedialog::SingleExtensionFilter("gsd")))
+            if (auto chosen = gsd::AskSaveName(edit->text().toStdString()))
                 edit->setText(QString::fromStdString(*chosen));
         });
         ++row;

@@ -1,7 +1,8 @@
 // The file dialogs of the acquisition windows through their buttons, answered
-// by the dialog seam with names typed without an extension: each save writes
-// the file with its own extension, each load offers its own filter, and the
-// windows that remember a filter entry offer it again.
+// by the dialog seam with names as a user types them: each save writes a
+// name typed without an extension with its own extension and a typed
+// extension as typed (under its entry or "All Files"), each load offers its
+// own filter, and the windows that remember a filter entry offer it again.
 #include "acquisition/gui/CAcquisView.h"
 #include "acquisition/gui/CDlgAcquis.h"
 #include "acquisition/gui/CDlgAcquisAuto.h"
@@ -108,7 +109,7 @@ protected:
 
 }  // namespace
 
-TEST_F(AcqFileDialogs, EverySaveAddsItsExtensionToANameTypedWithoutOne)
+TEST_F(AcqFileDialogs, EverySaveWritesTheNameTypedOrAddsItsExtension)
 {
     msg::ScopedMessageCapture cap;
     MonitorOneFrame();
@@ -119,17 +120,25 @@ TEST_F(AcqFileDialogs, EverySaveAddsItsExtensionToANameTypedWithoutOne)
         const char* extension;
         const char* filter;
         const char* typed;
+        const char* pattern;  // the entry chosen ("": the first)
         const char* written;
     } cases[] = {
-        {"Image Save", [&] { Click(*window, "Image Save"); }, "bmp", kImageFilter, "shot", "shot.bmp"},
+        {"Image Save", [&] { Click(*window, "Image Save"); }, "bmp", kImageFilter, "shot", "", "shot.bmp"},
         {"Save Adjust Control", [&] { Click(*window->DualWindow(), "Save Adjust Control"); }, "set",
-         kSetupFilter, "adjust", "adjust.set"},
-        {"sequencer Save", [&] { Click(*sequencer, "Save"); }, "sqn", kSequenceSave, "seq1", "seq1.sqn"},
-        {"Save Setup", [&] { Click(*page, "Save Setup"); }, "set", kSetupFilter, "mine", "mine.set"},
+         kSetupFilter, "adjust", "", "adjust.set"},
+        {"Save Adjust Control", [&] { Click(*window->DualWindow(), "Save Adjust Control"); }, "set",
+         kSetupFilter, "adjust.txt", "", "adjust.txt"},
+        {"sequencer Save", [&] { Click(*sequencer, "Save"); }, "sqn", kSequenceSave, "seq1", "", "seq1.sqn"},
+        {"sequencer Save", [&] { Click(*sequencer, "Save"); }, "sqn", kSequenceSave, "seq1.txt", "", "seq1.txt"},
+        {"sequencer Save", [&] { Click(*sequencer, "Save"); }, "sqn", kSequenceSave, "seq2", "*.*", "seq2.sqn"},
+        {"sequencer Save", [&] { Click(*sequencer, "Save"); }, "sqn", kSequenceSave, "seq2.txt", "*.*",
+         "seq2.txt"},
+        {"Save Setup", [&] { Click(*page, "Save Setup"); }, "set", kSetupFilter, "mine", "", "mine.set"},
+        {"Save Setup", [&] { Click(*page, "Save Setup"); }, "set", kSetupFilter, "mine.v2", "*.*", "mine.v2"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ScopedFileAnswers answers({(dir / c.typed).string()});
+        SCOPED_TRACE(std::string(c.what) + " " + c.typed);
+        const ScopedFileAnswers answers = ScopedFileAnswers::Chosen({Answer{(dir / c.typed).string(), c.pattern, {}}});
         c.click();
         ASSERT_EQ(answers.Requests().size(), 1u);
         const filedialog::FileRequest& r = answers.Requests()[0];
@@ -137,9 +146,14 @@ TEST_F(AcqFileDialogs, EverySaveAddsItsExtensionToANameTypedWithoutOne)
         EXPECT_EQ(r.defaultExtension, c.extension);
         EXPECT_EQ(r.filter, c.filter);
         EXPECT_TRUE(fs::is_regular_file(dir / c.written));
-        EXPECT_FALSE(fs::exists(dir / c.typed));
+        if (std::string(c.typed) != c.written)
+            EXPECT_FALSE(fs::exists(dir / c.typed));
+        // Nothing with the extension appended to the one typed.
+        EXPECT_FALSE(fs::exists(dir / (std::string(c.written) + "." + c.extension)));
     }
     EXPECT_EQ(fs::file_size(dir / "adjust.set"), 56u);
+    EXPECT_EQ(fs::file_size(dir / "adjust.txt"), 56u);
+    EXPECT_EQ(testenv::ReadFile(dir / "seq1.txt"), testenv::ReadFile(dir / "seq1.sqn"));
     EXPECT_TRUE(cap.Messages().empty());
 }
 

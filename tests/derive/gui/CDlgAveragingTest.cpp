@@ -84,10 +84,12 @@ TEST_F(CDlgAveragingTest, AddUntickAndExec)
         EXPECT_FALSE(dlg.m_averageShown);
         dlg.SetTicked(2, false);
 
-        // "Refer" takes the chosen name and remembers it.
-        const std::string out = (dir / "avg.gsd").string();
+        // "Refer" takes the chosen name, as its .gsd is named (".gsd"
+        // appended under any entry), and remembers it.
+        const std::string out = (dir / "avg.run2.gsd").string();
         {
-            filedialog::ScopedFileAnswers answer({(dir / "avg").string()});
+            const filedialog::ScopedFileAnswers answer =
+                filedialog::ScopedFileAnswers::Chosen({filedialog::Answer{(dir / "avg.run2").string(), "*.*", {}}});
             dlg.OnRefer();
             ASSERT_EQ(answer.Requests().size(), 1u);
             EXPECT_EQ(answer.Requests()[0].defaultExtension, "gsd");

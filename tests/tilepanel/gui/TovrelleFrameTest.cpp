@@ -537,8 +537,8 @@ TEST(TovrelleFrame, APanelIsDrawnOncePerChangeNotPerActivationOfTheProgram)
 // Every file dialog of the panel through its command, answered by the dialog
 // seam with a name typed without an extension: Save and Save As write the
 // panel as "<name>.bmp" (proposed "<title>.bmp"), the frame setup's Save CSV
-// "<name>.csv" (proposed beside the data), Load CSV and Open offer their
-// filters.
+// "<name>.csv" (proposed beside the data) and a name typed with another
+// extension as typed, Load CSV and Open offer their filters.
 TEST(TovrelleFrame, FileDialogsGoThroughTheSeamWithTheirExtensions)
 {
     testenv::ScopedRuntimeFolder runtime;
@@ -587,6 +587,8 @@ TEST(TovrelleFrame, FileDialogsGoThroughTheSeamWithTheirExtensions)
          "bmp Files(*.bmp)|*.bmp|All Files(*.*)|*.*||", "atrium.bmp", "other", "other.bmp"},
         {"Save CSV", [&] { button("Save CSV")->click(); }, true, "csv", "csv Files(*.csv)|*.csv", tileCsv,
          "frames", "frames.csv"},
+        {"Save CSV", [&] { button("Save CSV")->click(); }, true, "csv", "csv Files(*.csv)|*.csv", tileCsv,
+         "frames.txt", "frames.txt"},
         {"Load CSV", [&] { button("Load CSV")->click(); }, false, "csv", "csv Files(*.csv)|*.csv", tileCsv,
          "frames.csv", nullptr},
         {"Open", [&] { action("&Open...")->trigger(); }, false, "", "All Files(*.*)|*.*||", "", nullptr, nullptr},
@@ -604,10 +606,14 @@ TEST(TovrelleFrame, FileDialogsGoThroughTheSeamWithTheirExtensions)
         EXPECT_EQ(r.initialName, c.proposed);
         if (c.written) {
             EXPECT_TRUE(std::filesystem::is_regular_file(dir / c.written));
-            EXPECT_FALSE(std::filesystem::exists(dir / c.typed));
+            if (std::string(c.typed) != c.written)
+                EXPECT_FALSE(std::filesystem::exists(dir / c.typed));
+            EXPECT_FALSE(std::filesystem::exists(dir / (std::string(c.written) + "." + c.extension)));
         }
     }
     EXPECT_EQ(std::filesystem::file_size(dir / "panel.bmp"), 2334774u);
+    // The name typed holds the frame list, as the one given ".csv" does.
+    EXPECT_EQ(testenv::ReadFile(dir / "frames.txt"), testenv::ReadFile(dir / "frames.csv"));
     EXPECT_TRUE(capture.Messages().empty());
 }
 

@@ -618,7 +618,7 @@ std::string CDlgActivationMap::Ask(const FileAsk& ask)
     if (m_askPath)
         return m_askPath(this, ask);
     const std::optional<std::string> path =
-        ask.save ? filedialog::AskSaveFileName(ask.defaultExtension, ask.defaultName, ask.filter, ask.rule)
+        ask.save ? filedialog::AskSaveFileName(ask.defaultExtension, ask.defaultName, ask.filter)
                  : filedialog::AskOpenFileName(ask.defaultExtension, ask.filter, ask.defaultName);
     return path.value_or(std::string());
 }
@@ -647,8 +647,7 @@ void CDlgActivationMap::OnBmpExport()
 {
     if (!GetData() || !m_hasResult)
         return;
-    const std::string path = Ask({true, DefaultPathName("-ActivationMap.bmp"), "bmp", kBmpFilter,
-                                  filedialog::SaveRule::TypedExtension});
+    const std::string path = Ask({true, DefaultPathName("-ActivationMap.bmp"), "bmp", kBmpFilter});
     if (path.empty())
         return;
     if (m_map->SavePicture(path))

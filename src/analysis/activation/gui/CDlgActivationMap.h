@@ -5,7 +5,6 @@
 
 #include "analysis/activation/ActivationMap.h"
 #include "analysis/activation/ActivationStripe.h"
-#include "platform/FileDialogs.h"
 #include "view/gui/CModelessWindow.h"
 
 #include <array>
@@ -35,9 +34,6 @@ public:
         std::string defaultName;
         std::string defaultExtension;  // "csv", "bmp", "set2"
         std::string filter;
-        // The picture's format follows the extension typed; the other
-        // files are of one format.
-        filedialog::SaveRule rule = filedialog::SaveRule::OneFormat;
     };
     // Returns the chosen path, or empty when cancelled.
     using AskPath = std::function<std::string(QWidget* parent, const FileAsk& ask)>;

@@ -451,8 +451,7 @@ void CDlgPeekTimeVector::OnExportBmp(std::optional<std::string> path)
         path = filedialog::AskSaveFileName("bmp",
                                            view::PathWithoutExtension(d->GetPath()) +
                                                "-ConductionVelocity.bmp",
-                                           "bmp Files(*.bmp)|*.bmp|All Files(*.*)|*.*||",
-                                           filedialog::SaveRule::TypedExtension);
+                                           "bmp Files(*.bmp)|*.bmp|All Files(*.*)|*.*||");
     if (!path)
         return;
     QImage image(m_display, QImage::Format_RGB888);

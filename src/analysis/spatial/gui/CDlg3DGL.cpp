@@ -538,8 +538,7 @@ void CDlg3DGL::OnBmpExport()
     const bool chart = m_chartCheck->isChecked();
     // The picture's format follows the extension typed.
     const auto path = filedialog::AskSaveFileName(
-        "bmp", view::PathWithoutExtension(d->GetPath()) + "-3D.bmp", filedialog::SingleExtensionFilter("bmp"),
-        filedialog::SaveRule::TypedExtension);
+        "bmp", view::PathWithoutExtension(d->GetPath()) + "-3D.bmp", filedialog::SingleExtensionFilter("bmp"));
     if (!path)
         return;
     if (!ComposePicture(chart, d->m_info.frameCursors[0]).save(QString::fromStdString(*path))) {

@@ -752,7 +752,7 @@ void CDlgStripeMapGL::OnBmpExport()
     // The picture's format follows the extension typed.
     const auto path = filedialog::AskSaveFileName(
         "bmp", view::PathWithoutExtension(d->GetPath()) + text::FormatC("-stripe%d.bmp", m_stripe + 1),
-        filedialog::SingleExtensionFilter("bmp"), filedialog::SaveRule::TypedExtension);
+        filedialog::SingleExtensionFilter("bmp"));
     if (!path)
         return;
     if (!ComposePicture().save(QString::fromStdString(*path))) {

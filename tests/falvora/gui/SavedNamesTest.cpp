@@ -1,24 +1,31 @@
-// The saves that write one format, through the real commands of a started
-// main window, answered as a user types a name: the file written always
-// ends in the format's extension (a bare name or any other extension gets
-// it appended), a .gsd's header lies beside its own .gsd and opens with it
-// again, no file the user did not name changes, and the status line names
-// the file written. A canvas saved after "Select Save Data" opens again with
-// every measurement.
+// The saves of one format, through the real commands of a started main
+// window, answered as a user types a name under the format's entry or
+// "All Files": a typed extension stays ("a.txt" holds the command's format),
+// a bare name gets the format's extension; a .gsd save always ends in ".gsd"
+// (its header lies beside its own .gsd and opens with it again, and the
+// replace question names that file). No file the user did not name changes,
+// and the status line names the file written. A canvas saved after "Select
+// Save Data" opens again with every measurement.
 #include "CanvasMeasurement.h"
 #include "StartedAppTest.h"
 
 #include "app/CommandTable.h"
 #include "data/CRmData.h"
+#include "export/gui/CDlgExportWaveCSV.h"
 #include "falvora/gui/CMainFrame.h"
 #include "platform/FileDialogs.h"
 #include "support/ModalDialogs.h"
 #include "support/TestEnv.h"
 #include "view/CTarqoDoc.h"
+#include "view/gui/CDlgColorEdit_2dim.h"
+#include "view/gui/CDlgColorTbl.h"
 #include "view/gui/CDlgSelectDataSave.h"
 #include "view/gui/CMemListView.h"
 #include "view/gui/CTarqoView.h"
 
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <algorithm>
@@ -27,11 +34,13 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
-namespace oneformatsaves {
+namespace savednames {
 
 namespace fs = std::filesystem;
+using filedialog::Answer;
 using filedialog::ScopedFileAnswers;
 
 // The files of a folder with what they hold.
@@ -57,12 +66,20 @@ std::vector<std::string> CrLfLines(const std::string& s)
     return lines;
 }
 
-// The name a one-format save writes for the name typed.
-std::string Written(const std::string& typed, const std::string& ext)
+// The name a .gsd save writes for the name typed: ".gsd" appended unless
+// the name ends in it.
+std::string WrittenPair(const std::string& typed)
 {
-    std::string tail = typed.size() > ext.size() ? typed.substr(typed.size() - ext.size() - 1) : "";
+    std::string tail = typed.size() > 4 ? typed.substr(typed.size() - 4) : "";
     std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return tail == "." + ext ? typed : typed + "." + ext;
+    return tail == ".gsd" ? typed : typed + ".gsd";
+}
+
+// The name any other save writes: the name typed, or a bare name with the
+// format's extension.
+std::string WrittenAsTyped(const std::string& typed, const std::string& ext)
+{
+    return typed.find('.') == std::string::npos ? typed + "." + ext : typed;
 }
 
 QPushButton* ButtonOf(QWidget& window, const QString& text)
@@ -80,13 +97,16 @@ struct SaveCommand {
     const char* what;
     Format format;
     bool status;  // the status line names the file written
-    // Runs the command for the name typed (full path); the name of the
-    // unprocessed copy for "Select Save Data".
-    std::function<void(CMainFrame&, const std::string& typed, const std::string& original)> run;
+    // Runs the command for the name typed (full path) under the entry
+    // `pattern` ("": the first); the name of the unprocessed copy for
+    // "Select Save Data".
+    std::function<void(CMainFrame&, const std::string& typed, const std::string& pattern,
+                       const std::string& original)>
+        run;
     bool twoFiles = false;  // also writes the unprocessed copy's pair
 };
 
-class OneFormatSavesTest : public StartedAppTest {
+class SavedNamesTest : public StartedAppTest {
 protected:
     void SetUp() override
     {
@@ -149,47 +169,74 @@ protected:
     int made = 0;
 };
 
+// The answer a user gives: the name typed under the entry chosen.
+ScopedFileAnswers Typing(const std::string& typed, const std::string& pattern)
+{
+    return ScopedFileAnswers::Chosen({Answer{typed, pattern, {}}});
+}
+
 std::vector<SaveCommand> Commands(const std::function<CRmData*(bool)>& fresh)
 {
     // A save asked by a button of the side panels, or by a command of the
     // view, on a new measurement (processed or not) that asks one name.
     const auto clicking = [fresh](const char* label, bool processed) {
-        return [fresh, label, processed](CMainFrame& frame, const std::string& typed, const std::string&) {
+        return [fresh, label, processed](CMainFrame& frame, const std::string& typed, const std::string& pattern,
+                                         const std::string&) {
             fresh(processed);
             QPushButton* b = ButtonOf(frame, label);
             ASSERT_TRUE(b);
-            const ScopedFileAnswers answers({typed});
+            const ScopedFileAnswers answers = Typing(typed, pattern);
             b->click();
             ASSERT_EQ(answers.Requests().size(), 1u);
         };
     };
     const auto running = [fresh](CommandId id) {
-        return [fresh, id](CMainFrame& frame, const std::string& typed, const std::string&) {
+        return [fresh, id](CMainFrame& frame, const std::string& typed, const std::string& pattern,
+                           const std::string&) {
             fresh(false);
-            const ScopedFileAnswers answers({typed});
+            const ScopedFileAnswers answers = Typing(typed, pattern);
             frame.View()->OnCommand(id);
+            ASSERT_EQ(answers.Requests().size(), 1u);
+        };
+    };
+    // A button of a colour table window, opened by its command.
+    const auto colourWindow = [fresh](CommandId id, const char* label, auto* window) {
+        using W = std::remove_pointer_t<decltype(window)>;
+        return [fresh, id, label](CMainFrame& frame, const std::string& typed, const std::string& pattern,
+                                  const std::string&) {
+            fresh(false);
+            if (!frame.View()->Windows().Find<W>() || !frame.View()->Windows().Find<W>()->isVisible())
+                ASSERT_TRUE(frame.View()->OnCommand(id));
+            W* w = frame.View()->Windows().Find<W>();
+            ASSERT_TRUE(w);
+            QPushButton* b = ButtonOf(*w, label);
+            ASSERT_TRUE(b);
+            const ScopedFileAnswers answers = Typing(typed, pattern);
+            b->click();
             ASSERT_EQ(answers.Requests().size(), 1u);
         };
     };
     return {
         {"memory-list Save As", Format::GsdPair, true,
-         [fresh](CMainFrame& frame, const std::string& typed, const std::string&) {
+         [fresh](CMainFrame& frame, const std::string& typed, const std::string& pattern, const std::string&) {
              fresh(false);
              auto* memList = frame.findChild<CMemListView*>();
              ASSERT_TRUE(memList);
              memList->RefreshList();
-             const ScopedFileAnswers answers({typed});
+             const ScopedFileAnswers answers = Typing(typed, pattern);
              memList->saveAsButton->click();
              ASSERT_EQ(answers.Requests().size(), 1u);
          }},
         {"Select Save Data, both Refer", Format::GsdPair, true,
-         [fresh](CMainFrame& frame, const std::string& typed, const std::string& original) {
+         [fresh](CMainFrame& frame, const std::string& typed, const std::string& pattern,
+                 const std::string& original) {
              fresh(true);
              auto* memList = frame.findChild<CMemListView*>();
              ASSERT_TRUE(memList);
              memList->RefreshList();
              // "Refer" of the unprocessed copy first, then of the processed data.
-             const ScopedFileAnswers answers({original, typed});
+             const ScopedFileAnswers answers =
+                 ScopedFileAnswers::Chosen({Answer{original, pattern, {}}, Answer{typed, pattern, {}}});
              bool asked = false;
              guitest::WhenModal<CDlgSelectDataSave>([&](CDlgSelectDataSave& dlg) {
                  asked = true;
@@ -211,6 +258,23 @@ std::vector<SaveCommand> Commands(const std::function<CRmData*(bool)>& fresh)
         {"Hist Save", Format::History, false, clicking("Hist Save", true)},
         {"Export BMP", Format::Bmp, true, running(ID_EXPORT_BMP)},
         {"Export image CSV", Format::Csv, true, running(ID_EXPORT_IMAGE_CSV)},
+        {"Effective pixel num csv export", Format::Csv, true, running(ID_EXPORT_PIXEL_NUM_CSV)},
+        {"normalized wave CSV", Format::Csv, true, running(ID_EXPORT_WAVE_CSV2)},
+        {"Wave csv export", Format::Csv, true,
+         [fresh](CMainFrame& frame, const std::string& typed, const std::string& pattern, const std::string&) {
+             fresh(false);
+             const ScopedFileAnswers answers = Typing(typed, pattern);
+             // Its options first, as they open.
+             guitest::WhenModal<CDlgExportWaveCSV>([](CDlgExportWaveCSV& dlg) { dlg.accept(); });
+             frame.View()->OnCommand(ID_EXPORT_WAVE_CSV);
+             ASSERT_EQ(answers.Requests().size(), 1u);
+         }},
+        {"Color Save CSV File", Format::Csv, true,
+         colourWindow(ID_COLOR_TABLE_EDIT, "Color Save\n CSV File", static_cast<CDlgColorTbl*>(nullptr))},
+        {"colour table Image Save BMP File", Format::Bmp, true,
+         colourWindow(ID_COLOR_TABLE_EDIT, "Image Save\n BMP File", static_cast<CDlgColorTbl*>(nullptr))},
+        {"2-D colour editor Save As", Format::Csv, true,
+         colourWindow(ID_COLOR_TABLE_EDIT2, "Save As...", static_cast<CDlgColorEdit_2dim*>(nullptr))},
     };
 }
 
@@ -225,19 +289,23 @@ const char* ExtensionOf(Format f)
     return "";
 }
 
-TEST_F(OneFormatSavesTest, EverySaveWritesOnlyTheFileItsFormatNames)
+TEST_F(SavedNamesTest, EverySaveWritesTheNameTypedOrItsPair)
 {
     struct Typed {
         const char* name;
+        bool allFiles;  // chosen under "All Files(*.*)", else under the format's entry
         bool siblings;  // a.gsd and a.gsh (and the unprocessed copy's pair) already there
     };
-    const Typed typedNames[] = {{"a", false},     {"a.gsd", false},   {"a.run2", false},
-                                {"a.b.c", false}, {"a.run2", true},   {"a", true}};
+    const Typed typedNames[] = {{"a", false, false},      {"a", true, false},      {"a.txt", false, false},
+                                {"a.txt", true, false},   {"a.gsd", false, false}, {"a.run2", false, false},
+                                {"a.run2", true, false},  {"a.b.c", false, false}, {"a.run2", false, true},
+                                {"a", false, true}};
     int n = 0;
     for (const SaveCommand& c : Commands([this](bool p) { return Fresh(p); })) {
         SCOPED_TRACE(c.what);
         for (const Typed& t : typedNames) {
-            SCOPED_TRACE(std::string(t.name) + (t.siblings ? " beside a.gsd" : ""));
+            SCOPED_TRACE(std::string(t.name) + (t.allFiles ? " under All Files" : "") +
+                         (t.siblings ? " beside a.gsd" : ""));
             const fs::path dir = out.Path() / std::to_string(++n);
             fs::create_directories(dir);
             const std::string originalTyped = std::string("o") + t.name;
@@ -247,12 +315,15 @@ TEST_F(OneFormatSavesTest, EverySaveWritesOnlyTheFileItsFormatNames)
             const auto before = Snapshot(dir);
             messages.Clear();
 
-            c.run(*frame, (dir / t.name).string(), (dir / originalTyped).string());
+            c.run(*frame, (dir / t.name).string(), t.allFiles ? "*.*" : "", (dir / originalTyped).string());
 
             const std::string ext = ExtensionOf(c.format);
-            std::vector<std::string> written = {Written(t.name, ext)};
+            const auto writes = [&](const std::string& typed) {
+                return c.format == Format::GsdPair ? WrittenPair(typed) : WrittenAsTyped(typed, ext);
+            };
+            std::vector<std::string> written = {writes(t.name)};
             if (c.twoFiles)
-                written.push_back(Written(originalTyped, ext));
+                written.push_back(writes(originalTyped));
             std::vector<std::string> named = written;
             if (c.format == Format::GsdPair)
                 for (const std::string& w : written) named.push_back(w.substr(0, w.size() - 4) + ".gsh");
@@ -290,10 +361,82 @@ TEST_F(OneFormatSavesTest, EverySaveWritesOnlyTheFileItsFormatNames)
     }
 }
 
+// The replace question of the dialog the user meets, for a name typed
+// beside files of that name: the memory list's Save As of "a.run2" asks
+// about "a.run2.gsd" (No keeps the dialog open and every file as it was,
+// Yes writes the pair and leaves "a.gsd"/"a.gsh" alone); the pixel count
+// CSV of "a.txt" asks about "a.txt" and writes it.
+TEST_F(SavedNamesTest, TheReplaceQuestionNamesTheFileWritten)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        const char* typed;
+        const char* asked;                 // the file the question names
+        std::vector<std::string> changed;  // the files written
+        std::vector<std::string> there;    // files there before
+    };
+    auto* memList = frame->findChild<CMemListView*>();
+    ASSERT_TRUE(memList);
+    const Case cases[] = {
+        {"memory-list Save As",
+         [&] {
+             Fresh(false);
+             memList->RefreshList();
+             memList->saveAsButton->click();
+         },
+         "a.run2", "a.run2.gsd", {"a.run2.gsd", "a.run2.gsh"}, {"a.gsd", "a.gsh", "a.run2", "a.run2.gsd", "a.run2.gsh"}},
+        {"Effective pixel num csv export",
+         [&] {
+             Fresh(false);
+             frame->View()->OnCommand(ID_EXPORT_PIXEL_NUM_CSV);
+         },
+         "a.txt", "a.txt", {"a.txt"}, {"a.txt", "a.txt.csv", "a.csv"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = out.Path() / ("q" + std::to_string(++n));
+        fs::create_directories(dir);
+        for (const std::string& f : c.there) testenv::WriteFile(dir / f, "keep " + f);
+        const auto before = Snapshot(dir);
+        std::vector<std::string> questions;
+        bool openAfterNo = false;
+        bool shown = false;
+        guitest::WhenModal<QFileDialog>([&](QFileDialog& dlg) {
+            shown = true;
+            auto* name = dlg.findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_TRUE(name);
+            name->setText(QString::fromStdString((dir / c.typed).string()));
+            ASSERT_TRUE(guitest::WaitFor([&] { return !dlg.selectedFiles().isEmpty(); }, 5000));
+            for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+                guitest::WhenModal<QMessageBox>([&, answer](QMessageBox& box) {
+                    questions.push_back(box.text().toStdString());
+                    box.button(answer)->click();
+                });
+                static_cast<QDialog&>(dlg).accept();  // OK, as the button does
+                if (answer == QMessageBox::No)
+                    openAfterNo = dlg.isVisible();
+            }
+        });
+        c.run();
+        ASSERT_TRUE(shown);
+        const std::string question = std::string(c.asked) + " already exists.\nDo you want to replace it?";
+        EXPECT_EQ(questions, (std::vector<std::string>{question, question}));
+        EXPECT_TRUE(openAfterNo);
+        const auto after = Snapshot(dir);
+        for (const auto& [name, bytes] : after) {
+            const bool written = std::find(c.changed.begin(), c.changed.end(), name) != c.changed.end();
+            EXPECT_EQ(written, before.count(name) == 0 || before.at(name) != bytes) << name;
+        }
+        EXPECT_EQ(after.size(), before.size());
+    }
+}
+
 // The second reproducer: a processed measurement saved through "Select Save
 // Data" under names without ".gsd", then the canvas: the canvas opens again
 // with every measurement, read from the files written.
-TEST_F(OneFormatSavesTest, CanvasSavedAfterSelectSaveDataOpensWithEveryMeasurement)
+TEST_F(SavedNamesTest, CanvasSavedAfterSelectSaveDataOpensWithEveryMeasurement)
 {
     // Another measurement, read from its own file.
     CRmData* other = Fresh(false);
@@ -347,4 +490,4 @@ TEST_F(OneFormatSavesTest, CanvasSavedAfterSelectSaveDataOpensWithEveryMeasureme
     EXPECT_TRUE(found);
 }
 
-}  // namespace oneformatsaves
+}  // namespace savednames
