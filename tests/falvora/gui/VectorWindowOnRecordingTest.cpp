@@ -10,6 +10,7 @@
 #include "falvora/gui/CMainFrame.h"
 #include "support/CardiacRecording.h"
 #include "support/GuiWait.h"
+#include "support/PanelChecks.h"
 #include "view/gui/CWindowSet.h"
 
 #include <QAbstractSlider>
@@ -25,16 +26,7 @@
 
 namespace {
 
-// Pixels of `picture` inside `area` that are not white.
-int InkIn(const QImage& picture, const QRect& area)
-{
-    int n = 0;
-    const QRect r = area & picture.rect();
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            n += picture.pixel(x, y) != qRgb(255, 255, 255);
-    return n;
-}
+using panelcheck::InkIn;
 
 // The widget that shows the picture: the window's child as large as it.
 QWidget* PictureWidget(CDlgPeekTimeVector& w)
