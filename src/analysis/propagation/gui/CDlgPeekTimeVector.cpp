@@ -318,7 +318,7 @@ void CDlgPeekTimeVector::SetZoom(int zoom)
 void CDlgPeekTimeVector::Layout()
 {
     const CRmData* d = GetData();
-    if (!d)
+    if (!d || !m_mapView)  // not set up yet: the opening lays it out
         return;
     m_display = QSize(m_zoom * d->m_geometry.roiWidth, m_zoom * d->m_geometry.roiHeight);
     // Every arrow is drawn whole: its base stands on an inner pixel, one
