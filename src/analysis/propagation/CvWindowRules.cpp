@@ -40,14 +40,20 @@ int SnapToCvGrid(int p, int spacing)
 std::string CvReadOut(const CvTables& t, int mode, int px, int py, bool selection)
 {
     const std::size_t i = t.Index(py, px);
-    if (t.activation[i] == -1)
+    return CvReadOut(mode, px, py, t.activation[i], t.speed[i], t.angle[i], selection);
+}
+
+std::string CvReadOut(int mode, int px, int py, int activation, double speed, double angle,
+                      bool selection)
+{
+    if (activation == -1)
         return text::FormatC("px= (%3d,%3d) -----------------------------------------------------",
                              px, py);
     std::string s = text::FormatC("px= (%3d,%3d), speed= %.1f(pix / frm), angle= %.1f, ", px, py,
-                                  t.speed[i], t.angle[i]);
+                                  speed, angle);
     if (mode == 1)
-        s += text::FormatC("50%%Max-Min= %dfrm ", t.activation[i]);
+        s += text::FormatC("50%%Max-Min= %dfrm ", activation);
     else
-        s += text::FormatC(selection ? "Peak= %dfrm     " : "Peak= %dfrm  ", t.activation[i]);
+        s += text::FormatC(selection ? "Peak= %dfrm     " : "Peak= %dfrm  ", activation);
     return s;
 }

@@ -26,3 +26,6 @@ int SnapToCvGrid(int p, int spacing);
 // angle and the activation frame ("Peak= %dfrm  " or, for a selection,
 // "Peak= %dfrm     "; "50%Max-Min= %dfrm " in mode 1).
 std::string CvReadOut(const CvTables& t, int mode, int px, int py, bool selection);
+// The same line from the pixel's values (activation -1: no activation).
+std::string CvReadOut(int mode, int px, int py, int activation, double speed, double angle,
+                      bool selection);

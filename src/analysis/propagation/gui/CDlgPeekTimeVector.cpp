@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -308,18 +309,51 @@ void CDlgPeekTimeVector::Recompute()
 
 void CDlgPeekTimeVector::SetZoom(int zoom)
 {
-    const CRmData* d = GetData();
-    if (!d)
+    if (!GetData())
         return;
     m_zoom = std::max(zoom, 1);
+    Layout();
+}
+
+void CDlgPeekTimeVector::Layout()
+{
+    const CRmData* d = GetData();
+    if (!d || !m_mapView)  // not set up yet: the opening lays it out
+        return;
     m_display = QSize(m_zoom * d->m_geometry.roiWidth, m_zoom * d->m_geometry.roiHeight);
-    setFixedSize(m_display.width(), m_display.height() + 80);
-    m_mapView->setGeometry(0, 0, m_display.width(), m_display.height());
-    m_text1295->setGeometry(0, m_display.height(), m_display.width(), 20);
-    m_text1296->setGeometry(0, m_display.height() + 25, m_display.width(), 20);
-    m_picture = QImage(m_display, QImage::Format_RGB32);
+    // Every arrow is drawn whole: its base stands on an inner pixel, one
+    // pixel in from the map's edge, so its tip lies at most (length - 1) x
+    // zoom outside the map, and the head and pen add 3 pixels.
+    const int margin = (std::clamp(m_length, 1, 100) - 1) * m_zoom + 3;
+    m_origin = QPoint(margin, margin);
+    const QSize picture = m_display + QSize(2 * margin, 2 * margin);
+    // The window holds the picture, the two read-out lines below it and its
+    // title (the title bar's icon and buttons take about five text heights).
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    const QFontMetrics title(titleFont);
+    const int width = std::max({picture.width(), ReadOutWidth(),
+                                title.horizontalAdvance(windowTitle()) + 5 * title.height()});
+    setFixedSize(width, picture.height() + 80);
+    m_mapView->setGeometry(QRect(QPoint(0, 0), picture));
+    m_text1295->setGeometry(0, picture.height(), width, 20);
+    m_text1296->setGeometry(0, picture.height() + 25, width, 20);
+    m_picture = QImage(picture, QImage::Format_RGB32);
     RedrawMap();
     PlacePanel();
+}
+
+int CDlgPeekTimeVector::ReadOutWidth() const
+{
+    // The widest line either text can show: the widest pixel numbers with
+    // and without activation, in both modes.
+    const QFontMetrics fm(m_text1295->font());
+    int width = 0;
+    for (const int activation : {-1, 65535})
+        for (const int mode : {0, 1})
+            width = std::max(width, fm.horizontalAdvance(Q(CvReadOut(mode, 999, 999, activation, 999.9,
+                                                                     -179.9, true))));
+    return width + 4;
 }
 
 void CDlgPeekTimeVector::PlacePanel()
@@ -335,17 +369,19 @@ void CDlgPeekTimeVector::RedrawMap()
         return;
     m_picture.fill(Qt::white);
     QPainter p(&m_picture);
-    DrawVectors(p);
+    DrawVectors(p, m_origin);
     p.end();
     if (m_mapView)
         m_mapView->update();
 }
 
-void CDlgPeekTimeVector::DrawVectors(QPainter& p) const
+void CDlgPeekTimeVector::DrawVectors(QPainter& p, QPoint origin) const
 {
     const CRmData* d = GetData();
     if (!d || m_background.isNull())
         return;
+    p.save();
+    p.translate(origin);
     const int W = m_tables.W, H = m_tables.H, z = m_zoom, s = std::max(m_spacing, 1);
     p.drawImage(QRect(QPoint(0, 0), m_display), m_background);
     const double maxSpeed = m_tables.maxSpeed;
@@ -375,6 +411,7 @@ void CDlgPeekTimeVector::DrawVectors(QPainter& p) const
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(QColor(100, 100, 100), 1));
     for (const QPoint b : bases) p.drawRect(QRect(b.x() * z - 1, b.y() * z - 1, 2, 2));
+    p.restore();
 }
 
 std::intptr_t CDlgPeekTimeVector::OnPrivateMessage(const view::PrivateMessage& m)
@@ -382,7 +419,7 @@ std::intptr_t CDlgPeekTimeVector::OnPrivateMessage(const view::PrivateMessage& m
     switch (m.message) {
         case WM_VECTOR_PARAM_CHANGED:
             switch (m.wParam) {
-                case 0: m_length = int(m.lParam); RedrawMap(); break;
+                case 0: m_length = int(m.lParam); Layout(); break;
                 case 1: m_spacing = std::max(int(m.lParam), 1); RedrawMap(); break;
                 case 2: m_params.threshold = int(m.lParam); Recompute(); break;
                 case 3: m_params.limit = int(m.lParam); Recompute(); break;
@@ -402,6 +439,7 @@ std::intptr_t CDlgPeekTimeVector::OnPrivateMessage(const view::PrivateMessage& m
 
 void CDlgPeekTimeVector::MoveAt(QPoint p)
 {
+    p -= m_origin;
     const int px = TruncD(double(p.x()) / m_zoom + 0.5), py = TruncD(double(p.y()) / m_zoom + 0.5);
     if (px < 1 || py < 1 || px > m_tables.W - 2 || py > m_tables.H - 2)
         return;
@@ -410,6 +448,7 @@ void CDlgPeekTimeVector::MoveAt(QPoint p)
 
 void CDlgPeekTimeVector::ClickAt(QPoint p)
 {
+    p -= m_origin;
     const int px = SnapToCvGrid(TruncD(double(p.x()) / m_zoom + 0.5), m_spacing);
     const int py = SnapToCvGrid(TruncD(double(p.y()) / m_zoom + 0.5), m_spacing);
     if (px < 1 || py < 1 || px > m_tables.W - 2 || py > m_tables.H - 2 ||

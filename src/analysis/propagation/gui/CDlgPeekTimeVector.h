@@ -71,11 +71,12 @@ public:
 
     void OnExportCsv(std::optional<std::string> path = std::nullopt);
     void OnExportBmp(std::optional<std::string> path = std::nullopt);
-    // The mouse over the map (display coordinates).
+    // The mouse over the picture (picture coordinates).
     void MoveAt(QPoint p);
     void ClickAt(QPoint p);
-    // Draws the picture (background, arrows, base marks) into any painter.
-    void DrawVectors(class QPainter& p) const;
+    // Draws the map (background, arrows, base marks) into any painter, the
+    // map's top-left corner at `origin`.
+    void DrawVectors(class QPainter& p, QPoint origin = {}) const;
 
     const CvTables& Tables() const { return m_tables; }
     int Zoom() const { return m_zoom; }
@@ -88,7 +89,10 @@ public:
     bool BlackLine() const { return m_blackLine; }
     QPoint Selected() const { return m_selected; }
     QSize DisplaySize() const { return m_display; }
+    // The picture the window shows: the map of display size with a margin
+    // around it that holds every arrow a vector of the set length draws.
     const QImage& Picture() const { return m_picture; }
+    QPoint MapOrigin() const { return m_origin; }
     QString ReadOutText() const;   // text 1295
     QString SelectionText() const; // text 1296
     CDlgPeekTimeVectorCtrl* ControlPanel() const { return m_panel.get(); }
@@ -102,6 +106,9 @@ private:
     void Recompute();
     void RedrawMap();
     void SetZoom(int zoom);
+    // Sizes the picture and the window for the zoom and arrow length.
+    void Layout();
+    int ReadOutWidth() const;
     void PlacePanel();
 
     RmInfoBlock m_copy;
@@ -110,6 +117,7 @@ private:
     QImage m_background;
     QImage m_picture;
     QSize m_display;
+    QPoint m_origin;
     int m_length = 10;
     int m_spacing = 2;
     int m_zoom = 3;

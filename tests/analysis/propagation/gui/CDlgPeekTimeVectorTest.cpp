@@ -52,11 +52,17 @@ TEST_F(CDlgPeekTimeVectorTest, ZoomFollowsTheRoiWidthAndTheZoomBox)
     EXPECT_EQ(w->windowTitle().toStdString(), "Conduction Velocity Vector (" + d->GetName() + ")");
     EXPECT_EQ(w->Zoom(), 3);
     EXPECT_EQ(w->ControlPanel()->ZoomEntry(), 1);  // " x2"
-    EXPECT_EQ(w->size(), QSize(3 * 399, 3 * 3 + 80));
+    // Around the map a margin of (length - 1) x zoom + 3 holds the arrows;
+    // the read-out lines take 80 pixels below.
+    EXPECT_EQ(w->MapOrigin(), QPoint(30, 30));
+    EXPECT_EQ(w->size(), QSize(3 * 399 + 60, 3 * 3 + 60 + 80));
     w->ControlPanel()->SelectZoomEntry(5);  // " x9"
     EXPECT_EQ(w->Zoom(), 11);
     EXPECT_EQ(w->DisplaySize(), QSize(11 * 399, 33));
-    EXPECT_EQ(w->Picture().size(), QSize(11 * 399, 33));
+    EXPECT_EQ(w->Picture().size(), QSize(11 * 399 + 204, 33 + 204));
+    w->ControlPanel()->OnScroll(0, QAbstractSlider::SliderMove, 101 - 2);  // length 2
+    EXPECT_EQ(w->MapOrigin(), QPoint(14, 14));
+    EXPECT_EQ(w->size(), QSize(11 * 399 + 28, 33 + 28 + 80));
 }
 
 TEST_F(CDlgPeekTimeVectorTest, PanelBarsSnapColoursReadOutsAndExports)
@@ -70,27 +76,29 @@ TEST_F(CDlgPeekTimeVectorTest, PanelBarsSnapColoursReadOutsAndExports)
     EXPECT_EQ(panel->Value(1), 2);
     EXPECT_EQ(panel->Value(2), 20);
     EXPECT_EQ(panel->Value(3), 100);
-    // A rightward wave: angle 0, blue arrows; the tip of (2, 2) at (2 + 10) x 3.
+    // A rightward wave: angle 0, blue arrows; the tip of (2, 2) at (2 + 10) x 3
+    // from the map's corner.
+    const QPoint o = w->MapOrigin();
     const QImage& pic = w->Picture();
-    EXPECT_EQ(pic.pixelColor(36, 6), QColor(0, 0, 255));
+    EXPECT_EQ(pic.pixelColor(o + QPoint(36, 6)), QColor(0, 0, 255));
     panel->SetBlackLine(true);
     EXPECT_TRUE(w->BlackLine());
-    EXPECT_EQ(w->Picture().pixelColor(36, 6), QColor(0, 0, 0));
+    EXPECT_EQ(w->Picture().pixelColor(o + QPoint(36, 6)), QColor(0, 0, 0));
     panel->SetBlackLine(false);
     // The read-out of an inner pixel under the mouse.
-    w->MoveAt(QPoint(15, 12));
+    w->MoveAt(o + QPoint(15, 12));
     EXPECT_EQ(w->ReadOutText(), "px= (  5,  4), speed= 2.4(pix / frm), angle= 0.0, Peak= 7frm  ");
-    w->MoveAt(QPoint(0, 12));  // a border pixel keeps the text
+    w->MoveAt(o + QPoint(0, 12));  // a border pixel keeps the text
     EXPECT_EQ(w->ReadOutText(), "px= (  5,  4), speed= 2.4(pix / frm), angle= 0.0, Peak= 7frm  ");
     // Spacing 4: a click on column 5 snaps to 4; the selection turns magenta.
     panel->OnScroll(1, QAbstractSlider::SliderMove, 21 - 4);
     EXPECT_EQ(w->Spacing(), 4);
     EXPECT_EQ(panel->BarText(1), "  4");
-    w->ClickAt(QPoint(15, 12));
+    w->ClickAt(o + QPoint(15, 12));
     EXPECT_EQ(w->Selected(), QPoint(4, 4));
     EXPECT_EQ(w->SelectionText(),
               "px= (  4,  4), speed= 2.4(pix / frm), angle= 0.0, Peak= 6frm     ");
-    EXPECT_EQ(w->Picture().pixelColor((4 + 10) * 3 - 1, 4 * 3 - 2), QColor(255, 0, 255));
+    EXPECT_EQ(w->Picture().pixelColor(o + QPoint((4 + 10) * 3 - 1, 4 * 3 - 2)), QColor(255, 0, 255));
     // Space bar page steps: down (spacing - 10) only from 12, up only up to 9.
     panel->OnScroll(1, QAbstractSlider::SliderPageStepAdd);
     EXPECT_EQ(w->Spacing(), 4);
@@ -119,6 +127,8 @@ TEST_F(CDlgPeekTimeVectorTest, PanelBarsSnapColoursReadOutsAndExports)
     EXPECT_EQ(testenv::ReadFile(dir / "v.jpg").substr(0, 2), "\xFF\xD8");
     w->OnExportBmp((dir / "v.bmp").string());
     EXPECT_EQ(testenv::ReadFile(dir / "v.bmp").substr(0, 2), "BM");
+    // The exported picture is the map alone, of display size.
+    EXPECT_EQ(QImage(QString::fromStdString((dir / "v.bmp").string())).size(), w->DisplaySize());
     w->OnExportCsv((dir / "no" / "v.csv").string());
     ASSERT_FALSE(messages.Messages().empty());
     EXPECT_EQ(messages.Messages().back(),
