@@ -100,7 +100,7 @@ function(qv_tests name)
   foreach(py IN LISTS pys)
     get_filename_component(stem ${py} NAME_WE)
     add_test(NAME py.${name}.${stem}
-             COMMAND ${QV_PYTHON} -m pytest -q -p no:cacheprovider -p qv_test_process ${py}
+             COMMAND ${QV_PYTHON} -m pytest -q ${py}
              WORKING_DIRECTORY ${dir})
     set_tests_properties(py.${name}.${stem} PROPERTIES ENVIRONMENT
       "${env};PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/python;PYTHONDONTWRITEBYTECODE=1")

@@ -10,7 +10,7 @@ set -euo pipefail
 
 pkgs=(cmake ninja-build g++ lld pkg-config ccache
       qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-multimedia-dev libgl1-mesa-dev libglu1-mesa-dev
-      libtiff-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+      libtiff-dev zlib1g-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
       libusb-1.0-0-dev libfftw3-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
       fonts-vlgothic xdg-utils netsurf-gtk)
 if [[ " $* " == *" --fuzz "* ]]; then

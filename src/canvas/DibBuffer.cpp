@@ -93,10 +93,6 @@ template <bool Two>
 inline void DoublePixels(const std::uint8_t* s, int n, std::uint8_t* d, std::uint8_t* d2)
 {
     using V16 = std::uint8_t __attribute__((vector_size(16)));
-    // Output byte j of the 48 is byte 3 (j / 6) + j % 3 of the 24 read.
-    constexpr V16 kFrom0 = {0, 1, 2, 0, 1, 2, 3, 4, 5, 3, 4, 5, 6, 7, 8, 6};        // read at 0
-    constexpr V16 kFrom4 = {3, 4, 5, 6, 7, 5, 6, 7, 8, 9, 10, 8, 9, 10, 11, 12};    // read at 4
-    constexpr V16 kFrom8 = {9, 7, 8, 9, 10, 11, 12, 10, 11, 12, 13, 14, 15, 13, 14, 15};  // at 8
     auto put = [&](std::size_t at, const void* bytes, std::size_t size) {
         std::memcpy(d + at, bytes, size);
         if constexpr (Two)
@@ -109,9 +105,13 @@ inline void DoublePixels(const std::uint8_t* s, int n, std::uint8_t* d, std::uin
         std::memcpy(&a, s, 16);
         std::memcpy(&m, s + 4, 16);
         std::memcpy(&b, s + 8, 16);
-        const V16 o0 = __builtin_shuffle(a, kFrom0);
-        const V16 o1 = __builtin_shuffle(m, kFrom4);
-        const V16 o2 = __builtin_shuffle(b, kFrom8);
+        // Output byte j of the 48 is byte 3 (j / 6) + j % 3 of the 24 read.
+        const V16 o0 =
+            __builtin_shufflevector(a, a, 0, 1, 2, 0, 1, 2, 3, 4, 5, 3, 4, 5, 6, 7, 8, 6);
+        const V16 o1 =
+            __builtin_shufflevector(m, m, 3, 4, 5, 6, 7, 5, 6, 7, 8, 9, 10, 8, 9, 10, 11, 12);
+        const V16 o2 = __builtin_shufflevector(b, b, 9, 7, 8, 9, 10, 11, 12, 10, 11, 12, 13, 14, 15,
+                                               13, 14, 15);
         put(at, &o0, 16);
         put(at + 16, &o1, 16);
         put(at + 32, &o2, 16);

@@ -49,11 +49,6 @@ template <bool Blend>
 inline void PixelRowOf(const std::uint32_t* look, const std::uint8_t* grey, int n, std::uint8_t* px)
 {
     using Bytes = std::uint8_t __attribute__((vector_size(32)));
-    // Within each 16 bytes: the 3 bytes of each word first; then the words
-    // holding them side by side.
-    constexpr Bytes kPackLanes = {0,  1,  2,  4,  5,  6,  8,  9,  10, 12, 13, 14, 15, 15, 15, 15,
-                                  16, 17, 18, 20, 21, 22, 24, 25, 26, 28, 29, 30, 31, 31, 31, 31};
-    constexpr PixelWords kPackWords = {0, 1, 2, 4, 5, 6, 7, 7};
     int k = 0;
     for (; 3 * k + 32 <= 3 * n; k += 8, px += 24) {
         using GreyBytes = std::uint8_t __attribute__((vector_size(8)));
@@ -66,8 +61,14 @@ inline void PixelRowOf(const std::uint32_t* look, const std::uint8_t* grey, int 
         const PixelWords c = Blend ? (e & g) + (((e ^ g) & 0xFEFEFEu) >> 1) : e;
         const PixelWords none = PixelWords(Signed(e) >> 31);  // all ones when not coloured
         const PixelWords pixels = (g & none) | (c & ~none);
-        const Bytes lanes = __builtin_shuffle(Bytes(pixels), kPackLanes);
-        const PixelWords packed = __builtin_shuffle(PixelWords(lanes), kPackWords);
+        // Within each 16 bytes: the 3 bytes of each word first; then the
+        // words holding them side by side.
+        const Bytes bytes = Bytes(pixels);
+        const Bytes lanes = __builtin_shufflevector(bytes, bytes, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12,
+                                                    13, 14, 15, 15, 15, 15, 16, 17, 18, 20, 21, 22,
+                                                    24, 25, 26, 28, 29, 30, 31, 31, 31, 31);
+        const PixelWords words = PixelWords(lanes);
+        const PixelWords packed = __builtin_shufflevector(words, words, 0, 1, 2, 4, 5, 6, 7, 7);
         std::memcpy(px, &packed, 32);
     }
     for (; k < n; ++k, px += 3) {

@@ -1,5 +1,7 @@
 #include "kernels/NeighbourMedian.h"
 
+#include "kernels/CpuFeatures.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -150,7 +152,7 @@ inline void MedianRow(const std::int16_t* a, const std::int16_t* mid, const std:
 
 }  // namespace
 
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"), flatten)) void
+QV_CLONES("arch=x86-64-v4", "avx2", "default") __attribute__((flatten)) void
 NeighbourMedian3x3Row(const std::int16_t* up, const std::int16_t* mid, const std::int16_t* down,
                       std::int16_t* out, int w)
 {

@@ -1,5 +1,7 @@
 #include "kernels/SmoothDirectional16.h"
 
+#include "kernels/CpuFeatures.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -115,7 +117,7 @@ inline __attribute__((always_inline)) void SmoothRow16(const std::int16_t* up, c
 
 // Thirty-two pixels at a time where the row is long enough (one instruction
 // each where the processor has 64-byte vectors), else sixteen.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"), flatten)) bool SmoothDirectional3x3Row16(
+QV_CLONES("arch=x86-64-v4", "avx2", "default") __attribute__((flatten)) bool SmoothDirectional3x3Row16(
     const std::int16_t* up, const std::int16_t* mid, const std::int16_t* down, int n, std::int16_t* out)
 {
     if (n - 2 >= 32) {

@@ -27,9 +27,8 @@ void Edges(double* S, int T)
 
 // Compiled for the baseline processor and for AVX2 (no fused multiply-add
 // in either: the same values), the processor choosing when the program loads.
-__attribute__((target_clones("avx2", "default"))) double ComputePlain(const double* w, double sign, int T,
-                                                                      double* s, double* D, double* S,
-                                                                      double start)
+QV_CLONES("avx2", "default") double ComputePlain(const double* w, double sign, int T, double* s, double* D,
+                                                double* S, double start)
 {
 #pragma omp simd
     for (int t = 0; t < T; ++t)

@@ -8,6 +8,7 @@ import pathlib
 import socket
 import struct
 import subprocess
+import sys
 import time
 
 import numpy as np
@@ -162,6 +163,19 @@ def test_a_measurement_of_the_same_name_outside_the_tests_namespace_changes_noth
             lock.close()
         for section in sections:
             section.unlink(missing_ok=True)
+
+
+def test_a_bare_pytest_run_has_its_own_namespace(tmp_path):
+    # pytest started by hand on this file, from another folder, without a
+    # namespace, a plugin option or PYTHONPATH: the configuration of the test
+    # folder gives the run a namespace of its own, and a stale measurement of
+    # the same name outside it changes nothing (the test above).
+    env = {k: v for k, v in os.environ.items() if k not in ("QV_SHM_NAMESPACE", "PYTHONPATH")}
+    name = "test_a_measurement_of_the_same_name_outside_the_tests_namespace_changes_nothing"
+    res = subprocess.run([sys.executable, "-m", "pytest", "-q", f"{pathlib.Path(__file__).resolve()}::{name}"],
+                         cwd=tmp_path, env=env, capture_output=True, text=True, timeout=120)
+    assert res.returncode == 0, res.stdout + res.stderr
+    assert "1 passed" in res.stdout, res.stdout
 
 
 @pytest.mark.parametrize("hx05", [False, True])

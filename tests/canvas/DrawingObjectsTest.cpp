@@ -121,7 +121,7 @@ TEST(GdiLine, StraightIntoTheImageEqualsThePaintEngine)
     for (const auto& [mode, name] : modes)
     for (const QColor& colour : colours)
     for (const QPoint shift : {QPoint(0, 0), QPoint(2, 3)}) {
-        auto draw = [&](bool clip) {
+        auto draw = [&, mode = mode](bool clip) {  // (clang 14 captures no structured binding)
             QImage image = picture.copy();
             QPainter p(&image);
             p.translate(shift);

@@ -164,9 +164,10 @@ TEST(ExtractionFrame, EachSdWithAnEmptyRangeRemovesNothing)
     auto src = Make(Small());
     ASSERT_TRUE(src);
     for (auto [s, e] : {std::pair{4, 2}, std::pair{-3, -1}}) {
-        auto made = derive::RunDerivation(*src, "X", {}, [&](CRmData& m, const CRmData& so) {
-            return derive::CreateThresholdByEachSdData(m, so, s, e, 9);
-        });
+        auto made =
+            derive::RunDerivation(*src, "X", {}, [&, s = s, e = e](CRmData& m, const CRmData& so) {
+                return derive::CreateThresholdByEachSdData(m, so, s, e, 9);
+            });
         ASSERT_TRUE(made);
         EXPECT_EQ(std::memcmp(made->m_frames, src->m_frames, src->m_frameBytes), 0);
     }

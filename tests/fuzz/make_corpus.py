@@ -3,8 +3,10 @@ inputs built with the same helpers and layouts the tests use, so that each
 fuzzer starts from files its reader accepts; and the regression inputs
 (regressions/<target>/): inputs that once crashed, overflowed or hung a
 reader, which ctest replays. Run it again after a format changes; the files
-are kept in the repository.
+are kept in the repository (a large one packed, name.gz, which the replay
+unpacks).
     python3 tests/fuzz/make_corpus.py"""
+import gzip
 import pathlib
 import struct
 import sys
@@ -26,7 +28,10 @@ TMP = HERE / ".corpus-tmp"
 def put(target, name, data, kind=None):
     folder = (kind or CORPUS) / target
     folder.mkdir(parents=True, exist_ok=True)
-    (folder / name).write_bytes(data if isinstance(data, bytes) else data.encode("latin-1"))
+    data = data if isinstance(data, bytes) else data.encode("latin-1")
+    if name.endswith(".gz"):
+        data = gzip.compress(data, mtime=0)
+    (folder / name).write_bytes(data)
 
 
 def selected(selector, data):
@@ -339,7 +344,7 @@ def viewer_inputs():
     for p in TMP.iterdir():
         p.unlink()
     TMP.rmdir()
-    put("viewers", "rsh-8388609-files", b".rsh\nData-File-List\nr.rsm\n" + b"\n" * 8388609, REGRESSIONS)
+    put("viewers", "rsh-8388609-files.gz", b".rsh\nData-File-List\nr.rsm\n" + b"\n" * 8388609, REGRESSIONS)
 
 
 def viewer_tiff_sizes():
