@@ -50,6 +50,18 @@ inline void ClickAt(QWidget* w, QPoint p)
     }
 }
 
+// The pointer moved to p in w with no button held, as the window system
+// delivers it: to w's top-level window, which tells the widgets the pointer
+// leaves and enters.
+inline void PointerTo(QWidget* w, QPoint p)
+{
+    QWidget* top = w->window();
+    const QPointF inTop = w->mapTo(top, QPointF(p));
+    QMouseEvent e(QEvent::MouseMove, inTop, inTop, top->mapToGlobal(inTop), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(top->windowHandle(), &e);
+}
+
 // A key pressed and released as the window system delivers it: to w's
 // top-level window, which hands it to the widget with the keyboard focus
 // there (the window itself when none has it).
