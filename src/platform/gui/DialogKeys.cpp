@@ -8,6 +8,20 @@ namespace dialogs {
 
 namespace {
 
+// A key press of Return, keypad Enter or Escape, alone or with Shift or Ctrl.
+bool IsEnterOrEscapePress(const QEvent* event)
+{
+    if (!event || event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    const int k = key->key();
+    if (k != Qt::Key_Return && k != Qt::Key_Enter && k != Qt::Key_Escape)
+        return false;
+    const Qt::KeyboardModifiers other =
+        key->modifiers() & ~(Qt::ShiftModifier | Qt::ControlModifier | Qt::KeypadModifier);
+    return other == Qt::NoModifier;
+}
+
 // Watches the window and everything below it. A watched object's children
 // to come are watched as they are added (a control built on opening, a
 // child of a child), so the keys reach no widget of the window unfiltered.
@@ -50,19 +64,6 @@ private:
 };
 
 }  // namespace
-
-bool IsEnterOrEscapePress(const QEvent* event)
-{
-    if (!event || event->type() != QEvent::KeyPress)
-        return false;
-    const auto* key = static_cast<const QKeyEvent*>(event);
-    const int k = key->key();
-    if (k != Qt::Key_Return && k != Qt::Key_Enter && k != Qt::Key_Escape)
-        return false;
-    const Qt::KeyboardModifiers other =
-        key->modifiers() & ~(Qt::ShiftModifier | Qt::ControlModifier | Qt::KeypadModifier);
-    return other == Qt::NoModifier;
-}
 
 void IgnoreEnterEsc(QWidget& window)
 {

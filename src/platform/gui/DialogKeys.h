@@ -13,18 +13,14 @@
 // GUI thread only.
 #pragma once
 
-class QEvent;
 class QWidget;
 
 namespace dialogs {
 
-// True for a key press of Return, keypad Enter or Escape, alone or with
-// Shift or Ctrl (Alt and the system keys make another key).
-bool IsEnterOrEscapePress(const QEvent* event);
-
-// Drops those key presses on `window` and on every widget below it, those it
-// has and those it gets later, for the window's life. Called once, from the
-// window's constructor.
+// Drops the key presses of Return, keypad Enter and Escape, alone or with
+// Shift or Ctrl (Alt and the system keys make other keys), on `window` and
+// on every widget below it, those it has and those it gets later, for the
+// window's life. Called once, from the window's constructor.
 void IgnoreEnterEsc(QWidget& window);
 
 }  // namespace dialogs
