@@ -27,7 +27,10 @@ bool IsEnterOrEscapePress(const QEvent* event)
 // child of a child), so the keys reach no widget of the window unfiltered.
 class EnterEscFilter final : public QObject {
 public:
-    explicit EnterEscFilter(QWidget& window) : QObject(&window), m_window(window) { Watch(&window); }
+    explicit EnterEscFilter(QWidget& window) : QObject(&window), m_window(window)
+    {
+        Watch(&window);
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {

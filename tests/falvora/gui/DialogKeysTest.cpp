@@ -89,11 +89,12 @@ TEST_F(DialogKeysTest, EnterAndEscapeOnTheFocusedButtonLeaveTheModalDialogOpen_S
     const struct {
         const char* what;
         const char* className;
-        std::function<void()> open;              // the user's way to the dialog
+        std::function<void()> open;                    // the user's way to the dialog
         std::function<QPushButton*(QDialog&)> button;  // the button Tab goes to
-        int result;                              // how Space on it ends the dialog
+        int result;                                    // how Space on it ends the dialog
     } cases[] = {
-        {"Background Image Level Correction", "CDlgHistgramBack", [&] { control->backgroundSet->click(); },
+        {"Background Image Level Correction", "CDlgHistgramBack",
+         [&] { control->backgroundSet->click(); },
          [](QDialog& d) { return d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok); },
          QDialog::Accepted},
         {"Bleaching Remove", "CDlgBleach", [&] { PageButton("1354")->click(); },
@@ -166,7 +167,7 @@ TEST_F(DialogKeysTest, TheOptionWindowStaysOpenOnEnterOnItsCloseButton)
 TEST_F(DialogKeysTest, DialogsThatEndWithTheKeyboardStillDo)
 {
     // Escape cancels "HPF / LPF" and "Drift Remove"; after a preview has
-    // enabled "Drift OK", their default button, Return presses it. The
+    // enabled "Drift OK", the default button, Return presses it. The
     // filter above catches neither.
     const struct {
         const char* what;
