@@ -86,6 +86,7 @@ const char* CommandPrompt(CommandId id)
         {ID_EXPORT_ROI_POINTS_CSV, "Export csv file of all region/ROI points"},
         {ID_SHOW_DF_MAP, "Show Dominant Frequency Map"},
         {ID_SHOW_CORRELATION_MAP, "show correlation map"},
+        {ID_SHOW_CONDUCTION_VECTOR, "show conduction velocity vector"},
     };
     for (const auto& p : kPrompts)
         if (p.id == id)

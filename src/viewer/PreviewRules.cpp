@@ -75,11 +75,9 @@ int AutoMonitorGain(int valueScale, int maxBackground, int monitorOffset)
     const double d = std::trunc(0.8 * maxBackground - monitorOffset);
     if (d <= 0.0)
         return 5;
-    // Any int value scale: the quotient is kept to int's range before it
-    // becomes one.
+    // Any int value scale: the quotient is bounded before it becomes an int.
     const double g = std::trunc(double(valueScale) * 16320.0 / d);
-    return int(std::clamp(g, double(std::numeric_limits<int>::min()),
-                          double(std::numeric_limits<int>::max())));
+    return int(std::clamp(g, double(kMinMonitorGain), double(kMaxMonitorGain)));
 }
 
 int AutoImageGain(int r, double averaging, int valueScale, int imageOffset, int baseLevel, double b,

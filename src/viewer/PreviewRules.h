@@ -11,6 +11,11 @@
 
 namespace viewer {
 
+// The monitor gain the pane holds, edits and hands over (the main program
+// takes ten times it).
+inline constexpr int kMinMonitorGain = 1;
+inline constexpr int kMaxMonitorGain = 100;
+
 // Display values the pane shows and a drag carries, with their start values.
 struct PreviewValues {
     int monitorGain = 5;
@@ -46,7 +51,9 @@ int AutoOffset(const std::int16_t* frame, int width, int roiX, int roiY, int roi
 int ProposedWaveGain(double minimum, int r, double averaging, int valueScale, int waveOffset);
 
 // valueScale x 16320 / whole part of (0.8 x maxBackground - monitorOffset),
-// kept to int's range;
+// kept to 1..100, the range of the monitor gain's edit and spin (a bright
+// background gives 0 before that bound, a large value scale over a flat one
+// hundreds of millions);
 // 5 when maxBackground is not positive or the divisor is not positive.
 int AutoMonitorGain(int valueScale, int maxBackground, int monitorOffset);
 

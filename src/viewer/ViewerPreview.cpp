@@ -150,9 +150,7 @@ std::unique_ptr<CRmData> ViewerPreview::NewData(const std::string& path) const
 void ViewerPreview::ApplyMonitorGain(int gain)
 {
     m_data->m_info.oldMonitorGain = gain;
-    // The canvas objects draw with the main program's scale (ten times),
-    // computed in 64 bits: "Auto set" gives hundreds of millions for a
-    // large value scale over a flat background.
+    // The canvas objects draw with the main program's scale (ten times).
     m_data->m_info.monitorGain =
         std::int16_t(std::clamp<std::int64_t>(std::int64_t(gain) * 10, -32768, 32767));
 }
@@ -201,8 +199,8 @@ bool ViewerPreview::Load(const std::string& path)
         i.pseudoColor = 1;
     }
     // A reader's own monitor gain in the main program's scale.
-    if (i.oldMonitorGain < 1 || i.oldMonitorGain > 100)
-        ApplyMonitorGain(std::clamp(i.monitorGain / 10, 1, 100));
+    if (i.oldMonitorGain < kMinMonitorGain || i.oldMonitorGain > kMaxMonitorGain)
+        ApplyMonitorGain(std::clamp(i.monitorGain / 10, kMinMonitorGain, kMaxMonitorGain));
     i.displayName.clear();
     i.zoom = 1;
     i.waveSize = 200;
@@ -300,7 +298,7 @@ constexpr long kIntMax = std::numeric_limits<int>::max();
 
 bool ViewerPreview::SetMonitorGainText(const std::string& text)
 {
-    const auto v = ParseEditValue(text, 1, 100);
+    const auto v = ParseEditValue(text, kMinMonitorGain, kMaxMonitorGain);
     if (!v)
         return false;
     ApplyMonitorGain(*v);

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPoint>
 #include <QWheelEvent>
@@ -45,6 +46,39 @@ inline void ClickAt(QWidget* w, QPoint p)
     for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
         QMouseEvent e(type, inTop, inTop, top->mapToGlobal(inTop), Qt::LeftButton,
                       type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(top->windowHandle(), &e);
+    }
+}
+
+// The pointer moved to p in w with no button held, as the window system
+// delivers it: to w's top-level window, which tells the widgets the pointer
+// leaves and enters.
+inline void PointerTo(QWidget* w, QPoint p)
+{
+    QWidget* top = w->window();
+    const QPointF inTop = w->mapTo(top, QPointF(p));
+    QMouseEvent e(QEvent::MouseMove, inTop, inTop, top->mapToGlobal(inTop), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(top->windowHandle(), &e);
+}
+
+// A key pressed and released as the window system delivers it: to w's
+// top-level window, which hands it to the widget with the keyboard focus
+// there (the window itself when none has it).
+inline void KeyTo(QWidget* w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* top = w->window();
+    QString text;  // what the key types
+    switch (key) {
+    case Qt::Key_Tab: text = QStringLiteral("\t"); break;
+    case Qt::Key_Space: text = QStringLiteral(" "); break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: text = QStringLiteral("\r"); break;
+    case Qt::Key_Escape: text = QString(QChar(27)); break;
+    default: break;
+    }
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent e(type, key, modifiers, text);
         QApplication::sendEvent(top->windowHandle(), &e);
     }
 }

@@ -54,11 +54,16 @@ TEST(PreviewRules, AutomaticGains)
     EXPECT_EQ(AutoMonitorGain(1, 100, 80), 5);      // 0.8 m - offset = 0
     EXPECT_EQ(AutoMonitorGain(2, 1000, 0), 40);     // 32640 / 800
     EXPECT_EQ(AutoMonitorGain(1, 1001, 0), 20);     // 16320 / 800 (whole part)
-    // A large value scale over a flat background of 2: 16320 s / 1, kept
-    // to int's range.
-    EXPECT_EQ(AutoMonitorGain(32767, 2, 0), 534757440);
-    EXPECT_EQ(AutoMonitorGain(std::numeric_limits<int>::max(), 2, 0), std::numeric_limits<int>::max());
-    EXPECT_EQ(AutoMonitorGain(std::numeric_limits<int>::min(), 2, 0), std::numeric_limits<int>::min());
+    // Kept to the edit's 1..100: a camera's bright background (16320 / 24000
+    // is 0), 16320 / 160 = 102, and a large value scale over a flat
+    // background of 2 (16320 s / 1).
+    EXPECT_EQ(AutoMonitorGain(1, 30000, 0), 1);
+    EXPECT_EQ(AutoMonitorGain(1, 20400, 0), 1);  // 16320 / 16320
+    EXPECT_EQ(AutoMonitorGain(1, 205, 0), 99);   // 16320 / 164 (whole part)
+    EXPECT_EQ(AutoMonitorGain(1, 200, 0), 100);
+    EXPECT_EQ(AutoMonitorGain(32767, 2, 0), 100);
+    EXPECT_EQ(AutoMonitorGain(std::numeric_limits<int>::max(), 2, 0), 100);
+    EXPECT_EQ(AutoMonitorGain(std::numeric_limits<int>::min(), 2, 0), 1);
 
     EXPECT_EQ(AutoImageGain(2, 1, 1, 0, 0, 0, 50), 50);
     EXPECT_EQ(AutoImageGain(2, 1, 1, 0, 0, -128, 50), 250);  // 4*32*250/128

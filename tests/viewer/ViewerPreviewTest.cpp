@@ -111,8 +111,8 @@ TEST(ViewerPreview, AutoSetOnASyntheticRecording)
 
 // "Auto set" on a Holvex01 recording with the largest value scale (2^14)
 // over a background of 1 and 2 (after the reader's shift): the monitor gain
-// 16384 x 16320 / 1 is shown as it is, and its ten times (2.7 billion) is
-// clamped to the 16-bit gain the image is drawn with, not wrapped negative.
+// 16384 x 16320 / 1 is kept to the edit's 100, and the image is drawn with
+// ten times that, not with a product wrapped negative.
 TEST(ViewerPreview, AutoSetWithTheLargestValueScale)
 {
     PreviewEnv env;
@@ -132,8 +132,8 @@ TEST(ViewerPreview, AutoSetWithTheLargestValueScale)
     msg::ScopedMessageCapture capture;  // the flat waves have no turn to fit
     ASSERT_TRUE(preview.Load((env.dir / "scale.dml").string()));
     ASSERT_EQ(preview.Data()->m_geometry.valueScale, 16384);
-    EXPECT_EQ(preview.GetGainInfo().monitorGain, 16384 * 16320);
-    EXPECT_EQ(preview.Data()->m_info.monitorGain, 32767);
+    EXPECT_EQ(preview.GetGainInfo().monitorGain, 100);
+    EXPECT_EQ(preview.Data()->m_info.monitorGain, 1000);
 }
 
 // A TIFF whose first directory types a tag as it cannot be (a RATIONAL strip

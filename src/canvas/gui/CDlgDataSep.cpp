@@ -1,6 +1,7 @@
 #include "canvas/gui/CDlgDataSep.h"
 
 #include "data/CRmData.h"
+#include "platform/gui/DialogKeys.h"
 #include "platform/gui/WaitCursor.h"
 
 #include <QLabel>
@@ -35,6 +36,7 @@ QRect ToQRect(const SepRect& r)
 CDlgDataSep::CDlgDataSep(QWidget* parent, CRmData* data, DataSepLinks links)
     : CZoomFitDialog(parent), m_data(data), m_links(std::move(links))
 {
+    dialogs::IgnoreEnterEsc(*this);
     setWindowTitle("Data Separate");
     const int x = 440;
     auto label = [this](const char* text, QRect r) {

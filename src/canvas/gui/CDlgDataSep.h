@@ -2,7 +2,8 @@
 // area 2 blue), placed by typing their size and dragging them over the
 // image, and saved as "<path>_p1.gsd" and "<path>_p2.gsd". After OK the view
 // opens both names. While open, the measurement's zoom is fitted to the
-// 420 x 320 image box; both exits put it back.
+// 420 x 320 image box; both exits put it back. Return and Escape do
+// nothing in it (dialogs::IgnoreEnterEsc).
 #pragma once
 
 #include "canvas/gui/CZoomFitDialog.h"

@@ -20,10 +20,11 @@ QAction* CMenuEx::ItemAction(const MenuNode& item, CommandActions& actions, QMen
     if (text == shared->text())
         return shared;
     // A second item of a command with a text of its own: it runs the shared
-    // action and shows its enabled and checked state.
+    // action and shows its enabled and checked state and its help line.
     auto* own = new QAction(text, menu);
     own->setData(shared->data());
     own->setIcon(shared->icon());
+    own->setStatusTip(shared->statusTip());
     auto follow = [own, shared] {
         own->setEnabled(shared->isEnabled());
         own->setCheckable(shared->isCheckable());

@@ -3,6 +3,7 @@
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
+#include "platform/gui/DialogKeys.h"
 #include "processing/PointPickRules.h"
 #include "processing/RemovalDialogRules.h"
 #include "processing/RemovalSteps.h"
@@ -37,6 +38,7 @@ QLineEdit* BleachEdit(QWidget* parent, int id, QRect r, bool readOnly)
 CDlgBleach::CDlgBleach(CRmData* data, QWidget* parent)
     : CPointPickDialog(data, "CDlgBleach", "Bleaching Remove", parent)
 {
+    dialogs::IgnoreEnterEsc(*this);
     const int x = pickdialog::kPictureW + 10;
     Text(this, "(1). Drag a mouse to chose points.", QRect(x, 20, 200, 34));
     Text(this, "Refernce Point", QRect(x + 20, 72, 120, 16));

@@ -2,7 +2,8 @@
 // point on the image and two frame windows on the reference box; Preview
 // removes the windows' slope from the preview wave (red curve). OK hands the
 // points and windows to RemoveBleachingWithDialog; the dialog itself never
-// changes the measurement's frames.
+// changes the measurement's frames. Return and Escape do nothing in it
+// (dialogs::IgnoreEnterEsc): OK, Cancel and the close box end it.
 #pragma once
 
 #include "processing/gui/CPointPickDialog.h"

@@ -1,5 +1,6 @@
 #include "processing/gui/CDlgCalcProcess.h"
 
+#include "platform/gui/DialogKeys.h"
 #include "processing/Progress.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 
 CDlgCalcProcess::CDlgCalcProcess(QWidget* owner) : QDialog(owner)
 {
+    dialogs::IgnoreEnterEsc(*this);
     setObjectName("CDlgCalcProcess");
     setWindowTitle("Remove Calculation .....");
     // A pop-up with caption and system menu that cannot be closed by the

@@ -6,6 +6,7 @@
 #include "platform/TextFile.h"
 #include "platform/gui/DialogButton.h"
 #include "platform/NumericCast.h"
+#include "platform/gui/DialogKeys.h"
 #include "processing/PointPickRules.h"
 #include "processing/RemovalSteps.h"
 #include "processing/gui/PickDialogParts.h"
@@ -33,6 +34,7 @@ QString CoefficientText(double v)
 CDlgCalcUserFunc::CDlgCalcUserFunc(CRmData* data, QWidget* parent)
     : CPointPickDialog(data, "CDlgCalcUserFunc", "Calculation of User Function", parent)
 {
+    dialogs::IgnoreEnterEsc(*this);
     const int x = pickdialog::kPictureW + 20;
     Text(this, "(1)  Create User Function.", QRect(x, 10, 330, 18));
     Text(this, " F(t) = ( a*F(t-3) + b*F(t-2) + c*F(t-1) + d*F(t) + e*F(t+1) + g*F(t+2) + h*F(t+3) ) / k ",

@@ -3,6 +3,7 @@
 // edited as text (numbers only, read in the C locale); two reference pixels
 // dragged on the image show their raw waves and, after "Preview", the
 // filtered result as red curves. The window never changes the frames.
+// Return and Escape do nothing in it (dialogs::IgnoreEnterEsc).
 #pragma once
 
 #include "processing/FilterSteps.h"

@@ -5,6 +5,7 @@
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "platform/gui/DialogButton.h"
+#include "platform/gui/DialogKeys.h"
 #include "processing/PointPickRules.h"
 #include "processing/RemovalDialogRules.h"
 #include "processing/RemovalSteps.h"
@@ -26,6 +27,7 @@ using pickdialog::Text;
 CDlgDrift2::CDlgDrift2(CRmData* data, QWidget* parent)
     : CPointPickDialog(data, "CDlgDrift2", "Drift Remove2", parent)
 {
+    dialogs::IgnoreEnterEsc(*this);
     const int x = pickdialog::kPictureW + 10;
     Text(this, "(1). Drag a mouse to chose points.", QRect(x, 20, 200, 34));
     Text(this, "F(t)= K*(1-1/exp(At) )", QRect(x, 160, 200, 18));

@@ -2,7 +2,8 @@
 // of four reference waves; K (max line), tau (time line) and the ten-frame
 // window are dragged on the graph, D set by its bar or "Set"; Preview shows
 // the preview wave with the model removed. OK hands the settings to
-// RemoveDrift2WithDialog.
+// RemoveDrift2WithDialog. Return and Escape do nothing in it
+// (dialogs::IgnoreEnterEsc): OK, Cancel and the close box end it.
 #pragma once
 
 #include "processing/gui/CPointPickDialog.h"

@@ -1,13 +1,13 @@
 #include "view/gui/CDlgControlOption.h"
 
 #include "data/RmRecords.h"
+#include "platform/gui/DialogKeys.h"
 #include "view/DisplayOptions.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +17,7 @@ namespace opt = view::options;
 
 CDlgControlOption::CDlgControlOption(QWidget* parent) : QDialog(parent)
 {
+    dialogs::IgnoreEnterEsc(*this);
     setWindowTitle("Setup display option");
     setModal(false);
     auto* grid = new QGridLayout(this);
@@ -243,14 +244,6 @@ void CDlgControlOption::OnFixTable()
         opt::SetDisplayFlag(*m_record, opt::kFixedTable, false);
     }
     Notify();
-}
-
-void CDlgControlOption::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-        event->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(event);
 }
 
 void CDlgControlOption::closeEvent(QCloseEvent* event)

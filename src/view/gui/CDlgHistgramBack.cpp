@@ -2,10 +2,10 @@
 
 #include "data/CRmData.h"
 #include "platform/TextFile.h"
+#include "platform/gui/DialogKeys.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -18,6 +18,7 @@ namespace bg = view::background;
 CDlgHistgramBack::CDlgHistgramBack(CRmData& data, QWidget* parent)
     : CZoomFitDialog(parent), m_data(data)
 {
+    dialogs::IgnoreEnterEsc(*this);
     setWindowTitle(QString::fromStdString("Background Image Level Correction( " + data.GetName() +
                                           " ) "));
     setMouseTracking(true);
@@ -132,15 +133,6 @@ bool CDlgHistgramBack::eventFilter(QObject* watched, QEvent* event)
             offsetEdit->setText(QString::number(m_offset));
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void CDlgHistgramBack::keyPressEvent(QKeyEvent* event)
-{
-    // Enter and Escape do not close the dialog; only OK and Cancel do.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-        event->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(event);
 }
 
 bool CDlgHistgramBack::InArea(QPoint p)

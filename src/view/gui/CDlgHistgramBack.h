@@ -2,7 +2,8 @@
 // measurement's background, set by dragging two markers over the histogram
 // of the background levels or by typing them, with a grey preview and the
 // ramp of the levels mapped to black..white. Modal; OK hands the two values
-// back (the caller stores them). The arithmetic is view/BackgroundLevel.h.
+// back (the caller stores them); Return and Escape do nothing in it
+// (dialogs::IgnoreEnterEsc). The arithmetic is view/BackgroundLevel.h.
 #pragma once
 
 #include "canvas/gui/CZoomFitDialog.h"
@@ -45,7 +46,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

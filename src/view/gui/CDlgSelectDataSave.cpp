@@ -1,6 +1,7 @@
 #include "view/gui/CDlgSelectDataSave.h"
 
 #include "data/GsdReader.h"
+#include "platform/gui/DialogKeys.h"
 #include "view/PanelOperations.h"
 
 #include <QCheckBox>
@@ -13,6 +14,7 @@ CDlgSelectDataSave::CDlgSelectDataSave(QWidget* parent,
                                        const view::panels::SelectDataSaveAnswer& p)
     : QDialog(parent)
 {
+    dialogs::IgnoreEnterEsc(*this);
     setWindowTitle("Select Save Data");
     originalBox = new QCheckBox("Original data", this);
     processedBox = new QCheckBox("Calculation process data", this);

@@ -1,5 +1,7 @@
 // "Select Save Data": the choice of saving the unprocessed and/or the processed
 // frames of new, processed data, each with its own path and "Refer" button.
+// Return and Escape do nothing in it (dialogs::IgnoreEnterEsc): OK and
+// Cancel end it.
 #pragma once
 
 #include <QDialog>

@@ -1,11 +1,11 @@
 #include "view/gui/CModelessWindow.h"
 
+#include "platform/gui/DialogKeys.h"
 #include "platform/gui/ModalOwner.h"
 #include "view/CTarqoDoc.h"
 
 #include <QChildEvent>
 #include <QCloseEvent>
-#include <QKeyEvent>
 
 #include <algorithm>
 
@@ -28,7 +28,7 @@ CModelessWindow::CModelessWindow(CTarqoDoc& doc, QWidget* parent, Options option
         m_data.Reset();
     });
     if (m_options.keyFilter)
-        Watch(this);
+        dialogs::IgnoreEnterEsc(*this);
 }
 
 CModelessWindow::~CModelessWindow() = default;
@@ -136,26 +136,6 @@ bool CModelessWindow::IsPanel(const QObject* object) const
     return false;
 }
 
-bool CModelessWindow::PreTranslateIgnoreEnterEsc(const QEvent* event)
-{
-    if (!event || event->type() != QEvent::KeyPress)
-        return false;
-    const auto* key = static_cast<const QKeyEvent*>(event);
-    const int k = key->key();
-    if (k != Qt::Key_Return && k != Qt::Key_Enter && k != Qt::Key_Escape)
-        return false;
-    // Shift and Ctrl do not matter; Alt (and the system keys) make another key.
-    const Qt::KeyboardModifiers other =
-        key->modifiers() & ~(Qt::ShiftModifier | Qt::ControlModifier | Qt::KeypadModifier);
-    return other == Qt::NoModifier;
-}
-
-bool CModelessWindow::InModalWindow(const QObject* object) const
-{
-    const auto* widget = qobject_cast<const QWidget*>(object);
-    return widget && widget->window() != this && widget->window()->isModal();
-}
-
 bool CModelessWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // A panel is about to be shown: it stands above the window. While the
@@ -177,20 +157,6 @@ bool CModelessWindow::eventFilter(QObject* watched, QEvent* event)
             static_cast<QWidget*>(watched)->setAttribute(Qt::WA_DontShowOnScreen, false);
             m_waiting.erase(at);
         }
-    // Keys: the window's own widgets only, when it filters them (a panel it
-    // added keeps its own).
-    if (!m_options.keyFilter || (watched->parent() != this && IsPanel(watched)))
-        return QDialog::eventFilter(watched, event);
-    if (event->type() == QEvent::ChildAdded) {
-        // A child added later (a control built on opening, a child of a child).
-        if (QObject* child = static_cast<QChildEvent*>(event)->child(); child)
-            Watch(child);
-        return false;
-    }
-    if (PreTranslateIgnoreEnterEsc(event) && !InModalWindow(watched)) {
-        event->accept();
-        return true;
-    }
     return QDialog::eventFilter(watched, event);
 }
 
@@ -200,10 +166,6 @@ bool CModelessWindow::event(QEvent* event)
         // The panels that waited come on the screen right after the window
         // (the window manager learns of the window first).
         QMetaObject::invokeMethod(this, [this] { ShowWaitingPanels(); }, Qt::QueuedConnection);
-    }
-    if (m_options.keyFilter && PreTranslateIgnoreEnterEsc(event)) {
-        event->accept();
-        return true;
     }
     return QDialog::event(event);
 }
@@ -219,20 +181,7 @@ void CModelessWindow::ShowWaitingPanels()
 
 void CModelessWindow::childEvent(QChildEvent* event)
 {
-    if (m_options.keyFilter && event->added() && event->child())
-        Watch(event->child());
-    else if (event->added() && event->child() && event->child()->isWidgetType())
+    if (event->added() && event->child() && event->child()->isWidgetType())
         event->child()->installEventFilter(this);  // a child window's showing
     QDialog::childEvent(event);
-}
-
-void CModelessWindow::Watch(QObject* object)
-{
-    // Every object below the window is watched: its key presses, and its
-    // children to come. The window's own keys go through event().
-    if (object != this) {
-        object->removeEventFilter(this);
-        object->installEventFilter(this);
-    }
-    for (QObject* child : object->children()) Watch(child);
 }

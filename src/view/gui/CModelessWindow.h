@@ -7,13 +7,11 @@
 //    window closes).
 //  * Messages: the window registers with the document's message hub
 //    (HubId()); its owner (the window set) receives its closed message.
-//  * Keys (PreTranslateIgnoreEnterEsc): a key press of Return, keypad Enter
-//    or Escape, alone or with Shift or Ctrl, is dropped on the window and on
-//    every child widget, also on children added later: it presses no
-//    default button, closes nothing and puts no line break into an edit.
-//    Releases, other keys (Tab, arrows, mnemonics) and Alt combinations pass.
-//    A modal dialog or message box that the window opens over itself keeps
-//    its keys (Return accepts, Escape cancels).
+//  * Keys: Return, keypad Enter and Escape are dropped on the window and on
+//    every child widget (dialogs::IgnoreEnterEsc, the filter the modal
+//    dialogs that must not close on them use too): they press no button,
+//    close nothing and put no line break into an edit; a modal dialog or
+//    message box that the window opens over itself keeps its keys.
 //    A window whose dialog keys must work opts out (Options::keyFilter).
 //  * Closing, one way only: the close box, OnCloseButton (the handler a
 //    window binds to its "Close" or "Cancel" button) and reject() all reach
@@ -121,9 +119,6 @@ public:
     // child: a map, a graph) stands above it from its next showing on.
     void AddPanel(QWidget& panel);
 
-    // True for the key presses the filter drops.
-    static bool PreTranslateIgnoreEnterEsc(const QEvent* event);
-
     // Messages to the window (none by default).
     std::intptr_t OnPrivateMessage(const view::PrivateMessage& message) override;
 
@@ -147,9 +142,6 @@ protected:
     void childEvent(QChildEvent* event) override;
 
 private:
-    void Watch(QObject* object);
-    // `object` lies in a modal window of its own (a box the window opened).
-    bool InModalWindow(const QObject* object) const;
     // `object` is a panel of the window (a child window, or one added).
     bool IsPanel(const QObject* object) const;
     // Puts the waiting panels on the screen.

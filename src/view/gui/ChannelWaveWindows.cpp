@@ -3,6 +3,7 @@
 #include "app/CommandTable.h"
 #include "data/CRmData.h"
 #include "platform/TextFile.h"
+#include "platform/gui/DialogKeys.h"
 #include "view/ChannelWaves.h"
 #include "view/GainScales.h"
 #include "view/gui/CTarqoView.h"
@@ -13,7 +14,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -80,6 +80,7 @@ void CDlgADC_Wave::Flags(bool out[8]) const
 
 CDlgAnaDetail::CDlgAnaDetail(QWidget* parent) : QDialog(parent)
 {
+    dialogs::IgnoreEnterEsc(*this);
     setWindowTitle("Analog Wave Detail Set");
     setModal(false);
     unitList = new QComboBox(this);
@@ -204,14 +205,6 @@ void CDlgAnaDetail::OnSetPreamp()
     m_data->m_analogLayout.scaleDivisor = gain;
     if (changed)
         changed();
-}
-
-void CDlgAnaDetail::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-        event->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(event);
 }
 
 void CDlgAnaDetail::closeEvent(QCloseEvent* event)

@@ -73,8 +73,8 @@ CGlimsettView::CGlimsettView(QWidget* parent)
 
     auto* grid = new QGridLayout;
     const char* labels[5] = {"MonGain", "ImgGain", "WaveGain", "ImgOfset", "WaveOfset"};
-    const int lo[5] = {1, 1, 1, -10000, -10000};
-    const int hi[5] = {100, 1000, 1000, 10000, 10000};
+    const int lo[5] = {viewer::kMinMonitorGain, 1, 1, -10000, -10000};
+    const int hi[5] = {viewer::kMaxMonitorGain, 1000, 1000, 10000, 10000};
     for (int k = 0; k < 5; ++k) {
         auto* label = new QLabel(labels[k], this);
         m_edits[k] = new QLineEdit(this);

@@ -32,6 +32,7 @@ public:
     QScrollBar* FrameBar() const { return m_frameBar; }
     QCheckBox* AutoSetBox() const { return m_autoSet; }
     QLineEdit* Edit(int which) const { return m_edits[which]; }  // 0 MonGain .. 4 WaveOfset
+    QSpinBox* Spin(int which) const { return m_spins[which]; }   // the spin beside Edit(which)
     QGroupBox* DualGroup() const { return m_dual; }
     QWidget* Canvas() const { return m_canvas; }
 

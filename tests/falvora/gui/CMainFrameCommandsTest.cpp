@@ -4,6 +4,8 @@
 // help) and the chooser of the user program.
 #include "support/LinkTestSupport.h"
 #include "StartedAppTest.h"
+#include "CanvasMeasurement.h"
+#include "support/GuiInput.h"
 #include "support/ModalDialogs.h"
 
 #include "app/CTarqoApp.h"
@@ -50,6 +52,7 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -146,6 +149,79 @@ TEST_F(FrameCommandsTest, MenuDefaultToolbarPicturesAndPrompts)
     EXPECT_FALSE(frame.Actions().Action(ID_VIEW_STATUS_BAR)->isChecked());
 }
 
+
+// A command's help line reaches pane 0 as the user meets it: with the
+// pointer over its toolbar button, and with its item highlighted in each
+// menu of the menu bar that holds it. The conduction velocity window's line
+// is its own, not its button's name (which stays its tool tip).
+TEST_F(FrameCommandsTest, PromptUnderThePointerAndInTheMenus)
+{
+    CMainFrame frame;
+    frame.resize(1300, 700);
+    frame.show();
+    // A measurement on the canvas: the analysis commands are enabled (a
+    // menu highlights no disabled item).
+    ASSERT_TRUE(apptest::AddMeasurement(*frame.View(), "prompt", "p", 8, 6, 20,
+                                        [](int k, int p) { return std::int16_t(k + p); }));
+    frame.UpdateCommandStates();
+    const struct {
+        CommandId id;
+        const char* prompt;
+        const char* tip;  // its toolbar button's (nullptr: no button)
+        int menus;        // the menu bar's menus that hold it
+    } commands[] = {
+        {ID_SHOW_CONDUCTION_VECTOR, "show conduction velocity vector",
+         "Analyze-Show Conduction velocity vector", 2},
+        {ID_SHOW_CORRELATION_MAP, "show correlation map", "Analyze-Show Correlation Map", 1},
+        {ID_GRID_ON_OFF, "Canvas-Grid On/Off", "Canvas-Grid On/Off", 1},
+        // No button; its item in "Cardio(&C)" has a text of its own.
+        {ID_SHOW_DF_MAP, "Show Dominant Frequency Map", nullptr, 2},
+    };
+    QMenuBar* bar = frame.menuBar();
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.prompt);
+        QToolButton* button = nullptr;
+        for (QToolBar* tb : MainToolBar::ToolBarsOf(frame))
+            for (QAction* a : tb->actions())
+                if (!a->isSeparator() && a->data().toUInt() == c.id)
+                    button = qobject_cast<QToolButton*>(tb->widgetForAction(a));
+        ASSERT_EQ(button != nullptr, c.tip != nullptr);
+        if (button) {
+            EXPECT_EQ(button->toolTip(), c.tip);
+            // The pointer over the canvas, then over the button.
+            guitest::PointerTo(frame.View(), QPoint(20, 20));
+            EXPECT_EQ(frame.PromptText(), "For Help, Press F1");
+            guitest::PointerTo(button, button->rect().center());
+            EXPECT_EQ(frame.PromptText(), c.prompt);
+            guitest::PointerTo(frame.View(), QPoint(20, 20));
+            EXPECT_EQ(frame.PromptText(), "For Help, Press F1");
+        }
+
+        // The item highlighted in each menu that holds it, the menu opened
+        // from the menu bar.
+        int menus = 0;
+        for (QAction* top : bar->actions()) {
+            QMenu* menu = top->menu();
+            QAction* item = nullptr;
+            for (QAction* a : menu ? menu->actions() : QList<QAction*>())
+                if (!a->isSeparator() && !a->menu() && a->data().toUInt() == c.id)
+                    item = a;
+            if (!item)
+                continue;
+            ++menus;
+            SCOPED_TRACE(top->text().toStdString());
+            bar->setActiveAction(top);
+            ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }));
+            menu->setActiveAction(item);
+            EXPECT_EQ(frame.PromptText(), c.prompt);
+            menu->close();
+            ASSERT_TRUE(WaitFor([&] { return !menu->isVisible(); }));
+            QStatusTipEvent idle{QString()};
+            QApplication::sendEvent(&frame, &idle);
+        }
+        EXPECT_EQ(menus, c.menus);
+    }
+}
 TEST_F(FrameCommandsTest, UserToolbarFromTheCurrentUsersFile)
 {
     ToolbarStateFile::Flags flags;

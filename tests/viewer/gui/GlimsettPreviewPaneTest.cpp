@@ -18,12 +18,16 @@
 
 #include <QCheckBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QScrollBar>
+#include <QSpinBox>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 
 namespace glimsett_preview_pane {
 
@@ -204,4 +208,59 @@ TEST_F(GlimsettPreviewPane, PictureHoldsTheColourBarAndAutoSetKeepsTheWavesInThe
         for (int x = 0; x < 32; ++x)
             differing += rest.pixel(x, y) != beat.pixel(x, y);
     EXPECT_GT(differing, 32 * 32 / 2);
+}
+
+// "Auto set" on recordings saved by Falvora: the monitor gain it chooses is
+// one of the values its edit and spin offer (1 to 100), and both show it. A
+// camera's bright background makes the rule's quotient 0 (16320 / 24000), a
+// dim one 204 (16320 / 80); a background of 1000 gives 20 as it is.
+TEST_F(GlimsettPreviewPane, MonitorGainEditAndSpinShowTheSameValue)
+{
+    const struct {
+        const char* name;
+        std::int16_t background;
+        int gain;
+    } cases[] = {
+        {"bright.gsd", 30000, 1},
+        {"dim.gsd", 100, 100},
+        {"mid.gsd", 1000, 20},
+    };
+    for (const auto& c : cases) {
+        const int w = 32, h = 24, frames = 60;
+        CRmData d((folder / c.name).string());
+        RmGeometry& g = d.m_geometry;
+        g.width = g.roiWidth = w;
+        g.height = g.roiHeight = h;
+        g.frameCount = frames;
+        g.valueScale = 1;
+        g.averaging = 1.0f;
+        g.samplingTime = 1.0f;
+        d.m_info.endFrame = frames - 1;
+        d.m_info.monitorGain = 10;
+        ASSERT_EQ(d.AllocateFrames(w, h, frames), 1);
+        std::fill(d.m_background, d.m_background + w * h, c.background);
+        for (int k = 0; k < frames; ++k)
+            for (int p = 0; p < w * h; ++p)
+                d.m_frames[std::size_t(k * w * h + p)] =
+                    std::int16_t(std::lround(-40 * std::sin(M_PI * k / frames) * (1 + p % 3)));
+        std::string path = (folder / c.name).string();
+        ASSERT_EQ(d.SaveGsd(path, 0), 1) << c.name;
+    }
+    msg::ScopedMessageCapture messages;
+    CGlimsettFrame frame;
+    frame.show();
+    CGlimsettView& pane = *frame.PreviewView();
+    ASSERT_TRUE(pane.AutoSetBox()->isChecked());
+    frame.DataView()->ListFolder();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DoubleClick(frame, c.name);
+        ASSERT_TRUE(pane.Preview().LastLoadOk());
+        EXPECT_EQ(pane.Edit(0)->text(), QString::number(c.gain));
+        EXPECT_EQ(pane.Spin(0)->value(), c.gain);
+        EXPECT_EQ(pane.Spin(0)->text(), pane.Edit(0)->text());
+        // What a drag hands to Falvora, which takes ten times it.
+        EXPECT_EQ(pane.GetGainInfo()->monitorGain, c.gain);
+        EXPECT_EQ(pane.Preview().Data()->m_info.monitorGain, 10 * c.gain);
+    }
 }

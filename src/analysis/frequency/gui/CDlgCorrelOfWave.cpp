@@ -10,6 +10,7 @@
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "platform/gui/DialogButton.h"
+#include "platform/gui/DialogKeys.h"
 #include "platform/gui/SuiteFont.h"
 #include "platform/gui/WaitCursor.h"
 #include "view/CTarqoDoc.h"
@@ -20,7 +21,6 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFontMetrics>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -47,6 +47,7 @@ void SetCorrelColorChooser(CorrelColorChooser chooser)
 CDlgCorrelMap::CDlgCorrelMap(const QImage& bitmap, std::function<void()> closed, QWidget* parent)
     : QDialog(parent), m_bitmap(bitmap), m_closed(std::move(closed))
 {
+    dialogs::IgnoreEnterEsc(*this);
 }
 
 void CDlgCorrelMap::paintEvent(QPaintEvent*)
@@ -61,15 +62,6 @@ void CDlgCorrelMap::closeEvent(QCloseEvent* e)
     e->ignore();
     if (m_closed)
         m_closed();
-}
-
-void CDlgCorrelMap::keyPressEvent(QKeyEvent* e)
-{
-    if (CModelessWindow::PreTranslateIgnoreEnterEsc(e)) {
-        e->accept();
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }
 
 // ---- colour editor -------------------------------------------------------------------

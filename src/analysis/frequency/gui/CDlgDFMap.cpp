@@ -8,6 +8,7 @@
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "platform/gui/DialogButton.h"
+#include "platform/gui/DialogKeys.h"
 #include "platform/gui/SuiteFont.h"
 #include "platform/gui/WaitCursor.h"
 #include "processing/Progress.h"
@@ -17,7 +18,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -34,6 +34,7 @@ using namespace freqpanel;
 
 CDlgDFMapMap::CDlgDFMapMap(CDlgDFMap& owner, QWidget* parent) : QDialog(parent), m_owner(owner)
 {
+    dialogs::IgnoreEnterEsc(*this);
     setMouseTracking(true);
 }
 
@@ -70,15 +71,6 @@ void CDlgDFMapMap::TrackMouse(QPoint pt)
 void CDlgDFMapMap::mouseMoveEvent(QMouseEvent* e)
 {
     TrackMouse(e->position().toPoint());
-}
-
-void CDlgDFMapMap::keyPressEvent(QKeyEvent* e)
-{
-    if (CModelessWindow::PreTranslateIgnoreEnterEsc(e)) {
-        e->accept();
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }
 
 // ---- control window -------------------------------------------------------------

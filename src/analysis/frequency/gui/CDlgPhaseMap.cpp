@@ -12,6 +12,7 @@
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "platform/gui/DialogButton.h"
+#include "platform/gui/DialogKeys.h"
 #include "platform/gui/SuiteFont.h"
 #include "platform/gui/WaitCursor.h"
 #include "view/CTarqoDoc.h"
@@ -19,7 +20,6 @@
 #include "view/PrivateMessages.h"
 
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -36,6 +36,7 @@ using namespace freqpanel;
 CDlgPhaseMapMap::CDlgPhaseMapMap(CDlgPhaseMap& owner, QWidget* parent)
     : QDialog(parent), m_owner(owner), m_slider(new QScrollBar(Qt::Horizontal, this))
 {
+    dialogs::IgnoreEnterEsc(*this);
     m_slider->setObjectName("1719");
     connect(m_slider, &QScrollBar::valueChanged, this, [this](int v) {
         m_k = v;
@@ -68,15 +69,6 @@ void CDlgPhaseMapMap::paintEvent(QPaintEvent*)
     const QImage& b = m_owner.MapBitmap();
     p.drawImage(0, 0, b);
     m_slider->setGeometry(0, b.height(), b.width(), 20);
-}
-
-void CDlgPhaseMapMap::keyPressEvent(QKeyEvent* e)
-{
-    if (CModelessWindow::PreTranslateIgnoreEnterEsc(e)) {
-        e->accept();
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }
 
 // ---- control window -------------------------------------------------------------------

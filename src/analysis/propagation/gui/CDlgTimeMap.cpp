@@ -55,6 +55,10 @@ void CDlgTimeMap::OnInitDialog()
         m_start = new QLabel(this);
         m_end = new QLabel(this);
         m_interval = new QLabel(this);
+        m_lines->setObjectName("1199");
+        m_start->setObjectName("1105");
+        m_end->setObjectName("1106");
+        m_interval->setObjectName("1202");
         auto* range = new QHBoxLayout;
         range->addWidget(m_start);
         range->addWidget(new QLabel("--", this));
@@ -95,10 +99,7 @@ void CDlgTimeMap::OnInitDialog()
     // The measurement handed over by the opener, possibly none: then the
     // picture is white, the texts empty and the caption that of the window.
     if (!GetData()) {
-        WhiteTimingPicture(m_picture);
-        m_view->update();
-        for (QLabel* label : {m_start, m_end, m_interval}) label->clear();
-        setWindowTitle("Show Timing Map");
+        ShowNoMeasurement("Show Timing Map");
         return;
     }
     setWindowTitle("Timing Map Show");
@@ -115,6 +116,19 @@ void CDlgTimeMap::Compute()
         text::FormatC("Timing Map Show ( %s )", d->m_info.displayName.c_str())));
     if (m_view)
         m_view->update();
+}
+
+void CDlgTimeMap::ShowNoMeasurement(const char* caption)
+{
+    // The range and interval texts describe the measurement drawn: with none,
+    // they go with its picture.
+    WhiteTimingPicture(m_picture);
+    if (m_view)
+        m_view->update();
+    for (QLabel* label : {m_start, m_end, m_interval})
+        if (label)
+            label->clear();
+    setWindowTitle(caption);
 }
 
 void CDlgTimeMap::UpdateTexts()
@@ -156,10 +170,7 @@ void CDlgTimeMap::OnRecalc()
     // the canvas hands it while it is open.
     SetData(Doc().GetCurrentData());
     if (!GetData()) {
-        WhiteTimingPicture(m_picture);
-        if (m_view)
-            m_view->update();
-        setWindowTitle("Timing Map Show");
+        ShowNoMeasurement("Timing Map Show");
         return;
     }
     Compute();
@@ -205,8 +216,5 @@ void CDlgTimeMap::OnClose() {}
 void CDlgTimeMap::OnDataRemoved(CRmData* /*data*/)
 {
     // A deleted measurement is let go; the window stays with a white picture.
-    WhiteTimingPicture(m_picture);
-    if (m_view)
-        m_view->update();
-    setWindowTitle("Timing Map Show");
+    ShowNoMeasurement("Timing Map Show");
 }

@@ -45,6 +45,8 @@ protected:
 private:
     void Compute();
     void UpdateTexts();
+    // No measurement: a white picture, no range or interval, `caption`.
+    void ShowNoMeasurement(const char* caption);
 
     int m_lineCount = 5;
     MapPalette m_palette;

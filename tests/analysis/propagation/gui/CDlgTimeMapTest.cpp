@@ -9,11 +9,15 @@
 #include "platform/FileDialogs.h"
 #include "support/GuiWait.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QSlider>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -129,6 +133,73 @@ TEST_F(CDlgTimeMapTest, BmpExportColourFileAndRemovedMeasurement)
     filedialog::ScopedFileAnswers none({(root.Root() / "n.bmp").string()});
     w->OnBmpExport();
     EXPECT_TRUE(none.Requests().empty());
+}
+
+
+// The range and interval texts describe the measurement drawn: when the
+// window has none (it was deleted, or "Re-Calc." found none current, or the
+// window opened without one) they are empty beside the white picture, not
+// those of the last measurement. The line number stays.
+TEST_F(CDlgTimeMapTest, RangeAndIntervalTextsGoWithTheMeasurement)
+{
+    auto label = [&](const char* id) {
+        const QLabel* l = Window() ? Window()->findChild<QLabel*>(id) : nullptr;
+        return l ? l->text().toStdString() : std::string("(none)");
+    };
+    auto recalc = [&] {
+        for (QPushButton* b : Window()->findChildren<QPushButton*>())
+            if (b->text() == "Re-Calc.")
+                b->click();
+    };
+    const struct {
+        const char* what;
+        std::function<void(CRmData*)> lose;
+    } cases[] = {
+        {"the measurement deleted",
+         [&](CRmData* d) {
+             view->SetCurrentData(d);
+             ASSERT_TRUE(view->DeleteData());
+         }},
+        {"none current at Re-Calc.",
+         [&](CRmData*) {
+             view->SetCurrentData(nullptr);
+             recalc();
+         }},
+        {"reopened with none current",
+         [&](CRmData*) {
+             Window()->OnCloseButton();
+             ASSERT_TRUE(guitest::WaitFor([&] { return !Window()->IsOpen(); }));
+             view->SetCurrentData(nullptr);
+             ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_TIMING_MAP));
+         }},
+    };
+    DibBuffer white;
+    WhiteTimingPicture(white);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CRmData* d = AddData(std::string("t") + std::to_string(&c - cases));
+        d->m_state = DATA_STATE_FILE;  // read from its file: deleted without a question
+        ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_TIMING_MAP));
+        ASSERT_TRUE(Window() && Window()->IsOpen());
+        recalc();  // the window follows the current measurement
+        EXPECT_EQ(label("1105"), "0");
+        EXPECT_EQ(label("1106"), "100");
+        EXPECT_EQ(label("1202"), "interval = \n10.00 msec");
+        EXPECT_EQ(label("1199"), "  5");
+
+        c.lose(d);
+        ASSERT_TRUE(Window()->IsOpen());
+        for (const char* id : {"1105", "1106", "1202"}) EXPECT_EQ(label(id), "") << id;
+        EXPECT_EQ(label("1199"), "  5");
+        EXPECT_EQ(Window()->Picture(), white);
+        // "Re-Calc." with none keeps them empty.
+        view->SetCurrentData(nullptr);
+        recalc();
+        for (const char* id : {"1105", "1106", "1202"}) EXPECT_EQ(label(id), "") << id;
+        EXPECT_EQ(Window()->windowTitle(), "Timing Map Show");
+        Window()->OnCloseButton();
+        ASSERT_TRUE(guitest::WaitFor([&] { return !Window()->IsOpen(); }));
+    }
 }
 
 }  // namespace
