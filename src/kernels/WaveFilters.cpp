@@ -164,6 +164,8 @@ namespace {
 // Sum over the cells of trunc(p + offC) for one frame. When offC is a whole
 // number small enough that p + offC is exact in single precision the
 // truncation is p + offC itself, and the sum is taken on the raw values.
+// Otherwise each term is the checked truncation (an offset too large for
+// int32 saturates), summed in 64 bits so that no row of terms overflows.
 template <bool Exact>
 inline std::int64_t CellSum(const std::int16_t* centre, std::ptrdiff_t rowStride,
                             const CellRuns& cells, float offC)
@@ -181,9 +183,9 @@ inline std::int64_t CellSum(const std::int16_t* centre, std::ptrdiff_t rowStride
                 s += row[dx];
             sum += s;
         } else {
-            std::int32_t s = 0;
+            std::int64_t s = 0;
             for (int dx = from; dx <= to; ++dx)
-                s += std::int32_t(float(row[dx]) + offC);
+                s += TruncF(float(row[dx]) + offC);
             sum += s;
         }
     }
@@ -417,7 +419,7 @@ void AverageRowPart(const FrameSource& src, int y, int r, int k0, int k1, int xa
             box += cs[x];
         boxSums[ca] = box;
         for (int cx = ca + 1; cx <= cb; ++cx) {
-            box += cs[cx + r] - cs[cx - r - 1];
+            box += std::int64_t(cs[cx + r]) - cs[cx - r - 1];
             boxSums[cx] = box;
         }
         const Divider byDiv(div);
@@ -452,8 +454,10 @@ void ColumnSums(const FrameSource& src, int cy, int previous, int r, int k0, int
                 const WaveTerms& t, std::int32_t offInt, std::int32_t* colsum)
 {
     const int W = src.roiW;
+    // The sums are taken modulo 2^32: the same as in int32 wherever a column
+    // sum fits, and defined for an offset whose terms saturate.
     auto term = [&](std::int16_t p) {
-        return Exact ? std::int32_t(p) + offInt : std::int32_t(float(p) + t.offC);
+        return Exact ? std::uint32_t(std::int32_t(p) + offInt) : std::uint32_t(TruncF(float(p) + t.offC));
     };
     for (int k = k0; k < k1; ++k) {
         std::int32_t* cs = colsum + std::size_t(k - k0) * std::size_t(W);
@@ -470,14 +474,14 @@ void ColumnSums(const FrameSource& src, int cy, int previous, int r, int k0, int
             }
 #pragma omp simd
             for (int x = 0; x < W; ++x)
-                cs[x] += term(add[x]) - term(sub[x]);
+                cs[x] = std::int32_t(std::uint32_t(cs[x]) + term(add[x]) - term(sub[x]));
         } else {
             std::fill(cs, cs + W, 0);
             for (int j = cy - r; j <= cy + r; ++j) {
                 const std::int16_t* row = src.frames + src.Index(k, 0, j);
 #pragma omp simd
                 for (int x = 0; x < W; ++x)
-                    cs[x] += term(row[x]);
+                    cs[x] = std::int32_t(std::uint32_t(cs[x]) + term(row[x]));
             }
         }
     }
