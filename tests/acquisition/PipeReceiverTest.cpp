@@ -314,6 +314,28 @@ bool WaitFor(F done)
     return done();
 }
 
+// Sends `first` to a new receiver of `kind` over a real socket, then `next`
+// (when not empty) once the first has been taken or refused, and waits for
+// `taken` measurements. Returns the messages shown; the receiver must still
+// run.
+std::vector<std::string> SendThenNext(ReceiverKind kind, const Bytes& first, const Bytes& next,
+                                      std::size_t taken, Canvas& canvas)
+{
+    msg::ScopedMessageCapture capture;
+    testenv::TempDir dir;
+    PipeReceiver r(kind, canvas.Hooks());
+    EXPECT_TRUE(r.Start(dir.Path()));
+    Sender s(r.StreamPath(), r.EventPath());
+    s.Send(first);
+    EXPECT_TRUE(WaitFor([&] { return !capture.Messages().empty() || canvas.Count() > 0; }));
+    if (!next.empty())
+        s.Send(next);
+    EXPECT_TRUE(WaitFor([&] { return canvas.Count() == taken; }));
+    EXPECT_TRUE(r.Running());
+    r.StopAndJoin();
+    return capture.Messages();
+}
+
 }  // namespace
 
 TEST(PipeReceiver, SarnexRecordingsGetUniqueNamesAndDualOnesTwoMeasurements)
@@ -423,21 +445,10 @@ TEST(PipeReceiver, ARecordingWithAnInvalidSamplingTimeIsRefusedAndTheNextOneArri
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        msg::ScopedMessageCapture capture;
-        testenv::TempDir dir;
         Canvas canvas;
-        PipeReceiver r(c.kind, canvas.Hooks());
-        ASSERT_TRUE(r.Start(dir.Path()));
-        Sender s(r.StreamPath(), r.EventPath());
-        s.Send(c.bad);
-        ASSERT_TRUE(WaitFor([&] { return !capture.Messages().empty(); }));
-        if (!c.next.empty())
-            s.Send(c.next);
-        ASSERT_TRUE(WaitFor([&] { return canvas.Count() == 1; }));
+        EXPECT_EQ(SendThenNext(c.kind, c.bad, c.next, 1, canvas), std::vector<std::string>{c.message});
+        ASSERT_EQ(canvas.Count(), 1u);
         EXPECT_EQ(canvas.data[0]->m_info.mappingName, "next");
-        EXPECT_EQ(capture.Messages(), std::vector<std::string>{c.message});
-        EXPECT_TRUE(r.Running());
-        r.StopAndJoin();
     }
 }
 
@@ -458,7 +469,6 @@ TEST(PipeReceiver, ARecordingWithAnInvalidAveragingIsRefusedAndTheNextOneArrives
         float averaging;      // of the measurement taken first
     };
     const Bytes nextSarnex = SarnexSingle("next", 3, 2);
-    const Bytes nextHx02 = HxRecording(false, {{"next", Body(4, 4, 2, 0, 0)}});
     const auto hx = [](bool hx05, float a) {
         return HxRecording(hx05, {{"sent", Body(8, 6, 3, 1, 2, 0, -1, 1.0f, a)}, {"next", Body(4, 4, 2, 0, 0)}});
     };
@@ -476,28 +486,13 @@ TEST(PipeReceiver, ARecordingWithAnInvalidAveragingIsRefusedAndTheNextOneArrives
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        msg::ScopedMessageCapture capture;
-        testenv::TempDir dir;
         Canvas canvas;
-        PipeReceiver r(c.kind, canvas.Hooks());
-        ASSERT_TRUE(r.Start(dir.Path()));
-        Sender s(r.StreamPath(), r.EventPath());
-        s.Send(c.sent);
-        if (c.kind == ReceiverKind::Sarnex) {
-            if (!c.message.empty())
-                ASSERT_TRUE(WaitFor([&] { return !capture.Messages().empty(); }));
-            else
-                ASSERT_TRUE(WaitFor([&] { return canvas.Count() >= 1; }));
-            s.Send(nextSarnex);
-        }
         const std::size_t taken = c.message.empty() ? 2 : 1;
-        ASSERT_TRUE(WaitFor([&] { return canvas.Count() == taken; }));
+        EXPECT_EQ(SendThenNext(c.kind, c.sent, c.kind == ReceiverKind::Sarnex ? nextSarnex : Bytes{}, taken, canvas),
+                  c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+        ASSERT_EQ(canvas.Count(), taken);
         EXPECT_EQ(canvas.data.back()->m_info.mappingName, "next");
         EXPECT_FLOAT_EQ(canvas.data.front()->m_geometry.averaging, c.averaging);
-        EXPECT_EQ(capture.Messages(), c.message.empty() ? std::vector<std::string>{}
-                                                        : std::vector<std::string>{c.message});
-        EXPECT_TRUE(r.Running());
-        r.StopAndJoin();
     }
 }
 

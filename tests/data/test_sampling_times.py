@@ -59,11 +59,20 @@ def avi_file(folder, axt_line):
     return folder / "t.avi"
 
 
-def load(folder, path):
+def check_load(folder, path, field, loaded, refusal_start, refusal_part):
+    """Loads with rmdump: refused with one message (loaded None) or loaded
+    with `field` of the geometry as given and no message."""
     rc, out, _ = fx.rmdump(path, env_extra={"QT_QPA_PLATFORM": "offscreen",
                                             "QUORIVANTEL_ROOT": str(folder / "root"),
                                             "XDG_CONFIG_HOME": str(folder / "config")})
-    return rc, out
+    if loaded is None:
+        assert rc == 1 and out["result"] == -1
+        assert len(out["messages"]) == 1, out["messages"]
+        message = out["messages"][0]
+        assert message.startswith(refusal_start) and refusal_part in message, message
+    else:
+        assert rc == 0 and out["messages"] == [], out["messages"]
+        assert out["geometry"][field] == pytest.approx(loaded, rel=1e-6)
 
 
 CASES = [
@@ -96,15 +105,8 @@ CASES = [
 @pytest.mark.parametrize("kind,writer,value,loaded", CASES,
                          ids=[f"{w.__name__}-{v}" for _, w, v, _ in CASES])
 def test_sampling_time_is_checked_by_every_reader(tmp_path, kind, writer, value, loaded):
-    rc, out = load(tmp_path, writer(tmp_path, value))
-    if loaded is None:
-        assert rc == 1 and out["result"] == -1
-        assert len(out["messages"]) == 1, out["messages"]
-        message = out["messages"][0]
-        assert message.startswith(kind + ": the sampling time (") and "is not valid" in message
-    else:
-        assert rc == 0 and out["messages"] == [], out["messages"]
-        assert out["geometry"]["samplingTime"] == pytest.approx(loaded, rel=1e-6)
+    check_load(tmp_path, writer(tmp_path, value), "samplingTime", loaded,
+               kind + ": the sampling time (", "is not valid")
 
 
 def gsd_averaging(folder, a):
@@ -172,13 +174,6 @@ AVERAGING_CASES = [
 @pytest.mark.parametrize("kind,writer,value,loaded", AVERAGING_CASES,
                          ids=[f"{w.__name__}-{v}" for _, w, v, _ in AVERAGING_CASES])
 def test_averaging_is_checked_by_every_reader(tmp_path, kind, writer, value, loaded):
-    rc, out = load(tmp_path, writer(tmp_path, value))
-    if loaded is None:
-        assert rc == 1 and out["result"] == -1
-        assert len(out["messages"]) == 1, out["messages"]
-        message = out["messages"][0]
-        assert message.startswith("Error[RM 0329]: " + kind + ": the averaging ("), message
-        assert message.endswith(") is not valid; it must be a finite number above 0"), message
-    else:
-        assert rc == 0 and out["messages"] == [], out["messages"]
-        assert out["geometry"]["averaging"] == pytest.approx(loaded, rel=1e-6)
+    check_load(tmp_path, writer(tmp_path, value), "averaging", loaded,
+               "Error[RM 0329]: " + kind + ": the averaging (",
+               ") is not valid; it must be a finite number above 0")
