@@ -39,6 +39,7 @@ Bytes Hx02Recording(std::int16_t side, std::uint16_t frames)
     g.width = g.height = g.roiWidth = g.roiHeight = side;
     g.frameCount = g.origFrameCount = frames;
     g.samplingTime = g.origSamplingTime = 1.0f;  // the receivers refuse a recording without one
+    g.averaging = 1.0f;                           // or without an averaging
     g.valueScale = 1;
     RmAnalogLayout a;
     RmInfoBlock info;
@@ -64,6 +65,7 @@ Bytes SarnexRecording(std::int32_t frames)
     PutI32(b, 0, 5);  // sampling time 0.5 ms (0.1 ms units)
     PutI32(b, 4, 0);  // NORMAL
     PutI32(b, 16, frames);
+    PutI32(b, 20, 1);  // one acquisition a frame
     std::memcpy(b.data() + 156, "bench", 5);
     for (std::size_t i = SarnexAcqInfo::kSize; i < b.size(); ++i) b[i] = std::uint8_t(i * 3);
     return b;

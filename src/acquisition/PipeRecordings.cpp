@@ -3,6 +3,7 @@
 #include "data/CRmData.h"
 #include "data/DataSettings.h"
 #include "platform/RawFile.h"
+#include "data/RecordedAveraging.h"
 #include "data/RmRecords.h"
 #include "data/SamplingTime.h"
 #include "platform/TextFile.h"
@@ -44,16 +45,22 @@ void Discard(ByteSource& in, std::int64_t blocks)
     DiscardBytes(in, std::uint64_t(std::max<std::int64_t>(blocks, 0)) * kSarnexBlockBytes);
 }
 
-// A sampling time that no file reader takes refuses the recording as a file's
-// refuses its load; the rest of the recording (`bytes` more) is read and
-// dropped, so that the stream stays in step for the next one.
-bool RefuseSamplingTime(ByteSource& in, double ms, std::uint64_t bytes, const char* sender,
-                        const Reporter& report)
+// A sampling time or an averaging that no file reader takes refuses the
+// recording as a file's refuses its load; the rest of the recording (`bytes`
+// more) is read and dropped, so that the stream stays in step for the next
+// one.
+bool RefuseStatedValues(ByteSource& in, double ms, double averages, std::uint64_t bytes,
+                        const char* sender, const Reporter& report)
 {
-    if (sampling::IsValid(ms))
+    std::string refusal;
+    if (!sampling::IsValid(ms))
+        refusal = sampling::InvalidText(text::FormatC("Error[%s AQS]", sender), ms);
+    else if (!averaging::IsValid(averages))
+        refusal = averaging::InvalidText(text::FormatC("Error[%s AQS 0011]", sender), averages);
+    else
         return false;
     DiscardBytes(in, bytes);
-    report(sampling::InvalidText(text::FormatC("Error[%s AQS]", sender), ms));
+    report(refusal);
     return true;
 }
 
@@ -157,8 +164,8 @@ std::int32_t ReadSarnexRecording(ByteSource& in, CRmData& d, const SarnexAcqInfo
 {
     const std::uint16_t n = std::uint16_t(info.pageFrames());
     if (RefuseEmpty(in, n, 1, report) ||
-        RefuseSamplingTime(in, SarnexSamplingTime(info), (std::uint64_t(n) + 1) * kSarnexBlockBytes,
-                           "Sarnex", report))
+        RefuseStatedValues(in, SarnexSamplingTime(info), info.average(),
+                           (std::uint64_t(n) + 1) * kSarnexBlockBytes, "Sarnex", report))
         return 0;
     PrepareSarnex(d, info, n);
     if (!d.AllocateFrames(kSarnexWidth, kSarnexHeight, n)) {
@@ -186,8 +193,8 @@ std::int32_t ReadSarnexDualRecording(ByteSource& in, CRmData& a, CRmData& b,
 {
     const std::int64_t n = std::int64_t(std::uint16_t(info.pageFrames())) / 2;
     if (RefuseEmpty(in, n, 1 + 2 * n, report) ||
-        RefuseSamplingTime(in, SarnexSamplingTime(info), std::uint64_t(1 + 2 * n) * kSarnexBlockBytes,
-                           "Sarnex", report))
+        RefuseStatedValues(in, SarnexSamplingTime(info), info.average(),
+                           std::uint64_t(1 + 2 * n) * kSarnexBlockBytes, "Sarnex", report))
         return 0;
     CRmData* cameras[2] = {&a, &b};
     for (CRmData* d : cameras) {
@@ -258,7 +265,7 @@ std::int32_t ReadDataBody(ByteSource& in, CRmData& d, const MappingNameFn& mappi
     const std::uint64_t bodyValues = image * (1 + std::uint64_t(g.frameCount)) +
                                      std::uint64_t(g.frameCount) * std::uint64_t(a.samplesPerFrame) *
                                          std::uint64_t(a.channelCount);
-    if (RefuseSamplingTime(in, g.samplingTime, bodyValues * 2, label, report))
+    if (RefuseStatedValues(in, g.samplingTime, g.averaging, bodyValues * 2, label, report))
         return -1;
 
     d.m_info.mappingName = mappingName(d.GetPath());

@@ -13,6 +13,8 @@
 #include "canvas/CRmWave.h"
 #include "data/CanvasBlock.h"
 #include "data/HistoryReplayHook.h"
+#include "data/RecordedAveraging.h"
+#include "data/SamplingTime.h"
 #include "platform/RawFile.h"
 #include "platform/ByteRecord.h"
 #include "platform/FileDialogs.h"
@@ -64,12 +66,14 @@ std::string RelocationFilter(const std::string& extension)
 
 // The block's geometry fits the loaded frames when it describes the same
 // frame store (width, height, frame count) with its region inside it, and the
-// same analog buffer.
+// same analog buffer, with a sampling time and an averaging the readers take.
 bool GeometryFits(const RmGeometry& block, const RmGeometry& loaded, const RmAnalogLayout& blockAnalog,
                   const RmAnalogLayout& loadedAnalog)
 {
     if (block.width != loaded.width || block.height != loaded.height ||
         block.frameCount != loaded.frameCount)
+        return false;
+    if (!sampling::IsValid(block.samplingTime) || !averaging::IsValid(block.averaging))
         return false;
     if (block.roiX < 0 || block.roiY < 0 || block.roiWidth < 1 || block.roiHeight < 1 ||
         block.roiX + block.roiWidth > block.width || block.roiY + block.roiHeight > block.height)

@@ -91,7 +91,7 @@ void CRmWave::ComputeMergedValues()
     const double zy = mp.zoomY == 0 ? 1.0 : mp.zoomY;
     const double angle = -mp.rotation;
     const double ix0d = std::floor(-mp.xShift), iy0d = std::floor(-mp.yShift);
-    const int ix0 = int(ix0d), iy0 = int(iy0d);
+    const int ix0 = TruncD(ix0d), iy0 = TruncD(iy0d);
     const double fx = -mp.xShift - ix0d, fy = -mp.yShift - iy0d;
     const double G = mp.gain;
     m_isCircle = block.circle;
@@ -256,8 +256,9 @@ std::int32_t CRmWave::GrowThresholdRegion(std::int32_t frame)
             const std::int32_t prod = std::int32_t(std::uint32_t(std::int32_t(row[x]) +
                                                                  block.imageOffset) *
                                                    std::uint32_t(g));
-            const std::int32_t L = TruncF(float(prod) / c32) + base;
-            if (L >= base + thr) {
+            // In 64 bits: a level of a tiny averaging saturates at int's top.
+            const std::int64_t L = std::int64_t(TruncF(float(prod) / c32)) + base;
+            if (L >= std::int64_t(base) + thr) {
                 m_regionMask[std::size_t(y) * std::size_t(w) + std::size_t(x)] = 1;
                 any = true;
             }

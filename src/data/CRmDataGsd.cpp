@@ -15,6 +15,7 @@
 #include "data/GsdReader.h"
 #include "data/UnsavedData.h"
 #include "data/InformationLines.h"
+#include "data/RecordedAveraging.h"
 #include "data/SamplingTime.h"
 #include "platform/AtomicFile.h"
 #include "platform/ByteRecord.h"
@@ -130,13 +131,18 @@ std::int32_t CRmData::Load(std::int32_t cameraIndex)
     if (outcome.kind == Kind::Failed)
         return -1;
     std::int32_t result = outcome.value;
-    // Every reader's sampling time, before anything is shown or derived
-    // from it (a thinned read multiplies it by its step).
-    auto samplingValid = [this, reader] {
-        if (sampling::IsValid(m_geometry.samplingTime))
-            return true;
-        msg::Report(sampling::InvalidText(reader->fileKind, m_geometry.samplingTime));
-        return false;
+    // Every reader's sampling time and averaging, before anything is shown
+    // or derived from them (a thinned read multiplies the time by its step).
+    auto statedValuesValid = [this, reader] {
+        if (!sampling::IsValid(m_geometry.samplingTime)) {
+            msg::Report(sampling::InvalidText(reader->fileKind, m_geometry.samplingTime));
+            return false;
+        }
+        if (!averaging::IsValid(m_geometry.averaging)) {
+            msg::Report(averaging::FileInvalidText(reader->fileKind, m_geometry.averaging));
+            return false;
+        }
+        return true;
     };
 
     if (outcome.kind == Kind::NeedsThinning) {
@@ -144,7 +150,7 @@ std::int32_t CRmData::Load(std::int32_t cameraIndex)
         // it knew it (or found the file inconsistent) fails the load here.
         if (!reader->loadThinned || m_geometry.width == 0 || m_geometry.height == 0)
             return -1;
-        if (!samplingValid())
+        if (!statedValuesValid())
             return -1;
         CondensedReadRequest req;
         req.width = m_geometry.width;
@@ -160,7 +166,7 @@ std::int32_t CRmData::Load(std::int32_t cameraIndex)
         if (result < 0)
             return -1;
     }
-    if (!samplingValid())
+    if (!statedValuesValid())
         return -1;
 
     // Completion of every successful read.
@@ -184,7 +190,7 @@ std::int32_t CRmData::Load(std::int32_t cameraIndex)
     }
     // A recorded time change sets the sampling time anew: the one the load
     // ends with passes the same check.
-    if (ApplySavedSizeChange() == 0 || !samplingValid())
+    if (ApplySavedSizeChange() == 0 || !statedValuesValid())
         return -1;
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/TextFile.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
@@ -83,8 +84,10 @@ SarnexHeader SarnexHeader::Parse(const std::vector<std::string>& lines)
             h.samplingTime = ParseSamplingTime(v);
         if (FindKey(line, "page_frames=", v))
             h.pageFrames = text::AtoiC(v);
+        // A count of averaged acquisitions below 1 is none the camera makes:
+        // it counts as the default, 1.
         if (FindKey(line, "average=", v))
-            h.average = text::AtoiC(v);
+            h.average = std::max(text::AtoiC(v), 1);
         if (FindKey(line, "dualcam_mode=", v))
             h.dualMode = std::int16_t(text::AtoiC(v));
         if (h.dualMode > 2) {

@@ -23,7 +23,7 @@ struct SarnexHeader {
     std::string acquisitionDate;
     float samplingTime = 1.0f;  // ms
     std::int32_t pageFrames = 0;
-    std::int32_t average = 1;
+    std::int32_t average = 1;  // "average="; a value below 1 counts as 1
     std::int16_t dualMode = 0;
     double dualGain = 0, dualAdjX = 0, dualAdjY = 0, dualRotation = 0, dualDistortion = 0,
            dualNonlin = 0;

@@ -8,6 +8,7 @@
 #include "data/CRmData.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageReport.h"
+#include "platform/NumericCast.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>
@@ -374,7 +375,7 @@ bool ExportWaveCsv(const CRmData& d, const std::string& path, std::int32_t o)
             position += "," + PointText(s, w) + (IsRegionWave(w) ? "ROI" : "");
             const BackgroundValue b = OpticalBackground(s, w, filtered);
             background += b.fraction ? text::FormatC(",%.2f", b.value)
-                                     : text::FormatC(",%d", int(b.value));
+                                     : text::FormatC(",%d", TruncD(b.value));
             pixels += text::FormatC(",%d", w.GetAveragedPixels());
             v = std::move(bases[columns.size()]);
             for (double& x : v) {
@@ -442,7 +443,7 @@ bool ExportNormalizedWaveCsv(const CRmData& d, const std::string& path)
         pointLine += "," + PointText(s, w);
         const bool inside = s.src.Inside(px, py);
         const double back = inside ? double(s.src.Background(s.background, px, py)) : 0.0;
-        backLine += text::FormatC(",%d", int(back));
+        backLine += text::FormatC(",%d", TruncD(back));
         std::vector<double> a(std::size_t(s.n), 0.0);
         if (!inside) {
             // a point outside the frames has no values

@@ -161,10 +161,17 @@ void LowPass(double* v, int n, float alpha)
 
 namespace {
 
-// Sum over the cells of trunc(p + offC) for one frame. When offC is a whole
-// number small enough that p + offC is exact in single precision the
-// truncation is p + offC itself, and the sum is taken on the raw values.
-template <bool Exact>
+// How the terms trunc(p + offC) of a wave are summed. Exact: offC is a whole
+// number small enough that p + offC is exact in single precision, so the
+// truncation is p + offC itself and the sum is taken on the raw values.
+// InRange: |offC| is below kInRangeOffset, so every p + offC (|p| <= 32768)
+// truncates to an int32 and a row of at most 51 of them sums within int32.
+// Checked: any other offset (however large, or not a number); each term is
+// the checked truncation and the row is summed in 64 bits.
+enum class Terms { Exact, InRange, Checked };
+constexpr float kInRangeOffset = 4.0e7f;
+
+template <Terms T>
 inline std::int64_t CellSum(const std::int16_t* centre, std::ptrdiff_t rowStride,
                             const CellRuns& cells, float offC)
 {
@@ -175,15 +182,22 @@ inline std::int64_t CellSum(const std::int16_t* centre, std::ptrdiff_t rowStride
         if (from > to)
             continue;
         const std::int16_t* row = centre + std::ptrdiff_t(i - r) * rowStride;
-        if constexpr (Exact) {
+        if constexpr (T == Terms::Exact) {
             std::int32_t s = 0;
             for (int dx = from; dx <= to; ++dx)
                 s += row[dx];
             sum += s;
-        } else {
+        } else if constexpr (T == Terms::InRange) {
+            // Within the bound the plain conversion is the checked one (it
+            // is what lets the loop stay vectorised).
             std::int32_t s = 0;
             for (int dx = from; dx <= to; ++dx)
                 s += std::int32_t(float(row[dx]) + offC);
+            sum += s;
+        } else {
+            std::int64_t s = 0;
+            for (int dx = from; dx <= to; ++dx)
+                s += TruncF(float(row[dx]) + offC);
             sum += s;
         }
     }
@@ -207,10 +221,12 @@ void AveragePath(const FrameSource& src, int x, int y, const CellRuns& cells,
         // is a whole number below 2^23 in size.
         const bool exact = t.offC == std::trunc(t.offC) && std::fabs(t.offC) < 8388608.0f;
         const std::int64_t offSum = exact ? std::int64_t(t.offC) * cells.cells : 0;
+        const bool inRange = std::fabs(t.offC) < kInRangeOffset;  // NaN is not
         const std::ptrdiff_t stride = src.width;
         for (int k = 0; k < n; ++k, p += frameWords) {
-            const std::int64_t s = exact ? CellSum<true>(p, stride, cells, 0) + offSum
-                                         : CellSum<false>(p, stride, cells, t.offC);
+            const std::int64_t s = exact     ? CellSum<Terms::Exact>(p, stride, cells, 0) + offSum
+                                   : inRange ? CellSum<Terms::InRange>(p, stride, cells, t.offC)
+                                             : CellSum<Terms::Checked>(p, stride, cells, t.offC);
             out[k] = double(s) / div + realAdd;
         }
     }
@@ -417,7 +433,7 @@ void AverageRowPart(const FrameSource& src, int y, int r, int k0, int k1, int xa
             box += cs[x];
         boxSums[ca] = box;
         for (int cx = ca + 1; cx <= cb; ++cx) {
-            box += cs[cx + r] - cs[cx - r - 1];
+            box += std::int64_t(cs[cx + r]) - cs[cx - r - 1];
             boxSums[cx] = box;
         }
         const Divider byDiv(div);
@@ -447,13 +463,21 @@ void AverageRow(const FrameSource& src, int y, int r, int k0, int k1, const Wave
 
 // Column sums of the truncated terms over rows cy - r .. cy + r for frames
 // k0 .. k1 - 1; slid from the previous centre row when that is cy - 1.
-template <bool Exact>
+template <Terms T>
 void ColumnSums(const FrameSource& src, int cy, int previous, int r, int k0, int k1,
                 const WaveTerms& t, std::int32_t offInt, std::int32_t* colsum)
 {
     const int W = src.roiW;
+    // The terms as CellSum takes them. The sums are taken modulo 2^32: the
+    // same as in int32 wherever a column sum fits (always, but for an offset
+    // beyond the in-range bound), and defined for terms that saturate.
     auto term = [&](std::int16_t p) {
-        return Exact ? std::int32_t(p) + offInt : std::int32_t(float(p) + t.offC);
+        if constexpr (T == Terms::Exact)
+            return std::uint32_t(std::int32_t(p) + offInt);
+        else if constexpr (T == Terms::InRange)
+            return std::uint32_t(std::int32_t(float(p) + t.offC));
+        else
+            return std::uint32_t(TruncF(float(p) + t.offC));
     };
     for (int k = k0; k < k1; ++k) {
         std::int32_t* cs = colsum + std::size_t(k - k0) * std::size_t(W);
@@ -470,17 +494,29 @@ void ColumnSums(const FrameSource& src, int cy, int previous, int r, int k0, int
             }
 #pragma omp simd
             for (int x = 0; x < W; ++x)
-                cs[x] += term(add[x]) - term(sub[x]);
+                cs[x] = std::int32_t(std::uint32_t(cs[x]) + term(add[x]) - term(sub[x]));
         } else {
             std::fill(cs, cs + W, 0);
             for (int j = cy - r; j <= cy + r; ++j) {
                 const std::int16_t* row = src.frames + src.Index(k, 0, j);
 #pragma omp simd
                 for (int x = 0; x < W; ++x)
-                    cs[x] += term(row[x]);
+                    cs[x] = std::int32_t(std::uint32_t(cs[x]) + term(row[x]));
             }
         }
     }
+}
+
+// Column sums of the terms of t: exact ones when `exact`.
+void ColumnSumsOf(bool exact, const FrameSource& src, int cy, int previous, int r, int k0, int k1,
+                  const WaveTerms& t, std::int32_t offInt, std::int32_t* colsum)
+{
+    if (exact)
+        ColumnSums<Terms::Exact>(src, cy, previous, r, k0, k1, t, offInt, colsum);
+    else if (std::fabs(t.offC) < kInRangeOffset)
+        ColumnSums<Terms::InRange>(src, cy, previous, r, k0, k1, t, offInt, colsum);
+    else
+        ColumnSums<Terms::Checked>(src, cy, previous, r, k0, k1, t, offInt, colsum);
 }
 
 }  // namespace
@@ -541,11 +577,7 @@ void SquareAverageAllPixels(const FrameSource& src, const std::int16_t* backgrou
                 const bool borderRow = y == 0 || y == H - 1;
                 const int cy = borderRow ? y : std::clamp(y, r, H - 1 - r);
                 if (!borderRow && r > 0 && cy != centreRow) {
-                    if (exact)
-                        ColumnSums<true>(src, cy, centreRow, r, k0, k1, t, offInt, colsum.data());
-                    else
-                        ColumnSums<false>(src, cy, centreRow, r, k0, k1, t, offInt,
-                                          colsum.data());
+                    ColumnSumsOf(exact, src, cy, centreRow, r, k0, k1, t, offInt, colsum.data());
                     centreRow = cy;
                 }
                 const double* realRow = real.data() + std::size_t(y - y0) * std::size_t(W);
@@ -677,10 +709,7 @@ int SquareAverageRows::PrepareRow(int y)
 void SquareAverageRows::Sums(int cy, int k0, int k1)
 {
     std::int32_t* colsum = m_colsum.data() + std::size_t(k0) * std::size_t(m_src.roiW);
-    if (m_exact)
-        ColumnSums<true>(m_src, cy, m_centreRow, m_r, k0, k1, m_t, m_offInt, colsum);
-    else
-        ColumnSums<false>(m_src, cy, m_centreRow, m_r, k0, k1, m_t, m_offInt, colsum);
+    ColumnSumsOf(m_exact, m_src, cy, m_centreRow, m_r, k0, k1, m_t, m_offInt, colsum);
 }
 
 void SquareAverageRows::Part(int y, int xa, int xb, int k0, int k1, double* vals, int ld)

@@ -31,6 +31,19 @@ constexpr std::int32_t TruncD(double v)
     return std::int32_t(v);
 }
 
+// The same for a double into 64 bits: values beyond int64 saturate at
+// INT64_MIN / INT64_MAX (2^63 is the first double beyond INT64_MAX).
+constexpr std::int64_t TruncD64(double v)
+{
+    if (v != v)
+        return 0;
+    if (!(v > -9223372036854775808.0))
+        return INT64_MIN;
+    if (!(v < 9223372036854775808.0))
+        return INT64_MAX;
+    return std::int64_t(v);
+}
+
 // A level limited to 0..255.
 constexpr int Clamp255(int v)
 {

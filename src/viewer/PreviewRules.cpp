@@ -1,5 +1,6 @@
 #include "viewer/PreviewRules.h"
 
+#include "platform/NumericCast.h"
 #include "processing/PolynomialFit.h"
 
 #include <algorithm>
@@ -108,13 +109,17 @@ std::optional<Turn> FindHighestTurn(const std::vector<double>& wave, bool* fitFa
             *fitFailed = true;
         return std::nullopt;
     }
-    std::vector<long long> fitted(static_cast<std::size_t>(n));
+    // The fitted values truncated by the checked conversion (a fit through
+    // values beyond 64 bits saturates, one that is not a number is 0); only
+    // the signs of their differences count, taken without subtracting.
+    std::vector<std::int64_t> fitted(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
-        fitted[std::size_t(i)] =
-            (long long)std::trunc(processing::EvaluatePolynomial(*c, x[std::size_t(i)]));
-    std::vector<long long> d(std::size_t(n - 1));
-    for (int i = 0; i + 1 < n; ++i)
-        d[std::size_t(i)] = fitted[std::size_t(i + 1)] - fitted[std::size_t(i)];
+        fitted[std::size_t(i)] = TruncD64(processing::EvaluatePolynomial(*c, x[std::size_t(i)]));
+    std::vector<int> d(std::size_t(n - 1));
+    for (int i = 0; i + 1 < n; ++i) {
+        const std::int64_t a = fitted[std::size_t(i)], b = fitted[std::size_t(i + 1)];
+        d[std::size_t(i)] = (b > a) - (b < a);
+    }
     // lastFall[j]: a negative difference exists at j or later.
     std::vector<bool> fallFrom(d.size() + 1, false);
     for (int i = int(d.size()) - 1; i >= 0; --i)
@@ -123,7 +128,7 @@ std::optional<Turn> FindHighestTurn(const std::vector<double>& wave, bool* fitFa
     std::optional<Turn> best;
     double bestValue = wave[0];
     for (int j = 0; j + 2 < n; ++j) {
-        const long long a = d[std::size_t(j)], b = d[std::size_t(j + 1)];
+        const int a = d[std::size_t(j)], b = d[std::size_t(j + 1)];
         const bool turn = (a >= 0 && b < 0) || (a > 0 && b <= 0 && fallFrom[std::size_t(j + 2)]);
         if (!turn)
             continue;

@@ -4,6 +4,7 @@
 
 #include "data/CRmData.h"
 #include "data/DataSettings.h"
+#include "data/RecordedAveraging.h"
 #include "data/RmRecords.h"
 #include "data/SamplingTime.h"
 #include "platform/MessageReport.h"
@@ -313,6 +314,28 @@ bool WaitFor(F done)
     return done();
 }
 
+// Sends `first` to a new receiver of `kind` over a real socket, then `next`
+// (when not empty) once the first has been taken or refused, and waits for
+// `taken` measurements. Returns the messages shown; the receiver must still
+// run.
+std::vector<std::string> SendThenNext(ReceiverKind kind, const Bytes& first, const Bytes& next,
+                                      std::size_t taken, Canvas& canvas)
+{
+    msg::ScopedMessageCapture capture;
+    testenv::TempDir dir;
+    PipeReceiver r(kind, canvas.Hooks());
+    EXPECT_TRUE(r.Start(dir.Path()));
+    Sender s(r.StreamPath(), r.EventPath());
+    s.Send(first);
+    EXPECT_TRUE(WaitFor([&] { return !capture.Messages().empty() || canvas.Count() > 0; }));
+    if (!next.empty())
+        s.Send(next);
+    EXPECT_TRUE(WaitFor([&] { return canvas.Count() == taken; }));
+    EXPECT_TRUE(r.Running());
+    r.StopAndJoin();
+    return capture.Messages();
+}
+
 }  // namespace
 
 TEST(PipeReceiver, SarnexRecordingsGetUniqueNamesAndDualOnesTwoMeasurements)
@@ -422,21 +445,54 @@ TEST(PipeReceiver, ARecordingWithAnInvalidSamplingTimeIsRefusedAndTheNextOneArri
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        msg::ScopedMessageCapture capture;
-        testenv::TempDir dir;
         Canvas canvas;
-        PipeReceiver r(c.kind, canvas.Hooks());
-        ASSERT_TRUE(r.Start(dir.Path()));
-        Sender s(r.StreamPath(), r.EventPath());
-        s.Send(c.bad);
-        ASSERT_TRUE(WaitFor([&] { return !capture.Messages().empty(); }));
-        if (!c.next.empty())
-            s.Send(c.next);
-        ASSERT_TRUE(WaitFor([&] { return canvas.Count() == 1; }));
+        EXPECT_EQ(SendThenNext(c.kind, c.bad, c.next, 1, canvas), std::vector<std::string>{c.message});
+        ASSERT_EQ(canvas.Count(), 1u);
         EXPECT_EQ(canvas.data[0]->m_info.mappingName, "next");
-        EXPECT_EQ(capture.Messages(), std::vector<std::string>{c.message});
-        EXPECT_TRUE(r.Running());
-        r.StopAndJoin();
+    }
+}
+
+// An averaging that is not a finite number above 0 (it divides every value
+// shown) refuses the recording the same way, with the sender's own tag; a
+// valid one is kept as sent.
+TEST(PipeReceiver, ARecordingWithAnInvalidAveragingIsRefusedAndTheNextOneArrives)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const auto refused = [](const char* sender, double a) {
+        return averaging::InvalidText(std::string("Error[") + sender + " AQS 0011]", a);
+    };
+    struct Case {
+        ReceiverKind kind;
+        Bytes sent;
+        std::string message;  // empty: taken
+        float averaging;      // of the measurement taken first
+    };
+    const Bytes nextSarnex = SarnexSingle("next", 3, 2);
+    const auto hx = [](bool hx05, float a) {
+        return HxRecording(hx05, {{"sent", Body(8, 6, 3, 1, 2, 0, -1, 1.0f, a)}, {"next", Body(4, 4, 2, 0, 0)}});
+    };
+    const Case cases[] = {
+        {ReceiverKind::Sarnex, SarnexSingle("sent", 3, 2, 5, 0), refused("Sarnex", 0), 3},
+        {ReceiverKind::Sarnex, SarnexSingle("sent", 3, 2, 5, -4), refused("Sarnex", -4), 3},
+        {ReceiverKind::Sarnex, SarnexDual("sent", 0, 4, 5, 0), refused("Sarnex", 0), 3},
+        {ReceiverKind::Sarnex, SarnexSingle("sent", 3, 2, 5, 65536), "", 65536},
+        {ReceiverKind::Hx02, hx(false, 0.0f), refused("HX02", 0), 1},
+        {ReceiverKind::Hx02, hx(false, nan), refused("HX02", nan), 1},
+        {ReceiverKind::Hx02, hx(false, -inf), refused("HX02", -inf), 1},
+        {ReceiverKind::Hx05, hx(true, inf), refused("HX05", inf), 1},
+        {ReceiverKind::Hx05, hx(true, 1e-30f), "", 1e-30f},
+        {ReceiverKind::Hx02, hx(false, 1e30f), "", 1e30f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        Canvas canvas;
+        const std::size_t taken = c.message.empty() ? 2 : 1;
+        EXPECT_EQ(SendThenNext(c.kind, c.sent, c.kind == ReceiverKind::Sarnex ? nextSarnex : Bytes{}, taken, canvas),
+                  c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+        ASSERT_EQ(canvas.Count(), taken);
+        EXPECT_EQ(canvas.data.back()->m_info.mappingName, "next");
+        EXPECT_FLOAT_EQ(canvas.data.front()->m_geometry.averaging, c.averaging);
     }
 }
 

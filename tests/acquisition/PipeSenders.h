@@ -57,15 +57,15 @@ inline void AppendI16(Bytes& b, const std::vector<std::int16_t>& v)
 // A Sarnex block whose values all tell its number.
 inline std::vector<std::int16_t> Block(int tag) { return std::vector<std::int16_t>(kBlockValues, std::int16_t(tag)); }
 
-// The sampling time in 0.1 ms (5: 0.5 ms).
+// The sampling time in 0.1 ms (5: 0.5 ms); `average` acquisitions a frame.
 inline Bytes SarnexInfo(const std::string& name, std::int32_t mode, std::int32_t pageFrames,
-                 std::int32_t dual = 0, std::int32_t sampleTime = 5)
+                 std::int32_t dual = 0, std::int32_t sampleTime = 5, std::int32_t average = 3)
 {
     Bytes b(SarnexAcqInfo::kSize, 0);
     PutI32(b, 0, sampleTime);
     PutI32(b, 4, mode);
     PutI32(b, 16, pageFrames);
-    PutI32(b, 20, 3);
+    PutI32(b, 20, average);
     PutI32(b, 84, dual);
     std::memcpy(b.data() + 156, name.data(), name.size());
     const std::string date = "2026/12/14 10:11:12 and more";
@@ -75,9 +75,9 @@ inline Bytes SarnexInfo(const std::string& name, std::int32_t mode, std::int32_t
 
 // Reference tag 100, frame k tag k + 1.
 inline Bytes SarnexSingle(const std::string& name, std::int32_t mode, std::int32_t n,
-                          std::int32_t sampleTime = 5)
+                          std::int32_t sampleTime = 5, std::int32_t average = 3)
 {
-    Bytes b = SarnexInfo(name, mode, n, 0, sampleTime);
+    Bytes b = SarnexInfo(name, mode, n, 0, sampleTime, average);
     AppendI16(b, Block(100));
     for (int k = 0; k < n; ++k) AppendI16(b, Block(k + 1));
     return b;
@@ -85,9 +85,9 @@ inline Bytes SarnexSingle(const std::string& name, std::int32_t mode, std::int32
 
 // First block 99; camera A frame k tag 10 + k, camera B 50 + k.
 inline Bytes SarnexDual(const std::string& name, std::int32_t mode, std::int32_t pageFrames,
-                        std::int32_t sampleTime = 5)
+                        std::int32_t sampleTime = 5, std::int32_t average = 3)
 {
-    Bytes b = SarnexInfo(name, mode, pageFrames, 3, sampleTime);
+    Bytes b = SarnexInfo(name, mode, pageFrames, 3, sampleTime, average);
     AppendI16(b, Block(99));
     for (int k = 0; k < pageFrames / 2; ++k) {
         AppendI16(b, Block(10 + k));
@@ -97,12 +97,15 @@ inline Bytes SarnexDual(const std::string& name, std::int32_t mode, std::int32_t
 }
 
 // A data body of a w x h image with f frames and c analog channels of s
-// samples, its frames `sampling` ms apart.
+// samples, its frames `sampling` ms apart, each the sum of `averaging`
+// acquisitions.
 inline Bytes Body(std::int16_t w, std::int16_t h, std::uint16_t f, std::int16_t c, std::int16_t s,
-           std::int16_t unsignedDisplay = 0, std::int16_t roiW = -1, float sampling = 1.0f)
+           std::int16_t unsignedDisplay = 0, std::int16_t roiW = -1, float sampling = 1.0f,
+           float averaging = 1.0f)
 {
     RmGeometry g;
     g.samplingTime = g.origSamplingTime = sampling;
+    g.averaging = averaging;
     g.width = w;
     g.height = h;
     g.roiWidth = roiW < 0 ? w : roiW;

@@ -31,7 +31,7 @@ def sarnex_info(name, mode, page_frames, dual=0, sample_time=5, average=2):
 def body(w, h, frames, channels, samples, rng, unsigned_display=0):
     geometry = bytearray(72)
     struct.pack_into("<6hH2hHh", geometry, 0, w, h, 0, 0, w, h, frames, w, h, frames, 1)
-    struct.pack_into("<2f", geometry, 28, 2.0, 2.0)  # the sampling times, ms
+    struct.pack_into("<3f", geometry, 24, 1.0, 2.0, 2.0)  # the averaging; the sampling times, ms
     layout = bytearray(20)
     struct.pack_into("<2h", layout, 0, channels, samples)
     info = bytearray(624)

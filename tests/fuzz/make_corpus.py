@@ -140,7 +140,7 @@ def links():
         rng.integers(-2000, 2000, (3, 100, 128)).astype("<i2").tobytes())
     geometry = bytearray(72)
     struct.pack_into("<6hH2hHh", geometry, 0, 4, 3, 0, 0, 4, 3, 2, 4, 3, 2, 1)
-    struct.pack_into("<2f", geometry, 28, 1.0, 1.0)  # the sampling times, ms
+    struct.pack_into("<3f", geometry, 24, 1.0, 1.0, 1.0)  # the averaging; the sampling times, ms
     layout = struct.pack("<2h16x", 1, 2)
     body = bytes(geometry) + layout + bytes(624) + rng.integers(-99, 99, 4 * 3 * 3 + 4).astype("<i2").tobytes()
     put("receivers", "hx02", bytes([1]) + body)
@@ -222,6 +222,7 @@ def regressions():
     tile_tags()
     viewer_inputs()
     viewer_tiff_sizes()
+    recorded_averagings()
 
 
 # The .gsd of the recordings seed with its header fields changed: offsets
@@ -366,6 +367,34 @@ def viewer_tiff_sizes():
         struct.pack_into(">I", out, at + 2 + 12 * claimed, at + apart if k + 1 < count else 0)
     struct.pack_into(">I", out, first_next, d0)
     put("viewers", "tif-chain-36000-overlapping", b".tif\n" + bytes(out), REGRESSIONS)
+
+
+def recorded_averagings():
+    """Averagings that are no finite number above 0, or that make the shown
+    values reach beyond int (Glimsett's preview computes the waves): a .gsd's
+    float (at 24 of its geometry); a Sarnex "average=0" with a frame file (the
+    header itself); a .frm's and an .afm's power of two (exponent at byte
+    70); a Sarnex receiver's count (at 20 of the info block) and an HX02 or
+    HX05 body's float (at 24 of its geometry)."""
+    seed = bytearray((CORPUS / "viewers" / "gsd").read_bytes())
+    for name, value in (("0", 0.0), ("nan", float("nan")), ("1e-30", 1e-30), ("1e30", 1e30)):
+        gsd_bytes = bytearray(seed)
+        struct.pack_into("<f", gsd_bytes, 5 + 256 + 24, value)
+        put("viewers", "gsd-averaging-" + name, bytes(gsd_bytes), REGRESSIONS)
+    put("viewers", "rsh-average-0-min-fuzz", ".rsh\naverage=0\r\nData-File-List\r\ninput.rsh\r\ninput.rsh\r\n",
+        REGRESSIONS)
+    rng = np.random.default_rng(10)
+    images = rng.integers(0, 255, (2 + 3, 128, 128)).astype(np.uint8).tobytes()
+    frm = cam.zz_headers(2, a=128) + images[:2 * 128 * 128]
+    put("viewers", "frm-averaging-exponent-128", b".frm\n" + frm, REGRESSIONS)
+    put("viewers", "afm-averaging-exponent-128", b".afm\n" + cam.zz_headers(2, a=128, m=1) + images,
+        REGRESSIONS)
+    sarnex = (CORPUS / "receivers" / "sarnex").read_bytes()
+    put("receivers", "sarnex-average-0", sarnex[:1 + 20] + struct.pack("<i", 0) + sarnex[1 + 24:], REGRESSIONS)
+    for target, name, value in (("hx02", "nan", float("nan")), ("hx05", "inf", float("inf"))):
+        body = bytearray((CORPUS / "receivers" / target).read_bytes())
+        struct.pack_into("<f", body, 1 + 24, value)
+        put("receivers", f"{target}-averaging-{name}", bytes(body), REGRESSIONS)
 
 
 if __name__ == "__main__":

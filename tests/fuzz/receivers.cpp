@@ -1,11 +1,14 @@
 // The three receivers' streams as they reach the readers: a Sarnex recording
 // (info block, then its blocks, single or dual camera) and the data bodies of
-// HX02 and HX05. Selector: 0 Sarnex, 1 HX02 body, 2 HX05 body.
+// HX02 and HX05. Selector: 0 Sarnex, 1 HX02 body, 2 HX05 body. Of each
+// measurement taken, the wave at the centre of its region is computed (over
+// a 5 x 5 square), as the canvas shows it with averaging on.
 #include "FuzzSupport.h"
 
 #include "acquisition/PipeRecordings.h"
 #include "data/CRmData.h"
 #include "data/RmRecords.h"
+#include "kernels/PixelWave.h"
 
 #include <array>
 #include <cstring>
@@ -24,6 +27,18 @@ struct Source : acq::ByteSource {
         return true;
     }
 };
+
+void ShowWave(const CRmData& d)
+{
+    const RmGeometry& g = d.m_geometry;
+    if (!d.m_frames || g.frameCount == 0)
+        return;
+    RmInfoBlock block = d.m_info;
+    block.spatialRadius = 2;
+    const QPoint centre(g.roiWidth / 2, g.roiHeight / 2);
+    (void)pixelwave::PointWave(d.m_frames, d.m_background, g,
+                               pixelwave::PixelWaveSettings::From(block, g), centre);
+}
 
 std::string Name(const char* what)
 {
@@ -52,18 +67,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CRmData a(info.name() + "A.rsh"), b(info.name() + "B.rsh");
         a.m_info.mappingName = Name("sa");
         b.m_info.mappingName = Name("sb");
-        if (info.dualCamera() < 3)
-            acq::ReadSarnexRecording(source, a, info, report);
-        else
-            acq::ReadSarnexDualRecording(source, a, b, info, report);
+        const std::int32_t taken = info.dualCamera() < 3 ? acq::ReadSarnexRecording(source, a, info, report)
+                                                         : acq::ReadSarnexDualRecording(source, a, b, info, report);
+        if (taken == 1) {
+            ShowWave(a);
+            ShowWave(b);
+        }
         return 0;
     }
     const bool hx05 = in.which == 2;
     CRmData d("body");
     const acq::MappingNameFn name = [](const std::string&) { return Name("hx"); };
-    if (hx05)
-        acq::ReadDataBodyHx05(source, d, name, report);
-    else
-        acq::ReadDataBody(source, d, name, report, false);
+    if ((hx05 ? acq::ReadDataBodyHx05(source, d, name, report)
+              : acq::ReadDataBody(source, d, name, report, false)) == 1)
+        ShowWave(d);
     return 0;
 }

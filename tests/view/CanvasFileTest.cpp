@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,25 @@ fs::path WriteRecording(const fs::path& path, int w, int h, int n)
             for (int x = 0; x < w; ++x) d.m_frames[(k * h + y) * w + x] = std::int16_t(10 * k + x + y);
     std::string p = path.string();
     EXPECT_EQ(d.SaveGsd(p, 1), 1);
+    return path;
+}
+
+// An older HX02 file (.dmm) of w x h images: the background (its first 154
+// bytes the header: image count, sampling time in 0.01 ms, averaging, size)
+// and n frames.
+fs::path WriteDmm(const fs::path& path, int w, int h, int n, std::int16_t averages,
+                  std::int16_t sampling)
+{
+    std::vector<std::uint8_t> bytes(std::size_t(w) * std::size_t(h) * std::size_t(n + 1) * 2, 0);
+    for (std::size_t i = 154; i < bytes.size(); i += 2) bytes[i] = std::uint8_t(i % 97);
+    const std::span<std::uint8_t> b(bytes);
+    rec::Put<std::int16_t>(b, 2, std::int16_t(n + 1));
+    rec::Put<std::int16_t>(b, 12, sampling);
+    rec::Put<std::int16_t>(b, 26, averages);
+    rec::Put<std::int16_t>(b, 128, std::int16_t(w));
+    rec::Put<std::int16_t>(b, 130, std::int16_t(h));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;
 }
 
@@ -311,6 +331,52 @@ TEST_F(CanvasFile, StoredValuesAreBroughtIntoRange)
     EXPECT_EQ(d.m_info.mergeOn, 0);
     EXPECT_TRUE(d.m_eraseMap.empty());
     EXPECT_TRUE(d.m_eraseMapUndo.empty());
+}
+
+// The block of a file other than .gsd holds a geometry that replaces the
+// one the file was read with; a sampling time or an averaging in it that the
+// readers would refuse leaves the file's own (0.5 ms, averaging 2).
+TEST_F(CanvasFile, ABlockGeometryTheReadersWouldRefuseIsNotTaken)
+{
+    const fs::path dmm = WriteDmm(root.Root() / "rec.dmm", 16, 8, 4, 2, 50);
+    const fs::path rmg = root.Root() / "c.rmg";
+    {
+        CTarqoDoc doc;
+        CRmData* d = doc.AppendData(std::make_unique<CRmData>(dmm.string()));
+        d->m_info.mappingName = doc.MakeUniqueDataName(dmm.string());
+        ASSERT_GE(d->Load(0), 0);
+        d->AddImage();
+        ASSERT_TRUE(view::WriteCanvasFile(doc, rmg.string(), settings, nullptr));
+    }
+    const std::vector<std::uint8_t> saved = ReadAll(rmg);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float averaging, samplingTime;  // stored in the block
+        float wantAveraging, wantSampling;
+    };
+    const Case cases[] = {
+        {3.0f, 0.25f, 3.0f, 0.25f},  // taken
+        {1e-30f, 0.25f, 1e-30f, 0.25f},
+        {nan, 0.25f, 2.0f, 0.5f},  {0.0f, 0.25f, 2.0f, 0.5f}, {-3.0f, 0.25f, 2.0f, 0.5f},
+        {inf, 0.25f, 2.0f, 0.5f},  {3.0f, nan, 2.0f, 0.5f},   {3.0f, 0.0f, 2.0f, 0.5f},
+        {3.0f, -inf, 2.0f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.averaging << " " << c.samplingTime);
+        std::vector<std::uint8_t> bytes = saved;
+        const std::span<std::uint8_t> b(bytes);
+        ASSERT_EQ(rec::Get<float>(b, Block(cb::kGeometry + 24)), 2.0f);
+        rec::Put<float>(b, Block(cb::kGeometry + 24), c.averaging);
+        rec::Put<float>(b, Block(cb::kGeometry + 28), c.samplingTime);
+        WriteAll(rmg, bytes);
+        CTarqoDoc doc;
+        CanvasSettings read;
+        ASSERT_TRUE(view::ReadCanvasFile(doc, rmg.string(), read).ok);
+        const CRmData& d = *doc.GetDataList()[0];
+        EXPECT_FLOAT_EQ(d.m_geometry.averaging, c.wantAveraging);
+        EXPECT_FLOAT_EQ(d.m_geometry.samplingTime, c.wantSampling);
+    }
 }
 
 TEST_F(CanvasFile, AnOldVersionTicksEveryMeasurement)

@@ -93,6 +93,45 @@ TEST(PreviewRules, HighestTurnOfFittedWaves)
     EXPECT_FALSE(FindHighestTurn({1.0, 2.0}));
 }
 
+// Waves of a recording with a tiny averaging hold values far beyond int and
+// beyond 64 bits. Parabolas over 201 frames (which the fit follows exactly)
+// peaking at frame 100: a fitted value beyond int64 counts as the largest
+// one, so the turn lies where the parabola first reaches it (about frame 73
+// for a peak of 1e19, frame 1 for 1e30); within int64 nothing saturates. A
+// dip and a wave that is not a number have no turn.
+TEST(PreviewRules, HighestTurnOfWavesBeyondTheIntegers)
+{
+    struct Case {
+        double peak;
+        int frame;  // -1: no turn
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {{1e6, 100}, {4e9, 100}, {1e19, 73}, {1e30, 1}, {-1e30, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.peak);
+        std::vector<double> wave(201);
+        for (int i = 0; i < 201; ++i) {
+            const double x = i / 100.0 - 1.0;
+            wave[std::size_t(i)] = c.peak * (1.0 - x * x);
+        }
+        bool failed = true;
+        const auto t = FindHighestTurn(wave, &failed);
+        EXPECT_FALSE(failed);
+        if (c.frame < 0) {
+            EXPECT_FALSE(t);
+            continue;
+        }
+        ASSERT_TRUE(t);
+        EXPECT_NEAR(t->frame, c.frame, 1);
+        EXPECT_DOUBLE_EQ(t->value, wave[std::size_t(t->frame)]);
+    }
+    for (const double v : {std::numeric_limits<double>::quiet_NaN(), inf}) {
+        std::vector<double> wave(50, 1.0);
+        wave[20] = v;
+        EXPECT_FALSE(FindHighestTurn(wave));
+    }
+}
+
 TEST(ProgramArguments, GlimsettFolders)
 {
     using V = std::vector<std::string>;
