@@ -128,19 +128,16 @@ TiffPages TiffFile::WalkPages(const TiffDirectory& first, const TiffTags& firstT
             return pages;
         }
         const TiffTags t = ReadTags(*dir);
-        pages.longRefused = t.longRefused;
-        if (t.typeRefused != 0) {
-            pages.broken = true;
-            return pages;
-        }
-        if (sameSize && (t.width != firstTags.width || t.height != firstTags.height)) {
-            pages.sizeDiffers = true;
+        pages.broken = t.typeRefused != 0;
+        pages.sizeDiffers =
+            !pages.broken && sameSize && (t.width != firstTags.width || t.height != firstTags.height);
+        if (pages.broken || pages.sizeDiffers) {
+            pages.longRefused = t.longRefused;
             return pages;
         }
         ++pages.count;
         next = dir->next;
     }
-    pages.longRefused = false;
     return pages;
 }
 
