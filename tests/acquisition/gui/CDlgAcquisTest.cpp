@@ -423,8 +423,11 @@ TEST_F(AcquisWindowTest, AfterARecordingThePreviewShowsItsLastFrameAndImageSaveW
         // The last frame the recording read, rendered as a monitor frame.
         ASSERT_FALSE(sim->servedFrames[0].empty());
         const std::vector<std::int16_t>& raw = sim->servedFrames[0].back();
+        // The image words follow the 3-word header; words the camera did
+        // not deliver stay 0, as the engine reads them.
+        ASSERT_GT(raw.size(), 3u);
         MonitorImage last;
-        std::copy_n(raw.begin() + 3, 96 * 64, last.live[0].begin());
+        std::copy_n(raw.begin() + 3, std::min<std::size_t>(raw.size() - 3, 96 * 64), last.live[0].begin());
         last.gain[0] = window.gain[0];
         last.offset[0] = window.Engine().image.offset[0];
         last.RenderLiveSingle(setup);
