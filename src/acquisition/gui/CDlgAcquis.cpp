@@ -68,6 +68,9 @@ platform::Profile& Profile() { return CTarqoApp::Instance().GetProfile(); }
 const char* const kImageSaveFilter =
     "bmp Files(*.bmp)|*.bmp|gsd Files(*.gsd)|*.gsd|全ﾌｧｲﾙ (*.*)|*.*|";
 
+// The status line of a window just opened.
+const char* const kStatusText = "Status";
+
 // The largest display gain (tenths) Auto Gain gives: one occupied bin.
 constexpr int kMaxDisplayGain = 2560;
 
@@ -424,11 +427,14 @@ void CDlgAcquis::BuildControls()
     m_box = new QWidget(this);
     m_box->setObjectName("imageBox");
     m_box->installEventFilter(this);
-    m_status = new QLabel("Status", this);
+    m_status = new QLabel(kStatusText, this);
+    m_status->setObjectName(QString::number(ACQ_STATUS));
     m_status->setAlignment(Qt::AlignRight);
     m_controls.push_back({ACQ_STATUS, m_status});
     m_saturation = new QLabel(this);
+    m_saturation->setObjectName("10017");
     m_sizeText = new QLabel(this);
+    m_sizeText->setObjectName(QString::number(ACQ_SIZE_TEXT));
     m_controls.push_back({ACQ_SIZE_TEXT, m_sizeText});
 
     m_channel = new QComboBox(this);
@@ -569,6 +575,16 @@ void CDlgAcquis::OnInitDialog()
     winId();
     if (QWindow* handle = windowHandle())
         handle->setTransientParent(nullptr);
+    // Each opening starts from the window's first caption, texts and
+    // buttons: an earlier opening's recording or monitor leaves its page
+    // caption, status, size and saturation texts and its button states.
+    setWindowTitle(kAcquisitionTitle);
+    m_status->setText(kStatusText);
+    m_saturation->clear();
+    m_sizeText->clear();
+    m_host->SetControlText(ACQ_MONITOR, "Monitor(F2)");
+    for (int id : {ACQ_START, ACQ_MONITOR, ACQ_CHANNEL, ACQ_SPEED})
+        m_host->EnableControl(id, true);
     m_filling = true;
     smallDisplay = true;
     m_engine->image.vertical = false;

@@ -2,6 +2,7 @@
 
 #include "platform/gui/DialogButton.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -82,11 +83,17 @@ CDlgMultiExport::CDlgMultiExport(QWidget* parent) : QDialog(parent)
     m_range->setGeometry(10, 8, 400, 34);
     auto* group = new QGroupBox("File Format", this);
     group->setGeometry(8, 46, 404, 470);
+    // The eight formats are one exclusive group, the four corners another:
+    // left to themselves, radio buttons exclude every radio button under
+    // their parent, the corners (inside "File Format") included, so a click
+    // could uncheck the checked format or leave two formats checked.
+    m_formatGroup = new QButtonGroup(this);
+    m_cornerGroup = new QButtonGroup(this);
     int y = 20;
     for (const FormatRow& row : kRows) {
         auto* radio = new QRadioButton(QString::fromLatin1(row.text), group);
         radio->setObjectName(QString::number(row.id));
-        radio->setAutoExclusive(true);
+        m_formatGroup->addButton(radio, row.code);
         radio->setGeometry(10, y, 200, 22);
         m_format[std::size_t(row.code)] = radio;
         connect(radio, &QRadioButton::clicked, this, [this] { ApplyEnabling(); });
@@ -124,6 +131,7 @@ CDlgMultiExport::CDlgMultiExport(QWidget* parent) : QDialog(parent)
                 m_corner[std::size_t(i)] = new QRadioButton(QString::fromLatin1(corners[i]), m_position);
                 m_corner[std::size_t(i)]->setObjectName(QString::number(1300 + i));
                 m_corner[std::size_t(i)]->setGeometry(8 + 116 * (i / 2), 18 + 22 * (i % 2), 112, 20);
+                m_cornerGroup->addButton(m_corner[std::size_t(i)], i);
             }
             y += 66;
         }

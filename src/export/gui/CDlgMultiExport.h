@@ -50,6 +50,8 @@ private:
 
     bool m_initialised = false;
     QLabel* m_range = nullptr;
+    QButtonGroup* m_formatGroup = nullptr;
+    QButtonGroup* m_cornerGroup = nullptr;
     std::array<QRadioButton*, 9> m_format{};  // by format code
     std::array<QLabel*, 9> m_fileText{};      // by format code (7 has none)
     QLabel* m_speedLabel = nullptr;

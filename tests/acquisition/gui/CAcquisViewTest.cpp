@@ -7,6 +7,7 @@
 #include "acquisition/Hx02Camera.h"
 #include "acquisition/SimHx02Camera.h"
 #include "acquisition/UsbTransport.h"
+#include "acquisition/gui/AcquisitionWindows.h"
 #include "acquisition/gui/CDlgAcquis.h"
 #include "acquisition/gui/CDlgAcquisAuto.h"
 #include "acquisition/gui/CDlgCardiac.h"
@@ -15,9 +16,12 @@
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
+#include "support/GuiWait.h"
 #include "support/TestEnv.h"
 #include "data/CRmData.h"
 #include "view/CTarqoDoc.h"
+#include "view/gui/CWindowSet.h"
+#include "view/gui/WindowSetup.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,11 +36,13 @@
 #include <gtest/gtest.h>
 
 #include <QFocusEvent>
+#include <QImage>
 
 #include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -254,6 +260,95 @@ TEST_F(PageTest, FreshProfileStartsFromTheDefaultsAndCanMonitorAndRecord)
     EXPECT_EQ(doc.GetDataList()[0]->m_geometry.frameCount, 512);
     EXPECT_EQ(page->nextNoEdit->text(), "2");
     EXPECT_TRUE(cap.Messages().empty()) << cap.Messages().front();
+}
+
+// The acquisition window of the program's window set, opened by the page's
+// button, starts each opening from its first caption and texts, whatever the
+// opening before left: a recording (its page caption, "acquired ...", the
+// image size) or a monitor closed while it ran ("Stop(F2)", Acquisition
+// disabled, the saturation text).
+TEST_F(PageTest, EachOpeningOfTheWindowStartsFromItsFirstTexts)
+{
+    msg::ScopedMessageCapture cap;
+    auto sim = SimHx02Camera::Create();
+    sim->statusReadMicros = 100;
+    TheCamera().SetTransport(sim->MakeTransport());
+    struct TransportBack {
+        ~TransportBack() { TheCamera().SetTransport(nullptr); }
+    } transportBack;
+    CTarqoDoc doc;
+    {
+        CWindowSet windows(doc);
+        WindowSetup setup{doc, windows, nullptr};
+        RegisterAcquisitionWindows(setup);
+        auto page = std::make_unique<CAcquisView>(nullptr, "ZQ", "161213", 512);
+        page->samplingEdit->setText("1");
+        QPushButton* open = nullptr;
+        for (QPushButton* b : page->findChildren<QPushButton*>())
+            if (b->text() == "Open Acquisition Window")
+                open = b;
+        ASSERT_TRUE(open);
+        CDlgAcquis* w = TheAcquisitionWindow();
+        ASSERT_TRUE(w);
+        auto label = [w](const char* id) {
+            const QLabel* l = w->findChild<QLabel*>(id);
+            EXPECT_TRUE(l) << "no text " << id;
+            return l ? l->text().toStdString() : std::string("(none)");
+        };
+        auto button = [w](const char* text) {
+            for (QPushButton* b : w->findChildren<QPushButton*>())
+                if (b->text() == text)
+                    return b;
+            return static_cast<QPushButton*>(nullptr);
+        };
+        auto tickToIdle = [w] {
+            for (int i = 0; i < 100000 && w->Engine().timerState != 0; ++i) w->Engine().OnTimer();
+        };
+        struct Case {
+            const char* what;
+            std::function<void()> run;
+        } cases[] = {
+            {"after a recording",
+             [&] {
+                 PressKey(w, Qt::Key_F5);
+                 tickToIdle();
+                 ASSERT_EQ(doc.GetDataList().size(), 1u);
+                 EXPECT_EQ(w->windowTitle().toStdString(), "Acquire   Page   0 Average   1");
+                 EXPECT_EQ(label("10012").rfind("acquired", 0), 0u) << label("10012");
+                 EXPECT_EQ(label("1235"), "size: 96 x 64");
+             }},
+            {"closed while monitoring",
+             [&] {
+                 PressKey(w, Qt::Key_F2);
+                 for (int i = 0; i < 12; ++i) w->Engine().OnTimer();
+                 QImage shot(w->ImageBox()->size(), QImage::Format_RGB32);
+                 w->ImageBox()->render(&shot);  // painting shows the saturation
+                 EXPECT_TRUE(button("Stop(F2)"));
+                 EXPECT_FALSE(button("Acquisition(F5)")->isEnabled());
+                 EXPECT_NE(label("10017"), "");
+             }},
+        };
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.what);
+            open->click();
+            ASSERT_TRUE(w->IsOpen());
+            k.run();
+            w->close();  // the close box: the window set destroys the window
+            ASSERT_TRUE(guitest::WaitFor([w] { return !w->IsOpen(); }));
+            open->click();
+            ASSERT_TRUE(w->IsOpen());
+            EXPECT_EQ(w->windowTitle().toStdString(), "Acquisition");
+            EXPECT_EQ(label("10012"), "Status");
+            EXPECT_EQ(label("10017"), "");
+            EXPECT_EQ(label("1235"), "");
+            ASSERT_TRUE(button("Monitor(F2)"));
+            EXPECT_TRUE(button("Monitor(F2)")->isEnabled());
+            EXPECT_TRUE(button("Acquisition(F5)")->isEnabled());
+            w->close();
+            ASSERT_TRUE(guitest::WaitFor([w] { return !w->IsOpen(); }));
+        }
+        EXPECT_TRUE(cap.Messages().empty()) << cap.Messages().front();
+    }
 }
 
 // Load Setup shows the duration of the loaded values at once.

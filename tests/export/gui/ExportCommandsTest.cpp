@@ -1,6 +1,7 @@
 // The export commands of the canvas on a document with one measurement:
 // proposed names, files, status text, enabling, and the analog import.
 #include "export/gui/ExportCommands.h"
+#include "export/gui/CDlgMultiExport.h"
 #include "export/gui/ExportWindows.h"
 #include "export/ExportFrameImage.h"
 #include "export/MovieExportChoices.h"
@@ -9,9 +10,11 @@
 #include "app/CommandTable.h"
 #include "canvas/CRmImg.h"
 #include "data/CanvasDataFixture.h"
+#include "data/TiffStack.h"
 #include "derive/Derivation.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
+#include "support/ModalDialogs.h"
 #include "support/TestEnv.h"
 #include "view/CTarqoDoc.h"
 #include "view/gui/CWindowSet.h"
@@ -24,6 +27,7 @@
 #include <QLineEdit>
 #include <QDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 namespace fs = std::filesystem;
@@ -229,6 +233,55 @@ TEST(ExportCommands, MovieExportDispatchesEveryFormat)
         for (const char* f : k.files)
             EXPECT_TRUE(fs::exists(c.dir / f)) << f;
         EXPECT_EQ(c.status.size(), 1u);
+    }
+}
+
+// Movie Export keeps exactly one format checked, the one last clicked, and OK
+// exports that format: clicking the checked format keeps it, and a format
+// clicked after an OK with a raw format replaces that format. Each case runs
+// the chooser twice (a first click and OK, then a second click and OK); the
+// TIFF of the second run is read back for its pixel format.
+TEST(ExportCommands, MovieExportRunsTheOneFormatLeftChecked)
+{
+    const char* const formats[] = {"1259", "1257", "1258", "1123", "1124", "1287", "1288", "1291"};
+    struct Case {
+        const char* first;        // clicked, then OK
+        const char* firstAnswer;  // the name the first export is given
+        const char* then;         // clicked in the next run, then OK
+        int samplesPerPixel, bitsPerSample;  // of the TIFF the next run writes
+    } cases[] = {
+        {"1259", "first.tif", "1259", 1, 16},  // "Multi TIFF( 16bits-GrayScale)" clicked again
+        {"1257", "first.tif", "1257", 3, 8},   // "Multi TIFF" clicked again
+        {"1287", "first", "1259", 1, 16},      // after "Simple Binary"
+        {"1288", "first", "1257", 3, 8},       // after "Simple Ascii"
+        {"1291", "first.csv", "1259", 1, 16},  // after "Simple CSV( raw data)"
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.first) + " then " + k.then);
+        Canvas c;
+        c.d->m_info.startFrame = 0, c.d->m_info.endFrame = 2, c.d->m_info.movieStep = 1;
+        exporting::RememberedMovieExportChoices() = exporting::MovieExportChoices{};
+        const fs::path out = c.dir / "then.tif";
+        filedialog::ScopedFileAnswers answers({(c.dir / k.firstAnswer).string(), out.string()});
+        for (const char* click : {k.first, k.then}) {
+            std::vector<std::string> checked;
+            guitest::WhenModal<CDlgMultiExport>([&](CDlgMultiExport& dlg) {
+                dlg.findChild<QRadioButton*>(click)->click();
+                for (const char* f : formats)
+                    if (dlg.findChild<QRadioButton*>(f)->isChecked())
+                        checked.push_back(f);
+                dlg.findChild<QPushButton*>("1")->click();
+            });
+            RunMovieExport(c.doc, nullptr);
+            EXPECT_EQ(checked, std::vector<std::string>{click});
+        }
+        ASSERT_EQ(answers.Requests().size(), 2u);
+        tiffstack::TiffStack::OpenStatus status{};
+        const auto tiff = tiffstack::TiffStack::Open(out, &status);
+        ASSERT_TRUE(tiff);
+        const tiffstack::TiffPageTags tags = tiff->ReadTiffTags(false);
+        EXPECT_EQ(tags.samplesPerPixel, k.samplesPerPixel);
+        EXPECT_EQ(tags.bitsPerSample, k.bitsPerSample);
     }
 }
 
