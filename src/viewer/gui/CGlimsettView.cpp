@@ -81,9 +81,11 @@ CGlimsettView::CGlimsettView(QWidget* parent)
         m_edits[k]->setObjectName(labels[k]);
         m_spins[k] = new QSpinBox(this);
         m_spins[k]->setRange(lo[k], hi[k]);
-        m_spins[k]->setFixedWidth(18 + m_spins[k]->sizeHint().height());
         m_spins[k]->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
         m_spins[k]->setGroupSeparatorShown(false);
+        // Wide enough for every value of its range ("-10000"), so that a
+        // gain or offset of three or more digits reads whole.
+        m_spins[k]->setFixedWidth(m_spins[k]->sizeHint().width());
         grid->addWidget(label, k / 3, (k % 3) * 3);
         grid->addWidget(m_edits[k], k / 3, (k % 3) * 3 + 1);
         grid->addWidget(m_spins[k], k / 3, (k % 3) * 3 + 2);

@@ -320,3 +320,63 @@ TEST_F(GlimsettPreviewPane, GsdPreviewDrawsTheColourBar)
     }
     EXPECT_TRUE(messages.Messages().empty());
 }
+
+// "Auto set" chooses gains and offsets of three digits; the read-only spins
+// beside the edits show each of them whole, as the edits do. A recording's
+// first page is its background; the rest lie `rest` counts from it and dip
+// by `dip` counts in frames 20 to 29 of every 50.
+TEST_F(GlimsettPreviewPane, ReadOnlySpinsShowThreeDigitValuesWhole)
+{
+    const struct {
+        const char* name;
+        int rest, dip;
+        int edit;  // 1 ImgGain, 3 ImgOfset
+        const char* shown;
+    } cases[] = {
+        {"above.tif", 117, 20, 3, "-117"},
+        {"below.tif", -224, 20, 3, "224"},
+        {"shallow.tif", -29, 10, 1, "297"},
+    };
+    for (const auto& c : cases) {
+        viewerfx::TiffLayout s;
+        s.w = 32;
+        s.h = 32;
+        s.pages = 100;
+        const int rest = c.rest, dip = c.dip;
+        s.value = [rest, dip](int page, int) {
+            const int t = page % 50;
+            return std::uint16_t(page == 0 ? 1000 : 1000 + rest - (t >= 20 && t < 30 ? dip : 0));
+        };
+        viewerfx::WriteTiff(folder / c.name, s);
+    }
+    msg::ScopedMessageCapture messages;
+    CGlimsettFrame frame;
+    frame.show();
+    CGlimsettView& pane = *frame.PreviewView();
+    ASSERT_TRUE(pane.AutoSetBox()->isChecked());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DoubleClick(frame, c.name);
+        ASSERT_TRUE(pane.Preview().LastLoadOk());
+        EXPECT_EQ(pane.Edit(c.edit)->text(), c.shown);
+        // Every spin offered: read-only, its edit's value, and wide enough
+        // for its text and for the ends of its range.
+        for (int k = 0; k < 4; ++k) {
+            const QSpinBox& spin = *pane.Spin(k);
+            EXPECT_FALSE(spin.isEnabled()) << k;
+            EXPECT_EQ(spin.text(), pane.Edit(k)->text()) << k;
+            const QLineEdit* field = spin.findChild<const QLineEdit*>();
+            ASSERT_NE(field, nullptr);
+            EXPECT_EQ(field->text(), spin.text()) << k;
+            // The text area: the field less its text margins and the two
+            // pixels a line edit keeps clear on each side.
+            const QMargins m = field->textMargins();
+            const int room = field->contentsRect().width() - m.left() - m.right() - 4;
+            for (const QString& t : {field->text(), QString::number(spin.minimum()),
+                                     QString::number(spin.maximum())})
+                EXPECT_LE(field->fontMetrics().horizontalAdvance(t), room)
+                    << k << ": \"" << t.toStdString() << "\"";
+        }
+    }
+    EXPECT_TRUE(messages.Messages().empty());
+}
