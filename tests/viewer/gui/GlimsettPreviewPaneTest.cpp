@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +126,19 @@ void ExpectColourBarAt5_20(const QImage& shot)
                            QPoint(14, 170), QPoint(10, 20), QPoint(10, 219)})
         EXPECT_EQ(shot.pixelColor(p).name().toStdString(), "#000000") << p.x() << "," << p.y();
     EXPECT_NE(shot.pixelColor(9, 60).name().toStdString(), "#c0c0c0");
+}
+
+// The width in which a line edit shows its text: as it paints, its contents
+// less its frame, its text margins and the two pixels it keeps clear on
+// each side.
+int TextRoom(const QLineEdit& e)
+{
+    QStyleOptionFrame opt;
+    opt.initFrom(&e);
+    opt.lineWidth = e.hasFrame() ? e.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, &e) : 0;
+    const QRect r = e.style()->subElementRect(QStyle::SE_LineEditContents, &opt, &e);
+    const QMargins m = e.textMargins();
+    return r.width() - m.left() - m.right() - 4;
 }
 
 QImage GrabPreview(CGlimsettView& pane)
@@ -321,11 +336,11 @@ TEST_F(GlimsettPreviewPane, GsdPreviewDrawsTheColourBar)
     EXPECT_TRUE(messages.Messages().empty());
 }
 
-// "Auto set" chooses gains and offsets of three digits; the read-only spins
-// beside the edits show each of them whole, as the edits do. A recording's
+// "Auto set" chooses gains and offsets of three digits; the read-only edits
+// and the spins beside them show each of them whole. A recording's
 // first page is its background; the rest lie `rest` counts from it and dip
 // by `dip` counts in frames 20 to 29 of every 50.
-TEST_F(GlimsettPreviewPane, ReadOnlySpinsShowThreeDigitValuesWhole)
+TEST_F(GlimsettPreviewPane, GainsAndOffsetsReadWholeInTheirEditsAndSpins)
 {
     const struct {
         const char* name;
@@ -359,23 +374,23 @@ TEST_F(GlimsettPreviewPane, ReadOnlySpinsShowThreeDigitValuesWhole)
         DoubleClick(frame, c.name);
         ASSERT_TRUE(pane.Preview().LastLoadOk());
         EXPECT_EQ(pane.Edit(c.edit)->text(), c.shown);
-        // Every spin offered: read-only, its edit's value, and wide enough
-        // for its text and for the ends of its range.
+        // Every value offered: read-only in its edit and its spin, the same
+        // in both, and each wide enough for it and for the ends of the
+        // spin's range.
         for (int k = 0; k < 4; ++k) {
+            const QLineEdit& edit = *pane.Edit(k);
             const QSpinBox& spin = *pane.Spin(k);
+            EXPECT_TRUE(edit.isReadOnly()) << k;
             EXPECT_FALSE(spin.isEnabled()) << k;
-            EXPECT_EQ(spin.text(), pane.Edit(k)->text()) << k;
             const QLineEdit* field = spin.findChild<const QLineEdit*>();
             ASSERT_NE(field, nullptr);
-            EXPECT_EQ(field->text(), spin.text()) << k;
-            // The text area: the field less its text margins and the two
-            // pixels a line edit keeps clear on each side.
-            const QMargins m = field->textMargins();
-            const int room = field->contentsRect().width() - m.left() - m.right() - 4;
-            for (const QString& t : {field->text(), QString::number(spin.minimum()),
-                                     QString::number(spin.maximum())})
-                EXPECT_LE(field->fontMetrics().horizontalAdvance(t), room)
-                    << k << ": \"" << t.toStdString() << "\"";
+            EXPECT_EQ(field->text(), edit.text()) << k;
+            for (const QLineEdit* shown : {&edit, field})
+                for (const QString& t : {shown->text(), QString::number(spin.minimum()),
+                                         QString::number(spin.maximum())})
+                    EXPECT_LE(shown->fontMetrics().horizontalAdvance(t), TextRoom(*shown))
+                        << k << (shown == field ? " spin" : " edit") << ": \"" << t.toStdString()
+                        << "\"";
         }
     }
     EXPECT_TRUE(messages.Messages().empty());
