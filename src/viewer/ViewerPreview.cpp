@@ -204,6 +204,9 @@ bool ViewerPreview::Load(const std::string& path)
     i.displayName.clear();
     i.zoom = 1;
     i.waveSize = 200;
+    // The preview always shows its colour bar: a .gsd's own flag is the main
+    // program's canvas setting ("bar=0" by default) and does not apply here.
+    i.showColorBar = 1;
     i.cursorCount = 1;
     CreateDisplayObjects();
     if (m_autoSet)

@@ -15,11 +15,33 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
+
+// The width at which `edit` shows `text` whole: as QLineEdit sizes itself,
+// with the text in place of its usual 17 characters.
+int LineEditWidthFor(const QLineEdit& edit, const QString& text)
+{
+    constexpr int kHorizontalMargin = 2;  // QLineEdit's own, on each side
+    const QMargins tm = edit.textMargins();
+    const QMargins cm = edit.contentsMargins();
+    const int w = edit.fontMetrics().horizontalAdvance(text) + 2 * kHorizontalMargin + tm.left() +
+                  tm.right() + cm.left() + cm.right();
+    QStyleOptionFrame opt;
+    opt.initFrom(&edit);
+    opt.lineWidth = edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, &edit);
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    return edit.style()
+        ->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(w, edit.sizeHint().height()), &edit)
+        .width();
+}
 
 // Paints the preview picture.
 class PreviewCanvas : public QWidget {
@@ -81,9 +103,14 @@ CGlimsettView::CGlimsettView(QWidget* parent)
         m_edits[k]->setObjectName(labels[k]);
         m_spins[k] = new QSpinBox(this);
         m_spins[k]->setRange(lo[k], hi[k]);
-        m_spins[k]->setFixedWidth(18 + m_spins[k]->sizeHint().height());
         m_spins[k]->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
         m_spins[k]->setGroupSeparatorShown(false);
+        // The edit and its spin are wide enough for every value of the range
+        // ("1000", "-10000"), so that a gain or offset reads whole.
+        m_spins[k]->setFixedWidth(m_spins[k]->sizeHint().width());
+        const QString lowest = QString::number(lo[k]), highest = QString::number(hi[k]);
+        m_edits[k]->setMinimumWidth(
+            std::max(LineEditWidthFor(*m_edits[k], lowest), LineEditWidthFor(*m_edits[k], highest)));
         grid->addWidget(label, k / 3, (k % 3) * 3);
         grid->addWidget(m_edits[k], k / 3, (k % 3) * 3 + 1);
         grid->addWidget(m_spins[k], k / 3, (k % 3) * 3 + 2);

@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +88,62 @@ std::uint16_t CameraCounts(int page, int i)
     h = h * 1103515245u + 12345u;
     const int noise = int((h >> 16) % 81) - 40;
     return std::uint16_t(background - 1200.0 * shape + noise);
+}
+
+// A 32 x 24 recording of 60 frames saved as Falvora and rmcalc save a .gsd:
+// the frames dip by up to 120 counts on a flat background, and the display
+// block is the main program's default one, whose colour-bar flag is the
+// user's "bar=0" (no colour bar on Falvora's canvas).
+void SaveGsdRecording(const fs::path& path, std::int16_t background)
+{
+    const int w = 32, h = 24, frames = 60;
+    CRmData d(path.string());
+    RmGeometry& g = d.m_geometry;
+    g.width = g.roiWidth = w;
+    g.height = g.roiHeight = h;
+    g.frameCount = frames;
+    g.valueScale = 1;
+    g.averaging = 1.0f;
+    g.samplingTime = 1.0f;
+    d.m_info.endFrame = frames - 1;
+    d.m_info.monitorGain = 10;
+    d.m_info.showColorBar = 0;
+    ASSERT_EQ(d.AllocateFrames(w, h, frames), 1);
+    std::fill(d.m_background, d.m_background + w * h, background);
+    for (int k = 0; k < frames; ++k)
+        for (int p = 0; p < w * h; ++p)
+            d.m_frames[std::size_t(k * w * h + p)] =
+                std::int16_t(std::lround(-40 * std::sin(M_PI * k / frames) * (1 + p % 3)));
+    std::string written = path.string();
+    ASSERT_EQ(d.SaveGsd(written, 0), 1) << path;
+}
+
+// The colour bar in a grab of the preview: its black outline at (5, 20),
+// 200 pixels high, and colours inside it.
+void ExpectColourBarAt5_20(const QImage& shot)
+{
+    for (const QPoint p : {QPoint(5, 20), QPoint(5, 70), QPoint(5, 219), QPoint(14, 20),
+                           QPoint(14, 170), QPoint(10, 20), QPoint(10, 219)})
+        EXPECT_EQ(shot.pixelColor(p).name().toStdString(), "#000000") << p.x() << "," << p.y();
+    EXPECT_NE(shot.pixelColor(9, 60).name().toStdString(), "#c0c0c0");
+}
+
+// The width in which a line edit shows its text: as it paints, its contents
+// less its frame, its text margins and the two pixels it keeps clear on
+// each side.
+int TextRoom(const QLineEdit& e)
+{
+    QStyleOptionFrame opt;
+    opt.initFrom(&e);
+    opt.lineWidth = e.hasFrame() ? e.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, &e) : 0;
+    const QRect r = e.style()->subElementRect(QStyle::SE_LineEditContents, &opt, &e);
+    const QMargins m = e.textMargins();
+    return r.width() - m.left() - m.right() - 4;
+}
+
+QImage GrabPreview(CGlimsettView& pane)
+{
+    return pane.Canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 }  // namespace glimsett_preview_pane
@@ -157,13 +215,8 @@ TEST_F(GlimsettPreviewPane, PictureHoldsTheColourBarAndAutoSetKeepsTheWavesInThe
     ASSERT_TRUE(pane.AutoSetBox()->isChecked());
     DoubleClick(frame, "camera.tif");
     ASSERT_TRUE(pane.Preview().LastLoadOk());
-    const QImage shot = pane.Canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-
-    // The colour bar's black outline at (5, 20), 200 pixels high.
-    for (const QPoint p : {QPoint(5, 20), QPoint(5, 70), QPoint(5, 219), QPoint(14, 20),
-                           QPoint(14, 170), QPoint(10, 20), QPoint(10, 219)})
-        EXPECT_EQ(shot.pixelColor(p), QColor(0, 0, 0)) << p.x() << "," << p.y();
-    EXPECT_NE(shot.pixelColor(9, 60), QColor(192, 192, 192));
+    const QImage shot = GrabPreview(pane);
+    ExpectColourBarAt5_20(shot);
 
     // Each wave's curve, in its own colour as it shows over the grey, lies in
     // the 100-pixel box of its graph (boxes at (240, 20 + 40 k)).
@@ -225,27 +278,8 @@ TEST_F(GlimsettPreviewPane, MonitorGainEditAndSpinShowTheSameValue)
         {"dim.gsd", 100, 100},
         {"mid.gsd", 1000, 20},
     };
-    for (const auto& c : cases) {
-        const int w = 32, h = 24, frames = 60;
-        CRmData d((folder / c.name).string());
-        RmGeometry& g = d.m_geometry;
-        g.width = g.roiWidth = w;
-        g.height = g.roiHeight = h;
-        g.frameCount = frames;
-        g.valueScale = 1;
-        g.averaging = 1.0f;
-        g.samplingTime = 1.0f;
-        d.m_info.endFrame = frames - 1;
-        d.m_info.monitorGain = 10;
-        ASSERT_EQ(d.AllocateFrames(w, h, frames), 1);
-        std::fill(d.m_background, d.m_background + w * h, c.background);
-        for (int k = 0; k < frames; ++k)
-            for (int p = 0; p < w * h; ++p)
-                d.m_frames[std::size_t(k * w * h + p)] =
-                    std::int16_t(std::lround(-40 * std::sin(M_PI * k / frames) * (1 + p % 3)));
-        std::string path = (folder / c.name).string();
-        ASSERT_EQ(d.SaveGsd(path, 0), 1) << c.name;
-    }
+    for (const auto& c : cases)
+        ASSERT_NO_FATAL_FAILURE(SaveGsdRecording(folder / c.name, c.background));
     msg::ScopedMessageCapture messages;
     CGlimsettFrame frame;
     frame.show();
@@ -263,4 +297,101 @@ TEST_F(GlimsettPreviewPane, MonitorGainEditAndSpinShowTheSameValue)
         EXPECT_EQ(pane.GetGainInfo()->monitorGain, c.gain);
         EXPECT_EQ(pane.Preview().Data()->m_info.monitorGain, 10 * c.gain);
     }
+}
+
+// A .gsd keeps the main program's colour-bar flag, 0 under the user's
+// default "bar=0"; the preview draws its colour bar at (5, 20) all the same:
+// loaded with "Auto set" off, when "Auto set" is then ticked, and loaded
+// with it on.
+TEST_F(GlimsettPreviewPane, GsdPreviewDrawsTheColourBar)
+{
+    ASSERT_NO_FATAL_FAILURE(SaveGsdRecording(folder / "first.gsd", 1000));
+    ASSERT_NO_FATAL_FAILURE(SaveGsdRecording(folder / "second.gsd", 3000));
+    msg::ScopedMessageCapture messages;
+    CGlimsettFrame frame;
+    frame.show();
+    CGlimsettView& pane = *frame.PreviewView();
+    frame.DataView()->ListFolder();
+
+    guitest::ClickAt(pane.AutoSetBox(), QPoint(8, pane.AutoSetBox()->height() / 2));
+    ASSERT_FALSE(pane.AutoSetBox()->isChecked());
+    DoubleClick(frame, "first.gsd");
+    ASSERT_TRUE(pane.Preview().LastLoadOk());
+    {
+        SCOPED_TRACE("loaded with Auto set off");
+        ExpectColourBarAt5_20(GrabPreview(pane));
+    }
+    guitest::ClickAt(pane.AutoSetBox(), QPoint(8, pane.AutoSetBox()->height() / 2));
+    ASSERT_TRUE(pane.AutoSetBox()->isChecked());
+    {
+        SCOPED_TRACE("Auto set ticked");
+        ExpectColourBarAt5_20(GrabPreview(pane));
+    }
+    DoubleClick(frame, "second.gsd");
+    ASSERT_TRUE(pane.Preview().LastLoadOk());
+    {
+        SCOPED_TRACE("loaded with Auto set on");
+        ExpectColourBarAt5_20(GrabPreview(pane));
+    }
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+// "Auto set" chooses gains and offsets of three digits; the read-only edits
+// and the spins beside them show each of them whole. A recording's
+// first page is its background; the rest lie `rest` counts from it and dip
+// by `dip` counts in frames 20 to 29 of every 50.
+TEST_F(GlimsettPreviewPane, GainsAndOffsetsReadWholeInTheirEditsAndSpins)
+{
+    const struct {
+        const char* name;
+        int rest, dip;
+        int edit;  // 1 ImgGain, 3 ImgOfset
+        const char* shown;
+    } cases[] = {
+        {"above.tif", 117, 20, 3, "-117"},
+        {"below.tif", -224, 20, 3, "224"},
+        {"shallow.tif", -29, 10, 1, "297"},
+    };
+    for (const auto& c : cases) {
+        viewerfx::TiffLayout s;
+        s.w = 32;
+        s.h = 32;
+        s.pages = 100;
+        const int rest = c.rest, dip = c.dip;
+        s.value = [rest, dip](int page, int) {
+            const int t = page % 50;
+            return std::uint16_t(page == 0 ? 1000 : 1000 + rest - (t >= 20 && t < 30 ? dip : 0));
+        };
+        viewerfx::WriteTiff(folder / c.name, s);
+    }
+    msg::ScopedMessageCapture messages;
+    CGlimsettFrame frame;
+    frame.show();
+    CGlimsettView& pane = *frame.PreviewView();
+    ASSERT_TRUE(pane.AutoSetBox()->isChecked());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DoubleClick(frame, c.name);
+        ASSERT_TRUE(pane.Preview().LastLoadOk());
+        EXPECT_EQ(pane.Edit(c.edit)->text(), c.shown);
+        // Every value offered: read-only in its edit and its spin, the same
+        // in both, and each wide enough for it and for the ends of the
+        // spin's range.
+        for (int k = 0; k < 4; ++k) {
+            const QLineEdit& edit = *pane.Edit(k);
+            const QSpinBox& spin = *pane.Spin(k);
+            EXPECT_TRUE(edit.isReadOnly()) << k;
+            EXPECT_FALSE(spin.isEnabled()) << k;
+            const QLineEdit* field = spin.findChild<const QLineEdit*>();
+            ASSERT_NE(field, nullptr);
+            EXPECT_EQ(field->text(), edit.text()) << k;
+            for (const QLineEdit* shown : {&edit, field})
+                for (const QString& t : {shown->text(), QString::number(spin.minimum()),
+                                         QString::number(spin.maximum())})
+                    EXPECT_LE(shown->fontMetrics().horizontalAdvance(t), TextRoom(*shown))
+                        << k << (shown == field ? " spin" : " edit") << ": \"" << t.toStdString()
+                        << "\"";
+        }
+    }
+    EXPECT_TRUE(messages.Messages().empty());
 }
