@@ -37,11 +37,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -261,7 +263,7 @@ TEST_F(ApdWindowTest, ManualLoadCsvOpensTheProposedNameAsItsCsvFile)
     ASSERT_TRUE(std::filesystem::exists(csv));
     // The next dialog opens in that folder with the bare name proposed.
     t.manualActivation[i] = -1;
-    std::string proposed;
+    std::string proposed, warning;
     bool openEnabled = false, closed = false;
     guitest::WhenModal<QFileDialog>([&](QFileDialog& d) {
         auto* name = d.findChild<QLineEdit*>("fileNameEdit");
@@ -269,6 +271,15 @@ TEST_F(ApdWindowTest, ManualLoadCsvOpensTheProposedNameAsItsCsvFile)
         ASSERT_TRUE(name && box);
         proposed = name->text().toStdString();
         openEnabled = guitest::WaitFor([&] { return box->button(QDialogButtonBox::Open)->isEnabled(); }, 5000);
+        // A warning of the dialog is read and closed.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                warning = b->text().toStdString();
+                b->accept();
+            }
+        });
+        watch.start(10);
         name->setFocus();
         guitest::KeyTo(name, Qt::Key_Return);
         closed = !d.isVisible();
@@ -277,6 +288,7 @@ TEST_F(ApdWindowTest, ManualLoadCsvOpensTheProposedNameAsItsCsvFile)
     filedialog::UninstallQtFileDialogs();
     EXPECT_EQ(proposed, "heart-ApdMap-Modify");
     EXPECT_TRUE(openEnabled);
+    EXPECT_EQ(warning, "");
     EXPECT_TRUE(closed);
     EXPECT_TRUE(messages.Messages().empty()) << messages.Messages().front();
     EXPECT_EQ(t.manualActivation[i], 6);
