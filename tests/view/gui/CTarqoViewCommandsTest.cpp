@@ -872,4 +872,28 @@ TEST_F(CTarqoViewCommandsTest, SeparatedPartsNamedWithoutTheirExtensionAreOpened
     }
 }
 
+// A part the writer could not write is reported once, by the writer, and
+// not opened; the other part still opens.
+TEST_F(CTarqoViewCommandsTest, ASeparatedPartThatCannotBeWrittenIsNotOpened)
+{
+    CRmData* d = OpenGsd("sepfail", 40, 24, 3);
+    ASSERT_TRUE(d);
+    const fs::path dir = root.Root() / "sepfail";
+    fs::create_directories(dir);
+    const fs::path missing = root.Root() / "no-such-folder" / "sep_a";
+    {
+        ModalAnswer answer([&](QDialog& dlg) {
+            dlg.findChild<QLineEdit*>("1003")->setText(QString::fromStdString(missing.string()));
+            dlg.findChild<QLineEdit*>("1004")->setText(QString::fromStdString((dir / "sep_b").string()));
+            dlg.findChild<QPushButton*>("1")->click();
+        });
+        ASSERT_TRUE(view->OnCommand(ID_SEPARATE_DATA_FILE));
+    }
+    ASSERT_EQ(messages.Messages().size(), 1u) << ::testing::PrintToString(messages.Messages());
+    EXPECT_NE(messages.Messages()[0].find(missing.string() + ".gsd"), std::string::npos) << messages.Messages()[0];
+    const auto& list = view->GetDataList();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1]->GetPath(), (dir / "sep_b.gsd").string());
+}
+
 }  // namespace
