@@ -137,8 +137,10 @@ public:
     std::int32_t SaveGsd(std::string& path, std::int32_t showMessages);
     std::int32_t SaveOriginalGsd(const std::string& path);
     std::int32_t SaveGsdFrameRange(const std::string& path);
+    // `written` (when given) takes the full path of the .gsd written, as
+    // SaveGsd gives it back.
     std::int32_t SaveGsdPadded(const std::string& path, std::int32_t realWidth,
-                               std::int32_t paddedWidth);
+                               std::int32_t paddedWidth, std::string* written = nullptr);
 
     // ---- camera recordings: Sarnex (CRmDataSarnex.cpp, data/SarnexReader.h) ----
     // Header, reference and frames of a .rsh recording. -1: header not

@@ -497,8 +497,8 @@ std::int32_t CRmData::SaveGsdFrameRange(const std::string& path)
 }
 
 std::int32_t CRmData::SaveGsdPadded(const std::string& path, std::int32_t realWidth,
-                                    std::int32_t paddedWidth)
+                                    std::int32_t paddedWidth, std::string* written)
 {
     (void)paddedWidth;  // the caller has set roiWidth to it
-    return WriteGsdPair(*this, GsdWriter::Padded, path, true, realWidth, nullptr);
+    return WriteGsdPair(*this, GsdWriter::Padded, path, true, realWidth, written);
 }

@@ -152,6 +152,18 @@ std::string SavedName(const FileRequest& request, const std::string& chosen, con
     return ApplyDefaultExtension(chosen, pattern, ext);
 }
 
+std::string OpenedName(const FileRequest& request, const std::string& chosen)
+{
+    const std::string& ext = request.defaultExtension;
+    if (request.save || request.folder || ext.empty() || !NamesFile(chosen) || !ExtensionOf(chosen).empty())
+        return chosen;
+    std::error_code ec;
+    if (fs::exists(chosen, ec))
+        return chosen;
+    const std::string withDefault = chosen + "." + ext;
+    return fs::is_regular_file(withDefault, ec) ? withDefault : chosen;
+}
+
 Handler SetHandler(Handler handler)
 {
     Handler old = std::move(Installed());
@@ -165,6 +177,9 @@ std::optional<Answer> Ask(const FileRequest& request)
     if (a && request.save && !request.folder) {
         a->path = SavedName(request, a->path, a->pattern);
         a->paths = {a->path};
+    } else if (a && !request.folder) {
+        a->path = OpenedName(request, a->path);
+        for (std::string& p : a->paths) p = OpenedName(request, p);
     }
     return a;
 }

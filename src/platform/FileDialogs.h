@@ -4,7 +4,9 @@
 // the programs install the Qt dialogs (platform/gui/QtFileDialogs.h), tests
 // install their answers. Without a handler every dialog is cancelled. No
 // window decides extensions on its own: the save calls apply the naming
-// rule the request names (SaveRule: the typed name, or a file pair's). The
+// rule the request names (SaveRule: the typed name, or a file pair's), the
+// open calls take a bare name for the file of the default extension when
+// only that one exists (OpenedName). The
 // seam also decides the folder each dialog opens in
 // (`FileRequest::startFolder`). No file outside platform/gui uses QFileDialog
 // (tests/layering checks it). docs/ARCHITECTURE.md lists every save dialog
@@ -69,6 +71,13 @@ std::string OwnExtension(const std::string& pattern);
 // Extensions are what follows the last "." of the file name and are
 // compared without regard to case.
 std::string SavedName(const FileRequest& request, const std::string& chosen, const std::string& pattern);
+// The name an open dialog answers: a name without an extension that names
+// no file, where the name plus "." plus the request's default extension
+// names one, stands for that file (as a save gives such a name its default
+// extension). Every other name stays as chosen: one that names a file as
+// it stands, one with an extension, and one that names nothing either way
+// (which the dialog, or the caller, reports as not found).
+std::string OpenedName(const FileRequest& request, const std::string& chosen);
 // The typed-name rule alone (SaveRule::AsTyped).
 std::string ApplyDefaultExtension(const std::string& chosen, const std::string& pattern,
                                   const std::string& defaultExtension);

@@ -233,3 +233,66 @@ TEST(FileDialogs, TheFolderADialogOpensIn)
     }
     fs::current_path(started);
 }
+
+// An open dialog takes a name without an extension that names no file for
+// the file of its default extension, as a save gives such a name that
+// extension ("su1" of Load Setup opens "su1.set", "seq1" of the
+// sequencer's Load "seq1.sqn"). A name that names a file as it stands, a
+// name with an extension and a name that names nothing either way stay as
+// chosen (the caller then reports what it cannot open); saves are untouched.
+TEST(FileDialogs, OpenTakesABareNameForTheFileOfTheDefaultExtension)
+{
+    const testenv::TempDir dir;
+    for (const char* name : {"su1.set", "seq1.sqn", "isoV-ApdMap-Modify.csv", "plain", "plain.csv", "su1.v2.set",
+                             "SU2.set", "folder.csv"})
+        testenv::WriteFile(dir / name, "x");
+    fs::create_directories(dir / "folder");
+    fs::create_directories(dir / "sub.set");
+    struct Case {
+        const char* ext;
+        const char* chosen;
+        const char* opened;
+    };
+    const Case cases[] = {
+        {"set", "su1", "su1.set"},                // Load Setup
+        {"sqn", "seq1", "seq1.sqn"},              // the sequencer's Load
+        {"csv", "isoV-ApdMap-Modify", "isoV-ApdMap-Modify.csv"},  // the APD window's Load CSV
+        {"csv", "plain", "plain"},                // names a file as it stands
+        {"set", "su1.v2", "su1.v2"},              // an extension of its own
+        {"set", "su1.set", "su1.set"},
+        {"csv", "gone", "gone"},                  // nothing either way
+        {"set", "su2", "su2"},                    // "SU2.set" is another name
+        {"set", "seq1", "seq1"},                  // only the dialog's own extension
+        {"", "su1", "su1"},                       // a dialog without a default extension
+        {"csv", "folder", "folder"},              // a folder stays a folder
+        {"set", "sub", "sub"},                    // "sub.set" is no file
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.chosen) + " under ." + c.ext);
+        const std::string filter = SingleExtensionFilter(c.ext);
+        const std::string chosen = (dir / c.chosen).string(), opened = (dir / c.opened).string();
+        ScopedFileAnswers answers({chosen, chosen, chosen});
+        EXPECT_EQ(AskOpenFileName(c.ext, filter).value_or("(cancelled)"), opened);
+        EXPECT_EQ(AskOpenFile(c.ext, filter, {}, 1, "Load").value_or(Answer{}).path, opened);
+        EXPECT_EQ(AskOpenFileNames(c.ext, filter), std::vector<std::string>{opened});
+    }
+    // A bare name answered lies in the folder the dialog opened in.
+    {
+        ScopedFileAnswers answers({std::string("su1")});
+        EXPECT_EQ(AskOpenFileName("set", SingleExtensionFilter("set"), (dir / "setup").string()),
+                  (dir / "su1.set").string());
+    }
+    // Several names: each by itself.
+    {
+        ScopedFileAnswers answers = ScopedFileAnswers::Chosen(
+            {Answer{{}, {}, {(dir / "isoV-ApdMap-Modify").string(), (dir / "plain").string(), (dir / "gone").string()}}});
+        EXPECT_EQ(AskOpenFileNames("csv", SingleExtensionFilter("csv")),
+                  (std::vector<std::string>{(dir / "isoV-ApdMap-Modify.csv").string(), (dir / "plain").string(),
+                                            (dir / "gone").string()}));
+    }
+    // A save of a bare name keeps its own rule, whatever exists.
+    {
+        ScopedFileAnswers answers({(dir / "plain").string()});
+        EXPECT_EQ(AskSaveFileName("set", "x", SingleExtensionFilter("set")), (dir / "plain.set").string());
+    }
+}

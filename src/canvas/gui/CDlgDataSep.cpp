@@ -210,7 +210,7 @@ void CDlgDataSep::OnSeparate()
     m_name2 = m_edit2->text().toStdString();
     if (m_data) {
         dialogs::WaitCursor wait;
-        datasep::SeparateAndSave(*m_data, m_areas, m_name1, m_name2);
+        m_written = datasep::SeparateAndSave(*m_data, m_areas, m_name1, m_name2);
     }
     RestoreZoom();
     accept();

@@ -1,8 +1,8 @@
 // "Data Separate": two equal areas cut out of a measurement (area 1 red,
 // area 2 blue), placed by typing their size and dragging them over the
 // image, and saved as "<path>_p1.gsd" and "<path>_p2.gsd". After OK the view
-// opens both names. While open, the measurement's zoom is fitted to the
-// 420 x 320 image box; both exits put it back. Return and Escape do
+// opens the files written (m_written). While open, the measurement's zoom is
+// fitted to the 420 x 320 image box; both exits put it back. Return and Escape do
 // nothing in it (dialogs::IgnoreEnterEsc).
 #pragma once
 
@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class CRmData;
 class QLineEdit;
@@ -29,8 +30,12 @@ public:
                          DataSepLinks links = {});
 
     CRmData* m_data = nullptr;
-    std::string m_name1;
+    std::string m_name1;  // as typed
     std::string m_name2;
+    // The .gsd files "Separate && Save" wrote, as the writers named them (a
+    // typed name without ".gsd" gets it), in part order; a part not written
+    // is left out.
+    std::vector<std::string> m_written;
     datasep::Areas m_areas;
     SepRect m_client1;
     SepRect m_client2;

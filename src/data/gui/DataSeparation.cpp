@@ -95,15 +95,15 @@ int StoredWidth(int areaWidth)
     return (areaWidth + 3) / 4 * 4;
 }
 
-int SeparateAndSave(CRmData& data, const Areas& areas, const std::string& name1,
-                    const std::string& name2)
+std::vector<std::string> SeparateAndSave(CRmData& data, const Areas& areas, const std::string& name1,
+                                         const std::string& name2)
 {
     const std::string savedPath = data.GetPath();
     const std::int32_t savedState = data.m_state;
     const RmGeometry savedGeometry = data.m_geometry;
     const std::string savedExtension = data.m_extension;
     const std::int16_t savedDualMode = data.m_dualMode;
-    int written = 0;
+    std::vector<std::string> written;
     const SepRect* parts[2] = {&areas.red, &areas.blue};
     const std::string* names[2] = {&name1, &name2};
     for (int k = 0; k < 2; ++k) {
@@ -113,14 +113,13 @@ int SeparateAndSave(CRmData& data, const Areas& areas, const std::string& name1,
         data.m_geometry.roiY = std::int16_t(savedGeometry.roiY + a.top);
         data.m_geometry.roiHeight = std::int16_t(a.Height());
         data.m_geometry.roiWidth = std::int16_t(StoredWidth(a.Width()));
-        std::int32_t ok = 0;
-        if (a.Width() % 4 != 0) {
-            ok = data.SaveGsdPadded(*names[k], a.Width(), StoredWidth(a.Width()));
-        } else {
-            std::string name = *names[k];
-            ok = data.SaveGsd(name, 1);
-        }
-        written += ok ? 1 : 0;
+        // Both writers give back the full path they wrote.
+        std::string name = *names[k];
+        const std::int32_t ok = a.Width() % 4 != 0
+                                    ? data.SaveGsdPadded(*names[k], a.Width(), StoredWidth(a.Width()), &name)
+                                    : data.SaveGsd(name, 1);
+        if (ok)
+            written.push_back(name);
     }
     data.SetPath(savedPath);
     data.m_geometry = savedGeometry;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class CRmData;
 
@@ -62,8 +63,11 @@ int StoredWidth(int areaWidth);
 // it and written (padded when its width is not a multiple of 4); afterwards
 // the measurement's path, state, geometry, extension and dual mode are put
 // back. Write errors are reported by the writers; the second part is
-// written whatever became of the first. Returns the number of parts written.
-int SeparateAndSave(CRmData& data, const Areas& areas, const std::string& name1,
-                    const std::string& name2);
+// written whatever became of the first. Returns the full paths of the .gsd
+// files written, as the writers named them (a name without ".gsd" gets it,
+// the pair rule of gsd::DataFilePath), in part order; a part not written is
+// left out.
+std::vector<std::string> SeparateAndSave(CRmData& data, const Areas& areas, const std::string& name1,
+                                         const std::string& name2);
 
 }  // namespace datasep

@@ -3,11 +3,14 @@
 #include "platform/FileDialogs.h"
 #include "platform/gui/ModalOwner.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QStringList>
 
 namespace filedialog {
@@ -40,9 +43,12 @@ QString QtLabel(const FilterEntry& e)
     return label + " (" + patterns + ")";
 }
 
-// The file dialog whose save answers the name the seam gives it: where that
-// differs from the name typed (a file pair's extension appended), the
-// replace question asks about the name written, before the dialog ends.
+// The file dialog that answers the name the seam gives it. A save: where
+// that differs from the name typed (a file pair's extension appended), the
+// replace question asks about the name written, before the dialog ends. An
+// open: a bare name that stands for the file of the default extension
+// (OpenedName) opens that file, by Return or by Open, which stays enabled
+// for it; a name that names nothing keeps the dialog's "File not found".
 class NamingDialog : public QFileDialog {
 public:
     NamingDialog(QWidget* owner, const FileRequest& request, std::vector<FilterEntry> entries)
@@ -50,10 +56,32 @@ public:
     {
     }
 
+    // Enables Open for a typed name that stands for another file; called
+    // after the dialog's own check of the name (connected after it).
+    void OfferOpen()
+    {
+        if (acceptMode() != AcceptOpen || m_request.defaultExtension.empty())
+            return;
+        auto* box = findChild<QDialogButtonBox*>();
+        QPushButton* open = box ? box->button(QDialogButtonBox::Open) : nullptr;
+        if (open && !open->isEnabled() && !OpenedFile().isEmpty())
+            open->setEnabled(true);
+    }
+
     void accept() override
     {
         const QStringList files = selectedFiles();
-        if (acceptMode() != AcceptSave || files.size() != 1) {
+        if (acceptMode() == AcceptOpen) {
+            // The name field itself takes the file (selectFile leaves a
+            // field that has the focus as typed).
+            const QString opened = OpenedFile();
+            auto* name = findChild<QLineEdit*>("fileNameEdit");
+            if (!opened.isEmpty() && name)
+                name->setText(opened);
+            QFileDialog::accept();
+            return;
+        }
+        if (files.size() != 1) {
             QFileDialog::accept();
             return;
         }
@@ -82,6 +110,18 @@ public:
     }
 
 private:
+    // The file a single typed name stands for where that is not the name
+    // itself, else empty.
+    QString OpenedFile() const
+    {
+        const QStringList files = selectedFiles();
+        if (files.size() != 1)
+            return {};
+        const std::string typed = files.front().toStdString();
+        const std::string opened = OpenedName(m_request, typed);
+        return opened == typed ? QString() : QString::fromStdString(opened);
+    }
+
     FileRequest m_request;
     std::vector<FilterEntry> m_entries;
 };
@@ -134,6 +174,14 @@ std::optional<Answer> Run(QWidget* parent, const FileRequest& r)
         dialog.setDefaultSuffix(suffixFor(dialog.selectedNameFilter()));
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
                          [&dialog, suffixFor](const QString& f) { dialog.setDefaultSuffix(suffixFor(f)); });
+    }
+    if (!r.save && !r.defaultExtension.empty()) {
+        // After the dialog's own check of the typed name, which greys Open
+        // for a name that names no file.
+        if (auto* name = dialog.findChild<QLineEdit*>("fileNameEdit"))
+            QObject::connect(name, &QLineEdit::textChanged, &dialog, [&dialog] { dialog.OfferOpen(); });
+        QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&dialog] { dialog.OfferOpen(); });
+        QObject::connect(&dialog, &QFileDialog::currentChanged, &dialog, [&dialog] { dialog.OfferOpen(); });
     }
     // The seam has chosen the folder; the proposed name's file part (none
     // when it names a folder) stands in the name field.

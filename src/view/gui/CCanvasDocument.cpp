@@ -43,6 +43,11 @@ void CCanvasDocument::ShowTitle()
 
 bool CCanvasDocument::New()
 {
+    // The document is the new, untitled one whatever the answer: after
+    // Cancel the canvas stays as it is, but a Save asks for a name instead of
+    // writing over the file it was read from.
+    m_pathName.clear();
+    ShowTitle();
     if (!view::AskToDiscardUnsavedWork(m_view.Doc()))
         return false;
     CCanvasMovie::Of(m_view).Stop();
@@ -52,8 +57,6 @@ bool CCanvasDocument::New()
     m_view.OnInitialUpdate();
     m_view.RenderCanvas();
     m_view.Repaint();
-    m_pathName.clear();
-    ShowTitle();
     emit m_view.dataListChanged();
     emit m_view.dataSettingsToShow(nullptr);
     m_view.FollowCurrentData(CTarqoView::CurrentChange::DataList);

@@ -19,10 +19,11 @@ public:
     static CCanvasDocument& Of(CTarqoView& view);
     explicit CCanvasDocument(CTarqoView& view);
 
-    // File "New": unsaved work (view::HasUnsavedWork) asks "Warning :
-    // Canvas is closed without saving." first; Cancel keeps canvas, path and title (false). Otherwise
-    // the modeless windows close, the canvas is emptied and the document is
-    // the untitled one.
+    // File "New": the document becomes the untitled one (no path, title
+    // "Untitled"); then unsaved work (view::HasUnsavedWork) asks "Warning :
+    // Canvas is closed without saving."; Cancel keeps the canvas and its
+    // windows as they are (false). Otherwise the modeless windows close and
+    // the canvas is emptied.
     bool New();
     // Opens a canvas file (open, drop, recent list, open requests, command
     // line). A path without the canvas extension (view::IsCanvasFileName)

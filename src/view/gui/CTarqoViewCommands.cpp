@@ -318,16 +318,15 @@ void CTarqoView::SeparateDataFile()
         return;
     DataSepLinks links;
     links.help = [this] { ShowHelp(); };
-    std::string part1, part2;
+    std::vector<std::string> written;
     {
         CDlgDataSep dlg(this, GetCurrentData(), links);
         if (dlg.exec() != QDialog::Accepted)
             return;
-        part1 = dlg.m_name1;
-        part2 = dlg.m_name2;
+        written = dlg.m_written;
     }
-    OpenDataFile(part1);
-    OpenDataFile(part2);
+    // The files as written, which may differ from the names typed.
+    for (const std::string& part : written) OpenDataFile(part);
 }
 
 // ---- default view setup -------------------------------------------------------------------------

@@ -6,7 +6,8 @@
 // nothing is asked when everything is saved (a Canvas Redraw changes
 // nothing to save). A canvas file that fails to read leaves an untitled
 // canvas that Save never writes over the file, and a recent file that cannot
-// be read leaves the list. A canvas file named in capitals opens by every
+// be read leaves the list. New then Cancel keeps the canvas but leaves the
+// document untitled, so that Save asks for a name. A canvas file named in capitals opens by every
 // path. A step whose second file is away when the canvas is read stays in
 // the history and is saved again.
 #include "StartedAppTest.h"
@@ -419,6 +420,43 @@ TEST_F(UnsavedWorkTest, ACanvasFileThatFailsToReadLeavesAnUntitledCanvas)
             fs::rename(gsh.string() + ".away", gsh);
         }
         ASSERT_TRUE(doc.Open(base.string()));  // any question answered OK
+    }
+}
+
+// File New makes the document the new, untitled one before it asks; Cancel
+// keeps the canvas with its work, and the next Save asks for a name instead
+// of writing over the canvas file it was read from.
+TEST_F(UnsavedWorkTest, NewThenCancelKeepsTheCanvasButLeavesItUntitled)
+{
+    for (const Work w : kAllWork) {
+        if (w == Work::Nothing)
+            continue;
+        SCOPED_TRACE(Name(w));
+        std::unique_ptr<CMainFrame> frame = SavedCanvas();
+        MakeWork(*frame, w);
+        if (HasFatalFailure())
+            return;
+        CCanvasDocument& doc = CCanvasDocument::Of(*frame->View());
+        ASSERT_EQ(doc.PathName(), base.string());
+        const auto baseBytes = RawFile::ReadAll(base.string());
+        CanvasState kept = StateOf(*frame);
+        messages.QueueAnswer(msg::Answer::Cancel);
+        ASSERT_TRUE(frame->OnCommand(ID_FILE_NEW));
+        EXPECT_EQ(messages.Messages(), std::vector<std::string>{kQuestion});
+        kept.path = "";
+        kept.title = "Untitled -Falvora(anna)";
+        EXPECT_TRUE(StateOf(*frame) == kept);
+        EXPECT_EQ(frame->windowTitle().toStdString(), "Untitled -Falvora(anna)");
+        {
+            filedialog::ScopedFileAnswers answers({});  // the save dialog is cancelled
+            ASSERT_TRUE(frame->OnCommand(ID_FILE_SAVE));
+            ASSERT_EQ(answers.Requests().size(), 1u);
+            EXPECT_TRUE(answers.Requests()[0].save);
+            EXPECT_EQ(answers.Requests()[0].initialName, "NewFile.rmg");
+        }
+        EXPECT_EQ(RawFile::ReadAll(base.string()), baseBytes);
+        EXPECT_TRUE(view::HasUnsavedWork(frame->View()->Doc()));
+        messages.Clear();
     }
 }
 

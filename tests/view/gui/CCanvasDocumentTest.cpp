@@ -66,13 +66,16 @@ TEST_F(CCanvasDocumentTest, SaveOpenNewAndTheRecentFiles)
     EXPECT_EQ(frame->windowTitle().toStdString(), "canvas.rmg -Falvora(anna)");
     EXPECT_EQ(view->m_modified, 0);
 
-    // New on a changed canvas: Cancel keeps canvas, path and title.
+    // New on a changed canvas: Cancel keeps the canvas, but the document is
+    // the new, untitled one.
     view->m_modified = 1;
     messages.QueueAnswer(msg::Answer::Cancel);
     EXPECT_FALSE(doc.New());
     EXPECT_EQ(messages.Messages().back(), "Warning : Canvas is closed without saving.");
     EXPECT_EQ(view->GetDataList().size(), 1u);
-    EXPECT_EQ(doc.PathName(), rmg.string());
+    EXPECT_EQ(view->m_modified, 1);
+    EXPECT_EQ(doc.PathName(), "");
+    EXPECT_EQ(frame->windowTitle().toStdString(), "Untitled -Falvora(anna)");
     messages.QueueAnswer(msg::Answer::Ok);
     EXPECT_TRUE(doc.New());
     EXPECT_TRUE(view->GetDataList().empty());

@@ -38,6 +38,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPointer>
@@ -821,6 +822,78 @@ TEST_F(CTarqoViewCommandsTest, SeparatedPartsAreOpenedOnTheCanvas)
     ModalAnswer cancel([](QDialog& dlg) { dlg.reject(); });
     view->SeparateDataFile();
     EXPECT_EQ(view->GetDataList().size(), 3u);
+}
+
+// Names typed without ".gsd" are written as "<name>.gsd" with its ".gsh"; the
+// canvas opens those files, whether the areas are written whole (16 pixels
+// wide) or padded (17), typed bare in the working folder or with a folder.
+TEST_F(CTarqoViewCommandsTest, SeparatedPartsNamedWithoutTheirExtensionAreOpened)
+{
+    const fs::path started = fs::current_path();
+    const struct {
+        int width;
+        bool bare;  // typed without a folder, in the working folder
+    } cases[] = {{40, true}, {42, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        view->DeleteAllObjects();
+        CRmData* d = OpenGsd("sepbare" + std::to_string(c.width), c.width, 24, 3);
+        ASSERT_TRUE(d);
+        const fs::path dir = root.Root() / ("typed" + std::to_string(c.width));
+        fs::create_directories(dir);
+        fs::current_path(c.bare ? dir : started);
+        const std::string prefix = c.bare ? std::string() : dir.string() + "/";
+        {
+            ModalAnswer answer([&](QDialog& dlg) {
+                auto* first = dlg.findChild<QLineEdit*>("1003");
+                auto* second = dlg.findChild<QLineEdit*>("1004");
+                auto* separate = dlg.findChild<QPushButton*>("1");
+                ASSERT_TRUE(first && second && separate);
+                first->setText(QString::fromStdString(prefix + "sep_a"));
+                second->setText(QString::fromStdString(prefix + "sep_b.v2"));
+                separate->click();
+            });
+            ASSERT_TRUE(view->OnCommand(ID_SEPARATE_DATA_FILE));
+            EXPECT_EQ(answer.Count(), 1);
+        }
+        fs::current_path(started);
+        for (const char* f : {"sep_a.gsd", "sep_a.gsh", "sep_b.v2.gsd", "sep_b.v2.gsh"})
+            EXPECT_TRUE(fs::exists(dir / f)) << f;
+        EXPECT_TRUE(messages.Messages().empty()) << messages.Messages().front();
+        const auto& list = view->GetDataList();
+        ASSERT_EQ(list.size(), 3u);
+        EXPECT_EQ(list[1]->GetPath(), (dir / "sep_a.gsd").string());
+        EXPECT_EQ(list[2]->GetPath(), (dir / "sep_b.v2.gsd").string());
+        EXPECT_EQ(view->GetCurrentData(), list[2].get());
+        for (int part : {1, 2}) {
+            EXPECT_EQ(list[std::size_t(part)]->m_geometry.roiWidth, c.width == 40 ? 16 : 20) << part;
+            EXPECT_EQ(list[std::size_t(part)]->m_geometry.frameCount, 3) << part;
+        }
+    }
+}
+
+// A part the writer could not write is reported once, by the writer, and
+// not opened; the other part still opens.
+TEST_F(CTarqoViewCommandsTest, ASeparatedPartThatCannotBeWrittenIsNotOpened)
+{
+    CRmData* d = OpenGsd("sepfail", 40, 24, 3);
+    ASSERT_TRUE(d);
+    const fs::path dir = root.Root() / "sepfail";
+    fs::create_directories(dir);
+    const fs::path missing = root.Root() / "no-such-folder" / "sep_a";
+    {
+        ModalAnswer answer([&](QDialog& dlg) {
+            dlg.findChild<QLineEdit*>("1003")->setText(QString::fromStdString(missing.string()));
+            dlg.findChild<QLineEdit*>("1004")->setText(QString::fromStdString((dir / "sep_b").string()));
+            dlg.findChild<QPushButton*>("1")->click();
+        });
+        ASSERT_TRUE(view->OnCommand(ID_SEPARATE_DATA_FILE));
+    }
+    ASSERT_EQ(messages.Messages().size(), 1u) << ::testing::PrintToString(messages.Messages());
+    EXPECT_NE(messages.Messages()[0].find(missing.string() + ".gsd"), std::string::npos) << messages.Messages()[0];
+    const auto& list = view->GetDataList();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1]->GetPath(), (dir / "sep_b.gsd").string());
 }
 
 }  // namespace

@@ -17,9 +17,11 @@
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
+#include "platform/gui/QtFileDialogs.h"
 #include "support/FailingAllocation.h"
 #include "support/GuiInput.h"
 #include "support/GuiWait.h"
+#include "support/ModalDialogs.h"
 #include "support/PanelChecks.h"
 #include "support/TestEnv.h"
 #include "view/CTarqoDoc.h"
@@ -30,13 +32,18 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -231,6 +238,72 @@ TEST_F(ApdWindowTest, ManualCorrectionSetApplyAndFile)
     Button(1232)->click();
     EXPECT_EQ(t.manualActivation[i], -1);
     EXPECT_EQ(t.activation[i], 8);
+}
+
+// "Load CSV" proposes the display name with "-ApdMap-Modify" and no
+// extension; Return on it opens the ".csv" of that name that "All Save CSV"
+// wrote, in the dialog the user sees as through a test's answers.
+TEST_F(ApdWindowTest, ManualLoadCsvOpensTheProposedNameAsItsCsvFile)
+{
+    Open();
+    Button(1536)->click();
+    CDlgAPD_manual* m = dlg->ManualWindow();
+    ASSERT_TRUE(m->IsOpen());
+    auto* save = m->findChild<QPushButton*>("1232");
+    auto* load = m->findChild<QPushButton*>("1348");
+    ASSERT_TRUE(save && load);
+    ApdSingleTables& t = dlg->Tables();
+    const std::size_t i = t.Index(10, 10);
+    messages.Clear();  // the opening's question
+    const std::filesystem::path csv = root.Root() / "heart-ApdMap-Modify.csv";
+    filedialog::InstallQtFileDialogs(m);
+    t.manualActivation[i] = 6;
+    guitest::WhenModal<QFileDialog>([&](QFileDialog& d) { guitest::ChooseFile(d, csv); });
+    save->click();
+    ASSERT_TRUE(std::filesystem::exists(csv));
+    // The next dialog opens in that folder with the bare name proposed.
+    t.manualActivation[i] = -1;
+    std::string proposed, warning;
+    bool openEnabled = false, closed = false;
+    guitest::WhenModal<QFileDialog>([&](QFileDialog& d) {
+        auto* name = d.findChild<QLineEdit*>("fileNameEdit");
+        auto* box = d.findChild<QDialogButtonBox*>();
+        ASSERT_TRUE(name && box);
+        proposed = name->text().toStdString();
+        openEnabled = guitest::WaitFor([&] { return box->button(QDialogButtonBox::Open)->isEnabled(); }, 5000);
+        // A warning of the dialog is read and closed.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                warning = b->text().toStdString();
+                b->accept();
+            }
+        });
+        watch.start(10);
+        name->setFocus();
+        guitest::KeyTo(name, Qt::Key_Return);
+        closed = !d.isVisible();
+    });
+    load->click();
+    filedialog::UninstallQtFileDialogs();
+    EXPECT_EQ(proposed, "heart-ApdMap-Modify");
+    EXPECT_TRUE(openEnabled);
+    EXPECT_EQ(warning, "");
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(messages.Messages().empty()) << messages.Messages().front();
+    EXPECT_EQ(t.manualActivation[i], 6);
+
+    // The proposed name answered as it stands.
+    t.manualActivation[i] = -1;
+    {
+        filedialog::ScopedFileAnswers answers({(root.Root() / "heart-ApdMap-Modify").string()});
+        load->click();
+        ASSERT_EQ(answers.Requests().size(), 1u);
+        EXPECT_EQ(answers.Requests()[0].initialName, "heart-ApdMap-Modify");
+        EXPECT_FALSE(answers.Requests()[0].save);
+    }
+    EXPECT_TRUE(messages.Messages().empty()) << messages.Messages().front();
+    EXPECT_EQ(t.manualActivation[i], 6);
 }
 
 TEST_F(ApdWindowTest, ManualLoadCsvKeepsWhatWasReadBeforeABadValue)

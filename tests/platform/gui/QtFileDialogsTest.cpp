@@ -1,0 +1,94 @@
+// The open dialog as the user meets it: Return on a proposed or typed name
+// without an extension that names no file opens the file of the dialog's
+// default extension, and Open is not greyed for it; a name that names
+// nothing either way keeps the dialog's "File not found".
+#include "platform/FileDialogs.h"
+#include "platform/gui/QtFileDialogs.h"
+#include "support/GuiInput.h"
+#include "support/GuiWait.h"
+#include "support/ModalDialogs.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace qt_file_dialogs_test {
+
+namespace fs = std::filesystem;
+
+TEST(QtFileDialogs, ReturnOnABareNameOpensTheFileOfTheDefaultExtension)
+{
+    const testenv::TempDir dir;
+    for (const char* name : {"su1.set", "seq1.sqn", "isoV-ApdMap-Modify.csv", "plain", "plain.csv", "su1.v2.set"})
+        testenv::WriteFile(dir / name, "x");
+    struct Case {
+        const char* ext;
+        const char* proposed;  // the name in the dialog's name field
+        const char* opened;    // nullptr: "File not found", the dialog stays
+    };
+    const Case cases[] = {
+        {"set", "su1", "su1.set"},
+        {"sqn", "seq1", "seq1.sqn"},
+        {"csv", "isoV-ApdMap-Modify", "isoV-ApdMap-Modify.csv"},
+        {"csv", "plain.csv", "plain.csv"},
+        {"set", "su1.v2", nullptr},
+        {"csv", "gone", nullptr},
+    };
+    filedialog::InstallQtFileDialogs();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.proposed) + " under ." + c.ext);
+        bool shown = false, openEnabled = false, stayed = false;
+        std::string field, warning;
+        guitest::WhenModal<QFileDialog>([&](QFileDialog& dlg) {
+            shown = true;
+            auto* name = dlg.findChild<QLineEdit*>("fileNameEdit");
+            auto* box = dlg.findChild<QDialogButtonBox*>();
+            ASSERT_TRUE(name && box);
+            QPushButton* open = box->button(QDialogButtonBox::Open);
+            ASSERT_TRUE(open);
+            const QDir folder(QString::fromStdString(dir.Path().string()));
+            ASSERT_TRUE(guitest::WaitFor([&] { return dlg.directory() == folder; }, 5000));
+            field = name->text().toStdString();
+            openEnabled = guitest::WaitFor([&] { return open->isEnabled(); }, c.opened ? 5000 : 0);
+            // Any warning is read and closed.
+            QTimer watch;
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    warning = b->text().toStdString();
+                    b->accept();
+                }
+            });
+            watch.start(10);
+            name->setFocus();
+            guitest::KeyTo(name, Qt::Key_Return);
+            stayed = dlg.isVisible();
+        });
+        const std::optional<std::string> answer = filedialog::AskOpenFileName(
+            c.ext, filedialog::SingleExtensionFilter(c.ext), (dir / c.proposed).string());
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(field, c.proposed);
+        EXPECT_EQ(openEnabled, c.opened != nullptr);
+        if (c.opened) {
+            EXPECT_FALSE(stayed);
+            EXPECT_EQ(warning, "");
+            EXPECT_EQ(answer.value_or("(cancelled)"), (dir / c.opened).string());
+        } else {
+            EXPECT_TRUE(stayed);
+            EXPECT_NE(warning.find("File not found."), std::string::npos) << warning;
+            EXPECT_FALSE(answer);
+        }
+    }
+    filedialog::UninstallQtFileDialogs();
+}
+
+}  // namespace qt_file_dialogs_test
