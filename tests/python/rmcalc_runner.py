@@ -2,6 +2,7 @@
 import json
 import os
 import pathlib
+import resource
 import subprocess
 
 import numpy as np
@@ -24,10 +25,17 @@ def tool_env(folder):
     return env
 
 
-def rmcalc(folder, *args):
-    """(exit code, JSON object or None, stdout text, stderr text)."""
+def rmcalc(folder, *args, data_limit=None):
+    """(exit code, JSON object or None, stdout text, stderr text). data_limit
+    caps rmcalc's data memory (bytes), so that a read that would take more
+    fails at once."""
+    def cap():
+        hard = resource.getrlimit(resource.RLIMIT_DATA)[1]
+        resource.setrlimit(resource.RLIMIT_DATA, (data_limit, hard))
+
     p = subprocess.run([str(rmcalc_path()), *map(str, args)], capture_output=True,
-                       env=tool_env(folder), timeout=300)
+                       env=tool_env(folder), timeout=300,
+                       preexec_fn=cap if data_limit else None)
     text = p.stdout.decode("latin-1")
     try:
         out = json.loads(text)

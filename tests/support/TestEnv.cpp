@@ -43,6 +43,22 @@ ScopedEnv::~ScopedEnv()
         unsetenv(m_name);
 }
 
+ScopedDataLimit::ScopedDataLimit(std::uint64_t bytes)
+{
+    rlimit old{};
+    ::getrlimit(RLIMIT_DATA, &old);
+    m_old = old.rlim_cur;
+    m_max = old.rlim_max;
+    const rlimit capped{rlim_t(bytes), old.rlim_max};
+    ::setrlimit(RLIMIT_DATA, &capped);
+}
+
+ScopedDataLimit::~ScopedDataLimit()
+{
+    const rlimit old{rlim_t(m_old), rlim_t(m_max)};
+    ::setrlimit(RLIMIT_DATA, &old);
+}
+
 ScopedInstallFolder::ScopedInstallFolder()
 {
     folders::SetProgramFolderForTesting(m_dir.Path() / "bin");
