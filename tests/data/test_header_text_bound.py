@@ -2,10 +2,10 @@
 MiB: rmdump's header text, the load's SE-mode line and a .gsd save of a Sarnex
 recording, on files of gigabytes (sparse, taking no room) and of millions of
 empty lines. rmdump runs with its data memory capped far below what a whole
-read of such a file takes, so a read to the end fails the test at once."""
+read of such a file takes, so a read to the end fails the test at once (not
+in a sanitizer build, where the text read is checked all the same)."""
 import json
 import os
-import resource
 import subprocess
 
 import numpy as np
@@ -13,6 +13,7 @@ import pytest
 
 import data_camera_fixtures as fx
 import data_gsd as gsd
+from rmcalc_runner import data_cap
 
 pytestmark = pytest.mark.skipif(fx.rmdump_path() is None, reason="rmdump not built")
 
@@ -22,13 +23,10 @@ CAP = 1 << 30  # rmdump's data memory
 
 
 def capped_rmdump(tmp_path, *args):
-    def cap():
-        resource.setrlimit(resource.RLIMIT_DATA, (CAP, resource.getrlimit(resource.RLIMIT_DATA)[1]))
-
     env = dict(os.environ, QUORIVANTEL_ROOT=str(tmp_path / "root"),
                XDG_CONFIG_HOME=str(tmp_path / "config"))
     p = subprocess.run([str(fx.rmdump_path()), *map(str, args)], capture_output=True, env=env,
-                       timeout=300, preexec_fn=cap)
+                       timeout=300, preexec_fn=data_cap(CAP))
     text = p.stdout.decode("latin-1")
     assert text.strip(), p.stderr.decode("latin-1")
     return p.returncode, json.loads(text)

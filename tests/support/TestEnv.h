@@ -64,7 +64,8 @@ private:
 
 // Caps this process's data memory (RLIMIT_DATA) while alive and restores it
 // after: a read of a whole file that should have stopped at a bound ends in a
-// failed allocation instead of filling the machine.
+// failed allocation instead of filling the machine. Not in an AddressSanitizer
+// build, whose shadow memory alone is beyond any such cap.
 class ScopedDataLimit {
 public:
     explicit ScopedDataLimit(std::uint64_t bytes);
@@ -75,6 +76,7 @@ public:
 private:
     std::uint64_t m_old = 0;
     std::uint64_t m_max = 0;
+    bool m_capped = false;
 };
 
 // A temporary installation: the program folder is Path()/"bin" (so the setup
