@@ -537,7 +537,7 @@ int ReadAviMovie(const std::filesystem::path& path, AviMovieTarget& target, AviM
     std::error_code ec;
     if (std::filesystem::exists(axt, ec)) {
         const auto lines =
-            std::filesystem::is_directory(axt, ec) ? std::nullopt : text::ReadLines(axt);
+            std::filesystem::is_directory(axt, ec) ? std::nullopt : text::ReadHeaderLines(axt);
         if (!lines) {
             msg::Report("Error[RM 0326]:AVI Information File can not open!" + axt.string());
             return 0;

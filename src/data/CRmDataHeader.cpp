@@ -28,14 +28,15 @@ constexpr std::array<const char*, 8> kSarnexSampleModes = {"Normal", "CDS", "FPN
                                                            "AC",     "AC",  "SFPN", "SDIF"};
 constexpr std::array<const char*, 8> kSarnexTriggerSources = {
     "Auto", "Manual(MT)", "External", "HoldOff", "Ain2", "Din0", "Din1", "Din2"};
-// Copies a text file's lines into the list (emptied first). False, with the
-// list unchanged, when the file does not open.
+// Copies a header text file's lines into the list (emptied first), as far as
+// a header text is read (text::kHeaderTextMax). False, with the list
+// unchanged, when the file does not open.
 bool CopyTextLines(const std::filesystem::path& path, Lines& lines)
 {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec))
         return false;
-    auto read = text::ReadLines(path);
+    auto read = text::ReadHeaderLines(path);
     if (!read)
         return false;
     lines = std::move(*read);
@@ -216,7 +217,7 @@ void CRmData::ReadSeModeFromGsh()
     if (g.seDelay >= 0 && g.seDelay <= 255)
         return;
     if (m_extension == ".gsd") {
-        if (auto gsh = text::ReadLines(folders::MapWindowsPath(gsd::HeaderFilePath(m_path)))) {
+        if (auto gsh = text::ReadHeaderLines(folders::MapWindowsPath(gsd::HeaderFilePath(m_path)))) {
             static const std::string kKey = "SE mode ON:";
             for (const std::string& line : *gsh) {
                 const std::size_t at = line.find(kKey);

@@ -298,17 +298,9 @@ std::string SarnexFiles::ReferencePath() const
     return SarnexListedFilePath(folder, rsmName);
 }
 
-std::optional<std::string> ReadHeaderText(const std::string& headerPath)
-{
-    const auto head = RawFile::ReadHead(headerPath, kHeaderTextMax);
-    if (!head)
-        return std::nullopt;
-    return std::string(head->begin(), head->end());
-}
-
 std::optional<SarnexHeader> ReadSarnexHeader(const std::string& headerPath)
 {
-    const auto bytes = ReadHeaderText(headerPath);
+    const auto bytes = text::ReadHeaderText(headerPath);
     if (!bytes)
         return std::nullopt;
     return SarnexHeader::Parse(text::SplitLines(*bytes));

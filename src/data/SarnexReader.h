@@ -62,16 +62,6 @@ inline constexpr std::int64_t kMaxFrames = 65535;
 std::int64_t FrameTotal(bool dual, std::int32_t pageFrames, std::int64_t fileCount);
 std::string FrameCountRangeMessage(const std::string& path);
 
-// The most bytes of a header read: far more than its keys and the longest
-// file list a recording the reader takes can have (kMaxFrames / 128 names of
-// at most 255 bytes, about 130 KB), so that a file of gigabytes named ".rsh"
-// costs what a header costs. Lines past it are not read.
-inline constexpr std::size_t kHeaderTextMax = std::size_t(1) << 20;
-
-// A header's text, its first kHeaderTextMax bytes; nullopt when it cannot be
-// opened.
-std::optional<std::string> ReadHeaderText(const std::string& headerPath);
-
 // The header of a recording; nullopt (no message) when it cannot be opened.
 std::optional<SarnexHeader> ReadSarnexHeader(const std::string& headerPath);
 

@@ -34,7 +34,7 @@ bool Plausible(const AveragingHeader& h)
 std::optional<AveragingHeader> ReadRsh(const std::string& path)
 {
     const std::string openText = "Error[DLG 0536]:Header File can not open!\n " + path;
-    const auto lines = text::ReadLines(path);
+    const auto lines = text::ReadHeaderLines(path);
     if (!lines) {
         msg::Report(openText);
         return std::nullopt;

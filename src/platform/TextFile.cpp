@@ -3,6 +3,7 @@
 #include "platform/RawFile.h"
 #include "platform/AtomicFile.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -134,7 +135,9 @@ bool NextLine(std::string_view bytes, std::size_t& at, std::string_view& line)
 
 std::vector<std::string> SplitLines(std::string_view bytes)
 {
+    // Sized once: a text of a million short lines grows no list twice its size.
     std::vector<std::string> lines;
+    lines.reserve(std::size_t(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     std::size_t at = 0;
     std::string_view line;
     while (NextLine(bytes, at, line)) lines.emplace_back(line);
@@ -144,6 +147,22 @@ std::vector<std::string> SplitLines(std::string_view bytes)
 std::optional<std::vector<std::string>> ReadLines(const std::filesystem::path& path)
 {
     const auto bytes = RawFile::ReadAllText(path);
+    if (!bytes)
+        return std::nullopt;
+    return SplitLines(*bytes);
+}
+
+std::optional<std::string> ReadHeaderText(const std::filesystem::path& path)
+{
+    const auto head = RawFile::ReadHead(path, kHeaderTextMax);
+    if (!head)
+        return std::nullopt;
+    return std::string(head->begin(), head->end());
+}
+
+std::optional<std::vector<std::string>> ReadHeaderLines(const std::filesystem::path& path)
+{
+    const auto bytes = ReadHeaderText(path);
     if (!bytes)
         return std::nullopt;
     return SplitLines(*bytes);

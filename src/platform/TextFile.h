@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -48,6 +49,22 @@ bool WriteLines(const std::filesystem::path& path, const std::vector<std::string
 // Reads the whole file as lines split at LF, trailing CRs removed. A last line
 // without LF counts when it is not empty. nullopt when it cannot be opened.
 std::optional<std::vector<std::string>> ReadLines(const std::filesystem::path& path);
+
+// The most bytes read of a header text or of the text file that goes with a
+// recording (a Sarnex header, the .gsh of a .gsd, the information file of an
+// AVI): far more than the keys and the longest file list a recording can have
+// (65535 / 128 names of at most 255 bytes, about 130 KB), so that a file of
+// gigabytes in that place costs what a header costs. What lies past it is not
+// read; a text shown from it ends there.
+inline constexpr std::size_t kHeaderTextMax = std::size_t(1) << 20;
+
+// A header text: the file's first kHeaderTextMax bytes; nullopt when it
+// cannot be opened.
+std::optional<std::string> ReadHeaderText(const std::filesystem::path& path);
+
+// The lines of ReadHeaderText, split as ReadLines splits them (a line cut by
+// the bound counts as a last line without LF).
+std::optional<std::vector<std::string>> ReadHeaderLines(const std::filesystem::path& path);
 
 // Splits a byte buffer into lines the same way ReadLines does.
 std::vector<std::string> SplitLines(std::string_view bytes);

@@ -200,7 +200,7 @@ Thumbnail ReadRshImage(const std::string& path)
     t.valueScale = 1;
     // The header's text as far as the reader reads it; the lines are walked
     // in place: a list of millions of names is counted, not copied.
-    const auto bytes = sarnex::ReadHeaderText(path);
+    const auto bytes = text::ReadHeaderText(path);
     if (!bytes)
         return t;
     const std::string_view all(*bytes);

@@ -35,7 +35,7 @@ std::vector<std::string> GetHeaderText(const std::string& path)
     const auto dot = path.rfind('.');
     const std::string ext = dot == std::string::npos ? std::string() : path.substr(dot);
     if (ext == ".rsh") {
-        if (auto read = Opens(path) ? text::ReadLines(path) : std::nullopt)
+        if (auto read = Opens(path) ? text::ReadHeaderLines(path) : std::nullopt)
             lines = std::move(*read);
         else
             msg::Report(" File Not Found : " + path);

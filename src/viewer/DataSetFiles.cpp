@@ -273,7 +273,15 @@ bool DataSetFiles::RenameGsd(const std::string& oldPath, const std::string& newP
         msg::Report("ERROR: can not rename! " + oldPath);
         return false;
     }
-    const auto lines = text::ReadLines(oldGsh);
+    // A .gsh longer than a header text is read moves whole, as it is: a copy
+    // of what is read would lose the rest.
+    std::error_code ec;
+    if (fs::is_regular_file(oldGsh, ec) && fs::file_size(oldGsh, ec) > text::kHeaderTextMax) {
+        if (!RenameNoReplace(oldGsh, newGsh))
+            msg::Report(" Error: can nor created!\n" + newGsh);
+        return true;
+    }
+    const auto lines = text::ReadHeaderLines(oldGsh);
     if (!lines)
         return true;
     std::vector<std::string> out;
@@ -332,7 +340,7 @@ bool DataSetFiles::RenameRshSet(const std::string& rshPath, const std::string& o
         }
     }
 
-    const auto lines = text::ReadLines(rshPath);
+    const auto lines = text::ReadHeaderLines(rshPath);
     if (!lines) {
         putBack(files.size());
         msg::Report(" Error:File Not Found!\n" + rshPath);

@@ -78,7 +78,7 @@ bool ReadHolvexHeader(const std::string& path, std::size_t headerBytes, HeaderSu
 RshFileList ReadRshFileList(const std::string& path)
 {
     RshFileList list;
-    const auto lines = text::ReadLines(path);
+    const auto lines = text::ReadHeaderLines(path);
     if (!lines)
         return list;
     list.ok = true;
@@ -96,7 +96,7 @@ HeaderSummary ReadRshSummary(const std::string& path)
 {
     HeaderSummary s;
     // The header's text as far as the reader reads it.
-    const auto bytes = sarnex::ReadHeaderText(path);
+    const auto bytes = text::ReadHeaderText(path);
     if (!bytes) {
         msg::Report(" Error:File Not Found\n" + path);
         return s;
@@ -208,10 +208,11 @@ HeaderSummary ReadGsdSummary(const std::string& path)
     s.frames = rec::Get<std::uint16_t>(head, 256 + 12);
     s.averaging = rec::Get<float>(head, 256 + 24);
     s.hasNumbers = true;
-    // The comment comes from the ".gsh" named inside the file.
+    // The comment comes from the ".gsh" named inside the file, wherever that
+    // is: only as much of it as a header text is read.
     const std::string gsh = rec::GetChars(head, 0, 256);
     if (!gsh.empty()) {
-        if (const auto lines = text::ReadLines(folders::MapWindowsPath(gsh))) {
+        if (const auto lines = text::ReadHeaderLines(folders::MapWindowsPath(gsh))) {
             for (const std::string& line : *lines)
                 if (line.rfind("Cmt: ", 0) == 0)
                     s.comment = line.substr(4);

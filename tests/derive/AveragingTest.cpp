@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
 namespace {
 
 using derivefx::Make;
@@ -140,6 +144,24 @@ TEST_F(Averaging, HeaderOfEachKind)
         EXPECT_FALSE(derive::ReadAveragingHeader(r.kind, r.path));
         EXPECT_EQ(messages.Messages(), std::vector<std::string>{r.text});
     }
+}
+
+// A Sarnex header padded to 2 GiB after its file list (a hole, taking no
+// room) is read as far as a header text is read, under a data memory far
+// below its size: the padding is one more listed name.
+TEST_F(Averaging, ASarnexHeaderOfGigabytesIsReadToTheBound)
+{
+    testenv::WriteFile(dir / "big.rsh", std::string("average=4\r\nData-File-List\r\nref\r\nf1\r\n"));
+    std::filesystem::resize_file(dir / "big.rsh", std::uintmax_t(2) << 30);
+    std::optional<derive::AveragingHeader> h;
+    {
+        const testenv::ScopedDataLimit limit(std::uint64_t(1) << 30);
+        h = derive::ReadAveragingHeader(derive::AVERAGE_KIND_RSH, (dir / "big.rsh").string());
+    }
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->frames, 2 * 256);
+    EXPECT_DOUBLE_EQ(h->averaging, 4);
+    EXPECT_TRUE(messages.Messages().empty());
 }
 
 TEST_F(Averaging, SumsClipsAndAddsTheAveragingNumbers)

@@ -9,7 +9,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -51,12 +53,45 @@ inline const std::filesystem::path& Scratch()
     return folder;
 }
 
+// Files of gigabytes are made at run time, not stored: bytes that begin with
+// "\0hole " + a decimal size + "\n" are written without that line and the
+// file is then extended to the size (at most kMaxHole) with a hole of zeros,
+// which takes no room on disk ("\0hole 2147483648\n" + a header: a header
+// padded to 2 GiB).
+inline constexpr std::uint64_t kMaxHole = std::uint64_t(4) << 30;
+
+// The size a hole line asks for (0: none) and the bytes after that line.
+inline std::uint64_t HoleSize(std::span<const std::uint8_t>& bytes)
+{
+    static constexpr char kMark[] = "\0hole ";
+    constexpr std::size_t kMarkSize = sizeof kMark - 1;
+    if (bytes.size() < kMarkSize || std::memcmp(bytes.data(), kMark, kMarkSize) != 0)
+        return 0;
+    std::uint64_t size = 0;
+    for (std::size_t i = kMarkSize; i < bytes.size() && i < kMarkSize + 12; ++i) {
+        const std::uint8_t c = bytes[i];
+        if (c == '\n') {
+            bytes = bytes.subspan(i + 1);
+            return std::min(size, kMaxHole);
+        }
+        if (c < '0' || c > '9')
+            return 0;
+        size = size * 10 + (c - '0');
+    }
+    return 0;
+}
+
 // Writes the bytes to the scratch file `name` and returns its path.
 inline std::string WriteInput(const std::string& name, std::span<const std::uint8_t> bytes)
 {
     const std::filesystem::path p = Scratch() / name;
+    const std::uint64_t hole = HoleSize(bytes);
     std::ofstream(p, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (hole > bytes.size()) {
+        std::error_code ec;
+        std::filesystem::resize_file(p, hole, ec);
+    }
     return p.string();
 }
 

@@ -223,6 +223,7 @@ def regressions():
     viewer_inputs()
     viewer_tiff_sizes()
     recorded_averagings()
+    header_texts_of_gigabytes()
 
 
 # The .gsd of the recordings seed with its header fields changed: offsets
@@ -395,6 +396,24 @@ def recorded_averagings():
         body = bytearray((CORPUS / "receivers" / target).read_bytes())
         struct.pack_into("<f", body, 1 + 24, value)
         put("receivers", f"{target}-averaging-{name}", bytes(body), REGRESSIONS)
+
+
+def header_texts_of_gigabytes():
+    """Header texts and the .gsh of a .gsd padded with zeros to 2 GiB, which
+    were read whole: made at run time as a hole (tests/fuzz/FuzzSupport.h),
+    so the stored inputs stay small. A Sarnex header after its file list;
+    the .gsh beside a .gsd; a .gsd that names itself as its .gsh (the viewers
+    read the .gsh a .gsd names, wherever that is)."""
+    hole = b"\0hole %d\n" % (2 << 30)
+    put("recordings", "rsh-header-padded-to-2GiB",
+        b".rsh\n" + hole + b"sample_mode=DIF\r\ndualcam_mode=0\r\nData-File-List\r\na.rsm\r\na.rsd\r\n",
+        REGRESSIONS)
+    seed = (CORPUS / "recordings" / "gsd").read_bytes()
+    cut = struct.unpack_from("<H", seed, 5)[0]
+    put("recordings", "gsd-gsh-padded-to-2GiB", seed[:7 + cut] + hole + seed[7 + cut:], REGRESSIONS)
+    own = bytearray((CORPUS / "viewers" / "gsd").read_bytes()[5:])
+    own[0:256] = b"input.gsd".ljust(256, b"\0")
+    put("viewers", "gsd-names-itself-padded-to-2GiB", b".gsd\n" + hole + bytes(own), REGRESSIONS)
 
 
 if __name__ == "__main__":

@@ -3,7 +3,8 @@
 // and a line end (".gsd\n") is a file of that extension; any other input
 // takes the extension its first byte selects from the readers' table. For .gsd
 // the rest is split into the .gsd and its .gsh at a point set by the next two
-// bytes. Each file is loaded and its header text read.
+// bytes. Each file is loaded and its header text read. A file (the .gsh
+// among them) of gigabytes is made as FuzzSupport.h describes.
 #include "FuzzSupport.h"
 
 #include "data/CRmData.h"

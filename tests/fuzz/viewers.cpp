@@ -7,7 +7,9 @@
 // both cameras. The preview reads with the suite's readers, which the
 // recordings target fuzzes; it takes inputs up to 1 MB, so that the large
 // regression inputs of the viewers' own readers (a Sarnex list of millions of
-// lines) stay quick.
+// lines) stay quick. Names inside a file resolve in the scratch folder, so a
+// .gsd may name itself as its .gsh; a file of gigabytes is made as
+// FuzzSupport.h describes.
 #include "FuzzSupport.h"
 
 #include "platform/SharedSection.h"
@@ -34,6 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool ready = [] {
         // The viewer's frames live in private memory, as in Glimsett.
         platform::SharedSection::SetPrivateMemory(true);
+        // A relative name inside a file (the .gsh a .gsd names) is one of
+        // the scratch files: "input.gsd" names the input itself.
+        std::filesystem::current_path(fuzz::Scratch());
         return true;
     }();
     (void)ready;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
+#include <cstdint>
+#include <filesystem>
 
 using namespace text;
 
@@ -40,6 +43,47 @@ TEST(TextFile, ReadersStripEveryTrailingCr)
     EXPECT_FALSE(ReadLines(dir / "none.txt"));
     EXPECT_EQ(SplitLines("x\r\n"), std::vector<std::string>{"x"});
     EXPECT_TRUE(SplitLines("").empty());
+}
+
+// A header text is its file's first kHeaderTextMax bytes, whatever follows:
+// a hole of gigabytes (taking no room) or millions of empty lines is not read.
+TEST(TextFile, HeaderTextsEndAtTheBound)
+{
+    testenv::TempDir dir;
+    const std::string head = "k=1\r\nData-File-List\r\n";
+    const std::size_t rest = kHeaderTextMax - head.size();
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::uint64_t holeTo;  // the file is extended to this size (0: not)
+        std::vector<std::string> expect;
+    };
+    std::vector<std::string> emptyLines{"k=1", "Data-File-List"};
+    emptyLines.resize(2 + rest);
+    const Case cases[] = {
+        {"short.rsh", head + "last", 0, {"k=1", "Data-File-List", "last"}},
+        {"hole.rsh", head, std::uint64_t(2) << 30, {"k=1", "Data-File-List", std::string(rest, '\0')}},
+        {"lines.gsh", head + std::string(3 * kHeaderTextMax, '\n'), 0, emptyLines},
+        {"cut.gsh", head + std::string(rest - 1, 'x') + "yz\r\n", 0,
+         {"k=1", "Data-File-List", std::string(rest - 1, 'x') + "y"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testenv::WriteFile(dir / c.name, c.bytes);
+        if (c.holeTo)
+            std::filesystem::resize_file(dir / c.name, c.holeTo);
+        const auto text = ReadHeaderText(dir / c.name);
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->size(), std::min<std::uint64_t>(std::max<std::uint64_t>(c.bytes.size(), c.holeTo), kHeaderTextMax));
+        const auto lines = ReadHeaderLines(dir / c.name);
+        ASSERT_TRUE(lines);
+        EXPECT_TRUE(*lines == c.expect) << lines->size() << " lines";
+    }
+    std::filesystem::create_directory(dir / "folder.gsh");
+    for (const char* bad : {"none.gsh", "folder.gsh"}) {
+        EXPECT_FALSE(ReadHeaderText(dir / bad)) << bad;
+        EXPECT_FALSE(ReadHeaderLines(dir / bad)) << bad;
+    }
 }
 
 TEST(TextFile, NumbersUseTheCLocaleWhateverTheUserLocale)

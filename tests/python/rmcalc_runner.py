@@ -2,6 +2,7 @@
 import json
 import os
 import pathlib
+import resource
 import subprocess
 
 import numpy as np
@@ -24,10 +25,34 @@ def tool_env(folder):
     return env
 
 
-def rmcalc(folder, *args):
-    """(exit code, JSON object or None, stdout text, stderr text)."""
+def sanitized_build():
+    """Whether the programs are a sanitizer build (QV_SANITIZE)."""
+    cache = pathlib.Path(os.environ.get("QV_BUILD_DIR", "build")) / "CMakeCache.txt"
+    try:
+        return "QV_SANITIZE:BOOL=ON" in cache.read_text(errors="replace")
+    except OSError:
+        return False
+
+
+def data_cap(limit):
+    """A preexec_fn that caps a started program's data memory (bytes), so that
+    a read that would take more fails at once; None in a sanitizer build, whose
+    shadow memory alone is beyond any such cap (what was read is checked there
+    all the same)."""
+    if not limit or sanitized_build():
+        return None
+
+    def cap():
+        hard = resource.getrlimit(resource.RLIMIT_DATA)[1]
+        resource.setrlimit(resource.RLIMIT_DATA, (limit, hard))
+    return cap
+
+
+def rmcalc(folder, *args, data_limit=None):
+    """(exit code, JSON object or None, stdout text, stderr text); data_limit:
+    see data_cap."""
     p = subprocess.run([str(rmcalc_path()), *map(str, args)], capture_output=True,
-                       env=tool_env(folder), timeout=300)
+                       env=tool_env(folder), timeout=300, preexec_fn=data_cap(data_limit))
     text = p.stdout.decode("latin-1")
     try:
         out = json.loads(text)

@@ -43,6 +43,43 @@ ScopedEnv::~ScopedEnv()
         unsetenv(m_name);
 }
 
+namespace {
+
+// AddressSanitizer's shadow memory alone is beyond any cap of data memory.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+}  // namespace
+
+ScopedDataLimit::ScopedDataLimit(std::uint64_t bytes) : m_capped(!kAddressSanitizer)
+{
+    if (!m_capped)
+        return;
+    rlimit old{};
+    ::getrlimit(RLIMIT_DATA, &old);
+    m_old = old.rlim_cur;
+    m_max = old.rlim_max;
+    const rlimit capped{rlim_t(bytes), old.rlim_max};
+    ::setrlimit(RLIMIT_DATA, &capped);
+}
+
+ScopedDataLimit::~ScopedDataLimit()
+{
+    if (!m_capped)
+        return;
+    const rlimit old{rlim_t(m_old), rlim_t(m_max)};
+    ::setrlimit(RLIMIT_DATA, &old);
+}
+
 ScopedInstallFolder::ScopedInstallFolder()
 {
     folders::SetProgramFolderForTesting(m_dir.Path() / "bin");

@@ -62,6 +62,23 @@ private:
     ScopedEnv m_env{"XDG_RUNTIME_DIR", m_dir.Path()};
 };
 
+// Caps this process's data memory (RLIMIT_DATA) while alive and restores it
+// after: a read of a whole file that should have stopped at a bound ends in a
+// failed allocation instead of filling the machine. Not in an AddressSanitizer
+// build, whose shadow memory alone is beyond any such cap.
+class ScopedDataLimit {
+public:
+    explicit ScopedDataLimit(std::uint64_t bytes);
+    ~ScopedDataLimit();
+    ScopedDataLimit(const ScopedDataLimit&) = delete;
+    ScopedDataLimit& operator=(const ScopedDataLimit&) = delete;
+
+private:
+    std::uint64_t m_old = 0;
+    std::uint64_t m_max = 0;
+    bool m_capped = false;
+};
+
 // A temporary installation: the program folder is Path()/"bin" (so the setup
 // folder is Path()/"setup") while alive, the running program's own after.
 class ScopedInstallFolder {

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+
 TEST(TileHeaderText, LinesByExtensionWithThePanelsOwnMessages)
 {
     testenv::TempDir dir;
@@ -24,4 +27,22 @@ TEST(TileHeaderText, LinesByExtensionWithThePanelsOwnMessages)
                                         " File Not Found : " + (dir / "b.dml").string(),
                                         " File Not Found" + (dir / "b.FRM").string(),
                                         " Header Read Error : " + (dir / "short.dmm").string()}));
+}
+
+// A header of gigabytes (a hole after its lines, taking no room) at a path a
+// peer sends: its lines end where a header text ends, under a data memory
+// far below the file's size.
+TEST(TileHeaderText, AHeaderOfGigabytesEndsAtTheBound)
+{
+    testenv::TempDir dir;
+    const std::string head = "HX05\r\ncmnt=padded\r\n";
+    testenv::WriteFile(dir / "big.rsh", head);
+    std::filesystem::resize_file(dir / "big.rsh", std::uintmax_t(2) << 30);
+    std::vector<std::string> lines;
+    {
+        const testenv::ScopedDataLimit limit(std::uint64_t(1) << 30);
+        lines = GetHeaderText((dir / "big.rsh").string());
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"HX05", "cmnt=padded",
+                                               std::string((1u << 20) - head.size(), '\0')}));
 }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
+
 using namespace viewer;
 using testenv::TempDir;
 namespace fs = std::filesystem;
@@ -166,6 +169,51 @@ TEST(DataSetFiles, RenameGsdRewritesDataNameAndKeepsOtherLines)
     // Same name: nothing happens, nothing is truncated.
     EXPECT_TRUE(DataSetFiles(dir.Path()).RenameDataSet("run2.gsd", "run2"));
     EXPECT_EQ(testenv::ReadFile(dir / "run2.gsd"), "data");
+}
+
+// Headers of gigabytes (holes that take no room), under a data memory far
+// below their size: a set's header is read to the bound of a header text,
+// and a .gsh longer than that moves whole when its .gsd is renamed.
+TEST(DataSetFiles, HeadersOfGigabytesAreReadToTheBound)
+{
+    TempDir dir;
+    const std::uint64_t huge = std::uint64_t(2) << 30;
+    const std::string gshHead = "Version 2\r\nDataName = old\r\n";
+    testenv::WriteFile(dir / "big.gsd", "data");
+    testenv::WriteFile(dir / "big.gsh", gshHead);
+    fs::resize_file(dir / "big.gsh", huge);
+    // The padding read as a last listed name: a name that is no plain file
+    // name, so every operation on the set is refused before any change.
+    testenv::WriteFile(dir / "run.rsh", "HX05\r\nData-File-List\r\nrun.rsm\r\n");
+    fs::resize_file(dir / "run.rsh", huge);
+    testenv::WriteFile(dir / "run.rsm", "m");
+    const fs::path other = dir / "other";
+    fs::create_directories(other);
+
+    msg::ScopedMessageCapture capture;
+    {
+        const testenv::ScopedDataLimit limit(std::uint64_t(1) << 30);
+        ASSERT_TRUE(DataSetFiles(dir.Path()).RenameDataSet("big.gsd", "moved"));
+        DataSetFiles(other).CopyDataSet(S(dir / "run.rsh"));
+        EXPECT_FALSE(DataSetFiles(dir.Path()).RenameDataSet("run.rsh", "new"));
+        DataSetFiles(dir.Path()).DeleteRows({"run.rsh"});
+    }
+    EXPECT_FALSE(fs::exists(dir / "big.gsh"));
+    EXPECT_EQ(fs::file_size(dir / "moved.gsh"), huge);
+    std::string head(gshHead.size(), ' ');
+    std::ifstream(dir / "moved.gsh", std::ios::binary).read(head.data(), std::streamsize(head.size()));
+    EXPECT_EQ(head, gshHead);
+    EXPECT_EQ(testenv::ReadFile(dir / "moved.gsd"), "data");
+
+    const auto m = capture.Messages();
+    ASSERT_EQ(m.size(), 3u);
+    const std::string refusal = "ERROR: The data file list names a file outside its folder!\n" +
+                                S(dir / "run.rsh") + "\n";
+    for (const std::string& t : m)
+        EXPECT_EQ(t, refusal + std::string(std::size_t(1 << 20) - 31, '\0')) << t.size();
+    EXPECT_EQ(fs::file_size(dir / "run.rsh"), huge);
+    EXPECT_TRUE(fs::exists(dir / "run.rsm"));
+    EXPECT_FALSE(fs::exists(other / "run.rsh"));
 }
 
 TEST(DataSetFiles, RenameRshSetChangesFileNamesOnlyAndNeverReplaces)

@@ -74,12 +74,12 @@ def tiff(path, pages, w=4, h=3, order="<", cycle_to=None, extra=0):
     path.write_bytes(bytes(data))
 
 
-def listing(tmp_path, folder, kind, sort=None):
+def listing(tmp_path, folder, kind, sort=None, data_limit=None):
     csv = tmp_path / "list.csv"
     args = ["-", "-", "viewer-list", "folder=%s" % folder, "kind=%d" % kind, "csv=%s" % csv]
     if sort:
         args.append("sort=%s" % sort)
-    rc, out, text, err = rmcalc(tmp_path, *args)
+    rc, out, text, err = rmcalc(tmp_path, *args, data_limit=data_limit)
     assert rc == 0, text + err
     rows = out["steps"][0]["results"]["rows"]
     return rows, csv.read_bytes(), out["steps"][0]["messages"]
@@ -124,6 +124,24 @@ def test_gsd_comment_from_its_named_gsh(tmp_path):
     rows, _, _ = listing(tmp_path, d, 3)
     assert summary(rows) == {"a.gsd": ("(64,48)", "500", "2.00", "  blank kept"),
                              "b.gsd": ("(64,48)", "500", "2.00", "")}
+
+
+def test_gsd_names_a_gsh_of_gigabytes_elsewhere(tmp_path):
+    """Only the first MiB of the named .gsh is read, wherever it is: the list
+    runs with its data memory capped far below the file's 2 GiB (a hole that
+    takes no room), and the comment past the bound is not seen."""
+    far = tmp_path / "elsewhere"
+    far.mkdir()
+    big = far / "big.gsh"
+    with open(big, "wb") as f:
+        f.write(b"DataName = x\r\nCmt: within the bound\r\n")
+        f.seek(2 << 30)
+        f.write(b"\r\nCmt: past the bound\r\n")
+    d = tmp_path / "data"
+    d.mkdir()
+    gsd(d / "a.gsd", big, 64, 48, 500, 2.0)
+    rows, _, _ = listing(tmp_path, d, 3, data_limit=1 << 30)
+    assert summary(rows) == {"a.gsd": ("(64,48)", "500", "2.00", " within the bound")}
 
 
 @pytest.mark.parametrize("name,kwargs,expected", [

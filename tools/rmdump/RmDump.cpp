@@ -235,8 +235,18 @@ static int Run(int argc, char** argv)
 
         std::vector<std::string> header;
         const bool hasHeader = result >= 0 && data.GetHeaderText(header) != 0;
-        std::vector<std::string> headerJson;
-        for (const auto& l : header) headerJson.push_back(JsonQuote(l));
+        // The lines go straight into one JSON array: a header text of a
+        // million short lines costs no second list.
+        std::string headerJson = hasHeader ? "[" : "null";
+        if (hasHeader) {
+            for (std::size_t i = 0; i < header.size(); ++i) {
+                if (i)
+                    headerJson += ", ";
+                headerJson += JsonQuote(header[i]);
+            }
+            headerJson += "]";
+        }
+        std::vector<std::string>().swap(header);
 
         if (result >= 0 && !rawOut.empty()) {
             const std::filesystem::path dir(rawOut);
@@ -277,7 +287,7 @@ static int Run(int argc, char** argv)
             .Add("geometry", GeometryJson(data.m_geometry))
             .Add("analogLayout", AnalogJson(data.m_analogLayout))
             .Add("info", InfoJson(data.m_info))
-            .Add("headerText", hasHeader ? JsonList(headerJson) : "null")
+            .Add("headerText", headerJson)
             .Add("questions", JsonList(dialogs.m_questions));
         if (!saveGsd.empty())
             o.I("saveResult", saveResult);

@@ -45,19 +45,6 @@ void AnswerImportDialog()
     });
 }
 
-// Caps this process's data memory for a scope: a file without end that is
-// read anyway ends in a failed allocation instead of filling the machine.
-struct ScopedDataLimit {
-    rlimit old{};
-    explicit ScopedDataLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_DATA, &old);
-        const rlimit capped{bytes, old.rlim_max};
-        ::setrlimit(RLIMIT_DATA, &capped);
-    }
-    ~ScopedDataLimit() { ::setrlimit(RLIMIT_DATA, &old); }
-};
-
 }  // namespace
 
 TEST_F(AnalogImportOnCanvasTest, TheImportedChannelWavesAreDrawnAtOnce)
@@ -98,7 +85,7 @@ TEST_F(AnalogImportOnCanvasTest, AFifoOrADeviceNamedCsvIsRefusedAtOnce)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const fs::path zero = root.Root() / "zero.csv";
     fs::create_symlink("/dev/zero", zero);
-    const ScopedDataLimit limit(rlim_t(3) << 30);
+    const testenv::ScopedDataLimit limit(std::uint64_t(3) << 30);
     for (const fs::path& path : {fifo, zero}) {
         SCOPED_TRACE(path.filename().string());
         messages.Clear();
