@@ -444,6 +444,14 @@ TEST_F(StripeWindowsTest, TheWindowsKeepTheKeysOfTheirClass)
         auto* w = spatialtest::OpenWindow<CDlg3DGL>();
         ASSERT_TRUE(w);
         returnThenEscape(*w, w->findChild<QLineEdit*>("1169"));
+        // Return on its focused "Close" presses it.
+        ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_3D_WINDOW));
+        w = spatialtest::OpenWindow<CDlg3DGL>();
+        ASSERT_TRUE(w);
+        QPushButton* close = w->findChild<QPushButton*>("1419");
+        ASSERT_TRUE(close && focusOn(close));
+        guitest::KeyTo(close, Qt::Key_Return);
+        EXPECT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
     }
     ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_STRIPE_WINDOW));
     auto* ed = spatialtest::OpenWindow<CDlgStripeMain>();
