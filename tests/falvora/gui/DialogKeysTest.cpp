@@ -3,6 +3,14 @@
 // close box stay open when Tab has put the focus on a button and Return,
 // keypad Enter or Escape follows; Space on that button still presses it.
 // The dialogs that end with the keyboard keep doing so.
+//
+// Then one rule for every window, by its class: the windows that bind the
+// key filter drop the keys (on their own widgets only: a window they open
+// keeps its keys), every other dialog has the usual dialog keys (Return on
+// a focused button presses it, elsewhere its OK; Escape cancels). A table
+// names the rule of each class of the window set and its panels, each
+// modal dialog of the commands, and the acquisition window with its
+// Brightness/Gain window.
 #include "CanvasMeasurement.h"
 #include "StartedAppTest.h"
 
