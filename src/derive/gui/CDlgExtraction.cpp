@@ -55,7 +55,7 @@ const char* Caption(std::int32_t mode)
 }  // namespace
 
 CDlgExtraction::CDlgExtraction(CTarqoDoc& doc, QWidget* parent, std::int32_t mode)
-    : CModelessWindow(doc, parent, Options{WM_EXTRACTION_CLOSED, mode, true}), m_mode(mode)
+    : CModelessWindow(doc, parent, Options{WM_EXTRACTION_CLOSED, mode, true, /*keyFilter=*/false}), m_mode(mode)
 {
     setWindowTitle(Caption(mode));
     m_useStartBox = Named(new QCheckBox("Start Frm No.", this), 1428);

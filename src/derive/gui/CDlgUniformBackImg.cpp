@@ -22,7 +22,7 @@ void RightText(QPainter& p, int x, int y, const std::string& s)
 }  // namespace
 
 CDlgUniformBackImg::CDlgUniformBackImg(CTarqoDoc& doc, QWidget* parent)
-    : CModelessWindow(doc, parent, Options{WM_UNIFORM_BACK_IMG_CLOSED, 0, true})
+    : CModelessWindow(doc, parent, Options{WM_UNIFORM_BACK_IMG_CLOSED, 0, true, /*keyFilter=*/false})
 {
     setWindowTitle("Check the uniformity of brightness of back image");
     m_update = new QPushButton("Update", this);

@@ -39,7 +39,7 @@ public:
                 Watch(child);
             return false;
         }
-        if (IsEnterOrEscapePress(event) && !InModalWindowOver(watched)) {
+        if (IsEnterOrEscapePress(event) && InTheWindow(watched)) {
             event->accept();
             return true;
         }
@@ -56,11 +56,13 @@ private:
                 Watch(child);
     }
 
-    // `object` lies in a modal window of its own, opened over the window.
-    bool InModalWindowOver(const QObject* object) const
+    // `object` is the window or a widget of it. A window of its own below it
+    // (a side window it opens, a message box, a file dialog) is not: it keeps
+    // its own keys.
+    bool InTheWindow(const QObject* object) const
     {
         const auto* widget = qobject_cast<const QWidget*>(object);
-        return widget && widget->window() != &m_window && widget->window()->isModal();
+        return widget && widget->window() == &m_window;
     }
 
     QWidget& m_window;

@@ -36,7 +36,9 @@ std::uint32_t Colorref(const QColor& c)
 }  // namespace
 
 CDlgWaveSizeFix::CDlgWaveSizeFix(CTarqoDoc& doc, QWidget* parent)
-    : CModelessWindow(doc, parent, Options{.closedMessage = WM_WAVE_SIZE_FIX_CLOSED, .closedW = 2})
+    : CModelessWindow(doc, parent,
+                      // The dialog keys stay: Return and Escape close it.
+                      Options{.closedMessage = WM_WAVE_SIZE_FIX_CLOSED, .closedW = 2, .keyFilter = false})
 {
     setObjectName("CDlgWaveSizeFix");
     setWindowTitle("Wave Size Fix");
@@ -95,6 +97,11 @@ CDlgWaveSizeFix::CDlgWaveSizeFix(CTarqoDoc& doc, QWidget* parent)
 }
 
 CDlgWaveSizeFix::~CDlgWaveSizeFix() = default;
+
+void CDlgWaveSizeFix::accept()
+{
+    OnCloseButton();
+}
 
 void CDlgWaveSizeFix::OnInitDialog()
 {

@@ -44,6 +44,8 @@ public:
     const QImage& Picture() const { return m_picture; }
     CRmWave* BaseWave() const { return m_baseWave.get(); }
     CRmWave* CompareWave() const { return m_compareWave.get(); }
+    // The window's OK command (Return): closes it, as "Close" does.
+    void accept() override;
 
 protected:
     void OnInitDialog() override;

@@ -6,6 +6,8 @@
 
 #include <QChildEvent>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -67,6 +69,41 @@ void CModelessWindow::OnCloseButton()
 void CModelessWindow::reject()
 {
     close();
+}
+
+void CModelessWindow::accept()
+{
+    // A window without an OK command of its own: nothing. Ending it here
+    // (QDialog's accept hides it) would leave its owner holding a window it
+    // believes open.
+}
+
+void CModelessWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Return that no widget took (an edit, a check box: a focused push
+    // button takes it itself) runs the window's OK: its OK button (id 1)
+    // where it has one shown, else accept(). The default button Qt would
+    // pick by itself (the first button in the focus chain) plays no part.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        if (QPushButton* ok = OkButton()) {
+            if (ok->isEnabled())
+                ok->click();
+        } else {
+            accept();
+        }
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+QPushButton* CModelessWindow::OkButton() const
+{
+    for (QPushButton* b : findChildren<QPushButton*>(QStringLiteral("1")))
+        if (b->window() == this && b->isVisible())
+            return b;
+    return nullptr;
 }
 
 void CModelessWindow::closeEvent(QCloseEvent* event)

@@ -8,11 +8,16 @@
 //  * Messages: the window registers with the document's message hub
 //    (HubId()); its owner (the window set) receives its closed message.
 //  * Keys: Return, keypad Enter and Escape are dropped on the window and on
-//    every child widget (dialogs::IgnoreEnterEsc, the filter the modal
+//    every widget of it (dialogs::IgnoreEnterEsc, the filter the modal
 //    dialogs that must not close on them use too): they press no button,
-//    close nothing and put no line break into an edit; a modal dialog or
-//    message box that the window opens over itself keeps its keys.
-//    A window whose dialog keys must work opts out (Options::keyFilter).
+//    close nothing and put no line break into an edit; any other window
+//    (a side window the window opens, a dialog or message box over it)
+//    keeps its own keys. A window whose dialog keys must work opts out
+//    (Options::keyFilter); it then has the usual dialog keys: Return on a
+//    focused push button presses it, elsewhere it runs the window's OK (its
+//    OK button, id 1, else accept(), which does nothing unless the window
+//    has an OK command of its own), and Escape is the window's cancel
+//    (reject(): the close below).
 //  * Closing, one way only: the close box, OnCloseButton (the handler a
 //    window binds to its "Close" or "Cancel" button) and reject() all reach
 //    closeEvent, the one close handling: OnClose stores settings and frees
@@ -51,6 +56,8 @@ class CRmData;
 class CTarqoDoc;
 class QCloseEvent;
 class QEvent;
+class QKeyEvent;
+class QPushButton;
 
 // The rule of a window without a close box: a close request of the window
 // manager (a spontaneous close event: Alt+F4, the close button a window
@@ -106,6 +113,10 @@ public:
     // The dialog's cancel (also Escape where the keys are not filtered) goes
     // through the same close.
     void reject() override;
+    // The window's OK command (Return where the keys are not filtered and
+    // the window has no OK button): nothing, unless the window has an OK
+    // command and overrides it.
+    void accept() override;
 
     // Who receives the closed message (the window set sets itself).
     void SetOwner(view::ReceiverId owner) { m_owner = owner; }
@@ -137,11 +148,16 @@ protected:
     virtual void OnDataRemoved(CRmData* data);
 
     void closeEvent(QCloseEvent* event) final;
+    // Return that no widget took runs the window's OK (see Keys above);
+    // every other key as in any dialog.
+    void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void childEvent(QChildEvent* event) override;
 
 private:
+    // The window's OK button (a push button named "1"), where it is shown.
+    QPushButton* OkButton() const;
     // `object` is a panel of the window (a child window, or one added).
     bool IsPanel(const QObject* object) const;
     // Puts the waiting panels on the screen.

@@ -3,6 +3,14 @@
 // close box stay open when Tab has put the focus on a button and Return,
 // keypad Enter or Escape follows; Space on that button still presses it.
 // The dialogs that end with the keyboard keep doing so.
+//
+// Then one rule for every window, by its class: the windows that bind the
+// key filter drop the keys (on their own widgets only: a window they open
+// keeps its keys), every other dialog has the usual dialog keys (Return on
+// a focused button presses it, elsewhere its OK; Escape cancels). A table
+// names the rule of each class of the window set and its panels, each
+// modal dialog of the commands, and the acquisition window with its
+// Brightness/Gain window.
 #include "CanvasMeasurement.h"
 #include "StartedAppTest.h"
 
@@ -16,14 +24,35 @@
 #include "view/gui/CDlgControlOption.h"
 #include "view/gui/CInfoSheet.h"
 #include "view/gui/CTarqoView.h"
+#include "view/gui/CWindowSet.h"
+
+#include "acquisition/Hx02Camera.h"
+#include "acquisition/SimHx02Camera.h"
+#include "acquisition/gui/CAcquisView.h"
+#include "acquisition/gui/CDlgAcquis.h"
+#include "acquisition/gui/CDlgAcquisHistgram.h"
+#include "support/GuiWait.h"
+#include "platform/FileDialogs.h"
+#include "view/gui/CModelessWindow.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -193,6 +222,571 @@ TEST_F(DialogKeysTest, DialogsThatEndWithTheKeyboardStillDo)
         PageButton(c.id)->click();
         EXPECT_EQ(finished, c.result);
     }
+}
+
+// ---- One rule for every window: the keys its class takes ----------------
+
+// What Return, keypad Enter and Escape do in a window of a class.
+enum class Keys {
+    // The window binds the filter: the keys press no button, close nothing
+    // and leave an edit as it was.
+    Dropped,
+    // The usual dialog keys: Return on a focused push button presses it,
+    // Return elsewhere runs the window's OK (its OK button, id 1; none: it
+    // does nothing), Escape closes the window.
+    Dialog,
+    // The usual dialog keys, and the window's OK command closes it (Wave
+    // Size Fix: Return closes it wherever the focus is).
+    DialogOkCloses,
+    // The usual dialog keys, where the window's close only tells its owner
+    // (a map window that lives until its owner closes): Escape leaves it.
+    DialogCloseNotifies,
+    // A panel with the usual dialog keys that has neither OK nor cancel of
+    // its own: Return on a focused button presses it, nothing else ends it.
+    PanelButtonsOnly,
+    // A plain window (no dialog): the keys do nothing.
+    Plain,
+};
+
+// Every window and panel that the window set opens, by class; a class
+// missing here fails the test.
+const std::map<std::string, Keys> kWindowKeys = {
+    // The windows that bind the filter.
+    {"CDlgActivationMap", Keys::Dropped},
+    {"CDlgAPD", Keys::Dropped},
+    {"CDlgAPD2", Keys::Dropped},
+    {"CDlgColorEdit_2dim", Keys::Dropped},
+    {"CDlgColorTbl", Keys::Dropped},
+    {"CDlgCorrelOfWave", Keys::Dropped},
+    {"CDlgDFMap", Keys::Dropped},
+    {"CDlgDFMapMap", Keys::Dropped},
+    {"CDlgExtractByIntensity", Keys::Dropped},
+    {"CDlgLabelingTest", Keys::Dropped},
+    {"CDlgRemoveROI", Keys::Dropped},
+    {"CDlgReplacePixValue", Keys::Dropped},
+    {"CDlgStripeMain", Keys::Dropped},
+    {"CDlgThresBySD", Keys::Dropped},
+    {"CDlgTimeConst", Keys::Dropped},
+    {"CDlgTimeMap", Keys::Dropped},
+    {"CDlgTRiseMap", Keys::Dropped},
+    {"CDlgAcquis", Keys::Dropped},
+    // The windows and panels that keep the dialog keys.
+    {"CDlgActivationMapMap", Keys::Dialog},
+    {"CDlgApdMap", Keys::Dialog},
+    {"CDlgAPD2Map", Keys::DialogCloseNotifies},
+    {"CDlgSlopeMap", Keys::Dialog},
+    {"CDlgPeekTimeVector", Keys::Dialog},
+    {"CDlgPhaseMap", Keys::Dialog},
+    {"CDlgStatistic", Keys::Dialog},
+    {"CDlgPLOQ", Keys::Dialog},
+    {"CDlgWaveOfROI", Keys::Dialog},
+    {"CDlgExtraction", Keys::Dialog},
+    {"CDlgUniformBackImg", Keys::Dialog},
+    {"CDlgExportImgByFrm", Keys::Dialog},
+    {"CDlgAcquisAuto", Keys::Dialog},
+    {"CDlgWaveSizeFix", Keys::DialogOkCloses},
+    {"CDlgPeekTimeVectorCtrl", Keys::PanelButtonsOnly},
+    // The map tool windows of the time-constant and slope windows.
+    {"QWidget", Keys::Plain},
+};
+
+// The push buttons of `window` that a key presses, in order, while it lives.
+class PressedButtons {
+public:
+    explicit PressedButtons(QWidget& window)
+    {
+        for (QPushButton* b : window.findChildren<QPushButton*>())
+            if (b->window() == &window)
+                m_connections.push_back(QObject::connect(b, &QPushButton::clicked, [this, b] {
+                    m_pressed.push_back(b->objectName().isEmpty() ? b->text() : b->objectName());
+                }));
+    }
+    ~PressedButtons()
+    {
+        for (const auto& c : m_connections) QObject::disconnect(c);
+    }
+    std::string Names() const { return m_pressed.join(",").toStdString(); }
+    void Clear() { m_pressed.clear(); }
+
+private:
+    QStringList m_pressed;
+    std::vector<QMetaObject::Connection> m_connections;
+};
+
+// A widget the user types into: a line edit or spin box shown and enabled in
+// `window` (nullptr: none). An editable line edit comes first.
+QWidget* EditIn(QWidget& window)
+{
+    QWidget* readOnly = nullptr;
+    for (QLineEdit* e : window.findChildren<QLineEdit*>())
+        if (e->window() == &window && e->isVisible() && e->isEnabled() && e->focusPolicy() != Qt::NoFocus &&
+            !qobject_cast<QAbstractSpinBox*>(e->parentWidget()) && !qobject_cast<QComboBox*>(e->parentWidget())) {
+            if (!e->isReadOnly())
+                return e;
+            readOnly = readOnly ? readOnly : e;
+        }
+    for (QAbstractSpinBox* e : window.findChildren<QAbstractSpinBox*>())
+        if (e->window() == &window && e->isVisible() && e->isEnabled())
+            return e;
+    return readOnly;
+}
+
+// The window's close (or cancel) push button, shown and enabled.
+QPushButton* CloseButtonIn(QWidget& window)
+{
+    for (QPushButton* b : window.findChildren<QPushButton*>())
+        if (b->window() == &window && b->isVisible() && b->isEnabled() &&
+            (b->text() == "Close" || b->text() == "Cancel"))
+            return b;
+    return nullptr;
+}
+
+// The focus put on `target` in its window, as Tab or a click leaves it.
+bool FocusOn(QWidget* target)
+{
+    target->setFocus(Qt::TabFocusReason);
+    return target->window()->focusWidget() == target || TabTo(target);
+}
+
+QString TextOf(QWidget* w)
+{
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return e->text();
+    if (auto* e = qobject_cast<QAbstractSpinBox*>(w))
+        return e->text();
+    return {};
+}
+
+// Lets posted close messages reach the window's owner.
+void Settle()
+{
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+bool Shown(QWidget& w)
+{
+    if (auto* m = qobject_cast<CModelessWindow*>(&w))
+        return m->IsOpen() && m->isVisible();
+    return w.isVisible();
+}
+
+struct KeyPress {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    const char* name;
+};
+const KeyPress kReturn{Qt::Key_Return, Qt::NoModifier, "Return"};
+const KeyPress kEnter{Qt::Key_Enter, Qt::KeypadModifier, "keypad Enter"};
+const KeyPress kEscape{Qt::Key_Escape, Qt::NoModifier, "Escape"};
+const KeyPress kShiftReturn{Qt::Key_Return, Qt::ShiftModifier, "Shift+Return"};
+
+class WindowKeysTest : public DialogKeysTest {
+protected:
+    // From now on a message box or other modal dialog that a key brings up
+    // is counted and dismissed.
+    void WatchModals()
+    {
+        QObject::connect(&m_modalWatch, &QTimer::timeout, [this] {
+            if (auto* m = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                ++m_modals;
+                m->reject();
+            }
+        });
+        m_modalWatch.start(20);
+    }
+    void TearDown() override
+    {
+        m_modalWatch.stop();
+        view->Windows().DestroyAll();
+        DialogKeysTest::TearDown();
+    }
+
+    // The keys of `w` (shown) by its rule; `reopen` shows it again after a
+    // key closed it (null for a panel: its checks then end with the key that
+    // closes it).
+    void CheckWindow(QWidget& w, Keys rule, const std::function<bool()>& reopen)
+    {
+        const std::string cls = w.metaObject()->className();
+        SCOPED_TRACE(cls);
+        QWidget* edit = EditIn(w);
+        QPushButton* close = CloseButtonIn(w);
+        switch (rule) {
+        case Keys::Dropped: {
+            QPushButton* button = close;
+            if (!button)
+                for (QPushButton* b : w.findChildren<QPushButton*>())
+                    if (b->window() == &w && b->isVisible() && b->isEnabled() && b->focusPolicy() != Qt::NoFocus) {
+                        button = b;
+                        break;
+                    }
+            for (QWidget* target : {edit, static_cast<QWidget*>(button)}) {
+                if (!target)
+                    continue;
+                SCOPED_TRACE(target->metaObject()->className());
+                ASSERT_TRUE(FocusOn(target));
+                const QString before = TextOf(target);
+                PressedButtons pressed(w);
+                for (const KeyPress& k : {kReturn, kEnter, kEscape, kShiftReturn}) {
+                    guitest::KeyTo(target, k.key, k.modifiers);
+                    Settle();
+                    EXPECT_TRUE(Shown(w)) << k.name;
+                    EXPECT_EQ(pressed.Names(), "") << k.name;
+                    EXPECT_EQ(TextOf(target), before) << k.name;
+                    EXPECT_EQ(w.focusWidget(), target) << k.name;
+                }
+            }
+            ++m_checked[rule];
+            return;
+        }
+        case Keys::Plain:
+            for (const KeyPress& k : {kReturn, kEscape}) {
+                guitest::KeyTo(&w, k.key, k.modifiers);
+                Settle();
+                EXPECT_TRUE(Shown(w)) << k.name;
+            }
+            ++m_checked[rule];
+            return;
+        case Keys::PanelButtonsOnly: {
+            PressedButtons pressed(w);
+            for (QWidget* target : {edit, w.focusWidget(), static_cast<QWidget*>(&w)}) {
+                if (!target || qobject_cast<QPushButton*>(target))
+                    continue;
+                for (const KeyPress& k : {kReturn, kEscape}) {
+                    guitest::KeyTo(target, k.key, k.modifiers);
+                    Settle();
+                    EXPECT_TRUE(Shown(w)) << k.name;
+                    EXPECT_EQ(pressed.Names(), "") << k.name;
+                }
+            }
+            // Return on the focused "Close" presses it.
+            ASSERT_TRUE(close);
+            ASSERT_TRUE(FocusOn(close));
+            guitest::KeyTo(close, Qt::Key_Return);
+            Settle();
+            EXPECT_EQ(pressed.Names(), close->objectName().isEmpty() ? close->text().toStdString()
+                                                                        : close->objectName().toStdString());
+            ++m_checked[rule];
+            return;
+        }
+        case Keys::Dialog:
+        case Keys::DialogOkCloses:
+        case Keys::DialogCloseNotifies: {
+            const bool okCloses = rule == Keys::DialogOkCloses;
+            // Return in an edit: the window's OK.
+            if (edit) {
+                QPushButton* ok = nullptr;
+                for (QPushButton* b : w.findChildren<QPushButton*>("1"))
+                    if (b->window() == &w && b->isVisible())
+                        ok = b;
+                ASSERT_TRUE(FocusOn(edit));
+                PressedButtons pressed(w);
+                const int modals = m_modals;
+                guitest::KeyTo(edit, Qt::Key_Return);
+                Settle();
+                EXPECT_EQ(pressed.Names(), ok && ok->isEnabled() ? "1" : "") << "Return in an edit";
+                if (okCloses) {
+                    EXPECT_TRUE(guitest::WaitFor([&] { return !Shown(w); }, 5000)) << "Return in an edit";
+                    if (!reopen || !reopen())
+                        break;
+                } else if (!ok) {
+                    EXPECT_TRUE(Shown(w)) << "Return in an edit";
+                    EXPECT_EQ(m_modals, modals);
+                }
+                if (!Shown(w) && (!reopen || !reopen()))
+                    break;
+            }
+            // Return on its focused close button presses it: the window closes.
+            if (close && reopen) {
+                ASSERT_TRUE(FocusOn(close));
+                PressedButtons pressed(w);
+                guitest::KeyTo(close, Qt::Key_Return);
+                EXPECT_TRUE(guitest::WaitFor([&] { return !Shown(w); }, 5000)) << "Return on " << close->text().toStdString();
+                EXPECT_FALSE(pressed.Names().empty());
+                if (!reopen())
+                    break;
+            }
+            // Escape closes it, wherever the focus is.
+            QWidget* target = edit ? edit : (close ? static_cast<QWidget*>(close) : &w);
+            if (target != &w) {
+                ASSERT_TRUE(FocusOn(target));
+            }
+            guitest::KeyTo(target, Qt::Key_Escape);
+            if (rule == Keys::DialogCloseNotifies) {
+                Settle();
+                EXPECT_TRUE(Shown(w)) << "Escape";
+            } else {
+                EXPECT_TRUE(guitest::WaitFor([&] { return !Shown(w); }, 5000)) << "Escape";
+            }
+            ++m_checked[rule];
+            return;
+        }
+        }
+        ADD_FAILURE() << "not reopened";
+    }
+
+    QTimer m_modalWatch;
+    int m_modals = 0;
+    std::map<Keys, int> m_checked;
+};
+
+TEST_F(WindowKeysTest, EveryWindowOfTheWindowSetTakesTheKeysOfItsClass)
+{
+    WatchModals();
+    CWindowSet& windows = view->Windows();
+    std::set<std::string> seen;
+    for (const auto& owned : windows.Windows()) {
+        CModelessWindow& w = *owned;
+        const std::string cls = w.metaObject()->className();
+        SCOPED_TRACE(cls);
+        // The OpenGL windows draw on a display with OpenGL only: their keys
+        // are checked in the spatial analysis OpenGL tests.
+        if (cls == "CDlg3DGL" || cls == "CDlgStripeMapGL")
+            continue;
+        const auto open = [&] {
+            view->SetCurrentData(data);
+            std::vector<QPointer<QWidget>> before;
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (t->isVisible())
+                    before.emplace_back(t);
+            if (!windows.OpenOnCurrent(w))
+                return std::vector<QPointer<QWidget>>{};
+            Settle();
+            std::vector<QPointer<QWidget>> opened{&w};
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (t != &w && t->isVisible() && std::find(before.begin(), before.end(), t) == before.end())
+                    opened.emplace_back(t);
+            return opened;
+        };
+        const std::vector<QPointer<QWidget>> opened = open();
+        ASSERT_FALSE(opened.empty()) << "not opened";
+        // Its panels first, while the window is open; then the window.
+        for (std::size_t i = opened.size(); i-- > 0;) {
+            // A panel's close button may have closed the window with it.
+            if (i == 0 && !Shown(w)) {
+                ASSERT_FALSE(open().empty()) << "not reopened";
+            }
+            QWidget* top = opened[i];
+            if (!top || !top->isVisible())
+                continue;
+            const std::string name = top->metaObject()->className();
+            const auto rule = kWindowKeys.find(name);
+            if (rule == kWindowKeys.end()) {
+                ADD_FAILURE() << name << " (" << top->windowTitle().toStdString() << ") is not in the table";
+                continue;
+            }
+            seen.insert(name);
+            CheckWindow(*top, rule->second, i == 0 ? std::function<bool()>([&] { return !open().empty(); })
+                                                   : std::function<bool()>());
+        }
+        if (w.IsOpen())
+            w.DestroyWindow();
+        for (const QPointer<QWidget>& t : opened)
+            if (t && t->isVisible())
+                t->hide();
+        Settle();
+    }
+    // Every class of the table came up, and had its keys checked.
+    for (const auto& [name, rule] : kWindowKeys)
+        EXPECT_TRUE(seen.count(name)) << name << " never opened";
+    EXPECT_GE(m_checked[Keys::Dropped], 18);
+    EXPECT_GE(m_checked[Keys::Dialog], 13);
+    EXPECT_EQ(m_checked[Keys::DialogOkCloses], 1);
+    EXPECT_EQ(m_checked[Keys::DialogCloseNotifies], 2);
+    EXPECT_EQ(m_checked[Keys::PanelButtonsOnly], 1);
+}
+
+// A left-button drag on the canvas from `from` to `to` (canvas points).
+void DragOnCanvas(CTarqoView& view, QPoint from, QPoint to)
+{
+    auto send = [&view](QEvent::Type type, QPoint canvasPoint, Qt::MouseButtons held) {
+        const QPointF local = canvasPoint - view.ScrollPosition();
+        QMouseEvent e(type, local, view.viewport()->mapToGlobal(local), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &e);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+TEST_F(WindowKeysTest, EveryModalDialogOfTheCommandsTakesTheKeysOfItsClass)
+{
+    const auto named = [](const char* id) {
+        return [id](QDialog& d) -> QWidget* { return d.findChild<QPushButton*>(id); };
+    };
+    const auto edit = [](QDialog& d) { return EditIn(d); };
+    const auto boxButton = [](QDialogButtonBox::StandardButton which) {
+        return [which](QDialog& d) -> QWidget* { return d.findChild<QDialogButtonBox*>()->button(which); };
+    };
+    const std::function<void()> lpf = [&] { PageButton("1182")->click(); };
+    const std::function<void()> bleach = [&] { PageButton("1354")->click(); };
+    const std::function<void()> drift2 = [&] { PageButton("33020")->click(); };
+    const std::function<void()> userFunc = [&] { PageButton("1185")->click(); };
+    const std::function<void()> dataSep = [&] { frame->Actions().Action(ID_SEPARATE_DATA_FILE)->trigger(); };
+    const std::function<void()> background = [&] { control->backgroundSet->click(); };
+    // An area dragged over an empty spot of the canvas.
+    const std::function<void()> areaAvi = [&] {
+        const QPoint from = data->GetImageRect().bottomRight() + QPoint(200, 200);
+        DragOnCanvas(*view, from, from + QPoint(80, 60));
+    };
+    constexpr int kOpen = -1;
+    const struct {
+        const char* className;
+        const std::function<void()>& open;
+        const char* where;
+        std::function<QWidget*(QDialog&)> target;
+        KeyPress key;
+        int result;  // how the key ends the dialog (kOpen: it stays)
+    } cases[] = {
+        // Dialogs without the filter: Return presses the focused button,
+        // elsewhere OK; Escape cancels.
+        {"CDlgLPF", lpf, "on OK", named("1"), kReturn, QDialog::Accepted},
+        {"CDlgLPF", lpf, "on OK", named("1"), kEnter, QDialog::Accepted},
+        {"CDlgLPF", lpf, "on Cancel", named("2"), kReturn, QDialog::Rejected},
+        {"CDlgLPF", lpf, "in an edit", edit, kReturn, QDialog::Accepted},
+        {"CDlgLPF", lpf, "on OK", named("1"), kEscape, QDialog::Rejected},
+        {"CDlgAreaExport", areaAvi, "on OK", named("1"), kReturn, QDialog::Accepted},
+        {"CDlgAreaExport", areaAvi, "on Cancel", named("2"), kReturn, QDialog::Rejected},
+        {"CDlgAreaExport", areaAvi, "in an edit", edit, kReturn, QDialog::Accepted},
+        {"CDlgAreaExport", areaAvi, "in an edit", edit, kEscape, QDialog::Rejected},
+        // Dialogs with the filter: nothing ends them but their buttons.
+        {"CDlgBleach", bleach, "on OK", named("1"), kReturn, kOpen},
+        {"CDlgBleach", bleach, "in an edit", edit, kReturn, kOpen},
+        {"CDlgBleach", bleach, "in an edit", edit, kEscape, kOpen},
+        {"CDlgDrift2", drift2, "on OK", named("1"), kEnter, kOpen},
+        {"CDlgDrift2", drift2, "in an edit", edit, kReturn, kOpen},
+        {"CDlgDrift2", drift2, "in an edit", edit, kEscape, kOpen},
+        {"CDlgCalcUserFunc", userFunc, "on OK", named("1"), kReturn, kOpen},
+        {"CDlgCalcUserFunc", userFunc, "in an edit", edit, kReturn, kOpen},
+        {"CDlgCalcUserFunc", userFunc, "on Cancel", named("2"), kEscape, kOpen},
+        {"CDlgDataSep", dataSep, "in an edit", edit, kReturn, kOpen},
+        {"CDlgDataSep", dataSep, "in an edit", edit, kEscape, kOpen},
+        {"CDlgHistgramBack", background, "on OK", boxButton(QDialogButtonBox::Ok), kReturn, kOpen},
+        {"CDlgHistgramBack", background, "in an edit", edit, kReturn, kOpen},
+        {"CDlgHistgramBack", background, "in an edit", edit, kEscape, kOpen},
+    };
+    // OK of the area dialog goes on to the save dialog, which is cancelled.
+    filedialog::ScopedFileAnswers answers(std::vector<std::optional<std::string>>(8, std::nullopt));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.className) + " " + c.where + " " + c.key.name);
+        view->SetCurrentData(data);
+        page->RefreshForSelection();
+        control->ShowCurrentData();
+        int finished = kOpen;
+        bool shown = false;
+        guitest::WhenModal<QDialog>([&](QDialog& dlg) {
+            shown = true;
+            EXPECT_STREQ(dlg.metaObject()->className(), c.className);
+            QObject::connect(&dlg, &QDialog::finished, [&finished](int r) { finished = r; });
+            QWidget* target = c.target(dlg);
+            ASSERT_TRUE(target);
+            ASSERT_TRUE(FocusOn(target));
+            const QString before = TextOf(target);
+            guitest::KeyTo(target, c.key.key, c.key.modifiers);
+            EXPECT_EQ(finished, c.result);
+            if (c.result == kOpen) {
+                EXPECT_TRUE(dlg.isVisible());
+                EXPECT_EQ(TextOf(target), before);
+                dlg.reject();
+            }
+        });
+        c.open();
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(finished, c.result == kOpen ? int(QDialog::Rejected) : c.result);
+        QApplication::processEvents();
+        EXPECT_FALSE(QApplication::activeModalWidget());
+        messages.Clear();
+    }
+}
+
+// The acquisition window binds the filter; the Brightness/Gain window it
+// opens has keys of its own: outside its edits Return applies the markers to
+// the camera's monitor (Gain1) and Escape closes it.
+TEST_F(WindowKeysTest, TheBrightnessGainWindowKeepsItsKeysUnderTheAcquisitionWindow)
+{
+    // The main window anew, with a camera (the simulated one) on line.
+    view->Windows().DestroyAll();
+    frame.reset();
+    auto sim = SimHx02Camera::Create();
+    sim->statusReadMicros = 100;
+    TheCamera().SetTransport(sim->MakeTransport());
+    app.m_cameraOnline = 1;
+    frame = std::make_unique<CMainFrame>();
+    frame->show();
+    view = frame->View();
+    auto* sheet = CInfoSheet::Find(frame.get());
+    ASSERT_TRUE(sheet);
+    sheet->ShowPage(CInfoSheet::AcquisitionPage);
+    QWidget* acquisitionPage = sheet->GetPage(CInfoSheet::AcquisitionPage);
+    ASSERT_TRUE(acquisitionPage);
+    auto* acquisPage = qobject_cast<CAcquisView*>(acquisitionPage);
+    if (!acquisPage)
+        acquisPage = acquisitionPage->findChild<CAcquisView*>();
+    ASSERT_TRUE(acquisPage);
+    acquisPage->samplingEdit->setText("1.00");
+    emit acquisPage->samplingEdit->textEdited("1.00");
+    const auto buttonIn = [](QWidget& w, const QString& text) -> QPushButton* {
+        for (QPushButton* b : w.findChildren<QPushButton*>())
+            if (b->text() == text)
+                return b;
+        return nullptr;
+    };
+    ASSERT_TRUE(buttonIn(*acquisPage, "Open Acquisition Window"));
+    buttonIn(*acquisPage, "Open Acquisition Window")->click();
+    CDlgAcquis* acquis = TheAcquisitionWindow();
+    ASSERT_TRUE(acquis && acquis->IsOpen());
+    QPushButton* bright = acquis->findChild<QPushButton*>("1057");
+    if (!bright)
+        bright = buttonIn(*acquis, "Bright/Gain(F3)");
+    ASSERT_TRUE(bright && bright->isEnabled());
+    bright->click();
+    CDlgAcquisHistgram* h = acquis->HistogramWindow();
+    ASSERT_TRUE(h && h->IsOpen() && h->isVisible());
+    ASSERT_EQ(acquis->gain[0], 10);
+    // The window the user works in (its edits tell by their focus).
+    QApplication::setActiveWindow(h);
+    ASSERT_EQ(QApplication::activeWindow(), h);
+
+    // The gain marker dragged 100 pixels left: a steeper ramp.
+    const int y = 150;
+    QWidget* box = h->PictureBox();
+    const int gx = h->model.gainMarker + 50;
+    guitest::Mouse(box, QEvent::MouseButtonPress, QPoint(gx, y));
+    guitest::Mouse(box, QEvent::MouseMove, QPoint(gx - 100, y));
+    guitest::Mouse(box, QEvent::MouseButtonRelease, QPoint(gx - 100, y));
+    const int marked = h->model.gain;
+    ASSERT_GT(marked, 10);
+
+    // Return in the gain edit applies nothing (the edit keeps its keys).
+    ASSERT_TRUE(FocusOn(h->GainEdit()));
+    guitest::KeyTo(h->GainEdit(), Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(acquis->gain[0], 10);
+    EXPECT_TRUE(h->isVisible());
+
+    // Return on a button (no default): the markers go to Gain1.
+    QPushButton* set = buttonIn(*h, "Set Value");
+    ASSERT_TRUE(set);
+    ASSERT_TRUE(FocusOn(set));
+    guitest::KeyTo(set, Qt::Key_Return);
+    // (The camera takes the nearest gain step it has.)
+    EXPECT_TRUE(guitest::WaitFor([&] { return acquis->gain[0] > 10; }, 5000)) << acquis->gain[0];
+    EXPECT_TRUE(h->isVisible());
+    // Escape closes it; the acquisition window stays.
+    guitest::KeyTo(set, Qt::Key_Escape);
+    EXPECT_TRUE(guitest::WaitFor([&] { return !h->IsOpen() && !h->isVisible(); }, 5000));
+    EXPECT_TRUE(acquis->IsOpen() && acquis->isVisible());
+    // The acquisition window itself drops the keys.
+    QPushButton* monitor = buttonIn(*acquis, "Monitor(F2)");
+    ASSERT_TRUE(monitor);
+    ASSERT_TRUE(FocusOn(monitor));
+    for (const KeyPress& k : {kReturn, kEscape}) {
+        guitest::KeyTo(monitor, k.key, k.modifiers);
+        Settle();
+        EXPECT_TRUE(acquis->IsOpen() && acquis->isVisible()) << k.name;
+    }
+    acquis->close();
+    Settle();
+    TheCamera().SetTransport(nullptr);
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ TEST_F(CModelessWindowTest, AModalDialogOpenedOverTheWindowKeepsItsKeys)
 {
     // A message box or file dialog that the window opens over itself (its
     // child) answers Return and Escape: the window drops them only on its
-    // own controls and on the modeless windows it owns.
+    // own controls, not on any other window.
     Owner owner(doc);
     TestWindow w(doc, TestWindow::Defaults());
     w.SetOwner(owner.Id());
@@ -211,12 +211,19 @@ TEST_F(CModelessWindowTest, AModalDialogOpenedOverTheWindowKeepsItsKeys)
         EXPECT_TRUE(w.isVisible());
         EXPECT_EQ(owner.Closed(), 0);
     }
-    // A modeless window of the window's own still has them dropped.
+    // A modeless window of the window's own (a map, a side window) keeps
+    // them too: the filter stops at the window's edge. A widget put into it
+    // later is not watched either.
     KeyProbe map(&w);
     map.setWindowFlag(Qt::Window);
+    auto* inside = new KeyProbe(&map);
     Press(&map, Qt::Key_Return, Qt::NoModifier);
     Press(&map, Qt::Key_Escape, Qt::NoModifier);
-    EXPECT_TRUE(map.keys.empty());
+    const std::vector<std::pair<QEvent::Type, int>> mapKeys = {{QEvent::KeyPress, Qt::Key_Return},
+                                                               {QEvent::KeyPress, Qt::Key_Escape}};
+    EXPECT_EQ(map.keys, mapKeys);
+    Press(inside, Qt::Key_Return, Qt::NoModifier);
+    EXPECT_EQ(inside->keys, (std::vector<std::pair<QEvent::Type, int>>{{QEvent::KeyPress, Qt::Key_Return}}));
     w.DestroyWindow();
 }
 

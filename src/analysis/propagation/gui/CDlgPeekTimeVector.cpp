@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -231,10 +232,25 @@ void CDlgPeekTimeVectorCtrl::CloseWindow()
     Send(WM_VECTOR_CLOSE, 0, 0);
 }
 
+void CDlgPeekTimeVectorCtrl::reject()
+{
+    // Hiding the panel alone would leave the vector window without its
+    // controls; "Close" closes both.
+}
+
+void CDlgPeekTimeVectorCtrl::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 // ---- vector window -------------------------------------------------------
 
 CDlgPeekTimeVector::CDlgPeekTimeVector(CTarqoDoc& doc, QWidget* parent)
-    : CModelessWindow(doc, parent, Options{.closedMessage = WM_PEAK_TIME_VECTOR_CLOSED})
+    : CModelessWindow(doc, parent, Options{.closedMessage = WM_PEAK_TIME_VECTOR_CLOSED, .keyFilter = false})
 {
     setWindowTitle("Peak Time Vector");
     m_panel = std::make_unique<CDlgPeekTimeVectorCtrl>(*this);

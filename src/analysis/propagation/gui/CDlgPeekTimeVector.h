@@ -20,6 +20,7 @@
 
 class CDlgPeekTimeVector;
 class QCheckBox;
+class QKeyEvent;
 class QComboBox;
 class QLabel;
 class QRadioButton;
@@ -46,6 +47,13 @@ public:
     void TakeValues();
     QString BarText(int bar) const;
     int ZoomEntry() const;
+    // The panel has no cancel of its own: Escape leaves it shown.
+    void reject() override;
+
+protected:
+    // Return on a focused button presses it (the button's own key);
+    // elsewhere it does nothing: the panel has no OK.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Send(std::uint32_t message, std::intptr_t w, std::intptr_t l);

@@ -130,7 +130,7 @@ void CDlgSlopeMap::MapRelease(MapToolWindow& map)
 // ---- control window ------------------------------------------------------
 
 CDlgSlopeMap::CDlgSlopeMap(CTarqoDoc& doc, QWidget* parent)
-    : CModelessWindow(doc, parent, Options{.closedMessage = WM_SLOPE_MAP_CLOSED})
+    : CModelessWindow(doc, parent, Options{.closedMessage = WM_SLOPE_MAP_CLOSED, .keyFilter = false})
 {
     setWindowTitle("Slope Calculation");
     m_mapWindow = std::make_unique<MapToolWindow>(*this, *this, "About Box", 2);

@@ -17,6 +17,7 @@
 #include "SpatialWindowTestData.h"
 #include "platform/TextFile.h"
 #include "support/CardiacRecording.h"
+#include "support/GuiInput.h"
 #include "support/PanelChecks.h"
 
 #include "app/CommandTable.h"
@@ -26,12 +27,14 @@
 #include "platform/FileDialogs.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 
@@ -399,4 +402,97 @@ TEST_F(StripeWindowsTest, ChartTimeScaleReadsOverTheWaveOfACardiacRecording)
     // The wave does run through the label's row.
     EXPECT_GT(panelcheck::InkIn(chart, QRect(50, label.at.y() - 2, CRmWave::DrawnBoxWidth(d->m_info), 1)), 0);
     EXPECT_EQ(panelcheck::OverprintedPixels(chart, font, label), 0) << text.toStdString();
+}
+
+// Return and Escape in the 3D view and the stripe windows, typed where the
+// focus is: the stripe editor drops them (its filter stops at its own edge);
+// the 3D view, the map window the editor opens and the map's profile window
+// keep the dialog keys: Return in an edit presses no button (none is an OK),
+// Escape closes the window it is typed in and no other.
+TEST_F(StripeWindowsTest, TheWindowsKeepTheKeysOfTheirClass)
+{
+    AddData("keys", 100, 80, 40, [](int k, int x, int y) { return (k * 7 + x * 3 + y) % 50 - 25; },
+            [](int x, int y) { return 500 + x + y; });
+    const auto focusOn = [](QWidget* w) {
+        w->setFocus(Qt::TabFocusReason);
+        return w->window()->focusWidget() == w;
+    };
+    // Return on a widget of `w` that is no push button (an edit, a check
+    // box), then Escape: the window closes on Escape only, and no button was
+    // pressed.
+    const auto returnThenEscape = [&](CModelessWindow& w, QWidget* edit) {
+        ASSERT_TRUE(edit);
+        int pressed = 0;
+        std::vector<QMetaObject::Connection> links;
+        for (QPushButton* b : w.findChildren<QPushButton*>())
+            links.push_back(QObject::connect(b, &QPushButton::clicked, [&pressed] { ++pressed; }));
+        EXPECT_TRUE(focusOn(edit));
+        auto* line = qobject_cast<QLineEdit*>(edit);
+        const QString before = line ? line->text() : QString();
+        guitest::KeyTo(edit, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_TRUE(w.IsOpen() && w.isVisible());
+        EXPECT_EQ(line ? line->text() : QString(), before);
+        EXPECT_EQ(pressed, 0);
+        guitest::KeyTo(edit, Qt::Key_Escape);
+        EXPECT_TRUE(guitest::WaitFor([&] { return !w.IsOpen(); }));
+        for (const auto& l : links) QObject::disconnect(l);
+    };
+    {
+        SCOPED_TRACE("CDlg3DGL");
+        ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_3D_WINDOW));
+        auto* w = spatialtest::OpenWindow<CDlg3DGL>();
+        ASSERT_TRUE(w);
+        returnThenEscape(*w, w->findChild<QLineEdit*>("1169"));
+        // Return on its focused "Close" presses it.
+        ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_3D_WINDOW));
+        w = spatialtest::OpenWindow<CDlg3DGL>();
+        ASSERT_TRUE(w);
+        QPushButton* close = w->findChild<QPushButton*>("1419");
+        ASSERT_TRUE(close && focusOn(close));
+        guitest::KeyTo(close, Qt::Key_Return);
+        EXPECT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
+    }
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_STRIPE_WINDOW));
+    auto* ed = spatialtest::OpenWindow<CDlgStripeMain>();
+    ASSERT_TRUE(ed);
+    for (int i = 0; i < 4; ++i) ed->Field(i)->setText(std::array{"10", "20", "40", "20"}[std::size_t(i)]);
+    ed->OnSet();
+    ed->SelectStripe(0);
+    ed->OnMapDraw();
+    CDlgStripeMapGL* map = ed->Map(0);
+    ASSERT_TRUE(map && map->IsOpen());
+    map->ShowProfile(true);
+    CDlgStripeWave* prof = map->Profile();
+    ASSERT_TRUE(prof && prof->IsOpen());
+    {
+        SCOPED_TRACE("CDlgStripeWave");
+        // Its one edit-like control: the "FWHM" check box.
+        QCheckBox* fwhm = nullptr;
+        for (QCheckBox* c : prof->findChildren<QCheckBox*>())
+            if (c->text() == "FWHM")
+                fwhm = c;
+        returnThenEscape(*prof, fwhm);
+        EXPECT_TRUE(map->IsOpen());
+    }
+    {
+        SCOPED_TRACE("CDlgStripeMapGL");
+        QLineEdit* edit = nullptr;
+        for (QLineEdit* e : map->findChildren<QLineEdit*>())
+            if (e->window() == map && e->isVisible() && e->isEnabled() && !edit)
+                edit = e;
+        ASSERT_TRUE(edit);
+        returnThenEscape(*map, edit);
+        EXPECT_TRUE(ed->IsOpen());
+    }
+    {
+        SCOPED_TRACE("CDlgStripeMain");
+        ASSERT_TRUE(focusOn(ed->Field(0)));
+        for (const int key : {int(Qt::Key_Return), int(Qt::Key_Escape)}) {
+            guitest::KeyTo(ed->Field(0), key);
+            QApplication::processEvents();
+            EXPECT_TRUE(ed->IsOpen() && ed->isVisible()) << key;
+        }
+    }
+    ed->close();
 }
