@@ -498,12 +498,3 @@ TEST_F(WindowGeometryTest, AcquisitionWindowLargeDisplay)
     Settle();
     TheCamera().SetTransport(nullptr);
 }
-
-int main(int argc, char** argv)
-{
-    QApplication qapp(argc, argv);
-    // The suite font and window rules of the programs.
-    platform::InstallProgramServices("Falvora");
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
