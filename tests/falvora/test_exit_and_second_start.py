@@ -33,6 +33,11 @@ ACQUISITION_TAB = (272, 272)
 OPEN_ACQUISITION_WINDOW = (237, 305)
 
 
+# What the programs and the window manager do in answer may take a while on a
+# machine whose every core is busy; a wait ends as soon as its condition holds.
+LONG = 120
+
+
 def wait_for(what, timeout, step=0.1):
     end = time.monotonic() + timeout
     while True:
@@ -70,7 +75,7 @@ class Screen:
         self.wm = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         assert wait_for(lambda: self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK")
-                        .find("window id") >= 0, 10), "openbox did not start"
+                        .find("window id") >= 0, LONG), "openbox did not start"
         self.programs = []
 
     def x(self, *args):
@@ -90,6 +95,11 @@ class Screen:
     def windows(self, name):
         return [int(w) for w in self.x("xdotool", "search", "--onlyvisible", "--name", name).split()]
 
+    def menu_open(self, program):
+        """A drop-down menu of the program (a menu of its menu bar) is on the screen."""
+        return any("_NET_WM_WINDOW_TYPE_DROPDOWN_MENU" in self.x("xprop", "-id", w, "_NET_WM_WINDOW_TYPE")
+                   for w in self.x("xdotool", "search", "--onlyvisible", "--pid", str(program.pid)).split())
+
     def state(self, window):
         """"Normal" or "Iconic" (the window manager's WM_STATE)."""
         out = self.x("xprop", "-id", str(window), "WM_STATE")
@@ -98,7 +108,7 @@ class Screen:
     def click(self, window, at):
         self.x("xdotool", "mousemove", "--window", str(window), str(at[0]), str(at[1]), "click", "1")
 
-    def main_window(self, timeout=30):
+    def main_window(self, timeout=LONG):
         found = wait_for(lambda: self.windows(r"Falvora\(.*\)$"), timeout)
         assert found, "no main window"
         return found[0]
@@ -120,10 +130,11 @@ def screen(tmp_path):
     s.close()
 
 
-def exit_by_menu(screen, main):
+def exit_by_menu(screen, main, program):
     screen.x("xdotool", "windowactivate", "--sync", str(main))
     screen.x("xdotool", "key", "--window", str(main), "alt+f")
-    time.sleep(0.5)
+    # The File menu is on the screen before its item's key is typed.
+    assert wait_for(lambda: screen.menu_open(program), LONG), "the File menu did not open"
     screen.x("xdotool", "key", "x")
 
 
@@ -132,27 +143,25 @@ def test_minimise_of_the_acquisition_window_then_exit_ends_the_program(screen):
     main = screen.main_window()
     # The first clicks may come before the window takes input: tried again.
     found = []
-    for _ in range(5):
-        time.sleep(1)
+    end = time.monotonic() + LONG
+    while not found and time.monotonic() < end:
         screen.click(main, ACQUISITION_TAB)
         time.sleep(0.5)
         screen.click(main, OPEN_ACQUISITION_WINDOW)
-        found = wait_for(lambda: screen.windows("^Acquisition$"), 3)
-        if found:
-            break
+        found = wait_for(lambda: screen.windows("^Acquisition$"), 5)
     assert found, "the acquisition window did not open"
     acquisition = found[0]
 
     # What the window's minimise button does: ask the window manager.
     screen.x("xdotool", "windowminimize", str(acquisition))
-    assert wait_for(lambda: screen.state(acquisition) == "Iconic", 5)
+    assert wait_for(lambda: screen.state(acquisition) == "Iconic", LONG)
     time.sleep(1.5)
     assert screen.state(acquisition) == "Iconic", "the acquisition window came back"
     assert screen.state(main) == "Normal", "the main window was minimised with it"
     assert screen.windows("Canvas Map"), "the canvas map is open"
 
-    exit_by_menu(screen, main)
-    assert wait_for(lambda: first.poll() is not None, 20), \
+    exit_by_menu(screen, main, first)
+    assert wait_for(lambda: first.poll() is not None, LONG), \
         "Falvora still runs after File > Exit"
     assert first.returncode == 0, screen.log(0)
 
@@ -160,8 +169,8 @@ def test_minimise_of_the_acquisition_window_then_exit_ends_the_program(screen):
     second = screen.start()
     main = screen.main_window()
     assert second.poll() is None
-    exit_by_menu(screen, main)
-    assert wait_for(lambda: second.poll() is not None, 20)
+    exit_by_menu(screen, main, second)
+    assert wait_for(lambda: second.poll() is not None, LONG)
     assert second.returncode == 0
 
 
@@ -211,26 +220,26 @@ class WindowlessInstance:
 def test_a_start_waits_for_a_windowless_falvora_to_end_and_shows_its_window(screen):
     other = WindowlessInstance(screen.socket)
     p = screen.start()
-    assert wait_for(lambda: "show" in other.requests, 10), "the start did not ask to show"
+    assert wait_for(lambda: "show" in other.requests, LONG), "the start did not ask to show"
     time.sleep(1)
     assert p.poll() is None, "the start ended although no window was shown"
     other.end()
     main = screen.main_window()
     assert p.poll() is None
-    exit_by_menu(screen, main)
-    assert wait_for(lambda: p.poll() is not None, 20)
+    exit_by_menu(screen, main, p)
+    assert wait_for(lambda: p.poll() is not None, LONG)
     assert p.returncode == 0
 
 
 def test_a_start_says_so_when_a_windowless_falvora_does_not_end(screen):
     other = WindowlessInstance(screen.socket)
     p = screen.start()
-    box = wait_for(lambda: screen.windows("^Falvora$"), 30)
+    box = wait_for(lambda: screen.windows("^Falvora$"), LONG)
     assert box, "no message"
     assert p.poll() is None
     screen.x("xdotool", "windowactivate", "--sync", str(box[0]))
     screen.x("xdotool", "key", "--window", str(box[0]), "Return")
-    assert wait_for(lambda: p.poll() is not None, 10)
+    assert wait_for(lambda: p.poll() is not None, LONG)
     assert p.returncode != 0
     assert not screen.windows(r"Falvora\(.*\)$")
     other.end()

@@ -123,6 +123,10 @@ void Settle()
     while (t.elapsed() < 60) QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+// What the window manager does in answer may take a while on a machine whose
+// every core is busy; a wait ends as soon as its condition holds.
+constexpr int kLongWait = 120000;
+
 // The screen has a window manager that frames the windows (run-on-screen.sh --wm).
 bool UnderWindowManager()
 {
@@ -159,9 +163,9 @@ bool WaitForFrame(const QWidget& w, const std::function<bool()>& placed)
 {
     if (!UnderWindowManager())
         return true;
-    if (!WaitUntil([&] { return Framed(w); }, 5000))
+    if (!WaitUntil([&] { return Framed(w); }, kLongWait))
         return false;
-    WaitUntil(placed, 3000);
+    WaitUntil(placed, kLongWait);
     return true;
 }
 
@@ -230,7 +234,7 @@ protected:
                 together.push_back(w);
         // A window placed beside another one once that one is framed.
         if (UnderWindowManager())
-            WaitUntil([&] { return geometrycheck::CheckSideBySide(together).empty(); }, 2000);
+            WaitUntil([&] { return geometrycheck::CheckSideBySide(together).empty(); }, kLongWait);
         Record(geometrycheck::CheckSideBySide(together));
         for (const QPointer<QWidget>& w : VisibleWindows()) {
             if (!w || std::find(before.begin(), before.end(), w) != before.end())
@@ -332,7 +336,7 @@ TEST_F(WindowGeometryTest, MainWindowKeepsItsFrameAcrossStarts)
             CMainFrame frame;
             frame.ShowPlaced();
             EXPECT_TRUE(WaitForFrame(frame, [&] { return geometrycheck::FrameOf(frame) == c.frame; }))
-                << "no frame from the window manager in 5 s";
+                << "no frame from the window manager";
             EXPECT_EQ(geometrycheck::FrameOf(frame), c.frame);
             if (start == 1)
                 Check(frame);
@@ -430,7 +434,7 @@ TEST_F(WindowGeometryTest, TovrellesThreeDControlBesideItsWindow)
     Check(control);
     const std::vector<const QWidget*> together = {&view, &control};
     if (UnderWindowManager())
-        WaitUntil([&] { return geometrycheck::CheckSideBySide(together).empty(); }, 2000);
+        WaitUntil([&] { return geometrycheck::CheckSideBySide(together).empty(); }, kLongWait);
     Record(geometrycheck::CheckSideBySide(together));
     EXPECT_TRUE(m_checked.count("CDlg3D_Ctrl"));
 }

@@ -46,6 +46,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStandardPaths>
@@ -63,6 +64,11 @@
 #include <vector>
 
 namespace window_stacking_test {
+
+// What the window manager and the program do in answer to the test may take
+// a while on a machine whose every core is busy; a wait ends as soon as its
+// condition holds.
+constexpr int kLongWait = 120000;
 
 QString X(const QString& program, const QStringList& args)
 {
@@ -94,6 +100,17 @@ WId ActiveWindow()
 {
     const std::vector<WId> ids = Ids(X("xprop", {"-root", "_NET_ACTIVE_WINDOW"}));
     return ids.empty() ? 0 : ids.front();
+}
+
+// The window stands on the screen where the program knows it: the window
+// manager's last move has reached the program.
+bool PlacedAsKnown(const QWidget& top)
+{
+    const QString info = X("xwininfo", {"-id", QString::number(top.winId())});
+    const QRegularExpressionMatch x = QRegularExpression("Absolute upper-left X:\\s+(-?\\d+)").match(info);
+    const QRegularExpressionMatch y = QRegularExpression("Absolute upper-left Y:\\s+(-?\\d+)").match(info);
+    return x.hasMatch() && y.hasMatch() &&
+           QPoint(x.captured(1).toInt(), y.captured(1).toInt()) == top.mapToGlobal(QPoint(0, 0));
 }
 
 // Mapped on the screen (not withdrawn or iconified with its owner).
@@ -152,7 +169,7 @@ protected:
         TheCamera().SetTransport(m_sim->MakeTransport());
         m_frame = std::make_unique<CMainFrame>();
         m_frame->show();
-        ASSERT_TRUE(guitest::WaitFor([&] { return Viewable(m_frame->winId()); }, 5000));
+        ASSERT_TRUE(guitest::WaitFor([&] { return Viewable(m_frame->winId()); }, kLongWait));
     }
     void TearDown() override
     {
@@ -186,7 +203,7 @@ protected:
             Click(*page, "Open Acquisition Window");
         CDlgAcquis* w = TheAcquisitionWindow();
         EXPECT_TRUE(w && w->IsOpen());
-        guitest::WaitFor([&] { return Viewable(w->winId()); }, 5000);
+        guitest::WaitFor([&] { return Viewable(w->winId()); }, kLongWait);
         return *w;
     }
 
@@ -210,7 +227,7 @@ protected:
     {
         w.raise();
         w.activateWindow();
-        ASSERT_TRUE(guitest::WaitFor([&] { return InFront(w); }, 5000))
+        ASSERT_TRUE(guitest::WaitFor([&] { return InFront(w); }, kLongWait))
             << w.windowTitle().toStdString() << " not in front; active: " << Name(ActiveWindow());
         // A click on its ground, as the user's.
         const QPointF at(2, 2);
@@ -248,7 +265,7 @@ template <typename D>
 void WhenShown(std::function<void(D&)> act)
 {
     guitest::WhenModal<D>([act](D& box) {
-        guitest::WaitFor([&] { return Viewable(box.winId()); }, 3000);
+        guitest::WaitFor([&] { return Viewable(box.winId()); }, kLongWait);
         StoodAbove().push_back(TransientFor(box));
         act(box);
     });
@@ -267,12 +284,12 @@ TEST_F(WindowStackingTest, ASideWindowStaysInFrontAfterItsOwnDialogs)
     ASSERT_TRUE(m_frame->OnCommand(ID_SHOW_CONDUCTION_VECTOR));
     auto* vectorControl = m_frame->findChild<CDlgPeekTimeVectorCtrl*>();
     ASSERT_TRUE(vectorControl);
-    guitest::WaitFor([&] { return Viewable(vectorControl->winId()); }, 5000);
+    guitest::WaitFor([&] { return Viewable(vectorControl->winId()); }, kLongWait);
     CDlgDualProc& dual = *acquisition.DualWindow();
     dual.imageWidth = 96;
     dual.imageHeight = 64;
     ASSERT_TRUE(dual.Create());
-    guitest::WaitFor([&] { return Viewable(dual.winId()); }, 5000);
+    guitest::WaitFor([&] { return Viewable(dual.winId()); }, kLongWait);
     struct Case {
         const char* what;
         QWidget* window;
@@ -341,7 +358,7 @@ TEST_F(WindowStackingTest, ASideWindowStaysInFrontAfterItsOwnDialogs)
         EXPECT_FALSE(StoodAbove().empty());
         for (const WId above : StoodAbove())
             EXPECT_EQ(Name(above), Name(c.window->winId()));
-        EXPECT_TRUE(guitest::WaitFor([&] { return InFront(*c.window); }, 3000))
+        EXPECT_TRUE(guitest::WaitFor([&] { return InFront(*c.window); }, kLongWait))
             << "above the main window: " << Above(*c.window, *m_frame) << "; active: " << Name(ActiveWindow());
     }
 }
@@ -417,10 +434,20 @@ TEST_F(WindowStackingTest, EveryWindowAndItsPanelsStayAboveTheMainWindowAfterACa
         ASSERT_TRUE(spot) << "no empty canvas spot left uncovered";
         ClickAt(*spot);
         // The window manager raises the main window and hands it the focus;
-        // then the program has its say.
-        EXPECT_TRUE(guitest::WaitFor([&] { return ActiveWindow() == m_frame->winId(); }, 3000));
-        guitest::Spin(300);
+        // then the program puts its windows back above it.
+        EXPECT_TRUE(guitest::WaitFor([&] { return ActiveWindow() == m_frame->winId(); }, kLongWait));
         ++checked;
+        // (the acquisition window aside, see below)
+        const auto unchecked = [](const QPointer<QWidget>& s) {
+            return !s || !s->isVisible() || qobject_cast<CDlgAcquis*>(s.data());
+        };
+        guitest::WaitFor(
+            [&] {
+                return std::all_of(opened.begin(), opened.end(), [&](const QPointer<QWidget>& s) {
+                    return unchecked(s) || Above(*s, *m_frame);
+                });
+            },
+            kLongWait);
         for (const QPointer<QWidget>& s : opened) {
             // The acquisition window is minimised on its own with its page:
             // it stands above no window of the program (a window manager
@@ -445,14 +472,17 @@ TEST_F(WindowStackingTest, EveryWindowAndItsPanelsStayAboveTheMainWindowAfterACa
                 if (auto* area = qobject_cast<QScrollArea*>(p))
                     area->ensureWidgetVisible(close);
             guitest::Spin(50);
+            // The click lands where the program shows the button.
+            guitest::WaitFor([&] { return PlacedAsKnown(*close->window()); }, kLongWait);
             const QRect part = close->visibleRegion().boundingRect();
             const QRect reachable = QRect(close->mapToGlobal(part.topLeft()), part.size())
                                         .intersected(QApplication::primaryScreen()->geometry());
             EXPECT_GE(reachable.height(), 4) << "its Close button lies off the screen";
             if (reachable.height() >= 4) {
                 ClickAt(reachable.center());
-                EXPECT_TRUE(guitest::WaitFor([&] { return !w.IsOpen(); }, 3000))
-                    << "its Close button did not close it: " << Describe(*close->window());
+                EXPECT_TRUE(guitest::WaitFor([&] { return !w.IsOpen(); }, kLongWait))
+                    << "its Close button did not close it: " << Describe(*close->window())
+                    << "; under the pointer: " << X("xdotool", {"getmouselocation"}).toStdString();
                 ++closedByButton;
             }
         }
@@ -473,14 +503,14 @@ TEST_F(WindowStackingTest, TheCanvasMapOpenedAtStartStaysAboveTheMainWindow)
         GTEST_SKIP() << "needs xdotool (tools/install-deps.sh --test)";
     CDlgCanvasMap& map = CDlgCanvasMap::Of(*m_frame->View());
     ASSERT_TRUE(map.IsOpen());
-    ASSERT_TRUE(guitest::WaitFor([&] { return Viewable(map.winId()); }, 5000));
+    ASSERT_TRUE(guitest::WaitFor([&] { return Viewable(map.winId()); }, kLongWait));
     const QWidget& canvas = *m_frame->View()->viewport();
     map.move(canvas.mapToGlobal(QPoint(canvas.width() / 2, 20)));
     guitest::Spin(300);
     ClickAt(canvas.mapToGlobal(QPoint(canvas.width() / 4, canvas.height() - 20)));
-    EXPECT_TRUE(guitest::WaitFor([&] { return ActiveWindow() == m_frame->winId(); }, 3000));
-    guitest::Spin(300);
-    EXPECT_TRUE(Above(map, *m_frame)) << "the canvas map is under the main window";
+    EXPECT_TRUE(guitest::WaitFor([&] { return ActiveWindow() == m_frame->winId(); }, kLongWait));
+    EXPECT_TRUE(guitest::WaitFor([&] { return Above(map, *m_frame); }, kLongWait))
+        << "the canvas map is under the main window";
 }
 
 TEST_F(WindowStackingTest, AMessageBoxWhileTheAcquisitionWindowIsMinimisedIsOnTheScreen)
@@ -502,11 +532,11 @@ TEST_F(WindowStackingTest, AMessageBoxWhileTheAcquisitionWindowIsMinimisedIsOnTh
         Sheet().ShowPage(CInfoSheet::ControlPage);
         ASSERT_TRUE(acquisition.isMinimized());
         if (c.waitForTheWindowManager)
-            guitest::WaitFor([&] { return !Viewable(acquisition.winId()) && ActiveWindow() == m_frame->winId(); }, 3000);
+            guitest::WaitFor([&] { return !Viewable(acquisition.winId()) && ActiveWindow() == m_frame->winId(); }, kLongWait);
         bool viewable = false, onScreen = false, aboveMain = false, overAShownWindow = false;
         WhenShown<QMessageBox>([&](QMessageBox& b) {
             viewable = Viewable(b.winId());
-            guitest::WaitFor([&] { return Above(b, *m_frame); }, 2000);
+            guitest::WaitFor([&] { return Above(b, *m_frame); }, kLongWait);
             aboveMain = Above(b, *m_frame);
             onScreen = screen.contains(b.frameGeometry());
             // The window it stands above for the window manager is on the
@@ -526,7 +556,7 @@ TEST_F(WindowStackingTest, AMessageBoxWhileTheAcquisitionWindowIsMinimisedIsOnTh
         EXPECT_TRUE(overAShownWindow);
         EXPECT_TRUE(acquisition.isMinimized());
         Sheet().ShowPage(CInfoSheet::AcquisitionPage);
-        ASSERT_TRUE(guitest::WaitFor([&] { return Viewable(acquisition.winId()); }, 3000));
+        ASSERT_TRUE(guitest::WaitFor([&] { return Viewable(acquisition.winId()); }, kLongWait));
     }
 }
 

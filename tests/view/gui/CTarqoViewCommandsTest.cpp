@@ -9,6 +9,7 @@
 #include "app/CAppLinks.h"
 #include "app/CommandTable.h"
 #include "support/LinkTestSupport.h"
+#include "support/OwnXServer.h"
 #include "canvas/CRmLine.h"
 #include "canvas/CRmText.h"
 #include "canvas/CRmWave.h"
@@ -44,6 +45,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <sys/types.h>
@@ -352,9 +354,12 @@ TEST_F(CTarqoViewCommandsTest, F8SendsTheCurrentMeasurementToTovrelle)
 
 namespace {
 
+// A program started on a machine whose every core is busy may take a minute
+// to start and to show itself.
+constexpr int kBusyMachineWait = 120000;
+
 // Runs the current test again as the unprivileged user nobody (uid 65534),
-// in a home of its own, on the same X display; returns its output and
-// whether it passed.
+// in a home of its own; returns its output and whether it passed.
 bool RunCurrentTestAsNobody(std::string& output)
 {
     namespace fs = std::filesystem;
@@ -366,14 +371,7 @@ bool RunCurrentTestAsNobody(std::string& output)
     fs::create_directories(run);
     fs::permissions(run, fs::perms::owner_all);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (env.contains("XAUTHORITY")) {
-        // The display's cookie, for the one process that needs it.
-        const fs::path cookie = fs::path(home) / ".Xauthority";
-        std::error_code ec;
-        fs::copy_file(env.value("XAUTHORITY").toStdString(), cookie, ec);
-        env.insert("XAUTHORITY", QString::fromStdString(cookie.string()));
-    }
-    for (const fs::path& p : {fs::path(home), run, fs::path(home) / ".Xauthority"})
+    for (const fs::path& p : {fs::path(home), run})
         (void)::chown(p.c_str(), 65534, 65534);
     env.insert("HOME", QString::fromStdString(home));
     env.insert("TMPDIR", QString::fromStdString(home));
@@ -386,7 +384,7 @@ bool RunCurrentTestAsNobody(std::string& output)
     p.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
                         QString::fromStdString(fs::read_symlink("/proc/self/exe").string()),
                         QString("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name())});
-    const bool ended = p.waitForStarted(10000) && p.waitForFinished(120000);
+    const bool ended = p.waitForStarted(kBusyMachineWait) && p.waitForFinished(4 * kBusyMachineWait);
     output = p.readAll().toStdString();
     std::error_code ec;
     fs::remove_all(home, ec);
@@ -394,7 +392,7 @@ bool RunCurrentTestAsNobody(std::string& output)
            output.find("[  PASSED  ] 1 test") != std::string::npos;
 }
 
-// The pixels of one colour on the whole X screen.
+// The pixels of one colour on the whole X screen DISPLAY names.
 int ScreenPixelsOf(const QColor& c)
 {
     std::string out;
@@ -414,14 +412,18 @@ TEST_F(CTarqoViewCommandsTest, F8OpensTheRealTovrelleWithTilesForAnUnprivilegedU
 {
     // The tile panel link needs no privilege: F8 as an ordinary user starts
     // Tovrelle, whose window then shows the measurement's tiles on the
-    // screen. As root, the test runs itself again as nobody.
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "needs an X server (the suite runs under Xvfb)";
+    // screen. As root, the test runs itself again as nobody. Tovrelle shows
+    // itself on an X screen of the test's own: what the screen shows is
+    // Tovrelle's window, whatever the other tests of the run show on theirs.
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+        GTEST_SKIP() << "needs Xvfb (tools/install-deps.sh --test)";
     if (::geteuid() == 0) {
         std::string output;
         EXPECT_TRUE(RunCurrentTestAsNobody(output)) << output;
         return;
     }
+    guitest::OwnXServer screen;
+    ASSERT_TRUE(screen.Started());
     testenv::ScopedInstallFolder install;
     std::filesystem::create_directories(install.Path() / "bin");
     std::filesystem::create_symlink(testenv::BuildDir() / "bin" / "Tovrelle",
@@ -447,14 +449,14 @@ TEST_F(CTarqoViewCommandsTest, F8OpensTheRealTovrelleWithTilesForAnUnprivilegedU
     testenv::ScopedEnv xcb("QT_QPA_PLATFORM", "xcb");
     QKeyEvent f8(QEvent::KeyPress, Qt::Key_F8, Qt::NoModifier);
     QApplication::sendEvent(view.get(), &f8);
-    ASSERT_TRUE(linktest::WaitFor([&] { return app.IsTilePanelConnected(); }, 20000))
+    ASSERT_TRUE(linktest::WaitFor([&] { return app.IsTilePanelConnected(); }, kBusyMachineWait))
         << ::testing::PrintToString(messages.Messages());
     const std::int64_t pid = app.Links().tovrelle.Pid();
     // 20 tiles of 32 x 24 at least, beside the colour bar.
     int magenta = 0;
     EXPECT_TRUE(linktest::WaitFor(
         [&] { return (magenta = ScreenPixelsOf(QColor(255, 0, 255))) - before > 20 * 32 * 24; },
-        20000))
+        kBusyMachineWait))
         << magenta << " magenta pixels";
     EXPECT_TRUE(messages.Messages().empty()) << ::testing::PrintToString(messages.Messages());
     app.ExitInstance();
