@@ -354,9 +354,9 @@ TEST_F(CTarqoViewCommandsTest, F8SendsTheCurrentMeasurementToTovrelle)
 
 namespace {
 
-// A program started on a machine whose every core is busy may take a minute
+// A program started on a machine whose every core is busy may take minutes
 // to start and to show itself.
-constexpr int kBusyMachineWait = 120000;
+constexpr int kBusyMachineWait = 200000;
 
 // Runs the current test again as the unprivileged user nobody (uid 65534),
 // in a home of its own; returns its output and whether it passed.
@@ -384,7 +384,8 @@ bool RunCurrentTestAsNobody(std::string& output)
     p.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
                         QString::fromStdString(fs::read_symlink("/proc/self/exe").string()),
                         QString("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name())});
-    const bool ended = p.waitForStarted(kBusyMachineWait) && p.waitForFinished(4 * kBusyMachineWait);
+    // Its two waits and its own start, within the run's limit of 10 minutes.
+    const bool ended = p.waitForStarted(kBusyMachineWait) && p.waitForFinished(540000);
     output = p.readAll().toStdString();
     std::error_code ec;
     fs::remove_all(home, ec);
