@@ -5,6 +5,7 @@
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
 #include "view/CanvasFile.h"
+#include "view/PrivateMessages.h"
 #include "view/UnsavedWork.h"
 #include "view/gui/CCanvasMovie.h"
 #include "view/gui/CTarqoView.h"
@@ -48,6 +49,10 @@ bool CCanvasDocument::New()
     // writing over the file it was read from.
     m_pathName.clear();
     ShowTitle();
+    // A new canvas ends the acquisition and the sequencer before anything
+    // is asked, so Cancel leaves them closed too.
+    m_view.Windows().DestroyByClosedMessage(WM_ACQUIS_CLOSED);
+    m_view.Windows().DestroyByClosedMessage(WM_ACQUIS_AUTO_CLOSED);
     if (!view::AskToDiscardUnsavedWork(m_view.Doc()))
         return false;
     CCanvasMovie::Of(m_view).Stop();

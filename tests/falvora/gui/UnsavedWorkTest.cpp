@@ -7,14 +7,20 @@
 // nothing to save). A canvas file that fails to read leaves an untitled
 // canvas that Save never writes over the file, and a recent file that cannot
 // be read leaves the list. New then Cancel keeps the canvas but leaves the
-// document untitled, so that Save asks for a name. A canvas file named in capitals opens by every
+// document untitled, so that Save asks for a name, and closes the acquisition
+// window and the sequencer before it asks. A canvas file named in capitals opens by every
 // path. A step whose second file is away when the canvas is read stays in
 // the history and is saved again.
 #include "StartedAppTest.h"
 #include "CanvasMeasurement.h"
 #include "OpenPaths.h"
 
+#include "acquisition/Hx02Camera.h"
 #include "acquisition/PipeSenders.h"
+#include "acquisition/SimHx02Camera.h"
+#include "acquisition/gui/CAcquisView.h"
+#include "acquisition/gui/CDlgAcquis.h"
+#include "acquisition/gui/CDlgAcquisAuto.h"
 #include "canvas/CRmText.h"
 #include "data/CRmData.h"
 #include "falvora/gui/CMainFrame.h"
@@ -458,6 +464,48 @@ TEST_F(UnsavedWorkTest, NewThenCancelKeepsTheCanvasButLeavesItUntitled)
         EXPECT_TRUE(view::HasUnsavedWork(frame->View()->Doc()));
         messages.Clear();
     }
+}
+
+// File New closes the acquisition window and the sequencer before it asks
+// about unsaved work: after Cancel the canvas stays, but they are closed.
+TEST_F(UnsavedWorkTest, NewClosesTheAcquisitionAndTheSequencerBeforeItAsks)
+{
+    auto sim = SimHx02Camera::Create();
+    TheCamera().SetTransport(sim->MakeTransport());
+    app.m_cameraOnline = 1;
+    {
+        std::unique_ptr<CMainFrame> frame = SavedCanvas();
+        MakeWork(*frame, Work::Processed);
+        auto* sheet = static_cast<CInfoSheet*>(frame->InfoView());
+        ASSERT_TRUE(sheet);
+        sheet->ShowPage(CInfoSheet::AcquisitionPage);
+        auto* page = frame->findChild<CAcquisView*>();
+        ASSERT_TRUE(page);
+        page->samplingEdit->setText("1.00");
+        emit page->samplingEdit->textEdited("1.00");
+        const auto click = [&](const QString& text) {
+            for (QPushButton* b : page->findChildren<QPushButton*>())
+                if (b->text() == text)
+                    return b->click(), true;
+            return false;
+        };
+        ASSERT_TRUE(click("Open Acquisition Window"));
+        ASSERT_TRUE(click("AutoExec"));
+        ASSERT_TRUE(TheAcquisitionWindow() && TheAcquisitionWindow()->IsOpen());
+        ASSERT_TRUE(TheSequencerWindow() && TheSequencerWindow()->IsOpen());
+
+        const CanvasState kept = StateOf(*frame);
+        messages.QueueAnswer(msg::Answer::Cancel);
+        ASSERT_TRUE(frame->OnCommand(ID_FILE_NEW));
+        EXPECT_EQ(messages.Messages(), std::vector<std::string>{kQuestion});
+        EXPECT_FALSE(TheAcquisitionWindow()->IsOpen());
+        EXPECT_FALSE(TheSequencerWindow()->IsOpen());
+        EXPECT_EQ(StateOf(*frame).data, kept.data);
+        EXPECT_EQ(StateOf(*frame).texts, kept.texts);
+        messages.Clear();
+    }
+    TheCamera().SetTransport(nullptr);
+    app.m_cameraOnline = 0;
 }
 
 // ---- what counts as saved -----------------------------------------------------------------------
