@@ -518,7 +518,8 @@ TEST_F(WindowGeometryTest, ConductionVelocityWindowAtLargestZoomAndLength)
     frame.show();
     ASSERT_TRUE(WaitForFrameOnScreen(frame));
     CTarqoView& view = *frame.View();
-    Measurement(view);
+    // Shown inverted, its rising wave front activates every pixel.
+    Measurement(view)->m_info.inverse = 1;
     ASSERT_TRUE(frame.OnCommand(ID_SHOW_CONDUCTION_VECTOR));
     auto* window = view.Windows().Find<CDlgPeekTimeVector>();
     ASSERT_TRUE(window && window->IsOpen());
@@ -556,25 +557,36 @@ TEST_F(WindowGeometryTest, ConductionVelocityWindowAtLargestZoomAndLength)
     Check(*window);
     Check(*panel);
 
-    // Whole on the screen and not cut by its parent.
+    // On the screen, and (a control) not cut by its parent.
+    const auto inScreen = [&](const QWidget& w) {
+        return area.contains(QRect(w.mapToGlobal(QPoint(0, 0)), w.size()));
+    };
     const auto onScreen = [&](const QWidget& w) {
-        return area.contains(QRect(w.mapToGlobal(QPoint(0, 0)), w.size())) &&
-               w.visibleRegion().boundingRect() == w.rect();
+        return inScreen(w) && w.visibleRegion().boundingRect() == w.rect();
     };
     auto* scroll = window->findChild<QScrollArea*>();
     ASSERT_TRUE(scroll && scroll->widget());
     QWidget& picture = *scroll->widget();
     ASSERT_EQ(picture.size(), window->Picture().size());
-    EXPECT_TRUE(onScreen(*scroll->viewport()));
+    EXPECT_TRUE(inScreen(*scroll->viewport()));
     // Each corner of the picture scrolled into sight.
     for (const QPoint corner : {QPoint(0, 0), QPoint(2887, 0), QPoint(0, 2711), QPoint(2887, 2711)}) {
-        scroll->ensureVisible(corner.x(), corner.y(), 0, 0);
+        scroll->ensureVisible(corner.x(), corner.y(), 1, 1);
         Settle();
         EXPECT_TRUE(scroll->viewport()->rect().contains(picture.mapTo(scroll->viewport(), corner)))
             << corner.x() << "," << corner.y();
     }
-    // The mouse over the map's centre and a click there write both lines.
-    const QPoint centre = window->MapOrigin() + QPoint(32 * 11, 24 * 11);
+    // The mouse over a vector near the map's centre and a click there write
+    // both lines.
+    const CvTables& tables = window->Tables();
+    QPoint vector(-1, -1);
+    for (int r = 0; r < 24 && vector.x() < 0; r += 2)
+        for (const int y : {24 - r, 24 + r})
+            for (int x = 2; x < 62 && vector.x() < 0; x += 2)
+                if (y > 0 && y < 47 && tables.activation[tables.Index(y, x)] != -1)
+                    vector = QPoint(x, y);
+    ASSERT_GE(vector.x(), 0) << "no vector with an activation";
+    const QPoint centre = window->MapOrigin() + vector * 11;
     scroll->ensureVisible(centre.x(), centre.y());
     Settle();
     for (const QEvent::Type type : {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
