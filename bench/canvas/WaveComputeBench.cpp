@@ -3,6 +3,8 @@
 // (CRmWave::ComputeAllPixels, what a caller of many waves uses) and as one
 // temporary wave per pixel (CRmWave::Compute). bench/canvas/wave_numpy.py
 // times the same computation in numpy and runs these benchmarks for the ratio.
+// The pixel-count wave of the same measurement (the display level of every
+// pixel of every frame, CRmWave::CountOverThreshold).
 #include "BenchSupport.h"
 
 #include "canvas/CRmWave.h"
@@ -98,6 +100,22 @@ void BM_WaveComputePerPixel(benchmark::State& state)
     state.counters["frames"] = d.n;
 }
 
+// The pixel-count wave: the pixels of each frame beyond the display threshold.
+void BM_PixelCountWave(benchmark::State& state)
+{
+    WaveData& d = Data();
+    RmInfoBlock info = Block(0);
+    info.threshold = 20;
+    CRmWave wave(d.frames.data(), d.background.data(), d.n, 0, false, d.geometry);
+    for (auto _ : state) {
+        wave.CountOverThreshold(info);
+        benchmark::DoNotOptimize(wave.GetValues().data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["pixels"] = d.w * d.h;
+    state.counters["frames"] = d.n;
+}
+
 BENCHMARK(BM_WaveComputeAllPixels)
     ->Arg(0)
     ->Arg(3)
@@ -115,5 +133,7 @@ BENCHMARK(BM_WaveComputePerPixel)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
+
+BENCHMARK(BM_PixelCountWave)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace

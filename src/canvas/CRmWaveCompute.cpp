@@ -174,8 +174,7 @@ void CRmWave::CountOverThreshold(const RmInfoBlock& block)
     const int n = std::min<int>(int(m_values.size()), src.frameCount);
     std::fill(m_values.begin(), m_values.end(), 0.0);
     const bool real = block.real != 0;
-    const WaveTerms t = WaveTerms::Make(block, *m_geometry);
-    const wavefilters::LevelTerms lt = wavefilters::LevelTerms::Make(block, t.c);
+    const wavefilters::LevelTerms lt = wavefilters::LevelTerms::Make(block, *m_geometry);
     if (!real) {
 #pragma omp parallel for schedule(static)
         for (int k = 0; k < n; ++k)
@@ -188,8 +187,7 @@ void CRmWave::CountOverThreshold(const RmInfoBlock& block)
         if (!q.m_frames || real)
             return;
         const FrameSource src2 = FrameSource::FromGeometry(q.m_frames, q.m_geometry);
-        const WaveTerms t2 = WaveTerms::Make(block, q.m_geometry);
-        const wavefilters::LevelTerms lt2 = wavefilters::LevelTerms::Make(block, t2.c);
+        const wavefilters::LevelTerms lt2 = wavefilters::LevelTerms::Make(block, q.m_geometry);
         const int n2 = std::min<int>({int(m_mergeValues.size()), src.frameCount, src2.frameCount});
 #pragma omp parallel for schedule(static)
         for (int k = 0; k < n2; ++k)

@@ -312,22 +312,13 @@ double RegionBackground(const FrameSource& src, const std::int16_t* background,
     return sum / double(pixels.size());
 }
 
-LevelTerms LevelTerms::Make(const RmInfoBlock& block, float c)
+LevelTerms LevelTerms::Make(const RmInfoBlock& block, const RmGeometry& geometry)
 {
     LevelTerms t;
-    t.offCTrunc = TruncF(float(block.imageOffset) * c);
-    t.gain = block.inverse ? block.imageGain : -block.imageGain;
-    t.c32 = c * 32.0f;
-    t.base = block.displayBase;
+    static_cast<DisplayLevel&>(t) = DisplayLevel::Make(block, geometry);
     t.threshold = block.threshold;
     t.upperOnly = block.eliminateNeg != 0;
     return t;
-}
-
-std::int32_t LevelTerms::Level(std::int32_t p) const
-{
-    const std::int32_t prod = std::int32_t(std::uint32_t(p + offCTrunc) * std::uint32_t(gain));
-    return TruncF(float(prod) / c32 + float(base));
 }
 
 std::int32_t CountOverThreshold(const FrameSource& src, int k, const LevelTerms& t)

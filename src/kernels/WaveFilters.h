@@ -11,6 +11,7 @@
 // toward zero where noted.
 #pragma once
 
+#include "kernels/DisplayLevel.h"
 #include "kernels/DisplayThreshold.h"
 #include "kernels/RegionMarks.h"
 #include "platform/NumericCast.h"
@@ -131,18 +132,13 @@ double RegionBackground(const FrameSource& src, const std::int16_t* background,
 // The threshold rule of the display (canvas/DisplayThreshold.h).
 using ::IsBeyondThreshold;
 
-// Terms of the display level L = trunc((float)((p + trunc(off x c)) x g) /
-// (c x 32) + base) used by the pixel count.
-struct LevelTerms {
-    std::int32_t offCTrunc = 0;
-    std::int32_t gain = 0;  // image gain, negated when "inverse" is 0
-    float c32 = 32;         // c x 32
-    std::int32_t base = 0;
+// The display level (kernels/DisplayLevel.h) and the threshold of the pixel
+// count.
+struct LevelTerms : DisplayLevel {
     std::int32_t threshold = 0;
     bool upperOnly = false;  // "Eliminate neg"
 
-    static LevelTerms Make(const RmInfoBlock& block, float c);
-    std::int32_t Level(std::int32_t p) const;
+    static LevelTerms Make(const RmInfoBlock& block, const RmGeometry& geometry);
 };
 // Number of ROI pixels of frame k beyond the threshold.
 std::int32_t CountOverThreshold(const FrameSource& src, int k, const LevelTerms& t);

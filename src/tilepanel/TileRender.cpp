@@ -236,19 +236,12 @@ void SplitShift(double shift, int& whole, double& fraction)
 TileTerms TileTerms::Make(const RmInfoBlock& info, const RmGeometry& geometry)
 {
     TileTerms t;
-    // The negated gain saturates: INT_MIN has no opposite in int.
-    t.G = info.inverse != 0              ? info.imageGain
-          : info.imageGain == INT32_MIN ? INT32_MAX
-                                        : -info.imageGain;
-    t.base = info.displayBase;
+    static_cast<DisplayLevel&>(t) = DisplayLevel::Make(info, geometry);
     SplitThreshold(info.threshold, info.pseudoColor, t.T, t.P);
     t.monOffset = info.monitorOffset;
     t.monGain = info.monitorGain;
     t.vs = geometry.valueScale;
     t.averaging = geometry.averaging;
-    t.offset = double(info.imageOffset) * double(geometry.averaging) * double(geometry.valueScale);
-    t.offsetTrunc = TruncD(t.offset);
-    t.denom = double(geometry.averaging) * 32.0 * double(geometry.valueScale);
     t.filterMode = info.filterMode;
     t.eliminateNeg = info.eliminateNeg != 0;
     t.real = info.real != 0;
@@ -270,13 +263,6 @@ int TileTerms::Grey(std::int64_t b) const
         return Clamp255(std::int32_t(x) / std::int32_t(div));
     return Clamp255(x / div);
 }
-
-int TileTerms::Level(int d) const
-{
-    return TruncD(double(std::int64_t(d) + offsetTrunc) * G / denom + base);
-}
-
-int TileTerms::LevelF(double w) const { return TruncD((w + offset) * G / denom + base); }
 
 int TileTerms::RawGrey(int b, double d) const
 {

@@ -13,8 +13,11 @@
 //        t10 % 10 > 0 (C division), so a negative threshold gives T =
 //        threshold + 1 and no colouring;
 //   grey g(b) = clamp(((b + monitor offset) x monitor gain) / (vs 64) / 10);
-//   level L(d) = trunc((d + trunc(image offset x a x vs)) G / (a 32 vs) + base).
+//   level L(d) = trunc((d + trunc(image offset x a x vs)) G / (a 32 vs) + base)
+//        (kernels/DisplayLevel.h).
 #pragma once
+
+#include "kernels/DisplayLevel.h"
 
 #include <cstdint>
 #include <vector>
@@ -51,8 +54,8 @@ struct TileLookup {
     std::vector<std::uint8_t> grey;    // index value + 32768
     std::vector<std::int32_t> level;  // index value + 32768
     bool valid = false;
-    int monOffset = 0, monGain = 0, vs = 0, G = 0, base = 0, offsetTrunc = 0;
-    double denom = 0;
+    int monOffset = 0, monGain = 0, vs = 0, G = 0, base = 0;
+    double offsetTrunc = 0, denom = 0;
     // Rebuilds the tables when the terms differ from the kept ones.
     void Prepare(const TileTerms& t);
 };
@@ -64,25 +67,21 @@ struct TileWork {
     TileLookup lookup;
 };
 
-// The constant terms of one rendering.
-struct TileTerms {
-    int G = 0, base = 0, T = 0;
+// The constant terms of one rendering: the display level's (G, base, the
+// offset, its whole part and the denominator; Level for the ROI-size
+// renderers, LevelF in floating point throughout for the enlarged ones and
+// 3D) and the rest of the display block's.
+struct TileTerms : DisplayLevel {
+    int T = 0;
     bool P = false;
     int monOffset = 0, monGain = 0;
     int vs = 1;
     float averaging = 1;
-    double offset = 0;  // image offset x a x vs, not truncated
-    int offsetTrunc = 0;
-    double denom = 32;  // a x 32 x vs
     int filterMode = 0;
     bool eliminateNeg = false, real = false, baseSwitch = false;
 
     static TileTerms Make(const RmInfoBlock& info, const RmGeometry& geometry);
     int Grey(std::int64_t b) const;
-    // Level of a value in integer form (ROI-size renderers).
-    int Level(int d) const;
-    // Level in floating point throughout (enlarged renderers, 3D).
-    int LevelF(double w) const;
     // Raw-image grey of background b and difference d.
     int RawGrey(int b, double d) const;
 };

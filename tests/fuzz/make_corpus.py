@@ -250,6 +250,10 @@ def stored_fields():
         REGRESSIONS)
     put("recordings", "gsd-size-change-to-32764x32767",
         gsd_seed_with(("<h", 256 + 14, 32764), ("<h", 256 + 16, 32767)), REGRESSIONS)
+    # Averaging 40000 and image offset 65535: the display level's offset term
+    # (2.6e9) lies beyond int32.
+    put("recordings", "gsd-averaging-40000-image-offset-65535",
+        gsd_seed_with(("<f", 256 + 24, 40000.0), ("<i", 348 + 380, 65535)), REGRESSIONS)
     # With an analog channel: its samples are integrated by the same plan.
     TMP.mkdir(exist_ok=True)
     rng = np.random.default_rng(4)

@@ -3,12 +3,16 @@
 // and a line end (".gsd\n") is a file of that extension; any other input
 // takes the extension its first byte selects from the readers' table. For .gsd
 // the rest is split into the .gsd and its .gsh at a point set by the next two
-// bytes. Each file is loaded and its header text read. A file (the .gsh
-// among them) of gigabytes is made as FuzzSupport.h describes.
+// bytes. Each file is loaded, its header text read and the pixels of its
+// first frame counted beyond the display threshold (the display level of
+// every pixel, as the pixel-count wave and the DF map's mask take it, under
+// the file's own display block and geometry). A file (the .gsh among them)
+// of gigabytes is made as FuzzSupport.h describes.
 #include "FuzzSupport.h"
 
 #include "data/CRmData.h"
 #include "data/ReaderRegistry.h"
+#include "kernels/WaveFilters.h"
 
 #include <algorithm>
 #include <string>
@@ -57,6 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         d.Load(camera);
         std::vector<std::string> lines;
         d.GetHeaderText(lines);
+        if (d.m_frames && d.m_geometry.frameCount > 0)
+            wavefilters::CountOverThreshold(wavefilters::FrameSource::FromGeometry(d.m_frames, d.m_geometry), 0,
+                                            wavefilters::LevelTerms::Make(d.m_info, d.m_geometry));
     }
     return 0;
 }

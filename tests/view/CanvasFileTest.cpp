@@ -18,6 +18,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -50,7 +51,7 @@ std::string UniqueName(const std::string& what)
 }
 
 // A w x h x n recording saved as .gsd whose frame k holds 10 k + x + y.
-fs::path WriteRecording(const fs::path& path, int w, int h, int n)
+fs::path WriteRecording(const fs::path& path, int w, int h, int n, float averaging = 1)
 {
     CRmData d(path.string());
     d.m_info.mappingName = UniqueName("src");
@@ -60,7 +61,7 @@ fs::path WriteRecording(const fs::path& path, int w, int h, int n)
     g.height = g.roiHeight = g.origRoiHeight = std::int16_t(h);
     g.frameCount = g.origFrameCount = std::uint16_t(n);
     g.valueScale = 1;
-    g.averaging = 1;
+    g.averaging = averaging;
     g.samplingTime = g.origSamplingTime = 1;
     d.m_info.endFrame = std::uint16_t(n - 1);
     for (int k = 0; k < n; ++k)
@@ -297,6 +298,54 @@ TEST_F(CanvasFile, ReadBackRestoresTheCanvasAndReplaysItsHistory)
         if (masked[i] != rewritten[i])
             differ.push_back(i);
     EXPECT_TRUE(differ.empty()) << ::testing::PrintToString(differ);
+}
+
+// A recording of averaging 40000 shown with image offset 65535 (each one the
+// readers take): the display level's offset term, 2.6e9, lies beyond int32.
+// Its pixel-count wave, made anew as the canvas is read, counts by the level
+// each value has: about 2048 (the offset over 32), above the threshold on the
+// upper side alone, for every pixel of every frame.
+TEST_F(CanvasFile, APixelCountWaveCountsByTheLevelOfAnOffsetTermBeyondInt32)
+{
+    constexpr int W = 6, H = 4, N = 8;
+    constexpr float kAveraging = 40000;
+    {
+        CTarqoDoc doc;
+        CRmData* d = OpenInto(doc, WriteRecording(root.Root() / "big.gsd", W, H, N, kAveraging));
+        d->m_info.imageOffset = 65535;
+        d->m_info.imageGain = 1;
+        d->m_info.inverse = 1;
+        d->m_info.displayBase = 0;
+        d->m_info.threshold = 20;
+        d->m_info.eliminateNeg = 1;
+        d->m_info.real = 0;
+        d->AddOverThresholdWave();
+        ASSERT_TRUE(view::WriteCanvasFile(doc, (root.Root() / "big.rmg").string(), settings));
+    }
+    CTarqoDoc doc;
+    CanvasSettings read;
+    ASSERT_TRUE(view::ReadCanvasFile(doc, (root.Root() / "big.rmg").string(), read).ok)
+        << ::testing::PrintToString(messages.Messages());
+    const CRmData& d = *doc.GetDataList()[0];
+    ASSERT_EQ(d.m_geometry.averaging, kAveraging);
+    ASSERT_EQ(d.m_info.imageOffset, 65535);
+    ASSERT_EQ(d.m_waves.size(), 1u);
+    ASSERT_TRUE(d.m_waves[0]->IsPixelCount());
+    const std::vector<double>& counts = d.m_waves[0]->GetValues();
+    ASSERT_GE(counts.size(), std::size_t(N));
+    // The count by the level computed by hand, exactly: the offset term
+    // 65535 x 40000 and the value summed in 64 bits.
+    for (int k = 0; k < N; ++k) {
+        int want = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const std::int64_t p = 10 * k + x + y;
+                const double level = std::trunc(double(p + 65535LL * 40000) * 1 / (double(kAveraging) * 32));
+                want += level >= 20 ? 1 : 0;
+            }
+        EXPECT_EQ(want, W * H);
+        EXPECT_EQ(counts[std::size_t(k)], want) << "frame " << k;
+    }
 }
 
 // Stored values a measurement does not take as they are.

@@ -33,8 +33,7 @@ std::vector<std::int16_t> MakeDfPixelMask(const std::int16_t* frames, const RmGe
     const int c = info.frameCursors[0];
     if (!frames || c < 0 || c >= g.frameCount)
         return mask;
-    const float cs = wavefilters::WaveTerms::Make(info, g).c;
-    const wavefilters::LevelTerms lt = wavefilters::LevelTerms::Make(info, cs);
+    const wavefilters::LevelTerms lt = wavefilters::LevelTerms::Make(info, g);
     const std::int16_t* frame = frames + std::size_t(c) * std::size_t(g.width) * std::size_t(g.height);
     auto at = [&](int row, int col) {
         return frame[std::size_t(g.roiY + row) * std::size_t(g.width) + std::size_t(g.roiX + col)];

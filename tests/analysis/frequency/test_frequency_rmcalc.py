@@ -241,6 +241,39 @@ def test_df_map_csv_and_picture(tmp_path, zoom, transparent, contour, lo, hi):
     np.testing.assert_array_equal(got, want_pic)
 
 
+def test_df_map_whose_offset_term_lies_beyond_int32(tmp_path):
+    """Averaging 40000 and image offset 65535 (each one the readers take): the
+    offset term of the display level, 65535 x 40000 = 2.6e9, lies beyond
+    int32. Every pixel's level is then about 2048 (an offset of 65535 over 32),
+    above the threshold on the upper side alone, so every pixel is analysed
+    and shows the frequency of its wave: 3 cycles over 64 frames of 10 ms."""
+    F, H, W = 64, 4, 5
+    t = np.arange(F)[:, None, None]
+    frames = np.round(1000 + 600 * np.sin(2 * np.pi * 3 * t / F + 0.3 * np.arange(W)[None, None, :])
+                      + 5 * np.arange(H)[None, :, None]).astype(np.int16)
+    offset, averaging, gain, base, thr = 65535, 40000.0, 1, 0, 20
+    src = tmp_path / "big.gsd"
+    gsd.write_gsd(src, gsd.make_geometry(W, H, F, sampling=10.0, averaging=averaging), {},
+                  gsd.default_info(endFrame=F - 1, imageOffset=offset, imageGain=gain, inverse=1,
+                                   displayBase=base, threshold=thr, eliminateNeg=1, softCubic=1,
+                                   frameCursors=[5] + [-1] * 7),
+                  np.full((H, W), 1000, np.int16), frames, gsh_path=str(tmp_path / "big.gsh"))
+    gsd.write_gsh(tmp_path / "big.gsh", ["Falvora Version 16.04.20"])
+    # The level by hand, exactly: every pixel of the mask's frame (smoothed or
+    # not) is beyond the threshold.
+    term = int(np.trunc(offset * averaging))
+    levels = np.trunc((frames[5].astype(np.int64) + term) * gain / (averaging * 32) + base)
+    assert (levels >= base + thr).all()
+    rc, out, text, err = rmcalc(tmp_path, src, "-", "df-map")
+    assert rc == 0, text + err
+    assert "runtime error" not in err, err  # no report of the sanitizers
+    lines = (tmp_path / "big-DF_Map.csv").read_bytes().split(b"\r\n")
+    df = np.array([[float(v) for v in l.decode().split(",")[:-1]] for l in lines[1:H + 1]])
+    np.testing.assert_allclose(df, np.full((H, W), 3 * 1000.0 / 10.0 / F), atol=0.0005)
+    ri = np.array([[float(v) for v in l.decode().split(",")[:-1]] for l in lines[H + 4:2 * H + 4]])
+    assert (ri > 0.5).all(), ri
+
+
 def pearson_percent(a, b):
     da, db = a - a.mean(), b - b.mean()
     den = np.sqrt((da * da).sum() * (db * db).sum())

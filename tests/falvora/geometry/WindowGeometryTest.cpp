@@ -15,6 +15,7 @@
 #include "falvora/gui/StartedAppTest.h"
 
 #include "acquisition/Hx02Camera.h"
+#include "analysis/propagation/gui/CDlgPeekTimeVector.h"
 #include "acquisition/SimHx02Camera.h"
 #include "acquisition/UsbTransport.h"
 #include "acquisition/gui/CAcquisView.h"
@@ -22,6 +23,7 @@
 #include "app/CommandTable.h"
 #include "falvora/gui/CMainFrame.h"
 #include "falvora/gui/CommandActions.h"
+#include "platform/FileDialogs.h"
 #include "platform/Profile.h"
 #include "platform/gui/QtMessagePresenter.h"
 #include "thumbnails/gui/CPexmoraFrame.h"
@@ -40,6 +42,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -501,4 +506,128 @@ TEST_F(WindowGeometryTest, AcquisitionWindowLargeDisplay)
     window.close();
     Settle();
     TheCamera().SetTransport(nullptr);
+}
+
+TEST_F(WindowGeometryTest, ConductionVelocityWindowAtLargestZoomAndLength)
+{
+    // The conduction velocity window opened by its command on a 64 x 48
+    // measurement, then " x9" chosen in its panel's zoom box and the Length
+    // bar's thumb drawn to its top (100): the picture, the map with the room
+    // of the longest arrows around it, is 2888 x 2712 pixels. The window's
+    // and the panel's frames (title bars) stay on the screen beside each
+    // other, the two read-out lines show whole under the picture's area, the
+    // picture scrolls to each of its corners, and "Export BMP" writes the map
+    // alone.
+    CMainFrame frame;
+    frame.show();
+    ASSERT_TRUE(WaitForFrameOnScreen(frame));
+    CTarqoView& view = *frame.View();
+    // Shown inverted, its rising wave front activates every pixel.
+    Measurement(view)->m_info.inverse = 1;
+    ASSERT_TRUE(frame.OnCommand(ID_SHOW_CONDUCTION_VECTOR));
+    auto* window = view.Windows().Find<CDlgPeekTimeVector>();
+    ASSERT_TRUE(window && window->IsOpen());
+    CDlgPeekTimeVectorCtrl* panel = window->ControlPanel();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(WaitForFrameOnScreen(*window) && WaitForFrameOnScreen(*panel));
+
+    auto* zoom = panel->findChild<QComboBox*>();
+    ASSERT_TRUE(zoom);
+    zoom->setFocus();
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QApplication::sendEvent(zoom, &end);
+    ASSERT_EQ(zoom->currentText(), " x9");
+    ASSERT_EQ(window->Zoom(), 11);
+    QScrollBar* length = nullptr;
+    for (QScrollBar* bar : panel->findChildren<QScrollBar*>())
+        if (bar->minimum() == 1 && bar->maximum() == 100 && !length)
+            length = bar;
+    ASSERT_TRUE(length);
+    length->setSliderPosition(length->minimum());
+    length->triggerAction(QAbstractSlider::SliderMove);
+    ASSERT_EQ(window->ArrowLength(), 100);
+    ASSERT_EQ(window->Picture().size(), QSize(2888, 2712));
+
+    const QRect area = QApplication::primaryScreen()->availableGeometry();
+    const std::vector<const QWidget*> together = {window, panel};
+    const auto placed = [&] {
+        return area.contains(geometrycheck::FrameOf(*window)) && area.contains(geometrycheck::FrameOf(*panel)) &&
+               geometrycheck::CheckSideBySide(together).empty();
+    };
+    WaitUntil(placed, UnderWindowManager() ? 3000 : 0);
+    EXPECT_TRUE(area.contains(geometrycheck::FrameOf(*window))) << ::testing::PrintToString(geometrycheck::FrameOf(*window));
+    EXPECT_TRUE(area.contains(geometrycheck::FrameOf(*panel))) << ::testing::PrintToString(geometrycheck::FrameOf(*panel));
+    Record(geometrycheck::CheckSideBySide(together));
+    Check(*window);
+    Check(*panel);
+
+    // On the screen, and (a control) not cut by its parent.
+    const auto inScreen = [&](const QWidget& w) {
+        return area.contains(QRect(w.mapToGlobal(QPoint(0, 0)), w.size()));
+    };
+    const auto onScreen = [&](const QWidget& w) {
+        return inScreen(w) && w.visibleRegion().boundingRect() == w.rect();
+    };
+    auto* scroll = window->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll && scroll->widget());
+    QWidget& picture = *scroll->widget();
+    ASSERT_EQ(picture.size(), window->Picture().size());
+    EXPECT_TRUE(inScreen(*scroll->viewport()));
+    // Each corner of the picture scrolled into sight.
+    for (const QPoint corner : {QPoint(0, 0), QPoint(2887, 0), QPoint(0, 2711), QPoint(2887, 2711)}) {
+        scroll->ensureVisible(corner.x(), corner.y(), 1, 1);
+        Settle();
+        EXPECT_TRUE(scroll->viewport()->rect().contains(picture.mapTo(scroll->viewport(), corner)))
+            << corner.x() << "," << corner.y();
+    }
+    // The mouse over a vector near the map's centre and a click there write
+    // both lines.
+    const CvTables& tables = window->Tables();
+    QPoint vector(-1, -1);
+    for (int r = 0; r < 24 && vector.x() < 0; r += 2)
+        for (const int y : {24 - r, 24 + r})
+            for (int x = 2; x < 62 && vector.x() < 0; x += 2)
+                if (y > 0 && y < 47 && tables.activation[tables.Index(y, x)] != -1)
+                    vector = QPoint(x, y);
+    ASSERT_GE(vector.x(), 0) << "no vector with an activation";
+    const QPoint centre = window->MapOrigin() + vector * 11;
+    scroll->ensureVisible(centre.x(), centre.y());
+    Settle();
+    for (const QEvent::Type type : {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, QPointF(centre), picture.mapToGlobal(QPointF(centre)), button,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&picture, &e);
+    }
+    EXPECT_FALSE(window->ReadOutText().isEmpty());
+    EXPECT_FALSE(window->SelectionText().isEmpty());
+    const auto labels = window->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(labels.size(), 2);
+    for (const QLabel* label : labels) {
+        EXPECT_TRUE(onScreen(*label)) << label->text().toStdString() << " at "
+                                      << ::testing::PrintToString(QRect(label->mapToGlobal(QPoint(0, 0)), label->size()));
+        EXPECT_GE(label->mapTo(window, QPoint(0, 0)).y(), scroll->geometry().bottom());
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
+            << label->text().toStdString();
+    }
+
+    // "Export BMP" through the save dialog: the map alone, 704 x 528.
+    const std::string bmp = (root.Root() / "cv.bmp").string();
+    {
+        filedialog::ScopedFileAnswers answers({bmp});
+        QPushButton* exportBmp = nullptr;
+        for (QPushButton* b : panel->findChildren<QPushButton*>())
+            if (b->text() == "Export BMP")
+                exportBmp = b;
+        ASSERT_TRUE(exportBmp);
+        exportBmp->click();
+        ASSERT_EQ(answers.Requests().size(), 1u);
+    }
+    const QImage written(QString::fromStdString(bmp));
+    ASSERT_EQ(written.size(), QSize(704, 528));
+    EXPECT_EQ(written.convertToFormat(QImage::Format_RGB32),
+              window->Picture().copy(QRect(window->MapOrigin(), window->DisplaySize())).convertToFormat(
+                  QImage::Format_RGB32));
+    view.Windows().DestroyAll();
+    Settle();
 }

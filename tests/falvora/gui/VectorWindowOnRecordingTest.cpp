@@ -18,7 +18,11 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,13 +32,20 @@ namespace {
 
 using panelcheck::InkIn;
 
-// The widget that shows the picture: the window's child as large as it.
-QWidget* PictureWidget(CDlgPeekTimeVector& w)
+// The area that scrolls the picture (where the screen is smaller than the
+// window would be).
+QScrollArea* PictureArea(CDlgPeekTimeVector& w)
 {
-    for (QWidget* child : w.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (!child->isWindow() && child->size() == w.Picture().size())
-            return child;
-    return nullptr;
+    return w.findChild<QScrollArea*>();
+}
+
+// The area shows each of its bars exactly where the bar has a range: it
+// shows and hides them once its new size has been handled.
+bool BarsSettled(const QScrollArea& area)
+{
+    const QScrollBar* h = area.horizontalScrollBar();
+    const QScrollBar* v = area.verticalScrollBar();
+    return h->isVisible() == (h->maximum() > 0) && v->isVisible() == (v->maximum() > 0);
 }
 
 // A mouse event of the window system at `p` on `widget`.
@@ -109,10 +120,20 @@ TEST_F(VectorWindowOnRecordingTest, TheWindowHoldsItsWholePictureTheReadOutsAndT
         for (const QRect& line : {QRect(0, 0, edge.width(), 1), QRect(0, edge.height() - 1, edge.width(), 1),
                                   QRect(0, 0, 1, edge.height()), QRect(edge.width() - 1, 0, 1, edge.height())})
             EXPECT_EQ(InkIn(picture, line), 0) << line.x() << "," << line.y();
-        // The client area shows the whole picture, the read-outs below it.
-        QWidget* shown = PictureWidget(*w);
-        ASSERT_TRUE(shown);
-        EXPECT_TRUE(w->rect().contains(shown->geometry()));
+        // The client area shows the whole picture (the screen holds it),
+        // the read-outs below it.
+        QScrollArea* area = PictureArea(*w);
+        ASSERT_TRUE(area && area->widget());
+        QWidget* shown = area->widget();
+        EXPECT_EQ(shown->size(), picture.size());
+        EXPECT_TRUE(w->rect().contains(area->geometry()));
+        EXPECT_TRUE(guitest::WaitFor([&] { return BarsSettled(*area); }));
+        const QSize seen = area->viewport()->size();
+        EXPECT_TRUE(seen.expandedTo(picture.size()) == seen) << seen.width() << "x" << seen.height();
+        EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
+        EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+        const QSize screen = w->screen()->availableGeometry().size();
+        EXPECT_TRUE(w->width() <= screen.width() && w->height() <= screen.height());
         const auto labels = w->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
         ASSERT_EQ(labels.size(), 2);
         // The mouse over an inner pixel and a click on the centre write both
@@ -126,7 +147,7 @@ TEST_F(VectorWindowOnRecordingTest, TheWindowHoldsItsWholePictureTheReadOutsAndT
         EXPECT_FALSE(w->SelectionText().isEmpty());
         for (const QLabel* label : labels) {
             EXPECT_TRUE(w->rect().contains(label->geometry()));
-            EXPECT_GE(label->geometry().top(), shown->geometry().bottom());
+            EXPECT_GE(label->geometry().top(), area->geometry().bottom());
             EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
                 << label->text().toStdString();
         }

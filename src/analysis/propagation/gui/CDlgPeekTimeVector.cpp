@@ -1,5 +1,6 @@
 #include "analysis/propagation/gui/CDlgPeekTimeVector.h"
 
+#include "analysis/activation/gui/PanelScrolling.h"
 #include "analysis/propagation/CvWindowRules.h"
 #include "analysis/propagation/TimeConstants.h"
 #include "app/CTarqoApp.h"
@@ -9,11 +10,11 @@
 #include "platform/NumericCast.h"
 #include "platform/TextFile.h"
 #include "platform/gui/PictureView.h"
+#include "platform/gui/ReadableWindows.h"
 #include "processing/gui/PickDialogParts.h"
 #include "view/CTarqoDoc.h"
 #include "view/DataNaming.h"
 #include "view/PrivateMessages.h"
-#include "platform/gui/ReadableWindows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,13 +26,18 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
+
+// The room of the two read-out lines below the picture.
+constexpr int kReadOutHeight = 80;
 
 QString Q(const std::string& s)
 {
@@ -280,6 +286,20 @@ void CDlgPeekTimeVector::OnInitDialog()
         QPalette pal = m_text1296->palette();
         pal.setColor(QPalette::WindowText, QColor(255, 0, 255));
         m_text1296->setPalette(pal);
+        // The picture in its scrolling area (whole where the screen has
+        // room, scrolled where the window is smaller), the two read-out
+        // lines right under it: 20 pixels high, 25 apart, 80 in all.
+        m_mapArea = panelscroll::Scrolling(m_mapView);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(m_mapArea, 0, Qt::AlignLeft);
+        for (QLabel* text : {m_text1295, m_text1296}) {
+            text->setFixedHeight(20);
+            layout->addWidget(text);
+            layout->addSpacing(text == m_text1295 ? 5 : kReadOutHeight - 45);
+        }
+        layout->addStretch(1);
     }
     const RmGeometry& g = d->m_geometry;
     m_length = 10;
@@ -343,18 +363,41 @@ void CDlgPeekTimeVector::Layout()
     const int margin = (std::clamp(m_length, 1, 100) - 1) * m_zoom + 3;
     m_origin = QPoint(margin, margin);
     const QSize picture = m_display + QSize(2 * margin, 2 * margin);
-    // The window holds the picture, the two read-out lines below it and its
-    // title (the title bar's icon and buttons take about five text heights).
+    m_picture = QImage(picture, QImage::Format_RGB32);
+    m_mapView->setFixedSize(picture);
+    // The window asks for the whole picture (its area keeps the vertical
+    // bar's room), the two read-out lines below it and its title (the title
+    // bar's icon and buttons take about five text heights).
     QFont titleFont = font();
     titleFont.setBold(true);
     const QFontMetrics title(titleFont);
-    const int width = std::max({picture.width(), ReadOutWidth(),
-                                title.horizontalAdvance(windowTitle()) + 5 * title.height()});
-    setFixedSize(width, picture.height() + 80);
-    m_mapView->setGeometry(QRect(QPoint(0, 0), picture));
-    m_text1295->setGeometry(0, picture.height(), width, 20);
-    m_text1296->setGeometry(0, picture.height() + 25, width, 20);
-    m_picture = QImage(picture, QImage::Format_RGB32);
+    const QSize area = m_mapArea->sizeHint();
+    QSize want(std::max({area.width(), ReadOutWidth(), title.horizontalAdvance(windowTitle()) + 5 * title.height()}),
+               area.height() + kReadOutHeight);
+    // Where the screen is smaller the window takes as much of it as the
+    // screen holds beside the control panel, and the picture scrolls (a
+    // picture wider than that scrolls sideways, its bar taking its room
+    // below). The window is never asked to be larger than the screen, so the
+    // window manager never places it by that size.
+    QSize least(ReadOutWidth(), kReadOutHeight + 1);
+    if (const QScreen* screen = this->screen(); screen && m_panel) {
+        const QMargins frame = dialogs::FrameMargins(*this);
+        const QSize room = screen->availableGeometry().size() -
+                           QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+        const int panel = m_panel->isVisible() ? dialogs::FrameRect(*m_panel).width()
+                                               : m_panel->sizeHint().width() + frame.left() + frame.right();
+        want.setWidth(std::min(want.width(), std::max(room.width() - panel, ReadOutWidth())));
+        if (want.width() < area.width())
+            want.rheight() += style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        want = want.boundedTo(room);
+        least = least.boundedTo(room);
+    }
+    // The window may be made as small as its read-out lines (the picture
+    // scrolls), not only as large as the whole picture.
+    setMinimumSize(least);
+    resize(want);
+    if (isVisible())
+        dialogs::PlaceOnScreen(*this);
     RedrawMap();
     PlacePanel();
 }

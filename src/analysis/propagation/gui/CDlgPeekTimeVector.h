@@ -97,8 +97,9 @@ public:
     bool BlackLine() const { return m_blackLine; }
     QPoint Selected() const { return m_selected; }
     QSize DisplaySize() const { return m_display; }
-    // The picture the window shows: the map of display size with a margin
-    // around it that holds every arrow a vector of the set length draws.
+    // The picture the window shows (scrolled where the window is smaller):
+    // the map of display size with a margin around it that holds every
+    // arrow a vector of the set length draws.
     const QImage& Picture() const { return m_picture; }
     QPoint MapOrigin() const { return m_origin; }
     QString ReadOutText() const;   // text 1295
@@ -114,7 +115,9 @@ private:
     void Recompute();
     void RedrawMap();
     void SetZoom(int zoom);
-    // Sizes the picture and the window for the zoom and arrow length.
+    // Sizes the picture and the window for the zoom and arrow length: the
+    // whole picture and the read-outs where the screen has room, else moved
+    // and shrunk into the screen with the picture scrolled.
     void Layout();
     int ReadOutWidth() const;
     void PlacePanel();
@@ -133,6 +136,7 @@ private:
     bool m_blackLine = false;
     QPoint m_selected{-1, -1};
     QWidget* m_mapView = nullptr;
+    QWidget* m_mapArea = nullptr;  // scrolls the picture
     QLabel* m_text1295 = nullptr;
     QLabel* m_text1296 = nullptr;
     std::unique_ptr<CDlgPeekTimeVectorCtrl> m_panel;

@@ -8,12 +8,40 @@
 #include "support/GuiWait.h"
 
 #include <QAbstractSlider>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
+
+// The window shows `picture` in its scrolling area, whose bars reach all of
+// it (once the area has shown or hidden them for its new size), inside the
+// screen, with the 80 pixels of the read-out lines (and the sideways bar's
+// room where it scrolls sideways) below the whole picture's height.
+void ExpectPictureInItsArea(const CDlgPeekTimeVector& w, QSize picture)
+{
+    auto* area = w.findChild<QScrollArea*>();
+    ASSERT_TRUE(area && area->widget());
+    EXPECT_EQ(area->widget()->size(), picture);
+    const QScrollBar* h = area->horizontalScrollBar();
+    const QScrollBar* v = area->verticalScrollBar();
+    EXPECT_TRUE(guitest::WaitFor([&] {
+        return h->isVisible() == (h->maximum() > 0) && v->isVisible() == (v->maximum() > 0);
+    }));
+    const QSize seen = area->viewport()->size();
+    EXPECT_EQ(area->horizontalScrollBar()->maximum(), std::max(0, picture.width() - seen.width()));
+    EXPECT_EQ(area->verticalScrollBar()->maximum(), std::max(0, picture.height() - seen.height()));
+    const QSize screen = w.screen()->availableGeometry().size();
+    EXPECT_TRUE(w.width() <= screen.width() && w.height() <= screen.height());
+    const int sideways = seen.width() < picture.width() ? w.style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+    EXPECT_EQ(w.height(), std::min(picture.height() + sideways + 80, screen.height()));
+}
 
 class CDlgPeekTimeVectorTest : public PropagationWindowTest {
 protected:
@@ -53,16 +81,20 @@ TEST_F(CDlgPeekTimeVectorTest, ZoomFollowsTheRoiWidthAndTheZoomBox)
     EXPECT_EQ(w->Zoom(), 3);
     EXPECT_EQ(w->ControlPanel()->ZoomEntry(), 1);  // " x2"
     // Around the map a margin of (length - 1) x zoom + 3 holds the arrows;
-    // the read-out lines take 80 pixels below.
+    // the read-out lines take 80 pixels below. The picture, wider than the
+    // screen (800 x 600 here) leaves beside the panel, scrolls sideways.
     EXPECT_EQ(w->MapOrigin(), QPoint(30, 30));
-    EXPECT_EQ(w->size(), QSize(3 * 399 + 60, 3 * 3 + 60 + 80));
+    EXPECT_EQ(w->Picture().size(), QSize(3 * 399 + 60, 3 * 3 + 60));
+    ExpectPictureInItsArea(*w, QSize(3 * 399 + 60, 3 * 3 + 60));
     w->ControlPanel()->SelectZoomEntry(5);  // " x9"
     EXPECT_EQ(w->Zoom(), 11);
     EXPECT_EQ(w->DisplaySize(), QSize(11 * 399, 33));
     EXPECT_EQ(w->Picture().size(), QSize(11 * 399 + 204, 33 + 204));
+    ExpectPictureInItsArea(*w, QSize(11 * 399 + 204, 33 + 204));
     w->ControlPanel()->OnScroll(0, QAbstractSlider::SliderMove, 101 - 2);  // length 2
     EXPECT_EQ(w->MapOrigin(), QPoint(14, 14));
-    EXPECT_EQ(w->size(), QSize(11 * 399 + 28, 33 + 28 + 80));
+    EXPECT_EQ(w->Picture().size(), QSize(11 * 399 + 28, 33 + 28));
+    ExpectPictureInItsArea(*w, QSize(11 * 399 + 28, 33 + 28));
 }
 
 TEST_F(CDlgPeekTimeVectorTest, PanelBarsSnapColoursReadOutsAndExports)
