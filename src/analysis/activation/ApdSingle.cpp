@@ -1,5 +1,6 @@
 #include "analysis/activation/ApdSingle.h"
 
+#include "kernels/DisplayLevel.h"
 #include "kernels/PixelRowWaves.h"
 #include "canvas/SmoothDirectional3x3.h"
 #include "data/CRmData.h"
@@ -138,10 +139,8 @@ void ApdThresholdMask(const CRmData& d, int W, int H, bool negativeSide, std::ve
     const int frame = std::clamp(info.frameCursors[0], 0, T - 1);
     const std::int16_t* f = d.m_frames + std::ptrdiff_t(frame) * g.height * g.width;
     auto raw = [&](int x, int y) { return int(f[std::ptrdiff_t(g.roiY + y) * g.width + g.roiX + x]); };
-    const std::int64_t gain = Upward(info) ? info.imageGain : -std::int64_t(info.imageGain);
-    const int ofs = int(std::trunc(float(info.imageOffset) * g.averaging * float(g.valueScale)));
-    const int base = info.displayBase;
-    const float div = g.averaging * 32.0f * float(g.valueScale);
+    const DisplayLevel level = DisplayLevel::Make(info, g);
+    const std::int64_t base = info.displayBase;
     const int m = (int(info.pseudoColor) + 10 * info.threshold) / 10;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
@@ -150,9 +149,7 @@ void ApdThresholdMask(const CRmData& d, int W, int H, bool negativeSide, std::ve
                 v = SmoothDirectional3x3(raw(x - 1, y - 1), raw(x, y - 1), raw(x + 1, y - 1),
                                          raw(x - 1, y), v, raw(x + 1, y), raw(x - 1, y + 1),
                                          raw(x, y + 1), raw(x + 1, y + 1));
-            const float q = float(gain * (std::int64_t(v) + ofs)) / div + float(base);
-            const double dq = std::isfinite(q) ? std::trunc(double(q)) : 0.0;
-            const std::int64_t disp = std::int64_t(std::clamp(dq, -2.0e9, 2.0e9));
+            const std::int64_t disp = level.Level(v);
             const bool pass = disp >= base + m || (negativeSide && !info.eliminateNeg && disp <= base - m);
             mask[std::size_t(y) * W + x] = pass ? 1 : 0;
         }

@@ -6,6 +6,7 @@
 #include "data/ColorTable.h"
 #include "data/RmRecords.h"
 #include "kernels/ContourLines.h"
+#include "kernels/DisplayLevel.h"
 #include "kernels/PixelRowWaves.h"
 #include "kernels/PixelWave.h"
 #include "kernels/SmoothDirectional3x3.h"
@@ -60,10 +61,8 @@ void MakeRisePixelMask(const std::int16_t* frames, const RmGeometry& g, const Rm
     const auto raw = [&](int x, int y) {
         return int(f[std::ptrdiff_t(g.roiY + y) * g.width + g.roiX + x]);
     };
-    const std::int64_t gain = info.inverse ? info.imageGain : -std::int64_t(info.imageGain);
-    const int ofs = TruncF(float(info.imageOffset) * g.averaging * float(g.valueScale));
+    const DisplayLevel level = DisplayLevel::Make(info, g);
     const int base = info.displayBase;
-    const float div = g.averaging * 32.0f * float(g.valueScale);
     const int m = (10 * info.threshold + int(info.pseudoColor)) / 10;
     for (int y = 0; y < st.H; ++y)
         for (int x = 0; x < st.W; ++x) {
@@ -72,8 +71,7 @@ void MakeRisePixelMask(const std::int16_t* frames, const RmGeometry& g, const Rm
                 v = SmoothDirectional3x3(raw(x - 1, y - 1), raw(x, y - 1), raw(x + 1, y - 1),
                                          raw(x - 1, y), v, raw(x + 1, y), raw(x - 1, y + 1),
                                          raw(x, y + 1), raw(x + 1, y + 1));
-            const float q = float((std::int64_t(v) + ofs) * gain) / div + float(base);
-            const bool pass = std::int64_t(TruncF(q)) >= std::int64_t(m) + base;
+            const bool pass = std::int64_t(level.Level(v)) >= std::int64_t(m) + base;
             st.valid[st.Index(y, x)] = pass ? 1 : 0;
             st.validCount += pass;
         }

@@ -190,6 +190,26 @@ TEST(ApdSingle, InnerAreaMaskAndMissingFrames)
     EXPECT_EQ(t.apd[t.Index(3, 3)], -1);
 }
 
+// An offset term beyond int32 (averaging 40000 x image offset 65535 =
+// 2.6e9): the level of a value v is 65535 + v / 40000 at gain 32, so the
+// threshold 65535 passes the values from 0 up and none below.
+TEST(ApdSingle, TheMaskTakesAnOffsetTermBeyondInt32Whole)
+{
+    Env env;
+    const int values[4] = {-20000, -1, 0, 20000};
+    auto d = actfix::Make(4, 1, 40, [&](int, int x, int) { return values[x]; });
+    d->m_geometry.averaging = 40000;
+    d->m_info.inverse = 1;
+    d->m_info.imageGain = 32;
+    d->m_info.imageOffset = 65535;
+    d->m_info.threshold = 65535;
+    d->m_info.filterMode = 1;
+    ApdSingleTables t;
+    t.Allocate(*d);
+    BuildValidMask(*d, t);
+    EXPECT_EQ(t.validMask, (std::vector<std::int16_t>{0, 0, 1, 1}));
+}
+
 TEST(ApdSingle, ManualMergeAndRangeSteps)
 {
     Env env;

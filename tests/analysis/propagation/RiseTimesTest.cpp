@@ -183,6 +183,22 @@ struct Recording {
     }
 };
 
+// An offset term beyond int32 (averaging 40000 x image offset 65535 =
+// 2.6e9): the level of a value v is 65535 + v / 40000 at gain 32, so the
+// threshold 65535 passes the values from 0 up and none below.
+TEST(RiseTimes, ThePixelMaskTakesAnOffsetTermBeyondInt32Whole)
+{
+    Recording rec(4, 1, 40, [](int, int c, int) { return std::vector<double>{-20000, -1, 0, 20000}[std::size_t(c)]; });
+    rec.g.averaging = 40000;
+    rec.info.imageOffset = 65535;
+    rec.info.threshold = 65535;
+    RiseTimeState st;
+    st.Allocate(4, 1, 40);
+    MakeRisePixelMask(rec.frames.data(), rec.g, rec.info, st);
+    EXPECT_EQ(st.valid, (std::vector<std::int16_t>{0, 0, 1, 1}));
+    EXPECT_EQ(st.validCount, 2);
+}
+
 TEST(RiseTimes, RecordingStatisticsHistogramAndLimits)
 {
     const std::vector<double> a = Train(300, {8}), b = Train(300, {4, 8});
