@@ -2,6 +2,7 @@
 // the next one as soon as it shows.
 #pragma once
 
+#include "support/GuiInput.h"
 #include "support/GuiWait.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace guitest {
 
@@ -85,6 +88,24 @@ inline void ChooseFile(QFileDialog& dlg, const std::filesystem::path& file)
     EXPECT_TRUE(WaitFor([&] { return dlg.selectedFiles() == QStringList{path}; }, 5000))
         << dlg.selectedFiles().join(",").toStdString();
     static_cast<QDialog&>(dlg).done(QDialog::Accepted);
+}
+
+// Presses Return in `field` of the shown modal dialog `dlg`; a message box
+// the dialog shows meanwhile is read into `warning` and closed. True when
+// the dialog closed.
+inline bool ReturnReadingWarnings(QDialog& dlg, QLineEdit* field, std::string& warning)
+{
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            warning = b->text().toStdString();
+            b->accept();
+        }
+    });
+    watch.start(10);
+    field->setFocus();
+    KeyTo(field, Qt::Key_Return);
+    return !dlg.isVisible();
 }
 
 }  // namespace guitest

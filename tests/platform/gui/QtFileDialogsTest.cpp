@@ -60,18 +60,7 @@ TEST(QtFileDialogs, ReturnOnABareNameOpensTheFileOfTheDefaultExtension)
             ASSERT_TRUE(guitest::WaitFor([&] { return dlg.directory() == folder; }, 5000));
             field = name->text().toStdString();
             openEnabled = guitest::WaitFor([&] { return open->isEnabled(); }, c.opened ? 5000 : 0);
-            // Any warning is read and closed.
-            QTimer watch;
-            QObject::connect(&watch, &QTimer::timeout, [&] {
-                if (auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                    warning = b->text().toStdString();
-                    b->accept();
-                }
-            });
-            watch.start(10);
-            name->setFocus();
-            guitest::KeyTo(name, Qt::Key_Return);
-            stayed = dlg.isVisible();
+            stayed = !guitest::ReturnReadingWarnings(dlg, name, warning);
         });
         const std::optional<std::string> answer = filedialog::AskOpenFileName(
             c.ext, filedialog::SingleExtensionFilter(c.ext), (dir / c.proposed).string());

@@ -271,18 +271,7 @@ TEST_F(ApdWindowTest, ManualLoadCsvOpensTheProposedNameAsItsCsvFile)
         ASSERT_TRUE(name && box);
         proposed = name->text().toStdString();
         openEnabled = guitest::WaitFor([&] { return box->button(QDialogButtonBox::Open)->isEnabled(); }, 5000);
-        // A warning of the dialog is read and closed.
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                warning = b->text().toStdString();
-                b->accept();
-            }
-        });
-        watch.start(10);
-        name->setFocus();
-        guitest::KeyTo(name, Qt::Key_Return);
-        closed = !d.isVisible();
+        closed = guitest::ReturnReadingWarnings(d, name, warning);
     });
     load->click();
     filedialog::UninstallQtFileDialogs();
