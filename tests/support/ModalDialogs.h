@@ -23,14 +23,19 @@
 namespace guitest {
 
 // Acts on the next modal dialog of type D as soon as it is shown (the test
-// fails when none comes within a few seconds).
+// fails when none comes within a few seconds). With `className`, only a
+// dialog of that class counts: the dialogs it opens over, another
+// WhenModal's business, are passed by.
 template <typename D>
-void WhenModal(std::function<void(D&)> act)
+void WhenModal(std::function<void(D&)> act, const char* className = nullptr)
 {
     auto* timer = new QTimer;
     auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, act] {
-        if (auto* dlg = qobject_cast<D*>(QApplication::activeModalWidget())) {
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, act, className] {
+        auto* dlg = qobject_cast<D*>(QApplication::activeModalWidget());
+        if (dlg && className && qstrcmp(dlg->metaObject()->className(), className) != 0)
+            dlg = nullptr;
+        if (dlg) {
             timer->stop();
             timer->deleteLater();
             act(*dlg);
@@ -40,7 +45,7 @@ void WhenModal(std::function<void(D&)> act)
         } else if (++*tries > 500) {
             timer->stop();
             timer->deleteLater();
-            ADD_FAILURE() << "no modal " << D::staticMetaObject.className();
+            ADD_FAILURE() << "no modal " << (className ? className : D::staticMetaObject.className());
             if (auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
                 other->reject();
         }

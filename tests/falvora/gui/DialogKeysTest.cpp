@@ -7,11 +7,12 @@
 // Then one rule for every window, by its class: the windows that bind the
 // key filter drop the keys (on their own widgets only: a window they open
 // keeps its keys), every other dialog has the usual dialog keys (Return on
-// a focused button presses it, elsewhere its OK; Escape cancels). A table
-// names the rule of each class of the window set and its panels, each
-// modal dialog of the commands, and the acquisition window with its
-// Brightness/Gain window.
+// a focused button presses it, elsewhere its OK; Escape cancels). Tables
+// name the rule of each class of the window set and its panels, of the
+// windows a command or a button opens outside it, of each modal dialog of
+// the commands, and of the acquisition window with its side windows.
 #include "CanvasMeasurement.h"
+#include "analysis/activation/ActivationFixture.h"
 #include "StartedAppTest.h"
 
 #include "app/CommandTable.h"
@@ -20,7 +21,15 @@
 #include "processing/gui/CCalcView.h"
 #include "support/GuiInput.h"
 #include "support/ModalDialogs.h"
+#include "analysis/activation/gui/CDlgAPD.h"
+#include "analysis/activation/gui/CDlgActivationMap.h"
+#include "analysis/frequency/gui/CDlgCorrelOfWave.h"
+#include "analysis/frequency/gui/CDlgPhaseMap.h"
+#include "data/RmRecords.h"
+#include "processing/Progress.h"
 #include "view/gui/CControlView.h"
+#include "view/gui/CDlgCanvasMap.h"
+#include "view/gui/CMemListView.h"
 #include "view/gui/CDlgControlOption.h"
 #include "view/gui/CInfoSheet.h"
 #include "view/gui/CTarqoView.h"
@@ -31,6 +40,7 @@
 #include "acquisition/gui/CAcquisView.h"
 #include "acquisition/gui/CDlgAcquis.h"
 #include "acquisition/gui/CDlgAcquisHistgram.h"
+#include "acquisition/gui/CDlgSpecialPreview.h"
 #include "support/GuiWait.h"
 #include "platform/FileDialogs.h"
 #include "view/gui/CModelessWindow.h"
@@ -39,7 +49,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QMouseEvent>
@@ -401,6 +413,53 @@ protected:
         DialogKeysTest::TearDown();
     }
 
+    // The main window anew, with a camera (the simulated one) on line, and
+    // its acquisition window opened from the Acquisition page on `channel`
+    // ("Camera1" 0, "Camera2" 1, "Dual" 2) with `averages` recordings a
+    // page. Null when it does not open.
+    CDlgAcquis* OpenAcquisitionWindow(int channel, int averages = 1)
+    {
+        view->Windows().DestroyAll();
+        frame.reset();
+        m_camera = SimHx02Camera::Create();
+        m_camera->statusReadMicros = 100;
+        TheCamera().SetTransport(m_camera->MakeTransport());
+        app.m_cameraOnline = 1;
+        frame = std::make_unique<CMainFrame>();
+        frame->show();
+        view = frame->View();
+        auto* sheet = CInfoSheet::Find(frame.get());
+        if (!sheet)
+            return nullptr;
+        sheet->ShowPage(CInfoSheet::AcquisitionPage);
+        QWidget* acquisitionPage = sheet->GetPage(CInfoSheet::AcquisitionPage);
+        if (!acquisitionPage)
+            return nullptr;
+        auto* acquisPage = qobject_cast<CAcquisView*>(acquisitionPage);
+        if (!acquisPage)
+            acquisPage = acquisitionPage->findChild<CAcquisView*>();
+        if (!acquisPage)
+            return nullptr;
+        acquisPage->samplingEdit->setText("1.00");
+        emit acquisPage->samplingEdit->textEdited("1.00");
+        acquisPage->averageEdit->setText(QString::number(averages));
+        emit acquisPage->averageEdit->textEdited(acquisPage->averageEdit->text());
+        acquisPage->channelList->setCurrentIndex(channel);
+        emit acquisPage->channelList->activated(channel);
+        QPushButton* open = ButtonIn(*acquisPage, "Open Acquisition Window");
+        if (!open)
+            return nullptr;
+        open->click();
+        return TheAcquisitionWindow();
+    }
+    static QPushButton* ButtonIn(QWidget& w, const QString& text)
+    {
+        for (QPushButton* b : w.findChildren<QPushButton*>())
+            if (b->text() == text)
+                return b;
+        return nullptr;
+    }
+
     // The keys of `w` (shown) by its rule; `reopen` shows it again after a
     // key closed it (null for a panel: its checks then end with the key that
     // closes it).
@@ -419,11 +478,15 @@ protected:
                         button = b;
                         break;
                     }
-            for (QWidget* target : {edit, static_cast<QWidget*>(button)}) {
+            // A window without either (a picture alone) takes them itself.
+            QWidget* const self = edit || button ? nullptr : &w;
+            for (QWidget* target : {edit, static_cast<QWidget*>(button), self}) {
                 if (!target)
                     continue;
                 SCOPED_TRACE(target->metaObject()->className());
-                ASSERT_TRUE(FocusOn(target));
+                if (target != self) {
+                    ASSERT_TRUE(FocusOn(target));
+                }
                 const QString before = TextOf(target);
                 PressedButtons pressed(w);
                 for (const KeyPress& k : {kReturn, kEnter, kEscape, kShiftReturn}) {
@@ -432,7 +495,8 @@ protected:
                     EXPECT_TRUE(Shown(w)) << k.name;
                     EXPECT_EQ(pressed.Names(), "") << k.name;
                     EXPECT_EQ(TextOf(target), before) << k.name;
-                    EXPECT_EQ(w.focusWidget(), target) << k.name;
+                    if (target != self)
+                        EXPECT_EQ(w.focusWidget(), target) << k.name;
                 }
             }
             ++m_checked[rule];
@@ -526,6 +590,7 @@ protected:
 
     QTimer m_modalWatch;
     int m_modals = 0;
+    std::shared_ptr<SimHx02Camera> m_camera;
     std::map<Keys, int> m_checked;
 };
 
@@ -595,6 +660,102 @@ TEST_F(WindowKeysTest, EveryWindowOfTheWindowSetTakesTheKeysOfItsClass)
     EXPECT_EQ(m_checked[Keys::PanelButtonsOnly], 1);
 }
 
+// The windows outside the window set, each opened by its user's way there: a
+// command, a button of the window that owns it, the Control page, or a
+// calculation that shows its progress.
+TEST_F(WindowKeysTest, EveryWindowACommandOrAButtonOpensTakesTheKeysOfItsClass)
+{
+    WatchModals();
+    CWindowSet& windows = view->Windows();
+    // Two point waves for the frequency windows, as a click on the picture adds them.
+    data->AddPointWave(QPoint(10, 10));
+    data->AddPointWave(QPoint(25, 20));
+    // A window of the window set opened on the measurement, then its control `id` clicked.
+    const auto clickIn = [&](CModelessWindow* owner, const char* id) {
+        return std::function<void()>([&windows, owner, id] {
+            ASSERT_TRUE(owner);
+            if (!owner->IsOpen())
+                ASSERT_TRUE(windows.OpenOnCurrent(*owner));
+            Settle();
+            auto* control = owner->findChild<QAbstractButton*>(id);
+            ASSERT_TRUE(control && control->isEnabled()) << id;
+            control->click();
+        });
+    };
+    const auto command = [&](CommandId id) { return std::function<void()>([this, id] { frame->OnCommand(id); }); };
+    std::optional<processing::ScopedProgress> progress;
+    // The APD windows measure beats: 24 x 20 pixels over 60 frames, each
+    // pixel's action potential rising a little later from left to right.
+    std::unique_ptr<CRmData> beats = actfix::Make(24, 20, 60, [](int k, int x, int y) {
+        const int on = 5 + x / 3, fall = 25 + (x + y) % 6;
+        return 20 + (k < on ? 0 : k < fall ? 300 : std::max(0, 300 - 40 * (k - fall + 1)));
+    });
+    actfix::SetApdWindowInfo(beats->m_info);
+    view->AddData(std::move(beats));
+    CRmData* const heart = view->GetCurrentData();
+    ASSERT_NE(heart, data);
+    const struct {
+        const char* className;
+        Keys rule;
+        std::function<void()> open;
+        CRmData* on = nullptr;  // the measurement it opens on (null: the drift)
+    } rows[] = {
+        {"CDlgFFT", Keys::Dropped, command(ID_WAVE_FFT)},
+        {"CDlgAutocorrelation", Keys::Dropped, command(ID_AUTOCORRELATION)},
+        {"CDlgMerge", Keys::Dropped, command(ID_SHOW_MERGE_WINDOW)},
+        {"CDlgCanvasMap", Keys::Dropped,
+         [&] {
+             if (!CDlgCanvasMap::Of(*view).IsOpen())
+                 frame->OnCommand(ID_CANVAS_MAP);
+         }},
+        {"CDlgActivationGraph", Keys::Dropped, clickIn(windows.Find<CDlgActivationMap>(), "1530")},
+        {"CDlgAPD_Histogram", Keys::Dropped, clickIn(windows.Find<CDlgAPD>(), "1558"), heart},
+        {"CDlgAPD_manual", Keys::Dropped, clickIn(windows.Find<CDlgAPD>(), "1536"), heart},
+        {"CDlgPhaseMapMap", Keys::Dropped, clickIn(windows.Find<CDlgPhaseMap>(), "1718")},
+        {"CDlgCorrelMap", Keys::Dropped, clickIn(windows.Find<CDlgCorrelOfWave>(), "1028")},
+        {"CDlgAnaDetail", Keys::Dropped,
+         [&] {
+             control->ShowCurrentData();
+             if (!control->analogDetail->isChecked())
+                 control->analogDetail->click();
+             ASSERT_TRUE(control->analogDetailSet->isEnabled());
+             control->analogDetailSet->click();
+         }},
+        {"CDlgCalcProcess", Keys::Dropped, [&] { progress.emplace(100).Set(50); }},
+        {"CDlgDefViewSetup", Keys::Dialog, command(ID_DEFAULT_VIEW_SETUP)},
+    };
+    const auto find = [](const char* className) -> QWidget* {
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->isVisible() && qstrcmp(t->metaObject()->className(), className) == 0)
+                return t;
+        return nullptr;
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.className);
+        view->SetCurrentData(row.on ? row.on : data);
+        std::vector<QPointer<QWidget>> before;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->isVisible())
+                before.emplace_back(t);
+        const auto open = [&] {
+            row.open();
+            Settle();
+            return find(row.className);
+        };
+        QWidget* w = open();
+        ASSERT_TRUE(w) << "not opened";
+        CheckWindow(*w, row.rule, [&] { return open() == w; });
+        progress.reset();
+        windows.DestroyAll();
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->isVisible() && std::find(before.begin(), before.end(), t) == before.end())
+                t->hide();
+        Settle();
+    }
+    EXPECT_EQ(m_checked[Keys::Dropped], 11);
+    EXPECT_EQ(m_checked[Keys::Dialog], 1);
+}
+
 // A left-button drag on the canvas from `from` to `to` (canvas points).
 void DragOnCanvas(CTarqoView& view, QPoint from, QPoint to)
 {
@@ -628,6 +789,40 @@ TEST_F(WindowKeysTest, EveryModalDialogOfTheCommandsTakesTheKeysOfItsClass)
         const QPoint from = data->GetImageRect().bottomRight() + QPoint(200, 200);
         DragOnCanvas(*view, from, from + QPoint(80, 60));
     };
+    const auto byName = [](const char* id) {
+        return [id](QDialog& d) -> QWidget* { return d.findChild<QWidget*>(id); };
+    };
+    // A check box of the dialog (one without an edit).
+    const auto checkBox = [](QDialog& d) -> QWidget* {
+        for (QCheckBox* b : d.findChildren<QCheckBox*>())
+            if (b->isVisible() && b->isEnabled())
+                return b;
+        return nullptr;
+    };
+    const std::function<void()> movieExport = [&] { control->movieExport->click(); };
+    const std::function<void()> waveCsv = [&] { frame->OnCommand(ID_EXPORT_WAVE_CSV); };
+    // The toolbar dialog opens from the user dialog's "User customize Toolbar".
+    const std::function<void()> toolbar = [&] {
+        guitest::WhenModal<QDialog>([](QDialog& users) { users.findChild<QPushButton*>("1671")->click(); },
+                                    "CDlgUserSelect");
+        frame->OnCommand(ID_USER_SELECT);
+    };
+    // The memory list's "Save As" of new, processed data asks which parts
+    // to save.
+    const std::function<void()> saveParts = [&] {
+        data->m_state = DATA_STATE_NEW;
+        if (data->m_history.empty()) {
+            auto step = std::make_unique<RmHistoryEntry>();
+            step->type = HIST_DF_FMAX;
+            step->param1 = 1;
+            data->m_history.push_back(std::move(step));
+        }
+        auto* memList = frame->findChild<CMemListView*>();
+        ASSERT_TRUE(memList);
+        memList->RefreshList();
+        ASSERT_TRUE(memList->saveAsButton->isEnabled());
+        memList->saveAsButton->click();
+    };
     constexpr int kOpen = -1;
     const struct {
         const char* className;
@@ -648,6 +843,14 @@ TEST_F(WindowKeysTest, EveryModalDialogOfTheCommandsTakesTheKeysOfItsClass)
         {"CDlgAreaExport", areaAvi, "on Cancel", named("2"), kReturn, QDialog::Rejected},
         {"CDlgAreaExport", areaAvi, "in an edit", edit, kReturn, QDialog::Accepted},
         {"CDlgAreaExport", areaAvi, "in an edit", edit, kEscape, QDialog::Rejected},
+        {"CDlgMultiExport", movieExport, "on OK", named("1"), kReturn, QDialog::Accepted},
+        {"CDlgMultiExport", movieExport, "on Cancel", named("2"), kReturn, QDialog::Rejected},
+        {"CDlgMultiExport", movieExport, "on a check box", checkBox, kReturn, QDialog::Accepted},
+        {"CDlgMultiExport", movieExport, "on a check box", checkBox, kEscape, QDialog::Rejected},
+        {"CDlgExportWaveCSV", waveCsv, "on OK", named("1"), kEnter, QDialog::Accepted},
+        {"CDlgExportWaveCSV", waveCsv, "on Cancel", named("2"), kReturn, QDialog::Rejected},
+        {"CDlgExportWaveCSV", waveCsv, "on a check box", checkBox, kReturn, QDialog::Accepted},
+        {"CDlgExportWaveCSV", waveCsv, "on OK", named("1"), kEscape, QDialog::Rejected},
         // Dialogs with the filter: nothing ends them but their buttons.
         {"CDlgBleach", bleach, "on OK", named("1"), kReturn, kOpen},
         {"CDlgBleach", bleach, "in an edit", edit, kReturn, kOpen},
@@ -663,9 +866,15 @@ TEST_F(WindowKeysTest, EveryModalDialogOfTheCommandsTakesTheKeysOfItsClass)
         {"CDlgHistgramBack", background, "on OK", boxButton(QDialogButtonBox::Ok), kReturn, kOpen},
         {"CDlgHistgramBack", background, "in an edit", edit, kReturn, kOpen},
         {"CDlgHistgramBack", background, "in an edit", edit, kEscape, kOpen},
+        {"CDlgCustomToolBar", toolbar, "on Apply for Toolbar", named("1242"), kReturn, kOpen},
+        {"CDlgCustomToolBar", toolbar, "in the list", byName("1670"), kReturn, kOpen},
+        {"CDlgCustomToolBar", toolbar, "in the list", byName("1670"), kEscape, kOpen},
+        {"CDlgSelectDataSave", saveParts, "on OK", boxButton(QDialogButtonBox::Ok), kReturn, kOpen},
+        {"CDlgSelectDataSave", saveParts, "in an edit", edit, kReturn, kOpen},
+        {"CDlgSelectDataSave", saveParts, "in an edit", edit, kEscape, kOpen},
     };
     // OK of the area dialog goes on to the save dialog, which is cancelled.
-    filedialog::ScopedFileAnswers answers(std::vector<std::optional<std::string>>(8, std::nullopt));
+    filedialog::ScopedFileAnswers answers(std::vector<std::optional<std::string>>(16, std::nullopt));
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.className) + " " + c.where + " " + c.key.name);
         view->SetCurrentData(data);
@@ -673,7 +882,8 @@ TEST_F(WindowKeysTest, EveryModalDialogOfTheCommandsTakesTheKeysOfItsClass)
         control->ShowCurrentData();
         int finished = kOpen;
         bool shown = false;
-        guitest::WhenModal<QDialog>([&](QDialog& dlg) {
+        guitest::WhenModal<QDialog>(
+            [&](QDialog& dlg) {
             shown = true;
             EXPECT_STREQ(dlg.metaObject()->className(), c.className);
             QObject::connect(&dlg, &QDialog::finished, [&finished](int r) { finished = r; });
@@ -688,7 +898,8 @@ TEST_F(WindowKeysTest, EveryModalDialogOfTheCommandsTakesTheKeysOfItsClass)
                 EXPECT_EQ(TextOf(target), before);
                 dlg.reject();
             }
-        });
+            },
+            c.className);
         c.open();
         EXPECT_TRUE(shown);
         EXPECT_EQ(finished, c.result == kOpen ? int(QDialog::Rejected) : c.result);
@@ -703,40 +914,11 @@ TEST_F(WindowKeysTest, EveryModalDialogOfTheCommandsTakesTheKeysOfItsClass)
 // the camera's monitor (Gain1) and Escape closes it.
 TEST_F(WindowKeysTest, TheBrightnessGainWindowKeepsItsKeysUnderTheAcquisitionWindow)
 {
-    // The main window anew, with a camera (the simulated one) on line.
-    view->Windows().DestroyAll();
-    frame.reset();
-    auto sim = SimHx02Camera::Create();
-    sim->statusReadMicros = 100;
-    TheCamera().SetTransport(sim->MakeTransport());
-    app.m_cameraOnline = 1;
-    frame = std::make_unique<CMainFrame>();
-    frame->show();
-    view = frame->View();
-    auto* sheet = CInfoSheet::Find(frame.get());
-    ASSERT_TRUE(sheet);
-    sheet->ShowPage(CInfoSheet::AcquisitionPage);
-    QWidget* acquisitionPage = sheet->GetPage(CInfoSheet::AcquisitionPage);
-    ASSERT_TRUE(acquisitionPage);
-    auto* acquisPage = qobject_cast<CAcquisView*>(acquisitionPage);
-    if (!acquisPage)
-        acquisPage = acquisitionPage->findChild<CAcquisView*>();
-    ASSERT_TRUE(acquisPage);
-    acquisPage->samplingEdit->setText("1.00");
-    emit acquisPage->samplingEdit->textEdited("1.00");
-    const auto buttonIn = [](QWidget& w, const QString& text) -> QPushButton* {
-        for (QPushButton* b : w.findChildren<QPushButton*>())
-            if (b->text() == text)
-                return b;
-        return nullptr;
-    };
-    ASSERT_TRUE(buttonIn(*acquisPage, "Open Acquisition Window"));
-    buttonIn(*acquisPage, "Open Acquisition Window")->click();
-    CDlgAcquis* acquis = TheAcquisitionWindow();
+    CDlgAcquis* acquis = OpenAcquisitionWindow(0);
     ASSERT_TRUE(acquis && acquis->IsOpen());
     QPushButton* bright = acquis->findChild<QPushButton*>("1057");
     if (!bright)
-        bright = buttonIn(*acquis, "Bright/Gain(F3)");
+        bright = ButtonIn(*acquis, "Bright/Gain(F3)");
     ASSERT_TRUE(bright && bright->isEnabled());
     bright->click();
     CDlgAcquisHistgram* h = acquis->HistogramWindow();
@@ -764,7 +946,7 @@ TEST_F(WindowKeysTest, TheBrightnessGainWindowKeepsItsKeysUnderTheAcquisitionWin
     EXPECT_TRUE(h->isVisible());
 
     // Return on a button (no default): the markers go to Gain1.
-    QPushButton* set = buttonIn(*h, "Set Value");
+    QPushButton* set = ButtonIn(*h, "Set Value");
     ASSERT_TRUE(set);
     ASSERT_TRUE(FocusOn(set));
     guitest::KeyTo(set, Qt::Key_Return);
@@ -776,7 +958,7 @@ TEST_F(WindowKeysTest, TheBrightnessGainWindowKeepsItsKeysUnderTheAcquisitionWin
     EXPECT_TRUE(guitest::WaitFor([&] { return !h->IsOpen() && !h->isVisible(); }, 5000));
     EXPECT_TRUE(acquis->IsOpen() && acquis->isVisible());
     // The acquisition window itself drops the keys.
-    QPushButton* monitor = buttonIn(*acquis, "Monitor(F2)");
+    QPushButton* monitor = ButtonIn(*acquis, "Monitor(F2)");
     ASSERT_TRUE(monitor);
     ASSERT_TRUE(FocusOn(monitor));
     for (const KeyPress& k : {kReturn, kEscape}) {
@@ -787,6 +969,67 @@ TEST_F(WindowKeysTest, TheBrightnessGainWindowKeepsItsKeysUnderTheAcquisitionWin
     acquis->close();
     Settle();
     TheCamera().SetTransport(nullptr);
+}
+
+// The side windows of the acquisition window (a camera on line, the
+// simulated one): each opened as the user opens it, each dropping the keys.
+TEST_F(WindowKeysTest, TheSideWindowsOfTheAcquisitionWindowTakeTheKeysOfTheirClass)
+{
+    WatchModals();
+    // Ticks the acquisition window's check box `text`.
+    const auto tick = [](const char* text) {
+        return [text](CDlgAcquis& a) {
+            QCheckBox* box = nullptr;
+            for (QCheckBox* b : a.findChildren<QCheckBox*>())
+                if (b->text() == text)
+                    box = b;
+            ASSERT_TRUE(box && box->isEnabled()) << text;
+            if (!box->isChecked())
+                box->click();
+        };
+    };
+    const struct {
+        const char* className;
+        int channel;
+        std::function<void(CDlgAcquis&)> open;
+        int averages = 1;
+    } rows[] = {
+        {"CDlgROI_Monitor", 0, tick("ROI Monitor")},
+        {"CDlgDualProc", 2, tick("dual calculation process")},
+        // The preview ticked, then a recording of two passes: the preview
+        // shows from the first finished page until the recording ends.
+        {"CDlgSpecialPreview", 0,
+         [&](CDlgAcquis& a) {
+             tick("show preview2(wave included)")(a);
+             QPushButton* start = ButtonIn(a, "Acquisition(F5)");
+             ASSERT_TRUE(start && start->isEnabled());
+             start->click();
+             // The engine's timer, ticked as the recording tests tick it.
+             for (int k = 0; k < 20000 && !a.SpecialPreviewWindow()->IsOpen(); ++k)
+                 a.Engine().OnTimer();
+             ASSERT_TRUE(a.SpecialPreviewWindow()->IsOpen());
+         },
+         2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.className);
+        CDlgAcquis* acquis = OpenAcquisitionWindow(row.channel, row.averages);
+        ASSERT_TRUE(acquis && acquis->IsOpen());
+        row.open(*acquis);
+        Settle();
+        QWidget* w = nullptr;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->isVisible() && qstrcmp(t->metaObject()->className(), row.className) == 0)
+                w = t;
+        ASSERT_TRUE(w) << "not opened";
+        CheckWindow(*w, Keys::Dropped, {});
+        if (QPushButton* abort = ButtonIn(*acquis, "Abort"); abort && abort->isEnabled())
+            abort->click();
+        acquis->close();
+        Settle();
+        TheCamera().SetTransport(nullptr);
+    }
+    EXPECT_EQ(m_checked[Keys::Dropped], 3);
 }
 
 }  // namespace
