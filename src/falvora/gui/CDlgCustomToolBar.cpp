@@ -2,7 +2,6 @@
 
 #include "falvora/gui/CommandPictures.h"
 #include "platform/gui/DialogButton.h"
-#include "platform/gui/DialogKeys.h"
 
 #include <QHeaderView>
 #include <QPixmap>
@@ -19,8 +18,6 @@ CDlgCustomToolBar::CDlgCustomToolBar(QWidget* parent) : QDialog(parent)
 {
     m_showFlags.fill(1);
     setWindowTitle("User customize Toolbar");
-    // Return and Escape end nothing: only its buttons and the close box do.
-    dialogs::IgnoreEnterEsc(*this);
     m_list = new QTreeWidget(this);
     m_list->setObjectName("1670");
     m_list->setGeometry(10, 10, 340, 400);
