@@ -42,8 +42,10 @@ int main(int argc, char** argv)
 {
     namespace fs = std::filesystem;
     std::vector<fs::path> files;
+    // Absolute names: a target may change the working folder (the viewers'
+    // resolves names inside a file in its scratch folder).
     for (int i = 1; i < argc; ++i) {
-        const fs::path p(argv[i]);
+        const fs::path p = fs::absolute(argv[i]);
         if (fs::is_directory(p)) {
             for (const auto& e : fs::directory_iterator(p))
                 if (e.is_regular_file())
