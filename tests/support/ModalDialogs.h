@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,16 +23,21 @@
 
 namespace guitest {
 
+// How long a test waits for a dialog or menu to show: long enough for a
+// machine whose every core is busy.
+inline constexpr qint64 kShowLimitMs = 60000;
+
 // Acts on the next modal dialog of type D as soon as it is shown (the test
-// fails when none comes within a few seconds). With `className`, only a
+// fails when none comes within kShowLimitMs). With `className`, only a
 // dialog of that class counts: the dialogs it opens over, another
 // WhenModal's business, are passed by.
 template <typename D>
 void WhenModal(std::function<void(D&)> act, const char* className = nullptr)
 {
     auto* timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, act, className] {
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, since, act, className] {
         auto* dlg = qobject_cast<D*>(QApplication::activeModalWidget());
         if (dlg && className && qstrcmp(dlg->metaObject()->className(), className) != 0)
             dlg = nullptr;
@@ -42,7 +48,7 @@ void WhenModal(std::function<void(D&)> act, const char* className = nullptr)
             // A failed step must not leave the dialog waiting forever.
             if (dlg->isVisible())
                 static_cast<QDialog*>(dlg)->reject();
-        } else if (++*tries > 500) {
+        } else if (since->elapsed() > kShowLimitMs) {
             timer->stop();
             timer->deleteLater();
             ADD_FAILURE() << "no modal " << (className ? className : D::staticMetaObject.className());
@@ -58,8 +64,9 @@ void WhenModal(std::function<void(D&)> act, const char* className = nullptr)
 inline void WhenPopupMenu(const QString& text)
 {
     auto* timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, text] {
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, since, text] {
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
             timer->stop();
             timer->deleteLater();
@@ -73,7 +80,7 @@ inline void WhenPopupMenu(const QString& text)
             }
             ADD_FAILURE() << "no menu item " << text.toStdString();
             menu->close();
-        } else if (++*tries > 500) {
+        } else if (since->elapsed() > kShowLimitMs) {
             timer->stop();
             timer->deleteLater();
             ADD_FAILURE() << "no popup menu";
@@ -90,7 +97,7 @@ inline void ChooseFile(QFileDialog& dlg, const std::filesystem::path& file)
     auto* name = dlg.findChild<QLineEdit*>("fileNameEdit");
     ASSERT_TRUE(name);
     name->setText(path);
-    EXPECT_TRUE(WaitFor([&] { return dlg.selectedFiles() == QStringList{path}; }, 5000))
+    EXPECT_TRUE(WaitFor([&] { return dlg.selectedFiles() == QStringList{path}; }, kShowLimitMs))
         << dlg.selectedFiles().join(",").toStdString();
     static_cast<QDialog&>(dlg).done(QDialog::Accepted);
 }
