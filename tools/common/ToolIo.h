@@ -121,6 +121,14 @@ inline std::string JsonList(const std::vector<std::string>& items)
     for (std::size_t i = 0; i < items.size(); ++i) o += (i ? ", " : "") + items[i];
     return o + "]";
 }
+// An array of strings, each quoted on the way (no second list of the
+// quoted items: a header text may have a million lines).
+inline std::string JsonStringList(const std::vector<std::string>& items)
+{
+    std::string o = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) o += (i ? ", " : "") + JsonQuote(items[i]);
+    return o + "]";
+}
 
 // ---- arguments ----
 

@@ -56,6 +56,7 @@
 namespace {
 
 using toolio::JsonList;
+using toolio::JsonStringList;
 using toolio::JsonQuote;
 using Obj = toolio::JsonObject;
 
@@ -235,17 +236,7 @@ static int Run(int argc, char** argv)
 
         std::vector<std::string> header;
         const bool hasHeader = result >= 0 && data.GetHeaderText(header) != 0;
-        // The lines go straight into one JSON array: a header text of a
-        // million short lines costs no second list.
-        std::string headerJson = hasHeader ? "[" : "null";
-        if (hasHeader) {
-            for (std::size_t i = 0; i < header.size(); ++i) {
-                if (i)
-                    headerJson += ", ";
-                headerJson += JsonQuote(header[i]);
-            }
-            headerJson += "]";
-        }
+        const std::string headerJson = hasHeader ? JsonStringList(header) : "null";
         std::vector<std::string>().swap(header);
 
         if (result >= 0 && !rawOut.empty()) {
