@@ -265,36 +265,56 @@ TEST_F(PageTest, FreshProfileStartsFromTheDefaultsAndCanMonitorAndRecord)
     EXPECT_TRUE(cap.Messages().empty()) << cap.Messages().front();
 }
 
+namespace {
+
+// The program's acquisition windows in a window set of their own, over the
+// simulated camera, while it lives.
+struct ProgramsAcquisitionWindows {
+    ProgramsAcquisitionWindows()
+    {
+        sim->statusReadMicros = 100;
+        TheCamera().SetTransport(sim->MakeTransport());
+        WindowSetup setup{doc, *windows, nullptr};
+        RegisterAcquisitionWindows(setup);
+    }
+    ~ProgramsAcquisitionWindows()
+    {
+        windows.reset();
+        TheCamera().SetTransport(nullptr);
+    }
+    std::shared_ptr<SimHx02Camera> sim = SimHx02Camera::Create();
+    CTarqoDoc doc;
+    std::unique_ptr<CWindowSet> windows = std::make_unique<CWindowSet>(doc);
+};
+
+// The page's "Open Acquisition Window" button.
+QPushButton* OpenButtonOf(const CAcquisView& page)
+{
+    for (QPushButton* b : page.findChildren<QPushButton*>())
+        if (b->text() == "Open Acquisition Window")
+            return b;
+    return nullptr;
+}
+
+}  // namespace
+
 // The acquisition window of the program's window set, opened by the page's
-// button, starts each opening from its first caption and texts, whatever the
-// opening before left: a recording (its page caption, "acquired ...", the
-// image size) or a monitor closed while it ran ("Stop(F2)", Acquisition
-// disabled, the saturation text).
-// Each opening of the acquisition window through the page's button starts
-// afresh, however the last one ended (the close box, or the window manager's
-// close: Alt+F4): its first texts and buttons, and "ROI Monitor" and "dual
-// calculation process" clear with no ROI monitor or dual calculation window;
-// the first click on "ROI Monitor" then opens its window.
+// button, starts each opening afresh, whatever the opening before left and
+// however it ended (the close box, or the window manager's close: Alt+F4):
+// its first caption, texts and buttons after a recording (its page caption,
+// "acquired ...", the image size) or a monitor closed while it ran
+// ("Stop(F2)", Acquisition disabled, the saturation text); "ROI Monitor" and
+// "dual calculation process" clear with no ROI monitor or dual calculation
+// window, and the first click on "ROI Monitor" opens its window.
 TEST_F(PageTest, EachOpeningOfTheWindowStartsFromItsFirstTexts)
 {
     msg::ScopedMessageCapture cap;
-    auto sim = SimHx02Camera::Create();
-    sim->statusReadMicros = 100;
-    TheCamera().SetTransport(sim->MakeTransport());
-    struct TransportBack {
-        ~TransportBack() { TheCamera().SetTransport(nullptr); }
-    } transportBack;
-    CTarqoDoc doc;
+    ProgramsAcquisitionWindows program;
+    CTarqoDoc& doc = program.doc;
     {
-        CWindowSet windows(doc);
-        WindowSetup setup{doc, windows, nullptr};
-        RegisterAcquisitionWindows(setup);
         auto page = std::make_unique<CAcquisView>(nullptr, "ZQ", "161213", 512);
         page->samplingEdit->setText("1");
-        QPushButton* open = nullptr;
-        for (QPushButton* b : page->findChildren<QPushButton*>())
-            if (b->text() == "Open Acquisition Window")
-                open = b;
+        QPushButton* open = OpenButtonOf(*page);
         ASSERT_TRUE(open);
         CDlgAcquis* w = TheAcquisitionWindow();
         ASSERT_TRUE(w);
@@ -415,27 +435,15 @@ TEST_F(PageTest, EachOpeningOfTheWindowStartsFromItsFirstTexts)
 TEST_F(PageTest, OpenAcquisitionWindowBringsTheOpenWindowToTheFront)
 {
     msg::ScopedMessageCapture cap;
-    auto sim = SimHx02Camera::Create();
-    sim->statusReadMicros = 100;
-    TheCamera().SetTransport(sim->MakeTransport());
-    struct TransportBack {
-        ~TransportBack() { TheCamera().SetTransport(nullptr); }
-    } transportBack;
-    CTarqoDoc doc;
+    ProgramsAcquisitionWindows program;
     {
-        CWindowSet windows(doc);
-        WindowSetup setup{doc, windows, nullptr};
-        RegisterAcquisitionWindows(setup);
         // The page on a main window of its own.
         QWidget main;
         main.setWindowTitle("main");
         auto* page = new CAcquisView(&main, "ZQ", "161213", 512);
         page->samplingEdit->setText("1");
         main.show();
-        QPushButton* open = nullptr;
-        for (QPushButton* b : page->findChildren<QPushButton*>())
-            if (b->text() == "Open Acquisition Window")
-                open = b;
+        QPushButton* open = OpenButtonOf(*page);
         ASSERT_TRUE(open);
         CDlgAcquis* w = TheAcquisitionWindow();
         ASSERT_TRUE(w);
