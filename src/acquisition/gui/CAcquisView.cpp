@@ -154,7 +154,7 @@ CAcquisView::CAcquisView(QWidget* parent, const std::string& user, const std::st
     StartAcquisitionPage(m_model, m_user, m_today);
     ShowModel();
 
-    connect(open, &QPushButton::clicked, this, [this] { OpenAcquisitionWindow(); });
+    connect(open, &QPushButton::clicked, this, [this] { OnOpenAcquisitionWindow(); });
     connect(logButton, &QPushButton::clicked, this, [this] { OnLogButton(); });
     connect(save, &QPushButton::clicked, this, [this] { OnSaveSetup(); });
     connect(load, &QPushButton::clicked, this, [this] { OnLoadSetup(); });
@@ -537,6 +537,19 @@ void CAcquisView::OpenAcquisitionWindow()
         w->Create();
     } else if (w->isMinimized()) {
         w->showNormal();
+        w->activateWindow();
+    }
+}
+
+void CAcquisView::OnOpenAcquisitionWindow()
+{
+    CDlgAcquis* w = TheAcquisitionWindow();
+    const bool shown = w && w->IsOpen() && !w->isMinimized();
+    OpenAcquisitionWindow();
+    // The acquisition window stacks as a window of its own, so a click on
+    // the main window can cover it: the button brings it back.
+    if (shown) {
+        w->raise();
         w->activateWindow();
     }
 }

@@ -49,7 +49,12 @@ public:
     void OnSaveSetup();
     void OnLoadSetup();
     void OnLogButton();
+    // Creates the acquisition window, or restores it when minimised (the
+    // sequencer's Start uses it too).
     void OpenAcquisitionWindow();
+    // "Open Acquisition Window": as OpenAcquisitionWindow, and a window open
+    // already comes to the front and becomes the active window.
+    void OnOpenAcquisitionWindow();
     void OpenAutoExecWindow();
     // The Cardiac button: the dialog on a copy of the page's cardiac settings;
     // OK takes them back and programs the camera's cardiac stimulator.

@@ -592,6 +592,10 @@ void CDlgAcquis::OnInitDialog()
     m_preview->setChecked(m_engine->showPreview);
     m_preview2Box->setChecked(m_engine->showPreview2);
     m_edge->setChecked(m_engine->image.edgeDetection);
+    // "ROI Monitor" and "dual calculation process" open side windows, which
+    // went with the last closing: each opening starts with both clear.
+    m_roiBox->setChecked(false);
+    m_dualBox->setChecked(false);
     m_host->GetAqsSetup(m_engine->setup);
     m_host->GetAqsPulseInfo(m_engine->pulses);
     m_engine->setup.setOffset1(std::uint8_t(offset[0]));

@@ -53,6 +53,10 @@ CDlgAcquisHistgram::CDlgAcquisHistgram(CTarqoDoc& doc, QWidget* parent)
     connect(set, &QPushButton::clicked, this, [this] { OnSetValue(); });
     connect(apply, &QPushButton::clicked, this, [this] { OnApply(); });
     connect(close, &QPushButton::clicked, this, [this] { OnCloseButton(); });
+    // A push button takes Left and Right to move the focus to its
+    // neighbour: the window's keys are taken before any control but the
+    // edits sees them.
+    for (QPushButton* b : {set, apply, close}) b->installEventFilter(this);
 }
 
 CDlgAcquisHistgram::~CDlgAcquisHistgram() = default;
@@ -139,8 +143,11 @@ void CDlgAcquisHistgram::OnSetValue()
 
 bool CDlgAcquisHistgram::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_box)
+    if (watched != m_box) {
+        if (event->type() == QEvent::KeyPress && HandleKey(static_cast<QKeyEvent*>(event)))
+            return true;
         return CModelessWindow::eventFilter(watched, event);
+    }
     switch (event->type()) {
     case QEvent::Paint:
         Paint();
@@ -166,12 +173,11 @@ bool CDlgAcquisHistgram::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
-void CDlgAcquisHistgram::keyPressEvent(QKeyEvent* event)
+bool CDlgAcquisHistgram::HandleKey(QKeyEvent* event)
 {
-    if (m_gainEdit->hasFocus() || m_offsetEdit->hasFocus()) {
-        CModelessWindow::keyPressEvent(event);
-        return;
-    }
+    const QWidget* focus = focusWidget();
+    if (focus == m_gainEdit || focus == m_offsetEdit)
+        return false;
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -179,12 +185,19 @@ void CDlgAcquisHistgram::keyPressEvent(QKeyEvent* event)
         Redraw();
         OnApply();
         break;
-    case Qt::Key_Escape: close(); break;
+    case Qt::Key_Escape: close(); return true;
     case Qt::Key_Up: model.MoveByKey(AcqHistogramModel::Key::Up); break;
     case Qt::Key_Down: model.MoveByKey(AcqHistogramModel::Key::Down); break;
     case Qt::Key_Left: model.MoveByKey(AcqHistogramModel::Key::Left); break;
     case Qt::Key_Right: model.MoveByKey(AcqHistogramModel::Key::Right); break;
-    default: CModelessWindow::keyPressEvent(event); return;
+    default: return false;
     }
     m_box->update();
+    return true;
+}
+
+void CDlgAcquisHistgram::keyPressEvent(QKeyEvent* event)
+{
+    if (!HandleKey(event))
+        CModelessWindow::keyPressEvent(event);
 }

@@ -3,6 +3,9 @@
 // between them (AcqHistogramModel). "Apply to Monitor", Enter and the markers
 // give the acquisition window a gain and a display offset
 // (WM_ACQ_HISTOGRAM_APPLY, posted); closing posts WM_ACQ_HISTOGRAM_CLOSED.
+// The window's keys (Enter, Escape and the arrows that select and move the
+// markers) work with the focus on any of its controls but its two edits,
+// which keep their own.
 #pragma once
 
 #include "acquisition/AcqHistogramModel.h"
@@ -37,6 +40,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The window's own keys; false for any other key, and for every key
+    // while the focus is in one of the two edits.
+    bool HandleKey(QKeyEvent* event);
     void ShowValues();
     void Paint();
 

@@ -11,11 +11,14 @@
 #include "acquisition/gui/CDlgAcquis.h"
 #include "acquisition/gui/CDlgAcquisAuto.h"
 #include "acquisition/gui/CDlgCardiac.h"
+#include "acquisition/gui/CDlgDualProc.h"
+#include "acquisition/gui/CDlgROI_Monitor.h"
 #include "acquisition/gui/CDlgHX02Option.h"
 #include "app/CTarqoApp.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
+#include "support/GuiInput.h"
 #include "support/GuiWait.h"
 #include "support/TestEnv.h"
 #include "data/CRmData.h"
@@ -262,31 +265,56 @@ TEST_F(PageTest, FreshProfileStartsFromTheDefaultsAndCanMonitorAndRecord)
     EXPECT_TRUE(cap.Messages().empty()) << cap.Messages().front();
 }
 
+namespace {
+
+// The program's acquisition windows in a window set of their own, over the
+// simulated camera, while it lives.
+struct ProgramsAcquisitionWindows {
+    ProgramsAcquisitionWindows()
+    {
+        sim->statusReadMicros = 100;
+        TheCamera().SetTransport(sim->MakeTransport());
+        WindowSetup setup{doc, *windows, nullptr};
+        RegisterAcquisitionWindows(setup);
+    }
+    ~ProgramsAcquisitionWindows()
+    {
+        windows.reset();
+        TheCamera().SetTransport(nullptr);
+    }
+    std::shared_ptr<SimHx02Camera> sim = SimHx02Camera::Create();
+    CTarqoDoc doc;
+    std::unique_ptr<CWindowSet> windows = std::make_unique<CWindowSet>(doc);
+};
+
+// The page's "Open Acquisition Window" button.
+QPushButton* OpenButtonOf(const CAcquisView& page)
+{
+    for (QPushButton* b : page.findChildren<QPushButton*>())
+        if (b->text() == "Open Acquisition Window")
+            return b;
+    return nullptr;
+}
+
+}  // namespace
+
 // The acquisition window of the program's window set, opened by the page's
-// button, starts each opening from its first caption and texts, whatever the
-// opening before left: a recording (its page caption, "acquired ...", the
-// image size) or a monitor closed while it ran ("Stop(F2)", Acquisition
-// disabled, the saturation text).
+// button, starts each opening afresh, whatever the opening before left and
+// however it ended (the close box, or the window manager's close: Alt+F4):
+// its first caption, texts and buttons after a recording (its page caption,
+// "acquired ...", the image size) or a monitor closed while it ran
+// ("Stop(F2)", Acquisition disabled, the saturation text); "ROI Monitor" and
+// "dual calculation process" clear with no ROI monitor or dual calculation
+// window, and the first click on "ROI Monitor" opens its window.
 TEST_F(PageTest, EachOpeningOfTheWindowStartsFromItsFirstTexts)
 {
     msg::ScopedMessageCapture cap;
-    auto sim = SimHx02Camera::Create();
-    sim->statusReadMicros = 100;
-    TheCamera().SetTransport(sim->MakeTransport());
-    struct TransportBack {
-        ~TransportBack() { TheCamera().SetTransport(nullptr); }
-    } transportBack;
-    CTarqoDoc doc;
+    ProgramsAcquisitionWindows program;
+    CTarqoDoc& doc = program.doc;
     {
-        CWindowSet windows(doc);
-        WindowSetup setup{doc, windows, nullptr};
-        RegisterAcquisitionWindows(setup);
         auto page = std::make_unique<CAcquisView>(nullptr, "ZQ", "161213", 512);
         page->samplingEdit->setText("1");
-        QPushButton* open = nullptr;
-        for (QPushButton* b : page->findChildren<QPushButton*>())
-            if (b->text() == "Open Acquisition Window")
-                open = b;
+        QPushButton* open = OpenButtonOf(*page);
         ASSERT_TRUE(open);
         CDlgAcquis* w = TheAcquisitionWindow();
         ASSERT_TRUE(w);
@@ -301,12 +329,23 @@ TEST_F(PageTest, EachOpeningOfTheWindowStartsFromItsFirstTexts)
                     return b;
             return static_cast<QPushButton*>(nullptr);
         };
+        auto box = [w](const char* text) {
+            for (QCheckBox* b : w->findChildren<QCheckBox*>())
+                if (b->text() == text)
+                    return b;
+            ADD_FAILURE() << "no check box " << text;
+            return static_cast<QCheckBox*>(nullptr);
+        };
         auto tickToIdle = [w] {
             for (int i = 0; i < 100000 && w->Engine().timerState != 0; ++i) w->Engine().OnTimer();
         };
+        // The user closes the window: its close box, or the window manager.
+        auto closeBox = [w] { w->close(); };
+        auto altF4 = [w] { guitest::WindowManagerClose(*w); };
         struct Case {
             const char* what;
             std::function<void()> run;
+            std::function<void()> close;
         } cases[] = {
             {"after a recording",
              [&] {
@@ -316,7 +355,8 @@ TEST_F(PageTest, EachOpeningOfTheWindowStartsFromItsFirstTexts)
                  EXPECT_EQ(w->windowTitle().toStdString(), "Acquire   Page   0 Average   1");
                  EXPECT_EQ(label("10012").rfind("acquired", 0), 0u) << label("10012");
                  EXPECT_EQ(label("1235"), "size: 96 x 64");
-             }},
+             },
+             closeBox},
             {"closed while monitoring",
              [&] {
                  PressKey(w, Qt::Key_F2);
@@ -326,15 +366,45 @@ TEST_F(PageTest, EachOpeningOfTheWindowStartsFromItsFirstTexts)
                  EXPECT_TRUE(button("Stop(F2)"));
                  EXPECT_FALSE(button("Acquisition(F5)")->isEnabled());
                  EXPECT_NE(label("10017"), "");
-             }},
+             },
+             closeBox},
+            {"ROI Monitor ticked, the close box",
+             [&] {
+                 box("ROI Monitor")->click();
+                 EXPECT_TRUE(w->RoiMonitorWindow()->IsOpen());
+             },
+             closeBox},
+            {"ROI Monitor ticked, Alt+F4",
+             [&] {
+                 box("ROI Monitor")->click();
+                 EXPECT_TRUE(w->RoiMonitorWindow()->IsOpen());
+             },
+             altF4},
+            {"dual calculation process ticked",
+             [&] {
+                 // Channel Dual, chosen in the window, then the box.
+                 QComboBox* channel = nullptr;
+                 for (QComboBox* c : w->findChildren<QComboBox*>())
+                     if (c->findText("Dual") >= 0)
+                         channel = c;
+                 ASSERT_TRUE(channel);
+                 channel->setCurrentIndex(2);
+                 emit channel->activated(2);
+                 ASSERT_TRUE(box("dual calculation process")->isEnabled());
+                 box("dual calculation process")->click();
+                 EXPECT_TRUE(w->DualWindow()->IsOpen());
+             },
+             altF4},
         };
         for (const Case& k : cases) {
             SCOPED_TRACE(k.what);
             open->click();
             ASSERT_TRUE(w->IsOpen());
             k.run();
-            w->close();  // the close box: the window set destroys the window
+            k.close();  // the window set destroys the window
             ASSERT_TRUE(guitest::WaitFor([w] { return !w->IsOpen(); }));
+            EXPECT_FALSE(w->RoiMonitorWindow()->IsOpen());
+            EXPECT_FALSE(w->DualWindow()->IsOpen());
             open->click();
             ASSERT_TRUE(w->IsOpen());
             EXPECT_EQ(w->windowTitle().toStdString(), "Acquisition");
@@ -344,9 +414,62 @@ TEST_F(PageTest, EachOpeningOfTheWindowStartsFromItsFirstTexts)
             ASSERT_TRUE(button("Monitor(F2)"));
             EXPECT_TRUE(button("Monitor(F2)")->isEnabled());
             EXPECT_TRUE(button("Acquisition(F5)")->isEnabled());
+            EXPECT_FALSE(box("ROI Monitor")->isChecked());
+            EXPECT_FALSE(w->RoiMonitorWindow()->IsOpen());
+            EXPECT_FALSE(box("dual calculation process")->isChecked());
+            EXPECT_FALSE(w->DualWindow()->IsOpen());
+            // The first click on "ROI Monitor" ticks it and opens its window.
+            box("ROI Monitor")->click();
+            EXPECT_TRUE(box("ROI Monitor")->isChecked());
+            EXPECT_TRUE(w->RoiMonitorWindow()->IsOpen());
             w->close();
             ASSERT_TRUE(guitest::WaitFor([w] { return !w->IsOpen(); }));
         }
+        EXPECT_TRUE(cap.Messages().empty()) << cap.Messages().front();
+    }
+}
+
+// "Open Acquisition Window" on the open window that another window of the
+// program covers (the main window, clicked) makes it the active window in
+// front; it is neither opened again nor moved.
+TEST_F(PageTest, OpenAcquisitionWindowBringsTheOpenWindowToTheFront)
+{
+    msg::ScopedMessageCapture cap;
+    ProgramsAcquisitionWindows program;
+    {
+        // The page on a main window of its own.
+        QWidget main;
+        main.setWindowTitle("main");
+        auto* page = new CAcquisView(&main, "ZQ", "161213", 512);
+        page->samplingEdit->setText("1");
+        main.show();
+        QPushButton* open = OpenButtonOf(*page);
+        ASSERT_TRUE(open);
+        CDlgAcquis* w = TheAcquisitionWindow();
+        ASSERT_TRUE(w);
+        open->click();
+        ASSERT_TRUE(w->IsOpen());
+        ASSERT_TRUE(guitest::WaitFor([w] { return QApplication::activeWindow() == w; }));
+        // The monitor runs: a second opening would stop it.
+        PressKey(w, Qt::Key_F2);
+        ASSERT_EQ(w->Engine().monitoring, 1);
+        const QPoint at = w->pos();
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            main.raise();
+            main.activateWindow();
+            ASSERT_TRUE(guitest::WaitFor([&] { return QApplication::activeWindow() == &main; }));
+            open->click();
+            EXPECT_TRUE(guitest::WaitFor([w] { return QApplication::activeWindow() == w; }))
+                << "active: " << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString()
+                                                               : std::string("none"));
+            EXPECT_TRUE(w->IsOpen() && w->isVisible());
+            EXPECT_EQ(w->Engine().monitoring, 1);
+            EXPECT_EQ(w->pos(), at);
+        }
+        PressKey(w, Qt::Key_F2);
+        w->close();
+        ASSERT_TRUE(guitest::WaitFor([w] { return !w->IsOpen(); }));
         EXPECT_TRUE(cap.Messages().empty()) << cap.Messages().front();
     }
 }

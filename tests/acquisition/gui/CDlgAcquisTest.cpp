@@ -16,6 +16,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
+#include "support/GuiInput.h"
 #include "support/GuiWait.h"
 #include "support/TestEnv.h"
 #include "view/CTarqoDoc.h"
@@ -27,6 +28,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -41,6 +43,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ostream>
 #include <set>
 
 // One namespace for the whole file: the test program compiles its files in
@@ -397,6 +400,117 @@ TEST_F(AcquisWindowTest, BrightGainWindowKeepsWhatTheUserSetWhileMonitoring)
         PressKey(&window, Qt::Key_F2);
         window.close();
     }
+}
+
+namespace {
+
+// What "Monitor Brightness/Gain" shows of its markers: the x of the red
+// offset bar and of the green gain bar (bin + 49), and which bar the blue
+// pointer above them marks (1 the gain bar, 0 the offset bar).
+struct ShownMarkers {
+    int offset = -1;
+    int gain = -1;
+    int selected = -1;
+    bool operator==(const ShownMarkers&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const ShownMarkers& m)
+{
+    return os << "offset " << m.offset << ", gain " << m.gain << ", selected " << m.selected;
+}
+
+ShownMarkers MarkersShown(CDlgAcquisHistgram& h)
+{
+    const QImage shot = h.PictureBox()->grab().toImage();
+    ShownMarkers m;
+    for (int x = shot.width() - 1; x >= 0; --x) {
+        const QRgb c = shot.pixel(x, 150);
+        if (c == qRgb(255, 0, 0))
+            m.offset = x;
+        if (c == qRgb(0, 255, 0))
+            m.gain = x;
+    }
+    // The pointer's middle, 4 pixels above the bars' tops.
+    int sum = 0, count = 0;
+    for (int x = 0; x < shot.width(); ++x)
+        if (shot.pixel(x, 46) == qRgb(0, 0, 255)) {
+            sum += x;
+            ++count;
+        }
+    if (count > 0)
+        m.selected = sum / count - 1 == m.gain ? 1 : sum / count - 1 == m.offset ? 0 : -1;
+    return m;
+}
+
+}  // namespace
+
+// The arrow keys of "Monitor Brightness/Gain" reach it with the focus on any
+// of its buttons (or on none): Up selects the gain bar, Down the offset bar,
+// Left and Right move the selected marker by one, and the focus stays where
+// it was. In its two edits the arrows stay the edit's and move no marker.
+TEST_F(AcquisWindowTest, BrightGainArrowsMoveTheMarkersFromEveryControlButTheEdits)
+{
+    ASSERT_TRUE(dlg->Create());
+    PressKey(dlg.get(), Qt::Key_F3);
+    CDlgAcquisHistgram& h = *dlg->HistogramWindow();
+    ASSERT_TRUE(h.IsOpen() && h.isVisible());
+    QApplication::setActiveWindow(&h);
+    QPushButton* set = ButtonOf(h, "Set Value");
+    ASSERT_TRUE(set);
+    // Gain 2.0 at display offset -640: the offset marker at bin 10, the gain
+    // marker at bin 138, the offset bar selected.
+    const auto reset = [&] {
+        h.GainEdit()->setText("2");
+        h.OffsetEdit()->setText("-640");
+        set->click();
+        h.model.selectedBar = 0;
+        h.PictureBox()->repaint();
+    };
+    const ShownMarkers start{10 + 49, 138 + 49, 0};
+    // One walk over both markers; each row the markers shown after its key.
+    const struct {
+        int key;
+        ShownMarkers after;
+    } walk[] = {
+        {Qt::Key_Right, {11 + 49, 138 + 49, 0}}, {Qt::Key_Up, {11 + 49, 138 + 49, 1}},
+        {Qt::Key_Left, {11 + 49, 137 + 49, 1}},  {Qt::Key_Left, {11 + 49, 136 + 49, 1}},
+        {Qt::Key_Down, {11 + 49, 136 + 49, 0}},  {Qt::Key_Left, {10 + 49, 136 + 49, 0}},
+    };
+    QWidget* const none = nullptr;
+    for (QWidget* focus : {static_cast<QWidget*>(set), static_cast<QWidget*>(ButtonOf(h, "Apply to Monitor")),
+                           static_cast<QWidget*>(ButtonOf(h, "Close")), none}) {
+        SCOPED_TRACE(focus ? qobject_cast<QPushButton*>(focus)->text().toStdString() : "no control");
+        reset();
+        ASSERT_EQ(MarkersShown(h), start);
+        if (focus)
+            focus->setFocus(Qt::TabFocusReason);
+        else if (h.focusWidget())
+            h.focusWidget()->clearFocus();
+        ASSERT_EQ(h.focusWidget(), focus);
+        for (const auto& row : walk) {
+            guitest::KeyTo(&h, row.key);
+            EXPECT_EQ(MarkersShown(h), row.after) << QKeySequence(row.key).toString().toStdString();
+            EXPECT_EQ(h.focusWidget(), focus) << QKeySequence(row.key).toString().toStdString();
+        }
+        EXPECT_TRUE(h.IsOpen());
+        EXPECT_EQ(dlg->gain[0], 10);  // nothing applied
+    }
+
+    // In an edit Left and Right move its cursor, Up and Down do nothing.
+    for (QLineEdit* edit : {h.GainEdit(), h.OffsetEdit()}) {
+        SCOPED_TRACE(edit == h.GainEdit() ? "gain edit" : "offset edit");
+        reset();
+        edit->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(h.focusWidget(), edit);
+        edit->setCursorPosition(2);
+        for (const int key : {Qt::Key_Up, Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Left}) {
+            guitest::KeyTo(edit, key);
+            EXPECT_EQ(MarkersShown(h), start) << QKeySequence(key).toString().toStdString();
+            EXPECT_EQ(h.focusWidget(), edit);
+        }
+        EXPECT_EQ(edit->cursorPosition(), 1);
+    }
+    h.close();
 }
 
 // After F5 the window shows the recording's last frame as the monitor shows

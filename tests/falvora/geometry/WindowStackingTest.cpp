@@ -560,4 +560,41 @@ TEST_F(WindowStackingTest, AMessageBoxWhileTheAcquisitionWindowIsMinimisedIsOnTh
     }
 }
 
+// The acquisition window stacks as a window of its own: a click on the main
+// window brings the main window over it. "Open Acquisition Window" then
+// brings it back in front, the active window.
+TEST_F(WindowStackingTest, OpenAcquisitionWindowBringsTheCoveredWindowToTheFront)
+{
+    if (QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "needs xdotool (tools/install-deps.sh --test)";
+    CDlgAcquis& acquisition = OpenAcquisitionWindow();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        WorkIn(acquisition);
+        // A spot of the canvas that no other window covers.
+        const QWidget& canvas = *m_frame->View()->viewport();
+        std::optional<QPoint> spot;
+        for (int y = canvas.height() - 15; y > 0 && !spot; y -= 25)
+            for (int x = canvas.width() - 15; x > 0 && !spot; x -= 25) {
+                const QPoint at = canvas.mapToGlobal(QPoint(x, y));
+                bool covered = false;
+                for (const QWidget* w : QApplication::topLevelWidgets())
+                    covered = covered || (w != m_frame.get() && w->isVisible() &&
+                                          w->frameGeometry().adjusted(-8, -8, 8, 8).contains(at));
+                if (!covered)
+                    spot = at;
+            }
+        ASSERT_TRUE(spot) << "no canvas spot left uncovered";
+        ClickAt(*spot);
+        ASSERT_TRUE(guitest::WaitFor([&] { return ActiveWindow() == m_frame->winId(); }, kLongWait));
+        ASSERT_TRUE(guitest::WaitFor([&] { return Above(*m_frame, acquisition); }, kLongWait))
+            << "the click did not cover the acquisition window";
+        QWidget* page = Sheet().GetPage(CInfoSheet::AcquisitionPage);
+        ASSERT_TRUE(page);
+        Click(*page, "Open Acquisition Window");
+        EXPECT_TRUE(guitest::WaitFor([&] { return InFront(acquisition); }, kLongWait))
+            << "above the main window: " << Above(acquisition, *m_frame) << "; active: " << Name(ActiveWindow());
+    }
+}
+
 }  // namespace window_stacking_test
