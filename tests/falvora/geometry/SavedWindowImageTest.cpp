@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegion>
+#include <QScreen>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -80,8 +81,15 @@ TEST_F(SavedWindowImageTest, SaveThisWindowSavesTheWindowWithoutTheDialogJustClo
         return std::int16_t(k < 20 ? 0 : t <= rise ? 1000 * t / rise : t <= rise + 10 ? 1000 : 0);
     });
     ASSERT_TRUE(d);
+    d->m_info.inverse = 1;
+    d->m_info.monitorGain = 10;
     d->m_info.imageGain = 32;
+    d->m_info.waveGain = 50;
     d->m_info.threshold = 10;
+    d->m_info.filterMode = 1;
+    d->m_info.waveFilterTime = 1;
+    d->m_info.zoom = 1;
+    d->m_info.waveSize = 400;
     d->m_info.frameCursors[0] = 30;
     ASSERT_TRUE(m_frame->OnCommand(ID_SHOW_TRISE_MAP));
     auto* w = m_frame->View()->Windows().Find<CDlgTRiseMap>();
@@ -118,7 +126,10 @@ TEST_F(SavedWindowImageTest, SaveThisWindowSavesTheWindowWithoutTheDialogJustClo
 
     const QImage saved = QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
     const QImage own = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // QV_SHOTS_DIR: the screen, the saved picture and the window's own
+    // rendering.
     if (const QString shots = qEnvironmentVariable("QV_SHOTS_DIR"); !shots.isEmpty()) {
+        w->screen()->grabWindow(0).save(shots + "/screen.png");
         saved.save(shots + "/saved-window.png");
         own.save(shots + "/window-rendering.png");
     }
