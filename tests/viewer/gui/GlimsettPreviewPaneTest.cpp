@@ -396,14 +396,18 @@ TEST_F(GlimsettPreviewPane, GainsAndOffsetsReadWholeInTheirEditsAndSpins)
                         << "\"";
         }
     }
-    // With "Auto set" off the offset's up arrow steps from the nearer end
-    // of the range; edit and spin show the number it gives.
+    // With "Auto set" off the offset's down arrow, at the end of the range,
+    // changes nothing, and its up arrow steps from that end; edit and spin
+    // show the same number throughout.
     guitest::ClickAt(pane.AutoSetBox(), QPoint(8, pane.AutoSetBox()->height() / 2));
     ASSERT_FALSE(pane.AutoSetBox()->isChecked());
     QSpinBox& offset = *pane.Spin(3);
     ASSERT_TRUE(offset.isEnabled());
     EXPECT_EQ(offset.findChild<const QLineEdit*>()->text(), "-29000");
     offset.setFocus();
+    guitest::KeyTo(&offset, Qt::Key_Down);
+    EXPECT_EQ(pane.Edit(3)->text(), "-29000");
+    EXPECT_EQ(offset.findChild<const QLineEdit*>()->text(), "-29000");
     guitest::KeyTo(&offset, Qt::Key_Up);
     EXPECT_EQ(pane.Edit(3)->text(), "-9999");
     EXPECT_EQ(offset.findChild<const QLineEdit*>()->text(), "-9999");
