@@ -138,14 +138,11 @@ SaveResult SaveDataAs(CRmData& data, const SaveAsks& asks)
             saved = data.SaveOriginalGsd(answer.originalPath) == 1;
         else
             msg::Report("Error: original data save failed! ");
-        // The status line names the unprocessed copy's path whether or not it
-        // could be written (the message box has said why it was not).
-        if (saved) {
-            status += (status.empty() ? "file saved : " : " / ") + answer.originalPath;
-            r.written = true;
-        } else {
-            status += " / " + answer.originalPath;
-        }
+        // The status line names the unprocessed copy's path behind " / "
+        // whether or not it could be written (the message box has said why
+        // it was not), also when it is the only file asked for.
+        status += " / " + answer.originalPath;
+        r.written = r.written || saved;
     }
     r.status = status;
     return r;

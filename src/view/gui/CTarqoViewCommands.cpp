@@ -135,8 +135,9 @@ void CTarqoView::InitCommands()
     // "Color File Change": the chosen file becomes the program's colour
     // table, and every measurement takes it.
     c.Add(ID_COLOR_FILE_CHANGE, [this] {
+        // No default extension: a name is opened as it is typed.
         const auto path = filedialog::AskOpenFileName(
-            "csv", "CSVﾌｧｲﾙ (*.csv)|*.csv|全ﾌｧｲﾙ (*.*)|*.*||", m_app.GetColorTableFile());
+            "", "CSVﾌｧｲﾙ (*.csv)|*.csv|全ﾌｧｲﾙ (*.*)|*.*||", m_app.GetColorTableFile());
         if (!path)
             return;
         m_app.SetColorTableFile(*path);

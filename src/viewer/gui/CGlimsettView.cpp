@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -42,6 +43,45 @@ int LineEditWidthFor(const QLineEdit& edit, const QString& text)
         ->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(w, edit.sizeHint().height()), &edit)
         .width();
 }
+
+// The spin beside an edit: its arrows step within its range, and it shows
+// the number its edit shows, also one beyond that range ("Auto set" sets an
+// offset from the recording's own level, and the edit takes any signed
+// number), so that one value never shows as two numbers. A step from such
+// a number starts at the nearer end of the range.
+class BuddySpin : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+    // Shows `number` without telling anyone (the caller has set the edit).
+    void Show(int number)
+    {
+        const int inside = std::clamp(number, minimum(), maximum());
+        m_shown = number;
+        m_beyond = number != inside;
+        const QSignalBlocker quiet(this);
+        // The text follows a change of the value only: a number beyond the
+        // range whose end the spin holds already is shown through one.
+        if (inside == value())
+            setValue(inside == maximum() ? minimum() : maximum());
+        setValue(inside);
+    }
+
+protected:
+    QString textFromValue(int v) const override
+    {
+        return m_beyond && v == value() ? QString::number(m_shown) : QSpinBox::textFromValue(v);
+    }
+    void stepBy(int steps) override
+    {
+        m_beyond = false;
+        QSpinBox::stepBy(steps);
+    }
+
+private:
+    int m_shown = 0;
+    bool m_beyond = false;
+};
 
 // Paints the preview picture.
 class PreviewCanvas : public QWidget {
@@ -101,7 +141,7 @@ CGlimsettView::CGlimsettView(QWidget* parent)
         auto* label = new QLabel(labels[k], this);
         m_edits[k] = new QLineEdit(this);
         m_edits[k]->setObjectName(labels[k]);
-        m_spins[k] = new QSpinBox(this);
+        m_spins[k] = new BuddySpin(this);
         m_spins[k]->setRange(lo[k], hi[k]);
         m_spins[k]->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
         m_spins[k]->setGroupSeparatorShown(false);
@@ -210,7 +250,7 @@ void CGlimsettView::ShowValues()
     const int values[5] = {g.monitorGain, g.imageGain, g.waveGain, g.imageOffset, g.waveOffset};
     for (int k = 0; k < 5; ++k) {
         m_edits[k]->setText(QString::number(values[k]));
-        m_spins[k]->setValue(values[k]);
+        static_cast<BuddySpin*>(m_spins[k])->Show(values[k]);
     }
     m_showing = false;
 }
@@ -246,11 +286,8 @@ void CGlimsettView::OnEditChanged(int which, const QString& text)
     default: break;
     }
     if (applied) {
-        if (!m_showing) {
-            m_showing = true;
-            m_spins[which]->setValue(text.toInt());
-            m_showing = false;
-        }
+        if (!m_showing)
+            static_cast<BuddySpin*>(m_spins[which])->Show(text.toInt());
         Redraw();
     }
 }

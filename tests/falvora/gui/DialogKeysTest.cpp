@@ -250,8 +250,9 @@ enum class Keys {
     // The usual dialog keys, and the window's OK command closes it (Wave
     // Size Fix: Return closes it wherever the focus is).
     DialogOkCloses,
-    // The usual dialog keys, where the window's close only tells its owner
-    // (a map window that lives until its owner closes): Escape leaves it.
+    // The usual dialog keys of a map window that lives until its owner
+    // closes (its close only tells its owner, or it has no close of its
+    // own): Escape leaves it shown.
     DialogCloseNotifies,
     // A panel with the usual dialog keys that has neither OK nor cancel of
     // its own: Return on a focused button presses it, nothing else ends it.
@@ -283,7 +284,7 @@ const std::map<std::string, Keys> kWindowKeys = {
     {"CDlgTRiseMap", Keys::Dropped},
     {"CDlgAcquis", Keys::Dropped},
     // The windows and panels that keep the dialog keys.
-    {"CDlgActivationMapMap", Keys::Dialog},
+    {"CDlgActivationMapMap", Keys::DialogCloseNotifies},
     {"CDlgApdMap", Keys::Dialog},
     {"CDlgAPD2Map", Keys::DialogCloseNotifies},
     {"CDlgSlopeMap", Keys::Dialog},
@@ -656,7 +657,7 @@ TEST_F(WindowKeysTest, EveryWindowOfTheWindowSetTakesTheKeysOfItsClass)
     EXPECT_GE(m_checked[Keys::Dropped], 18);
     EXPECT_GE(m_checked[Keys::Dialog], 13);
     EXPECT_EQ(m_checked[Keys::DialogOkCloses], 1);
-    EXPECT_EQ(m_checked[Keys::DialogCloseNotifies], 2);
+    EXPECT_EQ(m_checked[Keys::DialogCloseNotifies], 3);
     EXPECT_EQ(m_checked[Keys::PanelButtonsOnly], 1);
 }
 

@@ -17,6 +17,8 @@
 #include "canvas/CRmImg.h"
 #include "canvas/ColorTableFile.h"
 #include "platform/FileDialogs.h"
+#include "support/ModalDialogs.h"
+#include "platform/gui/QtFileDialogs.h"
 #include "canvas/RmClipboardBlock.h"
 #include "data/CRmData.h"
 #include "canvas/gui/CDlgChangeBackImgBMP.h"
@@ -31,12 +33,15 @@
 #include "view/gui/CDlgColorTbl.h"
 #include "view/gui/CDlgDefViewSetup.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDir>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -617,7 +622,7 @@ TEST_F(CTarqoViewCommandsTest, ColorFileChangeMakesTheChosenFileTheProgramsTable
         EXPECT_TRUE(commands.Run(ID_COLOR_FILE_CHANGE));
         ASSERT_EQ(answers.Requests().size(), 1u);
         EXPECT_EQ(answers.Requests()[0].initialName, first.string());
-        EXPECT_EQ(answers.Requests()[0].defaultExtension, "csv");
+        EXPECT_EQ(answers.Requests()[0].defaultExtension, "");
     }
     EXPECT_EQ(app.GetColorTableFile(), first.string());
     EXPECT_EQ(a->m_palette, firstTable);
@@ -641,6 +646,55 @@ TEST_F(CTarqoViewCommandsTest, ColorFileChangeMakesTheChosenFileTheProgramsTable
     EXPECT_EQ(a->GetMainImage()->GetPalette(), secondTable);
     EXPECT_NE(Canvas(), before);
     EXPECT_TRUE(messages.Messages().empty());
+}
+
+// "Color File Change" opens the name typed as it stands: in the program's
+// own dialog a bare "rules" is no file, also where "rules.csv" lies beside
+// it ("File not found.", the dialog stays); Cancel then leaves the table
+// and its file as they were.
+TEST_F(CTarqoViewCommandsTest, ColorFileChangeOpensTheNameAsTyped)
+{
+    ColorTable before, rules;
+    for (int i = 0; i < 256; ++i) {
+        before.SetRgb(i, 1, 2, std::uint8_t(i));
+        rules.SetRgb(i, std::uint8_t(i), 3, 4);
+    }
+    const fs::path first = root.Root() / "before.csv";
+    ASSERT_TRUE(ColorTableFile::Write(first, before));
+    ASSERT_TRUE(ColorTableFile::Write(root.Root() / "rules.csv", rules));
+    app.SetColorTableFile(first.string());
+    CRmData* a = OpenGsd("cfTyped");
+    ASSERT_TRUE(a);
+    a->ApplyColorTable();
+
+    filedialog::InstallQtFileDialogs();
+    bool shown = false, stayed = false;
+    std::string warning;
+    guitest::WhenModal<QFileDialog>([&](QFileDialog& dlg) {
+        shown = true;
+        auto* name = dlg.findChild<QLineEdit*>("fileNameEdit");
+        auto* list = dlg.findChild<QAbstractItemView*>("listView");
+        ASSERT_TRUE(name && list);
+        // The folder listed and the proposed file chosen in it, before the
+        // user types.
+        ASSERT_TRUE(guitest::WaitFor([&] { return list->selectionModel()->hasSelection(); }, 5000));
+        // The user types into the name field.
+        name->setFocus();
+        ASSERT_TRUE(guitest::WaitFor([&] { return name->hasFocus(); }, 5000));
+        name->setText("rules");
+        const QString typed = QString::fromStdString((root.Root() / "rules").string());
+        ASSERT_TRUE(guitest::WaitFor([&] { return dlg.selectedFiles() == QStringList{typed}; }, 5000))
+            << dlg.selectedFiles().join(",").toStdString();
+        stayed = !guitest::ReturnReadingWarnings(dlg, name, warning);
+    });
+    EXPECT_TRUE(view->Doc().Commands().Run(ID_COLOR_FILE_CHANGE));
+    filedialog::UninstallQtFileDialogs();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(stayed);
+    EXPECT_NE(warning.find("File not found."), std::string::npos) << warning;
+    EXPECT_EQ(app.GetColorTableFile(), first.string());
+    EXPECT_EQ(app.GetColorTable(), before);
+    EXPECT_EQ(a->m_palette, before);
 }
 
 TEST_F(CTarqoViewCommandsTest, ColorFileChangeReadsAFileWithoutAColourLineByTheRules)

@@ -337,9 +337,11 @@ TEST_F(GlimsettPreviewPane, GsdPreviewDrawsTheColourBar)
 }
 
 // "Auto set" chooses gains and offsets of three digits; the read-only edits
-// and the spins beside them show each of them whole. A recording's
-// first page is its background; the rest lie `rest` counts from it and dip
-// by `dip` counts in frames 20 to 29 of every 50.
+// and the spins beside them show each of them whole, and the same number:
+// also an offset beyond the spin's range (-10000 to 10000), which the
+// spin's arrows then step into that range, edit and spin alike. A
+// recording's first page is its background; the rest lie `rest` counts
+// from it and dip by `dip` counts in frames 20 to 29 of every 50.
 TEST_F(GlimsettPreviewPane, GainsAndOffsetsReadWholeInTheirEditsAndSpins)
 {
     const struct {
@@ -351,6 +353,7 @@ TEST_F(GlimsettPreviewPane, GainsAndOffsetsReadWholeInTheirEditsAndSpins)
         {"above.tif", 117, 20, 3, "-117"},
         {"below.tif", -224, 20, 3, "224"},
         {"shallow.tif", -29, 10, 1, "297"},
+        {"far.tif", 29000, 20, 3, "-29000"},  // first page 1000, the others 30000
     };
     for (const auto& c : cases) {
         viewerfx::TiffLayout s;
@@ -393,5 +396,21 @@ TEST_F(GlimsettPreviewPane, GainsAndOffsetsReadWholeInTheirEditsAndSpins)
                         << "\"";
         }
     }
+    // With "Auto set" off the offset's down arrow, at the end of the range,
+    // changes nothing, and its up arrow steps from that end; edit and spin
+    // show the same number throughout.
+    guitest::ClickAt(pane.AutoSetBox(), QPoint(8, pane.AutoSetBox()->height() / 2));
+    ASSERT_FALSE(pane.AutoSetBox()->isChecked());
+    QSpinBox& offset = *pane.Spin(3);
+    ASSERT_TRUE(offset.isEnabled());
+    EXPECT_EQ(offset.findChild<const QLineEdit*>()->text(), "-29000");
+    offset.setFocus();
+    guitest::KeyTo(&offset, Qt::Key_Down);
+    EXPECT_EQ(pane.Edit(3)->text(), "-29000");
+    EXPECT_EQ(offset.findChild<const QLineEdit*>()->text(), "-29000");
+    guitest::KeyTo(&offset, Qt::Key_Up);
+    EXPECT_EQ(pane.Edit(3)->text(), "-9999");
+    EXPECT_EQ(offset.findChild<const QLineEdit*>()->text(), "-9999");
+    EXPECT_EQ(pane.GetGainInfo()->imageOffset, -9999);
     EXPECT_TRUE(messages.Messages().empty());
 }

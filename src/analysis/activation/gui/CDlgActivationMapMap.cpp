@@ -40,6 +40,13 @@ CDlgActivationMapMap::CDlgActivationMapMap(CTarqoDoc& doc, CDlgActivationMap& ow
 
 CDlgActivationMapMap::~CDlgActivationMapMap() = default;
 
+void CDlgActivationMapMap::reject()
+{
+    // The control window holds this window open and shows its picture
+    // here; a close of its own would leave the control window drawing
+    // into a window nobody sees, which no "Re-Calc." brings back.
+}
+
 void CDlgActivationMapMap::ShowCaption()
 {
     const CRmData* d = m_owner.GetData();

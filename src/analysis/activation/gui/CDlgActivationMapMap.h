@@ -2,7 +2,7 @@
 // the outline of the chosen area, the stripes and the help line; the area
 // is picked and the stripe ends dragged with the mouse; a tooltip reads the
 // activation time under the mouse. It has a caption but no close box and
-// keeps the dialog keys (no Enter/Esc filter).
+// keeps the dialog keys (no Enter/Esc filter) but Escape does not lose it.
 #pragma once
 
 #include "view/gui/CModelessWindow.h"
@@ -47,6 +47,10 @@ public:
     int ClosedPolygonCount() const { return m_closedCount; }
     bool Drawing() const { return m_drawing; }
     QPoint StripeDisplay(int index, int end) const;
+
+    // Escape (the dialog's cancel) leaves the window shown: it lives until
+    // its control window closes, which alone destroys it.
+    void reject() override;
 
 protected:
     void OnInitDialog() override;

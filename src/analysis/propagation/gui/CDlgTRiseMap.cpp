@@ -32,6 +32,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -40,6 +42,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QWindow>
 
@@ -54,6 +57,32 @@ namespace {
 std::size_t EditIndex(int id)
 {
     return std::size_t(std::clamp(id - 1725, 0, 3));
+}
+
+// The window as the screen shows it, frame and title included, on X11; the
+// window's own rendering elsewhere (Wayland, offscreen), where the screen
+// cannot be read. The screen is read only once what a dialog that has just
+// ended left there is gone: the X server has taken the dialog away, the
+// window has drawn itself again where the dialog stood, and the window
+// manager has had a moment for its frame. Whatever else covers the window
+// is part of the picture, as the screen shows it.
+QImage ScreenImageOfWindow(QWidget& window)
+{
+    if (QGuiApplication::platformName() != "xcb" || !window.screen() || !window.isVisible())
+        return window.grab().toImage();
+    QGuiApplication::sync();  // the dialog gone, its place exposed and redrawn
+    window.repaint();
+    QGuiApplication::sync();  // the drawing has reached the screen
+    // The frame belongs to the window manager, which redraws it on its own
+    // time; a short wait, events handled meanwhile.
+    QElapsedTimer since;
+    since.start();
+    while (since.elapsed() < 60)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    QGuiApplication::sync();
+    const QRect r = window.frameGeometry();
+    const QImage image = window.screen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+    return image.isNull() ? window.grab().toImage() : image;
 }
 
 }  // namespace
@@ -784,17 +813,7 @@ void CDlgTRiseMap::OnSaveWindow(std::optional<std::string> path)
             "bmp Files(*.bmp)|*.bmp|jpg Files(*.jpg)|*.jpg|All Files(*.*)|*.*||");
     if (!path)
         return;
-    // On X11 the frame rectangle as the screen shows it; elsewhere (Wayland,
-    // offscreen) the window's own rendering.
-    QImage image;
-    const bool x11 = QGuiApplication::platformName() == "xcb";
-    if (x11 && screen() && isVisible()) {
-        const QRect r = frameGeometry();
-        image = screen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
-    }
-    if (image.isNull())
-        image = grab().toImage();
-    image = image.convertToFormat(QImage::Format_RGB888);
+    const QImage image = ScreenImageOfWindow(*this).convertToFormat(QImage::Format_RGB888);
     const bool jpg = MapFileKindOf(*path) == MapFileKind::Jpg;
     if (const std::string reason = imagefile::Save(image, *path, jpg ? "JPG" : nullptr);
         !reason.empty()) {

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -296,23 +297,39 @@ TEST_F(ActivationWindowTest, CloseButtonClosesWithTheCompanions)
     Open();
 }
 
-TEST_F(ActivationWindowTest, TheMapWindowHasNoCloseBoxAndStaysWhenTheWindowManagerClosesIt)
+// The map window lives until its control window closes: neither the window
+// manager's close nor Escape in it loses it, and "Re-Calc." draws into it
+// where the user sees it.
+TEST_F(ActivationWindowTest, TheMapWindowHasNoCloseBoxAndStaysOnEscapeAndTheWindowManagersClose)
 {
     Open();
     CDlgActivationMapMap* map = dlg->MapWindow();
     ASSERT_TRUE(map->isVisible());
     EXPECT_FALSE(map->windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_FALSE(guitest::WindowManagerClose(*map));
-    QCoreApplication::sendPostedEvents();
-    EXPECT_TRUE(map->IsOpen());
-    EXPECT_TRUE(map->isVisible());
-    Recalc();
-    EXPECT_TRUE(map->isVisible());
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } tries[] = {
+        {"the window manager's close", [&] { EXPECT_FALSE(guitest::WindowManagerClose(*map)); }},
+        {"Escape", [&] { guitest::KeyTo(map, Qt::Key_Escape); }},
+    };
+    for (const auto& t : tries) {
+        SCOPED_TRACE(t.what);
+        map->resize(200, 200);
+        t.act();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(map->IsOpen());
+        EXPECT_TRUE(map->isVisible());
+        Recalc();
+        EXPECT_TRUE(map->isVisible());
+        EXPECT_EQ(map->size(), QSize(32 + 10, 24 + 50));
+    }
     // It goes with its control window.
     Click(1342);
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(map->IsOpen());
     EXPECT_FALSE(map->isVisible());
+    EXPECT_TRUE(messages.Messages().empty());
 }
 
 TEST_F(ActivationWindowTest, HelpRunsTheProgramsHelp)
