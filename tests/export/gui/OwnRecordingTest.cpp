@@ -13,6 +13,7 @@
 #include "data/CanvasDataFixture.h"
 #include "platform/MessageReport.h"
 #include "platform/gui/QtFileDialogs.h"
+#include "support/ExportCanvas.h"
 #include "support/ModalDialogs.h"
 #include "support/TestEnv.h"
 #include "view/CTarqoDoc.h"
@@ -43,29 +44,7 @@ namespace fs = std::filesystem;
 constexpr const char* kRefusal =
     "Error[VIEW 0188]: The export file is the measurement's own data file! Nothing is written.\n";
 
-struct Canvas {
-    canvasdata::ScopedApp app;
-    testenv::TempDir dir;
-    CTarqoDoc doc;
-    CWindowSet windows{doc};
-    std::vector<std::string> status;
-    CRmData* d = nullptr;
-
-    Canvas()
-    {
-        WindowSetup setup{doc, windows, nullptr};
-        RegisterExportWindows(setup);
-        doc.SetStatusTextHandler([this](const std::string& s) { status.push_back(s); });
-        canvasdata::DataShape shape;
-        shape.width = 8, shape.height = 6, shape.frames = 5, shape.store = true, shape.zoom = 1;
-        d = doc.AppendData(canvasdata::Make(shape));
-        d->m_title = "rec";
-        d->m_info.displayName = "rec";
-        d->m_info.startFrame = 0, d->m_info.endFrame = 2, d->m_info.movieStep = 1;
-        d->AddImage();
-        doc.SetCurrentData(d);
-    }
-};
+using exporttest::Canvas;
 
 std::map<std::string, std::string> FolderBytes(const fs::path& dir)
 {
@@ -129,6 +108,7 @@ TEST(OwnRecording, EveryExportRefusesTheRecordingItExports)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         Canvas c;
+        c.d->m_info.startFrame = 0, c.d->m_info.endFrame = 2, c.d->m_info.movieStep = 1;
         const fs::path recording = c.dir / k.recording;
         testenv::WriteFile(recording, std::string("recorded frames of ") + k.recording);
         c.d->SetPath(recording.string());
