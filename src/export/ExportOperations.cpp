@@ -291,7 +291,7 @@ void RegisterExportOperations(processing::OperationRegistry& r)
                         PrepareRendering(ctx);
                         return WriteExport(ctx, "file", ".tif", [&](const std::string& path) {
                             return ExportMultiTiff(*ctx.data, path, ctx.params.Int("time") != 0,
-                                                     ctx.params.Int("corner"), TextFont());
+                                                   ctx.params.Int("corner"), TextFont());
                         });
                     }});
     r.Add(Operation{"export-avi", "the range rendered as an uncompressed AVI (8-bit grey when real=1)",
@@ -305,8 +305,8 @@ void RegisterExportOperations(processing::OperationRegistry& r)
                         AviCompression c;
                         c.encoder = ctx.params.Text("encoder");
                         return WriteExport(ctx, "avi", ".avi", [&](const std::string& path) {
-                            return ExportAvi(*ctx.data, path, ctx.params.Int("time") != 0, ctx.params.Int("corner"),
-                                               ctx.params.Int("speed"), c, TextFont());
+                            return ExportAvi(*ctx.data, path, ctx.params.Int("time") != 0,
+                                             ctx.params.Int("corner"), ctx.params.Int("speed"), c, TextFont());
                         });
                     }});
     r.Add(Operation{"export-images", "one BMP or JPEG picture per frame of the range (<base>-%05dfrm.<ext>)",
@@ -348,7 +348,8 @@ void RegisterExportOperations(processing::OperationRegistry& r)
                     true, false, 0, [](OperationContext& ctx) {
                         const std::int32_t f =
                             ctx.params.Given("frame") ? ctx.params.Int("frame") : CurrentImageFrame(*ctx.data);
-                        return WriteExport(ctx, "csv", "-" + std::to_string(f) + "frm.csv", [&](const std::string& path) {
+                        const std::string suffix = "-" + std::to_string(f) + "frm.csv";
+                        return WriteExport(ctx, "csv", suffix, [&](const std::string& path) {
                             return ExportImageCsv(*ctx.data, f, path);
                         });
                     }});

@@ -262,7 +262,8 @@ void RunMovieExport(CTarqoDoc& doc, QWidget* parent)
         const std::string ext = c.format == EXPORT_FORMAT_MULTI_JPG ? "jpg" : "bmp";
         std::string status;
         // The pictures are named after the chosen file, which is not written.
-        if ((path = AskExportFileName({}, ext, base + "." + ext, filedialog::SingleExtensionFilter(ext))) &&
+        const std::string filter = filedialog::SingleExtensionFilter(ext);
+        if ((path = AskExportFileName({}, ext, base + "." + ext, filter)) &&
             ExportImageSequence(*d, view::PathWithoutExtension(*path), c.format == EXPORT_FORMAT_MULTI_JPG ? 1 : 0,
                                 c.displayTime == 1, c.textCorner, font, status))
             Saved(doc, status);
@@ -270,13 +271,15 @@ void RunMovieExport(CTarqoDoc& doc, QWidget* parent)
     }
     case EXPORT_FORMAT_SIMPLE_BINARY: {
         const SimpleExportFileKind k = SimpleBinaryFileKind(raw.header);
-        if ((path = AskExportFileName(recording, k.extension, base, k.filter)) && ExportSimpleBinary(*d, *path, raw))
+        if ((path = AskExportFileName(recording, k.extension, base, k.filter)) &&
+            ExportSimpleBinary(*d, *path, raw))
             Saved(doc, *path);
         break;
     }
     case EXPORT_FORMAT_SIMPLE_ASCII: {
         const SimpleExportFileKind k = SimpleAsciiFileKind(raw.header);
-        if ((path = AskExportFileName(recording, k.extension, base, k.filter)) && ExportSimpleAscii(*d, *path, raw))
+        if ((path = AskExportFileName(recording, k.extension, base, k.filter)) &&
+            ExportSimpleAscii(*d, *path, raw))
             Saved(doc, *path);
         break;
     }
@@ -317,7 +320,9 @@ void ExportAreaAvi(CTarqoDoc& doc, QWidget* parent, const QRect& area, const Are
         }
     if (dlg.exec() != QDialog::Accepted)
         return;
-    const auto path = AskExportFileName(exporting::RecordingsOf(doc), "avi", "", filedialog::SingleExtensionFilter("avi"));
+    // The movie shows every measurement the area holds.
+    const auto path =
+        AskExportFileName(exporting::RecordingsOf(doc), "avi", "", filedialog::SingleExtensionFilter("avi"));
     if (!path)
         return;
     const AreaMovie movie = AreaMovieOf(area, dlg.m_startFrame, dlg.m_endFrame, dlg.m_frameStep);
