@@ -32,7 +32,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -45,14 +44,6 @@ constexpr const char* kRefusal =
     "Error[VIEW 0188]: The export file is the measurement's own data file! Nothing is written.\n";
 
 using exporttest::Canvas;
-
-std::map<std::string, std::string> FolderBytes(const fs::path& dir)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::directory_iterator(dir))
-        files[e.path().filename().string()] = testenv::ReadFile(e.path());
-    return files;
-}
 
 // The Movie Export chooser: OK with the format `format` remembered.
 std::function<void(Canvas&)> Movie(std::int32_t format)
@@ -114,7 +105,7 @@ TEST(OwnRecording, EveryExportRefusesTheRecordingItExports)
         c.d->SetPath(recording.string());
         if (k.link)
             fs::create_symlink(recording, c.dir / k.typed);
-        const auto before = FolderBytes(c.dir.Path());
+        const auto before = testenv::FolderBytes(c.dir.Path());
 
         filedialog::InstallQtFileDialogs();
         msg::ScopedMessageCapture messages;
@@ -157,7 +148,7 @@ TEST(OwnRecording, EveryExportRefusesTheRecordingItExports)
         EXPECT_EQ(messages.Messages(), (std::vector<std::string>{kRefusal + chosen}));
         EXPECT_TRUE(later.empty()) << later.front();
         EXPECT_TRUE(c.status.empty());
-        EXPECT_EQ(FolderBytes(c.dir.Path()), before);
+        EXPECT_EQ(testenv::FolderBytes(c.dir.Path()), before);
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(recording)));
     }
 }
