@@ -5,6 +5,7 @@
 #include "export/ExportFrameImage.h"
 #include "export/MovieExport.h"
 #include "export/MultiTiffExport.h"
+#include "export/OwnRecording.h"
 #include "export/SimpleExport.h"
 #include "export/WaveCsvExport.h"
 
@@ -118,6 +119,30 @@ OperationStatus Wrote(OperationContext& ctx, bool ok, const std::string& path)
     return OperationStatus::Done;
 }
 
+// The recordings a step exports: IN and the file its measurement was read from.
+std::vector<std::string> StepRecordings(const OperationContext& ctx)
+{
+    std::vector<std::string> files;
+    if (ctx.inputPath != "-")
+        files.push_back(ctx.inputPath);
+    if (ctx.data)
+        files.push_back(ctx.data->GetPath());
+    return files;
+}
+
+// Writes an export step's output file, the value of NAME=PATH or IN's stem
+// + `suffix` (OperationContext::OutputPath), with `write(path)`; refused,
+// with nothing written, when that file is the recording exported.
+template <typename Write>
+OperationStatus WriteExport(OperationContext& ctx, const std::string& name, const std::string& suffix,
+                            Write write)
+{
+    const std::string path = ctx.OutputPath(name, suffix);
+    if (RefusedOverRecording(path, StepRecordings(ctx)))
+        return OperationStatus::Refused;
+    return Wrote(ctx, write(path), path);
+}
+
 SimpleExportOptions RawOptions(const OperationContext& ctx)
 {
     SimpleExportOptions o;
@@ -187,6 +212,8 @@ OperationStatus CanvasImage(OperationContext& ctx)
         throw UsageError("picture: the name must end in .bmp, .jpg or .png");
     if (!ctx.canvas)
         throw UsageError("needs the canvas document of rmcalc");
+    if (RefusedOverRecording(path, StepRecordings(ctx)))
+        return OperationStatus::Refused;
     CTarqoDoc& doc = *ctx.canvas;
     CRmData& d = *ctx.data;
     CTarqoApp& app = TheApp();
@@ -228,41 +255,44 @@ void RegisterExportOperations(processing::OperationRegistry& r)
                     true, false, 0, [](OperationContext& ctx) {
                         ApplyRange(ctx);
                         const SimpleExportOptions o = RawOptions(ctx);
-                        const std::string path = ctx.OutputPath("file", o.header ? ".dhb" : ".dnb");
-                        return Wrote(ctx, ExportSimpleBinary(*ctx.data, path, o), path);
+                        return WriteExport(ctx, "file", o.header ? ".dhb" : ".dnb", [&](const std::string& path) {
+                            return ExportSimpleBinary(*ctx.data, path, o);
+                        });
                     }});
     r.Add(Operation{"export-simple-ascii", "the displayed range as \"%d,\" text (.dha with header, .dna)",
                     Join({kRangeParams, kRawParams, {Output("file", "output (default: IN's stem + .dha/.dna)")}}),
                     true, false, 0, [](OperationContext& ctx) {
                         ApplyRange(ctx);
                         const SimpleExportOptions o = RawOptions(ctx);
-                        const std::string path = ctx.OutputPath("file", o.header ? ".dha" : ".dna");
-                        return Wrote(ctx, ExportSimpleAscii(*ctx.data, path, o), path);
+                        return WriteExport(ctx, "file", o.header ? ".dha" : ".dna", [&](const std::string& path) {
+                            return ExportSimpleAscii(*ctx.data, path, o);
+                        });
                     }});
     r.Add(Operation{"export-simple-csv", "the stored values of the displayed range as CSV",
                     Join({kRangeParams, {Output("file", "output (default: IN's stem + .csv)")}}), true, false, 0,
                     [](OperationContext& ctx) {
                         ApplyRange(ctx);
-                        const std::string path = ctx.OutputPath("file", ".csv");
-                        return Wrote(ctx, ExportSimpleCsv(*ctx.data, path), path);
+                        return WriteExport(ctx, "file", ".csv", [&](const std::string& path) {
+                            return ExportSimpleCsv(*ctx.data, path);
+                        });
                     }});
     r.Add(Operation{"export-tiff-gray16", "background and real intensities of the range as 16-bit TIFF pages",
                     Join({kRangeParams, {Output("file", "output (default: IN's stem + .tif)")}}), true, false, 0,
                     [](OperationContext& ctx) {
                         ApplyRange(ctx);
-                        const std::string path = ctx.OutputPath("file", ".tif");
-                        return Wrote(ctx, ExportMultiTiffGray16(*ctx.data, path), path);
+                        return WriteExport(ctx, "file", ".tif", [&](const std::string& path) {
+                            return ExportMultiTiffGray16(*ctx.data, path);
+                        });
                     }});
     r.Add(Operation{"export-tiff", "the range rendered as the canvas shows it, one RGB TIFF page a frame",
                     Join({kRangeParams, kRenderParams, {Output("file", "output (default: IN's stem + .tif)")}}),
                     true, false, 0, [](OperationContext& ctx) {
                         ApplyRange(ctx);
                         PrepareRendering(ctx);
-                        const std::string path = ctx.OutputPath("file", ".tif");
-                        return Wrote(ctx,
-                                     ExportMultiTiff(*ctx.data, path, ctx.params.Int("time") != 0,
-                                                     ctx.params.Int("corner"), TextFont()),
-                                     path);
+                        return WriteExport(ctx, "file", ".tif", [&](const std::string& path) {
+                            return ExportMultiTiff(*ctx.data, path, ctx.params.Int("time") != 0,
+                                                   ctx.params.Int("corner"), TextFont());
+                        });
                     }});
     r.Add(Operation{"export-avi", "the range rendered as an uncompressed AVI (8-bit grey when real=1)",
                     Join({kRangeParams, kRenderParams,
@@ -274,11 +304,10 @@ void RegisterExportOperations(processing::OperationRegistry& r)
                         PrepareRendering(ctx);
                         AviCompression c;
                         c.encoder = ctx.params.Text("encoder");
-                        const std::string path = ctx.OutputPath("avi", ".avi");
-                        return Wrote(ctx,
-                                     ExportAvi(*ctx.data, path, ctx.params.Int("time") != 0, ctx.params.Int("corner"),
-                                               ctx.params.Int("speed"), c, TextFont()),
-                                     path);
+                        return WriteExport(ctx, "avi", ".avi", [&](const std::string& path) {
+                            return ExportAvi(*ctx.data, path, ctx.params.Int("time") != 0,
+                                             ctx.params.Int("corner"), ctx.params.Int("speed"), c, TextFont());
+                        });
                     }});
     r.Add(Operation{"export-images", "one BMP or JPEG picture per frame of the range (<base>-%05dfrm.<ext>)",
                     Join({kRangeParams, kRenderParams,
@@ -307,11 +336,11 @@ void RegisterExportOperations(processing::OperationRegistry& r)
                     true, false, 0, [](OperationContext& ctx) {
                         ApplyWaveFilters(ctx);
                         AddPointWaves(ctx);
-                        const std::string path = ctx.OutputPath("csv", "-wave.csv");
-                        const bool ok = ctx.params.Int("normalized") != 0
-                                            ? ExportNormalizedWaveCsv(*ctx.data, path)
-                                            : ExportWaveCsv(*ctx.data, path, ctx.params.Int("options"));
-                        return Wrote(ctx, ok, path);
+                        return WriteExport(ctx, "csv", "-wave.csv", [&](const std::string& path) {
+                            return ctx.params.Int("normalized") != 0
+                                       ? ExportNormalizedWaveCsv(*ctx.data, path)
+                                       : ExportWaveCsv(*ctx.data, path, ctx.params.Int("options"));
+                        });
                     }});
     r.Add(Operation{"export-image-csv", "one frame as background, image data and ratio tables",
                     {{"frame", "", "the frame (default: the frame the current image shows)"},
@@ -319,20 +348,24 @@ void RegisterExportOperations(processing::OperationRegistry& r)
                     true, false, 0, [](OperationContext& ctx) {
                         const std::int32_t f =
                             ctx.params.Given("frame") ? ctx.params.Int("frame") : CurrentImageFrame(*ctx.data);
-                        const std::string path = ctx.OutputPath("csv", "-" + std::to_string(f) + "frm.csv");
-                        return Wrote(ctx, ExportImageCsv(*ctx.data, f, path), path);
+                        const std::string suffix = "-" + std::to_string(f) + "frm.csv";
+                        return WriteExport(ctx, "csv", suffix, [&](const std::string& path) {
+                            return ExportImageCsv(*ctx.data, f, path);
+                        });
                     }});
     r.Add(Operation{"export-analog-csv", "every analog channel, one row per analog sample",
                     {Output("csv", "output (default: IN's stem + -anawave.csv)")}, true, false, 0,
                     [](OperationContext& ctx) {
-                        const std::string path = ctx.OutputPath("csv", "-anawave.csv");
-                        return Wrote(ctx, ExportAnalogWaveCsv(*ctx.data, path), path);
+                        return WriteExport(ctx, "csv", "-anawave.csv", [&](const std::string& path) {
+                            return ExportAnalogWaveCsv(*ctx.data, path);
+                        });
                     }});
     r.Add(Operation{"export-adc-csv", "the eight ADC channels of a Sarnex recording",
                     {Output("csv", "output (default: IN's stem + -ADCwave.csv)")}, true, false, 0,
                     [](OperationContext& ctx) {
-                        const std::string path = ctx.OutputPath("csv", "-ADCwave.csv");
-                        return Wrote(ctx, ExportAdcWaveCsv(*ctx.data, path), path);
+                        return WriteExport(ctx, "csv", "-ADCwave.csv", [&](const std::string& path) {
+                            return ExportAdcWaveCsv(*ctx.data, path);
+                        });
                     }});
     r.Add(Operation{"import-analog-csv",
                     "a copy named \"<display name>_anaImport\" whose analog channels are the columns "
@@ -377,14 +410,13 @@ void RegisterExportOperations(processing::OperationRegistry& r)
                         PrepareRendering(ctx);
                         if (CRmImg* img = d.GetMainImage())
                             img->SetFrameFromList(d.m_info, 1);
-                        const std::string path =
-                            ctx.OutputPath("bmp", "-" + std::to_string(d.m_info.frameCursors[0]) + "frm.bmp");
-                        if (!ExportImageBmp(d, d.GetMainImage(), path)) {
+                        const std::string suffix = "-" + std::to_string(d.m_info.frameCursors[0]) + "frm.bmp";
+                        return WriteExport(ctx, "bmp", suffix, [&](const std::string& path) {
+                            if (ExportImageBmp(d, d.GetMainImage(), path))
+                                return true;
                             msg::Report("Error[VIEW 0177]: BMP File Open Error");
-                            return OperationStatus::Failed;
-                        }
-                        ctx.filesWritten.push_back(path);
-                        return OperationStatus::Done;
+                            return false;
+                        });
                     }});
     r.Add(Operation{"canvas-image",
                     "the canvas as a picture (\"Canvas Image Save As..\"): the measurement placed as "

@@ -128,6 +128,14 @@ std::string ReadFile(const fs::path& path)
     return ss.str();
 }
 
+std::map<std::string, std::string> FolderBytes(const fs::path& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(dir))
+        files[e.path().filename().string()] = ReadFile(e.path());
+    return files;
+}
+
 int RunCommand(const std::string& command, std::string* output)
 {
     FILE* p = popen(command.c_str(), "r");

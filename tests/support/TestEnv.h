@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <span>
 #include <string>
 
@@ -102,6 +103,9 @@ fs::path SourceDir();
 void WriteFile(const fs::path& path, const std::string& bytes);
 void WriteFile(const fs::path& path, std::span<const std::uint8_t> bytes);
 std::string ReadFile(const fs::path& path);
+// The files of a folder by name, each with what it holds (a link: what its
+// file holds).
+std::map<std::string, std::string> FolderBytes(const fs::path& dir);
 
 // Runs a command (through /bin/sh; tests only), returns its exit code and
 // standard output.

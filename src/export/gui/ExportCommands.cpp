@@ -6,6 +6,7 @@
 #include "export/MovieExport.h"
 #include "export/MovieExportChoices.h"
 #include "export/MultiTiffExport.h"
+#include "export/OwnRecording.h"
 #include "export/SimpleExport.h"
 #include "export/WaveCsvExport.h"
 #include "export/gui/CDlgAreaExport.h"
@@ -39,10 +40,14 @@ using namespace exporting;
 
 namespace {
 
-std::optional<std::string> AskSave(const std::string& ext, const std::string& initialName)
+// The save dialog of an export of the measurement `d` with the filter of one
+// extension.
+std::optional<std::string> AskSave(const CRmData& d, const std::string& ext, const std::string& initialName)
 {
-    return filedialog::AskSaveFileName(ext, initialName, filedialog::SingleExtensionFilter(ext));
+    return AskExportFileName({d.GetPath()}, ext, initialName, filedialog::SingleExtensionFilter(ext));
 }
+
+constexpr const char* kTiffFilter = "TIFF Files(*.tif)|*.tif|All Files(*.*)|*.*||";
 
 void Saved(CTarqoDoc& doc, const std::string& path) { doc.ShowStatusText("file saved : " + path); }
 
@@ -59,7 +64,7 @@ void OnBmpExport(CTarqoDoc& doc)
     CRmData* d = doc.GetCurrentData();
     if (!d)
         return;
-    const auto path = AskSave("bmp", ImageBmpFileName(*d));
+    const auto path = AskSave(*d, "bmp", ImageBmpFileName(*d));
     if (!path)
         return;
     CRmImg* img = doc.GetCurrentImage() ? doc.GetCurrentImage() : d->GetMainImage();
@@ -76,7 +81,7 @@ void CsvCommand(CTarqoDoc& doc, const std::string& suffix, Write write)
     CRmData* d = doc.GetCurrentData();
     if (!d)
         return;
-    if (const auto path = AskSave("csv", CsvBase(*d) + suffix))
+    if (const auto path = AskSave(*d, "csv", CsvBase(*d) + suffix))
         if (write(*d, *path))
             Saved(doc, *path);
 }
@@ -147,7 +152,7 @@ void OnRoiPointsCsvExport(CTarqoDoc& doc)
     CRmWave* w = doc.GetCurrentWave();
     if (!d || !w)
         return;
-    if (const auto path = AskSave("csv", CsvBase(*d) + "-allpx.csv"))
+    if (const auto path = AskSave(*d, "csv", CsvBase(*d) + "-allpx.csv"))
         if (w->ExportRegionPointsCsv(*path))
             Saved(doc, *path);
 }
@@ -157,7 +162,7 @@ void OnPixelNumCsvExport(CTarqoDoc& doc)
     CRmData* d = doc.GetCurrentData();
     if (!d)
         return;
-    if (const auto path = AskSave("csv", CsvBase(*d) + "-pixnum.csv")) {
+    if (const auto path = AskSave(*d, "csv", CsvBase(*d) + "-pixnum.csv")) {
         CRmImg* img = d->GetMainImage();
         dialogs::WaitCursor wait;
         if (img && img->ExportPixelCountCsv(*path) == 1)
@@ -166,6 +171,26 @@ void OnPixelNumCsvExport(CTarqoDoc& doc)
 }
 
 }  // namespace
+
+std::optional<std::string> AskExportFileName(const std::vector<std::string>& recordings,
+                                             const std::string& defaultExtension,
+                                             const std::string& initialName, const std::string& filter)
+{
+    const auto path = filedialog::AskSaveFileName(defaultExtension, initialName, filter);
+    if (path && exporting::RefusedOverRecording(*path, recordings))
+        return std::nullopt;
+    return path;
+}
+
+std::optional<filedialog::Answer> AskExportFileAnswer(const std::vector<std::string>& recordings,
+                                                      const std::string& initialName, const std::string& filter,
+                                                      int selectedFilter)
+{
+    auto answer = filedialog::AskSaveFileAnswer(initialName, filter, selectedFilter);
+    if (answer && exporting::RefusedOverRecording(answer->path, recordings))
+        return std::nullopt;
+    return answer;
+}
 
 void RegisterExportCommands(WindowSetup& setup)
 {
@@ -212,6 +237,7 @@ void RunMovieExport(CTarqoDoc& doc, QWidget* parent)
     const MovieExportChoices c = RememberedMovieExportChoices() = dlg.m_choices;
     dialogs::WaitCursor wait;
     const std::string base = view::PathWithoutExtension(d->GetPath());
+    const std::vector<std::string> recording{d->GetPath()};
     const QFont font = ExportFont();
     SimpleExportOptions raw;
     raw.insertChannel1 = c.insertChannel1 == 1;
@@ -220,13 +246,13 @@ void RunMovieExport(CTarqoDoc& doc, QWidget* parent)
     std::optional<std::string> path;
     switch (c.format) {
     case EXPORT_FORMAT_MULTI_TIFF:
-        if ((path = filedialog::AskSaveFileName("TIFF", base, "TIFF Files(*.tif)|*.tif|All Files(*.*)|*.*||")) &&
+        if ((path = AskExportFileName(recording, "TIFF", base, kTiffFilter)) &&
             ExportMultiTiff(*d, *path, c.displayTime == 1, c.textCorner, font))
             Saved(doc, *path);
         break;
     case EXPORT_FORMAT_AVI: {
         AviCompression compression;
-        if ((path = AskSave("avi", base)) && ChooseAviCompressor(parent, compression) &&
+        if ((path = AskSave(*d, "avi", base)) && ChooseAviCompressor(parent, compression) &&
             ExportAvi(*d, *path, c.displayTime == 1, c.textCorner, std::int32_t(c.displaySpeed), compression, font))
             Saved(doc, *path);
         break;
@@ -235,7 +261,9 @@ void RunMovieExport(CTarqoDoc& doc, QWidget* parent)
     case EXPORT_FORMAT_MULTI_JPG: {
         const std::string ext = c.format == EXPORT_FORMAT_MULTI_JPG ? "jpg" : "bmp";
         std::string status;
-        if ((path = AskSave(ext, base + "." + ext)) &&
+        // The pictures are named after the chosen file, which is not written.
+        const std::string filter = filedialog::SingleExtensionFilter(ext);
+        if ((path = AskExportFileName({}, ext, base + "." + ext, filter)) &&
             ExportImageSequence(*d, view::PathWithoutExtension(*path), c.format == EXPORT_FORMAT_MULTI_JPG ? 1 : 0,
                                 c.displayTime == 1, c.textCorner, font, status))
             Saved(doc, status);
@@ -243,23 +271,25 @@ void RunMovieExport(CTarqoDoc& doc, QWidget* parent)
     }
     case EXPORT_FORMAT_SIMPLE_BINARY: {
         const SimpleExportFileKind k = SimpleBinaryFileKind(raw.header);
-        if ((path = filedialog::AskSaveFileName(k.extension, base, k.filter)) && ExportSimpleBinary(*d, *path, raw))
+        if ((path = AskExportFileName(recording, k.extension, base, k.filter)) &&
+            ExportSimpleBinary(*d, *path, raw))
             Saved(doc, *path);
         break;
     }
     case EXPORT_FORMAT_SIMPLE_ASCII: {
         const SimpleExportFileKind k = SimpleAsciiFileKind(raw.header);
-        if ((path = filedialog::AskSaveFileName(k.extension, base, k.filter)) && ExportSimpleAscii(*d, *path, raw))
+        if ((path = AskExportFileName(recording, k.extension, base, k.filter)) &&
+            ExportSimpleAscii(*d, *path, raw))
             Saved(doc, *path);
         break;
     }
     case EXPORT_FORMAT_MULTI_TIFF_GRAY16:
-        if ((path = filedialog::AskSaveFileName("TIFF", base, "TIFF Files(*.tif)|*.tif|All Files(*.*)|*.*||")) &&
+        if ((path = AskExportFileName(recording, "TIFF", base, kTiffFilter)) &&
             ExportMultiTiffGray16(*d, *path))
             Saved(doc, *path);
         break;
     case EXPORT_FORMAT_SIMPLE_CSV:
-        if ((path = AskSave("csv", base)) && ExportSimpleCsv(*d, *path))
+        if ((path = AskSave(*d, "csv", base)) && ExportSimpleCsv(*d, *path))
             Saved(doc, *path);
         break;
     default:
@@ -290,7 +320,9 @@ void ExportAreaAvi(CTarqoDoc& doc, QWidget* parent, const QRect& area, const Are
         }
     if (dlg.exec() != QDialog::Accepted)
         return;
-    const auto path = AskSave("avi", "");
+    // The movie shows every measurement the area holds.
+    const auto path =
+        AskExportFileName(exporting::RecordingsOf(doc), "avi", "", filedialog::SingleExtensionFilter("avi"));
     if (!path)
         return;
     const AreaMovie movie = AreaMovieOf(area, dlg.m_startFrame, dlg.m_endFrame, dlg.m_frameStep);

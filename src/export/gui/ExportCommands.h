@@ -3,11 +3,15 @@
 // the current measurement and shows "file saved : ..." on success.
 #pragma once
 
+#include "platform/FileDialogs.h"
+
 #include <QRect>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 class CTarqoDoc;
 class CTarqoView;
@@ -16,6 +20,20 @@ struct WindowSetup;
 namespace exporting {
 struct ExportFrameImage;
 }
+
+// The save dialog of every export (filedialog::AskSaveFileName): the file
+// chosen, or nothing for Cancel and for a file that is one of `recordings`,
+// the files the exported measurements were read from, which is refused with
+// its message (VIEW 0188, exporting::RefusedOverRecording) before anything
+// is written.
+std::optional<std::string> AskExportFileName(const std::vector<std::string>& recordings,
+                                             const std::string& defaultExtension,
+                                             const std::string& initialName, const std::string& filter);
+// The same for an export whose chosen filter entry decides the file's type
+// (filedialog::AskSaveFileAnswer).
+std::optional<filedialog::Answer> AskExportFileAnswer(const std::vector<std::string>& recordings,
+                                                      const std::string& initialName, const std::string& filter,
+                                                      int selectedFilter);
 
 // Binds every export command of the document (from RegisterExportWindows).
 void RegisterExportCommands(WindowSetup& setup);

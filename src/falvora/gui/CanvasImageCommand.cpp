@@ -1,6 +1,7 @@
 #include "falvora/gui/CanvasImageCommand.h"
 
 #include "app/CommandTable.h"
+#include "export/OwnRecording.h"
 #include "export/gui/ExportCommands.h"
 #include "platform/FileDialogs.h"
 #include "view/gui/CDlgSelectCanvasPage.h"
@@ -28,7 +29,8 @@ void RegisterCanvasImageCommand(CTarqoView& view)
     auto choice = std::make_shared<CanvasImageChoice>();
     view.Doc().Commands().Add(ID_SAVE_CANVAS_IMAGE, [&view, choice] {
         const std::optional<filedialog::Answer> answer =
-            filedialog::AskSaveFileAnswer("CanvasImage", kCanvasImageFilter, choice->filter);
+            AskExportFileAnswer(exporting::RecordingsOf(view.Doc()), "CanvasImage", kCanvasImageFilter,
+                                choice->filter);
         if (!answer)
             return;
         choice->filter = std::max(0, filedialog::FilterIndex(kCanvasImageFilter, answer->pattern));

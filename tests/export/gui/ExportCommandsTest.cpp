@@ -14,6 +14,7 @@
 #include "derive/Derivation.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
+#include "support/ExportCanvas.h"
 #include "support/ModalDialogs.h"
 #include "support/TestEnv.h"
 #include "view/CTarqoDoc.h"
@@ -34,29 +35,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Canvas {
-    canvasdata::ScopedApp app;
-    testenv::TempDir dir;
-    CTarqoDoc doc;
-    CWindowSet windows{doc};
-    std::vector<std::string> status;
-    CRmData* d = nullptr;
-
-    Canvas()
-    {
-        WindowSetup setup{doc, windows, nullptr};
-        RegisterExportWindows(setup);
-        doc.SetStatusTextHandler([this](const std::string& s) { status.push_back(s); });
-        canvasdata::DataShape shape;
-        shape.width = 8, shape.height = 6, shape.frames = 5, shape.store = true, shape.zoom = 1;
-        d = doc.AppendData(canvasdata::Make(shape));
-        d->SetPath((dir / "rec.gsd").string());
-        d->m_title = "rec";
-        d->m_info.displayName = "rec";
-        d->AddImage();
-        doc.SetCurrentData(d);
-    }
-};
+using exporttest::Canvas;
 
 // Presses the button of id `id` of the next modal dialog.
 void PressInNextDialog(const char* id)

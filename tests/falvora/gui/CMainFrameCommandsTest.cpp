@@ -35,6 +35,7 @@
 #include "view/gui/CDlgSelectCanvasPage.h"
 #include "view/gui/CTarqoView.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -44,6 +45,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -803,6 +805,54 @@ TEST_F(FrameCommandsTest, CanvasImageSaveOpensWithTheFilterChosenLast)
     EXPECT_EQ(requests[0].selectedFilter, 0);  // the first after the start
     EXPECT_EQ(requests[1].selectedFilter, 2);  // PNG
     EXPECT_EQ(requests[2].selectedFilter, 1);  // JPEG
+}
+
+// "Canvas Image Save As.." never writes over a recording on the canvas: a
+// name that links to a measurement's data file, chosen in the real dialog
+// (its replace question answered Yes), is refused before the page is asked
+// for, and the recording and the link stay as they were.
+TEST_F(FrameCommandsTest, CanvasImageSaveRefusesARecordingOnTheCanvas)
+{
+    CMainFrame frame;
+    CRmData* d = apptest::AddMeasurement(*frame.View(), "ownrec", "a", 8, 6, 3,
+                                         [](int k, int p) { return std::int16_t(k + p); });
+    ASSERT_TRUE(d);
+    const fs::path recording = root.Root() / "rec.tif";
+    testenv::WriteFile(recording, "recorded frames");
+    d->SetPath(recording.string());
+    const fs::path link = root.Root() / "pic.bmp";
+    fs::create_symlink(recording, link);
+    msg::ScopedMessageCapture messages;
+    int questions = 0;
+    WhenModal<QFileDialog>([&](QFileDialog& dlg) {
+        for (auto* list : dlg.findChildren<QAbstractItemView*>())
+            list->clearSelection();
+        dlg.findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(link.string()));
+        ASSERT_TRUE(guitest::WaitFor([&] { return dlg.selectedFiles().size() == 1; }, guitest::kShowLimitMs));
+        WhenModal<QMessageBox>([&](QMessageBox& box) {
+            ++questions;
+            box.button(QMessageBox::Yes)->click();
+        });
+        static_cast<QDialog&>(dlg).accept();  // OK, as the button does
+    });
+    bool pageAsked = false;
+    QTimer page;
+    QObject::connect(&page, &QTimer::timeout, [&] {
+        if (auto* dlg = qobject_cast<CDlgSelectCanvasPage*>(QApplication::activeModalWidget())) {
+            pageAsked = true;
+            dlg->accept();
+        }
+    });
+    page.start(20);
+    EXPECT_TRUE(frame.OnCommand(ID_SAVE_CANVAS_IMAGE));
+    page.stop();
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(messages.Messages(),
+              (std::vector<std::string>{"Error[VIEW 0188]: The export file is the measurement's own data file! "
+                                        "Nothing is written.\n" + link.string()}));
+    EXPECT_FALSE(pageAsked);
+    EXPECT_TRUE(testenv::ReadFile(recording) == "recorded frames");  // not a picture written through the link
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
 }
 
 TEST_F(FrameCommandsTest, MemoryControlPresetsTheDialogAndStoresItsValues)

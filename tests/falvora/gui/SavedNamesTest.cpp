@@ -43,15 +43,6 @@ namespace fs = std::filesystem;
 using filedialog::Answer;
 using filedialog::ScopedFileAnswers;
 
-// The files of a folder with what they hold.
-std::map<std::string, std::string> Snapshot(const fs::path& dir)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::directory_iterator(dir))
-        files[e.path().filename().string()] = testenv::ReadFile(e.path());
-    return files;
-}
-
 std::vector<std::string> CrLfLines(const std::string& s)
 {
     std::vector<std::string> lines;
@@ -312,7 +303,7 @@ TEST_F(SavedNamesTest, EverySaveWritesTheNameTypedOrItsPair)
             if (t.siblings)
                 for (const char* other : {"a.gsd", "a.gsh", "oa.gsd", "oa.gsh", "a.b.gsh"})
                     testenv::WriteFile(dir / other, std::string("keep ") + other);
-            const auto before = Snapshot(dir);
+            const auto before = testenv::FolderBytes(dir);
             messages.Clear();
 
             c.run(*frame, (dir / t.name).string(), t.allFiles ? "*.*" : "", (dir / originalTyped).string());
@@ -327,7 +318,7 @@ TEST_F(SavedNamesTest, EverySaveWritesTheNameTypedOrItsPair)
             std::vector<std::string> named = written;
             if (c.format == Format::GsdPair)
                 for (const std::string& w : written) named.push_back(w.substr(0, w.size() - 4) + ".gsh");
-            const auto after = Snapshot(dir);
+            const auto after = testenv::FolderBytes(dir);
             // Every file written, no other file changed or added.
             for (const std::string& w : named)
                 EXPECT_TRUE(after.count(w)) << w << " not written";
@@ -399,7 +390,7 @@ TEST_F(SavedNamesTest, TheReplaceQuestionNamesTheFileWritten)
         const fs::path dir = out.Path() / ("q" + std::to_string(++n));
         fs::create_directories(dir);
         for (const std::string& f : c.there) testenv::WriteFile(dir / f, "keep " + f);
-        const auto before = Snapshot(dir);
+        const auto before = testenv::FolderBytes(dir);
         std::vector<std::string> questions;
         bool openAfterNo = false;
         bool shown = false;
@@ -424,7 +415,7 @@ TEST_F(SavedNamesTest, TheReplaceQuestionNamesTheFileWritten)
         const std::string question = std::string(c.asked) + " already exists.\nDo you want to replace it?";
         EXPECT_EQ(questions, (std::vector<std::string>{question, question}));
         EXPECT_TRUE(openAfterNo);
-        const auto after = Snapshot(dir);
+        const auto after = testenv::FolderBytes(dir);
         for (const auto& [name, bytes] : after) {
             const bool written = std::find(c.changed.begin(), c.changed.end(), name) != c.changed.end();
             EXPECT_EQ(written, before.count(name) == 0 || before.at(name) != bytes) << name;
