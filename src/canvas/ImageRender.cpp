@@ -54,12 +54,19 @@ inline void PixelRowOf(const std::uint32_t* look, const std::uint8_t* grey, int 
     using Bytes = std::uint8_t __attribute__((vector_size(32)));
     int k = 0;
     for (; L != kernels::CpuLevel::Baseline && 3 * k + 32 <= 3 * n; k += 8, px += 24) {
-        using GreyBytes = std::uint8_t __attribute__((vector_size(8)));
+        // The 8 greys widened to words by vector zero-extensions (an 8-byte
+        // vector type would be widened one byte at a time).
+        using GreyBytes = std::uint8_t __attribute__((vector_size(16)));
+        using GreyHalves = std::uint16_t __attribute__((vector_size(32)));
+        using GreyWords = std::uint16_t __attribute__((vector_size(16)));
+        using Quads = std::uint64_t __attribute__((vector_size(16)));
         PixelWords e;
-        GreyBytes gb;
+        std::uint64_t greys8;
         std::memcpy(&e, look + k, 32);
-        std::memcpy(&gb, grey + k, 8);
-        const PixelWords g = __builtin_convertvector(gb, PixelWords) * 0x010101u;
+        std::memcpy(&greys8, grey + k, 8);
+        const GreyHalves halves = __builtin_convertvector(GreyBytes(Quads{greys8, 0}), GreyHalves);
+        const GreyWords low = __builtin_shufflevector(halves, halves, 0, 1, 2, 3, 4, 5, 6, 7);
+        const PixelWords g = __builtin_convertvector(low, PixelWords) * 0x010101u;
         using Signed = std::int32_t __attribute__((vector_size(32)));
         const PixelWords c = Blend ? (e & g) + (((e ^ g) & 0xFEFEFEu) >> 1) : e;
         const PixelWords none = PixelWords(Signed(e) >> 31);  // all ones when not coloured
