@@ -4,10 +4,15 @@ table from two builds of qv_bench ("before" and "after"), run in turns on the
 same cores with repetitions, beside the floors and numpy references of the
 same minutes, with the load average at each row. --rows keeps the rows whose
 label matches the regular expression, with the floor and memcpy rows their
-goals are judged against.
+goals are judged against. --levels runs the chosen rows once per processor
+level of the kernels' forms (QV_CPU_LEVEL=baseline, avx2 or avx512 for both
+builds; a build from before the levels existed ignores it and runs its own
+processor's forms), each level's rows judged against its own floors; a level
+the processor lacks is run at the processor's (the "level" column says which
+level ran, as qv_bench reports it).
 
     /usr/bin/python3 bench/run_table.py --before OLD/qv_bench [--after build/bench/qv_bench]
-        [--repetitions 3] [--cpus 0-7] [--no-numpy] [--rows REGEX]
+        [--repetitions 3] [--cpus 0-7] [--no-numpy] [--rows REGEX] [--levels avx2,avx512]
 
 Every figure is the fastest of its repetitions (the least disturbed by other
 work on the machine). Without --before only the "after" column is filled.
@@ -58,6 +63,7 @@ ROWS = [
     ("division, turned", ["BM_DivisionTurned"], ("floor", 3)),
     ("division (%)", ["BM_DivisionPercent"], ("numpy", "division (%)", 10), ("floor", 3)),
     ("image render, zoom 2, one core (us)", ["BM_RenderFrameZoom2"], ("memcpy", 1 / 3)),
+    ("the render's smoothing alone, one core (us)", ["BM_SmoothDirectionalFrame"], None),
     ("memcpy of the render's output (us)", ["BM_RenderOutputMemcpy"], None),
     ("APD multi-beat, radius 0", ["BM_ApdMulti/radius:0/threads:0/iterations:1/real_time"],
      ("floor", 10)),
@@ -84,21 +90,27 @@ DERIVE_NUMPY = ("copy", "together step 4", "reverse 180", "rotate right", "binni
                 "extract region")
 FLOOR = "BM_FrameStoreRead"
 MEMCPY = "BM_RenderOutputMemcpy"
-MICROSECONDS = {"BM_RenderFrameZoom2", "BM_RenderOutputMemcpy"}
+MICROSECONDS = {"BM_RenderFrameZoom2", "BM_RenderOutputMemcpy", "BM_SmoothDirectionalFrame"}
+LEVELS = ("baseline", "avx2", "avx512")
 
 
-def run(binary, names, repetitions, cpus):
-    """{name: (fastest time in ms, its counters)} of one run of `binary`."""
+def run(binary, names, repetitions, cpus, level=None):
+    """{name: (fastest time in ms, its counters)} of one run of `binary`, and
+    the processor level it reports ("" when it names none)."""
     pattern = "^(" + "|".join(names) + ")$"
     cmd = [binary, f"--benchmark_filter={pattern}", "--benchmark_format=json",
            f"--benchmark_repetitions={repetitions}", "--benchmark_report_aggregates_only=false"]
     if cpus:
         cmd = ["taskset", "-c", cpus] + cmd
-    out = subprocess.run(cmd, capture_output=True, text=True).stdout
+    env = dict(os.environ)
+    if level:
+        env["QV_CPU_LEVEL"] = level
+    out = subprocess.run(cmd, capture_output=True, text=True, env=env).stdout
     best = {}
     if not out.strip():  # no benchmark of that name in this build
-        return best
-    for b in json.loads(out)["benchmarks"]:
+        return best, ""
+    report = json.loads(out)
+    for b in report["benchmarks"]:
         if b.get("run_type") == "aggregate":
             continue
         scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
@@ -106,7 +118,7 @@ def run(binary, names, repetitions, cpus):
         name = b.get("run_name", b["name"])
         if name not in best or ms < best[name][0]:
             best[name] = (ms, b)
-    return best
+    return best, report.get("context", {}).get("cpu_level", "")
 
 
 def numpy_figures(wanted):
@@ -179,7 +191,13 @@ def main():
     ap.add_argument("--cpus", default="")
     ap.add_argument("--no-numpy", action="store_true")
     ap.add_argument("--rows", default="", help="regular expression: the rows to run")
+    ap.add_argument("--levels", default="",
+                    help="processor levels, comma-separated (baseline, avx2, avx512): the rows at each")
     args = ap.parse_args()
+    levels = [l for l in args.levels.split(",") if l] or [None]
+    for level in levels:
+        if level and level not in LEVELS:
+            ap.error(f"--levels: {level!r} is not one of {', '.join(LEVELS)}")
     chosen = [r for r in ROWS if not args.rows or re.search(args.rows, r[0])]
     # The references the chosen rows are judged against run with them.
     kinds = {g[0] for r in chosen for g in r[2:] if g}
@@ -190,26 +208,31 @@ def main():
 
     started = time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime())
     rows = []
-    floor = {"before": None, "after": None}
-    memcpy = {"before": None, "after": None}
-    for label, names, *goals in chosen:
-        load = os.getloadavg()[0]
-        got = {}
-        # The two builds in turns, so that both meet the same load.
-        for side, binary in (("before", args.before), ("after", args.after)):
-            if binary:
-                got[side] = run(binary, names, args.repetitions, args.cpus)
-        load = max(load, os.getloadavg()[0])
-        for side in got:
-            ms = got[side].get(names[0], (None, None))[0]
-            if names[0] == FLOOR:
-                floor[side] = ms
-            if names[0] == MEMCPY:
-                memcpy[side] = ms
-        rows.append((label, names[0], goals, got, load))
-        print(f"{label}: " + ", ".join(f"{side} {fmt(got[side].get(names[0], (None,))[0], names[0])}"
-                                        for side in got) + f" (load {load:.0f})",
-              file=sys.stderr, flush=True)
+    # The floors of each level (a level's rows are judged against its own).
+    floor = {}
+    memcpy = {}
+    for level in levels:
+        for label, names, *goals in chosen:
+            load = os.getloadavg()[0]
+            got, ran = {}, ""
+            # The two builds in turns, so that both meet the same load.
+            for side, binary in (("before", args.before), ("after", args.after)):
+                if binary:
+                    got[side], reported = run(binary, names, args.repetitions, args.cpus, level)
+                    if side == "after":
+                        ran = reported
+            load = max(load, os.getloadavg()[0])
+            for side in got:
+                ms = got[side].get(names[0], (None, None))[0]
+                if names[0] == FLOOR:
+                    floor[(level, side)] = ms
+                if names[0] == MEMCPY:
+                    memcpy[(level, side)] = ms
+            rows.append((label, names[0], goals, got, load, level, ran))
+            print(f"{label}" + (f" [{level}]" if level else "") + ": "
+                  + ", ".join(f"{side} {fmt(got[side].get(names[0], (None,))[0], names[0])}"
+                              for side in got) + f" (load {load:.0f})",
+                  file=sys.stderr, flush=True)
     numpy = {}
     if not args.no_numpy and wanted_numpy:
         try:
@@ -218,18 +241,24 @@ def main():
             print(f"numpy references not timed: {e}", file=sys.stderr)
     numpy_load = os.getloadavg()[0]
 
+    by_level = levels != [None]
     print(f"Run of {started}; fastest of {args.repetitions} repetitions"
           + (f" on cpus {args.cpus}" if args.cpus else "") + ". Times in ms unless named.\n")
-    print("| what | before | after | load | goal, and where it stands (after) |")
-    print("|---|---|---|---|---|")
-    others = {name: got.get("after", {}).get(name, (None,))[0] for _, name, _, got, _ in rows}
-    for label, name, goals, got, load in rows:
+    print("| what |" + (" level |" if by_level else "")
+          + " before | after | load | goal, and where it stands (after) |")
+    print("|---|" + ("---|" if by_level else "") + "---|---|---|---|")
+    others = {(level, name): got.get("after", {}).get(name, (None,))[0]
+              for _, name, _, got, _, level, _ in rows}
+    for label, name, goals, got, load, level, ran in rows:
         b = got.get("before", {}).get(name, (None, None))
         a = got.get("after", {}).get(name, (None, None))
-        v = "; ".join(filter(None, (verdict(g, a[0], a[1], floor["after"], memcpy["after"], numpy,
-                                            others)
+        mine = {n: ms for (l, n), ms in others.items() if l == level}
+        v = "; ".join(filter(None, (verdict(g, a[0], a[1], floor.get((level, "after")),
+                                            memcpy.get((level, "after")), numpy, mine)
                                     for g in goals if g)))
-        print(f"| {label} | {fmt(b[0], name)} | {fmt(a[0], name)} | {load:.0f} | {v} |")
+        shown = (ran or level or "") + (f" (asked {level})" if level and ran and ran != level else "")
+        print(f"| {label} |" + (f" {shown} |" if by_level else "")
+              + f" {fmt(b[0], name)} | {fmt(a[0], name)} | {load:.0f} | {v} |")
     if numpy:
         print(f"\nnumpy in the same run (load {numpy_load:.0f}): "
               + ", ".join(f"{k} {v:.0f} ms" for k, v in numpy.items()))

@@ -303,9 +303,12 @@ void BM_TurnedSamplerRows(benchmark::State& state)
         s.SizeWindows(std::size_t(side), side, windows);
         s.PrepareWindows(taps, windows, 0, std::size_t(side));
     }
+    // Windows exist at the AVX-512 level only (QV_CPU_LEVEL): elsewhere the
+    // rows are applied as without them, as the turned creators do.
+    const bool prepared = windows.rowLength == side;
     for (auto _ : state)
         for (int y = 0; y < side; ++y) {
-            if (state.range(1) != 0)
+            if (prepared)
                 s.ApplyRows(planes.data(), frames, taps, windows, std::size_t(y), rows.data());
             else
                 s.ApplyRows(planes.data(), frames, taps, std::size_t(y) * side, side, rows.data());

@@ -85,11 +85,12 @@ namespace {
 // The `n` 3-byte pixels from `s` on, each written twice in a row to `d`
 // (and, when `Two`, to `d2` as well).
 // Eight pixels at a time are read as three overlapping 16-byte pieces and
-// written as 48 bytes, each 16 by one byte shuffle (one instruction where
-// the processor has it, chosen when the program loads; the same bytes
-// either way); then two pixels at a time as one 8-byte word written as 12
-// bytes; the last pixels (whose word would reach past the row) one by one.
-template <bool Two>
+// written as 48 bytes, each 16 by one byte shuffle (in the AVX2 and AVX-512
+// forms, kernels/CpuFeatures.h: the baseline processor has no byte shuffle,
+// which the compiler would make one byte at a time); then two pixels at a
+// time as one 8-byte word written as 12 bytes; the last pixels (whose word
+// would reach past the row) one by one.
+template <bool Two, kernels::CpuLevel L>
 inline void DoublePixels(const std::uint8_t* s, int n, std::uint8_t* d, std::uint8_t* d2)
 {
     using V16 = std::uint8_t __attribute__((vector_size(16)));
@@ -100,7 +101,7 @@ inline void DoublePixels(const std::uint8_t* s, int n, std::uint8_t* d, std::uin
     };
     int x = 0;
     std::size_t at = 0;
-    for (; x + 8 <= n; x += 8, s += 24, at += 48) {
+    for (; L != kernels::CpuLevel::Baseline && x + 8 <= n; x += 8, s += 24, at += 48) {
         V16 a, m, b;
         std::memcpy(&a, s, 16);
         std::memcpy(&m, s + 4, 16);
@@ -185,15 +186,17 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int DoublePixelsVbmi(cons
 }  // namespace
 
 // DoublePixels into one row, or into two (d2 not null) from the same registers.
-void DoubleDibPixels(const std::uint8_t* s, int n, std::uint8_t* d, std::uint8_t* d2);
-__attribute__((target_clones("avx2", "default"), flatten)) void DoubleDibPixels(
-    const std::uint8_t* s, int n, std::uint8_t* d, std::uint8_t* d2)
+template <kernels::CpuLevel L>
+inline __attribute__((always_inline)) void DoubleDibPixelsOf(const std::uint8_t* s, int n, std::uint8_t* d,
+                                                             std::uint8_t* d2)
 {
     if (d2)
-        DoublePixels<true>(s, n, d, d2);
+        DoublePixels<true, L>(s, n, d, d2);
     else
-        DoublePixels<false>(s, n, d, nullptr);
+        DoublePixels<false, L>(s, n, d, nullptr);
 }
+QV_CPU_FORMS(void, DoubleDibPixels, DoubleDibPixelsOf,
+             (const std::uint8_t* s, int n, std::uint8_t* d, std::uint8_t* d2), (s, n, d, d2))
 
 // The pieces the permutes make, then the rest.
 void DoubleRow(const std::uint8_t* s, int n, std::uint8_t* d, std::uint8_t* d2)

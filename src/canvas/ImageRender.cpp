@@ -21,17 +21,18 @@
 #include <cmath>
 #include <cstring>
 
-// The directional smoothing of one display row, compiled for the baseline
-// processor and for AVX2, the processor choosing when the program loads. The
-// arithmetic is integer (and an exact division by 3), so both give the same
-// values.
-void SmoothDisplayRow(const std::int16_t* up, const std::int16_t* mid, const std::int16_t* down, int n,
-                      std::int32_t* out);
-__attribute__((target_clones("avx2", "default"), flatten)) void SmoothDisplayRow(
-    const std::int16_t* up, const std::int16_t* mid, const std::int16_t* down, int n, std::int32_t* out)
+// The directional smoothing of one display row in the processor forms
+// (kernels/CpuFeatures.h). The arithmetic is integer (and an exact division
+// by 3), so each gives the same values.
+template <kernels::CpuLevel>
+inline __attribute__((always_inline)) void SmoothDisplayRowOf(const std::int16_t* up, const std::int16_t* mid,
+                                                              const std::int16_t* down, int n, std::int32_t* out)
 {
     SmoothDirectional3x3Row(up, mid, down, n, out);
 }
+QV_CPU_FORMS(void, SmoothDisplayRow, SmoothDisplayRowOf,
+             (const std::int16_t* up, const std::int16_t* mid, const std::int16_t* down, int n, std::int32_t* out),
+             (up, mid, down, n, out))
 
 // The pixels of one row from the looks of its values (`look`: 3 pixel bytes,
 // 0xFF000000 when not coloured) and its background greys (0 to 255):
@@ -39,24 +40,33 @@ __attribute__((target_clones("avx2", "default"), flatten)) void SmoothDisplayRow
 // the look and the grey blended byte by byte, (e + g) / 2 rounded down.
 // Eight pixels at a time are made as 32-bit words, packed to 24 bytes by two
 // shuffles and written as 32 bytes, whose last 8 the next pixels overwrite;
-// the last pixels one by one.
+// the last pixels one by one. The baseline form makes every pixel alone: its
+// processor has no byte shuffle, which the compiler would make one byte at a
+// time.
 using PixelWords = std::uint32_t __attribute__((vector_size(32)));
 
-// (No function takes or returns these vectors: PixelRow's clones are
+// (No function takes or returns these vectors: PixelRow's forms are
 // compiled for other processors than such a function would be, and the
 // calling conventions for vectors differ; at -O0 nothing inlines the call.)
-template <bool Blend>
+template <bool Blend, kernels::CpuLevel L>
 inline void PixelRowOf(const std::uint32_t* look, const std::uint8_t* grey, int n, std::uint8_t* px)
 {
     using Bytes = std::uint8_t __attribute__((vector_size(32)));
     int k = 0;
-    for (; 3 * k + 32 <= 3 * n; k += 8, px += 24) {
-        using GreyBytes = std::uint8_t __attribute__((vector_size(8)));
+    for (; L != kernels::CpuLevel::Baseline && 3 * k + 32 <= 3 * n; k += 8, px += 24) {
+        // The 8 greys widened to words by vector zero-extensions (an 8-byte
+        // vector type would be widened one byte at a time).
+        using GreyBytes = std::uint8_t __attribute__((vector_size(16)));
+        using GreyHalves = std::uint16_t __attribute__((vector_size(32)));
+        using GreyWords = std::uint16_t __attribute__((vector_size(16)));
+        using Quads = std::uint64_t __attribute__((vector_size(16)));
         PixelWords e;
-        GreyBytes gb;
+        std::uint64_t greys8;
         std::memcpy(&e, look + k, 32);
-        std::memcpy(&gb, grey + k, 8);
-        const PixelWords g = __builtin_convertvector(gb, PixelWords) * 0x010101u;
+        std::memcpy(&greys8, grey + k, 8);
+        const GreyHalves halves = __builtin_convertvector(GreyBytes(Quads{greys8, 0}), GreyHalves);
+        const GreyWords low = __builtin_shufflevector(halves, halves, 0, 1, 2, 3, 4, 5, 6, 7);
+        const PixelWords g = __builtin_convertvector(low, PixelWords) * 0x010101u;
         using Signed = std::int32_t __attribute__((vector_size(32)));
         const PixelWords c = Blend ? (e & g) + (((e ^ g) & 0xFEFEFEu) >> 1) : e;
         const PixelWords none = PixelWords(Signed(e) >> 31);  // all ones when not coloured
@@ -79,16 +89,18 @@ inline void PixelRowOf(const std::uint32_t* look, const std::uint8_t* grey, int 
     }
 }
 
-void PixelRow(const std::uint32_t* look, const std::uint8_t* grey, int n, bool blend,
-              std::uint8_t* px);
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"), flatten)) void PixelRow(
-    const std::uint32_t* look, const std::uint8_t* grey, int n, bool blend, std::uint8_t* px)
+template <kernels::CpuLevel L>
+inline __attribute__((always_inline)) void PixelRowForm(const std::uint32_t* look, const std::uint8_t* grey, int n,
+                                                        bool blend, std::uint8_t* px)
 {
     if (blend)
-        PixelRowOf<true>(look, grey, n, px);
+        PixelRowOf<true, L>(look, grey, n, px);
     else
-        PixelRowOf<false>(look, grey, n, px);
+        PixelRowOf<false, L>(look, grey, n, px);
 }
+QV_CPU_FORMS(void, PixelRow, PixelRowForm,
+             (const std::uint32_t* look, const std::uint8_t* grey, int n, bool blend, std::uint8_t* px),
+             (look, grey, n, blend, px))
 
 // ---------------------------------------------------------------------------
 // The permute rows (canvas/ImageRenderPath.h): 64 pixels at a time in

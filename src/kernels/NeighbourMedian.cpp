@@ -129,7 +129,9 @@ inline void InnerPieces(const std::int16_t* a, const std::int16_t* mid, const st
     }
 }
 
-template <Rows R>
+// One row in vectors of at most the form's registers' width (16, 32 or 64
+// bytes: a wider vector would be split into one element at a time).
+template <Rows R, kernels::CpuLevel L>
 inline void MedianRow(const std::int16_t* a, const std::int16_t* mid, const std::int16_t* b,
                       std::int16_t* out, int w)
 {
@@ -140,9 +142,9 @@ inline void MedianRow(const std::int16_t* a, const std::int16_t* mid, const std:
     out[0] = Edge<R>(a, mid, b, 0, 1);
     out[w - 1] = Edge<R>(a, mid, b, w - 1, w - 2);
     const int inner = w - 2;
-    if (inner >= 32)
+    if (L == kernels::CpuLevel::Avx512 && inner >= 32)
         InnerPieces<R, Lanes32>(a, mid, b, out, w);
-    else if (inner >= 16)
+    else if (L != kernels::CpuLevel::Baseline && inner >= 16)
         InnerPieces<R, Lanes16>(a, mid, b, out, w);
     else if (inner >= 8)
         InnerPieces<R, Lanes8>(a, mid, b, out, w);
@@ -150,18 +152,23 @@ inline void MedianRow(const std::int16_t* a, const std::int16_t* mid, const std:
         for (int x = 1; x < w - 1; ++x) out[x] = Inner<R, std::int16_t>(a, mid, b, x);
 }
 
-}  // namespace
-
-QV_CLONES("arch=x86-64-v4", "avx2", "default") __attribute__((flatten)) void
-NeighbourMedian3x3Row(const std::int16_t* up, const std::int16_t* mid, const std::int16_t* down,
-                      std::int16_t* out, int w)
+template <kernels::CpuLevel L>
+inline __attribute__((always_inline)) void MedianRowForm(const std::int16_t* up, const std::int16_t* mid,
+                                                         const std::int16_t* down, std::int16_t* out, int w)
 {
     if (w <= 0)
         return;
     if (up && down)
-        MedianRow<Rows::Both>(up, mid, down, out, w);
+        MedianRow<Rows::Both, L>(up, mid, down, out, w);
     else if (up || down)
-        MedianRow<Rows::One>(up ? up : down, mid, nullptr, out, w);
+        MedianRow<Rows::One, L>(up ? up : down, mid, nullptr, out, w);
     else
-        MedianRow<Rows::None>(nullptr, mid, nullptr, out, w);
+        MedianRow<Rows::None, L>(nullptr, mid, nullptr, out, w);
 }
+
+}  // namespace
+
+QV_CPU_FORMS(void, NeighbourMedian3x3Row, MedianRowForm,
+             (const std::int16_t* up, const std::int16_t* mid, const std::int16_t* down, std::int16_t* out,
+              int w),
+             (up, mid, down, out, w))

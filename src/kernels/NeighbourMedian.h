@@ -10,8 +10,8 @@
 // or `down` is nullptr where the image has no row there (its first or last
 // row). A pixel without neighbours (a 1 x 1 image) keeps mid[x]. Inner
 // pixels have all eight neighbours (the fifth smallest), edges five, corners
-// three. `out` must not overlap the three rows. Thirty-two, sixteen or eight
-// pixels at a time, compiled for the baseline processor, AVX2 and AVX-512
-// (the same values either way: only comparisons).
+// three. `out` must not overlap the three rows. Eight, sixteen or thirty-two
+// pixels at a time in the baseline, AVX2 and AVX-512 forms
+// (kernels/CpuFeatures.h; the same values in each: only comparisons).
 void NeighbourMedian3x3Row(const std::int16_t* up, const std::int16_t* mid,
                            const std::int16_t* down, std::int16_t* out, int w);

@@ -67,17 +67,14 @@ BilinearRotatedSampler::Tap BilinearRotatedSampler::Prepare(int x, int y) const
     return tap;
 }
 
-// The arithmetic of ApplyRow on gathered cells, compiled for the baseline
-// processor and for AVX2, the processor choosing when the program loads
-// (neither form fuses a multiply with an add: both give Blend's values).
-// top[i] and bottom[i] hold a cell row's two 16-bit values as they lie in
-// memory (little endian: the left one in the low half).
+namespace {
+
+// The arithmetic of ApplyRow on gathered cells, in the baseline form
+// (without a fused multiply-add: Blend's values). top[i] and bottom[i] hold
+// a cell row's two 16-bit values as they lie in memory (little endian: the
+// left one in the low half).
 void BlendCells(const std::uint32_t* top, const std::uint32_t* bottom, const float* fx,
-                const float* fy, int n, std::int32_t* out);
-__attribute__((target_clones("avx2", "default"))) void BlendCells(const std::uint32_t* top,
-                                                                  const std::uint32_t* bottom,
-                                                                  const float* fx, const float* fy,
-                                                                  int n, std::int32_t* out)
+                const float* fy, int n, std::int32_t* out)
 {
 #pragma omp simd
     for (int i = 0; i < n; ++i)
@@ -85,6 +82,8 @@ __attribute__((target_clones("avx2", "default"))) void BlendCells(const std::uin
             std::int16_t(top[i] & 0xFFFFu), std::int16_t(top[i] >> 16),
             std::int16_t(bottom[i] & 0xFFFFu), std::int16_t(bottom[i] >> 16), fx[i], fy[i]);
 }
+
+}  // namespace
 
 namespace {
 
@@ -420,6 +419,159 @@ QV_AVX512 void PrepareWindowsAvx512(std::ptrdiff_t width, std::ptrdiff_t frameSi
             _mm_storeu_si128(reinterpret_cast<__m128i*>(p.column), _mm512_cvtepi32_epi8(w.column));
         }
 }
+
+// ---------------------------------------------------------------------------
+// ApplyRows with AVX2 and FMA: 8 places per step, their fractions and
+// weights made once for all the frames, each frame's cells read as 32-bit
+// pairs into two vectors (AVX2's gather was a quarter slower here; a place
+// without a cell reads the frame's first pair, masked to 0), blended by the
+// single-precision form of
+// BlendFast16 where it is sure to truncate as Blend does, by Blend's own
+// arithmetic in doubles where not: Blend's values, as in the AVX-512 form.
+#define QV_AVX2 __attribute__((target("avx2,fma")))
+
+// The fractions of 8 places (as Fractions16, 4 doubles per vector).
+struct Fractions8 {
+    __m256 fx;
+    __m256d restXLo, restXHi, fyLo, fyHi, restYLo, restYHi;
+    __m256 w00, w01, w10, w11;  // 2^-16 times the weights; 0 without a cell
+    __m256i outside;            // all ones: a valid place whose fractions are not within [0, 1]
+};
+
+// The fractions of the places whose lanes of `valid` are all ones.
+QV_AVX2 inline __attribute__((always_inline)) Fractions8 MakeFractions8(__m256 fx, __m256 fy, __m256i valid)
+{
+    const __m256 m = _mm256_castsi256_ps(valid);
+    fx = _mm256_and_ps(fx, m);
+    fy = _mm256_and_ps(fy, m);
+    const __m256d one = _mm256_set1_pd(1.0);
+    Fractions8 f;
+    f.fx = fx;
+    f.restXLo = _mm256_sub_pd(one, _mm256_cvtps_pd(_mm256_castps256_ps128(fx)));
+    f.restXHi = _mm256_sub_pd(one, _mm256_cvtps_pd(_mm256_extractf128_ps(fx, 1)));
+    f.fyLo = _mm256_cvtps_pd(_mm256_castps256_ps128(fy));
+    f.fyHi = _mm256_cvtps_pd(_mm256_extractf128_ps(fy, 1));
+    f.restYLo = _mm256_sub_pd(one, f.fyLo);
+    f.restYHi = _mm256_sub_pd(one, f.fyHi);
+    const __m256 oneF = _mm256_set1_ps(1.0f), zeroF = _mm256_setzero_ps();
+    const __m256 scale = _mm256_set1_ps(0x1p-16f);
+    const __m256 rx = _mm256_mul_ps(_mm256_sub_ps(oneF, fx), scale);
+    const __m256 fxs = _mm256_mul_ps(fx, scale);
+    const __m256 ry = _mm256_sub_ps(oneF, fy);
+    f.w00 = _mm256_and_ps(_mm256_mul_ps(rx, ry), m);
+    f.w01 = _mm256_and_ps(_mm256_mul_ps(fxs, ry), m);
+    f.w10 = _mm256_and_ps(_mm256_mul_ps(rx, fy), m);
+    f.w11 = _mm256_and_ps(_mm256_mul_ps(fxs, fy), m);
+    // Within [0, 1] (a NaN is not).
+    const __m256 inside = _mm256_and_ps(
+        _mm256_and_ps(_mm256_cmp_ps(fx, zeroF, _CMP_GE_OQ), _mm256_cmp_ps(fx, oneF, _CMP_LE_OQ)),
+        _mm256_and_ps(_mm256_cmp_ps(fy, zeroF, _CMP_GE_OQ), _mm256_cmp_ps(fy, oneF, _CMP_LE_OQ)));
+    f.outside = _mm256_castps_si256(_mm256_andnot_ps(inside, m));
+    return f;
+}
+
+// One half (4 lanes) of Blend, a = float(v01) x fx and b = float(v11) x fx
+// made: the rest in doubles.
+QV_AVX2 inline __attribute__((always_inline)) __m128i BlendQuarter(__m128 a, __m128 b, __m128i v00, __m128i v10,
+                                                                   __m256d restX, __m256d fy, __m256d restY)
+{
+    const __m256d top = _mm256_add_pd(_mm256_cvtps_pd(a), _mm256_mul_pd(_mm256_cvtepi32_pd(v00), restX));
+    const __m256d bottom = _mm256_add_pd(_mm256_cvtps_pd(b), _mm256_mul_pd(_mm256_cvtepi32_pd(v10), restX));
+    return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(top, restY), _mm256_mul_pd(bottom, fy)));
+}
+
+// Blend of 8 cells, top and bottom as in Blend16.
+QV_AVX2 inline __attribute__((always_inline)) __m256i Blend8(__m256i top, __m256i bottom, const Fractions8& f)
+{
+    const __m256i v00 = _mm256_srai_epi32(_mm256_slli_epi32(top, 16), 16);
+    const __m256i v10 = _mm256_srai_epi32(_mm256_slli_epi32(bottom, 16), 16);
+    const __m256 a = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srai_epi32(top, 16)), f.fx);
+    const __m256 b = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srai_epi32(bottom, 16)), f.fx);
+    const __m128i lo = BlendQuarter(_mm256_castps256_ps128(a), _mm256_castps256_ps128(b),
+                                    _mm256_castsi256_si128(v00), _mm256_castsi256_si128(v10), f.restXLo,
+                                    f.fyLo, f.restYLo);
+    const __m128i hi = BlendQuarter(_mm256_extractf128_ps(a, 1), _mm256_extractf128_ps(b, 1),
+                                    _mm256_extracti128_si256(v00, 1), _mm256_extracti128_si256(v10, 1),
+                                    f.restXHi, f.fyHi, f.restYHi);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+
+// BlendFast16's rule on 8 cells (see there why it gives Blend's values):
+// the same fused sums and bound, M the largest magnitude of the four.
+QV_AVX2 inline __attribute__((always_inline)) __m256i BlendFast8(__m256i top, __m256i bottom, const Fractions8& f)
+{
+    const __m256i high = _mm256_set1_epi32(std::int32_t(0xFFFF0000u));
+    const __m256 v00 = _mm256_cvtepi32_ps(_mm256_slli_epi32(top, 16));
+    const __m256 v01 = _mm256_cvtepi32_ps(_mm256_and_si256(top, high));
+    const __m256 v10 = _mm256_cvtepi32_ps(_mm256_slli_epi32(bottom, 16));
+    const __m256 v11 = _mm256_cvtepi32_ps(_mm256_and_si256(bottom, high));
+    const __m256 F =
+        _mm256_fmadd_ps(v00, f.w00, _mm256_fmadd_ps(v01, f.w01, _mm256_fmadd_ps(v10, f.w10, _mm256_mul_ps(v11, f.w11))));
+    // 2^16 M: the larger magnitude of the largest and the smallest value.
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 largest = _mm256_max_ps(_mm256_max_ps(v00, v01), _mm256_max_ps(v10, v11));
+    const __m256 smallest = _mm256_min_ps(_mm256_min_ps(v00, v01), _mm256_min_ps(v10, v11));
+    const __m256 M = _mm256_max_ps(_mm256_and_ps(largest, magnitude), _mm256_and_ps(smallest, magnitude));
+    const __m256 bound = _mm256_mul_ps(M, _mm256_set1_ps(0x1p-36f));
+    const __m256i low = _mm256_cvttps_epi32(_mm256_sub_ps(F, bound));
+    const __m256i up = _mm256_cvttps_epi32(_mm256_add_ps(F, bound));
+    const __m256i exact = _mm256_or_si256(_mm256_xor_si256(_mm256_cmpeq_epi32(low, up), _mm256_set1_epi32(-1)),
+                                          f.outside);
+    if (_mm256_testz_si256(exact, exact))
+        return low;
+    return _mm256_blendv_epi8(low, Blend8(top, bottom, f), exact);
+}
+
+QV_AVX2 void ApplyRowsAvx2(const std::int16_t* const* frames, int count, std::ptrdiff_t width, std::ptrdiff_t,
+                           std::ptrdiff_t, const std::int32_t* offset, const float* fxs, const float* fys,
+                           const std::uint8_t* valid, int n, const BilinearRotatedSampler::Window*,
+                           std::int32_t* const* out)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int i = 0; i < n; i += 8) {
+        const int m = std::min(8, n - i);
+        // The places of this step; the last, shorter step through copies.
+        alignas(32) std::int32_t off[8] = {};
+        alignas(32) float fx[8] = {}, fy[8] = {};
+        std::uint8_t has[8] = {};
+        std::memcpy(off, offset + i, std::size_t(m) * 4);
+        std::memcpy(fx, fxs + i, std::size_t(m) * 4);
+        std::memcpy(fy, fys + i, std::size_t(m) * 4);
+        std::memcpy(has, valid + i, std::size_t(m));
+        const __m256i part = _mm256_cmpgt_epi32(_mm256_set1_epi32(m), lanes);
+        const __m256i cells = _mm256_cmpgt_epi32(
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(has))), zero);
+        if (_mm256_testz_si256(cells, cells)) {
+            for (int k = 0; k < count; ++k) _mm256_maskstore_epi32(out[k] + i, part, zero);
+            continue;
+        }
+        const Fractions8 f = MakeFractions8(_mm256_load_ps(fx), _mm256_load_ps(fy), cells);
+        const __m256i at = _mm256_and_si256(_mm256_load_si256(reinterpret_cast<const __m256i*>(off)), cells);
+        alignas(32) std::int32_t where[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(where), at);
+        for (int k = 0; k < count; ++k) {
+            const std::int16_t* frame = frames[k];
+            auto pair = [&](std::ptrdiff_t at) {
+                std::int32_t v;
+                std::memcpy(&v, frame + at, 4);
+                return v;
+            };
+#define QV_ROW8(d)                                                                                      \
+    _mm256_setr_epi32(pair(where[0] + d), pair(where[1] + d), pair(where[2] + d), pair(where[3] + d), \
+                      pair(where[4] + d), pair(where[5] + d), pair(where[6] + d), pair(where[7] + d))
+            const __m256i top = _mm256_and_si256(QV_ROW8(0), cells);
+            const __m256i bottom = _mm256_and_si256(QV_ROW8(width), cells);
+#undef QV_ROW8
+            const __m256i v = BlendFast8(top, bottom, f);
+            if (m == 8)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[k] + i), v);
+            else
+                _mm256_maskstore_epi32(out[k] + i, part, v);
+        }
+    }
+}
+#undef QV_AVX2
 #endif
 
 using ApplyRowsFn = void (*)(const std::int16_t* const*, int, std::ptrdiff_t, std::ptrdiff_t,
@@ -427,7 +579,8 @@ using ApplyRowsFn = void (*)(const std::int16_t* const*, int, std::ptrdiff_t, st
                              const std::uint8_t*, int, const BilinearRotatedSampler::Window*,
                              std::int32_t* const*);
 
-// Without AVX-512 no windows are prepared (`windows` is null).
+// One cell at a time (the baseline form; prepared windows, if any, are not
+// used: the taps say the same).
 void ApplyRowsPortable(const std::int16_t* const* frames, int count, std::ptrdiff_t width,
                        std::ptrdiff_t, std::ptrdiff_t, const std::int32_t* offset, const float* fx,
                        const float* fy, const std::uint8_t* valid, int n,
@@ -437,12 +590,15 @@ void ApplyRowsPortable(const std::int16_t* const* frames, int count, std::ptrdif
         ApplyRowPortable(frames[k], width, offset, fx, fy, valid, n, out[k]);
 }
 
-// The form this processor runs, chosen once.
+// The form of the active processor level (kernels/CpuFeatures.h).
 ApplyRowsFn ChooseApplyRows()
 {
 #if defined(__x86_64__)
-    if (kernels::HasAvx512())
-        return ApplyRowsAvx512;
+    switch (kernels::ActiveCpuLevel()) {
+    case kernels::CpuLevel::Avx512: return ApplyRowsAvx512;
+    case kernels::CpuLevel::Avx2: return ApplyRowsAvx2;
+    default: break;
+    }
 #endif
     return ApplyRowsPortable;
 }
@@ -461,7 +617,7 @@ void BilinearRotatedSampler::ApplyRows(const std::int16_t* const* frames, int co
                                        const Taps& taps, std::size_t at, int n,
                                        std::int32_t* const* out) const
 {
-    static const ApplyRowsFn apply = ChooseApplyRows();
+    const ApplyRowsFn apply = ChooseApplyRows();
     apply(frames, count, m_width, m_frameSize, Ahead(), taps.offset.data() + at,
           taps.fx.data() + at, taps.fy.data() + at, taps.valid.data() + at, n, nullptr, out);
 }
@@ -512,7 +668,7 @@ void BilinearRotatedSampler::ApplyRows(const std::int16_t* const* frames, int co
                                        const Taps& taps, const RowWindows& windows, std::size_t row,
                                        std::int32_t* const* out) const
 {
-    static const ApplyRowsFn apply = ChooseApplyRows();
+    const ApplyRowsFn apply = ChooseApplyRows();
     const int n = windows.rowLength;
     if (n <= 0)
         return;

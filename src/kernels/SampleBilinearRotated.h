@@ -85,9 +85,11 @@ public:
     // With AVX-512, 16 places at a time: their fractions are made ready once
     // for all the frames, and where their cells lie within 5 rows and 32
     // columns those are read whole and the cells picked out of them;
-    // otherwise the cells are gathered (only those of valid taps). Without
-    // it the cells are read one by one and the arithmetic runs over them as
-    // vectors.
+    // otherwise the cells are gathered (only those of valid taps). With
+    // AVX2, 8 places at a time, their fractions likewise made once and the
+    // cells gathered. The baseline form reads the cells one by one and runs
+    // the arithmetic over them as vectors. The form is the active processor
+    // level's (kernels/CpuFeatures.h); each gives Apply's values.
     void ApplyRows(const std::int16_t* const* frames, int count, const Taps& taps, std::size_t at,
                    int n, std::int32_t* const* out) const;
 
@@ -103,11 +105,11 @@ public:
         std::uint8_t column[16] = {};  // each cell's left value in its pair of window rows
     };
     struct RowWindows {
-        int rowLength = 0;  // 0: none found (the processor lacks AVX-512)
+        int rowLength = 0;  // 0: none found (the active level is not AVX-512)
         std::vector<Window> windows;
     };
     // Room for the windows of `rows` whole rows of `rowLength` places (none
-    // where the processor lacks AVX-512: rowLength stays 0).
+    // where the active processor level is not AVX-512: rowLength stays 0).
     void SizeWindows(std::size_t rows, int rowLength, RowWindows& windows) const;
     // The windows of rows first .. end - 1 of `taps` for this sampler's
     // frames, once those rows' places are set (rows apart may be prepared

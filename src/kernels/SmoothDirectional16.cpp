@@ -13,16 +13,22 @@
 // 16-bit lanes, so no lane ever overflows. One pixel per 16-bit lane of V
 // at a time.
 //
-// Everything below is inlined into the clones of SmoothDirectional3x3Row16
-// (always_inline, and the per-lane distance a macro): no vector value is
-// ever passed to or returned from a function compiled for another
-// processor, whose calling convention for it differs (-Wpsabi).
+// Everything below is inlined into the processor forms of
+// SmoothDirectional3x3Row16 (always_inline, and the per-lane distance a
+// macro): no vector value is ever passed to or returned from a function
+// compiled for another processor, whose calling convention for it differs
+// (-Wpsabi).
 namespace {
 
-using Lanes16 = std::int16_t __attribute__((vector_size(32)));
-using Lanes32 = std::int16_t __attribute__((vector_size(64)));
-using Unsigned16 = std::uint16_t __attribute__((vector_size(32)));
-using Unsigned32 = std::uint16_t __attribute__((vector_size(64)));
+// The vectors of a form are its registers' width (16, 32 or 64 bytes): a
+// wider vector would be split by the compiler into one element at a time
+// wherever it selects by a comparison.
+using Smooth8 = std::int16_t __attribute__((vector_size(16)));
+using Smooth16 = std::int16_t __attribute__((vector_size(32)));
+using Smooth32 = std::int16_t __attribute__((vector_size(64)));
+using SmoothUnsigned8 = std::uint16_t __attribute__((vector_size(16)));
+using SmoothUnsigned16 = std::uint16_t __attribute__((vector_size(32)));
+using SmoothUnsigned32 = std::uint16_t __attribute__((vector_size(64)));
 
 // Whether every value of the three rows lies within [-8192, 8191]: x + 8192
 // in 16-bit unsigned lanes (which wrap) has neither of its two top bits set
@@ -113,24 +119,36 @@ inline __attribute__((always_inline)) void SmoothRow16(const std::int16_t* up, c
 #undef QV_LOAD16
 }
 
+// Rows of at least 18 columns, in vectors of at most the form's width: 8
+// pixels at a time in the baseline form, 16 in the AVX2 form, 32 in the
+// AVX-512 form where the row is long enough (else 16).
+template <typename U, typename V>
+inline __attribute__((always_inline)) bool SmoothRow16In(const std::int16_t* up, const std::int16_t* mid,
+                                                         const std::int16_t* down, int n, std::int16_t* out)
+{
+    if (!RowsFit16<U>(up, mid, down, n))
+        return false;
+    SmoothRow16<V>(up, mid, down, n, out);
+    return true;
+}
+
+template <kernels::CpuLevel L>
+inline __attribute__((always_inline)) bool SmoothRow16Form(const std::int16_t* up, const std::int16_t* mid,
+                                                           const std::int16_t* down, int n, std::int16_t* out)
+{
+    if (n - 2 < 16)
+        return false;
+    if constexpr (L == kernels::CpuLevel::Baseline)
+        return SmoothRow16In<SmoothUnsigned8, Smooth8>(up, mid, down, n, out);
+    if constexpr (L == kernels::CpuLevel::Avx512)
+        if (n - 2 >= 32)
+            return SmoothRow16In<SmoothUnsigned32, Smooth32>(up, mid, down, n, out);
+    return SmoothRow16In<SmoothUnsigned16, Smooth16>(up, mid, down, n, out);
+}
+
 }  // namespace
 
-// Thirty-two pixels at a time where the row is long enough (one instruction
-// each where the processor has 64-byte vectors), else sixteen.
-QV_CLONES("arch=x86-64-v4", "avx2", "default") __attribute__((flatten)) bool SmoothDirectional3x3Row16(
-    const std::int16_t* up, const std::int16_t* mid, const std::int16_t* down, int n, std::int16_t* out)
-{
-    if (n - 2 >= 32) {
-        if (!RowsFit16<Unsigned32>(up, mid, down, n))
-            return false;
-        SmoothRow16<Lanes32>(up, mid, down, n, out);
-        return true;
-    }
-    if (n - 2 >= 16) {
-        if (!RowsFit16<Unsigned16>(up, mid, down, n))
-            return false;
-        SmoothRow16<Lanes16>(up, mid, down, n, out);
-        return true;
-    }
-    return false;
-}
+QV_CPU_FORMS(bool, SmoothDirectional3x3Row16, SmoothRow16Form,
+             (const std::int16_t* up, const std::int16_t* mid, const std::int16_t* down, int n,
+              std::int16_t* out),
+             (up, mid, down, n, out))

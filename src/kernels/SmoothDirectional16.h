@@ -9,7 +9,7 @@
 // down, k) for 0 < k < n - 1 and the value itself in the first and last
 // column, and returns true. Otherwise returns false, and what `out` then
 // holds is not the smoothing (the caller takes SmoothDirectional3x3Row).
-// Sixteen or thirty-two pixels at a time, compiled for the baseline
-// processor, AVX2 and AVX-512 (the same values either way).
+// Eight, sixteen or thirty-two pixels at a time in the baseline, AVX2 and
+// AVX-512 forms (kernels/CpuFeatures.h; the same values in each).
 bool SmoothDirectional3x3Row16(const std::int16_t* up, const std::int16_t* mid, const std::int16_t* down,
                                int n, std::int16_t* out);

@@ -25,10 +25,11 @@ void Edges(double* S, int T)
 
 }  // namespace
 
-// Compiled for the baseline processor and for AVX2 (no fused multiply-add
-// in either: the same values), the processor choosing when the program loads.
-QV_CLONES("avx2", "default") double ComputePlain(const double* w, double sign, int T, double* s, double* D,
-                                                double* S, double start)
+// The plain form's body, compiled for each processor level
+// (kernels/CpuFeatures.h; no fused multiply-add in any: the same values).
+template <kernels::CpuLevel>
+inline __attribute__((always_inline)) double ComputePlainOf(const double* w, double sign, int T, double* s,
+                                                            double* D, double* S, double start)
 {
 #pragma omp simd
     for (int t = 0; t < T; ++t)
@@ -45,6 +46,10 @@ QV_CLONES("avx2", "default") double ComputePlain(const double* w, double sign, i
     Edges(S, T);
     return least;
 }
+
+QV_CPU_FORMS(double, ComputePlain, ComputePlainOf,
+             (const double* w, double sign, int T, double* s, double* D, double* S, double start),
+             (w, sign, T, s, D, S, start))
 
 #if defined(__x86_64__)
 

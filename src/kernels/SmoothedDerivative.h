@@ -24,7 +24,8 @@ namespace smoothedderivative {
 // smallest of S[2 .. T - 3] from `start`.
 double Compute(const double* w, double sign, int T, double* s, double* D, double* S, double start);
 
-// The two forms themselves, for tests: the plain one, and the eight-lane one
+// The two forms themselves, for tests: the plain one (in the active
+// processor level's form, kernels/CpuFeatures.h), and the eight-lane one
 // (only where kernels::HasAvx512()).
 double ComputePlain(const double* w, double sign, int T, double* s, double* D, double* S, double start);
 double ComputeWide(const double* w, double sign, int T, double* s, double* D, double* S, double start);

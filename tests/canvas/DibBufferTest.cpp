@@ -2,6 +2,7 @@
 // neighbour stretch and the BMP writer.
 #include "canvas/DibBuffer.h"
 
+#include "kernels/EveryCpuLevel.h"
 #include "platform/ByteRecord.h"
 #include "support/TestEnv.h"
 
@@ -75,7 +76,12 @@ TEST(DibBuffer, QImageShowsRowZeroAtTheBottom)
     EXPECT_EQ(converted.Width(), 2);
 }
 
-TEST(DibBuffer, StretchNearest)
+// The stretch tests run at every processor level the processor has, with
+// that level's forms of the doubling.
+class DibBufferForms : public EveryCpuLevel {};
+QV_EVERY_CPU_LEVEL(DibBufferForms);
+
+TEST_P(DibBufferForms, StretchNearest)
 {
     const DibBuffer d = Pattern(5, 3);
     // Zoom 2: each pixel twice in both directions.
@@ -101,7 +107,7 @@ TEST(DibBuffer, StretchNearest)
 // piece ending where the bitmap ends); each
 // byte of a pixel differs from the others, so a byte taken from the wrong
 // place shows.
-TEST(DibBuffer, StretchIntoAKeptBitmapWritesEveryPixel)
+TEST_P(DibBufferForms, StretchIntoAKeptBitmapWritesEveryPixel)
 {
     struct Case {
         int w, h, dw, dh;

@@ -4,6 +4,7 @@
 #include "canvas/DibBuffer.h"
 #include "canvas/ImageRender.h"
 #include "canvas/ImageRenderPath.h"
+#include "kernels/EveryCpuLevel.h"
 #include "kernels/SampleBilinearRotated.h"
 #include "kernels/SmoothDirectional3x3.h"
 #include "data/RmRecords.h"
@@ -332,7 +333,12 @@ TEST(SmoothDirectional3x3, RowFormGivesTheSameValues)
     }
 }
 
-TEST(ImageRender, PlainPixelsFollowTheRulesOverTheWholeValueRangeUnderChangingSettings)
+// The tests below run at every processor level the processor has, with
+// that level's forms of the smoothing, the pixel rows and the stretch.
+class ImageRenderForms : public EveryCpuLevel {};
+QV_EVERY_CPU_LEVEL(ImageRenderForms);
+
+TEST_P(ImageRenderForms, PlainPixelsFollowTheRulesOverTheWholeValueRangeUnderChangingSettings)
 {
     // Two ROI rows (no pixel is smoothed), values sweeping the whole 16-bit
     // range, backgrounds spread over it too. One work object serves every
@@ -400,7 +406,7 @@ TEST(ImageRender, PlainPixelsFollowTheRulesOverTheWholeValueRangeUnderChangingSe
     }
 }
 
-TEST(ImageRender, SmoothedFrameMatchesTheSingleNeighbourhoodRule)
+TEST_P(ImageRenderForms, SmoothedFrameMatchesTheSingleNeighbourhoodRule)
 {
     // Level = 128 - value in unsigned grey display, so the blue byte shows
     // the smoothed value of every inner pixel of a random frame, whichever
@@ -434,7 +440,7 @@ TEST(ImageRender, SmoothedFrameMatchesTheSingleNeighbourhoodRule)
         }
 }
 
-TEST(ImageRender, SmoothedInt16ExtremesFollowTheScalarRule)
+TEST_P(ImageRenderForms, SmoothedInt16ExtremesFollowTheScalarRule)
 {
     // Frames whose values reach the ends of the 16-bit range (and the values
     // just beyond what the 16-bit row form takes): every smoothed pixel must
@@ -507,7 +513,7 @@ TEST(ImageRender, SmoothedInt16ExtremesFollowTheScalarRule)
     }
 }
 
-TEST(ImageRender, PlainRowsOfEveryWidthFollowTheRules)
+TEST_P(ImageRenderForms, PlainRowsOfEveryWidthFollowTheRules)
 {
     // Rows from 1 to 40 pixels (the pixels packed four at a time and one by
     // one, the 16-bit smoothing's pieces overlapping or declined for short
@@ -587,7 +593,7 @@ TEST(ImageRender, PlainRowsOfEveryWidthFollowTheRules)
         }
 }
 
-TEST(ImageRender, PermuteRowsGiveThePixelsOfTheTableRows)
+TEST_P(ImageRenderForms, PermuteRowsGiveThePixelsOfTheTableRows)
 {
     // Each case renders one frame with the permute rows allowed and with the
     // look-up table alone (separate works), and the two bitmaps, their
@@ -691,6 +697,19 @@ TEST(ImageRender, PermuteRowsGiveThePixelsOfTheTableRows)
                     ASSERT_EQ(out[0].Pixel(x, row)[ch], out[1].Pixel(x, row)[ch]) << x << "," << row;
         EXPECT_TRUE(out[0].StretchNearest(c.zoom * roiW, c.zoom * roiH) ==
                     out[1].StretchNearest(c.zoom * roiW, c.zoom * roiH));
+        // The same bytes as the baseline processor's forms make.
+        {
+            DibBuffer base;
+            ImageRenderStats baseStats;
+            ImageRenderWork baseWork;
+            const kernels::CpuLevel level = kernels::UseCpuLevel(kernels::CpuLevel::Baseline);
+            const bool rendered = RenderImage(in, base, baseStats, baseWork);
+            const DibBuffer baseShown = base.StretchNearest(c.zoom * roiW, c.zoom * roiH);
+            kernels::UseCpuLevel(level);
+            ASSERT_TRUE(rendered);
+            EXPECT_TRUE(base == out[0]);
+            EXPECT_TRUE(baseShown == out[0].StretchNearest(c.zoom * roiW, c.zoom * roiH));
+        }
         EXPECT_EQ(st[0].histogram, st[1].histogram);
         EXPECT_EQ(st[0].colored, st[1].colored);
         EXPECT_EQ(st[0].pixelCountText, st[1].pixelCountText);

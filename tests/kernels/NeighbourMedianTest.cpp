@@ -1,5 +1,6 @@
 // The row form of the 3 x 3 neighbour median against the rule written out:
 // the neighbours that exist, sorted, the one at index count / 2.
+#include "kernels/EveryCpuLevel.h"
 #include "kernels/NeighbourMedian.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,11 @@ std::int16_t RuleAt(const std::int16_t* up, const std::int16_t* mid, const std::
 
 }  // namespace
 
-TEST(NeighbourMedian, RowsOfEveryWidthAndEdgeFollowTheRule)
+// Each test below runs at every processor level the processor has.
+class NeighbourMedianForms : public EveryCpuLevel {};
+QV_EVERY_CPU_LEVEL(NeighbourMedianForms);
+
+TEST_P(NeighbourMedianForms, RowsOfEveryWidthAndEdgeFollowTheRule)
 {
     // Widths around each vector piece (8, 16, 32 lanes plus the two edge
     // columns, with the last piece overlapping) and the scalar short rows;

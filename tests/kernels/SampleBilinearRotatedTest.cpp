@@ -2,6 +2,7 @@
 // in each of several frames, what Apply and Sample give (0 for a place
 // without a cell), whatever part of the row and wherever in the table of
 // places it starts, and the same with its windows found once for the table.
+#include "kernels/EveryCpuLevel.h"
 #include "kernels/SampleBilinearRotated.h"
 
 #include "data/RmRecords.h"
@@ -17,7 +18,11 @@
 #include <set>
 #include <vector>
 
-TEST(BilinearRotatedSampler, RowOfPlacesGivesEachPlacesSample)
+// Each test below runs at every processor level the processor has.
+class BilinearRotatedSamplerForms : public EveryCpuLevel {};
+QV_EVERY_CPU_LEVEL(BilinearRotatedSamplerForms);
+
+TEST_P(BilinearRotatedSamplerForms, RowOfPlacesGivesEachPlacesSample)
 {
     struct Case {
         int w, h, roiX, roiY, roiW, roiH;
@@ -181,7 +186,7 @@ void ExpectRowOfCellsAsBlend(const std::vector<HandCell>& cells, int spacing, in
 // Places made by hand: cells and fractions whose truncated value changes
 // by one where a product is fused with the following sum (rounded once
 // instead of twice), among invalid places, over a row longer than a vector.
-TEST(BilinearRotatedSampler, RowOfPlacesRoundsAsBlend)
+TEST_P(BilinearRotatedSamplerForms, RowOfPlacesRoundsAsBlend)
 {
     const std::vector<HandCell> cells = {
         {46, 74, 90, -67, 0.1f, 0.4f},       {-93, -33, -19, -9, 0.96f, 0.4f},
@@ -203,7 +208,7 @@ TEST(BilinearRotatedSampler, RowOfPlacesRoundsAsBlend)
 // fractions' edges 0 and 1 and fractions outside them, then random cells,
 // flat and not: every place gives Blend's value, in the windowed and the
 // gathered reads.
-TEST(BilinearRotatedSampler, RowOfPlacesTruncatesAsBlendNearWholeValues)
+TEST_P(BilinearRotatedSamplerForms, RowOfPlacesTruncatesAsBlendNearWholeValues)
 {
     std::vector<HandCell> cells = {
         // Single precision gives the whole value, Blend just below or above.

@@ -1,5 +1,6 @@
 // The 16-bit row form of the directional smoothing against the
 // single-neighbourhood rule, and where it declines.
+#include "kernels/EveryCpuLevel.h"
 #include "kernels/SmoothDirectional16.h"
 #include "kernels/SmoothDirectional3x3.h"
 
@@ -31,7 +32,11 @@ Rows MakeRows(int n, Value value)
 
 }  // namespace
 
-TEST(SmoothDirectional16, MatchesTheNeighbourhoodRuleOrDeclines)
+// Each test below runs at every processor level the processor has.
+class SmoothDirectional16Forms : public EveryCpuLevel {};
+QV_EVERY_CPU_LEVEL(SmoothDirectional16Forms);
+
+TEST_P(SmoothDirectional16Forms, MatchesTheNeighbourhoodRuleOrDeclines)
 {
     // Values over the whole accepted range, at its ends, in flat areas with
     // ties and beyond 1000 apart (no direction close enough); widths with a
@@ -76,7 +81,7 @@ TEST(SmoothDirectional16, MatchesTheNeighbourhoodRuleOrDeclines)
     }
 }
 
-TEST(SmoothDirectional16, ExtremeNeighbourhoodsAtEveryLane)
+TEST_P(SmoothDirectional16Forms, ExtremeNeighbourhoodsAtEveryLane)
 {
     // Each column in turn gets a neighbourhood at the range's ends (the
     // largest differences and sums the 16-bit lanes must hold), the rest
@@ -107,7 +112,7 @@ TEST(SmoothDirectional16, ExtremeNeighbourhoodsAtEveryLane)
         }
 }
 
-TEST(SmoothDirectional16, DeclinesOneValueOutsideInAnyRowAndColumn)
+TEST_P(SmoothDirectional16Forms, DeclinesOneValueOutsideInAnyRowAndColumn)
 {
     for (int n : {18, 40, 64})
         for (int row = 0; row < 3; ++row)

@@ -4,6 +4,7 @@
 // every length around the lane width, both signs, zeros of both signs, NaN
 // and infinite values, values whose sums leave the fused form's range (tiny
 // and huge), and many random values of every size.
+#include "kernels/EveryCpuLevel.h"
 #include "kernels/SmoothedDerivative.h"
 
 #include "kernels/ChainExtremes.h"
@@ -85,7 +86,11 @@ void ExpectSameBits(const std::vector<double>& w, double sign, double start)
     }
 }
 
-TEST(SmoothedDerivative, FormsGiveThePlainFormulasBits)
+// Each test below runs at every processor level the processor has.
+class SmoothedDerivativeForms : public EveryCpuLevel {};
+QV_EVERY_CPU_LEVEL(SmoothedDerivativeForms);
+
+TEST_P(SmoothedDerivativeForms, FormsGiveThePlainFormulasBits)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -119,7 +124,7 @@ TEST(SmoothedDerivative, FormsGiveThePlainFormulasBits)
         }
 }
 
-TEST(SmoothedDerivative, RandomValuesOfEverySizeGiveThePlainFormulasBits)
+TEST_P(SmoothedDerivativeForms, RandomValuesOfEverySizeGiveThePlainFormulasBits)
 {
     // Random bit patterns (every exponent, NaN and infinite values among
     // them), random values of measured size, and whole numbers as averaged
