@@ -23,12 +23,27 @@ Answer DefaultAnswer(Buttons buttons)
     return Answer::Ok;
 }
 
-Answer Show(std::string_view text, Buttons buttons)
+bool HasButton(Buttons buttons, Answer answer)
 {
+    switch (buttons) {
+    case Buttons::Ok: return answer == Answer::Ok;
+    case Buttons::OkCancel: return answer == Answer::Ok || answer == Answer::Cancel;
+    case Buttons::YesNo: return answer == Answer::Yes || answer == Answer::No;
+    case Buttons::YesNoCancel:
+        return answer == Answer::Yes || answer == Answer::No || answer == Answer::Cancel;
+    case Buttons::RetryCancel: return answer == Answer::Retry || answer == Answer::Cancel;
+    }
+    return false;
+}
+
+Answer Show(std::string_view text, Buttons buttons, std::optional<Answer> defaultAnswer)
+{
+    const Answer def = defaultAnswer && HasButton(buttons, *defaultAnswer) ? *defaultAnswer
+                                                                           : DefaultAnswer(buttons);
     if (Presenter* p = g_presenter.load())
-        return p->Present(std::string(text), buttons);
+        return p->Present(std::string(text), buttons, def);
     std::fprintf(stderr, "%.*s\n", int(text.size()), text.data());
-    return DefaultAnswer(buttons);
+    return def;
 }
 
 Presenter* SetPresenter(Presenter* presenter) { return g_presenter.exchange(presenter); }
@@ -37,7 +52,7 @@ ScopedMessageCapture::ScopedMessageCapture() { m_previous = SetPresenter(this); 
 
 ScopedMessageCapture::~ScopedMessageCapture() { SetPresenter(m_previous); }
 
-Answer ScopedMessageCapture::Present(const std::string& text, Buttons buttons)
+Answer ScopedMessageCapture::Present(const std::string& text, Buttons, Answer defaultAnswer)
 {
     std::lock_guard lock(m_mutex);
     m_messages.push_back(text);
@@ -46,7 +61,7 @@ Answer ScopedMessageCapture::Present(const std::string& text, Buttons buttons)
         m_answers.pop_front();
         return a;
     }
-    return DefaultAnswer(buttons);
+    return defaultAnswer;
 }
 
 void ScopedMessageCapture::QueueAnswer(Answer a)

@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,14 +22,19 @@ enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
 // The answer values of Windows message boxes (IDOK, IDCANCEL, ...).
 enum class Answer { Ok = 1, Cancel = 2, Retry = 4, Yes = 6, No = 7 };
 
+// A presenter shows the box with `defaultAnswer` as its default button (the
+// one Return presses); it is always one of the box's buttons.
 class Presenter {
 public:
     virtual ~Presenter() = default;
-    virtual Answer Present(const std::string& text, Buttons buttons) = 0;
+    virtual Answer Present(const std::string& text, Buttons buttons, Answer defaultAnswer) = 0;
 };
 
-// Shows a message and returns the user's answer.
-Answer Show(std::string_view text, Buttons buttons = Buttons::Ok);
+// Shows a message and returns the user's answer. `defaultAnswer` names the
+// default button, which is also the answer when nobody is asked; without
+// one, or when the box has no such button, the first button is the default.
+Answer Show(std::string_view text, Buttons buttons = Buttons::Ok,
+            std::optional<Answer> defaultAnswer = std::nullopt);
 
 // Shorthand for a message box with one OK button.
 inline void Report(std::string_view text) { Show(text, Buttons::Ok); }
@@ -36,10 +42,14 @@ inline void Report(std::string_view text) { Show(text, Buttons::Ok); }
 // Installs the presenter (null restores standard error); returns the previous one.
 Presenter* SetPresenter(Presenter* presenter);
 
-// The answer a box gives when nobody is asked (no presenter): the first button.
+// The first button of a box: its default when the caller names none.
 Answer DefaultAnswer(Buttons buttons);
 
-// Records every message while alive; answers from a queue, then the default.
+// Whether a box with `buttons` has the button that gives `answer`.
+bool HasButton(Buttons buttons, Answer answer);
+
+// Records every message while alive; answers from a queue, then with the
+// box's default button.
 class ScopedMessageCapture : public Presenter {
 public:
     ScopedMessageCapture();
@@ -47,7 +57,7 @@ public:
     ScopedMessageCapture(const ScopedMessageCapture&) = delete;
     ScopedMessageCapture& operator=(const ScopedMessageCapture&) = delete;
 
-    Answer Present(const std::string& text, Buttons buttons) override;
+    Answer Present(const std::string& text, Buttons buttons, Answer defaultAnswer) override;
 
     // Answers given to the next boxes, in order.
     void QueueAnswer(Answer a);

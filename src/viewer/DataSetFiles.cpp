@@ -51,9 +51,11 @@ bool Exists(const std::string& path)
     return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
 }
 
-bool Ask(const std::string& text)
+// An OK/Cancel question with `defaultAnswer` as the button Return presses;
+// true on OK.
+bool Ask(const std::string& text, msg::Answer defaultAnswer)
 {
-    return msg::Show(text, msg::Buttons::OkCancel) == msg::Answer::Ok;
+    return msg::Show(text, msg::Buttons::OkCancel, defaultAnswer) == msg::Answer::Ok;
 }
 
 // Copies the bytes of source into target, replacing target only when all
@@ -141,7 +143,7 @@ bool DataSetFiles::CopyOneFile(const std::string& source)
 {
     const std::string target = (m_folder / NameOf(source)).string();
     if (Exists(target)) {
-        if (!Ask("already exits!\n" + target))
+        if (!Ask("already exits!\n" + target, msg::Answer::Cancel))
             return false;
         std::error_code ec;
         if (fs::equivalent(source, target, ec))
@@ -200,7 +202,7 @@ void DataSetFiles::DeleteRshSet(const std::string& rshPath)
     std::string question = "Delete OK? \n";
     for (const std::string& f : files)
         question += f + "\n";
-    if (!Ask(question))
+    if (!Ask(question, msg::Answer::Cancel))
         return;
     for (const std::string& f : files)
         if (std::remove(f.c_str()) != 0)
@@ -217,11 +219,12 @@ void DataSetFiles::DeleteRows(const std::vector<std::string>& names)
         if (e == ".rsh") {
             DeleteRshSet(path);
         } else if (e == ".dmh" || e == ".dml" || e == ".dmm" || e == ".FRM") {
-            if (Ask("Delete OK? \n" + path + "\n") && std::remove(path.c_str()) != 0)
+            if (Ask("Delete OK? \n" + path + "\n", msg::Answer::Cancel) &&
+                std::remove(path.c_str()) != 0)
                 msg::Report("file delete failure" + path);
         } else if (e == ".gsd") {
             const std::string gsh = GshPathOf(path);
-            if (Ask("Delete OK? \n" + path + "\n" + gsh)) {
+            if (Ask("Delete OK? \n" + path + "\n" + gsh, msg::Answer::Ok)) {
                 if (std::remove(path.c_str()) != 0)
                     msg::Report("file delete failure" + path);
                 if (std::remove(gsh.c_str()) != 0)
@@ -307,7 +310,7 @@ bool DataSetFiles::RenameRshSet(const std::string& rshPath, const std::string& o
     std::string question = "Rename All OK? \n";
     for (const std::string& f : files)
         question += f + "  \n";
-    if (!Ask(question))
+    if (!Ask(question, msg::Answer::Cancel))
         return false;
 
     const std::string newRsh = ReplaceInName(rshPath, oldBase, newBase);

@@ -124,13 +124,14 @@ ScopedPlainReaderMessages::ScopedPlainReaderMessages(std::string path) : m_path(
 
 ScopedPlainReaderMessages::~ScopedPlainReaderMessages() { msg::SetPresenter(m_previous); }
 
-msg::Answer ScopedPlainReaderMessages::Present(const std::string& text, msg::Buttons buttons)
+msg::Answer ScopedPlainReaderMessages::Present(const std::string& text, msg::Buttons buttons,
+                                               msg::Answer defaultAnswer)
 {
     const std::string plain = PlainReaderMessage(text, m_path);
     if (m_previous)
-        return m_previous->Present(plain, buttons);
+        return m_previous->Present(plain, buttons, defaultAnswer);
     std::fprintf(stderr, "%s\n", plain.c_str());
-    return msg::DefaultAnswer(buttons);
+    return defaultAnswer;
 }
 
 }  // namespace viewer

@@ -20,12 +20,12 @@
 
 namespace fuzz {
 
-// Answers every message box with its first button, silently.
+// Answers every message box with its default button, silently.
 class QuietPresenter : public msg::Presenter {
 public:
-    msg::Answer Present(const std::string&, msg::Buttons buttons) override
+    msg::Answer Present(const std::string&, msg::Buttons, msg::Answer defaultAnswer) override
     {
-        return msg::DefaultAnswer(buttons);
+        return defaultAnswer;
     }
 };
 

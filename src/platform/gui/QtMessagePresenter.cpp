@@ -13,7 +13,24 @@ namespace platform {
 
 QtMessagePresenter::QtMessagePresenter(QString title) : m_title(std::move(title)) {}
 
-msg::Answer QtMessagePresenter::Present(const std::string& text, msg::Buttons buttons)
+namespace {
+
+QMessageBox::StandardButton ButtonOf(msg::Answer answer)
+{
+    switch (answer) {
+    case msg::Answer::Ok: return QMessageBox::Ok;
+    case msg::Answer::Cancel: return QMessageBox::Cancel;
+    case msg::Answer::Retry: return QMessageBox::Retry;
+    case msg::Answer::Yes: return QMessageBox::Yes;
+    case msg::Answer::No: return QMessageBox::No;
+    }
+    return QMessageBox::Ok;
+}
+
+}  // namespace
+
+msg::Answer QtMessagePresenter::Present(const std::string& text, msg::Buttons buttons,
+                                        msg::Answer defaultAnswer)
 {
     auto show = [&]() -> msg::Answer {
         QMessageBox::StandardButtons b = QMessageBox::Ok;
@@ -31,6 +48,8 @@ msg::Answer QtMessagePresenter::Present(const std::string& text, msg::Buttons bu
         QWidget* owner = dialogs::ModalOwnerNow();
         const dialogs::FrontAgainAfterModal front(owner);
         QMessageBox box(QMessageBox::NoIcon, m_title, QString::fromStdString(text), b, owner);
+        // The button Return presses, whatever order the style lays the buttons out in.
+        box.setDefaultButton(ButtonOf(defaultAnswer));
         switch (box.exec()) {
         case QMessageBox::Cancel: return msg::Answer::Cancel;
         case QMessageBox::Yes: return msg::Answer::Yes;
@@ -41,7 +60,7 @@ msg::Answer QtMessagePresenter::Present(const std::string& text, msg::Buttons bu
     };
     if (QThread::currentThread() == qApp->thread())
         return show();
-    msg::Answer answer = msg::DefaultAnswer(buttons);
+    msg::Answer answer = defaultAnswer;
     QMetaObject::invokeMethod(qApp, [&] { answer = show(); }, Qt::BlockingQueuedConnection);
     return answer;
 }

@@ -12,7 +12,8 @@ namespace platform {
 class QtMessagePresenter : public msg::Presenter {
 public:
     explicit QtMessagePresenter(QString title);
-    msg::Answer Present(const std::string& text, msg::Buttons buttons) override;
+    msg::Answer Present(const std::string& text, msg::Buttons buttons,
+                        msg::Answer defaultAnswer) override;
 
 private:
     QString m_title;

@@ -355,7 +355,7 @@ TEST(ProgramLink, UserProgramIsAskedForAfterEveryFourFailedAttempts)
         CProgramLink* link = nullptr;
         std::vector<int> attemptsWhenAsked;
         std::vector<std::string> texts;
-        msg::Answer Present(const std::string& text, msg::Buttons buttons) override
+        msg::Answer Present(const std::string& text, msg::Buttons buttons, msg::Answer) override
         {
             EXPECT_EQ(buttons, msg::Buttons::RetryCancel);
             texts.push_back(text);

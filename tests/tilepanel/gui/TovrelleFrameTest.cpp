@@ -295,7 +295,7 @@ class NestedLoopBox : public msg::Presenter {
 public:
     explicit NestedLoopBox(int ms) : m_ms(ms), m_previous(msg::SetPresenter(this)) {}
     ~NestedLoopBox() override { msg::SetPresenter(m_previous); }
-    msg::Answer Present(const std::string& text, msg::Buttons buttons) override
+    msg::Answer Present(const std::string& text, msg::Buttons, msg::Answer defaultAnswer) override
     {
         shown.push_back(text);
         QEventLoop loop;
@@ -303,7 +303,7 @@ public:
         ++up;
         loop.exec();
         --up;
-        return msg::DefaultAnswer(buttons);
+        return defaultAnswer;
     }
     std::vector<std::string> shown;
     int up = 0;

@@ -1,10 +1,12 @@
 // Glimsett's data list: every item of the context menu acts on the row under
-// the mouse, also after the list was sorted.
+// the mouse, also after the list was sorted; Return at a question that would
+// replace, delete or rename files changes none.
 #include "viewer/gui/CGlimsettFrame.h"
 
 #include "../ViewerFixtures.h"
 #include "platform/MessageReport.h"
 #include "platform/SharedSection.h"
+#include "platform/gui/QtMessagePresenter.h"
 #include "support/GuiWait.h"
 #include "support/ModalDialogs.h"
 #include "support/TestEnv.h"
@@ -14,13 +16,19 @@
 #include "viewer/gui/ViewerDialogs.h"
 
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -76,6 +84,61 @@ protected:
     testenv::ScopedInstallFolder install;
     msg::ScopedMessageCapture messages;
     fs::path data;
+};
+
+// Every file of `folder` with its bytes.
+std::map<std::string, std::string> FolderBytes(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.is_regular_file())
+            files[e.path().filename().string()] = testenv::ReadFile(e.path());
+    return files;
+}
+
+// The names of the files that `folder` holds with other bytes than
+// `before`, holds in addition, or lost.
+std::vector<std::string> ChangedFiles(const std::map<std::string, std::string>& before,
+                                      const fs::path& folder)
+{
+    const auto now = FolderBytes(folder);
+    std::vector<std::string> changed;
+    for (const auto& [name, bytes] : now)
+        if (auto was = before.find(name); was == before.end() || was->second != bytes)
+            changed.push_back(name);
+    for (const auto& [name, bytes] : before)
+        if (!now.count(name))
+            changed.push_back(name);
+    return changed;
+}
+
+// While alive, the program's own message boxes are shown, and Return is
+// pressed in each one as soon as it has the keyboard focus; `texts` are
+// the boxes' texts in order.
+class ReturnAtEveryBox {
+public:
+    ReturnAtEveryBox() : m_previous(msg::SetPresenter(&m_presenter))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || !box->focusWidget())
+                return;
+            texts.push_back(box->text().toStdString());
+            guitest::KeyTo(box, Qt::Key_Return);
+            if (box->isVisible()) {  // Return did not answer it: do not leave it waiting
+                ADD_FAILURE() << "Return left the box open: " << texts.back();
+                box->reject();
+            }
+        });
+        m_timer.start(10);
+    }
+    ~ReturnAtEveryBox() { msg::SetPresenter(m_previous); }
+    std::vector<std::string> texts;
+
+private:
+    platform::QtMessagePresenter m_presenter{"Glimsett"};
+    msg::Presenter* m_previous;
+    QTimer m_timer;
 };
 
 TEST_F(DataListContextMenu, EveryItemActsOnTheRowUnderTheMouseAfterASort)
@@ -148,6 +211,85 @@ TEST_F(DataListContextMenu, EveryItemActsOnTheRowUnderTheMouseAfterASort)
             EXPECT_EQ(messages.Messages().at(0), "Delete OK? \n" + (data / name).string() + "\n");
         c.check(list, name);
     }
+}
+
+// A drop onto a file of the list's folder, the rename of a Sarnex set and
+// the delete of a set or a file each ask first, with Cancel as the default:
+// Return at the question leaves every file as it was.
+TEST_F(DataListContextMenu, ReturnAtAQuestionThatChangesFilesChangesNothing)
+{
+    viewer::WriteDataKind(6);
+    testenv::WriteFile(data / "run.rsh", "average=1\r\nData-File-List\r\nrun.rsm\r\nrun(0).rsd\r\n");
+    testenv::WriteFile(data / "run.rsm", "image");
+    testenv::WriteFile(data / "run(0).rsd", "frames");
+    testenv::TempDir other;
+    viewerfx::WriteDml(other / "a.dml", 99, 0, 2, 0, "dropped");  // a.dml of the folder differs
+    const std::string a = (data / "a.dml").string();
+    const std::string rsh = (data / "run.rsh").string();
+    const std::string rsm = (data / "run.rsm").string();
+    const std::string rsd = (data / "run(0).rsd").string();
+
+    struct Case {
+        const char* what;
+        std::function<void(CDataView&)> act;
+        std::string question;
+    };
+    const auto rowOf = [](CDataView& list, const std::string& name) {
+        const auto names = Names(list);
+        return int(std::find(names.begin(), names.end(), name) - names.begin());
+    };
+    const Case cases[] = {
+        {"drop onto an existing file",
+         [&](CDataView& list) {
+             QMimeData mime;
+             mime.setUrls({QUrl::fromLocalFile(QString::fromStdString((other / "a.dml").string()))});
+             const QPointF at(10, 10);
+             // As the window system delivers a drop from another program.
+             QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
+             QApplication::sendEvent(list.viewport(), &enter);
+             QDropEvent drop(at, Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
+             QApplication::sendEvent(list.viewport(), &drop);
+         },
+         "already exits!\n" + a},
+        {"Rename of a Sarnex set",
+         [&](CDataView& list) {
+             guitest::WhenModal<CDlgRename>([](CDlgRename& dlg) {
+                 dlg.NewNameEdit()->setText("next");
+                 dlg.accept();
+             });
+             RightClickRow(list, rowOf(list, "run.rsh"), "Rename");
+         },
+         "Rename All OK? \n" + rsm + "  \n" + rsd + "  \n"},
+        {"Delete of a Sarnex set",
+         [&](CDataView& list) { RightClickRow(list, rowOf(list, "run.rsh"), "Delete"); },
+         "Delete OK? \n" + rsh + "\n" + rsm + "\n" + rsd + "\n"},
+        {"Delete of a file",
+         [&](CDataView& list) { RightClickRow(list, rowOf(list, "b.dml"), "Delete"); },
+         "Delete OK? \n" + (data / "b.dml").string() + "\n"},
+    };
+    const auto before = FolderBytes(data);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case starts from the same folder, whatever the one before did.
+        for (const auto& e : fs::directory_iterator(data))
+            if (e.is_regular_file())
+                fs::remove(e.path());
+        for (const auto& [name, bytes] : before)
+            testenv::WriteFile(data / name, bytes);
+        CGlimsettFrame frame;
+        frame.show();
+        CDataView& list = *frame.DataView();
+        auto listed = Names(list);
+        std::sort(listed.begin(), listed.end());
+        ASSERT_EQ(listed, (std::vector<std::string>{"a.dml", "b.dml", "c.dml", "d.dml", "run.rsh"}));
+        ReturnAtEveryBox boxes;
+        c.act(list);
+        guitest::WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 2000);
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{c.question});
+        EXPECT_EQ(ChangedFiles(before, data), std::vector<std::string>{});
+        EXPECT_EQ(Names(list).size(), 5u);
+    }
+    EXPECT_TRUE(messages.Messages().empty());
 }
 
 TEST_F(DataListContextMenu, TheMenuKeyActsOnTheCurrentRow)
