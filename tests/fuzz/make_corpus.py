@@ -117,6 +117,9 @@ def setup_files():
                                           "Interval =7\nSampling =7.50\r\nSE_mode =0,0,1\n"))
     put("setup_files", "dual", selected(5, struct.pack("<h6x6d", 1, 0.5, -1.0, 1.0, 2.0, 1.0, 1.0)))
     put("setup_files", "set2", selected(6, bytes(284)))
+    put("setup_files", "gaininf", selected(7, "3,40,60,2,-5,7\r\n"))
+    put("setup_files", "outline", selected(8, "1, 1, 3\r\n1,1\r\n5,1\r\n3,4\r\n\r\n\r\n"
+                                              "2, 0, 2\r\n0,0\r\n4,1\r\n\r\n\r\n"))
 
 
 def tables():
