@@ -385,7 +385,7 @@ bool WriteSequenceFile(const std::filesystem::path& path, const std::string& tex
 
 bool ReadSequenceFile(const std::filesystem::path& path, std::string& out)
 {
-    const auto lines = std::filesystem::is_regular_file(path) ? text::ReadLines(path) : std::nullopt;
+    const auto lines = std::filesystem::is_regular_file(path) ? text::ReadHeaderLines(path) : std::nullopt;
     if (!lines) {
         msg::Report("Error[AQS 0040]: cananot load sequence file");
         return false;

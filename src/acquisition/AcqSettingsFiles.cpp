@@ -117,7 +117,7 @@ int WriteSetupFile(AcqPageModel& page, const std::filesystem::path& path)
 
 int ReadSetupFile(AcqPageModel& page, const std::filesystem::path& path, const std::string& today)
 {
-    const auto lines = text::ReadLines(path);
+    const auto lines = text::ReadHeaderLines(path);
     if (!lines)
         return 0;
     static const char* const keys[] = {
@@ -288,7 +288,7 @@ int WriteCardiacFile(const std::filesystem::path& path, const CardiacSetup& s)
 
 int ReadCardiacFile(const std::filesystem::path& path, CardiacSetup& s)
 {
-    const auto lines = text::ReadLines(path);
+    const auto lines = text::ReadHeaderLines(path);
     if (!lines) {
         msg::Report("Error[AQS 0016]:cannnot open Cardiac file: " + path.string());
         return 0;

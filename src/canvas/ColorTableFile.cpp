@@ -110,7 +110,11 @@ int ColorTableFile::Parse(std::string_view bytes, ColorTable& table, ColorByteOr
 std::optional<int> ColorTableFile::Read(const fs::path& path, ColorTable& table,
                                         ColorByteOrder order)
 {
-    const auto bytes = RawFile::ReadAllText(path);
+    // Parse takes at most kEntries lines of at most kLineBuffer - 1
+    // characters, each character at most two bytes of the file (a CR LF is
+    // one): no more of the file is read.
+    const auto bytes =
+        text::ReadHeaderText(path, std::size_t(ColorTable::kEntries) * (kLineBuffer - 1) * 2);
     if (!bytes)
         return std::nullopt;
     // Every file that opens is read by the rules, whatever its lines hold:

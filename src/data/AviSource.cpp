@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 
@@ -35,6 +36,18 @@ std::uint32_t Le32(const std::uint8_t* p)
 bool Is(const std::uint8_t* p, const char* fourcc)
 {
     return std::memcmp(p, fourcc, 4) == 0;
+}
+
+// How long FFmpeg may take for one step that reads the file (opening the
+// movie with its stream information, reading one packet, seeking): a step
+// of a local movie of any size takes a small fraction of it.
+constexpr std::chrono::seconds kReadBudget{2};
+
+// Whether the file begins as a RIFF AVI file.
+bool BeginsAsAvi(const std::filesystem::path& path)
+{
+    const auto head = RawFile::ReadHead(path, 12);
+    return head && head->size() == 12 && Is(head->data(), "RIFF") && Is(head->data() + 8, "AVI ");
 }
 
 // Walks the chunks of a LIST body and collects the stream headers of its
@@ -156,6 +169,15 @@ struct AviSource::Impl {
     std::int64_t produced = 0;  // frames decoded since the start
     bool flushing = false;
     std::vector<std::uint8_t> converted;
+    // The time after which FFmpeg gives up the step that reads the file.
+    std::chrono::steady_clock::time_point deadline;
+
+    static int PastDeadline(void* self)
+    {
+        return std::chrono::steady_clock::now() > static_cast<Impl*>(self)->deadline ? 1 : 0;
+    }
+    // Gives the next step its budget.
+    void Arm() { deadline = std::chrono::steady_clock::now() + kReadBudget; }
 
     ~Impl()
     {
@@ -179,6 +201,7 @@ struct AviSource::Impl {
                 return false;  // end of the stream or a decoding error
             if (flushing)
                 return false;
+            Arm();
             const int rd = av_read_frame(fmt, packet);
             if (rd < 0) {
                 flushing = true;
@@ -199,6 +222,7 @@ struct AviSource::Impl {
 
     bool Rewind()
     {
+        Arm();
         if (av_seek_frame(fmt, stream, 0, AVSEEK_FLAG_BACKWARD) < 0 &&
             avformat_seek_file(fmt, -1, INT64_MIN, 0, 0, 0) < 0)
             return false;
@@ -290,8 +314,29 @@ std::unique_ptr<AviSource> AviSource::Open(const std::filesystem::path& path, St
         set(Status::OpenError);
         return nullptr;
     }
+    // The AVI header decides the stream and its timing; a movie that FFmpeg
+    // reads from another container takes its first video stream. A file that
+    // begins as an AVI but whose header list gives no stream header holds no
+    // movie: it is refused before the demuxer walks whatever follows the
+    // header (a header cut short and padded with gigabytes of zeros kept it
+    // busy for minutes).
+    const std::vector<AviStreamHeader> headers = ReadAviStreamHeaders(path);
+    if (headers.empty() && BeginsAsAvi(path)) {
+        set(Status::OpenError);
+        return nullptr;
+    }
     std::unique_ptr<AviSource> src(new AviSource());
     Impl& d = *src->d;
+    // Each step that reads the file has a time budget: a file that the
+    // demuxer can only scan through (gigabytes of zeros after a whole header,
+    // where the movie data or the index should be) is given up at its end.
+    d.fmt = avformat_alloc_context();
+    if (!d.fmt) {
+        set(Status::OpenError);
+        return nullptr;
+    }
+    d.Arm();
+    d.fmt->interrupt_callback = AVIOInterruptCB{&Impl::PastDeadline, &d};
     if (avformat_open_input(&d.fmt, path.c_str(), nullptr, nullptr) < 0) {
         set(Status::OpenError);
         return nullptr;
@@ -300,10 +345,14 @@ std::unique_ptr<AviSource> AviSource::Open(const std::filesystem::path& path, St
         set(Status::InfoError);
         return nullptr;
     }
+    // An opening that ran out of its budget was cut short somewhere inside
+    // FFmpeg (which may carry on without the index it was scanning for): the
+    // movie is not read from such a half-read header.
+    if (Impl::PastDeadline(&d)) {
+        set(Status::OpenError);
+        return nullptr;
+    }
 
-    // The AVI header decides the stream and its timing; a movie that FFmpeg
-    // reads from another container takes its first video stream.
-    const std::vector<AviStreamHeader> headers = ReadAviStreamHeaders(path);
     int index = -1;
     if (!headers.empty()) {
         index = ChooseVideoStream(headers);

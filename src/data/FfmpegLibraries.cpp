@@ -120,6 +120,7 @@ QV_FFMPEG_FORWARD(format, int, av_interleaved_write_frame, (AVFormatContext *s, 
 QV_FFMPEG_FORWARD(format, int, av_read_frame, (AVFormatContext *s, AVPacket *pkt), (s, pkt))
 QV_FFMPEG_FORWARD(format, int, av_seek_frame, (AVFormatContext *s, int stream_index, int64_t timestamp, int flags), (s, stream_index, timestamp, flags))
 QV_FFMPEG_FORWARD(format, int, av_write_trailer, (AVFormatContext *s), (s))
+QV_FFMPEG_FORWARD(format, AVFormatContext *, avformat_alloc_context, (void), ())
 QV_FFMPEG_FORWARD(format, int, avformat_alloc_output_context2, (AVFormatContext **ctx, const AVOutputFormat *oformat, const char *format_name, const char *filename), (ctx, oformat, format_name, filename))
 QV_FFMPEG_FORWARD(format, void, avformat_close_input, (AVFormatContext **s), (s))
 QV_FFMPEG_FORWARD(format, int, avformat_find_stream_info, (AVFormatContext *ic, AVDictionary **options), (ic, options))

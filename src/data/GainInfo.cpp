@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include <cstdio>
+#include <string_view>
 
 namespace gaininfo {
 
@@ -17,12 +17,9 @@ std::string FormatLine(const GainInfo& g)
 
 bool ParseLine(const std::string& line, GainInfo& gains)
 {
-    std::string first = line.size() > 1024 ? line.substr(0, 1024) : line;
     int v[6] = {gains.monitorGain, gains.imageGain,   gains.waveGain,
                 gains.frame,       gains.imageOffset, gains.waveOffset};
-    const int n =
-        std::sscanf(first.c_str(), "%d,%d,%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
-    if (n <= 0)
+    if (text::ScanIntsC(std::string_view(line).substr(0, kMaxLine), v) == 0)
         return false;
     gains = GainInfo{v[0], v[1], v[2], v[3], v[4], v[5]};
     return true;
@@ -48,10 +45,15 @@ GainInfo Bounded(const GainInfo& g)
 
 bool ReadFile(const std::filesystem::path& path, GainInfo& gains)
 {
-    const auto lines = text::ReadLines(path);
-    if (!lines)
+    // Only the first line counts, and of it only its first kMaxLine
+    // characters: no more of the file is read, however large it is.
+    const auto head = text::ReadHeaderText(path, kMaxLine);
+    if (!head)
         return false;
-    return ParseLine(lines->empty() ? std::string() : lines->front(), gains);
+    std::size_t at = 0;
+    std::string_view first;
+    text::NextLine(*head, at, first);
+    return ParseLine(std::string(first), gains);
 }
 
 bool WriteFile(const std::filesystem::path& path, const GainInfo& gains)

@@ -4,6 +4,7 @@
 // One text line "%d,%d,%d,%d,%d,%d" ended by CR LF, in the order of GainInfo.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -23,12 +24,16 @@ inline constexpr const char* GainInfoFile = "gainInf.txt";
 
 namespace gaininfo {
 
+// The most characters of the line that are read.
+inline constexpr std::size_t kMaxLine = 1024;
+
 // "%d,%d,%d,%d,%d,%d" without a line end.
 std::string FormatLine(const GainInfo& gains);
 
 // Reads the values of one line as the drop handler does (at most its first
-// 1024 characters): values that are not found keep what `gains` held.
-// false when not even the first value is there.
+// kMaxLine characters): values that are not found keep what `gains` held, a
+// number beyond int's range is held at its end. false when not even the
+// first value is there.
 bool ParseLine(const std::string& line, GainInfo& gains);
 
 // The values brought into the ranges a display block holds them in (the
@@ -37,8 +42,9 @@ bool ParseLine(const std::string& line, GainInfo& gains);
 // anyone may carry any number.
 GainInfo Bounded(const GainInfo& gains);
 
-// The first line of the file, parsed as ParseLine does. false when the file
-// cannot be read or holds no value.
+// The first line of the file, parsed as ParseLine does; only the file's first
+// kMaxLine bytes are read. false when the file cannot be read or holds no
+// value.
 bool ReadFile(const std::filesystem::path& path, GainInfo& gains);
 
 // Writes the one line with CR LF (replacing the file only once written).

@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <locale.h>
 
 namespace text {
@@ -77,6 +78,34 @@ std::optional<long> ParseLongC(std::string_view s)
     if (end == tmp.c_str())
         return std::nullopt;
     return v;
+}
+
+std::size_t ScanIntsC(std::string_view s, std::span<int> out)
+{
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        if (k > 0) {
+            if (at >= s.size() || s[at] != ',')
+                return k;
+            ++at;
+        }
+        while (at < s.size() && (s[at] == ' ' || (s[at] >= '\t' && s[at] <= '\r')))
+            ++at;
+        bool negative = false;
+        if (at < s.size() && (s[at] == '+' || s[at] == '-'))
+            negative = s[at++] == '-';
+        if (at >= s.size() || s[at] < '0' || s[at] > '9')
+            return k;
+        // Held just beyond int's range while the digits go on.
+        constexpr long long kBeyond = 1LL << 32;
+        long long v = 0;
+        for (; at < s.size() && s[at] >= '0' && s[at] <= '9'; ++at)
+            v = std::min(v * 10 + (s[at] - '0'), kBeyond);
+        v = negative ? -v : v;
+        out[k] = int(std::clamp<long long>(v, std::numeric_limits<int>::min(),
+                                           std::numeric_limits<int>::max()));
+    }
+    return out.size();
 }
 
 int AtoiC(std::string_view s) { return int(ParseLongC(s).value_or(0)); }
@@ -152,9 +181,9 @@ std::optional<std::vector<std::string>> ReadLines(const std::filesystem::path& p
     return SplitLines(*bytes);
 }
 
-std::optional<std::string> ReadHeaderText(const std::filesystem::path& path)
+std::optional<std::string> ReadHeaderText(const std::filesystem::path& path, std::size_t max)
 {
-    const auto head = RawFile::ReadHead(path, kHeaderTextMax);
+    const auto head = RawFile::ReadHead(path, std::min(max, kHeaderTextMax));
     if (!head)
         return std::nullopt;
     return std::string(head->begin(), head->end());

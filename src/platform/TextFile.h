@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,13 @@ std::optional<long> ParseLongC(std::string_view s);
 // atoi / atof semantics (0 when no number), in the C locale.
 int AtoiC(std::string_view s);
 double AtofC(std::string_view s);
+
+// sscanf's "%d,%d,...,%d" with out.size() numbers, in the C locale: each
+// number after optional white space, with an optional sign, the next one
+// right after a comma; returns how many were read, up to the first missing
+// one (the rest of `out` is left as it was). A number beyond int's range is
+// held at the end of the range, where sscanf's value is undefined.
+std::size_t ScanIntsC(std::string_view s, std::span<int> out);
 
 // The line with every trailing CR removed.
 std::string_view StripTrailingCr(std::string_view line);
@@ -58,9 +66,10 @@ std::optional<std::vector<std::string>> ReadLines(const std::filesystem::path& p
 // read; a text shown from it ends there.
 inline constexpr std::size_t kHeaderTextMax = std::size_t(1) << 20;
 
-// A header text: the file's first kHeaderTextMax bytes; nullopt when it
-// cannot be opened.
-std::optional<std::string> ReadHeaderText(const std::filesystem::path& path);
+// A header text: the file's first kHeaderTextMax bytes (or the smaller bound
+// given); nullopt when it cannot be opened.
+std::optional<std::string> ReadHeaderText(const std::filesystem::path& path,
+                                          std::size_t max = kHeaderTextMax);
 
 // The lines of ReadHeaderText, split as ReadLines splits them (a line cut by
 // the bound counts as a last line without LF).

@@ -175,7 +175,7 @@ bool Write(const std::filesystem::path& path, const TileFrameSetups& setups)
 
 bool Read(const std::filesystem::path& path, TileFrameSetups& setups)
 {
-    const auto lines = text::ReadLines(path);
+    const auto lines = text::ReadHeaderLines(path);
     if (!lines)
         return false;
     Apply(*lines, setups);

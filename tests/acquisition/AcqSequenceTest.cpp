@@ -90,6 +90,15 @@ TEST(AcqSequence, SequenceFile)
     EXPECT_EQ(text, "acqs=Run1\r\nwait=1\r\n");
     EXPECT_FALSE(ReadSequenceFile(dir / "none.sqn", text));
     EXPECT_EQ(cap.Messages(), V{"Error[AQS 0040]: cananot load sequence file"});
+
+    // Padded with zeros to 2 GiB (a hole, no room on disk): its lines are
+    // read within a data memory far below the file's size.
+    std::filesystem::resize_file(path, std::uintmax_t(2) << 30);
+    {
+        const testenv::ScopedDataLimit limit(std::uint64_t(1) << 30);
+        ASSERT_TRUE(ReadSequenceFile(path, text));
+    }
+    EXPECT_EQ(text.rfind("acqs=Run1\r\nwait=1\r\n", 0), 0u);
 }
 
 TEST(AcqSequence, RunOnTheSimulator)

@@ -164,6 +164,29 @@ TEST(AcqSettingsFiles, CardiacFile)
                                         "Error[AQS 0015]:cannnot save Cardiac file: " + (dir / "no" / "x.cad").string()}));
 }
 
+// A setup or cardiac file padded with zeros to 2 GiB (a hole, no room on
+// disk) reads its keys within a data memory far below the file's size.
+TEST(AcqSettingsFiles, FilesOfGigabytesReadTheirKeys)
+{
+    testenv::TempDir dir;
+    const auto set = dir / "a.set", cad = dir / "a.cad";
+    WriteText(set, "FrameNum =256\r\nInterval =7\r\n");
+    WriteText(cad, "PlsWidth =0.25\r\r\nNumS1 =9\r\r\n");
+    for (const auto& path : {set, cad})
+        std::filesystem::resize_file(path, std::uintmax_t(2) << 30);
+    AcqPageModel m;
+    m.InitFromMasters("ZQ");
+    CardiacSetup c;
+    {
+        const testenv::ScopedDataLimit limit(std::uint64_t(1) << 30);
+        ASSERT_EQ(ReadSetupFile(m, set, "161213"), 1);
+        ASSERT_EQ(ReadCardiacFile(cad, c), 1);
+    }
+    EXPECT_EQ(m.setup.frameNum, "256");
+    EXPECT_EQ(c.plsWidth, 25);
+    EXPECT_EQ(c.numS1, 9);
+}
+
 TEST(AcqSettingsFiles, LogAndFailedSave)
 {
     testenv::TempDir dir;

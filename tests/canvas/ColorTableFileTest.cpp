@@ -138,6 +138,26 @@ TEST(ColorTableFile, WritesExactly256CrLfLinesAndReadsThemBack)
     EXPECT_FALSE(ColorTableFile::Read(dir / "missing.csv", back).has_value());
 }
 
+// A table padded with zeros to 2 GiB (a hole, no room on disk) reads its 256
+// lines within a data memory far below the file's size: no more of it is
+// read than those lines can take.
+TEST(ColorTableFile, ATableOfGigabytesReadsOnlyWhatItsLinesTake)
+{
+    TempDir dir;
+    const fs::path file = dir / "table.csv";
+    const ColorTable ramp = Ramp();
+    ASSERT_TRUE(ColorTableFile::Write(file, ramp));
+    fs::resize_file(file, std::uintmax_t(2) << 30);
+    ColorTable back;
+    std::optional<int> lines;
+    {
+        const testenv::ScopedDataLimit limit(std::uint64_t(1) << 30);
+        lines = ColorTableFile::Read(file, back);
+    }
+    EXPECT_EQ(lines, 256);
+    EXPECT_EQ(back, ramp);
+}
+
 TEST(ColorTableFile, BackupNamesChangeOnlyTheFileName)
 {
     struct Case {

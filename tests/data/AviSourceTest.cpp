@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
+#include <fstream>
+#include <iterator>
 
 using namespace avisource;
 using tiffstacktest::Expected;
@@ -193,6 +196,46 @@ TEST(AviSource, RefusesWhatIsNoVideo)
         EXPECT_EQ(ReadAviMovie(dir / c.file, movie), 0);
         EXPECT_EQ(messages.Messages(),
                   std::vector<std::string>{c.message + (dir / c.file).string()});
+    }
+}
+
+// A file that cannot be read as a movie is answered at once, however large:
+// padded with zeros to 2 GiB (a hole, no room on disk), a header cut inside
+// its header list is refused before the demuxer sees it, and a whole header
+// followed by an empty movie list and zeros where the index would be is
+// given up at the end of the opening's time budget (the demuxer alone
+// scanned either for a minute or more).
+TEST(AviSource, RefusesAZeroPaddedFileAtOnce)
+{
+    testenv::TempDir tmp;
+    std::ifstream in(Fixtures("avi") / "gray25.avi", std::ios::binary);
+    const std::string movie((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t movi = movie.find("movi");
+    ASSERT_NE(movi, std::string::npos);
+    std::string emptyMovieList = movie.substr(0, movi - 4);
+    emptyMovieList += std::string("\x04\0\0\0movi", 8);
+    const struct {
+        const char* name;
+        std::string head;
+        const char* message;
+        double seconds;
+    } cases[] = {
+        {"cut-in-header-list.avi", std::string("RIFF\xf4\x1b\0\0AVI LIST\xc0\x11\0\0hdrlavi", 27),
+         "Error[RM 0370]: AVI File Open Error! ", 2},
+        {"empty-movie-list.avi", emptyMovieList, "Error[RM 0370]: AVI File Open Error! ", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = tmp / c.name;
+        std::ofstream(path, std::ios::binary).write(c.head.data(), std::streamsize(c.head.size()));
+        fs::resize_file(path, std::uintmax_t(2) << 30);
+        msg::ScopedMessageCapture messages;
+        VectorMovie target;
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(ReadAviMovie(path, target), 0);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+        EXPECT_LT(took.count(), c.seconds);
+        EXPECT_EQ(messages.Messages(), std::vector<std::string>{c.message + path.string()});
     }
 }
 

@@ -28,3 +28,24 @@ TEST(GainInfo, PartialLinesKeepTheRestAndEmptyLinesFail)
     GainInfo none;
     EXPECT_FALSE(gaininfo::ReadFile("/nonexistent/gainInf.txt", none));
 }
+
+// Only the first line is read, and only the file's first 1024 bytes: a file
+// padded to 2 GiB (a hole) reads its values within a memory cap far below
+// its size. Numbers beyond int's range are held at its ends, not cut to
+// their low 32 bits.
+TEST(GainInfo, ReadsTheFirstLineOnlyWithBoundedNumbers)
+{
+    testenv::TempDir dir;
+    const auto path = dir / GainInfoFile;
+    testenv::WriteFile(path, "7,8,9,10,11,12\r\n13,14\r\n");
+    std::filesystem::resize_file(path, std::uintmax_t(2) << 30);
+    GainInfo g;
+    {
+        const testenv::ScopedDataLimit limit(std::uint64_t(1) << 30);
+        ASSERT_TRUE(gaininfo::ReadFile(path, g));
+    }
+    EXPECT_EQ(g, (GainInfo{7, 8, 9, 10, 11, 12}));
+
+    EXPECT_TRUE(gaininfo::ParseLine("4294967301,-4294967301, 99999999999999999999", g));
+    EXPECT_EQ(g, (GainInfo{2147483647, -2147483648, 2147483647, 10, 11, 12}));
+}

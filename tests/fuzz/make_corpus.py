@@ -117,6 +117,9 @@ def setup_files():
                                           "Interval =7\nSampling =7.50\r\nSE_mode =0,0,1\n"))
     put("setup_files", "dual", selected(5, struct.pack("<h6x6d", 1, 0.5, -1.0, 1.0, 2.0, 1.0, 1.0)))
     put("setup_files", "set2", selected(6, bytes(284)))
+    put("setup_files", "gaininf", selected(7, "3,40,60,2,-5,7\r\n"))
+    put("setup_files", "outline", selected(8, "1, 1, 3\r\n1,1\r\n5,1\r\n3,4\r\n\r\n\r\n"
+                                              "2, 0, 2\r\n0,0\r\n4,1\r\n\r\n\r\n"))
 
 
 def tables():
@@ -224,6 +227,7 @@ def regressions():
     viewer_tiff_sizes()
     recorded_averagings()
     header_texts_of_gigabytes()
+    unbounded_inputs()
 
 
 # The .gsd of the recordings seed with its header fields changed: offsets
@@ -418,6 +422,31 @@ def header_texts_of_gigabytes():
     own = bytearray((CORPUS / "viewers" / "gsd").read_bytes()[5:])
     own[0:256] = b"input.gsd".ljust(256, b"\0")
     put("viewers", "gsd-names-itself-padded-to-2GiB", b".gsd\n" + hole + bytes(own), REGRESSIONS)
+
+
+def unbounded_inputs():
+    """A "gainInf.txt" padded with zeros to 2 GiB, which was read whole; a
+    region outline whose region number is -2147483648; and two AVI files
+    padded with zeros to 2 GiB, which the demuxer scanned for a minute or
+    more: a header cut inside its header list, and a whole header of one
+    4 x 4 video stream followed by an empty movie list."""
+    hole = b"\0hole %d\n" % (2 << 30)
+    put("setup_files", "gaininf-padded-to-2GiB", selected(7, hole + b"3,40,60,2,-5,7\r\n"), REGRESSIONS)
+    put("setup_files", "outline-region-int-min", selected(8, "-2147483648, 1, 0\r\n"), REGRESSIONS)
+    put("recordings", "avi-header-cut-padded-to-2GiB",
+        b".avi\n" + hole + b"RIFF\xf4\x1b\0\0AVI LIST\xc0\x11\0\0hdrlavi", REGRESSIONS)
+
+    def chunk(tag, body):
+        return tag + struct.pack("<I", len(body)) + body
+
+    avih = struct.pack("<10I4I", 40000, 0, 0, 0x10, 1, 0, 1, 0, 4, 4, 0, 0, 0, 0)
+    strh = b"vidsDIB " + struct.pack("<IHHIIIIIIiI4h", 0, 0, 0, 0, 1, 25, 0, 1, 0, -1, 0, 0, 0, 4, 4)
+    strf = struct.pack("<IiiHHIIiiII", 40, 4, 4, 1, 24, 0, 48, 0, 0, 0, 0)
+    hdrl = chunk(b"LIST", b"hdrl" + chunk(b"avih", avih) +
+                 chunk(b"LIST", b"strl" + chunk(b"strh", strh) + chunk(b"strf", strf)))
+    body = b"AVI " + hdrl + chunk(b"LIST", b"movi")
+    put("recordings", "avi-empty-movie-list-padded-to-2GiB",
+        b".avi\n" + hole + chunk(b"RIFF", body), REGRESSIONS)
 
 
 if __name__ == "__main__":

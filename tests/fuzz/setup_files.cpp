@@ -1,7 +1,8 @@
 // The settings files a user may load. Selector: 0 stripe setup, 1 frame list
 // "-Tile.csv", 2 sequence ".sqn", 3 cardiac ".cad", 4 acquisition ".set",
-// 5 dual adjustment, 6 activation map ".set2". Each file is read as its
-// window reads it and what it sets is used as its window uses it.
+// 5 dual adjustment, 6 activation map ".set2", 7 "gainInf.txt" of a drop,
+// 8 region outline "-ROI_pt.csv". Each file is read as its window reads it
+// and what it sets is used as its window uses it.
 #include "FuzzSupport.h"
 
 #include "acquisition/AcqEngine.h"
@@ -10,9 +11,12 @@
 #include "acquisition/AcqSequence.h"
 #include "acquisition/AcqSettingsFiles.h"
 #include "analysis/activation/ActivationFiles.h"
+#include "analysis/spatial/RoiWaves.h"
 #include "analysis/spatial/StripeMap.h"
 #include "analysis/spatial/StripeSetup.h"
 #include "data/CRmData.h"
+#include "data/GainInfo.h"
+#include "platform/TextFile.h"
 #include "tilepanel/TileFrameSetup.h"
 
 #include <string>
@@ -54,12 +58,24 @@ void Sequence(const std::string& path)
     TestSequence(lines, page, true, "20261215", t);
 }
 
+// The outline file as the Wave of ROI window loads it, each region read
+// turned into its pixel set.
+void Outline(const std::string& path)
+{
+    const auto lines = text::ReadHeaderLines(path);
+    if (!lines)
+        return;
+    std::array<RoiOutline, kRoiCount> rois;
+    for (const int r : ReadRoiOutline(*lines, 16, 12, rois))
+        RoiPixelSet(rois[std::size_t(r)], 16, 12);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzz::Scratch();
-    const fuzz::Selected in = fuzz::Select(data, size, 7);
+    const fuzz::Selected in = fuzz::Select(data, size, 9);
     switch (in.which) {
     case 0: Stripes(in.rest); break;
     case 1: {
@@ -91,6 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         DecodeActivationSetup(std::vector<std::uint8_t>(in.rest.begin(), in.rest.end()), a);
         break;
     }
+    case 7: {
+        GainInfo g;
+        if (gaininfo::ReadFile(fuzz::WriteInput(GainInfoFile, in.rest), g))
+            gaininfo::Bounded(g);
+        break;
+    }
+    case 8: Outline(fuzz::WriteInput("input-ROI_pt.csv", in.rest)); break;
     }
     return 0;
 }

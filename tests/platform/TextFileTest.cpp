@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <clocale>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 using namespace text;
 
@@ -79,6 +81,8 @@ TEST(TextFile, HeaderTextsEndAtTheBound)
         ASSERT_TRUE(lines);
         EXPECT_TRUE(*lines == c.expect) << lines->size() << " lines";
     }
+    // A smaller bound given reads no further.
+    EXPECT_EQ(ReadHeaderText(dir / "short.rsh", 7), std::optional<std::string>("k=1\r\nDa"));
     std::filesystem::create_directory(dir / "folder.gsh");
     for (const char* bad : {"none.gsh", "folder.gsh"}) {
         EXPECT_FALSE(ReadHeaderText(dir / bad)) << bad;
@@ -127,4 +131,34 @@ TEST(TextFile, TrimTakesOnlyTheGivenBlanksFromBothEnds)
         EXPECT_EQ(text::Trim(c.in, c.blanks), c.out);
     }
     EXPECT_EQ(text::Trim("\t default \t"), "default");
+}
+
+// sscanf's "%d,%d,...": blanks before a number, a sign, a comma right after
+// it; the count read up to the first missing number, the rest untouched; a
+// number beyond int's range held at its end.
+TEST(TextFile, ScanIntsReadsAsSscanfWithNumbersHeldInRange)
+{
+    struct Case {
+        const char* text;
+        std::size_t read;
+        std::array<int, 3> values;
+    };
+    const Case cases[] = {
+        {"1,2,3", 3, {1, 2, 3}},
+        {" -4, +5,\t6 tail", 3, {-4, 5, 6}},
+        {"7 ,8,9", 1, {7, -1, -1}},
+        {"7,,9", 1, {7, -1, -1}},
+        {"x,1,2", 0, {-1, -1, -1}},
+        {"- 1", 0, {-1, -1, -1}},
+        {"", 0, {-1, -1, -1}},
+        {"2147483647,-2147483648,1", 3, {2147483647, -2147483648, 1}},
+        {"2147483648,-2147483649,4294967301", 3, {2147483647, -2147483648, 2147483647}},
+        {"99999999999999999999999,-99999999999999999999999", 2, {2147483647, -2147483648, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::array<int, 3> v{-1, -1, -1};
+        EXPECT_EQ(ScanIntsC(c.text, v), c.read);
+        EXPECT_EQ(v, c.values);
+    }
 }

@@ -126,6 +126,25 @@ TEST(TileFrameListFile, ReadingRules)
     }
 }
 
+// A frame list padded with zeros to 2 GiB (a hole, no room on disk) reads its
+// blocks within a data memory far below the file's size.
+TEST(TileFrameListFile, AListOfGigabytesReadsItsBlocks)
+{
+    testenv::TempDir dir;
+    const auto path = dir / "a-Tile.csv";
+    testenv::WriteFile(path, std::string("SmallSize-Image\r\nFree Setup\r\n3,7,12,\r\n\r\n\r\n"));
+    std::filesystem::resize_file(path, std::uintmax_t(2) << 30);
+    TileFrameSetups s;
+    const TileFrameSetup untouched{1, 0, 1, {1}};
+    s.fill(untouched);
+    {
+        const testenv::ScopedDataLimit limit(std::uint64_t(1) << 30);
+        ASSERT_TRUE(TileFrameListFile::Read(path, s));
+    }
+    EXPECT_EQ(s[1], (TileFrameSetup{0, 0, 1, {3, 7, 12}}));
+    EXPECT_EQ(s[0], untouched);
+}
+
 TEST(TileFrameListFile, ProposedNameReplacesTheExtension)
 {
     EXPECT_EQ(TileFrameListFile::ProposedName("/d/heart.v2.gsd"), "/d/heart.v2-Tile.csv");

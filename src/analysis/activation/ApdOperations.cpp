@@ -232,7 +232,7 @@ OperationStatus ApdMultiOp(OperationContext& c)
         return OperationStatus::Failed;
     std::optional<ApdRoiRegion> roi;
     if (p.Given("roi")) {
-        const auto lines = text::ReadLines(p.Text("roi"));
+        const auto lines = text::ReadHeaderLines(p.Text("roi"));
         if (!lines) {
             msg::Report("Error[DLG 0605]: File can not open! " + p.Text("roi"));
             return OperationStatus::Refused;

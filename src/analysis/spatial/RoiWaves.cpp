@@ -20,14 +20,6 @@ float Divisor(const CRmData& d)
     return (c != 0.0f && std::isfinite(c)) ? c : 1.0f;
 }
 
-// "%d,%d,%d" / "%d,%d" as sscanf reads them: every number must be there.
-bool ScanInts(const std::string& line, int count, int* out)
-{
-    if (count == 3)
-        return std::sscanf(line.c_str(), "%d,%d,%d", &out[0], &out[1], &out[2]) == 3;
-    return std::sscanf(line.c_str(), "%d,%d", &out[0], &out[1]) == 2;
-}
-
 std::string TimeCell(int frame, const RoiFileInfo& info)
 {
     return text::FormatC("%.2f, ", double(float(frame - info.t0Frame) * info.samplingTime));
@@ -184,18 +176,22 @@ std::vector<int> ReadRoiOutline(const std::vector<std::string>& lines, int roiW,
     std::vector<int> computed;
     std::size_t li = 0;
     for (int rec = 0; rec < kRoiCount && li < lines.size(); ++rec) {
+        // Every number is held in int's range as it is read; the region
+        // number is clamped before it is counted from 0, and the point count
+        // is bounded by the lines that follow.
         int h[3] = {0, 0, 0};
-        if (!ScanInts(lines[li++], 3, h) || h[1] < ROI_SHAPE_LINE || h[1] > ROI_SHAPE_OVAL) {
+        if (text::ScanIntsC(lines[li++], h) != 3 || h[1] < ROI_SHAPE_LINE || h[1] > ROI_SHAPE_OVAL) {
             msg::Report("Error[DLG 0606]: File can not normal! ");
             break;
         }
-        const int r = std::clamp(h[0] - 1, 0, kRoiCount - 1);
+        const int r = std::clamp(h[0], 1, kRoiCount) - 1;
         RoiOutline& roi = rois[std::size_t(r)];
         roi.kind = std::int16_t(h[1]);
         roi.vertices.clear();
-        for (int j = 0; j < h[2] && li < lines.size(); ++j) {
+        const std::size_t count = std::min(std::size_t(std::max(h[2], 0)), lines.size() - li);
+        for (std::size_t j = 0; j < count; ++j) {
             int p[2] = {0, 0};
-            if (!ScanInts(lines[li++], 2, p)) {
+            if (text::ScanIntsC(lines[li++], p) != 2) {
                 msg::Report("Error[DLG 0607]: File can not normal! ");
                 break;
             }

@@ -131,7 +131,7 @@ OperationStatus RoiWavesOp(OperationContext& ctx)
 {
     CRmData& d = *ctx.data;
     const RmGeometry& g = d.m_geometry;
-    const auto lines = text::ReadLines(ctx.params.Text("outline"));
+    const auto lines = text::ReadHeaderLines(ctx.params.Text("outline"));
     if (!lines) {
         msg::Report("Error[DLG 0605]: File can not open! " + ctx.params.Text("outline"));
         return OperationStatus::Failed;

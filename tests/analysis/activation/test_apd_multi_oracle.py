@@ -3,6 +3,8 @@ and SD maps of periodic action potentials with known cycle lengths and
 per-beat durations (Auto, Min, Mean and a fixed length), the APD values
 and the overlapping beats of one point."""
 
+import os
+
 import numpy as np
 import pytest
 
@@ -149,14 +151,20 @@ def test_values_of_a_point_without_mask(data):
     assert not values.exists()
 
 
-def test_region_of_interest_over_a_line(data):
+@pytest.mark.parametrize("padded", [False, True])
+def test_region_of_interest_over_a_line(data, padded):
     folder, path = data
     pts = folder / "train-ROI-pt.csv"
     # The first region has no points; the second is a line over row 1.
     pts.write_bytes(b"1, 0, 0\r\n\r\n\r\n2, 0, 2\r\n1, 1\r\n4, 1\r\n\r\n\r\n")
+    if padded:
+        # Padded with zeros to 2 GiB (a hole): read to its bound within a
+        # memory cap far below the file's size.
+        os.truncate(pts, 2 << 30)
     values = folder / "roi-values.csv"
     code, js, text, err = rmcalc(folder, path, "-", "apd-multi", "baseline=min", f"roi={pts}",
-                                 f"values={values}", f"csv={folder / 'm3.csv'}")
+                                 f"values={values}", f"csv={folder / 'm3.csv'}",
+                                 data_limit=(1 << 30) if padded else None)
     assert code == 0, text + err
     frames = frames_fixture().astype(float)
     w = sum(frames[:, ROI[1] + 1, ROI[0] + x] for x in range(1, 5)) / 4

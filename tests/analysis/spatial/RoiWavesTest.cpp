@@ -150,3 +150,26 @@ TEST(RoiOutlineFile, NumbersClampedAndBadLinesReported)
     EXPECT_EQ(capture.Messages()[0], "Error[DLG 0607]: File can not normal! ");
     EXPECT_EQ(capture.Messages()[1], "Error[DLG 0606]: File can not normal! ");
 }
+
+// Numbers at and beyond the ends of int's range: the region number -2^31 is
+// region 1 and 2^31 - 1 region 64, coordinates beyond 32 bits reach the
+// ROI's edges (not their low 32 bits), a point count beyond the file reads
+// the points that are there, and a negative one reads none.
+TEST(RoiOutlineFile, NumbersBeyondIntRangeAreBounded)
+{
+    msg::ScopedMessageCapture capture;
+    std::array<RoiOutline, kRoiCount> rois;
+    const std::vector<std::string> lines = {
+        "-2147483648, 1, 2", "4294967301,4294967296", "-4294967301,-1", "", "",
+        "5, 2, -2147483648", "", "",
+        "2147483647, 3, 99999999999", "1,1"};
+    const auto computed = ReadRoiOutline(lines, 20, 10, rois);
+    EXPECT_EQ(computed, (std::vector<int>{0, 63}));
+    EXPECT_EQ(rois[0].kind, ROI_SHAPE_POLYGON);
+    EXPECT_EQ(rois[0].vertices, (std::vector<QPoint>{{19, 9}, {0, 0}}));
+    EXPECT_EQ(rois[4].kind, ROI_SHAPE_RECTANGLE);
+    EXPECT_TRUE(rois[4].vertices.empty());
+    EXPECT_EQ(rois[63].kind, ROI_SHAPE_OVAL);
+    EXPECT_EQ(rois[63].vertices, (std::vector<QPoint>{{1, 1}}));
+    EXPECT_TRUE(capture.Messages().empty()) << ::testing::PrintToString(capture.Messages());
+}

@@ -4,6 +4,7 @@ file (pixel sets, sums, background averages, the Tcnst filter, correlation
 and overlaps) and cell counting against a plain copy of the repeated-pass
 region growing."""
 
+import os
 import pathlib
 import struct
 
@@ -240,6 +241,29 @@ def test_roi_wave_files_without_regions(tmp_path):
     assert lines_of(avg) == head + ["time(msec),", "back ave,"] + [
         "%.2f, " % float(i) for i in range(6)]
     assert lines_of(each) == head + [""]
+
+
+def test_roi_outline_of_extreme_numbers_padded_to_2GiB(tmp_path):
+    """An outline whose region number is -2147483648 (region 1) and whose
+    coordinates lie beyond 32 bits (the ROI's edges), padded with zeros to
+    2 GiB (a hole): read to its bound within a memory cap far below the
+    file, with region 1 computed over the ROI's corners (0, 0) .. (7, 7)."""
+    frames = RNG.integers(-50, 50, (6, 8, 8)).astype(np.int16)
+    bg = RNG.integers(0, 2000, (8, 8)).astype(np.int16)
+    path = write_measurement(tmp_path / "x.gsd", bg, frames, title="extreme")
+    outline = tmp_path / "o.csv"
+    outline.write_bytes(b"-2147483648, 2, 4\r\n-4294967301,-1\r\n-1,4294967296\r\n"
+                        b"4294967301,4294967296\r\n99999999999,-99999999999\r\n\r\n\r\n")
+    os.truncate(outline, 2 << 30)
+    avg, each = tmp_path / "a.csv", tmp_path / "e.csv"
+    code, out, text, err = rmcalc(tmp_path, path, "-", "roi-waves", f"outline={outline}",
+                                  f"csv={avg}", f"each={each}", data_limit=1 << 30)
+    assert code == 0, text + err
+    res = out["steps"][0]["results"] if "steps" in out else out["results"]
+    # A rectangle from (0, 0) to (7, 7) takes its half-open pixels: 7 x 7.
+    assert res["pixelCounts"][0] == 49
+    assert sum(res["pixelCounts"]) == 49
+    assert res["backAverages"][0] == int(bg[:7, :7].astype(np.int64).sum() / 49)
 
 
 # ---------------------------------------------------------------- cell counting

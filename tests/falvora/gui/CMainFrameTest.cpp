@@ -391,6 +391,20 @@ TEST_F(MainFrameTest, DroppedFilesFollowTheGainInfoRule)
     frame.OnDropFiles({gainInf});
     frame.OnDropFiles({a});
     EXPECT_EQ(log.calls, (std::vector<Call>{{"open", a, {}}}));
+
+    // A gain file padded to 2 GiB (a hole, no room on disk): only its first
+    // line is read, within a memory cap far below the file, and the file
+    // after it opens with its values.
+    const fs::path padded = dir / "h" / "gainInf.txt";
+    fs::create_directories(padded.parent_path());
+    testenv::WriteFile(padded, "3,40,60,2,-5,7\r\n");
+    fs::resize_file(padded, std::uintmax_t(2) << 30);
+    log.calls.clear();
+    {
+        const testenv::ScopedDataLimit limit(std::uint64_t(1) << 30);
+        frame.OnDropFiles({padded.string(), a});
+    }
+    EXPECT_EQ(log.calls, (std::vector<Call>{{"gains", a, six}}));
 }
 
 TEST_F(MainFrameTest, DropOfGainInfoAndTwoMeasurementsAppliesValuesToBoth)

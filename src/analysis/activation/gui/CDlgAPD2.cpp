@@ -993,7 +993,7 @@ void CDlgAPD2::OnLoadRoiPoints()
         filedialog::AskOpenFileName("csv", filedialog::SingleExtensionFilter("csv"), view::PathWithoutExtension(d->GetPath()) + "-ROI-pt.csv");
     if (!path)
         return;
-    const auto lines = text::ReadLines(*path);
+    const auto lines = text::ReadHeaderLines(*path);
     if (!lines) {
         msg::Report("Error[DLG 0605]: File can not open! " + *path);
         return;

@@ -1078,7 +1078,7 @@ bool CDlgWaveOfROI::LoadPoints(const std::string& path)
     CRmData* d = GetData();
     if (!d)
         return false;
-    const auto lines = text::ReadLines(path);
+    const auto lines = text::ReadHeaderLines(path);
     if (!lines) {
         msg::Report("Error[DLG 0605]: File can not open! " + path);
         return false;
