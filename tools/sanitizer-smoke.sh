@@ -5,14 +5,14 @@
 # (values up to the ends of the 16-bit range, wide enough for the vectorised
 # smoothing) and replays its stored history, and the recordings', histories',
 # canvases', the viewers' (Glimsett's list and preview, Pexmora's
-# thumbnails), the tile link's and the settings and sequence files' seed and
-# regression inputs; the first report stops it.
+# thumbnails), the tile link's, the settings and sequence files' and the
+# receivers' streams' seed and regression inputs; the first report stops it.
 #   QV_JOBS=N tools/sanitizer-smoke.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-asan
 jobs=${QV_JOBS:-$(nproc)}
-fuzzers=(recordings history canvas viewers cmsg setup_files)
+fuzzers=(recordings history canvas viewers cmsg setup_files receivers)
 targets=(rmdump "${fuzzers[@]/#/fuzz_}")
 
 t0=$(date +%s)

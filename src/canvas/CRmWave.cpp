@@ -12,6 +12,7 @@
 #include "data/CRmData.h"
 #include "platform/ByteRecord.h"
 #include "platform/MessageReport.h"
+#include "platform/NumericCast.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>
@@ -243,15 +244,14 @@ std::int32_t CRmWave::GetFrameAtX(std::int32_t x) const
     const std::int32_t first = m_info->startFrame;
     std::int32_t last = std::int32_t(m_info->endFrame) + 1;
     if (m_info->divFlags & 2) {
-        const float span = 10.0f * m_info->divTime / m_geometry->samplingTime;
-        last = first + std::int32_t(std::isfinite(span) ? span : 0.0f);
+        last = WaveTimeWindow::FixedSpanLast(first, *m_info, *m_geometry);
         if (last == first)
             last = first + 1;
     }
     const std::int32_t w = BoxWidth();
     std::int32_t frame = first;
     if (w != 0)
-        frame = first + std::int32_t(float(x - m_position.x()) * float(last - first) / float(w));
+        frame = AddSat(first, TruncF(float(std::int64_t(x) - m_position.x()) * float(last - first) / float(w)));
     frame = std::clamp(frame, first, std::max(first, last - 1));
     frame = std::min(frame, std::int32_t(m_geometry->frameCount) - 1);
     return std::max(frame, 0);

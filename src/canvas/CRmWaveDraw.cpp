@@ -12,6 +12,7 @@
 #include "canvas/WaveTimeWindow.h"
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
+#include "platform/NumericCast.h"
 #include "platform/TextFile.h"
 
 #include <QPainter>
@@ -114,7 +115,7 @@ void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInf
     m_verticalScale = GetVerticalScale(info);
     std::int32_t g = TruncD(m_verticalScale);
     if (!info.inverse)
-        g = -g;
+        g = SubSat(0, g);  // a scale saturated at INT32_MIN has no opposite in int32
 
     // 4. Point check. The message is shown once for a bad point, not at
     // every repaint.
@@ -459,10 +460,13 @@ void CRmWave::Draw(QPainter& dc, std::int32_t imageX, std::int32_t imageY, RmInf
         dc.setPen(DOTTED_BLUE_PEN);
         const std::int32_t t =
             TruncD(double(info.threshold) * m_verticalScale / double(info.imageGain));
+        // t saturates for a scale or gain at the end of the range: the
+        // line's y is taken where it cannot wrap.
+        const std::int32_t below = AddSat(yb, t), above = SubSat(yb, t);
         if (t <= 200 && info.unsignedDisplay == 0)
-            line(QPoint(bx, yb + t), QPoint(bx + W, yb + t));
+            line(QPoint(bx, below), QPoint(bx + W, below));
         if (t <= 200)
-            line(QPoint(bx, yb - t), QPoint(bx + W, yb - t));
+            line(QPoint(bx, above), QPoint(bx + W, above));
     }
 
     // 16.1 Time-scale label.

@@ -919,7 +919,9 @@ void RenderOverlay(const ImageRenderInput& in, DibBuffer& out, ImageRenderStats&
             const int S1 = (smoothRow && k > 0 && k < roiW - 1)
                                ? SmoothDirectional3x3At(up, row, down, k)
                                : row[k];
-            int L1 = Clamp255(F2I(float(MulW(AddW(S1, t.offTerm), t.g)) / t.denom) + t.base);
+            // The base added in 64 bits (AddSat): a quotient just below
+            // 2^31 plus the base does not wrap.
+            int L1 = Clamp255(AddSat(F2I(float(MulW(AddW(S1, t.offTerm), t.g)) / t.denom), t.base));
             if (!valid)
                 L1 = 0;
             const int L2 = OverlayL2(t, o, S2);
@@ -1161,7 +1163,7 @@ void RenderZoomed(const ImageRenderInput& in, DibBuffer& out, ImageRenderStats& 
                 const int V2 = ZoomValue(f2P, g, m, pxa.k, py.k, pxa.f, py.f);
                 const int Vb2 = ZoomValue(b2P, g, m, pxa.k, py.k, pxa.f, py.f);
                 const int L1 =
-                    Clamp255(F2I(float(MulW(AddW(V1, t.offTerm), t.g)) / t.denom) + t.base);
+                    Clamp255(AddSat(F2I(float(MulW(AddW(V1, t.offTerm), t.g)) / t.denom), t.base));
                 const int L2 = OverlayL2(t, o, V2);
                 const int G1 = Clamp255(GreyOf(t, Vb1));
                 const int G2 = Vb2 < 0 ? -1 : OverlayG2(o, Vb2);

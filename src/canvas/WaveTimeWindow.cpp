@@ -2,9 +2,20 @@
 
 #include "kernels/WaveFilters.h"
 #include "data/RmRecords.h"
+#include "platform/NumericCast.h"
 
 #include <algorithm>
 #include <cmath>
+
+std::int32_t WaveTimeWindow::FixedSpanLast(std::int32_t first, const RmInfoBlock& block,
+                                           const RmGeometry& geometry)
+{
+    const float span = block.divTime * 10.0f / geometry.samplingTime;
+    // The frame count of the span saturates at the end of int32 (a time
+    // division of 1e30); the sum with the start frame is taken where it
+    // cannot wrap and stays at that end.
+    return AddSat(first, TruncF(std::isfinite(span) ? span : 0.0f));
+}
 
 WaveTimeWindow WaveTimeWindow::Make(const RmInfoBlock& block, const RmGeometry& geometry,
                                     RmInfoBlock* rewrite)
@@ -14,8 +25,7 @@ WaveTimeWindow WaveTimeWindow::Make(const RmInfoBlock& block, const RmGeometry& 
     w.first = block.startFrame;
     w.last = block.endFrame;
     if (block.divFlags & 2) {
-        const float span = block.divTime * 10.0f / geometry.samplingTime;
-        w.last = w.first + TruncF(std::isfinite(span) ? span : 0.0f);
+        w.last = FixedSpanLast(w.first, block, geometry);
         if (rewrite)
             rewrite->endFrame = std::uint16_t(
                 std::clamp(w.last < frameCount - 1 ? w.last : frameCount - 1, 0, 65535));

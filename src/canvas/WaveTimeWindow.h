@@ -19,6 +19,10 @@ struct WaveTimeWindow {
     // (clamped to the data), as the optical drawing does.
     static WaveTimeWindow Make(const RmInfoBlock& block, const RmGeometry& geometry,
                                RmInfoBlock* rewrite = nullptr);
+    // The right edge of a fixed time span (flags bit 1) from `first`:
+    // first + trunc(10 divisions / sampling time), limited to int32.
+    static std::int32_t FixedSpanLast(std::int32_t first, const RmInfoBlock& block,
+                                      const RmGeometry& geometry);
     // x(f) = bx + trunc((f - first) x W / n), single precision.
     std::int32_t X(std::int32_t f, std::int32_t bx, std::int32_t w) const;
 };

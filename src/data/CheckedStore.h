@@ -23,10 +23,12 @@ inline std::int16_t StoreInt16(float v)
     return StoreInt16(static_cast<double>(v));
 }
 
-// The low 16 bits of a 32-bit integer (the wrapping store of integer sums).
-inline std::int16_t Wrap16(std::int32_t v)
+// The low 16 bits of an integer (the wrapping store of integer sums; a sum
+// taken in 64 bits, whose term may be a conversion saturated at the end of
+// int32, wraps as the same sum in exact arithmetic would).
+inline std::int16_t Wrap16(std::int64_t v)
 {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(v)));
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint64_t>(v)));
 }
 
 }  // namespace rm

@@ -44,6 +44,25 @@ constexpr std::int64_t TruncD64(double v)
     return std::int64_t(v);
 }
 
+// Sums and differences with a converted value. A conversion above saturates
+// at the ends of int32, so adding a base to its result, or negating it, could
+// wrap in int32: these take the operation in 64 bits, where int32 operands
+// cannot wrap, and limit the result to int32 (INT32_MAX + 128 stays
+// INT32_MAX). Where a result is kept in 16 bits, the 64-bit sum itself is
+// wrapped instead (rm::Wrap16).
+constexpr std::int32_t ClampInt32(std::int64_t v)
+{
+    return v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : std::int32_t(v));
+}
+constexpr std::int32_t AddSat(std::int32_t a, std::int32_t b)
+{
+    return ClampInt32(std::int64_t(a) + b);
+}
+constexpr std::int32_t SubSat(std::int32_t a, std::int32_t b)
+{
+    return ClampInt32(std::int64_t(a) - b);
+}
+
 // A level limited to 0..255.
 constexpr int Clamp255(int v)
 {

@@ -117,7 +117,7 @@ bool SetTableTopPercent(RmInfoBlock& r, const std::string& text)
     if (!(gain < 2147483647.0) || gain < -2147483647.0)
         return false;
     r.imageGain = TruncD(gain);
-    r.waveGain = r.imageGain * 100 / 128;
+    r.waveGain = std::int32_t(std::int64_t(r.imageGain) * 100 / 128);  // x 100 in 64 bits
     return true;
 }
 

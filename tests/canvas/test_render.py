@@ -187,6 +187,30 @@ def test_overlay_interpolated(tool, merge, params, zoom, changes):
 
 # ---------------------------------------------------------------- fixed cases
 
+@pytest.mark.parametrize("zoomed", [False, True], ids=["plain", "interpolated"])
+def test_overlay_level_just_below_int32_end(tool, zoomed):
+    """An averaging of 4.6566132e-8 puts the level quotient of -64 (gain -50)
+    at 2^31 - 128, the last float below 2^31: with the base 128 the sum is
+    2^31, taken where it cannot wrap, so the level clamps to 255 and the pixel
+    is over the threshold (red 255), not wrapped to a negative level and grey."""
+    frame = np.zeros((3, 3), np.int16)
+    frame[1, 1] = -64
+    bg = np.full((3, 3), 640, np.int16)
+    geo = geometry(3, 3, averaging=4.6566132283487605e-08)
+    partner = geometry(3, 3)
+    blk = block(mergeOn=1, filterMode=1, interpolation=int(zoomed))
+    other = tool.measurement(partner, frame, bg, INFO2)
+    res = tool.render("overlay", tool.measurement(geo, frame, bg), blk, TABLE, other=other)
+    if zoomed:
+        img = ro.render_overlay_zoomed(frame, bg, geo, blk, frame, bg, partner, INFO2)
+    else:
+        img, c1, c2 = ro.render_overlay(frame, bg, geo, blk, frame, bg, partner, INFO2)
+        assert (res["colored"], res["colored2"]) == (c1, c2)
+    assert_same(res["image"], img)
+    assert img[1, 1, 2] == 255
+    assert res["image"][1, 1, 2] == 255
+
+
 def test_level_examples(tool):
     """Gain 50, base 128, threshold 20: -64 -> level 228 coloured with entry
     228; 64 -> level 28 (<= 108) coloured with entry 28, and the background

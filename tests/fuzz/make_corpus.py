@@ -228,6 +228,7 @@ def regressions():
     recorded_averagings()
     header_texts_of_gigabytes()
     unbounded_inputs()
+    saturated_levels()
 
 
 # The .gsd of the recordings seed with its header fields changed: offsets
@@ -404,6 +405,25 @@ def recorded_averagings():
         body = bytearray((CORPUS / "receivers" / target).read_bytes())
         struct.pack_into("<f", body, 1 + 24, value)
         put("receivers", f"{target}-averaging-{name}", bytes(body), REGRESSIONS)
+
+
+def saturated_levels():
+    """Display levels whose quotient saturates at an end of int32, to which the
+    maps add the base: an HX02 body of averaging 1e-30 and an HX05 body of
+    value scale 0 (at 20 of the geometry), each with a display block of base
+    128 and gain 50 (at 368 and 372 of the block, 92 into the body); and a
+    .gsd whose display block has a fixed time span (flags 2 at 524) of 1e30 ms
+    per division (at 532) from frame 1 (at 348), whose wave window would end
+    beyond int32."""
+    for target, name, offset, fmt, value in (("hx02", "averaging-1e-30", 24, "<f", 1e-30),
+                                              ("hx05", "value-scale-0", 20, "<h", 0)):
+        body = bytearray((CORPUS / "receivers" / target).read_bytes())
+        struct.pack_into(fmt, body, 1 + offset, value)
+        struct.pack_into("<2i", body, 1 + 92 + 368, 128, 50)
+        put("receivers", f"{target}-{name}", bytes(body), REGRESSIONS)
+    put("recordings", "gsd-fixed-span-1e30-from-frame-1",
+        gsd_seed_with(("<H", 348 + 348, 1), ("<h", 348 + 524, 2), ("<f", 348 + 532, 1e30)),
+        REGRESSIONS)
 
 
 def header_texts_of_gigabytes():

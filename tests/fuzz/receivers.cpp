@@ -2,10 +2,14 @@
 // (info block, then its blocks, single or dual camera) and the data bodies of
 // HX02 and HX05. Selector: 0 Sarnex, 1 HX02 body, 2 HX05 body. Of each
 // measurement taken, the wave at the centre of its region is computed (over
-// a 5 x 5 square), as the canvas shows it with averaging on.
+// a 5 x 5 square), as the canvas shows it with averaging on, and the display
+// levels that the maps take from its display block (the 3D surface's of the
+// first frame, the conduction velocity's activation frames).
 #include "FuzzSupport.h"
 
 #include "acquisition/PipeRecordings.h"
+#include "analysis/propagation/ConductionVelocity.h"
+#include "analysis/spatial/Surface3D.h"
 #include "data/CRmData.h"
 #include "data/RmRecords.h"
 #include "kernels/PixelWave.h"
@@ -38,6 +42,12 @@ void ShowWave(const CRmData& d)
     const QPoint centre(g.roiWidth / 2, g.roiHeight / 2);
     (void)pixelwave::PointWave(d.m_frames, d.m_background, g,
                                pixelwave::PixelWaveSettings::From(block, g), centre);
+    std::vector<std::int16_t> levels;
+    ComputeSurfaceLevels(d.m_frames, g, d.m_info, 0, levels);
+    CvTables tables;
+    tables.Allocate(g.roiWidth, g.roiHeight);
+    FindActivationFrames(d.m_frames, g, d.m_info, tables);
+    ComputeVectors(d.m_frames, g, d.m_info, CvParams{}, tables);
 }
 
 std::string Name(const char* what)

@@ -6,10 +6,13 @@
 // bytes. Each file is loaded, its header text read and the pixels of its
 // first frame counted beyond the display threshold (the display level of
 // every pixel, as the pixel-count wave and the DF map's mask take it, under
-// the file's own display block and geometry). A file (the .gsh among them)
-// of gigabytes is made as FuzzSupport.h describes.
+// the file's own display block and geometry), and the time window of its
+// wave boxes taken as drawing takes it (the block's end frame rewritten by a
+// fixed time span). A file (the .gsh among them) of gigabytes is made as
+// FuzzSupport.h describes.
 #include "FuzzSupport.h"
 
+#include "canvas/WaveTimeWindow.h"
 #include "data/CRmData.h"
 #include "data/ReaderRegistry.h"
 #include "kernels/WaveFilters.h"
@@ -61,9 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         d.Load(camera);
         std::vector<std::string> lines;
         d.GetHeaderText(lines);
-        if (d.m_frames && d.m_geometry.frameCount > 0)
+        if (d.m_frames && d.m_geometry.frameCount > 0) {
             wavefilters::CountOverThreshold(wavefilters::FrameSource::FromGeometry(d.m_frames, d.m_geometry), 0,
                                             wavefilters::LevelTerms::Make(d.m_info, d.m_geometry));
+            RmInfoBlock block = d.m_info;
+            WidenEmptyFrameRange(block, d.m_geometry.frameCount);
+            const WaveTimeWindow window = WaveTimeWindow::Make(block, d.m_geometry, &block);
+            (void)window.X(window.end, 0, 400);
+        }
     }
     return 0;
 }

@@ -61,12 +61,14 @@ def rmcalc(folder, *args, data_limit=None):
     return p.returncode, out, text, p.stderr.decode("latin-1")
 
 
-def write_measurement(path, background, frames, roi=None, sampling=1.0, **info):
-    """A .gsd with its .gsh; background (H, W), frames (F, H, W) int16."""
+def write_measurement(path, background, frames, roi=None, sampling=1.0, geometry_fields=None,
+                      **info):
+    """A .gsd with its .gsh; background (H, W), frames (F, H, W) int16;
+    geometry_fields: other geometry values (averaging, valueScale ...)."""
     path = pathlib.Path(path)
     frames = np.asarray(frames, dtype=np.int16)
     F, H, W = frames.shape
-    geometry = gsd.make_geometry(W, H, F, sampling=sampling)
+    geometry = gsd.make_geometry(W, H, F, sampling=sampling, **(geometry_fields or {}))
     if roi:
         x, y, w, h = roi
         geometry.update(roiX=x, roiY=y, roiWidth=w, roiHeight=h, origRoiWidth=w,

@@ -58,6 +58,16 @@ TEST(DisplayOptions, PercentRowsOfNormalisedData)
     EXPECT_FALSE(SetTableTopPercent(r, "-5"));
     EXPECT_FALSE(SetTableTopPercent(r, "x"));
     EXPECT_EQ(r.imageGain, 41);
+    // A top of 0.0000002 % of Fmax 1000: the gain 2,048,000,000 (below
+    // int32's end, taken) and its wave gain x 100 / 128 without overflow.
+    {
+        RmInfoBlock big = r;
+        ASSERT_TRUE(SetTableTopPercent(big, "0.0000002"));
+        const std::int32_t g = std::int32_t(4096.0 / (double(big.fmax) * 0.0000002 / 100.0) + 0.5);
+        EXPECT_EQ(g, 2048000000);
+        EXPECT_EQ(big.imageGain, g);
+        EXPECT_EQ(big.waveGain, std::int32_t(std::int64_t(g) * 100 / 128));
+    }
 
     // Fmax 0, or an image gain of 0: the rows are off and nothing is set.
     for (auto mend : {+[](RmInfoBlock& b) { b.fmax = 0; }, +[](RmInfoBlock& b) { b.imageGain = 0; }}) {

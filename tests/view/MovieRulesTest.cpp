@@ -48,6 +48,10 @@ TEST(MovieRules, SoundAtTheThreshold)
         {-9, false, false, false},  {0, false, false, false},  {-10, true, false, true},
         {-9, true, false, false},   {10, true, false, false},  {10, true, true, true},
         {-10, true, true, false},
+        // The wave of a tiny averaging: g saturates at an end of int32; its
+        // opposite (the inverted one-sided test) is taken in 64 bits.
+        {1e30, false, false, true}, {-1e30, false, false, true}, {-1e30, true, false, true},
+        {-1e30, true, true, false}, {1e30, true, true, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(view::MovieSoundPlays(32.0, 10, 32, c.value, c.oneSided, c.invert), c.plays)

@@ -6,6 +6,7 @@
 #include "kernels/PixelRowWaves.h"
 #include "kernels/SmoothedDerivative.h"
 #include "data/CRmData.h"
+#include "platform/NumericCast.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 
@@ -270,8 +271,12 @@ void ComputeSlotIn(const double* w, int T, const RmInfoBlock& info, const ApdMul
         if (st.manualBaseline) {
             const int U = st.fixTime ? st.fixTimeFrames : CL;
             // The baseline window is kept within the frames.
-            const int b0 = std::clamp(start + int(std::trunc(U * st.baselineStartFraction)), 0, T - 1);
-            const int b1 = std::clamp(start + int(std::trunc(U * st.baselineEndFraction)), 0, T);
+            // In 64 bits: a fixed length up to int32's end times a
+            // fraction, plus the start, does not wrap.
+            const int b0 = int(std::clamp<std::int64_t>(std::int64_t(start) + TruncD(U * st.baselineStartFraction),
+                                                        0, T - 1));
+            const int b1 = int(std::clamp<std::int64_t>(std::int64_t(start) + TruncD(U * st.baselineEndFraction),
+                                                        0, T));
             if (st.baselineMean) {
                 // An empty window has no mean: the beat gets no repolarisation.
                 if (b1 <= b0) {

@@ -397,8 +397,10 @@ void ComputePhaseCube(const std::int16_t* frames, const std::int16_t* background
     // One frame (N = 1) or no gain: nothing is transformed, every pixel stays black.
     if (!transformed)
         return;
-    const std::int32_t c = wavefilters::TruncD(info.threshold * G / info.imageGain);
-    std::int32_t f = wavefilters::TruncD(G);
+    // Held in 64 bits: a scale at the end of the range saturates at
+    // INT32_MIN, whose opposite int32 has not.
+    const std::int64_t c = wavefilters::TruncD(info.threshold * G / info.imageGain);
+    std::int64_t f = wavefilters::TruncD(G);
     if (!info.inverse)
         f = -f;
     const int n = cube.n;

@@ -1,5 +1,6 @@
 #include "analysis/propagation/ConductionVelocity.h"
 
+#include "data/CheckedStore.h"
 #include "data/RmRecords.h"
 #include "platform/NumericCast.h"
 #include "platform/TextFile.h"
@@ -169,7 +170,10 @@ void ComputeVectors(const std::int16_t* frames, const RmGeometry& g, const RmInf
                 frames[std::size_t(t.peak[i]) * plane +
                        std::size_t(g.roiY + r) * std::size_t(g.width) + std::size_t(g.roiX + c)];
             const float q = float((a + live.imageOffset) * gain) / divisor;
-            const std::int16_t d = std::int16_t(TruncF(q) + base);
+            // The sum in 64 bits, kept in 16: a quotient saturated at the
+            // end of int32 (a tiny averaging, a value scale of 0) plus the
+            // base wraps as the exact sum does.
+            const std::int16_t d = rm::Wrap16(std::int64_t(TruncF(q)) + base);
             t.activation[i] =
                 (d < params.threshold + base - 1) ? -1 : (params.mode == 1 ? t.half[i] : t.peak[i]);
         }

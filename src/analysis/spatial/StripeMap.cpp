@@ -3,6 +3,7 @@
 #include "canvas/CRmImg.h"
 #include "data/CRmData.h"
 #include "data/DataSettings.h"
+#include "data/CheckedStore.h"
 #include "data/RmRecords.h"
 #include "processing/PointPickRules.h"
 #include "platform/MessageReport.h"
@@ -92,7 +93,8 @@ std::int16_t StripeFrameLevel(int value, const RmGeometry& g, const RmInfoBlock&
     const float denom = g.averaging * 32.0f * float(g.valueScale);
     const int base = info.unsignedDisplay ? 0 : info.displayBase;
     const float q = float((std::int64_t(info.imageOffset) + value) * gain) / denom;
-    return std::int16_t(base + TruncF(q));
+    // The sum in 64 bits, kept in 16 (a quotient may saturate at int32's end).
+    return rm::Wrap16(std::int64_t(base) + TruncF(q));
 }
 
 int StripeBackLevel(int value, const RmGeometry& g, const RmInfoBlock& info)
@@ -205,7 +207,7 @@ bool SampleStripeMap(const std::int16_t* frames, const std::int16_t* background,
         std::int16_t* row = out.map.data() + std::size_t(k) * std::size_t(L);
         for (int p = 0; p < L; ++p) {
             const int r = Bilinear(f, taps[std::size_t(p)]);
-            row[p] = std::int16_t(base + TruncF(float((off + r) * gain) / denom));
+            row[p] = rm::Wrap16(std::int64_t(base) + TruncF(float((off + r) * gain) / denom));
         }
     }
     return true;

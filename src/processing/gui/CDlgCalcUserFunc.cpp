@@ -176,7 +176,7 @@ void CDlgCalcUserFunc::Render()
         QPoint last(corner.x(), y0);
         for (int j = s; j <= e; ++j) {
             const QPoint next(corner.x() + ((j - s) * box * 100 / (e - s)) / 100,
-                              y0 - int(std::trunc(gain * r[std::size_t(j)] / scale)));
+                              SubSat(y0, TruncD(gain * r[std::size_t(j)] / scale)));
             dc.drawLine(last, next);
             last = next;
         }

@@ -18,7 +18,20 @@ PI = 3.1415926535
 
 # ---- conduction velocity -------------------------------------------------
 
-def activation_tables(frames, roi, start, end, inverse, gain, offset, base, threshold, mode):
+def trunc_f(q):
+    """The checked conversion: NaN 0, beyond int32 its nearer end."""
+    q = float(q)
+    if q != q:
+        return 0
+    if not q > -2147483648.0:
+        return -2147483648
+    if not q < 2147483648.0:
+        return 2147483647
+    return math.trunc(q)
+
+
+def activation_tables(frames, roi, start, end, inverse, gain, offset, base, threshold, mode,
+                      averaging=1.0, scale=1):
     x0, y0, W, H = roi
     F = frames.shape[0]
     end = min(end, F - 1)
@@ -38,8 +51,10 @@ def activation_tables(frames, roi, start, end, inverse, gain, offset, base, thre
                 half[r, c] = start + int(above[0]) if len(above) else 0
             a = int(raw[peak[r, c]])
             g = gain if inverse else -gain
-            q = np.float32((a + offset) * g) / np.float32(32.0)
-            d = np.int64(math.trunc(float(q))) + base
+            divisor = np.float32(averaging) * np.float32(32.0) * np.float32(scale)
+            with np.errstate(divide="ignore", invalid="ignore"):
+                q = np.float32((a + offset) * g) / divisor
+            d = trunc_f(q) + base  # the exact sum, kept in 16 bits
             d = ((d + 32768) % 65536) - 32768
             if d < threshold + base - 1:
                 act[r, c] = -1
@@ -159,6 +174,32 @@ def test_conduction_velocity_plane_wave_and_refusals(tmp_path):
     assert rc == 1
     assert out["messages"] == ["Error[DLG 580]: File can not create!\n " +
                                str(tmp_path / "no" / "such" / "x.csv")]
+
+
+@pytest.mark.parametrize("averaging,scale", [(1e-30, 1), (1.0, 0)])
+@pytest.mark.parametrize("threshold", [0, 20])
+def test_conduction_velocity_of_levels_beyond_int32(tmp_path, averaging, scale, threshold):
+    """A tiny averaging or a value scale of 0 saturates the level's quotient at
+    the end of int32; the base is added to it in 64 bits and the sum kept in 16
+    bits, with no overflow (a sanitizer build reports none) and no message."""
+    frames = cv_fixture()
+    src = write_measurement(tmp_path / "cv.gsd", np.full(frames.shape[1:], 500), frames,
+                            roi=(1, 1, 5, 4), sampling=0.25, inverse=1, imageGain=50,
+                            imageOffset=0, displayBase=128, threshold=threshold,
+                            geometry_fields={"averaging": averaging, "valueScale": scale})
+    rc, out, text, err = rmcalc(tmp_path, src, "-", "conduction-velocity", "mode=0",
+                                "limit=100", "start=0", "end=13")
+    assert rc == 0, text + err
+    assert "runtime error" not in err, err
+    assert out["messages"] == []
+    peak, half, act = activation_tables(frames, (1, 1, 5, 4), 0, 13, 1, 50, 0, 128, threshold,
+                                        0, averaging, scale)
+    # A level that saturated upwards keeps 127 (2^31 - 1 + 128 in 16 bits),
+    # one that saturated downwards 128: only the threshold 0 lets them pass.
+    assert (act != -1).any() == (threshold == 0)
+    speed, angle = vectors(act, 100)
+    assert (tmp_path / "cv-ConductionVelocity.csv").read_bytes() == cv_csv(peak, act, speed, angle,
+                                                                          0.25)
 
 
 # ---- decay time constants ------------------------------------------------

@@ -70,14 +70,27 @@ def bilinear(plane, pos):
     return np.trunc(s).astype(np.int64)
 
 
-def expected_map(fr, bg, kind, pts, S, E, base=128, gain=50, mon_gain=50):
+def trunc_f(q):
+    """The checked conversion of float32 quotients: NaN 0, beyond int32 its
+    nearer end."""
+    q = np.asarray(q, np.float64)
+    out = np.trunc(np.nan_to_num(q, nan=0.0, posinf=2.0 ** 31, neginf=-2.0 ** 31))
+    return np.clip(out, -2 ** 31, 2 ** 31 - 1).astype(np.int64)
+
+
+def expected_map(fr, bg, kind, pts, S, E, base=128, gain=50, mon_gain=50, averaging=1.0,
+                 scale=1):
     pos, L = path_of(kind, pts)
-    back = [tdiv(tdiv(int(r) * mon_gain, 64), 10) for r in bilinear(bg, pos)] if L else []
+    back = [tdiv(tdiv(int(r) * mon_gain, scale * 64), 10) if scale else 0
+            for r in bilinear(bg, pos)] if L else []
+    denom = f32(averaging) * f32(32.0) * f32(scale)
     rows = []
     for f in range(S, E):
         r = bilinear(fr[f], pos) if L else np.zeros(0, np.int64)
-        q = (r * -gain).astype(np.float32) / np.float32(32.0)
-        rows.append(base + np.trunc(q).astype(np.int64))
+        with np.errstate(divide="ignore", invalid="ignore"):
+            q = (r * -gain).astype(np.float32) / denom
+        # The exact sum, kept in 16 bits as the samples are.
+        rows.append((base + trunc_f(q) + 32768) % 65536 - 32768)
     return L, np.array(back, np.int64), np.array(rows, np.int64).reshape(E - S, L)
 
 
@@ -116,6 +129,34 @@ def test_samples_along_stripes_match_numpy(tmp_path):
     res = step(tmp_path, path, "-", "stripe-map", "start=5", "end=5",
                f"csv={tmp_path / 'e.csv'}")["results"]
     assert res["rows"] == 0
+
+
+def test_levels_beyond_int32_are_summed_where_they_cannot_wrap(tmp_path):
+    """A tiny averaging or a value scale of 0 saturates the quotient of every
+    level at an end of int32: base + quotient is taken in 64 bits and kept in
+    16 (127 above, 128 below), with no overflow (a sanitizer build reports
+    none) and no message."""
+    pts = [(10, 20), (40, 20)]
+    for averaging, scale in ((1e-30, 1), (1.0, 0)):
+        sub = tmp_path / f"{averaging}-{scale}"
+        sub.mkdir()
+        fr = RNG.integers(-2000, 2000, size=(24, H, W)).astype(np.int16)
+        bg = RNG.integers(0, 3000, size=(H, W)).astype(np.int16)
+        # One sample of value 0 in the range: its quotient is 0 (0/0 counts 0).
+        fr[4, 20:22, 10:12] = 0
+        path = write_measurement(sub / "s.gsd", bg, fr, displayBase=128,
+                                 geometry_fields={"averaging": averaging, "valueScale": scale})
+        samples = sub / "m.bin"
+        c, out, text, err = rmcalc(sub, path, "-", "stripe-map", "kind=1", f"points={flat(pts)}",
+                                   "start=3", "end=9", f"samples={samples}", f"csv={sub / 'm.csv'}")
+        assert c == 0, text + err
+        assert "runtime error" not in err, err
+        assert out["messages"] == []
+        L, back, rows = expected_map(fr, bg, 1, pts, 3, 9, averaging=averaging, scale=scale)
+        got_back, got_rows = read_samples(samples, L, 6)
+        assert (got_back == back).all()
+        assert (got_rows == rows).all()
+        assert set(np.unique(rows)) == {127, 128}
 
 
 def test_stripe_csv_lists_frames_start_to_end(tmp_path):

@@ -240,6 +240,35 @@ TEST_F(CRmWaveDrawTest, TimeWindowRewritesTheBlock)
             ASSERT_TRUE(f.White(x, y) || f.Is(x, y, kGrey)) << x << "," << y;
 }
 
+// A time division of 1e30 ms: the span's frame count saturates at the end of
+// int32, the window's right edge is taken where it cannot wrap (it stays
+// there: the box keeps that scale, every frame at its left edge), and the
+// block's end frame follows the span only as far as the data goes.
+TEST_F(CRmWaveDrawTest, AFixedSpanBeyondInt32StaysAtItsEnd)
+{
+    Measurement m(20, 16, 80);
+    auto w = PointWave(m, Value);
+    m.info.divFlags = 2;
+    m.info.divTime = 1e30f;
+    m.info.startFrame = 1;
+    m.info.endFrame = 40;
+    Surface s;
+    Draw(*w, s, m.info);
+    EXPECT_EQ(m.info.startFrame, 1);
+    EXPECT_EQ(m.info.endFrame, 79);
+    // Frames 1 .. 79 all fall on x = bx: the curve is a vertical run there.
+    EXPECT_TRUE(s.Is(bx, by + 50 - Value(1), kRed));
+    for (int x = bx + 2; x < bx + 400; ++x)
+        for (int y = by; y < by + 50; ++y)
+            ASSERT_TRUE(s.White(x, y) || s.Is(x, y, kGrey)) << x << "," << y;
+    // Frames at x: from the start frame at the box's left edge to the last
+    // frame of the data anywhere right of it.
+    EXPECT_EQ(w->GetFrameAtX(bx), 1);
+    EXPECT_EQ(w->GetFrameAtX(bx + 1), 79);
+    EXPECT_EQ(w->GetFrameAtX(bx + 400), 79);
+    EXPECT_EQ(w->FrameLineX(m.info, 79), bx);
+}
+
 TEST_F(CRmWaveDrawTest, CursorAndThresholdLines)
 {
     Measurement m(20, 16, 101);

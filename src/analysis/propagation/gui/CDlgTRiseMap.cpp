@@ -346,7 +346,7 @@ void CDlgTRiseMap::DrawWavePanel()
         PanelClip clip(p, derivBox);
         p.setPen(QPen(QColor(0, 0, 255), 1));
         QPolygon curve;
-        for (int k = start; k <= end; ++k) curve << QPoint(X(k), y0 - TruncD(-g * s[std::size_t(k)] / 32));
+        for (int k = start; k <= end; ++k) curve << QPoint(X(k), SubSat(y0, TruncD(-g * s[std::size_t(k)] / 32)));
         p.drawPolyline(curve);
     }
     p.setPen(Qt::black);
@@ -360,7 +360,7 @@ void CDlgTRiseMap::DrawWavePanel()
     {
         PanelClip clip(p, derivBox);
         p.setPen(dotted);
-        const int yT = y0 - TruncD((m_percent * m_state.derivMin[i] / 100) * (-g) / 32);
+        const int yT = SubSat(y0, TruncD((m_percent * m_state.derivMin[i] / 100) * (-g) / 32));
         p.drawLine(20, yT, B + 20, yT);
         for (int b : beats) p.drawLine(X(b), y0 - 50, X(b), y0 + 50);
     }
@@ -379,14 +379,16 @@ void CDlgTRiseMap::DrawWavePanel()
             if (f10 < 0 || f90 < 0)
                 continue;
             const int first = f10 - lead;
-            if (first < 0 || first + span >= end)
+            if (first < 0 || std::int64_t(first) + span >= end)
                 continue;
             const QColor c = pickdialog::ColorOf(kColours[m % 7]);
             p.setPen(QPen(c, 1));
             QPolygon o;
-            o << QPoint(20, 590 - TruncD(w[std::size_t(first)] * v / 32));
+            // A wave of a tiny averaging saturates the conversion: the y is
+            // taken where it cannot wrap.
+            o << QPoint(20, SubSat(590, TruncD(w[std::size_t(first)] * v / 32)));
             for (int k = first + 1; k <= first + span - 1; ++k)
-                o << QPoint((k - first) * B / span + 20, 590 - TruncD(w[std::size_t(k)] * v / 32));
+                o << QPoint((k - first) * B / span + 20, SubSat(590, TruncD(w[std::size_t(k)] * v / 32)));
             p.drawPolyline(o);
             p.setPen(QPen(c, 1, Qt::DotLine));
             for (int f : {f10, f90})

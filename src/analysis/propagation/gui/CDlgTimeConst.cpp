@@ -267,8 +267,10 @@ void CDlgTimeConst::DrawWavePanel()
         QPen dotted(QColor(0, 127, 0), 1, Qt::DotLine);
         p.setPen(dotted);
         const int xp = (peak - start) * box / (end - start) + 20;
+        // A time constant beyond the range saturates the conversion: + 20
+        // where it cannot wrap.
         const int xd =
-            TruncD(((peak - start) * double(dt) + tau) * box / ((end - start) * double(dt))) + 20;
+            AddSat(TruncD(((peak - start) * double(dt) + tau) * box / ((end - start) * double(dt))), 20);
         p.drawLine(xp, 300, xp, 400);
         p.drawLine(xd, 300, xd, 400);
     }

@@ -147,6 +147,39 @@ TEST_F(StripeWindowsTest, ReliefFollowsTheCanvasAndExports)
     EXPECT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
 }
 
+// A tiny averaging or a value scale of 0 saturates every level's quotient at
+// an end of int32: the base is added in 64 bits and the level kept in 16
+// bits, 2^31 - 1 + 128 giving 127 and -2^31 + 128 giving 128 (a sanitizer
+// build reports no overflow).
+TEST_F(StripeWindowsTest, ReliefOfLevelsBeyondInt32)
+{
+    struct Case {
+        const char* what;
+        float averaging;
+        std::int16_t valueScale;
+    };
+    for (const Case c : {Case{"averaging 1e-30", 1e-30f, 1}, Case{"value scale 0", 1.0f, 0}}) {
+        SCOPED_TRACE(c.what);
+        // Columns 0 to 9 raised, 10 to 18 lowered, 19 zero (its quotient 0,
+        // or 0 / 0, which counts 0).
+        CRmData* d = AddData(c.what, 20, 6, 4, [](int, int x, int) { return x < 10 ? -64 : (x < 19 ? 64 : 0); });
+        d->m_geometry.averaging = c.averaging;
+        d->m_geometry.valueScale = c.valueScale;
+        d->m_info.displayBase = 128;
+        d->m_info.imageGain = 50;
+        d->m_info.inverse = 0;  // gain -50: the negative values rise
+        d->m_info.filterMode = 1;
+        QCoreApplication::sendPostedEvents();
+        ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_3D_WINDOW));
+        auto* w = spatialtest::OpenWindow<CDlg3DGL>();
+        ASSERT_TRUE(w);
+        w->RefreshFromView(d);
+        ASSERT_EQ(w->Levels().size(), std::size_t(20 * 6));
+        for (int x = 0; x < 20; ++x)
+            EXPECT_EQ(w->Levels()[std::size_t(2 * 20 + x)], x < 10 ? 127 : 128) << x;
+    }
+}
+
 // At a high wave gain the relief's wave chart keeps its wave in the box at
 // (50, 50), clear of the "pt=" label under it.
 TEST_F(StripeWindowsTest, ReliefWaveStaysInItsBoxAtAHighGain)
