@@ -39,6 +39,8 @@
 #include "acquisition/SimHx02Camera.h"
 #include "acquisition/gui/CAcquisView.h"
 #include "acquisition/gui/CDlgAcquis.h"
+#include "acquisition/gui/CDlgAcquisAuto.h"
+#include "acquisition/gui/CDlgCardiac.h"
 #include "acquisition/gui/CDlgAcquisHistgram.h"
 #include "acquisition/gui/CDlgSpecialPreview.h"
 #include "support/GuiWait.h"
@@ -244,8 +246,9 @@ enum class Keys {
     // and leave an edit as it was.
     Dropped,
     // The usual dialog keys: Return on a focused push button presses it,
-    // Return elsewhere runs the window's OK (its OK button, id 1; none: it
-    // does nothing), Escape closes the window.
+    // Return elsewhere runs the window's OK (its default button: the one
+    // kDefaultButtons names, else its OK button, id 1; none: it does
+    // nothing), Escape closes the window.
     Dialog,
     // The usual dialog keys, and the window's OK command closes it (Wave
     // Size Fix: Return closes it wherever the focus is).
@@ -300,6 +303,12 @@ const std::map<std::string, Keys> kWindowKeys = {
     {"CDlgPeekTimeVectorCtrl", Keys::PanelButtonsOnly},
     // The map tool windows of the time-constant and slope windows.
     {"QWidget", Keys::Plain},
+};
+
+// The windows whose default button is not their OK (id 1), by class: the id
+// of the button that Return outside a push button presses.
+const std::map<std::string, QString> kDefaultButtons = {
+    {"CDlgAcquisAuto", "1214"},  // "Start", once a Test has enabled it
 };
 
 // The push buttons of `window` that a key presses, in order, while it lives.
@@ -414,10 +423,10 @@ protected:
     }
 
     // The main window anew, with a camera (the simulated one) on line, and
-    // its acquisition window opened from the Acquisition page on `channel`
-    // ("Camera1" 0, "Camera2" 1, "Dual" 2) with `averages` recordings a
-    // page. Null when it does not open.
-    CDlgAcquis* OpenAcquisitionWindow(int channel, int averages = 1)
+    // its Acquisition page shown, set to `channel` ("Camera1" 0, "Camera2"
+    // 1, "Dual" 2) with `averages` recordings a page. Null when it does not
+    // show.
+    CAcquisView* ShowAcquisitionPage(int channel, int averages = 1)
     {
         view->Windows().DestroyAll();
         frame.reset();
@@ -446,6 +455,15 @@ protected:
         emit acquisPage->averageEdit->textEdited(acquisPage->averageEdit->text());
         acquisPage->channelList->setCurrentIndex(channel);
         emit acquisPage->channelList->activated(channel);
+        return acquisPage;
+    }
+    // The same, and the acquisition window opened from the page. Null when it
+    // does not open.
+    CDlgAcquis* OpenAcquisitionWindow(int channel, int averages = 1)
+    {
+        CAcquisView* acquisPage = ShowAcquisitionPage(channel, averages);
+        if (!acquisPage)
+            return nullptr;
         QPushButton* open = ButtonIn(*acquisPage, "Open Acquisition Window");
         if (!open)
             return nullptr;
@@ -536,10 +554,12 @@ protected:
         case Keys::DialogOkCloses:
         case Keys::DialogCloseNotifies: {
             const bool okCloses = rule == Keys::DialogOkCloses;
-            // Return in an edit: the window's OK.
+            // Return in an edit: the window's OK, its default button.
             if (edit) {
+                const auto named = kDefaultButtons.find(cls);
+                const QString okId = named == kDefaultButtons.end() ? "1" : named->second;
                 QPushButton* ok = nullptr;
-                for (QPushButton* b : w.findChildren<QPushButton*>("1"))
+                for (QPushButton* b : w.findChildren<QPushButton*>(okId))
                     if (b->window() == &w && b->isVisible())
                         ok = b;
                 ASSERT_TRUE(FocusOn(edit));
@@ -547,7 +567,7 @@ protected:
                 const int modals = m_modals;
                 guitest::KeyTo(edit, Qt::Key_Return);
                 Settle();
-                EXPECT_EQ(pressed.Names(), ok && ok->isEnabled() ? "1" : "") << "Return in an edit";
+                EXPECT_EQ(pressed.Names(), ok && ok->isEnabled() ? okId.toStdString() : "") << "Return in an edit";
                 if (okCloses) {
                     EXPECT_TRUE(guitest::WaitFor([&] { return !Shown(w); }, 5000)) << "Return in an edit";
                     if (!reopen || !reopen())
@@ -1030,6 +1050,178 @@ TEST_F(WindowKeysTest, TheSideWindowsOfTheAcquisitionWindowTakeTheKeysOfTheirCla
         TheCamera().SetTransport(nullptr);
     }
     EXPECT_EQ(m_checked[Keys::Dropped], 3);
+}
+
+// ---- The default button each dialog's table names --------------------------
+
+// The push buttons of `window` that are its default button, by id.
+std::string DefaultsIn(QWidget& window)
+{
+    QStringList ids;
+    for (QPushButton* b : window.findChildren<QPushButton*>())
+        if (b->window() == &window && b->isDefault())
+            ids << (b->objectName().isEmpty() ? b->text() : b->objectName());
+    return ids.join(",").toStdString();
+}
+
+// A modal dialog opened from `open`: before any key its default button is
+// `defaultId` alone; then Return on `target` presses `pressed` ("" none) and
+// leaves the dialog with `result` (kStaysOpen: still open), asking for
+// `files` file names on the way.
+constexpr int kStaysOpen = -1;
+struct DefaultButtonCase {
+    const char* className;
+    const std::function<void()>& open;
+    const char* defaultId;
+    const char* where;
+    std::function<QWidget*(QDialog&)> target;
+    const char* pressed;
+    int result;
+    std::size_t files = 0;
+    std::function<void(QDialog&)> prepare = {};  // what the user does first
+};
+
+void CheckDefaultButtonCases(const std::vector<DefaultButtonCase>& cases, const std::function<void()>& before)
+{
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.className) + " " + c.where);
+        before();
+        // Every file dialog cancelled.
+        filedialog::ScopedFileAnswers answers({});
+        int finished = kStaysOpen;
+        bool shown = false;
+        guitest::WhenModal<QDialog>(
+            [&](QDialog& dlg) {
+                shown = true;
+                QObject::connect(&dlg, &QDialog::finished, [&finished](int r) { finished = r; });
+                EXPECT_EQ(DefaultsIn(dlg), c.defaultId);
+                if (c.prepare)
+                    c.prepare(dlg);
+                QWidget* target = c.target(dlg);
+                ASSERT_TRUE(target);
+                ASSERT_TRUE(FocusOn(target));
+                const QString before = TextOf(target);
+                PressedButtons pressed(dlg);
+                guitest::KeyTo(target, Qt::Key_Return);
+                EXPECT_EQ(pressed.Names(), c.pressed);
+                EXPECT_EQ(finished, c.result);
+                EXPECT_EQ(answers.Requests().size(), c.files);
+                if (c.result == kStaysOpen) {
+                    EXPECT_TRUE(dlg.isVisible());
+                    EXPECT_EQ(TextOf(target), before);
+                    dlg.reject();
+                }
+            },
+            c.className);
+        c.open();
+        EXPECT_TRUE(shown);
+        QApplication::processEvents();
+        EXPECT_FALSE(QApplication::activeModalWidget());
+    }
+}
+
+// The dialogs of the main window's commands whose tables name their default
+// button: Return in an edit (or a list) presses it, Return on any other
+// focused button presses that one, and no other button is ever the default.
+TEST_F(WindowKeysTest, EveryCommandDialogTakesReturnOnTheDefaultButtonItsTableNames)
+{
+    const auto named = [](const char* id) {
+        return [id](QDialog& d) -> QWidget* { return d.findChild<QWidget*>(id); };
+    };
+    const auto command = [&](CommandId id) { return std::function<void()>([this, id] { frame->OnCommand(id); }); };
+    const std::function<void()> users = command(ID_USER_SELECT);
+    const std::function<void()> refImage = command(ID_REF_IMAGE_SUBSTITUTE);
+    const std::function<void()> backImage = command(ID_BACK_IMAGE_SUBSTITUTE);
+    const std::function<void()> bmpBack = command(ID_IMPORT_BACK_BMP);
+    const std::function<void()> averaging = command(ID_AVERAGING);
+    const std::function<void()> bleach = [&] { PageButton("1354")->click(); };
+    const std::vector<DefaultButtonCase> cases = {
+        // "Cancel" is the default of "User Select"; its other buttons take
+        // Return when they have the focus.
+        {"CDlgUserSelect", users, "2", "in an edit", named("1294"), "2", QDialog::Rejected},
+        {"CDlgUserSelect", users, "2", "on Apply", named("1"), "1", QDialog::Accepted},
+        // "Ref Image Substitute": "Cancel".
+        {"CDlgRefImageChange", refImage, "2", "in an edit", named("1169"), "2", QDialog::Rejected},
+        // "Substitute Back Image" and "Change background image as BMP": OK
+        // (the first asks for a choice of data first; the second enables it
+        // once a picture is chosen); the browse button takes Return when it
+        // has the focus.
+        {"CDlgSubstituteBackImage", backImage, "1", "in the list", named("1484"), "1", kStaysOpen},
+        {"CDlgChangeBackImgBMP", bmpBack, "1", "on the browse button", named("1232"), "1232", kStaysOpen, 1},
+        {"CDlgChangeBackImgBMP", bmpBack, "1", "in the file edit", named("1510"), "", kStaysOpen},
+        // The averaging window: "Close".
+        {"CDlgAveraging", averaging, "1", "in an edit", named("1001"), "1", QDialog::Accepted},
+        // "Bleaching Remove" (keys dropped): its OK is the default all the same.
+        {"CDlgBleach", bleach, "1", "in an edit", [](QDialog& d) { return EditIn(d); }, "", kStaysOpen},
+    };
+    CheckDefaultButtonCases(cases, [&] {
+        view->SetCurrentData(data);
+        page->RefreshForSelection();
+        control->ShowCurrentData();
+    });
+
+    // The merge window (keys dropped): "Merge Exit" is its default.
+    frame->OnCommand(ID_SHOW_MERGE_WINDOW);
+    Settle();
+    QWidget* merge = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (t->isVisible() && qstrcmp(t->metaObject()->className(), "CDlgMerge") == 0)
+            merge = t;
+    ASSERT_TRUE(merge);
+    EXPECT_EQ(DefaultsIn(*merge), "1");
+}
+
+// The windows of the acquisition page whose tables name their default
+// button. The cardiac dialog's is a hidden button: Return in its S1 and S2
+// edits presses nothing (no save dialog opens), while its other buttons
+// take Return when they have the focus. The sequencer's is "Start".
+TEST_F(WindowKeysTest, TheAcquisitionDialogsTakeReturnOnTheDefaultButtonTheirTablesName)
+{
+    CAcquisView* acquisPage = ShowAcquisitionPage(0);
+    ASSERT_TRUE(acquisPage);
+    const std::function<void()> cardiac = [&] { ButtonIn(*acquisPage, "Cardiac")->click(); };
+    const auto edit = [](int i) {
+        return [i](QDialog& d) -> QWidget* { return static_cast<CDlgCardiac&>(d).s[i]; };
+    };
+    const auto named = [](const char* id) {
+        return [id](QDialog& d) -> QWidget* { return d.findChild<QWidget*>(id); };
+    };
+    // The stimulation used, with S2: their edits take input.
+    const auto useS2 = [](QDialog& d) {
+        auto& dlg = static_cast<CDlgCardiac&>(d);
+        if (!dlg.useBox->isChecked())
+            dlg.useBox->click();
+        if (!dlg.on[0]->isChecked())
+            dlg.on[0]->click();
+    };
+    const std::vector<DefaultButtonCase> cases = {
+        {"CDlgCardiac", cardiac, "1335", "in S1", edit(0), "", kStaysOpen, 0, useS2},
+        {"CDlgCardiac", cardiac, "1335", "in S2", edit(1), "", kStaysOpen, 0, useS2},
+        {"CDlgCardiac", cardiac, "1335", "on Save to File", named("1334"), "1334", kStaysOpen, 1, useS2},
+        {"CDlgCardiac", cardiac, "1335", "on OK", named("1"), "1", QDialog::Accepted, 0, useS2},
+    };
+    CheckDefaultButtonCases(cases, [] {});
+
+    // The sequencer, a window of its own: "Start" (enabled as it opens)
+    // alone is its default, and Return in its file edit presses it.
+    QPushButton* autoExec = ButtonIn(*acquisPage, "AutoExec");
+    ASSERT_TRUE(autoExec);
+    autoExec->click();
+    Settle();
+    CDlgAcquisAuto* sequencer = TheSequencerWindow();
+    ASSERT_TRUE(sequencer && sequencer->IsOpen() && sequencer->isVisible());
+    EXPECT_EQ(DefaultsIn(*sequencer), "1214");
+    ASSERT_TRUE(sequencer->startButton->isEnabled());
+    ASSERT_TRUE(FocusOn(sequencer->fileBox));
+    PressedButtons pressed(*sequencer);
+    guitest::KeyTo(sequencer->fileBox, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(pressed.Names(), "1214");
+    if (CDlgAcquis* acquis = TheAcquisitionWindow(); acquis && acquis->IsOpen())
+        acquis->close();
+    sequencer->close();
+    Settle();
+    TheCamera().SetTransport(nullptr);
 }
 
 }  // namespace
