@@ -82,4 +82,13 @@ QPushButton* DefaultButton(const QWidget& window)
     return ok;
 }
 
+void KeepDefaultButton(QWidget& window)
+{
+    for (QPushButton* b : window.findChildren<QPushButton*>())
+        if (b->window() == &window)
+            b->setAutoDefault(false);
+    if (QPushButton* b = DefaultButton(window); b && qobject_cast<QDialog*>(&window))
+        b->setDefault(true);
+}
+
 }  // namespace dialogs

@@ -40,4 +40,13 @@ QPushButton* MakeDefaultButton(QWidget* parent, int id, const char* text, const 
 // without either. Shown or not.
 QPushButton* DefaultButton(const QWidget& window);
 
+// Called as `window` shows, before Qt would make the first push button of a
+// dialog without a default its default: every push button of the window
+// becomes one that is not the default by taking the focus, and its
+// DefaultButton, where it has one, is its default. For the windows that see
+// to Return on a focused button themselves (CModelessWindow) or drop it
+// (IgnoreEnterEsc, which calls it): anywhere else Qt would then press the
+// default button on a focused plain push button.
+void KeepDefaultButton(QWidget& window);
+
 }  // namespace dialogs

@@ -79,22 +79,6 @@ void CModelessWindow::accept()
     // believes open.
 }
 
-void CModelessWindow::KeepDefaultButton()
-{
-    // Shown, before Qt would make the first button in the focus chain the
-    // default of a window without one: only the window's default button is.
-    // The others take Return while they have the focus (keyPressEvent).
-    QPushButton* def = dialogs::DefaultButton(*this);
-    for (QPushButton* b : findChildren<QPushButton*>())
-        if (b->window() == this) {
-            b->setAutoDefault(false);
-            if (b != def)
-                b->setDefault(false);
-        }
-    if (def)
-        def->setDefault(true);
-}
-
 void CModelessWindow::keyPressEvent(QKeyEvent* event)
 {
     // Return that no widget took runs the focused push button, else the
@@ -219,8 +203,10 @@ bool CModelessWindow::eventFilter(QObject* watched, QEvent* event)
 
 bool CModelessWindow::event(QEvent* event)
 {
+    // Only the window's default button is its default; the others take
+    // Return while they have the focus (keyPressEvent).
     if (event->type() == QEvent::Show && !event->spontaneous())
-        KeepDefaultButton();
+        dialogs::KeepDefaultButton(*this);
     if (event->type() == QEvent::Show && !event->spontaneous() && !m_waiting.empty()) {
         // The panels that waited come on the screen right after the window
         // (the window manager learns of the window first).

@@ -161,8 +161,6 @@ protected:
 private:
     // The window's default button (dialogs::DefaultButton), where it is shown.
     QPushButton* OkButton() const;
-    // Makes the default button the only default of the window, as it shows.
-    void KeepDefaultButton();
     // `object` is a panel of the window (a child window, or one added).
     bool IsPanel(const QObject* object) const;
     // Puts the waiting panels on the screen.

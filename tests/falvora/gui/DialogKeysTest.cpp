@@ -1160,6 +1160,14 @@ TEST_F(WindowKeysTest, EveryCommandDialogTakesReturnOnTheDefaultButtonItsTableNa
         control->ShowCurrentData();
     });
 
+    // The display option window (keys dropped) names none: no button is
+    // its default.
+    control->ShowCurrentData();
+    control->showOption->click();
+    ASSERT_TRUE(control->OptionWindow().isVisible());
+    EXPECT_EQ(DefaultsIn(control->OptionWindow()), "");
+    control->OptionWindow().close();
+
     // The merge window (keys dropped): "Merge Exit" is its default.
     frame->OnCommand(ID_SHOW_MERGE_WINDOW);
     Settle();
