@@ -401,6 +401,35 @@ const KeyPress kEnter{Qt::Key_Enter, Qt::KeypadModifier, "keypad Enter"};
 const KeyPress kEscape{Qt::Key_Escape, Qt::NoModifier, "Escape"};
 const KeyPress kShiftReturn{Qt::Key_Return, Qt::ShiftModifier, "Shift+Return"};
 
+// The push buttons of `window` that are its default button, by id.
+std::string DefaultsIn(QWidget& window)
+{
+    QStringList ids;
+    for (QPushButton* b : window.findChildren<QPushButton*>())
+        if (b->window() == &window && b->isDefault())
+            ids << (b->objectName().isEmpty() ? b->text() : b->objectName());
+    return ids.join(",").toStdString();
+}
+
+// A key on `target` in the modal dialog `open` shows, and how the dialog
+// takes it: `result` is how the key ends the dialog (kOpen: it stays, its
+// target's text as it was). Where given, before the key `defaultId` alone
+// is its default button, the key presses the buttons `pressed` ("" none),
+// and `files` file dialogs are asked for on the way (each cancelled).
+constexpr int kOpen = -1;
+struct ModalKeyCase {
+    const char* className;
+    const std::function<void()>& open;
+    const char* where;
+    std::function<QWidget*(QDialog&)> target;
+    KeyPress key;
+    int result;
+    const char* defaultId = nullptr;
+    const char* pressed = nullptr;
+    int files = -1;
+    std::function<void(QDialog&)> prepare = {};  // what the user does first
+};
+
 class WindowKeysTest : public DialogKeysTest {
 protected:
     // From now on a message box or other modal dialog that a key brings up
@@ -606,6 +635,51 @@ protected:
         }
         }
         ADD_FAILURE() << "not reopened";
+    }
+
+    // Each case in turn, `before` first.
+    void CheckModalKeyCases(const std::vector<ModalKeyCase>& cases, const std::function<void()>& before)
+    {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.className) + " " + c.where + " " + c.key.name);
+            before();
+            filedialog::ScopedFileAnswers answers({});
+            int finished = kOpen;
+            bool shown = false;
+            guitest::WhenModal<QDialog>(
+                [&](QDialog& dlg) {
+                    shown = true;
+                    EXPECT_STREQ(dlg.metaObject()->className(), c.className);
+                    QObject::connect(&dlg, &QDialog::finished, [&finished](int r) { finished = r; });
+                    if (c.defaultId)
+                        EXPECT_EQ(DefaultsIn(dlg), c.defaultId);
+                    if (c.prepare)
+                        c.prepare(dlg);
+                    QWidget* target = c.target(dlg);
+                    ASSERT_TRUE(target);
+                    ASSERT_TRUE(FocusOn(target));
+                    const QString before = TextOf(target);
+                    PressedButtons pressed(dlg);
+                    guitest::KeyTo(target, c.key.key, c.key.modifiers);
+                    if (c.pressed)
+                        EXPECT_EQ(pressed.Names(), c.pressed);
+                    EXPECT_EQ(finished, c.result);
+                    if (c.files >= 0)
+                        EXPECT_EQ(answers.Requests().size(), std::size_t(c.files));
+                    if (c.result == kOpen) {
+                        EXPECT_TRUE(dlg.isVisible());
+                        EXPECT_EQ(TextOf(target), before);
+                        dlg.reject();
+                    }
+                },
+                c.className);
+            c.open();
+            EXPECT_TRUE(shown);
+            EXPECT_EQ(finished, c.result == kOpen ? int(QDialog::Rejected) : c.result);
+            QApplication::processEvents();
+            EXPECT_FALSE(QApplication::activeModalWidget());
+            messages.Clear();
+        }
     }
 
     QTimer m_modalWatch;
@@ -843,15 +917,7 @@ TEST_F(WindowKeysTest, EveryModalDialogOfTheCommandsTakesTheKeysOfItsClass)
         ASSERT_TRUE(memList->saveAsButton->isEnabled());
         memList->saveAsButton->click();
     };
-    constexpr int kOpen = -1;
-    const struct {
-        const char* className;
-        const std::function<void()>& open;
-        const char* where;
-        std::function<QWidget*(QDialog&)> target;
-        KeyPress key;
-        int result;  // how the key ends the dialog (kOpen: it stays)
-    } cases[] = {
+    const std::vector<ModalKeyCase> cases = {
         // Dialogs without the filter: Return presses the focused button,
         // elsewhere OK; Escape cancels.
         {"CDlgLPF", lpf, "on OK", named("1"), kReturn, QDialog::Accepted},
@@ -894,39 +960,11 @@ TEST_F(WindowKeysTest, EveryModalDialogOfTheCommandsTakesTheKeysOfItsClass)
         {"CDlgSelectDataSave", saveParts, "in an edit", edit, kEscape, kOpen},
     };
     // OK of the area dialog goes on to the save dialog, which is cancelled.
-    filedialog::ScopedFileAnswers answers(std::vector<std::optional<std::string>>(16, std::nullopt));
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.className) + " " + c.where + " " + c.key.name);
+    CheckModalKeyCases(cases, [&] {
         view->SetCurrentData(data);
         page->RefreshForSelection();
         control->ShowCurrentData();
-        int finished = kOpen;
-        bool shown = false;
-        guitest::WhenModal<QDialog>(
-            [&](QDialog& dlg) {
-            shown = true;
-            EXPECT_STREQ(dlg.metaObject()->className(), c.className);
-            QObject::connect(&dlg, &QDialog::finished, [&finished](int r) { finished = r; });
-            QWidget* target = c.target(dlg);
-            ASSERT_TRUE(target);
-            ASSERT_TRUE(FocusOn(target));
-            const QString before = TextOf(target);
-            guitest::KeyTo(target, c.key.key, c.key.modifiers);
-            EXPECT_EQ(finished, c.result);
-            if (c.result == kOpen) {
-                EXPECT_TRUE(dlg.isVisible());
-                EXPECT_EQ(TextOf(target), before);
-                dlg.reject();
-            }
-            },
-            c.className);
-        c.open();
-        EXPECT_TRUE(shown);
-        EXPECT_EQ(finished, c.result == kOpen ? int(QDialog::Rejected) : c.result);
-        QApplication::processEvents();
-        EXPECT_FALSE(QApplication::activeModalWidget());
-        messages.Clear();
-    }
+    });
 }
 
 // The acquisition window binds the filter; the Brightness/Gain window it
@@ -1054,72 +1092,6 @@ TEST_F(WindowKeysTest, TheSideWindowsOfTheAcquisitionWindowTakeTheKeysOfTheirCla
 
 // ---- The default button each dialog's table names --------------------------
 
-// The push buttons of `window` that are its default button, by id.
-std::string DefaultsIn(QWidget& window)
-{
-    QStringList ids;
-    for (QPushButton* b : window.findChildren<QPushButton*>())
-        if (b->window() == &window && b->isDefault())
-            ids << (b->objectName().isEmpty() ? b->text() : b->objectName());
-    return ids.join(",").toStdString();
-}
-
-// A modal dialog opened from `open`: before any key its default button is
-// `defaultId` alone; then Return on `target` presses `pressed` ("" none) and
-// leaves the dialog with `result` (kStaysOpen: still open), asking for
-// `files` file names on the way.
-constexpr int kStaysOpen = -1;
-struct DefaultButtonCase {
-    const char* className;
-    const std::function<void()>& open;
-    const char* defaultId;
-    const char* where;
-    std::function<QWidget*(QDialog&)> target;
-    const char* pressed;
-    int result;
-    std::size_t files = 0;
-    std::function<void(QDialog&)> prepare = {};  // what the user does first
-};
-
-void CheckDefaultButtonCases(const std::vector<DefaultButtonCase>& cases, const std::function<void()>& before)
-{
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.className) + " " + c.where);
-        before();
-        // Every file dialog cancelled.
-        filedialog::ScopedFileAnswers answers({});
-        int finished = kStaysOpen;
-        bool shown = false;
-        guitest::WhenModal<QDialog>(
-            [&](QDialog& dlg) {
-                shown = true;
-                QObject::connect(&dlg, &QDialog::finished, [&finished](int r) { finished = r; });
-                EXPECT_EQ(DefaultsIn(dlg), c.defaultId);
-                if (c.prepare)
-                    c.prepare(dlg);
-                QWidget* target = c.target(dlg);
-                ASSERT_TRUE(target);
-                ASSERT_TRUE(FocusOn(target));
-                const QString before = TextOf(target);
-                PressedButtons pressed(dlg);
-                guitest::KeyTo(target, Qt::Key_Return);
-                EXPECT_EQ(pressed.Names(), c.pressed);
-                EXPECT_EQ(finished, c.result);
-                EXPECT_EQ(answers.Requests().size(), c.files);
-                if (c.result == kStaysOpen) {
-                    EXPECT_TRUE(dlg.isVisible());
-                    EXPECT_EQ(TextOf(target), before);
-                    dlg.reject();
-                }
-            },
-            c.className);
-        c.open();
-        EXPECT_TRUE(shown);
-        QApplication::processEvents();
-        EXPECT_FALSE(QApplication::activeModalWidget());
-    }
-}
-
 // The dialogs of the main window's commands whose tables name their default
 // button: Return in an edit (or a list) presses it, Return on any other
 // focused button presses that one, and no other button is ever the default.
@@ -1135,26 +1107,26 @@ TEST_F(WindowKeysTest, EveryCommandDialogTakesReturnOnTheDefaultButtonItsTableNa
     const std::function<void()> bmpBack = command(ID_IMPORT_BACK_BMP);
     const std::function<void()> averaging = command(ID_AVERAGING);
     const std::function<void()> bleach = [&] { PageButton("1354")->click(); };
-    const std::vector<DefaultButtonCase> cases = {
+    const std::vector<ModalKeyCase> cases = {
         // "Cancel" is the default of "User Select"; its other buttons take
         // Return when they have the focus.
-        {"CDlgUserSelect", users, "2", "in an edit", named("1294"), "2", QDialog::Rejected},
-        {"CDlgUserSelect", users, "2", "on Apply", named("1"), "1", QDialog::Accepted},
+        {"CDlgUserSelect", users, "in an edit", named("1294"), kReturn, QDialog::Rejected, "2", "2"},
+        {"CDlgUserSelect", users, "on Apply", named("1"), kReturn, QDialog::Accepted, "2", "1"},
         // "Ref Image Substitute": "Cancel".
-        {"CDlgRefImageChange", refImage, "2", "in an edit", named("1169"), "2", QDialog::Rejected},
+        {"CDlgRefImageChange", refImage, "in an edit", named("1169"), kReturn, QDialog::Rejected, "2", "2"},
         // "Substitute Back Image" and "Change background image as BMP": OK
         // (the first asks for a choice of data first; the second enables it
         // once a picture is chosen); the browse button takes Return when it
         // has the focus.
-        {"CDlgSubstituteBackImage", backImage, "1", "in the list", named("1484"), "1", kStaysOpen},
-        {"CDlgChangeBackImgBMP", bmpBack, "1", "on the browse button", named("1232"), "1232", kStaysOpen, 1},
-        {"CDlgChangeBackImgBMP", bmpBack, "1", "in the file edit", named("1510"), "", kStaysOpen},
+        {"CDlgSubstituteBackImage", backImage, "in the list", named("1484"), kReturn, kOpen, "1", "1"},
+        {"CDlgChangeBackImgBMP", bmpBack, "on the browse button", named("1232"), kReturn, kOpen, "1", "1232", 1},
+        {"CDlgChangeBackImgBMP", bmpBack, "in the file edit", named("1510"), kReturn, kOpen, "1", "", 0},
         // The averaging window: "Close".
-        {"CDlgAveraging", averaging, "1", "in an edit", named("1001"), "1", QDialog::Accepted},
+        {"CDlgAveraging", averaging, "in an edit", named("1001"), kReturn, QDialog::Accepted, "1", "1"},
         // "Bleaching Remove" (keys dropped): its OK is the default all the same.
-        {"CDlgBleach", bleach, "1", "in an edit", [](QDialog& d) { return EditIn(d); }, "", kStaysOpen},
+        {"CDlgBleach", bleach, "in an edit", [](QDialog& d) { return EditIn(d); }, kReturn, kOpen, "1", ""},
     };
-    CheckDefaultButtonCases(cases, [&] {
+    CheckModalKeyCases(cases, [&] {
         view->SetCurrentData(data);
         page->RefreshForSelection();
         control->ShowCurrentData();
@@ -1202,13 +1174,13 @@ TEST_F(WindowKeysTest, TheAcquisitionDialogsTakeReturnOnTheDefaultButtonTheirTab
         if (!dlg.on[0]->isChecked())
             dlg.on[0]->click();
     };
-    const std::vector<DefaultButtonCase> cases = {
-        {"CDlgCardiac", cardiac, "1335", "in S1", edit(0), "", kStaysOpen, 0, useS2},
-        {"CDlgCardiac", cardiac, "1335", "in S2", edit(1), "", kStaysOpen, 0, useS2},
-        {"CDlgCardiac", cardiac, "1335", "on Save to File", named("1334"), "1334", kStaysOpen, 1, useS2},
-        {"CDlgCardiac", cardiac, "1335", "on OK", named("1"), "1", QDialog::Accepted, 0, useS2},
+    const std::vector<ModalKeyCase> cases = {
+        {"CDlgCardiac", cardiac, "in S1", edit(0), kReturn, kOpen, "1335", "", 0, useS2},
+        {"CDlgCardiac", cardiac, "in S2", edit(1), kReturn, kOpen, "1335", "", 0, useS2},
+        {"CDlgCardiac", cardiac, "on Save to File", named("1334"), kReturn, kOpen, "1335", "1334", 1, useS2},
+        {"CDlgCardiac", cardiac, "on OK", named("1"), kReturn, QDialog::Accepted, "1335", "1", 0, useS2},
     };
-    CheckDefaultButtonCases(cases, [] {});
+    CheckModalKeyCases(cases, [] {});
 
     // The sequencer, a window of its own: "Start" (enabled as it opens)
     // alone is its default, and Return in its file edit presses it.
