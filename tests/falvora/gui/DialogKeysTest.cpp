@@ -257,7 +257,8 @@ enum class Keys {
     // (a map window that lives until its owner closes): Escape leaves it.
     DialogCloseNotifies,
     // A panel with the usual dialog keys that has neither OK nor cancel of
-    // its own: Return on a focused button presses it, nothing else ends it.
+    // its own, nor a default button: Return on a focused button presses it,
+    // nothing else ends it.
     PanelButtonsOnly,
     // A plain window (no dialog): the keys do nothing.
     Plain,
@@ -558,6 +559,8 @@ protected:
             ++m_checked[rule];
             return;
         case Keys::PanelButtonsOnly: {
+            // It has no default button.
+            EXPECT_EQ(DefaultsIn(w), "");
             PressedButtons pressed(w);
             for (QWidget* target : {edit, w.focusWidget(), static_cast<QWidget*>(&w)}) {
                 if (!target || qobject_cast<QPushButton*>(target))
