@@ -8,6 +8,7 @@
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
+#include "platform/gui/DialogButton.h"
 #include "view/PrivateMessages.h"
 
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRect>
 #include <QTimer>
 
 #include <chrono>
@@ -64,7 +66,9 @@ CDlgAcquisAuto::CDlgAcquisAuto(CTarqoDoc& doc, QWidget* parent) : CModelessWindo
     auto* load = new QPushButton("Load", this);
     auto* save = new QPushButton("Save", this);
     auto* test = new QPushButton("Test", this);
-    startButton = new QPushButton("Start", this);
+    // The default button: Return outside the sequence text starts it, once
+    // a Test has enabled it.
+    startButton = dialogs::MakeDefaultButton(this, 1214, "Start", QRect());
     status = new QLabel(this);
     noDisplayBox = new QCheckBox("Save data without display on canvas.", this);
     monitorBox = new QCheckBox("Monitoring in Folder", this);

@@ -6,6 +6,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
+#include "platform/gui/DialogButton.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRect>
 #include <QToolButton>
 
 #include <algorithm>
@@ -132,12 +134,15 @@ CDlgCardiac::CDlgCardiac(Hx02Camera& camera, QWidget* parent) : QDialog(parent),
     spins[SpinOffset].lowLimited = false;
     resultText = edit("");
     resultText->setReadOnly(true);
-    saveButton = new QPushButton("Save to File", this);
-    loadButton = new QPushButton("Load from File", this);
-    updateButton = new QPushButton("Update", this);
-    auto* ok = new QPushButton("OK", this);
+    saveButton = dialogs::MakeButton(this, 1334, "Save to File", QRect());
+    loadButton = dialogs::MakeButton(this, 1232, "Load from File", QRect());
+    updateButton = dialogs::MakeButton(this, 1339, "Update", QRect());
+    auto* ok = dialogs::MakeButton(this, dialogs::kIdOk, "OK", QRect());
     form->addRow(saveButton, loadButton);
     form->addRow(updateButton, ok);
+    // The default button is a hidden one that does nothing: Return in an
+    // edit presses no button (a focused button still takes it).
+    dialogs::MakeDefaultButton(this, 1335, "Button1", QRect())->hide();
     connect(ok, &QPushButton::clicked, this, &CDlgCardiac::accept);
     connect(saveButton, &QPushButton::clicked, this, [this] { OnSaveToFile(); });
     connect(loadButton, &QPushButton::clicked, this, [this] { OnLoadFromFile(); });

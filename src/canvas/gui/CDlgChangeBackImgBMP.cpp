@@ -5,6 +5,7 @@
 #include "data/gui/FileDialogs.h"
 #include "platform/Folders.h"
 #include "platform/TextFile.h"
+#include "platform/gui/DialogButton.h"
 #include "platform/gui/WaitCursor.h"
 
 #include <QImageReader>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QRect>
 
 #include <algorithm>
 #include <cmath>
@@ -31,10 +33,7 @@ CDlgChangeBackImgBMP::CDlgChangeBackImgBMP(QWidget* parent, CRmData* data)
     m_fileEdit->setObjectName("1510");
     m_fileEdit->setReadOnly(true);
     m_fileEdit->setGeometry(10, 40, 260, 24);
-    auto* browse = new QPushButton(QString::fromUtf8("\xE3\x83\xBB\xE3\x83\xBB\xE3\x83\xBB"), this);
-    browse->setObjectName("1232");
-    browse->setGeometry(276, 40, 34, 24);
-    browse->setAutoDefault(false);
+    auto* browse = dialogs::MakeButton(this, 1232, "\xE3\x83\xBB\xE3\x83\xBB\xE3\x83\xBB", QRect(276, 40, 34, 24));
     auto* attention = new QLabel("**Attention**", this);
     attention->setGeometry(10, 76, 300, 18);
     auto* note = new QLabel(
@@ -43,16 +42,9 @@ CDlgChangeBackImgBMP::CDlgChangeBackImgBMP(QWidget* parent, CRmData* data)
         this);
     note->setWordWrap(true);
     note->setGeometry(10, 96, 300, 80);
-    m_ok = new QPushButton("OK", this);
-    m_ok->setObjectName("1");
-    m_ok->setGeometry(330, 10, 90, 28);
-    auto* cancel = new QPushButton("Cancel", this);
-    cancel->setObjectName("2");
-    cancel->setGeometry(330, 44, 90, 28);
-    m_undo = new QPushButton("Undo", this);
-    m_undo->setObjectName("1486");
-    m_undo->setGeometry(330, 100, 90, 28);
-    m_undo->setAutoDefault(false);
+    m_ok = dialogs::MakeButton(this, dialogs::kIdOk, "OK", QRect(330, 10, 90, 28));
+    auto* cancel = dialogs::MakeButton(this, 2, "Cancel", QRect(330, 44, 90, 28));
+    m_undo = dialogs::MakeButton(this, 1486, "Undo", QRect(330, 100, 90, 28));
     connect(browse, &QPushButton::clicked, this, [this] { OnBrowse(); });
     connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

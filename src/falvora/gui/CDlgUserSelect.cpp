@@ -7,6 +7,7 @@
 #include "falvora/gui/CMainFrame.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
+#include "platform/gui/DialogButton.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -17,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRect>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -25,14 +27,6 @@ namespace {
 constexpr const char* kExportTitle = "The Folder for export ( csv file && bmp file , etc )";
 constexpr const char* kExportOriginal = "in the same folder as the original data.";
 constexpr const char* kExportCurrent = "Current Folder ( in the same folder as saved before ).";
-
-QPushButton* Button(const char* text, const char* id, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(id);
-    b->setAutoDefault(false);
-    return b;
-}
 
 QLineEdit* Edit(const char* id, QWidget* parent)
 {
@@ -84,7 +78,7 @@ CDlgUserSelect::CDlgUserSelect(QWidget* parent) : QDialog(parent)
     m_current = Edit("1005", this);
     m_current->setReadOnly(true);
     m_folder = Edit("1294", this);
-    auto* referFolder = Button("Refer", "1056", this);
+    auto* referFolder = dialogs::MakeButton(this, 1056, "Refer", QRect());
     auto* exportBox = new QGroupBox(kExportTitle, this);
     m_exportOriginal = Radio(kExportOriginal, "1649", exportBox);
     m_exportCurrent = Radio(kExportCurrent, "1650", exportBox);
@@ -94,7 +88,7 @@ CDlgUserSelect::CDlgUserSelect(QWidget* parent) : QDialog(parent)
     auto* exportLayout = new QVBoxLayout(exportBox);
     exportLayout->addWidget(m_exportOriginal);
     exportLayout->addWidget(m_exportCurrent);
-    auto* customize = Button("User customize Toolbar", "1671", this);
+    auto* customize = dialogs::MakeButton(this, 1671, "User customize Toolbar", QRect());
 
     auto* shown = new QGridLayout;
     shown->addWidget(new QLabel("Current User Name", this), 0, 0);
@@ -116,13 +110,13 @@ CDlgUserSelect::CDlgUserSelect(QWidget* parent) : QDialog(parent)
     auto* newBox = new QGroupBox("New User", this);
     m_newName = Edit("1274", newBox);
     m_newFolder = Edit("1275", newBox);
-    auto* referNew = Button("Refer", "1054", newBox);
+    auto* referNew = dialogs::MakeButton(newBox, 1054, "Refer", QRect());
     m_newOriginal = Radio(kExportOriginal, "1651", newBox);
     m_newCurrent = Radio(kExportCurrent, "1652", newBox);
     auto* newGroup = new QButtonGroup(this);
     newGroup->addButton(m_newOriginal);
     newGroup->addButton(m_newCurrent);
-    auto* add = Button("Add New User", "1232", newBox);
+    auto* add = dialogs::MakeButton(newBox, 1232, "Add New User", QRect());
     auto* newLayout = new QGridLayout(newBox);
     newLayout->addWidget(new QLabel("User Name", newBox), 0, 0);
     newLayout->addWidget(m_newName, 0, 1, 1, 2);
@@ -134,11 +128,11 @@ CDlgUserSelect::CDlgUserSelect(QWidget* parent) : QDialog(parent)
     newLayout->addWidget(add, 4, 2);
 
     // Buttons; "Delete" and "Edit" exist but have no function.
-    auto* apply = Button("Apply", "1", this);
-    auto* cancel = Button("Cancel", "2", this);
-    cancel->setDefault(true);
-    auto* del = Button("Delete", "1055", this);
-    auto* edit = Button("Edit", "1260", this);
+    auto* apply = dialogs::MakeButton(this, dialogs::kIdOk, "Apply", QRect());
+    // Cancel is the default button: Return in an edit cancels.
+    auto* cancel = dialogs::MakeDefaultButton(this, 2, "Cancel", QRect());
+    auto* del = dialogs::MakeButton(this, 1055, "Delete", QRect());
+    auto* edit = dialogs::MakeButton(this, 1260, "Edit", QRect());
     del->hide();
     edit->hide();
     auto* buttons = new QHBoxLayout;

@@ -1,5 +1,7 @@
 #include "platform/gui/DialogKeys.h"
 
+#include "platform/gui/DialogButton.h"
+
 #include <QChildEvent>
 #include <QKeyEvent>
 #include <QWidget>
@@ -34,6 +36,12 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // The keys never reach a button: none is to become the default by
+        // itself as the window shows.
+        if (watched == &m_window && event->type() == QEvent::Show && !event->spontaneous()) {
+            KeepDefaultButton(m_window);
+            return false;
+        }
         if (event->type() == QEvent::ChildAdded) {
             if (QObject* child = static_cast<QChildEvent*>(event)->child(); child && child != this)
                 Watch(child);

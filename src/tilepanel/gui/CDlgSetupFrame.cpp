@@ -2,6 +2,7 @@
 
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
+#include "platform/gui/DialogButton.h"
 #include "tilepanel/gui/CTovrelleView.h"
 
 #include <QCloseEvent>
@@ -10,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRect>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -40,10 +42,11 @@ CDlgSetupFrame::CDlgSetupFrame(CTovrelleView* owner, const TileFrameSetups& setu
     m_startLabel = new QLabel("Start Frame No.", this);
     m_stepLabel = new QLabel("Frame Step num", this);
     m_listLabel = new QLabel("Please input Frame No.", this);
-    auto* apply = new QPushButton("Apply", this);
-    auto* close = new QPushButton("Close", this);
-    auto* save = new QPushButton("Save CSV", this);
-    auto* load = new QPushButton("Load CSV", this);
+    // No default button: Return in an edit presses nothing.
+    auto* apply = dialogs::MakeButton(this, 1009, "Apply", QRect());
+    auto* close = dialogs::MakeButton(this, 1010, "Close", QRect());
+    auto* save = dialogs::MakeButton(this, 1012, "Save CSV", QRect());
+    auto* load = dialogs::MakeButton(this, 1013, "Load CSV", QRect());
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel("View Mode", this), 0, 0);

@@ -1,5 +1,6 @@
 #include "view/gui/CModelessWindow.h"
 
+#include "platform/gui/DialogButton.h"
 #include "platform/gui/DialogKeys.h"
 #include "platform/gui/ModalOwner.h"
 #include "view/CTarqoDoc.h"
@@ -80,13 +81,18 @@ void CModelessWindow::accept()
 
 void CModelessWindow::keyPressEvent(QKeyEvent* event)
 {
-    // Return that no widget took (an edit, a check box: a focused push
-    // button takes it itself) runs the window's OK: its OK button (id 1)
-    // where it has one shown, else accept(). The default button Qt would
-    // pick by itself (the first button in the focus chain) plays no part.
+    // Return that no widget took runs the focused push button, else the
+    // window's OK: its default button (one named so, else id 1) where it
+    // has one shown, else accept(). The default button Qt would pick by
+    // itself (the first button in the focus chain) plays no part.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         event->accept();
+        if (auto* focused = qobject_cast<QPushButton*>(focusWidget()); focused && focused->window() == this) {
+            if (focused->isEnabled())
+                focused->click();
+            return;
+        }
         if (QPushButton* ok = OkButton()) {
             if (ok->isEnabled())
                 ok->click();
@@ -100,10 +106,8 @@ void CModelessWindow::keyPressEvent(QKeyEvent* event)
 
 QPushButton* CModelessWindow::OkButton() const
 {
-    for (QPushButton* b : findChildren<QPushButton*>(QStringLiteral("1")))
-        if (b->window() == this && b->isVisible())
-            return b;
-    return nullptr;
+    QPushButton* b = dialogs::DefaultButton(*this);
+    return b && b->isVisible() ? b : nullptr;
 }
 
 void CModelessWindow::closeEvent(QCloseEvent* event)
@@ -199,6 +203,10 @@ bool CModelessWindow::eventFilter(QObject* watched, QEvent* event)
 
 bool CModelessWindow::event(QEvent* event)
 {
+    // Only the window's default button is its default; the others take
+    // Return while they have the focus (keyPressEvent).
+    if (event->type() == QEvent::Show && !event->spontaneous())
+        dialogs::KeepDefaultButton(*this);
     if (event->type() == QEvent::Show && !event->spontaneous() && !m_waiting.empty()) {
         // The panels that waited come on the screen right after the window
         // (the window manager learns of the window first).

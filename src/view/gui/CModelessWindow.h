@@ -15,9 +15,12 @@
 //    keeps its own keys. A window whose dialog keys must work opts out
 //    (Options::keyFilter); it then has the usual dialog keys: Return on a
 //    focused push button presses it, elsewhere it runs the window's OK (its
-//    OK button, id 1, else accept(), which does nothing unless the window
-//    has an OK command of its own), and Escape is the window's cancel
-//    (reject(): the close below).
+//    default button, dialogs::DefaultButton: the one made with
+//    dialogs::MakeDefaultButton, else its OK button, id 1; without one
+//    accept(), which does nothing unless the window has an OK command of its
+//    own), and Escape is the window's cancel (reject(): the close below).
+//    Only that default button is ever the window's default: no other push
+//    button takes Return unless it has the focus.
 //  * Closing, one way only: the close box, OnCloseButton (the handler a
 //    window binds to its "Close" or "Cancel" button) and reject() all reach
 //    closeEvent, the one close handling: OnClose stores settings and frees
@@ -156,7 +159,7 @@ protected:
     void childEvent(QChildEvent* event) override;
 
 private:
-    // The window's OK button (a push button named "1"), where it is shown.
+    // The window's default button (dialogs::DefaultButton), where it is shown.
     QPushButton* OkButton() const;
     // `object` is a panel of the window (a child window, or one added).
     bool IsPanel(const QObject* object) const;

@@ -39,6 +39,8 @@
 #include "acquisition/SimHx02Camera.h"
 #include "acquisition/gui/CAcquisView.h"
 #include "acquisition/gui/CDlgAcquis.h"
+#include "acquisition/gui/CDlgAcquisAuto.h"
+#include "acquisition/gui/CDlgCardiac.h"
 #include "acquisition/gui/CDlgAcquisHistgram.h"
 #include "acquisition/gui/CDlgSpecialPreview.h"
 #include "support/GuiWait.h"
@@ -244,8 +246,9 @@ enum class Keys {
     // and leave an edit as it was.
     Dropped,
     // The usual dialog keys: Return on a focused push button presses it,
-    // Return elsewhere runs the window's OK (its OK button, id 1; none: it
-    // does nothing), Escape closes the window.
+    // Return elsewhere runs the window's OK (its default button: the one
+    // kDefaultButtons names, else its OK button, id 1; none: it does
+    // nothing), Escape closes the window.
     Dialog,
     // The usual dialog keys, and the window's OK command closes it (Wave
     // Size Fix: Return closes it wherever the focus is).
@@ -255,7 +258,8 @@ enum class Keys {
     // own): Escape leaves it shown.
     DialogCloseNotifies,
     // A panel with the usual dialog keys that has neither OK nor cancel of
-    // its own: Return on a focused button presses it, nothing else ends it.
+    // its own, nor a default button: Return on a focused button presses it,
+    // nothing else ends it.
     PanelButtonsOnly,
     // A plain window (no dialog): the keys do nothing.
     Plain,
@@ -301,6 +305,12 @@ const std::map<std::string, Keys> kWindowKeys = {
     {"CDlgPeekTimeVectorCtrl", Keys::PanelButtonsOnly},
     // The map tool windows of the time-constant and slope windows.
     {"QWidget", Keys::Plain},
+};
+
+// The windows whose default button is not their OK (id 1), by class: the id
+// of the button that Return outside a push button presses.
+const std::map<std::string, QString> kDefaultButtons = {
+    {"CDlgAcquisAuto", "1214"},  // "Start", once a Test has enabled it
 };
 
 // The push buttons of `window` that a key presses, in order, while it lives.
@@ -393,6 +403,35 @@ const KeyPress kEnter{Qt::Key_Enter, Qt::KeypadModifier, "keypad Enter"};
 const KeyPress kEscape{Qt::Key_Escape, Qt::NoModifier, "Escape"};
 const KeyPress kShiftReturn{Qt::Key_Return, Qt::ShiftModifier, "Shift+Return"};
 
+// The push buttons of `window` that are its default button, by id.
+std::string DefaultsIn(QWidget& window)
+{
+    QStringList ids;
+    for (QPushButton* b : window.findChildren<QPushButton*>())
+        if (b->window() == &window && b->isDefault())
+            ids << (b->objectName().isEmpty() ? b->text() : b->objectName());
+    return ids.join(",").toStdString();
+}
+
+// A key on `target` in the modal dialog `open` shows, and how the dialog
+// takes it: `result` is how the key ends the dialog (kOpen: it stays, its
+// target's text as it was). Where given, before the key `defaultId` alone
+// is its default button, the key presses the buttons `pressed` ("" none),
+// and `files` file dialogs are asked for on the way (each cancelled).
+constexpr int kOpen = -1;
+struct ModalKeyCase {
+    const char* className;
+    const std::function<void()>& open;
+    const char* where;
+    std::function<QWidget*(QDialog&)> target;
+    KeyPress key;
+    int result;
+    const char* defaultId = nullptr;
+    const char* pressed = nullptr;
+    int files = -1;
+    std::function<void(QDialog&)> prepare = {};  // what the user does first
+};
+
 class WindowKeysTest : public DialogKeysTest {
 protected:
     // From now on a message box or other modal dialog that a key brings up
@@ -415,10 +454,10 @@ protected:
     }
 
     // The main window anew, with a camera (the simulated one) on line, and
-    // its acquisition window opened from the Acquisition page on `channel`
-    // ("Camera1" 0, "Camera2" 1, "Dual" 2) with `averages` recordings a
-    // page. Null when it does not open.
-    CDlgAcquis* OpenAcquisitionWindow(int channel, int averages = 1)
+    // its Acquisition page shown, set to `channel` ("Camera1" 0, "Camera2"
+    // 1, "Dual" 2) with `averages` recordings a page. Null when it does not
+    // show.
+    CAcquisView* ShowAcquisitionPage(int channel, int averages = 1)
     {
         view->Windows().DestroyAll();
         frame.reset();
@@ -447,6 +486,15 @@ protected:
         emit acquisPage->averageEdit->textEdited(acquisPage->averageEdit->text());
         acquisPage->channelList->setCurrentIndex(channel);
         emit acquisPage->channelList->activated(channel);
+        return acquisPage;
+    }
+    // The same, and the acquisition window opened from the page. Null when it
+    // does not open.
+    CDlgAcquis* OpenAcquisitionWindow(int channel, int averages = 1)
+    {
+        CAcquisView* acquisPage = ShowAcquisitionPage(channel, averages);
+        if (!acquisPage)
+            return nullptr;
         QPushButton* open = ButtonIn(*acquisPage, "Open Acquisition Window");
         if (!open)
             return nullptr;
@@ -512,6 +560,8 @@ protected:
             ++m_checked[rule];
             return;
         case Keys::PanelButtonsOnly: {
+            // It has no default button.
+            EXPECT_EQ(DefaultsIn(w), "");
             PressedButtons pressed(w);
             for (QWidget* target : {edit, w.focusWidget(), static_cast<QWidget*>(&w)}) {
                 if (!target || qobject_cast<QPushButton*>(target))
@@ -537,10 +587,12 @@ protected:
         case Keys::DialogOkCloses:
         case Keys::DialogCloseNotifies: {
             const bool okCloses = rule == Keys::DialogOkCloses;
-            // Return in an edit: the window's OK.
+            // Return in an edit: the window's OK, its default button.
             if (edit) {
+                const auto named = kDefaultButtons.find(cls);
+                const QString okId = named == kDefaultButtons.end() ? "1" : named->second;
                 QPushButton* ok = nullptr;
-                for (QPushButton* b : w.findChildren<QPushButton*>("1"))
+                for (QPushButton* b : w.findChildren<QPushButton*>(okId))
                     if (b->window() == &w && b->isVisible())
                         ok = b;
                 ASSERT_TRUE(FocusOn(edit));
@@ -548,7 +600,7 @@ protected:
                 const int modals = m_modals;
                 guitest::KeyTo(edit, Qt::Key_Return);
                 Settle();
-                EXPECT_EQ(pressed.Names(), ok && ok->isEnabled() ? "1" : "") << "Return in an edit";
+                EXPECT_EQ(pressed.Names(), ok && ok->isEnabled() ? okId.toStdString() : "") << "Return in an edit";
                 if (okCloses) {
                     EXPECT_TRUE(guitest::WaitFor([&] { return !Shown(w); }, 5000)) << "Return in an edit";
                     if (!reopen || !reopen())
@@ -587,6 +639,51 @@ protected:
         }
         }
         ADD_FAILURE() << "not reopened";
+    }
+
+    // Each case in turn, `before` first.
+    void CheckModalKeyCases(const std::vector<ModalKeyCase>& cases, const std::function<void()>& before)
+    {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.className) + " " + c.where + " " + c.key.name);
+            before();
+            filedialog::ScopedFileAnswers answers({});
+            int finished = kOpen;
+            bool shown = false;
+            guitest::WhenModal<QDialog>(
+                [&](QDialog& dlg) {
+                    shown = true;
+                    EXPECT_STREQ(dlg.metaObject()->className(), c.className);
+                    QObject::connect(&dlg, &QDialog::finished, [&finished](int r) { finished = r; });
+                    if (c.defaultId)
+                        EXPECT_EQ(DefaultsIn(dlg), c.defaultId);
+                    if (c.prepare)
+                        c.prepare(dlg);
+                    QWidget* target = c.target(dlg);
+                    ASSERT_TRUE(target);
+                    ASSERT_TRUE(FocusOn(target));
+                    const QString before = TextOf(target);
+                    PressedButtons pressed(dlg);
+                    guitest::KeyTo(target, c.key.key, c.key.modifiers);
+                    if (c.pressed)
+                        EXPECT_EQ(pressed.Names(), c.pressed);
+                    EXPECT_EQ(finished, c.result);
+                    if (c.files >= 0)
+                        EXPECT_EQ(answers.Requests().size(), std::size_t(c.files));
+                    if (c.result == kOpen) {
+                        EXPECT_TRUE(dlg.isVisible());
+                        EXPECT_EQ(TextOf(target), before);
+                        dlg.reject();
+                    }
+                },
+                c.className);
+            c.open();
+            EXPECT_TRUE(shown);
+            EXPECT_EQ(finished, c.result == kOpen ? int(QDialog::Rejected) : c.result);
+            QApplication::processEvents();
+            EXPECT_FALSE(QApplication::activeModalWidget());
+            messages.Clear();
+        }
     }
 
     QTimer m_modalWatch;
@@ -824,15 +921,7 @@ TEST_F(WindowKeysTest, EveryModalDialogOfTheCommandsTakesTheKeysOfItsClass)
         ASSERT_TRUE(memList->saveAsButton->isEnabled());
         memList->saveAsButton->click();
     };
-    constexpr int kOpen = -1;
-    const struct {
-        const char* className;
-        const std::function<void()>& open;
-        const char* where;
-        std::function<QWidget*(QDialog&)> target;
-        KeyPress key;
-        int result;  // how the key ends the dialog (kOpen: it stays)
-    } cases[] = {
+    const std::vector<ModalKeyCase> cases = {
         // Dialogs without the filter: Return presses the focused button,
         // elsewhere OK; Escape cancels.
         {"CDlgLPF", lpf, "on OK", named("1"), kReturn, QDialog::Accepted},
@@ -875,39 +964,11 @@ TEST_F(WindowKeysTest, EveryModalDialogOfTheCommandsTakesTheKeysOfItsClass)
         {"CDlgSelectDataSave", saveParts, "in an edit", edit, kEscape, kOpen},
     };
     // OK of the area dialog goes on to the save dialog, which is cancelled.
-    filedialog::ScopedFileAnswers answers(std::vector<std::optional<std::string>>(16, std::nullopt));
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.className) + " " + c.where + " " + c.key.name);
+    CheckModalKeyCases(cases, [&] {
         view->SetCurrentData(data);
         page->RefreshForSelection();
         control->ShowCurrentData();
-        int finished = kOpen;
-        bool shown = false;
-        guitest::WhenModal<QDialog>(
-            [&](QDialog& dlg) {
-            shown = true;
-            EXPECT_STREQ(dlg.metaObject()->className(), c.className);
-            QObject::connect(&dlg, &QDialog::finished, [&finished](int r) { finished = r; });
-            QWidget* target = c.target(dlg);
-            ASSERT_TRUE(target);
-            ASSERT_TRUE(FocusOn(target));
-            const QString before = TextOf(target);
-            guitest::KeyTo(target, c.key.key, c.key.modifiers);
-            EXPECT_EQ(finished, c.result);
-            if (c.result == kOpen) {
-                EXPECT_TRUE(dlg.isVisible());
-                EXPECT_EQ(TextOf(target), before);
-                dlg.reject();
-            }
-            },
-            c.className);
-        c.open();
-        EXPECT_TRUE(shown);
-        EXPECT_EQ(finished, c.result == kOpen ? int(QDialog::Rejected) : c.result);
-        QApplication::processEvents();
-        EXPECT_FALSE(QApplication::activeModalWidget());
-        messages.Clear();
-    }
+    });
 }
 
 // The acquisition window binds the filter; the Brightness/Gain window it
@@ -1031,6 +1092,120 @@ TEST_F(WindowKeysTest, TheSideWindowsOfTheAcquisitionWindowTakeTheKeysOfTheirCla
         TheCamera().SetTransport(nullptr);
     }
     EXPECT_EQ(m_checked[Keys::Dropped], 3);
+}
+
+// ---- The default button each dialog's table names --------------------------
+
+// The dialogs of the main window's commands whose tables name their default
+// button: Return in an edit (or a list) presses it, Return on any other
+// focused button presses that one, and no other button is ever the default.
+TEST_F(WindowKeysTest, EveryCommandDialogTakesReturnOnTheDefaultButtonItsTableNames)
+{
+    const auto named = [](const char* id) {
+        return [id](QDialog& d) -> QWidget* { return d.findChild<QWidget*>(id); };
+    };
+    const auto command = [&](CommandId id) { return std::function<void()>([this, id] { frame->OnCommand(id); }); };
+    const std::function<void()> users = command(ID_USER_SELECT);
+    const std::function<void()> refImage = command(ID_REF_IMAGE_SUBSTITUTE);
+    const std::function<void()> backImage = command(ID_BACK_IMAGE_SUBSTITUTE);
+    const std::function<void()> bmpBack = command(ID_IMPORT_BACK_BMP);
+    const std::function<void()> averaging = command(ID_AVERAGING);
+    const std::function<void()> bleach = [&] { PageButton("1354")->click(); };
+    const std::vector<ModalKeyCase> cases = {
+        // "Cancel" is the default of "User Select"; its other buttons take
+        // Return when they have the focus.
+        {"CDlgUserSelect", users, "in an edit", named("1294"), kReturn, QDialog::Rejected, "2", "2"},
+        {"CDlgUserSelect", users, "on Apply", named("1"), kReturn, QDialog::Accepted, "2", "1"},
+        // "Ref Image Substitute": "Cancel".
+        {"CDlgRefImageChange", refImage, "in an edit", named("1169"), kReturn, QDialog::Rejected, "2", "2"},
+        // "Substitute Back Image" and "Change background image as BMP": OK
+        // (the first asks for a choice of data first; the second enables it
+        // once a picture is chosen); the browse button takes Return when it
+        // has the focus.
+        {"CDlgSubstituteBackImage", backImage, "in the list", named("1484"), kReturn, kOpen, "1", "1"},
+        {"CDlgChangeBackImgBMP", bmpBack, "on the browse button", named("1232"), kReturn, kOpen, "1", "1232", 1},
+        {"CDlgChangeBackImgBMP", bmpBack, "in the file edit", named("1510"), kReturn, kOpen, "1", "", 0},
+        // The averaging window: "Close".
+        {"CDlgAveraging", averaging, "in an edit", named("1001"), kReturn, QDialog::Accepted, "1", "1"},
+        // "Bleaching Remove" (keys dropped): its OK is the default all the same.
+        {"CDlgBleach", bleach, "in an edit", [](QDialog& d) { return EditIn(d); }, kReturn, kOpen, "1", ""},
+    };
+    CheckModalKeyCases(cases, [&] {
+        view->SetCurrentData(data);
+        page->RefreshForSelection();
+        control->ShowCurrentData();
+    });
+
+    // The display option window (keys dropped) names none: no button is
+    // its default.
+    control->ShowCurrentData();
+    control->showOption->click();
+    ASSERT_TRUE(control->OptionWindow().isVisible());
+    EXPECT_EQ(DefaultsIn(control->OptionWindow()), "");
+    control->OptionWindow().close();
+
+    // The merge window (keys dropped): "Merge Exit" is its default.
+    frame->OnCommand(ID_SHOW_MERGE_WINDOW);
+    Settle();
+    QWidget* merge = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (t->isVisible() && qstrcmp(t->metaObject()->className(), "CDlgMerge") == 0)
+            merge = t;
+    ASSERT_TRUE(merge);
+    EXPECT_EQ(DefaultsIn(*merge), "1");
+}
+
+// The windows of the acquisition page whose tables name their default
+// button. The cardiac dialog's is a hidden button: Return in its S1 and S2
+// edits presses nothing (no save dialog opens), while its other buttons
+// take Return when they have the focus. The sequencer's is "Start".
+TEST_F(WindowKeysTest, TheAcquisitionDialogsTakeReturnOnTheDefaultButtonTheirTablesName)
+{
+    CAcquisView* acquisPage = ShowAcquisitionPage(0);
+    ASSERT_TRUE(acquisPage);
+    const std::function<void()> cardiac = [&] { ButtonIn(*acquisPage, "Cardiac")->click(); };
+    const auto edit = [](int i) {
+        return [i](QDialog& d) -> QWidget* { return static_cast<CDlgCardiac&>(d).s[i]; };
+    };
+    const auto named = [](const char* id) {
+        return [id](QDialog& d) -> QWidget* { return d.findChild<QWidget*>(id); };
+    };
+    // The stimulation used, with S2: their edits take input.
+    const auto useS2 = [](QDialog& d) {
+        auto& dlg = static_cast<CDlgCardiac&>(d);
+        if (!dlg.useBox->isChecked())
+            dlg.useBox->click();
+        if (!dlg.on[0]->isChecked())
+            dlg.on[0]->click();
+    };
+    const std::vector<ModalKeyCase> cases = {
+        {"CDlgCardiac", cardiac, "in S1", edit(0), kReturn, kOpen, "1335", "", 0, useS2},
+        {"CDlgCardiac", cardiac, "in S2", edit(1), kReturn, kOpen, "1335", "", 0, useS2},
+        {"CDlgCardiac", cardiac, "on Save to File", named("1334"), kReturn, kOpen, "1335", "1334", 1, useS2},
+        {"CDlgCardiac", cardiac, "on OK", named("1"), kReturn, QDialog::Accepted, "1335", "1", 0, useS2},
+    };
+    CheckModalKeyCases(cases, [] {});
+
+    // The sequencer, a window of its own: "Start" (enabled as it opens)
+    // alone is its default, and Return in its file edit presses it.
+    QPushButton* autoExec = ButtonIn(*acquisPage, "AutoExec");
+    ASSERT_TRUE(autoExec);
+    autoExec->click();
+    Settle();
+    CDlgAcquisAuto* sequencer = TheSequencerWindow();
+    ASSERT_TRUE(sequencer && sequencer->IsOpen() && sequencer->isVisible());
+    EXPECT_EQ(DefaultsIn(*sequencer), "1214");
+    ASSERT_TRUE(sequencer->startButton->isEnabled());
+    ASSERT_TRUE(FocusOn(sequencer->fileBox));
+    PressedButtons pressed(*sequencer);
+    guitest::KeyTo(sequencer->fileBox, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(pressed.Names(), "1214");
+    if (CDlgAcquis* acquis = TheAcquisitionWindow(); acquis && acquis->IsOpen())
+        acquis->close();
+    sequencer->close();
+    Settle();
+    TheCamera().SetTransport(nullptr);
 }
 
 }  // namespace

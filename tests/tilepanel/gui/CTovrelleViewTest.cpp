@@ -7,6 +7,7 @@
 #include "canvas/DibBuffer.h"
 #include "platform/ByteRecord.h"
 #include "platform/MessageReport.h"
+#include "support/GuiInput.h"
 #include "support/GuiWait.h"
 #include "support/TestEnv.h"
 #include "tilepanel/CTovrelleDoc.h"
@@ -16,6 +17,7 @@
 
 #include <QLineEdit>
 #include <QPrinter>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSlider>
@@ -137,6 +139,53 @@ TEST(CTovrelleView, ModeCommandsAndDialogs)
     guitest::Spin(50);
     EXPECT_EQ(f.view->Dlg3D(), nullptr);
     EXPECT_FALSE(f.view->CanFrameSetup());
+}
+
+// The frame setup dialog names no default button: Return in its edits
+// presses nothing (the setup reaches the view through "Apply" only), while a
+// focused button takes it. The 3D dialog's default is "Set": Return on its
+// trackbars sets the angles.
+TEST(CTovrelleView, TheTwoDialogsTakeReturnOnTheDefaultButtonTheirTablesName)
+{
+    ViewFixture f;
+    const auto defaults = [](QWidget& dlg) {
+        QStringList names;
+        for (QPushButton* b : dlg.findChildren<QPushButton*>())
+            if (b->isDefault())
+                names << b->text();
+        return names.join(",").toStdString();
+    };
+    f.view->OnFrameSetup();
+    CDlgSetupFrame* dlg = f.view->DlgSetup();
+    ASSERT_TRUE(dlg && dlg->isVisible());
+    EXPECT_EQ(defaults(*dlg), "");
+    ASSERT_TRUE(dlg->SeriesRadio()->isChecked());
+    const int mode = dlg->CurrentMode();
+    const int start = f.view->Setups()[std::size_t(mode)].start;
+    for (QLineEdit* edit : {dlg->StartEdit(), dlg->StepEdit()}) {
+        edit->setFocus(Qt::TabFocusReason);
+        edit->setText("3");
+        guitest::KeyTo(edit, Qt::Key_Return);
+        guitest::Spin(20);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(f.view->Setups()[std::size_t(mode)].start, start);
+    }
+    QPushButton* apply = dlg->findChild<QPushButton*>("1009");
+    ASSERT_TRUE(apply);
+    apply->setFocus(Qt::TabFocusReason);
+    guitest::KeyTo(apply, Qt::Key_Return);
+    EXPECT_EQ(f.view->Setups()[std::size_t(mode)].start, 3);
+    dlg->close();
+    guitest::Spin(50);
+
+    f.view->On3DImage();
+    CDlg3D_Ctrl* d3 = f.view->Dlg3D();
+    ASSERT_TRUE(d3);
+    EXPECT_EQ(defaults(*d3), "Set");
+    d3->RotationBar()->setValue(-12);
+    d3->RotationBar()->setFocus(Qt::TabFocusReason);
+    guitest::KeyTo(d3->RotationBar(), Qt::Key_Return);
+    EXPECT_EQ(f.view->Doc().m_rotation, -180.0f);
 }
 
 TEST(CTovrelleView, FrameListFileFromTheDialog)

@@ -9,6 +9,7 @@
 #include "platform/MessageReport.h"
 #include "platform/NumericCast.h"
 #include "platform/TextFile.h"
+#include "platform/gui/DialogButton.h"
 #include "platform/gui/PictureView.h"
 #include "platform/gui/ReadableWindows.h"
 #include "processing/gui/PickDialogParts.h"
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QRect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -120,9 +122,9 @@ CDlgPeekTimeVectorCtrl::CDlgPeekTimeVectorCtrl(CDlgPeekTimeVector& window)
     m_angleOnly = new QCheckBox("angle only\n(length is same) ", this);
     grid->addWidget(m_blackLine, 7, 0, 1, 4);
     grid->addWidget(m_angleOnly, 8, 0, 1, 4);
-    auto* csv = new QPushButton("Export CSV", this);
-    auto* bmp = new QPushButton("Export BMP", this);
-    auto* close = new QPushButton("Close", this);
+    auto* csv = dialogs::MakeButton(this, 1418, "Export CSV", QRect());
+    auto* bmp = dialogs::MakeButton(this, 1421, "Export BMP", QRect());
+    auto* close = dialogs::MakeButton(this, 1419, "Close", QRect());
     grid->addWidget(csv, 9, 0, 1, 4);
     grid->addWidget(bmp, 10, 0, 1, 4);
     grid->addWidget(close, 11, 0, 1, 4);

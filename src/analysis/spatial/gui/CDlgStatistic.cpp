@@ -21,7 +21,6 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -52,7 +51,8 @@ CModelessWindow::Options StatisticOptions()
     o.closedMessage = WM_STATISTIC_CLOSED;
     o.sendClosed = true;
     // The window keeps the dialog keys: Esc closes it as "Close" does, and
-    // Enter presses the push button that has the focus (keyPressEvent).
+    // Enter presses the push button that has the focus (the window has no
+    // default button: elsewhere Enter does nothing).
     o.keyFilter = false;
     return o;
 }
@@ -415,20 +415,6 @@ void CDlgStatistic::paintEvent(QPaintEvent*)
         p.setPen(Qt::black);
         p.drawText(x, y + 10, QString::fromStdString(text::FormatC("(%3d,%3d)", pt.x() / div, pt.y() / div)));
     }
-}
-
-void CDlgStatistic::keyPressEvent(QKeyEvent* event)
-{
-    // Enter presses the push button that has the focus; the window has no
-    // default button (no OK), so elsewhere Enter does nothing. Esc goes on
-    // to the dialog's cancel, which closes the window.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
-            button->click();
-        event->accept();
-        return;
-    }
-    CModelessWindow::keyPressEvent(event);
 }
 
 void CDlgStatistic::OnCentreScroll(int action)
