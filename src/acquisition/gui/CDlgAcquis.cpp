@@ -12,6 +12,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/Profile.h"
 #include "platform/TextFile.h"
+#include "platform/gui/DialogButton.h"
 #include "platform/gui/ReadableWindows.h"
 #include "view/CTarqoDoc.h"
 #include "view/DataNaming.h"
@@ -342,9 +343,11 @@ CDlgAcquis::~CDlgAcquis()
 
 void CDlgAcquis::BuildControls()
 {
+    // "Acquisition(F5)" is the window's default button (drawn as such; the
+    // window's keys drop Return).
     auto button = [&](int id, const char* text) {
-        auto* b = new QPushButton(text, this);
-        b->setAutoDefault(false);
+        QPushButton* b = id == ACQ_START ? dialogs::MakeDefaultButton(this, id, text, QRect())
+                                         : dialogs::MakeButton(this, id, text, QRect());
         m_controls.push_back({id, b});
         return b;
     };

@@ -1186,6 +1186,13 @@ TEST_F(WindowKeysTest, TheAcquisitionDialogsTakeReturnOnTheDefaultButtonTheirTab
     };
     CheckModalKeyCases(cases, [] {});
 
+    // The acquisition window: "Acquisition(F5)" alone is its default button.
+    CDlgAcquis* acquis = OpenAcquisitionWindow(0);
+    ASSERT_TRUE(acquis && acquis->IsOpen());
+    EXPECT_EQ(DefaultsIn(*acquis), "10013");
+    acquis->close();
+    Settle();
+
     // The sequencer, a window of its own: "Start" (enabled as it opens)
     // alone is its default, and Return in its file edit presses it.
     QPushButton* autoExec = ButtonIn(*acquisPage, "AutoExec");
