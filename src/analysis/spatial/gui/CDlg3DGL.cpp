@@ -377,6 +377,10 @@ void CDlg3DGL::DrawChartInto(QPainter& p, QPoint box, int frame, bool spaced)
     // The wave stays in its box at any gain, clear of the point's label.
     DrawWaveInBox(p, *m_wave, WaveBoxPanel(box, CRmWave::DrawnBoxWidth(block)), -1000, -1000, block, true,
                   block.fmax != 0, WAVE_DRAW_SELECTED);
+    // Drawing leaves the wave bound to the copy, which ends with this call:
+    // the wave goes back to the window's own block before anything else
+    // (moving it back included) reads its box width.
+    m_wave->BindInfo(m_block);
     m_wave->SetPosition(old, false);
     const QPoint pt = m_wave->GetPoint();
     p.setPen(Qt::black);
