@@ -1187,7 +1187,10 @@ TEST_F(WindowKeysTest, TheAcquisitionDialogsTakeReturnOnTheDefaultButtonTheirTab
     CheckModalKeyCases(cases, [] {});
 
     // The acquisition window: "Acquisition(F5)" alone is its default button.
-    CDlgAcquis* acquis = OpenAcquisitionWindow(0);
+    QPushButton* openAcquis = ButtonIn(*acquisPage, "Open Acquisition Window");
+    ASSERT_TRUE(openAcquis);
+    openAcquis->click();
+    CDlgAcquis* acquis = TheAcquisitionWindow();
     ASSERT_TRUE(acquis && acquis->IsOpen());
     EXPECT_EQ(DefaultsIn(*acquis), "10013");
     acquis->close();
