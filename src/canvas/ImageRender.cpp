@@ -829,6 +829,13 @@ OverlayParams MakeOverlayParams(const RmInfoBlock& b, const ImagePlanes& other)
     return o;
 }
 
+// The first measurement's level; the base is added in 64 bits (AddSat), so a
+// quotient just below 2^31 plus the base does not wrap.
+inline int OverlayL1(const Terms& t, int S1)
+{
+    return Clamp255(AddSat(F2I(float(MulW(AddW(S1, t.offTerm), t.g)) / t.denom), t.base));
+}
+
 inline int OverlayL2(const Terms& t, const OverlayParams& o, int S2)
 {
     return Clamp255(
@@ -919,9 +926,7 @@ void RenderOverlay(const ImageRenderInput& in, DibBuffer& out, ImageRenderStats&
             const int S1 = (smoothRow && k > 0 && k < roiW - 1)
                                ? SmoothDirectional3x3At(up, row, down, k)
                                : row[k];
-            // The base added in 64 bits (AddSat): a quotient just below
-            // 2^31 plus the base does not wrap.
-            int L1 = Clamp255(AddSat(F2I(float(MulW(AddW(S1, t.offTerm), t.g)) / t.denom), t.base));
+            int L1 = OverlayL1(t, S1);
             if (!valid)
                 L1 = 0;
             const int L2 = OverlayL2(t, o, S2);
@@ -1162,8 +1167,7 @@ void RenderZoomed(const ImageRenderInput& in, DibBuffer& out, ImageRenderStats& 
                 const int Vb1 = ZoomValue(bgP, g, m, pxa.k, py.k, pxa.f, py.f);
                 const int V2 = ZoomValue(f2P, g, m, pxa.k, py.k, pxa.f, py.f);
                 const int Vb2 = ZoomValue(b2P, g, m, pxa.k, py.k, pxa.f, py.f);
-                const int L1 =
-                    Clamp255(AddSat(F2I(float(MulW(AddW(V1, t.offTerm), t.g)) / t.denom), t.base));
+                const int L1 = OverlayL1(t, V1);
                 const int L2 = OverlayL2(t, o, V2);
                 const int G1 = Clamp255(GreyOf(t, Vb1));
                 const int G2 = Vb2 < 0 ? -1 : OverlayG2(o, Vb2);

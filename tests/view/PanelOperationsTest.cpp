@@ -197,8 +197,9 @@ TEST_F(PanelSaveFixture, ProcessedNewDataChoosesOriginalAndProcessed)
         shown = a;
         return true;
     };
-    // No original copy held: the processed file is written, the error shown,
-    // and the status still names the original path after the file written.
+    // No copy of the unprocessed frames held: the processed file is written,
+    // the error shown, and the status still names the unprocessed data's
+    // path after the file written.
     SaveResult r = SaveDataAs(*d, asks);
     const std::string processed = (dir / "acq_proc.gsd").string();
     EXPECT_EQ(shown.originalPath, (dir / "acq.gsd").string());

@@ -346,8 +346,8 @@ void CDlgAcquis::BuildControls()
     // "Acquisition(F5)" is the window's default button (drawn as such; the
     // window's keys drop Return).
     auto button = [&](int id, const char* text) {
-        QPushButton* b = id == ACQ_START ? dialogs::MakeDefaultButton(this, id, text, QRect())
-                                         : dialogs::MakeButton(this, id, text, QRect());
+        QPushButton* b = id == ACQ_START ? dialogs::MakeDefaultButton(this, id, text)
+                                         : dialogs::MakeButton(this, id, text);
         m_controls.push_back({id, b});
         return b;
     };

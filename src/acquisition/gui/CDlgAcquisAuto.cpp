@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRect>
 #include <QTimer>
 
 #include <chrono>
@@ -68,7 +67,7 @@ CDlgAcquisAuto::CDlgAcquisAuto(CTarqoDoc& doc, QWidget* parent) : CModelessWindo
     auto* test = new QPushButton("Test", this);
     // The default button: Return outside the sequence text starts it, once
     // a Test has enabled it.
-    startButton = dialogs::MakeDefaultButton(this, 1214, "Start", QRect());
+    startButton = dialogs::MakeDefaultButton(this, 1214, "Start");
     status = new QLabel(this);
     noDisplayBox = new QCheckBox("Save data without display on canvas.", this);
     monitorBox = new QCheckBox("Monitoring in Folder", this);

@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRect>
 #include <QToolButton>
 
 #include <algorithm>
@@ -134,15 +133,15 @@ CDlgCardiac::CDlgCardiac(Hx02Camera& camera, QWidget* parent) : QDialog(parent),
     spins[SpinOffset].lowLimited = false;
     resultText = edit("");
     resultText->setReadOnly(true);
-    saveButton = dialogs::MakeButton(this, 1334, "Save to File", QRect());
-    loadButton = dialogs::MakeButton(this, 1232, "Load from File", QRect());
-    updateButton = dialogs::MakeButton(this, 1339, "Update", QRect());
-    auto* ok = dialogs::MakeButton(this, dialogs::kIdOk, "OK", QRect());
+    saveButton = dialogs::MakeButton(this, 1334, "Save to File");
+    loadButton = dialogs::MakeButton(this, 1232, "Load from File");
+    updateButton = dialogs::MakeButton(this, 1339, "Update");
+    auto* ok = dialogs::MakeButton(this, dialogs::kIdOk, "OK");
     form->addRow(saveButton, loadButton);
     form->addRow(updateButton, ok);
     // The default button is a hidden one that does nothing: Return in an
     // edit presses no button (a focused button still takes it).
-    dialogs::MakeDefaultButton(this, 1335, "Button1", QRect())->hide();
+    dialogs::MakeDefaultButton(this, 1335, "Button1")->hide();
     connect(ok, &QPushButton::clicked, this, &CDlgCardiac::accept);
     connect(saveButton, &QPushButton::clicked, this, [this] { OnSaveToFile(); });
     connect(loadButton, &QPushButton::clicked, this, [this] { OnLoadFromFile(); });

@@ -18,7 +18,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRect>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -78,7 +77,7 @@ CDlgUserSelect::CDlgUserSelect(QWidget* parent) : QDialog(parent)
     m_current = Edit("1005", this);
     m_current->setReadOnly(true);
     m_folder = Edit("1294", this);
-    auto* referFolder = dialogs::MakeButton(this, 1056, "Refer", QRect());
+    auto* referFolder = dialogs::MakeButton(this, 1056, "Refer");
     auto* exportBox = new QGroupBox(kExportTitle, this);
     m_exportOriginal = Radio(kExportOriginal, "1649", exportBox);
     m_exportCurrent = Radio(kExportCurrent, "1650", exportBox);
@@ -88,7 +87,7 @@ CDlgUserSelect::CDlgUserSelect(QWidget* parent) : QDialog(parent)
     auto* exportLayout = new QVBoxLayout(exportBox);
     exportLayout->addWidget(m_exportOriginal);
     exportLayout->addWidget(m_exportCurrent);
-    auto* customize = dialogs::MakeButton(this, 1671, "User customize Toolbar", QRect());
+    auto* customize = dialogs::MakeButton(this, 1671, "User customize Toolbar");
 
     auto* shown = new QGridLayout;
     shown->addWidget(new QLabel("Current User Name", this), 0, 0);
@@ -110,13 +109,13 @@ CDlgUserSelect::CDlgUserSelect(QWidget* parent) : QDialog(parent)
     auto* newBox = new QGroupBox("New User", this);
     m_newName = Edit("1274", newBox);
     m_newFolder = Edit("1275", newBox);
-    auto* referNew = dialogs::MakeButton(newBox, 1054, "Refer", QRect());
+    auto* referNew = dialogs::MakeButton(newBox, 1054, "Refer");
     m_newOriginal = Radio(kExportOriginal, "1651", newBox);
     m_newCurrent = Radio(kExportCurrent, "1652", newBox);
     auto* newGroup = new QButtonGroup(this);
     newGroup->addButton(m_newOriginal);
     newGroup->addButton(m_newCurrent);
-    auto* add = dialogs::MakeButton(newBox, 1232, "Add New User", QRect());
+    auto* add = dialogs::MakeButton(newBox, 1232, "Add New User");
     auto* newLayout = new QGridLayout(newBox);
     newLayout->addWidget(new QLabel("User Name", newBox), 0, 0);
     newLayout->addWidget(m_newName, 0, 1, 1, 2);
@@ -128,11 +127,11 @@ CDlgUserSelect::CDlgUserSelect(QWidget* parent) : QDialog(parent)
     newLayout->addWidget(add, 4, 2);
 
     // Buttons; "Delete" and "Edit" exist but have no function.
-    auto* apply = dialogs::MakeButton(this, dialogs::kIdOk, "Apply", QRect());
+    auto* apply = dialogs::MakeButton(this, dialogs::kIdOk, "Apply");
     // Cancel is the default button: Return in an edit cancels.
-    auto* cancel = dialogs::MakeDefaultButton(this, 2, "Cancel", QRect());
-    auto* del = dialogs::MakeButton(this, 1055, "Delete", QRect());
-    auto* edit = dialogs::MakeButton(this, 1260, "Edit", QRect());
+    auto* cancel = dialogs::MakeDefaultButton(this, 2, "Cancel");
+    auto* del = dialogs::MakeButton(this, 1055, "Delete");
+    auto* edit = dialogs::MakeButton(this, 1260, "Edit");
     del->hide();
     edit->hide();
     auto* buttons = new QHBoxLayout;

@@ -71,6 +71,16 @@ QPushButton* MakeDefaultButton(QWidget* parent, int id, const char* text, const 
     return b;
 }
 
+QPushButton* MakeButton(QWidget* parent, int id, const char* text)
+{
+    return MakeButton(parent, id, text, QRect());
+}
+
+QPushButton* MakeDefaultButton(QWidget* parent, int id, const char* text)
+{
+    return MakeDefaultButton(parent, id, text, QRect());
+}
+
 QPushButton* DefaultButton(const QWidget& window)
 {
     if (QPushButton* b = NamedDefault(window))

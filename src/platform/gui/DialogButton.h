@@ -1,6 +1,6 @@
 // The push buttons of our hand-placed dialogs: named by their control id (the
-// tests and the dialogs find them by it) and placed at a fixed rectangle (an
-// empty one where a layout places them).
+// tests and the dialogs find them by it) and placed at a fixed rectangle, or
+// by a layout where no rectangle is given.
 //
 // They give a dialog the usual dialog keys, as far as the dialog does not
 // drop them (dialogs::IgnoreEnterEsc, which sees the keys first):
@@ -29,11 +29,14 @@ namespace dialogs {
 constexpr int kIdOk = 1;
 
 QPushButton* MakeButton(QWidget* parent, int id, const char* text, const QRect& geometry);
+// The same, placed by a layout.
+QPushButton* MakeButton(QWidget* parent, int id, const char* text);
 
 // A button made as MakeButton makes it that is its dialog's default button
 // whatever its id (it may be hidden: Return outside a button then presses
 // nothing). The dialog's OK, made before or after it, is an ordinary button.
 QPushButton* MakeDefaultButton(QWidget* parent, int id, const char* text, const QRect& geometry);
+QPushButton* MakeDefaultButton(QWidget* parent, int id, const char* text);
 
 // The default button of `window` (its own buttons only, not those of windows
 // below it): the one made with MakeDefaultButton, else its OK (id 1); null

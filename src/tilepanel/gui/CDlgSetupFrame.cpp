@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRect>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -43,10 +42,10 @@ CDlgSetupFrame::CDlgSetupFrame(CTovrelleView* owner, const TileFrameSetups& setu
     m_stepLabel = new QLabel("Frame Step num", this);
     m_listLabel = new QLabel("Please input Frame No.", this);
     // No default button: Return in an edit presses nothing.
-    auto* apply = dialogs::MakeButton(this, 1009, "Apply", QRect());
-    auto* close = dialogs::MakeButton(this, 1010, "Close", QRect());
-    auto* save = dialogs::MakeButton(this, 1012, "Save CSV", QRect());
-    auto* load = dialogs::MakeButton(this, 1013, "Load CSV", QRect());
+    auto* apply = dialogs::MakeButton(this, 1009, "Apply");
+    auto* close = dialogs::MakeButton(this, 1010, "Close");
+    auto* save = dialogs::MakeButton(this, 1012, "Save CSV");
+    auto* load = dialogs::MakeButton(this, 1013, "Load CSV");
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel("View Mode", this), 0, 0);

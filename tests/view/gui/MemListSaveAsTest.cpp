@@ -1,8 +1,8 @@
 // The memory list's Save As of new, processed data, offscreen through the
-// button and the original/processed choice: the status line names the
-// processed file after "file saved : " and the original path after " / ",
-// written or not (without an original copy the error box says why), also
-// when the original is the only file asked for.
+// button and the "Original data"/processed choice: the status line names the
+// processed file after "file saved : " and the unprocessed data's path after
+// " / ", written or not (without a copy of the unprocessed frames the error
+// box says why), also when the unprocessed data is the only file asked for.
 #include "ViewTestFixture.h"
 #include "data/CRmData.h"
 #include "data/RmRecords.h"
@@ -35,7 +35,7 @@ TEST_F(MemListSaveAs, TheStatusLineNamesTheFilesAsked)
         const char* stem;
         bool original, processed;  // the boxes ticked
         bool copyHeld;             // the unprocessed frames kept
-        const char* status;        // {P} the processed path, {O} the original one
+        const char* status;        // {P} the processed path, {O} the unprocessed one
     } cases[] = {
         {"both", true, true, false, "file saved : {P} / {O}"},
         {"origonly", true, false, true, " / {O}"},

@@ -122,9 +122,9 @@ CDlgPeekTimeVectorCtrl::CDlgPeekTimeVectorCtrl(CDlgPeekTimeVector& window)
     m_angleOnly = new QCheckBox("angle only\n(length is same) ", this);
     grid->addWidget(m_blackLine, 7, 0, 1, 4);
     grid->addWidget(m_angleOnly, 8, 0, 1, 4);
-    auto* csv = dialogs::MakeButton(this, 1418, "Export CSV", QRect());
-    auto* bmp = dialogs::MakeButton(this, 1421, "Export BMP", QRect());
-    auto* close = dialogs::MakeButton(this, 1419, "Close", QRect());
+    auto* csv = dialogs::MakeButton(this, 1418, "Export CSV");
+    auto* bmp = dialogs::MakeButton(this, 1421, "Export BMP");
+    auto* close = dialogs::MakeButton(this, 1419, "Close");
     grid->addWidget(csv, 9, 0, 1, 4);
     grid->addWidget(bmp, 10, 0, 1, 4);
     grid->addWidget(close, 11, 0, 1, 4);
