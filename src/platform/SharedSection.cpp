@@ -109,9 +109,23 @@ void CopyByAllThreads(void* to, const void* from, std::size_t bytes)
     }
 }
 
+// The process's name scope (SetProcessScope); empty: none.
+std::string& ProcessScope()
+{
+    static std::string scope;
+    return scope;
+}
+
 }  // namespace
 
-std::string SharedSection::SystemName(std::string_view name) { return "/" + Prefix() + Escape(name); }
+std::string SharedSection::SystemName(std::string_view name)
+{
+    // Escape never writes "%%", so a scoped name never equals an unscoped one.
+    const std::string& scope = ProcessScope();
+    return "/" + Prefix() + (scope.empty() ? std::string() : Escape(scope) + "%%") + Escape(name);
+}
+
+void SharedSection::SetProcessScope(std::string_view scope) { ProcessScope() = std::string(scope); }
 
 bool SharedSection::Exists(std::string_view name)
 {

@@ -73,6 +73,13 @@ public:
     // for itself (the viewer) never meets Falvora's names.
     static void SetPrivateMemory(bool on);
     static bool PrivateMemory();
+    // Name scope of the process: with a non-empty `scope`, the names of the
+    // sections created, opened and looked up from then on are this process's
+    // own ("/qv-<uid>-<scope>%%<escaped>"), so a tool that runs beside the
+    // programs keeps its measurements' own names without meeting theirs.
+    // Set once, at start, before any section exists; the sweep of dead
+    // owners' sections still reaches them.
+    static void SetProcessScope(std::string_view scope);
 
 private:
     SharedSection() = default;

@@ -3,8 +3,6 @@
 #include "data/CRmData.h"
 #include "platform/SharedSection.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <stdexcept>
 
@@ -26,7 +24,7 @@ std::string OperationContext::OutputPath(const std::string& name, const std::str
 
 std::string OperationContext::NewMappingName(const std::string& base)
 {
-    const std::string stem = "rmcalc" + std::to_string(::getpid()) + "_" + base.substr(0, 50);
+    const std::string stem = base.substr(0, 50);
     for (int n = 0;; ++n) {
         const std::string name = n == 0 ? stem : stem + "(" + std::to_string(n) + ")";
         if (!platform::SharedSection::Exists(name) && !platform::SharedSection::Exists(name + "back"))

@@ -57,7 +57,9 @@ struct OperationContext {
     // given, else IN up to the extension of its file name followed by
     // `suffix` (such as "-Act.csv"). UsageError when neither exists.
     std::string OutputPath(const std::string& name, const std::string& suffix) const;
-    // A shared-memory name no measurement and no other process uses.
+    // A shared-memory name no measurement uses: `base` with "(n)" added when
+    // taken (rmcalc scopes its section names to its process, so another
+    // process's names never meet these).
     static std::string NewMappingName(const std::string& base);
 };
 

@@ -55,6 +55,7 @@
 #include <QJsonObject>
 
 #include <omp.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -232,6 +233,10 @@ static int Run(int argc, char** argv)
 {
     // Sections of measurements left behind by a run of this user that died.
     platform::SharedSection::CleanStaleSections();
+    // The measurements keep the names Falvora gives them (the display name
+    // of a TIFF or movie is its mapping name); their sections are this
+    // process's own, so runs side by side and a running Falvora never meet.
+    platform::SharedSection::SetProcessScope("rmcalc" + std::to_string(::getpid()));
     std::vector<std::string> args(argv + 1, argv + argc);
     std::optional<std::vector<int>> roi;
     int threads = 0, maxMem = 256, camera = 0;
@@ -400,7 +405,7 @@ static int Run(int argc, char** argv)
         CRmData* data = nullptr;
         if (in != "-") {
             auto made = std::make_unique<CRmData>(in);
-            made->m_info.mappingName = processing::OperationContext::NewMappingName(made->m_title);
+            made->m_info.mappingName = canvas.MakeUniqueDataName(in);
             made->m_limit2048 = limit2048 ? 1 : 0;
             const std::int32_t loaded = made->Load(camera);
             result["load"] = loaded;
