@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QThread>
 
 #include <functional>
@@ -26,6 +27,20 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 10000)
 inline void Spin(int ms)
 {
     WaitFor([] { return false; }, ms);
+}
+
+// Waits until every process the program started as its child (a desktop
+// launcher, say) has ended and its end has been handled.
+inline bool WaitForChildProcesses(int ms = 60000)
+{
+    return WaitFor(
+        [] {
+            for (const QProcess* p : QCoreApplication::instance()->findChildren<QProcess*>())
+                if (p->state() != QProcess::NotRunning)
+                    return false;
+            return true;
+        },
+        ms);
 }
 
 }  // namespace guitest

@@ -45,6 +45,41 @@ ScopedEnv::~ScopedEnv()
 
 namespace {
 
+std::string PathWith(const fs::path& first, bool keepRest)
+{
+    const char* old = std::getenv("PATH");
+    if (!keepRest || !old)
+        return first.string();
+    return first.string() + ":" + old;
+}
+
+}  // namespace
+
+ScopedDesktopLauncher::ScopedDesktopLauncher(int exitCode, bool present)
+    // Without the launcher, PATH holds the shell's folder only: nothing
+    // named xdg-open is found anywhere.
+    : m_path(present ? PathWith(m_dir.Path(), true) : std::string("/nonexistent-qv-path")),
+      m_env("PATH", m_path)
+{
+    if (!present)
+        return;
+    const fs::path script = m_dir / "xdg-open";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (m_dir / "opened").string()
+                          << "'\nexit " << exitCode << "\n";
+    fs::permissions(script, fs::perms::owner_all);
+}
+
+std::vector<std::string> ScopedDesktopLauncher::Opened() const
+{
+    std::vector<std::string> out;
+    std::ifstream in(m_dir / "opened");
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+namespace {
+
 // AddressSanitizer's shadow memory alone is beyond any cap of data memory.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;

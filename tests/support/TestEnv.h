@@ -6,6 +6,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace testenv {
 
@@ -37,6 +38,22 @@ private:
     const char* m_name;
     std::string m_old;
     bool m_had = false;
+};
+
+// The desktop's launcher (xdg-open) while alive: a script first on PATH that
+// notes each file it is asked to open in Opened() and ends with `exitCode`
+// (0: the desktop opened it; 3 or 4: no program, or the program could not
+// be started). Without a script (`present` false) no launcher is found.
+class ScopedDesktopLauncher {
+public:
+    explicit ScopedDesktopLauncher(int exitCode, bool present = true);
+    // The files asked for so far, in order.
+    std::vector<std::string> Opened() const;
+
+private:
+    TempDir m_dir;
+    std::string m_path;
+    ScopedEnv m_env;
 };
 
 // Points QUORIVANTEL_ROOT and XDG_CONFIG_HOME at a fresh temporary folder

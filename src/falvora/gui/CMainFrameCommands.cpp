@@ -13,12 +13,12 @@
 #include "platform/FileDialogs.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
+#include "platform/gui/DesktopOpen.h"
 #include "view/CanvasFile.h"
 #include "view/gui/CCanvasDocument.h"
 #include "view/gui/CTarqoView.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QUrl>
@@ -264,8 +264,11 @@ void CMainFrame::OnHelp()
         msg::Report("Error[APP 0141]: The help page cannot be found: " + page.string());
         return;
     }
-    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(page.string()));
-    const bool shown = m_openUrl ? m_openUrl(url) : QDesktopServices::openUrl(url);
-    if (!shown)
+    const auto notShown = [page] {
         msg::Report("Error[APP 0142]: The help page cannot be shown: " + page.string());
+    };
+    if (!m_openUrl)
+        desktop::OpenFile(page.string(), notShown);
+    else if (!m_openUrl(QUrl::fromLocalFile(QString::fromStdString(page.string()))))
+        notShown();
 }

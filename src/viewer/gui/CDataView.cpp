@@ -3,6 +3,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
+#include "platform/gui/DesktopOpen.h"
 #include "platform/gui/WaitCursor.h"
 #include "viewer/DataKind.h"
 #include "viewer/DataSetFiles.h"
@@ -10,7 +11,6 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QDrag>
 #include <QHeaderView>
 #include <QMenu>
@@ -147,10 +147,11 @@ void CDataView::OnDelete()
 
 namespace {
 
+// The desktop's program for the file; a launcher that cannot start one
+// counts as an editor that cannot be started.
 void OpenInNotepad(const std::string& path)
 {
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path))))
-        msg::Report("エディタを起動できません");
+    desktop::OpenFile(path, [] { msg::Report("エディタを起動できません"); });
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
+#include "platform/gui/DesktopOpen.h"
 #include "viewer/DataKind.h"
 #include "viewer/ViewerProfile.h"
 #include "viewer/gui/CDataView.h"
@@ -11,7 +12,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -22,7 +23,6 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
-#include <QUrl>
 
 CGlimsettFrame::CGlimsettFrame(QWidget* parent) : QMainWindow(parent)
 {
@@ -167,8 +167,7 @@ void CGlimsettFrame::OnPrint()
 void CGlimsettFrame::OnHelp()
 {
     const auto guide = folders::InstallFolder() / "documents" / "ViewerGuide.htm";
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(guide.string()))))
-        msg::Report("Please, refer to the ViewerGuide.html");
+    desktop::OpenFile(guide.string(), [] { msg::Report("Please, refer to the ViewerGuide.html"); });
 }
 
 void CGlimsettFrame::SaveProfile()

@@ -6,6 +6,7 @@
 #include "StartedAppTest.h"
 #include "CanvasMeasurement.h"
 #include "support/GuiInput.h"
+#include "support/GuiWait.h"
 #include "support/ModalDialogs.h"
 
 #include "app/CTarqoApp.h"
@@ -900,6 +901,29 @@ TEST_F(FrameCommandsTest, HelpOpensOurPageBesideTheProgram)
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0], QUrl::fromLocalFile(QString::fromStdString(page.string())));
     EXPECT_EQ(messages.Messages().size(), 1u);
+}
+
+// Through the desktop's launcher: a launcher that cannot show the page (no
+// browser, or none that starts) is said, when it ends.
+TEST_F(FrameCommandsTest, HelpSaysWhenTheDesktopCannotShowThePage)
+{
+    testenv::ScopedInstallFolder install;
+    const fs::path page = install.Path() / "setup" / "help" / "Falvora.html";
+    testenv::WriteFile(page, "<html></html>");
+    for (const int exitCode : {0, 4}) {
+        SCOPED_TRACE(exitCode);
+        messages.Clear();
+        testenv::ScopedDesktopLauncher launcher(exitCode);
+        CMainFrame frame;
+        frame.OnCommand(ID_HELP_FINDER);
+        ASSERT_TRUE(guitest::WaitForChildProcesses());
+        EXPECT_EQ(launcher.Opened(), std::vector<std::string>{page.string()});
+        if (exitCode == 0)
+            EXPECT_TRUE(messages.Messages().empty());
+        else
+            EXPECT_EQ(messages.Messages(), std::vector<std::string>{
+                                               "Error[APP 0142]: The help page cannot be shown: " + page.string()});
+    }
 }
 
 TEST_F(FrameCommandsTest, HelpOpensThePageOfTheLanguageChosenAtStart)

@@ -310,3 +310,45 @@ TEST_F(DataListContextMenu, TheMenuKeyActsOnTheCurrentRow)
 }
 
 }  // namespace
+
+// "Display Header File" hands the header text to the desktop's launcher; a
+// launcher that is missing, finds no program for the file or cannot start
+// the one it found is an editor that cannot be started.
+TEST_F(DataListContextMenu, DisplayHeaderFileSaysWhenNoEditorCanBeStarted)
+{
+    viewerfx::WriteGsd(data / "heart.gsd", (data / "heart.gsh").string(), 8, 6, 4, 1.0f);
+    testenv::WriteFile(data / "heart.gsh", "Falvora Version 16.04.20\r\n");
+    viewer::WriteDataKind(3);
+    struct Case {
+        const char* what;
+        int exitCode;
+        bool present;
+        bool opened;
+        std::vector<std::string> messages;
+    };
+    const std::vector<Case> cases = {
+        {"the desktop opens it", 0, true, true, {}},
+        {"no program for the file", 3, true, true, {"エディタを起動できません"}},
+        {"the program found cannot start", 4, true, true, {"エディタを起動できません"}},
+        {"no launcher at all", 0, false, false, {"エディタを起動できません"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        msg::ScopedMessageCapture messages;
+        testenv::ScopedDesktopLauncher launcher(c.exitCode, c.present);
+        CGlimsettFrame frame;
+        frame.show();
+        CDataView& list = *frame.DataView();
+        ASSERT_EQ(Names(list), std::vector<std::string>{"heart.gsd"});
+        list.setCurrentIndex(list.Model()->index(0, 0));
+        guitest::WhenPopupMenu("Display Header File");
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5), list.mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(&list, &key);
+        // The launcher's end is reported when it comes: wait until it ended.
+        ASSERT_TRUE(guitest::WaitForChildProcesses());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(messages.Messages(), c.messages);
+        if (c.opened)
+            EXPECT_EQ(launcher.Opened(), std::vector<std::string>{(data / "heart.gsh").string()});
+    }
+}

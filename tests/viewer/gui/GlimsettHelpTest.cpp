@@ -5,30 +5,18 @@
 #include "platform/MessageReport.h"
 #include "platform/RawFile.h"
 #include "platform/SharedSection.h"
+#include "support/GuiWait.h"
 #include "support/TestEnv.h"
 #include "viewer/DataKind.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QMenuBar>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Records the pages the program asks the desktop to show.
-class ShownPages : public QObject {
-    Q_OBJECT
-public:
-    ShownPages() { QDesktopServices::setUrlHandler("file", this, "Show"); }
-    ~ShownPages() override { QDesktopServices::unsetUrlHandler("file"); }
-    std::vector<QUrl> urls;
-public slots:
-    void Show(const QUrl& url) { urls.push_back(url); }
-};
 
 QAction* MenuAction(QMenuBar* bar, const QString& text)
 {
@@ -47,16 +35,17 @@ TEST(GlimsettHelp, ShowsTheGuideShippedBesideTheSetupFolder)
     platform::SharedSection::SetPrivateMemory(true);
     testenv::ScopedDataRoot root;
     msg::ScopedMessageCapture messages;
-    ShownPages shown;
+    testenv::ScopedDesktopLauncher shown(0);
     {
         CGlimsettFrame frame;
         QAction* help = MenuAction(frame.menuBar(), "Help");
         ASSERT_NE(help, nullptr);
         help->trigger();
+        ASSERT_TRUE(guitest::WaitForChildProcesses());
     }
     platform::SharedSection::SetPrivateMemory(false);
-    ASSERT_EQ(shown.urls.size(), 1u);
-    const fs::path guide = shown.urls[0].toLocalFile().toStdString();
+    ASSERT_EQ(shown.Opened().size(), 1u);
+    const fs::path guide = shown.Opened()[0];
     EXPECT_EQ(guide, folders::InstallFolder() / "documents" / "ViewerGuide.htm");
     const auto text = RawFile::ReadAllText(guide);
     ASSERT_TRUE(text) << guide << " is not shipped";
@@ -67,4 +56,19 @@ TEST(GlimsettHelp, ShowsTheGuideShippedBesideTheSetupFolder)
     EXPECT_TRUE(messages.Messages().empty());
 }
 
-#include "GlimsettHelpTest.moc"
+// A desktop that cannot show the guide (no browser, or none that starts).
+TEST(GlimsettHelp, SaysWhereTheGuideIsWhenTheDesktopCannotShowIt)
+{
+    platform::SharedSection::SetPrivateMemory(true);
+    testenv::ScopedDataRoot root;
+    msg::ScopedMessageCapture messages;
+    testenv::ScopedDesktopLauncher launcher(4);
+    {
+        CGlimsettFrame frame;
+        MenuAction(frame.menuBar(), "Help")->trigger();
+        ASSERT_TRUE(guitest::WaitForChildProcesses());
+    }
+    platform::SharedSection::SetPrivateMemory(false);
+    EXPECT_EQ(messages.Messages(), std::vector<std::string>{"Please, refer to the ViewerGuide.html"});
+}
+
