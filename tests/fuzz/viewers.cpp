@@ -21,6 +21,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -29,6 +30,43 @@ constexpr std::array<const char*, 9> kExtensions = {".rsh", ".dml", ".dmh", ".dm
 constexpr std::size_t kPreviewLimit = std::size_t(1) << 20;
 
 }  // namespace
+
+// The target works in its scratch folder (the first input changes to it),
+// while libFuzzer names its corpus folders, inputs and artifacts relative to
+// the folder it was started in: each of those names is made absolute before
+// the first input, and crashes are written where they would be without the
+// change. (The replay driver makes its arguments absolute itself.)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static std::vector<std::string> words;
+    static std::vector<char*> pointers;
+    const std::filesystem::path here = std::filesystem::current_path();
+    const auto absolute = [&](const std::string& p) { return p.empty() ? here.string() + "/" : (here / p).string(); };
+    bool artifactPrefix = false;
+    for (int i = 0; i < *argc; ++i) {
+        std::string w = (*argv)[i];
+        if (i > 0 && !w.empty() && w[0] != '-') {
+            w = absolute(w);
+        } else if (i > 0) {
+            for (const char* flag : {"-artifact_prefix=", "-exact_artifact_path=", "-dict=", "-features_dir=",
+                                     "-merge_control_file=", "-stop_file="}) {
+                const std::string f = flag;
+                if (w.rfind(f, 0) == 0) {
+                    w = f + absolute(w.substr(f.size()));
+                    artifactPrefix = artifactPrefix || f == "-artifact_prefix=";
+                }
+            }
+        }
+        words.push_back(w);
+    }
+    if (!artifactPrefix)
+        words.push_back("-artifact_prefix=" + absolute(""));
+    for (std::string& w : words) pointers.push_back(w.data());
+    pointers.push_back(nullptr);
+    *argc = int(words.size());
+    *argv = pointers.data();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
