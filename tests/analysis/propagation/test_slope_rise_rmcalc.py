@@ -214,7 +214,7 @@ def test_slope_worked_ramp(tmp_path):
         rc, out, text, err = rmcalc(tmp_path, src, "-", "slope-maps", "threshold=20")
         assert rc == 0, text + err
         lines = (tmp_path / f"r{inverse}-SlopeMap.csv").read_bytes().split(b"\r\n")
-        assert lines[0].startswith(b"rmcalc")  # the display name the tool gives
+        assert lines[0] == f"r{inverse}".encode()  # the display name: the file's title
         assert lines[1:5] == [b"start frm, 0, 0.00(msec) ", b"end frm, 59, 29.50(msec) ",
                              b"sampling time, 0.50", b"threshold, 20"]
         assert lines[7].split(b",")[1] == b"200.000"          # slope

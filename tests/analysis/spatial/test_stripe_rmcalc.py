@@ -368,9 +368,9 @@ def test_profile_csv_files_byte_for_byte(tmp_path):
     csv = tmp_path / "one.csv"
     step(tmp_path, path, "-", "stripe-profile", "points=7,5,3,5", "frame=12", "fwhm=1",
          f"csv={csv}")
-    # The display name is the measurement's unique mapping name.
+    # The display name is the measurement's mapping name: the file's title.
     title = csv.read_bytes().decode().split("\r\n")[0][len("Data Name,"):]
-    assert title.endswith("_c")
+    assert title == "c"
     want = [f"Data Name,{title}", "Frame No.,12", "Point Num,5", "Length, 4.00 um",
             "Normalize,MaxBack=600", "Average, 1.00 ", "Val = -D(xy)/Average",
             "FWHM, 2.00 um ", "", "", "Point, Distance(um),Back,Val"]
@@ -393,7 +393,7 @@ def test_profile_csv_files_byte_for_byte(tmp_path):
          f"csv={two}")
     lines = two.read_bytes().decode().split("\r\n")
     assert lines[0].startswith("Data Name,") and lines[0].count(",,,,") == 1
-    assert lines[0].split(",")[1].endswith("_c") and lines[0].endswith("_d")
+    assert lines[0].split(",")[1] == "c" and lines[0].endswith(",d")
     assert lines[4] == "Normalize,MaxBack=600,,,,NONE"
     assert lines[5] == "Average, 1.00,,,,1.00 "
     assert lines[9] == "Point,Back,Val,,,Back2, Val2"
