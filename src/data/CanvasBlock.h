@@ -74,7 +74,8 @@ inline std::optional<std::uint64_t> TailBytes(std::span<const std::uint8_t> bloc
     if (imageCount < 0 || imageCount > kMaxImages || waveCount < 0 || historyCount < 0 ||
         historyCount > RmHistoryEntry::kMaxRead)
         return std::nullopt;
-    return std::uint64_t(historyCount) * kHistorySize + std::uint64_t(imageCount) * kImageRecordSize +
+    return std::uint64_t(historyCount) * kHistorySize +
+           std::uint64_t(imageCount) * kImageRecordSize +
            std::uint64_t(waveCount) * kWaveRecordSize + kColorBarRecordSize;
 }
 

@@ -223,7 +223,8 @@ void RegisterRemovalOperations(OperationRegistry& registry)
              // line, record.
              CRmData& d = *ctx.data;
              const int n = d.GetFrameCount();
-             const auto bytes = ReadFileBytes(ctx.params.Text("line"), std::size_t(std::max(0, n)) * 4);
+             const auto bytes =
+                 ReadFileBytes(ctx.params.Text("line"), std::size_t(std::max(0, n)) * 4);
              if (bytes.size() != std::size_t(n) * 4)
                  throw UsageError("line must hold one int32 per frame");
              std::vector<std::int32_t> line(static_cast<std::size_t>(n), 0);
@@ -278,7 +279,8 @@ void RegisterRemovalOperations(OperationRegistry& registry)
                   true, true, HIST_VIBRATION_REMOVE,
                   [](OperationContext& ctx) {
                       const int n = ctx.data->GetFrameCount();
-                      const auto bytes = ReadFileBytes(ctx.params.Text("wave"), std::size_t(std::max(0, n)) * 2);
+                      const auto bytes =
+                          ReadFileBytes(ctx.params.Text("wave"), std::size_t(std::max(0, n)) * 2);
                       if (bytes.size() != std::size_t(n) * 2)
                           throw UsageError("wave must hold one int16 per frame");
                       return RunWithSettings(ctx, StepEntry(HIST_VIBRATION_REMOVE), [&](CRmData& d) {

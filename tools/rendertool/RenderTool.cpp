@@ -115,9 +115,9 @@ int Render(const QJsonObject& cfg, const QString& outPath)
     DibBuffer picture, resampled;
     if (cfg.contains("picture")) {
         const QJsonObject p = cfg["picture"].toObject();
-        const QByteArray bytes = ReadAll(p["file"].toString(), 
-                                   DibBuffer::StrideFor(p["width"].toInt()) *
-                                       std::size_t(std::max(0, p["height"].toInt())));
+        const QByteArray bytes =
+            ReadAll(p["file"].toString(), DibBuffer::StrideFor(p["width"].toInt()) *
+                                              std::size_t(std::max(0, p["height"].toInt())));
         if (!picture.Assign(p["width"].toInt(), p["height"].toInt(),
                             reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                             std::size_t(bytes.size())))

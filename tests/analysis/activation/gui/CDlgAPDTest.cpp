@@ -310,7 +310,8 @@ TEST_F(ApdWindowTest, ManualLoadCsvOfGigabytesReadsTheTablesOnly)
     act[t.Index(10, 10)] = 9;
     rep[t.Index(23, 19)] = 44;
     const std::filesystem::path csv = root.Root() / "padded.csv";
-    ASSERT_TRUE(text::WriteLines(csv, ApdManualCsvLines("heart", t.W, t.H, act, rep), text::LineEnd::CrLf));
+    ASSERT_TRUE(
+        text::WriteLines(csv, ApdManualCsvLines("heart", t.W, t.H, act, rep), text::LineEnd::CrLf));
     std::filesystem::resize_file(csv, std::uintmax_t(2) << 30);
     messages.Clear();
     auto* load = m->findChild<QPushButton*>("1348");
