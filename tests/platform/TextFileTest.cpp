@@ -130,10 +130,12 @@ TEST(TextFile, LineReaderGivesTheLinesOfTheFileOneAtATime)
             cut.push_back(reader.LastCut());
         }
         EXPECT_TRUE(lines == c.expect) << lines.size() << " lines";
-        if (c.ends == stripped)
+        if (c.ends == stripped) {
             EXPECT_TRUE(c.maxLine < kHeaderTextMax || lines == SplitLines(c.bytes));
-        if (!c.cut.empty())
+        }
+        if (!c.cut.empty()) {
             EXPECT_EQ(cut, c.cut);
+        }
     }
     LineReader none;
     EXPECT_FALSE(none.Open(dir / "none.csv"));
