@@ -491,7 +491,8 @@ bool SaveDualAdjustFile(const std::string& path, const DualParams& params)
 
 bool LoadDualAdjustFile(const std::string& path, DualParams& params)
 {
-    const auto read = RawFile::ReadAll(path);
+    // One byte past the block tells a longer file without reading it whole.
+    const auto read = RawFile::ReadHead(path, 57);
     if (!read) {
         msg::Report("Error[AQS 0090]: can not file open! " + path);
         return false;

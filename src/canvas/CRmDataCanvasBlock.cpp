@@ -225,17 +225,12 @@ bool CRmData::ReadCanvasBlock(rec::ByteReader& in, const CanvasBlockContext& con
 
     // The counts of the tail must fit what follows the block, before anything
     // is loaded or allocated.
+    const std::optional<std::uint64_t> tail = cb::TailBytes(b);
+    if (!tail || *tail > in.Remaining())
+        return false;
     const std::int32_t imageCount = rec::Get<std::int32_t>(b, cb::kImageCount);
     const std::int32_t waveCount = rec::Get<std::int32_t>(b, cb::kWaveCount);
     const std::int32_t historyCount = rec::Get<std::int32_t>(b, cb::kHistoryCount);
-    if (imageCount < 0 || imageCount > cb::kMaxImages || waveCount < 0 || historyCount < 0)
-        return false;
-    const std::uint64_t tail = std::uint64_t(historyCount) * cb::kHistorySize +
-                               std::uint64_t(imageCount) * cb::kImageRecordSize +
-                               std::uint64_t(waveCount) * cb::kWaveRecordSize +
-                               cb::kColorBarRecordSize;
-    if (tail > in.Remaining())
-        return false;
 
     // Path, extension as stored, display block, selection and line width.
     m_path = folders::MapWindowsPath(rec::GetChars(b, cb::kPath, cb::kPathSize)).string();

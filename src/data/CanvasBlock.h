@@ -5,9 +5,14 @@
 // canvas/CRmDataCanvasBlock.cpp); docs/FORMATS.md holds the layout.
 #pragma once
 
+#include "data/RmRecords.h"
+#include "platform/ByteRecord.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 
 namespace canvasblock {
@@ -56,6 +61,23 @@ inline constexpr std::size_t kWaveRecordSize = 96;
 inline constexpr std::size_t kColorBarRecordSize = 16;
 // The most images a measurement shows (one per frame cursor).
 inline constexpr std::int32_t kMaxImages = 8;
+
+// The bytes of the tail that follows a block (its first kBlockSize bytes), by
+// the block's counts; nullopt for counts a block cannot have (a negative
+// count, more images than kMaxImages, more history entries than a history
+// is read with).
+inline std::optional<std::uint64_t> TailBytes(std::span<const std::uint8_t> block)
+{
+    const std::int32_t imageCount = rec::Get<std::int32_t>(block, kImageCount);
+    const std::int32_t waveCount = rec::Get<std::int32_t>(block, kWaveCount);
+    const std::int32_t historyCount = rec::Get<std::int32_t>(block, kHistoryCount);
+    if (imageCount < 0 || imageCount > kMaxImages || waveCount < 0 || historyCount < 0 ||
+        historyCount > RmHistoryEntry::kMaxRead)
+        return std::nullopt;
+    return std::uint64_t(historyCount) * kHistorySize +
+           std::uint64_t(imageCount) * kImageRecordSize +
+           std::uint64_t(waveCount) * kWaveRecordSize + kColorBarRecordSize;
+}
 
 }  // namespace canvasblock
 

@@ -233,6 +233,10 @@ enum : std::int32_t {
 // One processing step (268 bytes).
 struct RmHistoryEntry {
     static constexpr std::size_t kSize = 268;
+    // The most entries a history file or a measurement's block of a canvas
+    // file is read with (17.5 MB of records): far more steps than a history
+    // gathers.
+    static constexpr std::int32_t kMaxRead = 65536;
     std::int32_t type = 0;
     float param1 = 0;
     float param2 = 0;

@@ -391,13 +391,16 @@ bool ParseVertex(const std::string& line, QPoint& p)
 PolygonRead ReadPolygonFile(const std::string& path)
 {
     PolygonRead out;
-    const auto lines = text::ReadLines(path);
-    if (!lines) {
+    // Read line by line: no more lines than the vertices a polygon may have
+    // (the one after them is the format error), each to its first megabyte.
+    text::LineReader lines;
+    if (!lines.Open(path)) {
         msg::Report("Error[DLG 0660]: File can not open! " + path);
         return out;
     }
     out.opened = true;
-    for (const std::string& line : *lines) {
+    std::string line;
+    while (lines.Next(line)) {
         QPoint p;
         if (out.vertices.size() >= kMaxPolygonVertices || !ParseVertex(line, p)) {
             msg::Report("Error[DLG 0661]: File format Error! " + path);

@@ -257,19 +257,18 @@ std::int32_t AnalogImportSamplesPerFrame(float dt, float s)
 bool ImportAnalogCsv(CRmData& d, const std::string& path, const AnalogImportSettings& s)
 {
     // Only a regular file is read (a FIFO would wait for a writer for good, a
-    // device never ends); it is read whole, as the other text readers do.
-    const std::optional<std::string> text = RawFile::ReadAllText(path);
-    if (!text) {
+    // device never ends); it is read line by line, no further than the rows
+    // the dialog asks for, each row to its first megabyte.
+    text::LineReader lines(text::kHeaderTextMax, text::LineReader::Ends::Kept);
+    if (!lines.Open(path)) {
         msg::Report("Error[RM 0370]: can not file open! + strFileName");
         return false;
     }
-    std::string_view rest = *text;
-    auto nextLine = [&rest](std::string_view& line) {
-        if (rest.empty())
+    std::string held;
+    auto nextLine = [&lines, &held](std::string_view& line) {
+        if (!lines.Next(held))
             return false;
-        const std::size_t nl = rest.find('\n');
-        line = rest.substr(0, nl);
-        rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+        line = held;
         return true;
     };
     const std::int32_t frames = d.m_geometry.frameCount;

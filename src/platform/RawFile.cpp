@@ -177,8 +177,10 @@ std::optional<std::vector<std::uint8_t>> RawFile::ReadHead(const std::filesystem
     RawFile f;
     if (!f.Open(path.string()))
         return std::nullopt;
-    std::vector<std::uint8_t> bytes(n);
-    bytes.resize(f.ReadAt(0, bytes.data(), n));
+    // Sized by the file, not by the bound: a bound of many megabytes costs
+    // what the file holds.
+    std::vector<std::uint8_t> bytes(std::size_t(std::min<std::uint64_t>(n, f.Size())));
+    bytes.resize(f.ReadAt(0, bytes.data(), bytes.size()));
     return bytes;
 }
 

@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <locale.h>
 
@@ -189,12 +190,70 @@ std::optional<std::string> ReadHeaderText(const std::filesystem::path& path, std
     return std::string(head->begin(), head->end());
 }
 
+std::optional<std::vector<std::string>> ReadLinesUpTo(const std::filesystem::path& path,
+                                                      std::size_t maxBytes)
+{
+    const auto head = RawFile::ReadHead(path, maxBytes);
+    if (!head)
+        return std::nullopt;
+    return SplitLines(std::string_view(reinterpret_cast<const char*>(head->data()), head->size()));
+}
+
 std::optional<std::vector<std::string>> ReadHeaderLines(const std::filesystem::path& path)
 {
-    const auto bytes = ReadHeaderText(path);
-    if (!bytes)
-        return std::nullopt;
-    return SplitLines(*bytes);
+    return ReadLinesUpTo(path, kHeaderTextMax);
+}
+
+bool LineReader::Open(const std::filesystem::path& path)
+{
+    m_file.Close();
+    m_offset = 0;
+    m_at = m_end = 0;
+    m_cut = false;
+    return m_file.Open(path.string());
+}
+
+bool LineReader::Fill()
+{
+    if (!m_file.IsOpen())
+        return false;
+    constexpr std::size_t kPiece = std::size_t(1) << 16;
+    m_piece.resize(kPiece);
+    m_at = 0;
+    m_end = m_file.ReadAt(m_offset, m_piece.data(), kPiece);
+    m_offset += m_end;
+    return m_end > 0;
+}
+
+bool LineReader::Next(std::string& line)
+{
+    line.clear();
+    m_cut = false;
+    bool any = false;
+    for (;;) {
+        if (m_at == m_end && !Fill())
+            break;
+        any = true;
+        const char* p = m_piece.data() + m_at;
+        const std::size_t n = m_end - m_at;
+        const void* nl = std::memchr(p, '\n', n);
+        const std::size_t take = nl ? std::size_t(static_cast<const char*>(nl) - p) : n;
+        const std::size_t room = m_maxLine - std::min(line.size(), m_maxLine);
+        if (take > room)
+            m_cut = true;
+        line.append(p, std::min(take, room));
+        m_at += take;
+        if (nl) {
+            ++m_at;
+            if (m_strip)
+                line.resize(StripTrailingCr(line).size());
+            return true;
+        }
+    }
+    // A last line without LF counts when it is not empty.
+    if (m_strip)
+        line.resize(StripTrailingCr(line).size());
+    return any && !line.empty();
 }
 
 }  // namespace text

@@ -6,8 +6,11 @@
 // locale is. Readers remove every trailing CR, so both forms read the same.
 #pragma once
 
+#include "platform/RawFile.h"
+
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -71,9 +74,50 @@ inline constexpr std::size_t kHeaderTextMax = std::size_t(1) << 20;
 std::optional<std::string> ReadHeaderText(const std::filesystem::path& path,
                                           std::size_t max = kHeaderTextMax);
 
+// The lines of the file's first maxBytes bytes, split as ReadLines splits
+// them (a line cut by the bound counts as a last line without LF); nullopt
+// when it cannot be opened. For files whose rule bounds their size by the
+// counts they must hold.
+std::optional<std::vector<std::string>> ReadLinesUpTo(const std::filesystem::path& path,
+                                                      std::size_t maxBytes);
+
 // The lines of ReadHeaderText, split as ReadLines splits them (a line cut by
 // the bound counts as a last line without LF).
 std::optional<std::vector<std::string>> ReadHeaderLines(const std::filesystem::path& path);
+
+// The lines of a file one at a time, split as ReadLines splits them, read in
+// pieces: a file of any size costs one piece and one line of memory. A line
+// longer than maxLine gives its first maxLine bytes (LastCut() tells) and the
+// rest of it is passed over. For files whose rule takes a number of lines
+// rather than a number of bytes. With Ends::Kept the lines keep their CRs,
+// and a last line without LF counts when it holds any byte.
+class LineReader {
+public:
+    enum class Ends { Stripped, Kept };
+    explicit LineReader(std::size_t maxLine = kHeaderTextMax, Ends ends = Ends::Stripped)
+        : m_maxLine(maxLine), m_strip(ends == Ends::Stripped)
+    {
+    }
+
+    // False when the file cannot be opened for reading.
+    bool Open(const std::filesystem::path& path);
+    // The next line (trailing CRs removed unless kept); false after the last.
+    bool Next(std::string& line);
+    // Whether the line Next gave last was longer than maxLine.
+    bool LastCut() const { return m_cut; }
+
+private:
+    bool Fill();
+
+    std::size_t m_maxLine;
+    bool m_strip;
+    RawFile m_file;
+    std::uint64_t m_offset = 0;
+    std::vector<char> m_piece;
+    std::size_t m_at = 0;
+    std::size_t m_end = 0;
+    bool m_cut = false;
+};
 
 // Splits a byte buffer into lines the same way ReadLines does.
 std::vector<std::string> SplitLines(std::string_view bytes);

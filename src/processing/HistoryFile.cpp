@@ -5,6 +5,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/MessageReport.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <iterator>
@@ -39,20 +40,34 @@ bool WriteHistoryFile(const std::string& path, const std::vector<RmHistoryEntry>
 
 std::optional<std::vector<RmHistoryEntry>> ReadHistoryFile(const std::string& path)
 {
-    const auto read = RawFile::ReadAll(path);
-    if (!read)
+    RawFile file;
+    if (!file.Open(path))
         return std::nullopt;
-    const std::vector<std::uint8_t>& bytes = *read;
+    // Record by record, in pieces of records, up to the most a history is
+    // read with; what lies past them is not read.
+    constexpr std::size_t kPieceRecords = 256;
+    std::vector<std::uint8_t> piece(kPieceRecords * RmHistoryEntry::kSize);
     std::vector<RmHistoryEntry> entries;
     bool known = false;
-    for (std::size_t at = 0; at + RmHistoryEntry::kSize <= bytes.size(); at += RmHistoryEntry::kSize) {
-        entries.push_back(RmHistoryEntry::Unpack(
-            std::span<const std::uint8_t>(bytes.data() + at, RmHistoryEntry::kSize)));
-        known = known || (entries.back().type >= 1 && entries.back().type <= HIST_INVERSE);
+    bool any = false;
+    std::uint64_t offset = 0;
+    while (entries.size() < std::size_t(RmHistoryEntry::kMaxRead)) {
+        const std::size_t want =
+            std::min(kPieceRecords, std::size_t(RmHistoryEntry::kMaxRead) - entries.size());
+        const std::size_t got = file.ReadAt(offset, piece.data(), want * RmHistoryEntry::kSize);
+        any = any || got > 0;
+        offset += got;
+        for (std::size_t at = 0; at + RmHistoryEntry::kSize <= got; at += RmHistoryEntry::kSize) {
+            entries.push_back(RmHistoryEntry::Unpack(
+                std::span<const std::uint8_t>(piece.data() + at, RmHistoryEntry::kSize)));
+            known = known || (entries.back().type >= 1 && entries.back().type <= HIST_INVERSE);
+        }
+        if (got < want * RmHistoryEntry::kSize)
+            break;
     }
     // Bytes of which no record is a step of this program (random bytes, a
     // file of another kind) are no history: told, not replayed as skips.
-    if (!bytes.empty() && !known) {
+    if (any && !known) {
         msg::Report("Error[CALC 0436]: the file holds no processing history! " + path);
         return std::nullopt;
     }

@@ -20,7 +20,8 @@ std::string DefaultHistoryFileName(const std::string& dataPath);
 // cannot be written (an existing file then stays as it was).
 bool WriteHistoryFile(const std::string& path, const std::vector<RmHistoryEntry>& entries);
 
-// Every whole record of the file (a trailing partial record is ignored);
+// Every whole record of the file (a trailing partial record is ignored), up
+// to RmHistoryEntry::kMaxRead records (what lies past them is not read);
 // none when the file cannot be opened, or, after "Error[CALC 0436]: the file holds no
 // processing history! " with the path, when the file has bytes but no record
 // of a known history type. A text without a NUL in its 256 bytes is read as

@@ -68,9 +68,11 @@ std::string PixelRatioCheck(const CRmData& d, const RmHistoryEntry& e)
     return PixelRatioRefusal(d, int(v[0]), int(v[1]));
 }
 
-std::vector<std::uint8_t> ReadFileBytes(const std::string& path)
+// The file's bytes, to one byte past the size its rule takes (so that a
+// longer file is told from one of that size without reading it whole).
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path, std::size_t size)
 {
-    auto bytes = RawFile::ReadAll(path);
+    auto bytes = RawFile::ReadHead(path, size + 1);
     if (!bytes)
         throw UsageError("cannot read " + path);
     return std::move(*bytes);
@@ -220,8 +222,9 @@ void RegisterRemovalOperations(OperationRegistry& registry)
              // The dialog's run: check, change the settings, subtract the
              // line, record.
              CRmData& d = *ctx.data;
-             const auto bytes = ReadFileBytes(ctx.params.Text("line"));
              const int n = d.GetFrameCount();
+             const auto bytes =
+                 ReadFileBytes(ctx.params.Text("line"), std::size_t(std::max(0, n)) * 4);
              if (bytes.size() != std::size_t(n) * 4)
                  throw UsageError("line must hold one int32 per frame");
              std::vector<std::int32_t> line(static_cast<std::size_t>(n), 0);
@@ -275,8 +278,9 @@ void RegisterRemovalOperations(OperationRegistry& registry)
                   {{"wave", "", "file of one int16 per frame (raw units)", true}},
                   true, true, HIST_VIBRATION_REMOVE,
                   [](OperationContext& ctx) {
-                      const auto bytes = ReadFileBytes(ctx.params.Text("wave"));
                       const int n = ctx.data->GetFrameCount();
+                      const auto bytes =
+                          ReadFileBytes(ctx.params.Text("wave"), std::size_t(std::max(0, n)) * 2);
                       if (bytes.size() != std::size_t(n) * 2)
                           throw UsageError("wave must hold one int16 per frame");
                       return RunWithSettings(ctx, StepEntry(HIST_VIBRATION_REMOVE), [&](CRmData& d) {

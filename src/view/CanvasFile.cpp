@@ -96,16 +96,73 @@ std::string CanvasDocumentTitle(const std::string& pathOrTitle, const std::strin
 
 // ---- reading ---------------------------------------------------------------------
 
-CanvasReadResult ReadCanvasBytes(CTarqoDoc& doc, std::span<const std::uint8_t> bytes,
-                                 CanvasSettings& settings)
+namespace {
+
+// Where a canvas's bytes come from, in order: a view of the bytes at the
+// position (up to n, fewer where the canvas ends), and a move past them.
+class CanvasSource {
+public:
+    virtual ~CanvasSource() = default;
+    virtual std::span<const std::uint8_t> Look(std::size_t n) = 0;
+    virtual void Skip(std::size_t n) = 0;
+    virtual std::uint64_t Remaining() const = 0;
+};
+
+class SpanSource final : public CanvasSource {
+public:
+    explicit SpanSource(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
+    std::span<const std::uint8_t> Look(std::size_t n) override
+    {
+        return m_bytes.subspan(m_at, std::min<std::size_t>(n, m_bytes.size() - m_at));
+    }
+    void Skip(std::size_t n) override { m_at += std::min<std::size_t>(n, m_bytes.size() - m_at); }
+    std::uint64_t Remaining() const override { return m_bytes.size() - m_at; }
+
+private:
+    std::span<const std::uint8_t> m_bytes;
+    std::size_t m_at = 0;
+};
+
+// A canvas file read piece by piece as the reader asks: the header, then each
+// measurement's block with its tail, then the text and line records. So a
+// file costs the pieces its header counts, however long it is.
+class FileSource final : public CanvasSource {
+public:
+    bool Open(const std::string& path)
+    {
+        if (!m_file.Open(path))
+            return false;
+        m_size = m_file.Size();
+        return true;
+    }
+    std::span<const std::uint8_t> Look(std::size_t n) override
+    {
+        n = std::size_t(std::min<std::uint64_t>(n, Remaining()));
+        m_piece.resize(n);
+        m_piece.resize(m_file.ReadAt(m_at, m_piece.data(), n));
+        return m_piece;
+    }
+    void Skip(std::size_t n) override { m_at += std::min<std::uint64_t>(n, Remaining()); }
+    std::uint64_t Remaining() const override { return m_size - m_at; }
+
+private:
+    RawFile m_file;
+    std::uint64_t m_size = 0;
+    std::uint64_t m_at = 0;
+    std::vector<std::uint8_t> m_piece;
+};
+
+CanvasReadResult ReadCanvas(CTarqoDoc& doc, CanvasSource& source, CanvasSettings& settings)
 {
     CanvasReadResult result;
     doc.DeleteAllObjects();
-    if (bytes.size() < CanvasFileHeader::kSize) {
+    const std::span<const std::uint8_t> head = source.Look(CanvasFileHeader::kSize);
+    if (head.size() < CanvasFileHeader::kSize) {
         msg::Report(kReadError);
         return result;
     }
-    const CanvasFileHeader h = CanvasFileHeader::Unpack(bytes.first(CanvasFileHeader::kSize));
+    const CanvasFileHeader h = CanvasFileHeader::Unpack(head);
+    source.Skip(CanvasFileHeader::kSize);
     if (h.magic != "RMG") {
         msg::Report(kHeaderError);
         return result;
@@ -128,17 +185,26 @@ CanvasReadResult ReadCanvasBytes(CTarqoDoc& doc, std::span<const std::uint8_t> b
     result.headerRead = true;
     const bool oldVersion = VersionBelow(h.version, "0706");
 
-    rec::ByteReader in(bytes.subspan(CanvasFileHeader::kSize));
     const CanvasBlockContext context{
         [&doc](const std::string& path) { return doc.MakeUniqueDataName(path); }};
     for (int i = 0; i < h.dataCount; ++i) {
         CRmData* data = doc.AppendData(std::make_unique<CRmData>());
+        // The block, with its tail when its counts are a block's and the
+        // file holds it (else the block alone, which its reader refuses).
+        std::size_t size = canvasblock::kBlockSize;
+        const std::span<const std::uint8_t> fixed = source.Look(canvasblock::kBlockSize);
+        if (fixed.size() == canvasblock::kBlockSize)
+            if (const auto tail = canvasblock::TailBytes(fixed);
+                tail && *tail <= source.Remaining() - canvasblock::kBlockSize)
+                size += std::size_t(*tail);
+        rec::ByteReader in(source.Look(size));
         bool ok = false;
         try {
             ok = data->ReadCanvasBlock(in, context);
         } catch (const std::out_of_range&) {
             ok = false;
         }
+        source.Skip(in.Position());
         if (!ok) {
             doc.DestroyData(data);
             msg::Report(kDataError);
@@ -152,6 +218,8 @@ CanvasReadResult ReadCanvasBytes(CTarqoDoc& doc, std::span<const std::uint8_t> b
             data->m_waveLineWidth = 0;
         }
     }
+    rec::ByteReader in(source.Look(std::size_t(h.textCount) * RmTextRecord::kSize +
+                                   std::size_t(h.lineCount) * RmLineRecord::kSize));
     for (int i = 0; i < h.textCount; ++i) {
         auto text = std::make_unique<CRmText>();
         if (!text->ReadRecord(in)) {
@@ -174,10 +242,24 @@ CanvasReadResult ReadCanvasBytes(CTarqoDoc& doc, std::span<const std::uint8_t> b
     return result;
 }
 
+}  // namespace
+
+CanvasReadResult ReadCanvasBytes(CTarqoDoc& doc, std::span<const std::uint8_t> bytes,
+                                 CanvasSettings& settings)
+{
+    SpanSource source(bytes);
+    return ReadCanvas(doc, source, settings);
+}
+
 CanvasReadResult ReadCanvasFile(CTarqoDoc& doc, const std::string& path, CanvasSettings& settings)
 {
-    const auto bytes = RawFile::ReadAll(path);
-    return ReadCanvasBytes(doc, bytes ? *bytes : std::vector<std::uint8_t>(), settings);
+    FileSource source;
+    if (!source.Open(path)) {
+        // As a file of no bytes.
+        SpanSource none({});
+        return ReadCanvas(doc, none, settings);
+    }
+    return ReadCanvas(doc, source, settings);
 }
 
 // ---- writing ---------------------------------------------------------------------

@@ -445,14 +445,17 @@ def header_texts_of_gigabytes():
 
 
 def unbounded_inputs():
-    """A "gainInf.txt" padded with zeros to 2 GiB, which was read whole; a
-    region outline whose region number is -2147483648; and two AVI files
-    padded with zeros to 2 GiB, which the demuxer scanned for a minute or
-    more: a header cut inside its header list, and a whole header of one
+    """A "gainInf.txt" and a ".hst" history padded with zeros to 2 GiB, which
+    were read whole; a region outline whose region number is -2147483648;
+    and two AVI files padded with zeros to 2 GiB, which the demuxer scanned
+    for a minute or more: a header cut inside its header list, and a whole header of one
     4 x 4 video stream followed by an empty movie list."""
     hole = b"\0hole %d\n" % (2 << 30)
     put("setup_files", "gaininf-padded-to-2GiB", selected(7, hole + b"3,40,60,2,-5,7\r\n"), REGRESSIONS)
     put("setup_files", "outline-region-int-min", selected(8, "-2147483648, 1, 0\r\n"), REGRESSIONS)
+    rec = struct.Struct("<iff256s")
+    put("history", "two-steps-padded-to-2GiB.hst",
+        hole + rec.pack(12, 0.25, 0.0, b"") + rec.pack(29, 0.0, 0.0, b""), REGRESSIONS)
     put("recordings", "avi-header-cut-padded-to-2GiB",
         b".avi\n" + hole + b"RIFF\xf4\x1b\0\0AVI LIST\xc0\x11\0\0hdrlavi", REGRESSIONS)
 

@@ -90,6 +90,59 @@ TEST(TextFile, HeaderTextsEndAtTheBound)
     }
 }
 
+// The line reader gives the lines SplitLines gives, piece by piece (lines
+// that cross the reader's 64 KiB pieces included); a line past its bound
+// gives its first bytes and the next line follows; with the ends kept, the
+// lines keep their CRs and a last line of CRs alone counts.
+TEST(TextFile, LineReaderGivesTheLinesOfTheFileOneAtATime)
+{
+    testenv::TempDir dir;
+    const std::string across = std::string(65535, 'a') + "\r\n" + std::string(70000, 'b') + "\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::size_t maxLine;
+        LineReader::Ends ends;
+        std::vector<std::string> expect;
+        std::vector<bool> cut;
+    };
+    const auto stripped = LineReader::Ends::Stripped, kept = LineReader::Ends::Kept;
+    const Case cases[] = {
+        {"plain", "a\r\n\r\nb\r\r\nlast", 100, stripped, {"a", "", "b", "last"}, {}},
+        {"lf-last", "a\n", 100, stripped, {"a"}, {}},
+        {"cr-last", "a\n\r\r", 100, stripped, {"a"}, {}},
+        {"empty", "", 100, stripped, {}, {}},
+        {"across", across, kHeaderTextMax, stripped, SplitLines(across), {}},
+        {"cut", "0123456789\r\nxy\n" + std::string(200000, 'z'), 4, stripped,
+         {"0123", "xy", "zzzz"}, {true, false, true}},
+        {"kept", "a\r\n\r\nb\n\r", 100, kept, {"a\r", "\r", "b", "\r"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testenv::WriteFile(dir / c.name, c.bytes);
+        LineReader reader(c.maxLine, c.ends);
+        ASSERT_TRUE(reader.Open(dir / c.name));
+        std::vector<std::string> lines;
+        std::vector<bool> cut;
+        std::string line;
+        while (reader.Next(line)) {
+            lines.push_back(line);
+            cut.push_back(reader.LastCut());
+        }
+        EXPECT_TRUE(lines == c.expect) << lines.size() << " lines";
+        if (c.ends == stripped) {
+            EXPECT_TRUE(c.maxLine < kHeaderTextMax || lines == SplitLines(c.bytes));
+        }
+        if (!c.cut.empty()) {
+            EXPECT_EQ(cut, c.cut);
+        }
+    }
+    LineReader none;
+    EXPECT_FALSE(none.Open(dir / "none.csv"));
+    std::string line;
+    EXPECT_FALSE(none.Next(line));
+}
+
 TEST(TextFile, NumbersUseTheCLocaleWhateverTheUserLocale)
 {
     const char* german[] = {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "C.UTF-8"};

@@ -213,6 +213,11 @@ SECOND = rmg.HEADER + rmg.BLOCK + rmg.IMAGE + rmg.COLORBAR
     ("tail count beyond the file", lambda d: d[:SECOND + rmg.HISTORY_COUNT] +
      struct.pack("<i", 10 ** 6) + d[SECOND + rmg.HISTORY_COUNT + 4:],
      "Error[VIEW 0157]:RMG File Data Part Error!", 1),
+    # More history entries than a history is read with, though the file
+    # holds them: no block of a canvas.
+    ("history count beyond the most read", lambda d: d[:SECOND + rmg.HISTORY_COUNT] +
+     struct.pack("<i", 65537) + d[SECOND + rmg.HISTORY_COUNT + 4:] + bytes(65537 * rmg.HISTORY),
+     "Error[VIEW 0157]:RMG File Data Part Error!", 1),
     ("text cut", lambda d: d[:-rmg.LINE - 10], "Error[VIEW 0158]:RMG File Text Part Error!", 2),
     ("line cut", lambda d: d[:-10], "Error[VIEW 0159]:RMG File Line Part Error!", 2),
 ])

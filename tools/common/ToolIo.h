@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -35,13 +36,19 @@ inline const char* toolName = "tool";
     std::exit(2);
 }
 
-inline QByteArray ReadAll(const QString& path)
+// The file's first `max` bytes (all of a shorter file): each input is read
+// to the size its settings give it, never whole.
+inline QByteArray ReadAll(const QString& path, std::size_t max)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         Fail("cannot read " + path.toStdString());
-    return f.readAll();
+    return f.read(qint64(std::min<std::size_t>(max, std::size_t(1) << 62)));
 }
+
+// A settings file is read to its first 16 MiB: far more than any settings
+// object holds.
+inline constexpr std::size_t kSettingsMax = std::size_t(1) << 24;
 
 inline void WriteAll(const QString& path, const void* data, std::size_t size)
 {
@@ -170,7 +177,7 @@ private:
 inline std::vector<std::int16_t> ReadWords(const QString& path, std::size_t n,
                                            const std::string& tooShort)
 {
-    const QByteArray bytes = ReadAll(path);
+    const QByteArray bytes = ReadAll(path, n * 2);
     if (std::size_t(bytes.size()) < n * 2)
         Fail(tooShort);
     std::vector<std::int16_t> out(n);
@@ -186,7 +193,7 @@ inline std::vector<std::int16_t> ReadWords(const QString& path, std::size_t n,
 inline QJsonObject ReadSettings(const QString& path)
 {
     QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(ReadAll(path), &err);
+    const QJsonDocument doc = QJsonDocument::fromJson(ReadAll(path, kSettingsMax), &err);
     if (!doc.isObject())
         Fail("bad settings: " + err.errorString().toStdString());
     return doc.object();

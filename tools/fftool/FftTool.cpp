@@ -42,7 +42,7 @@ using toolio::WriteAll;
 
 std::vector<double> ReadDoubles(const QString& path, std::size_t n)
 {
-    const QByteArray bytes = toolio::ReadAll(path);
+    const QByteArray bytes = toolio::ReadAll(path, n * 8);
     if (std::size_t(bytes.size()) < n * 8)
         Fail("file too short: " + path.toStdString());
     std::vector<double> out(n);

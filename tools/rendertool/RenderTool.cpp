@@ -98,7 +98,7 @@ int Render(const QJsonObject& cfg, const QString& outPath)
     const Measurement other = ReadMeasurement(cfg["other"].toObject());
     const RmInfoBlock block = ReadBlock(cfg["block"].toObject());
     ColorTable table;
-    const QByteArray tb = ReadAll(cfg["table"].toString());
+    const QByteArray tb = ReadAll(cfg["table"].toString(), ColorTable::kSize);
     if (tb.size() < qsizetype(ColorTable::kSize))
         Fail("colour table too short");
     std::memcpy(table.bytes.data(), tb.constData(), ColorTable::kSize);
@@ -115,7 +115,9 @@ int Render(const QJsonObject& cfg, const QString& outPath)
     DibBuffer picture, resampled;
     if (cfg.contains("picture")) {
         const QJsonObject p = cfg["picture"].toObject();
-        const QByteArray bytes = ReadAll(p["file"].toString());
+        const QByteArray bytes =
+            ReadAll(p["file"].toString(), DibBuffer::StrideFor(p["width"].toInt()) *
+                                              std::size_t(std::max(0, p["height"].toInt())));
         if (!picture.Assign(p["width"].toInt(), p["height"].toInt(),
                             reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                             std::size_t(bytes.size())))

@@ -84,7 +84,7 @@ int Tile(const QJsonObject& s, const QString& out)
     const std::string kind = s["kind"].toString("single").toStdString();
     if (kind == "dual")
         partner = ReadMeasurement(s["partner"].toObject());
-    const QByteArray tableBytes = toolio::ReadAll(s["table"].toString());
+    const QByteArray tableBytes = toolio::ReadAll(s["table"].toString(), ColorTable::kSize);
     if (tableBytes.size() < qsizetype(ColorTable::kSize))
         Fail("colour table too short");
     ColorTable table;
@@ -92,7 +92,9 @@ int Tile(const QJsonObject& s, const QString& out)
     DibBuffer picture;
     if (s.contains("picture")) {
         const QJsonObject p = s["picture"].toObject();
-        const QByteArray bytes = toolio::ReadAll(p["file"].toString());
+        const QByteArray bytes = toolio::ReadAll(p["file"].toString(),
+                                                 DibBuffer::StrideFor(p["width"].toInt()) *
+                                                     std::size_t(std::max(0, p["height"].toInt())));
         if (!picture.Assign(p["width"].toInt(), p["height"].toInt(),
                             reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                             std::size_t(bytes.size())))

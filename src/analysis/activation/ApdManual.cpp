@@ -68,6 +68,12 @@ bool ReadRow(const std::string& line, int w, std::int32_t* out)
 
 }  // namespace
 
+std::size_t ApdManualCsvMaxBytes(int W, int H)
+{
+    const std::size_t row = std::size_t(std::max(0, W)) * 16 + 16;
+    return text::kHeaderTextMax + 2 * std::size_t(std::max(0, H)) * row;
+}
+
 bool ReadApdManualCsv(const std::vector<std::string>& lines, int W, int H,
                       std::vector<std::int32_t>& activation, std::vector<std::int32_t>& repol)
 {

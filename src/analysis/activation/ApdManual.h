@@ -3,6 +3,7 @@
 // x rule of the correction window's lines.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +22,12 @@ std::vector<std::string> ApdManualCsvLines(const std::string& name, int W, int H
 // reading there: the values stored before it stay stored. A frame outside
 // the recording is kept as a line can set it. False after a message. A file
 // without a "DataSize" line changes nothing (true).
+// The most bytes of a manual file read for tables of W x H: a megabyte for
+// the name, size and heading lines, and two blocks of H rows of W values of
+// up to 16 characters each ("%d," of any int32 takes at most 12). What lies
+// past it is not read.
+std::size_t ApdManualCsvMaxBytes(int W, int H);
+
 bool ReadApdManualCsv(const std::vector<std::string>& lines, int W, int H,
                       std::vector<std::int32_t>& activation, std::vector<std::int32_t>& repol);
 

@@ -127,7 +127,7 @@ OperationStatus ApdSingleOp(OperationContext& c)
         ComputeApdMaps(d, d.m_info, s, t);
     if (p.Given("manual")) {
         const std::string path = p.Text("manual");
-        const auto lines = text::ReadLines(path);
+        const auto lines = text::ReadLinesUpTo(path, ApdManualCsvMaxBytes(W, H));
         if (!lines) {
             msg::Report("Error[DLG(APD) 0639]: file open error! " + path);
             return OperationStatus::Refused;

@@ -280,7 +280,8 @@ void CDlgAPD_manual::OnLoadCsv()
                                                   d->GetName() + "-ApdMap-Modify");
     if (!path)
         return;
-    const auto lines = text::ReadLines(*path);
+    const auto lines =
+        text::ReadLinesUpTo(*path, ApdManualCsvMaxBytes(m_owner.Tables().W, m_owner.Tables().H));
     if (!lines) {
         msg::Report("Error[DLG(APD) 0639]: file open error! " + *path);
         return;

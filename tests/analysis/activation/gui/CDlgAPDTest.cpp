@@ -295,6 +295,39 @@ TEST_F(ApdWindowTest, ManualLoadCsvOpensTheProposedNameAsItsCsvFile)
     EXPECT_EQ(t.manualActivation[i], 6);
 }
 
+// A manual file padded with zeros to 2 GiB (a hole, no room on disk) is
+// read to what tables of the measurement's size take, with this process's
+// data memory capped far below the file: "Load CSV" through the open dialog
+// the user sees loads its blocks and passes over the zeros without a word.
+TEST_F(ApdWindowTest, ManualLoadCsvOfGigabytesReadsTheTablesOnly)
+{
+    Open();
+    Button(1536)->click();
+    CDlgAPD_manual* m = dlg->ManualWindow();
+    ASSERT_TRUE(m->IsOpen());
+    ApdSingleTables& t = dlg->Tables();
+    std::vector<std::int32_t> act(std::size_t(t.W) * t.H, -1), rep(std::size_t(t.W) * t.H, -1);
+    act[t.Index(10, 10)] = 9;
+    rep[t.Index(23, 19)] = 44;
+    const std::filesystem::path csv = root.Root() / "padded.csv";
+    ASSERT_TRUE(
+        text::WriteLines(csv, ApdManualCsvLines("heart", t.W, t.H, act, rep), text::LineEnd::CrLf));
+    std::filesystem::resize_file(csv, std::uintmax_t(2) << 30);
+    messages.Clear();
+    auto* load = m->findChild<QPushButton*>("1348");
+    ASSERT_TRUE(load);
+    filedialog::InstallQtFileDialogs(m);
+    guitest::WhenModal<QFileDialog>([&](QFileDialog& d) { guitest::ChooseFile(d, csv); });
+    {
+        const testenv::ScopedDataLimit limit(std::uint64_t(1) << 30);
+        load->click();
+    }
+    filedialog::UninstallQtFileDialogs();
+    EXPECT_TRUE(messages.Messages().empty()) << messages.Messages().front();
+    EXPECT_EQ(t.manualActivation, act);
+    EXPECT_EQ(t.manualRepol, rep);
+}
+
 TEST_F(ApdWindowTest, ManualLoadCsvKeepsWhatWasReadBeforeABadValue)
 {
     Open();
