@@ -19,6 +19,8 @@
 #include "analysis/spatial/gui/CDlgStripeMain.h"
 #include "analysis/spatial/gui/CDlgWaveOfROI.h"
 #include "app/CommandTable.h"
+#include "data/CRmData.h"
+#include "platform/FileDialogs.h"
 #include "canvas/gui/CDlgChangeBackImgBMP.h"
 #include "derive/gui/CDlgAveraging.h"
 #include "derive/gui/ExtractWindows.h"
@@ -33,6 +35,7 @@
 #include "view/gui/CTarqoView.h"
 #include "view/gui/CWindowSet.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -353,6 +356,55 @@ TEST_F(OpenDialogNamesTest, AveragingAddOpensWithTheRememberedText)
         EXPECT_TRUE(messages.Messages().empty());
         messages.Clear();
     }
+}
+
+// A canvas whose recording has moved asks for it again while the name typed
+// opens nothing: a name that names no file brings the dialog back, and
+// Cancel then ends the canvas's read with its message.
+TEST_F(OpenDialogNamesTest, AMovedRecordingIsAskedForAgainWhileTheNameOpensNothing)
+{
+    CRmData* d = frame->View()->GetCurrentData();
+    ASSERT_TRUE(d);
+    const fs::path gsd = out.Path() / "moved.gsd";
+    d->m_state = DATA_STATE_NEW;
+    std::string saved = gsd.string();
+    ASSERT_EQ(d->SaveGsd(saved, 1), 1);
+    const fs::path rmg = out.Path() / "canvas.rmg";
+    filedialog::UninstallQtFileDialogs();
+    {
+        const filedialog::ScopedFileAnswers answers({rmg.string()});
+        frame->OnCommand(ID_FILE_SAVE_AS);
+    }
+    filedialog::InstallQtFileDialogs(frame.get());
+    ASSERT_TRUE(fs::exists(rmg));
+    fs::remove(gsd);
+    fs::remove(out.Path() / "moved.gsh");
+    messages.Clear();
+    const std::string typed = (out.Path() / "gone.gsd").string();
+    std::vector<std::string> proposed;
+    bool cancelled = false;
+    guitest::WhenModal<QFileDialog>([&](QFileDialog& dlg) {
+        proposed.push_back(dlg.findChild<QLineEdit*>("fileNameEdit")->text().toStdString());
+        // The next dialog: the same question again, cancelled.
+        guitest::WhenModal<QFileDialog>([&](QFileDialog& again) {
+            proposed.push_back(again.findChild<QLineEdit*>("fileNameEdit")->text().toStdString());
+            again.reject();
+            cancelled = true;
+        });
+        auto* name = dlg.findChild<QLineEdit*>("fileNameEdit");
+        name->setFocus();
+        for (QAbstractItemView* list : dlg.findChildren<QAbstractItemView*>())
+            if (list->selectionModel())
+                list->selectionModel()->clearSelection();
+        name->setText(QString::fromStdString(typed));
+        std::string warning;
+        EXPECT_TRUE(guitest::ReturnReadingWarnings(dlg, name, warning));
+        EXPECT_EQ(warning, "");
+    });
+    frame->OpenCanvasFile(rmg.string());
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(proposed, (std::vector<std::string>{"moved.gsd", "gone.gsd"}));
+    EXPECT_EQ(messages.Messages(), std::vector<std::string>{"Error[VIEW 0157]:RMG File Data Part Error!"});
 }
 
 }  // namespace opendialognames
