@@ -281,6 +281,17 @@ TEST_F(OpenDialogNamesTest, ANameThatNamesNoFileGetsTheWindowsOwnOutcome)
          [&] { frame->OnCommand(ID_FILE_OPEN); },
          {std::string(CMainFrame::kOpenTakesCanvasFiles) + "{}"},
          {}},
+        // The canvas stays: no question, nothing read.
+        {"File > Open, a canvas name", "gone.rmg",
+         [&] {
+             before = frame->View()->Doc().GetDataList().size();
+             frame->OnCommand(ID_FILE_OPEN);
+         },
+         {"Error[VIEW 0103]: The canvas file cannot be found: {}"},
+         [&](const std::string&) {
+             EXPECT_EQ(frame->View()->Doc().GetDataList().size(), before);
+             EXPECT_GT(before, 0u);
+         }},
     };
     int n = 0;
     for (const Case& c : cases) {
