@@ -11,7 +11,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QStringList>
 
 namespace filedialog {
@@ -58,17 +57,22 @@ public:
     {
     }
 
-    // Enables Open for typed names of a dialog of several files, which the
-    // dialog's own check greys when one names no file; called after that
-    // check (connected after it).
+    // Enables Open where the dialog's own check greys it: for the typed
+    // names of a dialog of several files (one may name no file), and, in a
+    // dialog that takes only a file that exists, for a bare name that stands
+    // for the file of the default extension. Called after that check
+    // (connected after it).
     void OfferOpen()
     {
-        if (acceptMode() != AcceptOpen || fileMode() != ExistingFiles)
+        if (acceptMode() != AcceptOpen || fileMode() == AnyFile)
             return;
         auto* box = findChild<QDialogButtonBox*>();
         QPushButton* open = box ? box->button(QDialogButtonBox::Open) : nullptr;
         auto* name = findChild<QLineEdit*>("fileNameEdit");
-        if (open && !open->isEnabled() && name && !name->text().trimmed().isEmpty() && !selectedFiles().isEmpty())
+        if (!open || open->isEnabled() || !name || selectedFiles().isEmpty())
+            return;
+        const bool typed = fileMode() == ExistingFiles && !m_request.mustExist && !name->text().trimmed().isEmpty();
+        if (typed || !OpenedFile().isEmpty())
             open->setEnabled(true);
     }
 
@@ -78,7 +82,7 @@ public:
         if (acceptMode() == AcceptOpen) {
             auto* name = findChild<QLineEdit*>("fileNameEdit");
             for (const QString& f : files)
-                if (QFileInfo(f).fileName().contains(QRegularExpression("[*?]")))
+                if (const QString n = QFileInfo(f).fileName(); n.contains('*') || n.contains('?'))
                     return;
             // The name field itself takes the file (selectFile leaves a
             // field that has the focus as typed).
@@ -201,9 +205,9 @@ std::optional<Answer> Run(QWidget* parent, const FileRequest& r)
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
                          [&dialog, suffixFor](const QString& f) { dialog.setDefaultSuffix(suffixFor(f)); });
     }
-    if (!r.save && r.multiple && !r.mustExist) {
+    if (!r.save) {
         // After the dialog's own check of the typed names, which greys Open
-        // for a name that names no file.
+        // for a name that names no file in the modes of existing files.
         if (auto* name = dialog.findChild<QLineEdit*>("fileNameEdit"))
             QObject::connect(name, &QLineEdit::textChanged, &dialog, [&dialog] { dialog.OfferOpen(); });
         QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&dialog] { dialog.OfferOpen(); });

@@ -52,6 +52,7 @@ TEST(QtFileDialogs, ReturnOnABareNameOpensTheFileOfTheDefaultExtension)
         {"gsd", "gone", "gone", true},
         {"set", "su1", "su1.set", true},
         {"csv", "gone.csv", nullptr, false, true},
+        {"set", "su1", "su1.set", false, true},
         {"csv", "gone.csv", nullptr, true, true},
     };
     filedialog::InstallQtFileDialogs();
