@@ -45,6 +45,9 @@ struct FileRequest {
     int selectedFilter = 0;        // the entry the dialog opens with (0: the first)
     bool folder = false;           // chooses a folder (save and filter unused)
     bool multiple = false;         // an open dialog that takes several files
+    // An open dialog that takes only a file that exists (the dialog says
+    // "File not found" and stays); every other open takes the name typed.
+    bool mustExist = false;
     std::string title;             // empty: "Save As", "Open" or "Select Folder"
     bool overwritePrompt = true;   // save dialogs ask before replacing a file
     SaveRule rule = SaveRule::AsTyped;  // how a save names its file
@@ -76,7 +79,7 @@ std::string SavedName(const FileRequest& request, const std::string& chosen, con
 // names one, stands for that file (as a save gives such a name its default
 // extension). Every other name stays as chosen: one that names a file as
 // it stands, one with an extension, and one that names nothing either way
-// (which the dialog, or the caller, reports as not found).
+// (the dialog answers it, and the caller reports the file it cannot open).
 std::string OpenedName(const FileRequest& request, const std::string& chosen);
 // The typed-name rule alone (SaveRule::AsTyped).
 std::string ApplyDefaultExtension(const std::string& chosen, const std::string& pattern,

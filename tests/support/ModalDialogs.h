@@ -5,6 +5,7 @@
 #include "support/GuiInput.h"
 #include "support/GuiWait.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -118,6 +119,38 @@ inline bool ReturnReadingWarnings(QDialog& dlg, QLineEdit* field, std::string& w
     field->setFocus();
     KeyTo(field, Qt::Key_Return);
     return !dlg.isVisible();
+}
+
+// What the next file dialog did with a typed name: whether it showed,
+// whether Return closed it, and the text of a box of its own (its "File not
+// found", say) shown meanwhile.
+struct TypedName {
+    bool shown = false;
+    bool closed = false;
+    std::string warning;
+};
+
+// Types `typed` into the next file dialog's name field as soon as it shows
+// and presses Return there, as a user does; `out` (alive until the dialog
+// has run) says what happened.
+inline void WhenFileDialogTypes(const std::filesystem::path& typed, TypedName& out)
+{
+    WhenModal<QFileDialog>([&out, typed](QFileDialog& dlg) {
+        out.shown = true;
+        auto* name = dlg.findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_TRUE(name);
+        const QString path = QString::fromStdString(typed.string());
+        // Typing in the field drops the file the dialog proposed from the
+        // list's selection, which would otherwise be answered instead.
+        name->setFocus();
+        for (QAbstractItemView* list : dlg.findChildren<QAbstractItemView*>())
+            if (list->selectionModel())
+                list->selectionModel()->clearSelection();
+        name->setText(path);
+        ASSERT_TRUE(WaitFor([&] { return dlg.selectedFiles() == QStringList{path}; }, kShowLimitMs))
+            << dlg.selectedFiles().join(",").toStdString();
+        out.closed = ReturnReadingWarnings(dlg, name, out.warning);
+    });
 }
 
 }  // namespace guitest

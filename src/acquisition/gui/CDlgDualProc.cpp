@@ -38,7 +38,8 @@ CDlgDualProc::CDlgDualProc(CTarqoDoc& doc, QWidget* parent) : CModelessWindow(do
 {
     setWindowTitle("Dual Calculation proc");
     askSavePath = [] { return filedialog::AskSaveFileName("set", {}, kAdjustFilter).value_or(std::string()); };
-    askLoadPath = [] { return filedialog::AskOpenFileName("set", kAdjustFilter).value_or(std::string()); };
+    // The load names no default extension: a name opens as typed.
+    askLoadPath = [] { return filedialog::AskOpenFileName("", kAdjustFilter).value_or(std::string()); };
 
     auto* box = new QGroupBox("Adjust Control", this);
     auto* grid = new QGridLayout(box);

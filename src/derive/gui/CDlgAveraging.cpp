@@ -213,8 +213,10 @@ void CDlgAveraging::OnAdd()
 {
     platform::Profile& profile = CTarqoApp::Instance().GetProfile();
     const std::string initial = profile.GetString("Tarqo", "AveDirName", "C:\\Quorivantel\\*.gsd");
+    // The remembered text stands in the name field as it is (the last path
+    // added, or the default folder's "*.gsd").
     AddFiles(filedialog::AskOpenFileNames(kExtensions[m_dataKind], kFilters[m_dataKind],
-                                          folders::MapWindowsPath(initial).parent_path().string()));
+                                          folders::MapWindowsPath(initial).string()));
 }
 
 void CDlgAveraging::AddFiles(const std::vector<std::string>& paths)

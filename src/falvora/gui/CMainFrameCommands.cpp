@@ -23,6 +23,9 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include <filesystem>
+#include <system_error>
+
 namespace {
 
 constexpr const char* kTarqo = "Tarqo";
@@ -165,6 +168,13 @@ void CMainFrame::OnFileOpen()
     // answered with where it opens instead of being silently ignored.
     if (!view::IsCanvasFileName(path)) {
         msg::Report(kOpenTakesCanvasFiles + path);
+        return;
+    }
+    // A typed name that names no file leaves the canvas as it is (reading
+    // would first empty it), as a recent file that has gone does.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        msg::Report("Error[VIEW 0103]: The canvas file cannot be found: " + path);
         return;
     }
     OpenCanvasFile(path);

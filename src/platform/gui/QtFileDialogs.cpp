@@ -46,9 +46,10 @@ QString QtLabel(const FilterEntry& e)
 // The file dialog that answers the name the seam gives it. A save: where
 // that differs from the name typed (a file pair's extension appended), the
 // replace question asks about the name written, before the dialog ends. An
-// open: a bare name that stands for the file of the default extension
-// (OpenedName) opens that file, by Return or by Open, which stays enabled
-// for it; a name that names nothing keeps the dialog's "File not found".
+// open: the name typed is answered whether or not it names a file (the
+// caller reports a file it cannot open); a bare name that stands for the
+// file of the default extension (OpenedName) opens that file. A typed
+// pattern ("*.gsd") names no file and leaves the dialog open.
 class NamingDialog : public QFileDialog {
 public:
     NamingDialog(QWidget* owner, const FileRequest& request, std::vector<FilterEntry> entries)
@@ -56,15 +57,22 @@ public:
     {
     }
 
-    // Enables Open for a typed name that stands for another file; called
-    // after the dialog's own check of the name (connected after it).
+    // Enables Open where the dialog's own check greys it: for the typed
+    // names of a dialog of several files (one may name no file), and, in a
+    // dialog that takes only a file that exists, for a bare name that stands
+    // for the file of the default extension. Called after that check
+    // (connected after it).
     void OfferOpen()
     {
-        if (acceptMode() != AcceptOpen || m_request.defaultExtension.empty())
+        if (acceptMode() != AcceptOpen || fileMode() == AnyFile)
             return;
         auto* box = findChild<QDialogButtonBox*>();
         QPushButton* open = box ? box->button(QDialogButtonBox::Open) : nullptr;
-        if (open && !open->isEnabled() && !OpenedFile().isEmpty())
+        auto* name = findChild<QLineEdit*>("fileNameEdit");
+        if (!open || open->isEnabled() || !name || selectedFiles().isEmpty())
+            return;
+        const bool typed = fileMode() == ExistingFiles && !m_request.mustExist && !name->text().trimmed().isEmpty();
+        if (typed || !OpenedFile().isEmpty())
             open->setEnabled(true);
     }
 
@@ -72,12 +80,30 @@ public:
     {
         const QStringList files = selectedFiles();
         if (acceptMode() == AcceptOpen) {
+            auto* name = findChild<QLineEdit*>("fileNameEdit");
+            for (const QString& f : files)
+                if (const QString n = QFileInfo(f).fileName(); n.contains('*') || n.contains('?'))
+                    return;
             // The name field itself takes the file (selectFile leaves a
             // field that has the focus as typed).
             const QString opened = OpenedFile();
-            auto* name = findChild<QLineEdit*>("fileNameEdit");
             if (!opened.isEmpty() && name)
                 name->setText(opened);
+            // Several names, one of which names no file: answered as typed
+            // (the dialog's own check would refuse them); a folder among
+            // them is still entered by the dialog.
+            if (fileMode() == ExistingFiles && !m_request.mustExist && !files.isEmpty()) {
+                bool missing = false, folder = false;
+                for (const QString& f : files) {
+                    const QFileInfo info(f);
+                    missing = missing || !info.exists();
+                    folder = folder || info.isDir();
+                }
+                if (missing && !folder) {
+                    QDialog::accept();
+                    return;
+                }
+            }
             QFileDialog::accept();
             return;
         }
@@ -148,9 +174,13 @@ std::optional<Answer> Run(QWidget* parent, const FileRequest& r)
     dialog.setWindowTitle(
         QString::fromStdString(r.title.empty() ? (r.save ? "Save As" : "Open") : r.title));
     dialog.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // An open takes the name typed: one file in the mode that accepts any
+    // name, several in the mode of several (whose check accept() passes by),
+    // unless the request asks for a file that exists.
     dialog.setFileMode(r.save       ? QFileDialog::AnyFile
                        : r.multiple ? QFileDialog::ExistingFiles
-                                    : QFileDialog::ExistingFile);
+                       : r.mustExist ? QFileDialog::ExistingFile
+                                     : QFileDialog::AnyFile);
     if (!r.overwritePrompt)
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
     const std::vector<FilterEntry> entries = ParseFilter(r.filter);
@@ -175,9 +205,9 @@ std::optional<Answer> Run(QWidget* parent, const FileRequest& r)
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
                          [&dialog, suffixFor](const QString& f) { dialog.setDefaultSuffix(suffixFor(f)); });
     }
-    if (!r.save && !r.defaultExtension.empty()) {
-        // After the dialog's own check of the typed name, which greys Open
-        // for a name that names no file.
+    if (!r.save) {
+        // After the dialog's own check of the typed names, which greys Open
+        // for a name that names no file in the modes of existing files.
         if (auto* name = dialog.findChild<QLineEdit*>("fileNameEdit"))
             QObject::connect(name, &QLineEdit::textChanged, &dialog, [&dialog] { dialog.OfferOpen(); });
         QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&dialog] { dialog.OfferOpen(); });

@@ -413,8 +413,13 @@ void CMainFrame::BuildMenus()
     };
     a.fileNew = act("&New", [this] { OnFileNew(); }, QKeySequence("Ctrl+N"));
     a.open = act("&Open...", [this] {
-        if (const auto path = filedialog::AskOpenFileName({}, "All Files(*.*)|*.*||"))
-            OpenDocumentFile(*path);
+        // The framework's Open: only a file that exists opens a window.
+        filedialog::FileRequest r;
+        r.save = false;
+        r.filter = "All Files(*.*)|*.*||";
+        r.mustExist = true;
+        if (const auto a = filedialog::Ask(r))
+            OpenDocumentFile(a->path);
     }, QKeySequence("Ctrl+O"));
     a.close = act("&Close", [this] {
         if (QMdiSubWindow* w = m_mdi->activeSubWindow())

@@ -6,6 +6,7 @@
 #include "acquisition/gui/CAcquisView.h"
 #include "acquisition/gui/CDlgAcquis.h"
 #include "acquisition/gui/CDlgAcquisAuto.h"
+#include "acquisition/gui/CDlgCardiac.h"
 #include "acquisition/gui/CDlgDualProc.h"
 
 #include "acquisition/Hx02Camera.h"
@@ -15,10 +16,13 @@
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
+#include "platform/gui/QtFileDialogs.h"
+#include "support/ModalDialogs.h"
 #include "support/TestEnv.h"
 #include "view/CTarqoDoc.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -260,7 +264,7 @@ TEST_F(AcqFileDialogs, LoadsOfferTheirFiltersAndTheSequencerKeepsItsEntry)
         Click(*window->DualWindow(), "Load Adjust Control");
         ASSERT_EQ(load.Requests().size(), 1u);
         EXPECT_FALSE(load.Requests()[0].save);
-        EXPECT_EQ(load.Requests()[0].defaultExtension, "set");
+        EXPECT_EQ(load.Requests()[0].defaultExtension, "");  // a name opens as typed
         EXPECT_EQ(load.Requests()[0].filter, kSetupFilter);
     }
     EXPECT_EQ(window->DualWindow()->xEdit->text(), "4.25");
@@ -292,6 +296,78 @@ TEST_F(AcqFileDialogs, LoadsOfferTheirFiltersAndTheSequencerKeepsItsEntry)
     ASSERT_EQ(next.Requests().size(), 1u);
     EXPECT_EQ(next.Requests()[0].selectedFilter, 1);
     EXPECT_TRUE(cap.Messages().empty());
+}
+
+// The loads of the acquisition windows as a user types, into the real open
+// dialog, a name that names no file: the dialog takes it, and the window
+// says what it could not load (naming the path where its message does),
+// keeping what its load keeps.
+TEST_F(AcqFileDialogs, ANameThatNamesNoFileGetsTheWindowsOwnMessage)
+{
+    msg::ScopedMessageCapture cap;
+    const fs::path logFile = dir / "operations.log";
+    page->Log().Start(logFile, "ZQ");
+    struct Case {
+        const char* what;
+        const char* typed;
+        std::function<void()> click;
+        std::vector<std::string> said;  // "{}" stands for the path typed
+        std::function<void(const std::string& path)> check;
+    } cases[] = {
+        {"Load Adjust Control", "gone", [&] { Click(*window->DualWindow(), "Load Adjust Control"); },
+         {"Error[AQS 0090]: can not file open! {}"}, {}},
+        {"Load Setup", "gone.set", [&] { Click(*page, "Load Setup"); }, {"Error[AQS 0014]: cananot load setup file"},
+         [&](const std::string& path) {
+             EXPECT_NE(testenv::ReadFile(logFile).find("load_setup = " + path), std::string::npos);
+         }},
+        {"sequencer Load", "gone.sqn",
+         [&] {
+             sequencer->textBox->setPlainText("wait=1\n");
+             Click(*sequencer, "Load");
+         },
+         {"Error[AQS 0040]: cananot load sequence file"},
+         [&](const std::string& path) {
+             EXPECT_EQ(app.GetProfile().GetString("Tarqo", "SqnFileName", ""), path);
+             EXPECT_EQ(sequencer->fileBox->text().toStdString(), path);
+             EXPECT_FALSE(sequencer->startButton->isEnabled());
+             EXPECT_EQ(sequencer->textBox->toPlainText(), "wait=1\n");
+         }},
+        {"cardiac Load from File", "gone.cad",
+         [&] {
+             page->OnCardiac(cam, [](CDlgCardiac& dlg) {
+                 if (!dlg.useBox->isChecked())
+                     dlg.useBox->click();
+                 dlg.loadButton->click();
+                 return false;
+             });
+         },
+         // The file's reader says what it could not open, then the dialog.
+         {"Error[AQS 0016]:cannnot open Cardiac file: {}", "Error[AQS 0092]: cananot load setup file"}, {}},
+    };
+    filedialog::InstallQtFileDialogs();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path in = dir.Path() / ("missing" + std::to_string(++n));
+        fs::create_directories(in);
+        const std::string path = (in / c.typed).string();
+        cap.Clear();
+        guitest::TypedName typed;
+        guitest::WhenFileDialogTypes(path, typed);
+        c.click();
+        EXPECT_TRUE(typed.shown);
+        EXPECT_TRUE(typed.closed);
+        EXPECT_EQ(typed.warning, "");
+        std::vector<std::string> said = c.said;
+        for (std::string& m : said)
+            if (const std::size_t at = m.find("{}"); at != std::string::npos)
+                m.replace(at, 2, path);
+        EXPECT_EQ(cap.Messages(), said);
+        if (c.check)
+            c.check(path);
+    }
+    filedialog::UninstallQtFileDialogs();
+    page->Log().Stop();
 }
 
 }  // namespace acqfiledialogstest

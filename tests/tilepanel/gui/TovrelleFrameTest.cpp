@@ -15,6 +15,8 @@
 #include "tilepanel/gui/CDlgSetupFrame.h"
 #include "tilepanel/gui/CTovrelleView.h"
 #include "platform/FileDialogs.h"
+#include "platform/gui/QtFileDialogs.h"
+#include "support/ModalDialogs.h"
 
 #include <QAction>
 #include <QLocalSocket>
@@ -615,6 +617,70 @@ TEST(TovrelleFrame, FileDialogsGoThroughTheSeamWithTheirExtensions)
     // The name typed holds the frame list, as the one given ".csv" does.
     EXPECT_EQ(testenv::ReadFile(dir / "frames.txt"), testenv::ReadFile(dir / "frames.csv"));
     EXPECT_TRUE(capture.Messages().empty());
+}
+
+// The panel's open dialogs as a user types, into the real dialog, a name
+// that names no file: the frame setup's Load CSV takes it and says it
+// cannot open it; Open, the framework's, opens only a file that exists (its
+// dialog says "File not found" and stays, and no window opens).
+TEST(TovrelleFrame, ANameThatNamesNoFileInTheOpenDialogs)
+{
+    testenv::ScopedRuntimeFolder runtime;
+    testenv::TempDir dir;
+    msg::ScopedMessageCapture capture;
+    SharedMeasurement a(8, 6, 2);
+    a.info.title = "atrium";
+    CMainFrame frame(0);
+    frame.ShowReceivedData(a.Msg());
+    ASSERT_EQ(frame.Views().size(), 1u);
+    CTovrelleView* view = frame.Views()[0];
+    view->OnFrameSetup();
+    CDlgSetupFrame* setup = view->DlgSetup();
+    ASSERT_TRUE(setup);
+    QPushButton* load = nullptr;
+    for (QPushButton* b : setup->findChildren<QPushButton*>())
+        if (b->text() == "Load CSV")
+            load = b;
+    ASSERT_TRUE(load);
+    QAction* open = nullptr;
+    for (QAction* x : frame.findChildren<QAction*>())
+        if (x->text() == "&Open...")
+            open = x;
+    ASSERT_TRUE(open);
+    struct Case {
+        const char* what;
+        const char* typed;
+        std::function<void()> run;
+        bool taken;         // the dialog closed with the name
+        const char* said;   // the message, the path behind it (nullptr: none)
+        std::size_t views;  // the windows afterwards
+    } cases[] = {
+        {"Load CSV", "gone.csv", [&] { load->click(); }, true, "Error:can not file open! ", 1},
+        {"Load CSV, a bare name", "gone", [&] { load->click(); }, true, "Error:can not file open! ", 1},
+        {"Open", "gone.bmp", [&] { open->trigger(); }, false, nullptr, 1},
+    };
+    filedialog::InstallQtFileDialogs();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path in = dir.Path() / std::to_string(++n);
+        std::filesystem::create_directories(in);
+        const std::string path = (in / c.typed).string();
+        capture.Clear();
+        guitest::TypedName typed;
+        guitest::WhenFileDialogTypes(path, typed);
+        c.run();
+        EXPECT_TRUE(typed.shown);
+        EXPECT_EQ(typed.closed, c.taken);
+        if (c.taken)
+            EXPECT_EQ(typed.warning, "");
+        else
+            EXPECT_NE(typed.warning.find("File not found."), std::string::npos) << typed.warning;
+        EXPECT_EQ(capture.Messages(),
+                  c.said ? std::vector<std::string>{c.said + path} : std::vector<std::string>{});
+        EXPECT_EQ(frame.Views().size(), c.views);
+    }
+    filedialog::UninstallQtFileDialogs();
 }
 
 // Save as a user types the name: a name without an extension becomes a BMP

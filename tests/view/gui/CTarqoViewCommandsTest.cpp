@@ -650,8 +650,8 @@ TEST_F(CTarqoViewCommandsTest, ColorFileChangeMakesTheChosenFileTheProgramsTable
 
 // "Color File Change" opens the name typed as it stands: in the program's
 // own dialog a bare "rules" is no file, also where "rules.csv" lies beside
-// it ("File not found.", the dialog stays); Cancel then leaves the table
-// and its file as they were.
+// it; the dialog takes the name, and the colour table says it cannot open
+// it ("rules.csv" is not read).
 TEST_F(CTarqoViewCommandsTest, ColorFileChangeOpensTheNameAsTyped)
 {
     ColorTable before, rules;
@@ -687,14 +687,16 @@ TEST_F(CTarqoViewCommandsTest, ColorFileChangeOpensTheNameAsTyped)
             << dlg.selectedFiles().join(",").toStdString();
         stayed = !guitest::ReturnReadingWarnings(dlg, name, warning);
     });
+    messages.Clear();
     EXPECT_TRUE(view->Doc().Commands().Run(ID_COLOR_FILE_CHANGE));
     filedialog::UninstallQtFileDialogs();
     ASSERT_TRUE(shown);
-    EXPECT_TRUE(stayed);
-    EXPECT_NE(warning.find("File not found."), std::string::npos) << warning;
-    EXPECT_EQ(app.GetColorTableFile(), first.string());
-    EXPECT_EQ(app.GetColorTable(), before);
-    EXPECT_EQ(a->m_palette, before);
+    EXPECT_FALSE(stayed);
+    EXPECT_EQ(warning, "");
+    EXPECT_EQ(messages.Messages(), std::vector<std::string>{" Error[APP 0105]: con not open Color table file.\n " +
+                                                            (root.Root() / "rules").string()});
+    EXPECT_NE(app.GetColorTable(), rules);
+    EXPECT_NE(a->m_palette, rules);
 }
 
 TEST_F(CTarqoViewCommandsTest, ColorFileChangeReadsAFileWithoutAColourLineByTheRules)

@@ -696,7 +696,7 @@ void CDlgActivationMap::OnSetupLoad()
 void CDlgActivationMap::OnLoadColorCsv()
 {
     const std::string current = CTarqoApp::Instance().GetActivationMapColorFile();
-    const std::string path = Ask({false, current, "csv", "CSVﾌｧｲﾙ (*.csv)|*.csv|全ﾌｧｲﾙ (*.*)|*.*|"});
+    const std::string path = Ask({false, current, "", "CSVﾌｧｲﾙ (*.csv)|*.csv|全ﾌｧｲﾙ (*.*)|*.*|"});
     if (path.empty())
         return;
     MapPalette map;

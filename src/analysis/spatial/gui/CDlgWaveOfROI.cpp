@@ -1120,8 +1120,9 @@ void CDlgWaveOfROI::OnLoadPoints()
 {
     if (!GetData())
         return;
-    // Proposed beside the data file, whatever the export-folder rule says.
-    const auto path = filedialog::AskOpenFileName("csv", filedialog::SingleExtensionFilter("csv"),
+    // Proposed beside the data file, whatever the export-folder rule says;
+    // no default extension: a name opens as typed.
+    const auto path = filedialog::AskOpenFileName("", filedialog::SingleExtensionFilter("csv"),
                                                   view::PathWithoutExtension(GetData()->GetPath()) + "-ROI-pt.csv");
     if (path)
         LoadPoints(*path);

@@ -377,8 +377,9 @@ TEST_F(ActivationWindowTest, ColourBarLabelsStandBesideTheMap)
 }  // namespace
 
 // "Load CSV File" without the window's own answer goes through the dialog
-// seam: an open dialog with the colour file's extension and filter,
-// proposing the file in use; the colour file chosen is kept.
+// seam: an open dialog with the colour file's filter and no default
+// extension (a name opens as typed), proposing the file in use; the colour
+// file chosen is kept.
 TEST_F(ActivationWindowTest, ColourFileDialogGoesThroughTheSeam)
 {
     Open();
@@ -394,7 +395,7 @@ TEST_F(ActivationWindowTest, ColourFileDialogGoesThroughTheSeam)
     ASSERT_EQ(answers.Requests().size(), 1u);
     const filedialog::FileRequest& r = answers.Requests()[0];
     EXPECT_FALSE(r.save);
-    EXPECT_EQ(r.defaultExtension, "csv");
+    EXPECT_EQ(r.defaultExtension, "");
     EXPECT_EQ(r.filter, "CSVﾌｧｲﾙ (*.csv)|*.csv|全ﾌｧｲﾙ (*.*)|*.*|");
     EXPECT_EQ(r.initialName, (root.Root() / "old.csv").string());
     EXPECT_EQ(CTarqoApp::Instance().GetActivationMapColorFile(), colours.string());

@@ -168,7 +168,8 @@ TEST_F(CDlgWaveOfROITest, HelpButtonOpensTheProgramHelp)
 }
 
 // "Save pt" and "Load pt" through the dialog seam: a name typed without an
-// extension is saved as ".csv"; Load pt proposes "<data path stem>-ROI-pt.csv".
+// extension is saved as ".csv"; Load pt proposes "<data path stem>-ROI-pt.csv"
+// and gives a typed name no extension.
 TEST_F(CDlgWaveOfROITest, PointFileButtonsGoThroughTheSeam)
 {
     CRmData* d = AddData("pts", 20, 16, 6, [](int k, int x, int y) { return k + x + y; },
@@ -201,6 +202,7 @@ TEST_F(CDlgWaveOfROITest, PointFileButtonsGoThroughTheSeam)
     EXPECT_FALSE(load.Requests()[0].save);
     EXPECT_EQ(load.Requests()[0].initialName, (root.Root() / "rec7-ROI-pt.csv").string());
     EXPECT_EQ(load.Requests()[0].filter, "csv Files(*.csv)|*.csv|All Files(*.*)|*.*||");
+    EXPECT_EQ(load.Requests()[0].defaultExtension, "");  // a name opens as typed
     EXPECT_EQ(w->Region(0).vertices, (std::vector<QPoint>{{2, 3}, {12, 8}}));
 }
 
