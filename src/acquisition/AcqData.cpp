@@ -7,6 +7,7 @@
 #include "data/GsdReader.h"
 #include "platform/RawFile.h"
 #include "platform/AtomicFile.h"
+#include "platform/Folders.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 
@@ -299,7 +300,7 @@ void AcqEngine::SaveAcquiredData(const std::string& folder)
         if (!d)
             continue;
         std::string path = folder.empty() ? ReplaceAll(d->GetPath(), ".dmn", ".gsd")
-                                          : folder + "/" + d->m_title + ".gsd";
+                                          : folders::TypedPathIn(folder, DataFolder()) + "/" + d->m_title + ".gsd";
         const int ok = d->SaveGsd(path, 1);
         if (hidden) {
             text += " " + path;

@@ -157,6 +157,9 @@ public:
     // the last recording) for the setup's channel into the window's bitmap.
     void RenderLive();
     std::int64_t NowMs() { return m_host.NowMs(); }
+    // The user's data folder, where recordings are made: file and folder
+    // names a sequence gives without a folder lie there.
+    std::string DataFolder() { return m_host.UserDataFolder(); }
 
     // ---- acquired data ----
     int CreateAcquisitionData(const std::string& folder, const std::string& prefix, int pages,

@@ -6,6 +6,7 @@
 #include "acquisition/AcqPageSetters.h"
 #include "acquisition/AcqSettingsFiles.h"
 #include "acquisition/AcqWindowModel.h"
+#include "platform/Folders.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 
@@ -213,7 +214,7 @@ std::string SequenceValue(const std::string& line)
 }
 
 bool TestSequence(const std::vector<std::string>& lines, AcqPageModel& page, bool noDisplay,
-                  const std::string& today, SequenceTest& out)
+                  const std::string& today, SequenceTest& out, const std::string& dataFolder)
 {
     out = SequenceTest{};
     for (const std::string& raw : lines) {
@@ -230,16 +231,17 @@ bool TestSequence(const std::vector<std::string>& lines, AcqPageModel& page, boo
             bool ok = true;
             std::string shown = value;
             if (key == "load_setup") {
-                ok = ReadSetupFile(page, value, today) == 1;
+                ok = ReadSetupFile(page, folders::TypedPathIn(value, dataFolder), today) == 1;
             } else if (key == "acqs") {
                 ++out.acqs;
             } else if (key == "save_data") {
                 ++out.saves;
-                ok = value.empty() || std::filesystem::is_directory(value);
+                ok = value.empty() || std::filesystem::is_directory(folders::TypedPathIn(value, dataFolder));
             } else if (key == "save_setup") {
                 const auto cut = value.find_last_of("\\/");
                 shown = cut == std::string::npos ? std::string() : value.substr(0, cut);
-                ok = cut != std::string::npos && std::filesystem::is_directory(shown);
+                ok = cut != std::string::npos &&
+                     std::filesystem::is_directory(folders::TypedPathIn(shown, dataFolder));
             } else if (key == "loop_start") {
                 ok = IsNumericText(value) && Whole(value) <= kMaxSequenceLoops;
                 if (ok)
@@ -417,7 +419,7 @@ int AcqSequenceRunner::RunStep(AcqEngine& engine, AcqPageModel& page, const std:
         if (!BeginsWith(line, key))
             continue;
         if (key == "load_setup") {
-            LoadSetupFile(page, value, today);
+            LoadSetupFile(page, folders::TypedPathIn(value, engine.DataFolder()), today);
         } else if (key == "acqs") {
             if (engine.timerState == 0) {
                 engine.sequenceDataName = value;
@@ -433,7 +435,7 @@ int AcqSequenceRunner::RunStep(AcqEngine& engine, AcqPageModel& page, const std:
             engine.timerState = 500;
             return 0;
         } else if (key == "save_setup") {
-            WriteSetupFile(page, value);
+            WriteSetupFile(page, folders::TypedPathIn(value, engine.DataFolder()));
         } else if (key.rfind("cardiac_", 0) == 0 || key == "use_cardiac_mode") {
             CardiacLine(key, value, cardiac, cardiacUse, false);
         } else if (key != "loop_start" && key != "loop_end") {

@@ -31,8 +31,10 @@ struct SequenceTest {
     CardiacSetup cardiac;
     std::string status;
 };
+// The setup files and save folders the lines name without a folder of their
+// own lie in `dataFolder`, the user's data folder (as at run time).
 bool TestSequence(const std::vector<std::string>& lines, AcqPageModel& page, bool noDisplay,
-                  const std::string& today, SequenceTest& out);
+                  const std::string& today, SequenceTest& out, const std::string& dataFolder = {});
 
 // A loop repeats at most kMaxSequenceLoops times, and a whole sequence
 // expands to at most kMaxSequenceCommands commands.

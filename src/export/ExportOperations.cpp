@@ -119,14 +119,19 @@ OperationStatus Wrote(OperationContext& ctx, bool ok, const std::string& path)
     return OperationStatus::Done;
 }
 
-// The recordings a step exports: IN and the file its measurement was read from.
+// The recordings no export step writes over: IN, the files its measurement
+// was read from, and those of every measurement on rmcalc's canvas.
 std::vector<std::string> StepRecordings(const OperationContext& ctx)
 {
     std::vector<std::string> files;
     if (ctx.inputPath != "-")
         files.push_back(ctx.inputPath);
     if (ctx.data)
-        files.push_back(ctx.data->GetPath());
+        for (std::string& f : RecordingsOf(*ctx.data))
+            files.push_back(std::move(f));
+    if (ctx.canvas)
+        for (std::string& f : RecordingsOf(*ctx.canvas))
+            files.push_back(std::move(f));
     return files;
 }
 

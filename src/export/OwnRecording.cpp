@@ -6,15 +6,25 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace exporting {
+
+std::vector<std::string> RecordingsOf(const CRmData& d)
+{
+    std::vector<std::string> files;
+    for (const std::string& f : {d.GetPath(), d.m_sourcePath})
+        if (!f.empty())
+            files.push_back(f);
+    return files;
+}
 
 std::vector<std::string> RecordingsOf(const CTarqoDoc& doc)
 {
     std::vector<std::string> files;
     for (const auto& d : doc.GetDataList())
-        if (!d->GetPath().empty())
-            files.push_back(d->GetPath());
+        for (std::string& f : RecordingsOf(*d))
+            files.push_back(std::move(f));
     return files;
 }
 

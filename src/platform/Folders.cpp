@@ -117,4 +117,12 @@ std::string LowerExtension(std::string_view path)
     return ext;
 }
 
+std::string TypedPathIn(const std::string& typed, const fs::path& folder)
+{
+    if (typed.empty() || fs::path(typed).is_absolute())
+        return typed;
+    const fs::path base = folder.is_absolute() ? folder : DataRoot() / folder;
+    return (base / typed).string();
+}
+
 }  // namespace folders

@@ -51,4 +51,12 @@ std::string LastPathComponent(std::string_view path);
 // by it everywhere, so "A.BMP" and "a.bmp" are the same kind.
 std::string LowerExtension(std::string_view path);
 
+// The path a file or folder name typed into an edit (not a file dialog)
+// names: an absolute name as typed; a relative one ("sep_a", "run2/x.gsd")
+// inside `folder`, the folder of the measurement the edit belongs to (the
+// folder its proposal names), never in the program's working folder. A
+// `folder` that is empty or relative stands under the data root. An empty
+// name stays empty.
+std::string TypedPathIn(const std::string& typed, const fs::path& folder);
+
 }  // namespace folders

@@ -32,6 +32,14 @@ bool Holds(const List& list, const T* object)
                        [object](const auto& p) { return p.get() == object; });
 }
 
+// Lists `object` in the selection `selected` unless it is listed already.
+template <typename T>
+void KeepSelected(std::vector<T*>& selected, T* object)
+{
+    if (std::find(selected.begin(), selected.end(), object) == selected.end())
+        selected.push_back(object);
+}
+
 }  // namespace
 
 // ---- rules ---------------------------------------------------------------------------
@@ -424,14 +432,18 @@ bool CanvasInteraction::PressOnCurrentHandles(QPoint point)
         m_dragImage = image;
         return true;
     }
+    // A text or line dragged by its handle stays selected, as one chosen by a
+    // press is: its menu and its Modify and Delete commands act on it.
     if (CRmText* text = m_doc.GetCurrentText(); text && text->GetRect().contains(point)) {
         m_grabOffset = point - text->GetPosition();
         m_dragText = text;
+        KeepSelected(m_doc.SelectedTexts(), text);
         return true;
     }
     if (CRmLine* line = m_doc.GetCurrentLine(); line && line->GetRect().contains(point)) {
         m_grabOffset = point - line->GetStart();
         m_dragLine = line;
+        KeepSelected(m_doc.SelectedLines(), line);
         return true;
     }
     return false;

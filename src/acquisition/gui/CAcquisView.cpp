@@ -574,7 +574,8 @@ void CAcquisView::OpenAutoExecWindow()
 bool CAcquisView::TestSequenceOnPage(const std::vector<std::string>& lines, bool noDisplay, SequenceTest& out)
 {
     ReadControls();
-    const bool ok = TestSequence(lines, m_model, noDisplay, m_today, out);
+    const bool ok =
+        TestSequence(lines, m_model, noDisplay, m_today, out, CTarqoApp::Instance().GetUserDataFolder());
     ShowModel();
     return ok;
 }

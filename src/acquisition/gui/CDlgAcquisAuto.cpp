@@ -214,7 +214,8 @@ void CDlgAcquisAuto::OnMonitorFolder(bool on)
 void CDlgAcquisAuto::CheckFolder()
 {
     std::error_code ec;
-    const std::filesystem::path folder = folderText->text().toStdString();
+    // A folder typed without a folder of its own lies under the data root.
+    const std::filesystem::path folder = folders::TypedPathIn(folderText->text().toStdString(), {});
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         // Every entry acts once (the listing holds no "." and ".."); one
         // that is no readable sequence file (a sub-folder, say) leaves the

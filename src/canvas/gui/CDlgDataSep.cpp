@@ -1,6 +1,7 @@
 #include "canvas/gui/CDlgDataSep.h"
 
 #include "data/CRmData.h"
+#include "platform/Folders.h"
 #include "platform/gui/DialogKeys.h"
 #include "platform/gui/WaitCursor.h"
 
@@ -10,6 +11,8 @@
 #include <QPainter>
 #include <QPen>
 #include <QPushButton>
+
+#include <filesystem>
 
 namespace {
 
@@ -209,8 +212,12 @@ void CDlgDataSep::OnSeparate()
     m_name1 = m_edit1->text().toStdString();
     m_name2 = m_edit2->text().toStdString();
     if (m_data) {
+        // A name typed without a folder lies beside the measurement, where
+        // the proposals are.
+        const std::filesystem::path folder = std::filesystem::path(m_data->GetPath()).parent_path();
         dialogs::WaitCursor wait;
-        m_written = datasep::SeparateAndSave(*m_data, m_areas, m_name1, m_name2);
+        m_written = datasep::SeparateAndSave(*m_data, m_areas, folders::TypedPathIn(m_name1, folder),
+                                             folders::TypedPathIn(m_name2, folder));
     }
     RestoreZoom();
     accept();

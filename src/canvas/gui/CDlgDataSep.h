@@ -33,8 +33,9 @@ public:
     std::string m_name1;  // as typed
     std::string m_name2;
     // The .gsd files "Separate && Save" wrote, as the writers named them (a
-    // typed name without ".gsd" gets it), in part order; a part not written
-    // is left out.
+    // typed name without a folder lies in the measurement's folder; one
+    // without ".gsd" gets it), in part order; a part not written is left
+    // out.
     std::vector<std::string> m_written;
     datasep::Areas m_areas;
     SepRect m_client1;

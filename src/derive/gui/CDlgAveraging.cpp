@@ -24,6 +24,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <filesystem>
 
 const std::uint32_t AVERAGING_COLORS[8] = {0x000000, 0xFF00FF, 0x0000FF, 0x00FF00,
                                            0x008000, 0x808080, 0x800000, 0x000080};
@@ -129,9 +130,10 @@ CDlgAveraging::CDlgAveraging(CTarqoDoc* doc, QWidget* parent) : QDialog(parent),
     platform::Profile& profile = CTarqoApp::Instance().GetProfile();
     m_dataKind = std::clamp(profile.GetInt("Tarqo", "AveDataKind", 0), 0, 3);
     m_kind->setCurrentIndex(m_dataKind);
-    m_output->setText(QString::fromStdString(
-        folders::MapWindowsPath(profile.GetString("Tarqo", "AveOutDir", DefaultOutput()))
-            .string()));
+    const std::filesystem::path output =
+        folders::MapWindowsPath(profile.GetString("Tarqo", "AveOutDir", DefaultOutput()));
+    m_output->setText(QString::fromStdString(output.string()));
+    m_outputFolder = output.parent_path().string();
     m_list->headerItem()->setText(0, "File Name \u25B2");
     m_waveBar->setValue(GetPosForWaveGain(m_waveGain, GainLookup::Strict));
     m_waveText->setText(QString::fromStdString(text::FormatC("%3d", m_waveGain)));
@@ -308,7 +310,8 @@ void CDlgAveraging::OnRefer()
 void CDlgAveraging::OnExec()
 {
     dialogs::WaitCursor wait;
-    derive::RunAveraging(m_entries, m_output->text().toStdString(), m_analog->isChecked(),
+    derive::RunAveraging(m_entries, folders::TypedPathIn(m_output->text().toStdString(), m_outputFolder),
+                         m_analog->isChecked(),
                          m_personalMark != 0, [this](const std::string& status) {
                              m_lastStatus = status;
                              if (m_doc)

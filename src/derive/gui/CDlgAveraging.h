@@ -81,6 +81,9 @@ private:
     QComboBox* m_kind = nullptr;
     QTreeWidget* m_list = nullptr;
     QLineEdit* m_output = nullptr;
+    // The folder of the output name proposed at opening: a name typed
+    // without a folder lies there.
+    std::string m_outputFolder;
     QCheckBox* m_analog = nullptr;
     QCheckBox* m_markBox = nullptr;
     QScrollBar* m_monBar = nullptr;

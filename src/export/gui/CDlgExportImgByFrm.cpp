@@ -1,6 +1,7 @@
 #include "export/gui/CDlgExportImgByFrm.h"
 
 #include "platform/FileDialogs.h"
+#include "platform/Folders.h"
 #include "data/CRmData.h"
 #include "platform/gui/DialogButton.h"
 #include "view/CTarqoDoc.h"
@@ -117,7 +118,10 @@ void CDlgExportImgByFrm::OnOK()
             m_settings.textCorner = std::int16_t(i);
             break;
         }
-    m_settings.folder = m_folder->text().toStdString();
+    // A folder typed without a folder of its own lies in the measurement's.
+    const CRmData* d = GetData();
+    m_settings.folder = folders::TypedPathIn(m_folder->text().toStdString(),
+                                             d ? FolderOfPath(d->GetPath()) : std::string());
     // The edit's lines are kept in the "\r\n" form the list text reads.
     m_settings.listText = m_list->toPlainText().replace("\n", "\r\n").toStdString();
     m_frames = ParseFrameList(m_settings.listText);

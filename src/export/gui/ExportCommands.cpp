@@ -40,11 +40,11 @@ using namespace exporting;
 
 namespace {
 
-// The save dialog of an export of the measurement `d` with the filter of one
-// extension.
-std::optional<std::string> AskSave(const CRmData& d, const std::string& ext, const std::string& initialName)
+// The save dialog of an export from the canvas `doc` with the filter of one
+// extension; no recording of the canvas is answered.
+std::optional<std::string> AskSave(const CTarqoDoc& doc, const std::string& ext, const std::string& initialName)
 {
-    return AskExportFileName({d.GetPath()}, ext, initialName, filedialog::SingleExtensionFilter(ext));
+    return AskExportFileName(RecordingsOf(doc), ext, initialName, filedialog::SingleExtensionFilter(ext));
 }
 
 constexpr const char* kTiffFilter = "TIFF Files(*.tif)|*.tif|All Files(*.*)|*.*||";
@@ -64,7 +64,7 @@ void OnBmpExport(CTarqoDoc& doc)
     CRmData* d = doc.GetCurrentData();
     if (!d)
         return;
-    const auto path = AskSave(*d, "bmp", ImageBmpFileName(*d));
+    const auto path = AskSave(doc, "bmp", ImageBmpFileName(*d));
     if (!path)
         return;
     CRmImg* img = doc.GetCurrentImage() ? doc.GetCurrentImage() : d->GetMainImage();
@@ -81,7 +81,7 @@ void CsvCommand(CTarqoDoc& doc, const std::string& suffix, Write write)
     CRmData* d = doc.GetCurrentData();
     if (!d)
         return;
-    if (const auto path = AskSave(*d, "csv", CsvBase(*d) + suffix))
+    if (const auto path = AskSave(doc, "csv", CsvBase(*d) + suffix))
         if (write(*d, *path))
             Saved(doc, *path);
 }
@@ -152,7 +152,7 @@ void OnRoiPointsCsvExport(CTarqoDoc& doc)
     CRmWave* w = doc.GetCurrentWave();
     if (!d || !w)
         return;
-    if (const auto path = AskSave(*d, "csv", CsvBase(*d) + "-allpx.csv"))
+    if (const auto path = AskSave(doc, "csv", CsvBase(*d) + "-allpx.csv"))
         if (w->ExportRegionPointsCsv(*path))
             Saved(doc, *path);
 }
@@ -162,7 +162,7 @@ void OnPixelNumCsvExport(CTarqoDoc& doc)
     CRmData* d = doc.GetCurrentData();
     if (!d)
         return;
-    if (const auto path = AskSave(*d, "csv", CsvBase(*d) + "-pixnum.csv")) {
+    if (const auto path = AskSave(doc, "csv", CsvBase(*d) + "-pixnum.csv")) {
         CRmImg* img = d->GetMainImage();
         dialogs::WaitCursor wait;
         if (img && img->ExportPixelCountCsv(*path) == 1)
@@ -237,7 +237,7 @@ void RunMovieExport(CTarqoDoc& doc, QWidget* parent)
     const MovieExportChoices c = RememberedMovieExportChoices() = dlg.m_choices;
     dialogs::WaitCursor wait;
     const std::string base = view::PathWithoutExtension(d->GetPath());
-    const std::vector<std::string> recording{d->GetPath()};
+    const std::vector<std::string> recordings = RecordingsOf(doc);
     const QFont font = ExportFont();
     SimpleExportOptions raw;
     raw.insertChannel1 = c.insertChannel1 == 1;
@@ -246,13 +246,13 @@ void RunMovieExport(CTarqoDoc& doc, QWidget* parent)
     std::optional<std::string> path;
     switch (c.format) {
     case EXPORT_FORMAT_MULTI_TIFF:
-        if ((path = AskExportFileName(recording, "TIFF", base, kTiffFilter)) &&
+        if ((path = AskExportFileName(recordings, "TIFF", base, kTiffFilter)) &&
             ExportMultiTiff(*d, *path, c.displayTime == 1, c.textCorner, font))
             Saved(doc, *path);
         break;
     case EXPORT_FORMAT_AVI: {
         AviCompression compression;
-        if ((path = AskSave(*d, "avi", base)) && ChooseAviCompressor(parent, compression) &&
+        if ((path = AskSave(doc, "avi", base)) && ChooseAviCompressor(parent, compression) &&
             ExportAvi(*d, *path, c.displayTime == 1, c.textCorner, std::int32_t(c.displaySpeed), compression, font))
             Saved(doc, *path);
         break;
@@ -271,25 +271,25 @@ void RunMovieExport(CTarqoDoc& doc, QWidget* parent)
     }
     case EXPORT_FORMAT_SIMPLE_BINARY: {
         const SimpleExportFileKind k = SimpleBinaryFileKind(raw.header);
-        if ((path = AskExportFileName(recording, k.extension, base, k.filter)) &&
+        if ((path = AskExportFileName(recordings, k.extension, base, k.filter)) &&
             ExportSimpleBinary(*d, *path, raw))
             Saved(doc, *path);
         break;
     }
     case EXPORT_FORMAT_SIMPLE_ASCII: {
         const SimpleExportFileKind k = SimpleAsciiFileKind(raw.header);
-        if ((path = AskExportFileName(recording, k.extension, base, k.filter)) &&
+        if ((path = AskExportFileName(recordings, k.extension, base, k.filter)) &&
             ExportSimpleAscii(*d, *path, raw))
             Saved(doc, *path);
         break;
     }
     case EXPORT_FORMAT_MULTI_TIFF_GRAY16:
-        if ((path = AskExportFileName(recording, "TIFF", base, kTiffFilter)) &&
+        if ((path = AskExportFileName(recordings, "TIFF", base, kTiffFilter)) &&
             ExportMultiTiffGray16(*d, *path))
             Saved(doc, *path);
         break;
     case EXPORT_FORMAT_SIMPLE_CSV:
-        if ((path = AskSave(*d, "csv", base)) && ExportSimpleCsv(*d, *path))
+        if ((path = AskSave(doc, "csv", base)) && ExportSimpleCsv(*d, *path))
             Saved(doc, *path);
         break;
     default:

@@ -23,9 +23,9 @@ struct ExportFrameImage;
 
 // The save dialog of every export (filedialog::AskSaveFileName): the file
 // chosen, or nothing for Cancel and for a file that is one of `recordings`,
-// the files the exported measurements were read from, which is refused with
-// its message (VIEW 0188, exporting::RefusedOverRecording) before anything
-// is written.
+// the files the measurements of the canvas were read from (RecordingsOf),
+// which is refused with its message (VIEW 0188,
+// exporting::RefusedOverRecording) before anything is written.
 std::optional<std::string> AskExportFileName(const std::vector<std::string>& recordings,
                                              const std::string& defaultExtension,
                                              const std::string& initialName, const std::string& filter);

@@ -7,6 +7,7 @@
 #include "falvora/gui/CMainFrame.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
+#include "platform/TextFile.h"
 #include "platform/gui/DialogButton.h"
 
 #include <QButtonGroup>
@@ -44,6 +45,13 @@ QRadioButton* Radio(const char* text, const char* id, QWidget* parent)
 std::string Text(const QLineEdit* e)
 {
     return e->text().toStdString();
+}
+
+// A data folder typed without a folder of its own lies under the data root,
+// never in the program's working folder.
+std::string FolderText(const QLineEdit* e)
+{
+    return folders::TypedPathIn(std::string(text::Trim(Text(e))), {});
 }
 
 // The folder the folder dialog starts in: the text followed by a slash, the
@@ -213,7 +221,7 @@ void CDlgUserSelect::OnReferNewUserFolder()
 
 void CDlgUserSelect::OnAddNewUser()
 {
-    if (TheApp().AddNewUser(Text(m_newName), Text(m_newFolder), m_newCurrent->isChecked() ? 1 : 0))
+    if (TheApp().AddNewUser(Text(m_newName), FolderText(m_newFolder), m_newCurrent->isChecked() ? 1 : 0))
         FillUserList();
 }
 
@@ -267,5 +275,5 @@ void CDlgUserSelect::ApplyUserFolderSettings()
                 frame->CreateDefaultToolBar();
         }
     }
-    TheApp().ApplyUserFolderSettings(user, Text(m_folder), m_exportOriginal->isChecked() ? 0 : 1);
+    TheApp().ApplyUserFolderSettings(user, FolderText(m_folder), m_exportOriginal->isChecked() ? 0 : 1);
 }

@@ -1,6 +1,7 @@
 #include "view/gui/CDlgSelectDataSave.h"
 
 #include "data/GsdReader.h"
+#include "platform/Folders.h"
 #include "platform/gui/DialogKeys.h"
 #include "view/PanelOperations.h"
 
@@ -10,9 +11,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <filesystem>
+
 CDlgSelectDataSave::CDlgSelectDataSave(QWidget* parent,
                                        const view::panels::SelectDataSaveAnswer& p)
-    : QDialog(parent)
+    : QDialog(parent), m_folder(std::filesystem::path(p.originalPath).parent_path().string())
 {
     dialogs::IgnoreEnterEsc(*this);
     setWindowTitle("Select Save Data");
@@ -46,8 +49,8 @@ void CDlgSelectDataSave::Read(view::panels::SelectDataSaveAnswer& a) const
 {
     a.saveOriginal = originalBox->isChecked();
     a.saveProcessed = processedBox->isChecked();
-    a.originalPath = originalEdit->text().toStdString();
-    a.processedPath = processedEdit->text().toStdString();
+    a.originalPath = folders::TypedPathIn(originalEdit->text().toStdString(), m_folder);
+    a.processedPath = folders::TypedPathIn(processedEdit->text().toStdString(), m_folder);
 }
 
 bool CDlgSelectDataSave::Run(QWidget* parent, view::panels::SelectDataSaveAnswer& answer)

@@ -1,10 +1,13 @@
 // "Select Save Data": the choice of saving the unprocessed and/or the processed
 // frames of new, processed data, each with its own path and "Refer" button.
 // Return and Escape do nothing in it (dialogs::IgnoreEnterEsc): OK and
-// Cancel end it.
+// Cancel end it. A name typed without a folder lies in the folder of the
+// proposals, beside the measurement.
 #pragma once
 
 #include <QDialog>
+
+#include <string>
 
 class QCheckBox;
 class QLineEdit;
@@ -22,4 +25,7 @@ public:
 
     QCheckBox *originalBox = nullptr, *processedBox = nullptr;
     QLineEdit *originalEdit = nullptr, *processedEdit = nullptr;
+
+private:
+    std::string m_folder;  // the proposals' folder
 };

@@ -9,6 +9,7 @@
 #include "acquisition/gui/CAcquisView.h"
 #include "acquisition/gui/CDlgAcquis.h"
 #include "app/CTarqoApp.h"
+#include "platform/Folders.h"
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
 #include "support/TestEnv.h"
@@ -108,6 +109,37 @@ TEST_F(SequencerTest, MonitoredFolderStartsAndAborts)
     EXPECT_EQ(window->Engine().timerState, 0);
     EXPECT_TRUE(doc.GetDataList().empty());
     seq->OnMonitorFolder(false);
+}
+
+// The setup files and save folders a sequence names without a folder of
+// their own lie in the user's data folder, for Test and at run time, never
+// in the program's working folder (a scratch folder of the test's own here).
+TEST_F(SequencerTest, NamesWithoutAFolderLieInTheDataFolder)
+{
+    msg::ScopedMessageCapture cap;
+    testenv::TempDir cwd;
+    const std::filesystem::path started = std::filesystem::current_path();
+    std::filesystem::current_path(cwd.Path());
+    // The data folder: the user's, else the data root.
+    const std::filesystem::path data =
+        app.GetUserDataFolder().empty() ? folders::DataRoot() : std::filesystem::path(app.GetUserDataFolder());
+    std::filesystem::create_directories(data / "setups");
+    std::filesystem::create_directories(data / "runs");
+    seq->textBox->setPlainText(
+        "sampling=1\nshutter_delay=0\nframenum=6\nsave_setup=setups/first.set\nacqs=Run1\nsave_data=runs\n");
+    seq->OnTest();
+    EXPECT_TRUE(seq->startButton->isEnabled());
+    seq->OnStart();
+    RunUntilIdle();
+    EXPECT_TRUE(std::filesystem::exists(data / "setups" / "first.set"));
+    EXPECT_TRUE(std::filesystem::exists(data / "runs" / "run1001A.gsd"));
+    // The setup written is read back by a name without a folder.
+    seq->textBox->setPlainText("load_setup=setups/first.set\nacqs=Run2\n");
+    seq->OnTest();
+    EXPECT_TRUE(seq->startButton->isEnabled());
+    EXPECT_TRUE(std::filesystem::is_empty(cwd.Path()));
+    std::filesystem::current_path(started);
+    EXPECT_EQ(cap.Messages(), (std::vector<std::string>{"Sequence OK! ", "Sequence OK! "}));
 }
 
 // After a sequence's wait the window shows its own title again, not the

@@ -1,7 +1,8 @@
-// An export never writes over the recording it exports: every export's save
+// An export never writes over a recording on its canvas: every export's save
 // dialog (the real Qt dialog) answered with the measurement's own file, as
-// proposed, typed or through a link, ends with the refusal, and the
-// recording and its folder stay byte for byte as they were.
+// proposed, typed or through a link, or with the file of another
+// measurement on the canvas, ends with the refusal, and the recording and
+// its folder stay byte for byte as they were.
 #include "export/gui/CDlgAreaExport.h"
 #include "export/gui/CDlgMultiExport.h"
 #include "export/gui/ExportCommands.h"
@@ -10,6 +11,9 @@
 #include "export/MovieExportChoices.h"
 
 #include "app/CommandTable.h"
+#include "derive/Derivation.h"
+#include "derive/gui/DeriveCommands.h"
+#include "derive/gui/DeriveDialogs.h"
 #include "data/CanvasDataFixture.h"
 #include "platform/MessageReport.h"
 #include "platform/gui/QtFileDialogs.h"
@@ -67,6 +71,57 @@ void AreaMovie(Canvas& c)
     ExportAreaAvi(c.doc, nullptr, QRect(0, 0, 64, 64), [](exporting::ExportFrameImage&) { return true; });
 }
 
+// What an export showed while its save dialog (the real Qt dialog) was
+// answered.
+struct Answered {
+    std::string chosen;                  // the file the dialog answered
+    std::vector<std::string> questions;  // the dialog's replace questions, answered Yes
+    std::vector<std::string> messages;   // the program's messages
+    std::vector<std::string> later;      // dialogs after the file (noted and closed)
+};
+
+// Runs the export `run` on `c`, its save dialog answered with `typed`
+// (typed into the dialog; empty: the proposal as it stands) and OK, the
+// replace question with Yes.
+Answered RunAnswered(Canvas& c, const std::function<void(Canvas&)>& run, const std::string& typed)
+{
+    filedialog::InstallQtFileDialogs();
+    msg::ScopedMessageCapture messages;
+    Answered a;
+    guitest::WhenModal<QFileDialog>([&](QFileDialog& dlg) {
+        if (!typed.empty()) {
+            // The name typed replaces the proposal, also where that names a file the list selects.
+            for (auto* list : dlg.findChildren<QAbstractItemView*>())
+                list->clearSelection();
+            dlg.findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(typed));
+        }
+        ASSERT_TRUE(guitest::WaitFor([&] { return dlg.selectedFiles().size() == 1; }, guitest::kShowLimitMs))
+            << dlg.selectedFiles().join("|").toStdString();
+        a.chosen = dlg.selectedFiles().front().toStdString();
+        guitest::WhenModal<QMessageBox>([&](QMessageBox& box) {
+            a.questions.push_back(box.text().toStdString());
+            box.button(QMessageBox::Yes)->click();
+        });
+        static_cast<QDialog&>(dlg).accept();  // OK, as the button does
+    });
+    // A dialog the export shows after the file (the compressor choice)
+    // is one too many: it is noted and closed.
+    QTimer extra;
+    QObject::connect(&extra, &QTimer::timeout, [&] {
+        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dlg && !a.chosen.empty() && !qobject_cast<QFileDialog*>(dlg) && !qobject_cast<QMessageBox*>(dlg)) {
+            a.later.push_back(dlg->metaObject()->className());
+            dlg->reject();
+        }
+    });
+    extra.start(20);
+    run(c);
+    extra.stop();
+    filedialog::UninstallQtFileDialogs();
+    a.messages = messages.Messages();
+    return a;
+}
+
 }  // namespace
 
 // Each export kind, its dialog answered with the recording: the proposed
@@ -107,49 +162,75 @@ TEST(OwnRecording, EveryExportRefusesTheRecordingItExports)
             fs::create_symlink(recording, c.dir / k.typed);
         const auto before = testenv::FolderBytes(c.dir.Path());
 
-        filedialog::InstallQtFileDialogs();
-        msg::ScopedMessageCapture messages;
-        std::string chosen;
-        std::vector<std::string> questions;
-        guitest::WhenModal<QFileDialog>([&](QFileDialog& dlg) {
-            if (k.typed) {
-                // The name typed replaces the proposal, also where that names a file the list selects.
-                for (auto* list : dlg.findChildren<QAbstractItemView*>())
-                    list->clearSelection();
-                dlg.findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString((c.dir / k.typed).string()));
-            }
-            ASSERT_TRUE(guitest::WaitFor([&] { return dlg.selectedFiles().size() == 1; }, guitest::kShowLimitMs))
-                << dlg.selectedFiles().join("|").toStdString();
-            chosen = dlg.selectedFiles().front().toStdString();
-            guitest::WhenModal<QMessageBox>([&](QMessageBox& box) {
-                questions.push_back(box.text().toStdString());
-                box.button(QMessageBox::Yes)->click();
-            });
-            static_cast<QDialog&>(dlg).accept();  // OK, as the button does
-        });
-        // A dialog the export shows after the file (the compressor choice)
-        // is one too many: it is noted and closed.
-        std::vector<std::string> later;
-        QTimer extra;
-        QObject::connect(&extra, &QTimer::timeout, [&] {
-            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (dlg && !chosen.empty() && !qobject_cast<QFileDialog*>(dlg) && !qobject_cast<QMessageBox*>(dlg)) {
-                later.push_back(dlg->metaObject()->className());
-                dlg->reject();
-            }
-        });
-        extra.start(20);
-        k.run(c);
-        extra.stop();
-        filedialog::UninstallQtFileDialogs();
+        const Answered a = RunAnswered(c, k.run, k.typed ? (c.dir / k.typed).string() : std::string());
 
-        EXPECT_EQ(chosen, (c.dir / (k.typed ? k.typed : k.recording)).string());
-        EXPECT_EQ(questions.size(), 1u);  // the dialog's own replace question, answered Yes
-        EXPECT_EQ(messages.Messages(), (std::vector<std::string>{kRefusal + chosen}));
-        EXPECT_TRUE(later.empty()) << later.front();
+        EXPECT_EQ(a.chosen, (c.dir / (k.typed ? k.typed : k.recording)).string());
+        EXPECT_EQ(a.questions.size(), 1u);  // the dialog's own replace question, answered Yes
+        EXPECT_EQ(a.messages, (std::vector<std::string>{kRefusal + a.chosen}));
+        EXPECT_TRUE(a.later.empty()) << a.later.front();
         EXPECT_TRUE(c.status.empty());
         EXPECT_EQ(testenv::FolderBytes(c.dir.Path()), before);
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(recording)));
+    }
+}
+
+// A measurement made from a recording (rotated by the real "Rotation of
+// data" command, which leaves the recording's own measurement on the
+// canvas) exported over that recording, its path typed into each export's
+// save dialog and the replace question answered Yes: every export refuses,
+// and the recording and its folder stay byte for byte as they were.
+TEST(OwnRecording, EveryExportOfAMadeMeasurementRefusesTheRecordingsOnTheCanvas)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Canvas&)> run;
+        const char* recording;  // the file the canvas's first measurement was read from
+    } cases[] = {
+        {"Multi TIFF", Movie(EXPORT_FORMAT_MULTI_TIFF), "rec.tif"},
+        {"Multi TIFF 16-bit grey", Movie(EXPORT_FORMAT_MULTI_TIFF_GRAY16), "rec.tif"},
+        {"AVI", Movie(EXPORT_FORMAT_AVI), "rec.avi"},
+        {"Simple Binary", Movie(EXPORT_FORMAT_SIMPLE_BINARY), "rec.dhb"},
+        {"Simple Ascii", Movie(EXPORT_FORMAT_SIMPLE_ASCII), "rec.dha"},
+        {"Simple CSV", Movie(EXPORT_FORMAT_SIMPLE_CSV), "rec.csv"},
+        {"BMP export", Command(ID_EXPORT_BMP), "rec.bmp"},
+        {"Image CSV", Command(ID_EXPORT_IMAGE_CSV), "rec.csv"},
+        {"Wave CSV", Command(ID_EXPORT_WAVE_CSV2), "rec.csv"},
+        {"Analog wave CSV", Command(ID_EXPORT_ANALOG_WAVE_CSV), "rec.csv"},
+        {"Effective pixel num csv", Command(ID_EXPORT_PIXEL_NUM_CSV), "rec.tif"},
+        {"Area AVI", AreaMovie, "rec.avi"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Canvas c;
+        c.d->m_info.startFrame = 0, c.d->m_info.endFrame = 2, c.d->m_info.movieStep = 1;
+        const fs::path recording = c.dir / k.recording;
+        testenv::WriteFile(recording, std::string("recorded frames of ") + k.recording);
+        c.d->SetPath(recording.string());
+        // The measurement made is placed and made current, as the view does.
+        derive::BindDeriveCommands(c.doc, nullptr);
+        derive::SetAddDataHook([&c](std::unique_ptr<CRmData> m) {
+            CRmData* made = c.doc.AppendData(std::move(m));
+            made->AddImage();
+            c.doc.SetCurrentData(made);
+        });
+        guitest::WhenModal<CDlgRotate>([](CDlgRotate& dlg) { dlg.findChild<QPushButton*>("1")->click(); });
+        EXPECT_TRUE(c.doc.Commands().Run(ID_ROTATE_DATA));
+        derive::SetAddDataHook({});
+        ASSERT_EQ(c.doc.GetDataList().size(), 2u);
+        CRmData* rotated = c.doc.GetCurrentData();
+        ASSERT_NE(rotated, c.d);
+        EXPECT_EQ(rotated->GetName(), "rec_RotateRight90");
+        rotated->m_info.startFrame = 0, rotated->m_info.endFrame = 2, rotated->m_info.movieStep = 1;
+        const auto before = testenv::FolderBytes(c.dir.Path());
+
+        const Answered a = RunAnswered(c, k.run, recording.string());
+
+        EXPECT_EQ(a.chosen, recording.string());
+        EXPECT_EQ(a.questions.size(), 1u);  // the dialog's own replace question, answered Yes
+        EXPECT_EQ(a.messages, (std::vector<std::string>{kRefusal + a.chosen}));
+        EXPECT_TRUE(a.later.empty()) << a.later.front();
+        EXPECT_TRUE(c.status.empty());
+        EXPECT_EQ(testenv::FolderBytes(c.dir.Path()), before);
     }
 }
 

@@ -885,13 +885,14 @@ TEST_F(CTarqoViewCommandsTest, SeparatedPartsAreOpenedOnTheCanvas)
 
 // Names typed without ".gsd" are written as "<name>.gsd" with its ".gsh"; the
 // canvas opens those files, whether the areas are written whole (16 pixels
-// wide) or padded (17), typed bare in the working folder or with a folder.
+// wide) or padded (17), typed bare (they lie beside the measurement, not in
+// the working folder) or with a folder.
 TEST_F(CTarqoViewCommandsTest, SeparatedPartsNamedWithoutTheirExtensionAreOpened)
 {
     const fs::path started = fs::current_path();
     const struct {
         int width;
-        bool bare;  // typed without a folder, in the working folder
+        bool bare;  // typed without a folder, with the working folder elsewhere
     } cases[] = {{40, true}, {42, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
@@ -900,6 +901,8 @@ TEST_F(CTarqoViewCommandsTest, SeparatedPartsNamedWithoutTheirExtensionAreOpened
         ASSERT_TRUE(d);
         const fs::path dir = root.Root() / ("typed" + std::to_string(c.width));
         fs::create_directories(dir);
+        // A bare name lies beside the measurement, never in the working folder.
+        const fs::path landed = c.bare ? fs::path(d->GetPath()).parent_path() : dir;
         fs::current_path(c.bare ? dir : started);
         const std::string prefix = c.bare ? std::string() : dir.string() + "/";
         {
@@ -916,13 +919,16 @@ TEST_F(CTarqoViewCommandsTest, SeparatedPartsNamedWithoutTheirExtensionAreOpened
             EXPECT_EQ(answer.Count(), 1);
         }
         fs::current_path(started);
-        for (const char* f : {"sep_a.gsd", "sep_a.gsh", "sep_b.v2.gsd", "sep_b.v2.gsh"})
-            EXPECT_TRUE(fs::exists(dir / f)) << f;
+        for (const char* f : {"sep_a.gsd", "sep_a.gsh", "sep_b.v2.gsd", "sep_b.v2.gsh"}) {
+            EXPECT_TRUE(fs::exists(landed / f)) << f;
+            if (c.bare)
+                EXPECT_FALSE(fs::exists(dir / f)) << f;
+        }
         EXPECT_TRUE(messages.Messages().empty()) << messages.Messages().front();
         const auto& list = view->GetDataList();
         ASSERT_EQ(list.size(), 3u);
-        EXPECT_EQ(list[1]->GetPath(), (dir / "sep_a.gsd").string());
-        EXPECT_EQ(list[2]->GetPath(), (dir / "sep_b.v2.gsd").string());
+        EXPECT_EQ(list[1]->GetPath(), (landed / "sep_a.gsd").string());
+        EXPECT_EQ(list[2]->GetPath(), (landed / "sep_b.v2.gsd").string());
         EXPECT_EQ(view->GetCurrentData(), list[2].get());
         for (int part : {1, 2}) {
             EXPECT_EQ(list[std::size_t(part)]->m_geometry.roiWidth, c.width == 40 ? 16 : 20) << part;

@@ -10,7 +10,10 @@
 #include "canvas/CRmText.h"
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
+#include "support/ModalDialogs.h"
 #include "view/CanvasInteraction.h"
+#include "view/gui/CDlgLineModify.h"
+#include "view/gui/CDlgText.h"
 #include "view/gui/CModelessWindow.h"
 #include "view/gui/CWindowSet.h"
 #include "view/gui/WaveDialogs.h"
@@ -20,6 +23,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <map>
 #include <set>
 #include <QComboBox>
@@ -257,6 +261,86 @@ TEST_F(CanvasModesTest, ModesExcludeEachOtherAndEraseNeedsAMeasurement)
     EXPECT_EQ(ui.m_eraseMode, 0);
     EXPECT_EQ(ended, 1);
     EXPECT_TRUE(ui.m_textInsertMode);
+}
+
+// A text or line inserted with its mode, the mode then turned off, and
+// dragged with the mouse (once from unselected, once more by the handle of
+// the now current object): after each drag the object is still the current
+// one, a right-click on the canvas shows its menu, and its Modify command
+// opens its dialog.
+TEST_F(CanvasInteractionGuiTest, DraggedTextOrLineKeepsItsMenuAndModify)
+{
+    struct Case {
+        const char* what;
+        std::uint32_t mode;    // the insert mode's command
+        std::uint32_t modify;  // the object's Modify command
+        const char* dialog;    // the dialog Modify opens
+        std::vector<std::string> menu;
+    } cases[] = {
+        {"text", ID_TEXT_INSERT_MODE, ID_TEXT_MODIFY, "CDlgText", {"Delete Text", "Modify"}},
+        {"line", ID_LINE_INSERT_MODE, ID_LINE_MODIFY, "CDlgLineModify", {"Delete Line", "Modify"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        view->DeleteAllObjects();
+        view->m_grid = false;
+        const bool text = k.mode == ID_TEXT_INSERT_MODE;
+        // Insert with the mode on, through the mouse.
+        ASSERT_TRUE(view->OnCommand(k.mode));
+        if (text) {
+            guitest::WhenModal<CDlgText>([](CDlgText& dlg) {
+                dlg.findChild<QPlainTextEdit*>("1046")->setPlainText("note");
+                dlg.accept();
+            });
+            Click(QPoint(400, 300));
+        } else {
+            Mouse(QEvent::MouseButtonPress, QPoint(400, 300), Qt::LeftButton);
+            Mouse(QEvent::MouseMove, QPoint(480, 300), Qt::LeftButton);
+            Mouse(QEvent::MouseButtonRelease, QPoint(480, 300), Qt::LeftButton);
+        }
+        ASSERT_TRUE(view->OnCommand(k.mode));  // the mode off again
+        ASSERT_FALSE(view->QueryCommand(k.mode).checked);
+        ASSERT_EQ((text ? view->GetTextList().size() : view->GetLineList().size()), 1u);
+        auto current = [&]() -> const void* {
+            return text ? static_cast<const void*>(view->GetCurrentText())
+                        : static_cast<const void*>(view->GetCurrentLine());
+        };
+        const void* object = text ? static_cast<const void*>(view->GetTextList()[0].get())
+                                  : static_cast<const void*>(view->GetLineList()[0].get());
+        QPoint grip = text ? QPoint(405, 305) : QPoint(440, 300);
+        for (int drag = 1; drag <= 2; ++drag) {
+            SCOPED_TRACE(drag);
+            Mouse(QEvent::MouseButtonPress, grip, Qt::LeftButton);
+            Mouse(QEvent::MouseMove, grip + QPoint(20, 15), Qt::LeftButton);
+            Mouse(QEvent::MouseMove, grip + QPoint(40, 30), Qt::LeftButton);
+            Mouse(QEvent::MouseButtonRelease, grip + QPoint(40, 30), Qt::LeftButton);
+            grip += QPoint(40, 30);
+            EXPECT_EQ(current(), object);
+
+            std::vector<std::string> shown;
+            QTimer::singleShot(0, [&shown] {
+                if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                    for (QAction* a : menu->actions())
+                        if (!a->isSeparator() && a->isEnabled())
+                            shown.push_back(a->text().toStdString());
+                    menu->close();
+                }
+            });
+            Mouse(QEvent::MouseButtonPress, grip, Qt::RightButton);
+            Mouse(QEvent::MouseButtonRelease, grip, Qt::RightButton);
+            for (const std::string& item : k.menu)
+                EXPECT_NE(std::find(shown.begin(), shown.end(), item), shown.end()) << item;
+
+            bool opened = false;
+            guitest::WhenModal<QDialog>([&opened](QDialog& dlg) {
+                opened = true;
+                dlg.reject();
+            }, k.dialog);
+            ASSERT_TRUE(view->QueryCommand(k.modify).enabled);
+            view->OnCommand(k.modify);
+            EXPECT_TRUE(opened);
+        }
+    }
 }
 
 // The measurement's context menu shows the pictures of the installed source
