@@ -4,6 +4,7 @@
 #include "data/CRmData.h"
 #include "data/RmRecords.h"
 #include "platform/MessageReport.h"
+#include "platform/NumericCast.h"
 #include "platform/TextFile.h"
 #include "platform/gui/DialogButton.h"
 #include "processing/DriftDialogRules.h"
@@ -279,8 +280,8 @@ void CDlgDrift::Render()
     const QColor magenta(255, 0, 255);
     if (m_exponential) {
         dc.setPen(QPen(magenta, 1, Qt::DotLine));
-        dc.drawLine(10, y0 - m_amplitude, 410, y0 - m_amplitude);
-        const int y63 = y0 - int(std::trunc(0.63 * m_amplitude));
+        dc.drawLine(10, SubSat(y0, m_amplitude), 410, SubSat(y0, m_amplitude));
+        const int y63 = SubSat(y0, TruncD(0.63 * m_amplitude));
         dc.drawLine(10, y63, 410, y63);
         dc.drawLine(X(m_tau), y0 + 50, X(m_tau), y0 - 100);
     }
