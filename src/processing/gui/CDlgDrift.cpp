@@ -296,7 +296,7 @@ void CDlgDrift::Render()
             dc.drawLine(10, 550, W + 10, 550);
             std::vector<std::int32_t> c(m_preview.size());
             for (std::size_t f = 0; f < c.size(); ++f)
-                c[f] = std::int32_t(std::trunc((1.0 - 1.0 / std::exp(double(f) * m_rate)) * m_previewAmplitude));
+                c[f] = TruncD((1.0 - 1.0 / std::exp(double(f) * m_rate)) * m_previewAmplitude);
             DrawDriftCurve(dc, 550, c, QPen(magenta, 1, Qt::DotLine));
         }
     }
