@@ -6,6 +6,7 @@
 #include "processing/ProcessingTestData.h"
 
 #include "data/CRmData.h"
+#include "platform/MessageReport.h"
 #include "processing/ProcessingSteps.h"
 #include "processing/gui/CDlgBleach.h"
 #include "processing/gui/CDlgCalcUserFunc.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 
 #include <functional>
@@ -145,6 +147,7 @@ TEST(PointPickDialogs, VibrationPixelRatioAndSizeFixOpenTheGainBarByTheStrictLoo
 TEST(PointPickDialogs, WavesOfATinyAveragingAreDrawn)
 {
     processing::RegisterProcessing();
+    msg::ScopedMessageCapture messages;
     const struct {
         const char* name;
         Maker make;
@@ -168,6 +171,8 @@ TEST(PointPickDialogs, WavesOfATinyAveragingAreDrawn)
             lpf->ComputePreview();
             EXPECT_FALSE(lpf->Preview()[0].empty());
         }
+        if (auto* preview = dlg->findChild<QPushButton*>("1237"))
+            preview->click();
         auto* bar = dlg->findChild<QScrollBar*>("1218");
         ASSERT_TRUE(bar);
         bar->triggerAction(QAbstractSlider::SliderPageStepAdd);

@@ -204,9 +204,14 @@ void CDlgStripeWave::DrawProfile()
         QPolygon line;
         for (int i = 0; i < n; ++i) line << QPoint(X(i), SubSat(80, scaled(v, i)));
         p.drawPolyline(line);
-        p.drawRect(QRect(line.back() - QPoint(2, 2), QSize(4, 4)));
+        // The 4 x 4 marks at the ends, their corners taken where a
+        // saturated position cannot wrap.
+        auto mark = [&](QPoint c) {
+            p.drawRect(QRect(QPoint(c.x() - 2, SubSat(c.y(), 2)), QPoint(c.x() + 1, AddSat(c.y(), 1))));
+        };
+        mark(line.back());
         p.setPen(QPen(Qt::red, 1));
-        p.drawRect(QRect(line.front() - QPoint(2, 2), QSize(4, 4)));
+        mark(line.front());
     };
     series(m_first.values, QColor(0, 0, 255));
     if (m_second.Get())
