@@ -36,10 +36,12 @@ def write_tiff(path, pages):
     path.write_bytes(bytes(data))
 
 
-def render(img, s=1, w=160, h=160):
-    """The grey picture: (rows, columns) levels, top row first, and the gain."""
-    H, W = img.shape
-    v = img.astype(np.int64)
+def render(img, s=1, w=160, h=160, roi=None):
+    """The grey picture: (rows, columns) levels, top row first, and the gain;
+    roi (x, y, width, height) within img, the whole image by default."""
+    X0, Y0, W, H = roi or (0, 0, img.shape[1], img.shape[0])
+    full = img.astype(np.int64)
+    v = full[Y0:Y0 + H, X0:X0 + W]
     inner = v[10:H - 10, 10:W - 10]
     maximum = int(inner.max()) if inner.size else -32768
     g = 1 if maximum < 2 else min(max(int(s * 16320.0 / (maximum * 0.8)) * 10, 1), 100)
@@ -51,7 +53,8 @@ def render(img, s=1, w=160, h=160):
     one = np.float32(1)
 
     def at(c, row):
-        return int(v[row, c]) if 0 <= c < W and 0 <= row < H else 0
+        x, y = X0 + c, Y0 + row
+        return int(full[y, x]) if 0 <= x < full.shape[1] and 0 <= y < full.shape[0] else 0
 
     hh, hw = H // 2, W // 2
     for k in range(r):
@@ -216,3 +219,33 @@ def test_frames_of_gigabytes_give_their_tile_under_a_memory_cap(tmp_path, name, 
     got = np.asarray(Image.open(tmp_path / "p.bmp").convert("RGB"))[:, :, 0]
     assert (got[59, 1:119] == 156).all(), got[59]
     assert not got[:59].any() and not got[60:].any()
+
+
+@pytest.mark.parametrize("W,H,scale_exponent", [(2300, 2000, -1), (2100, 2050, 3)])
+def test_hx02_frames_beyond_the_whole_frame_bound_give_the_same_picture(tmp_path, W, H, scale_exponent):
+    """A .dmm of more than 2^22 values over the whole 16-bit range: the region
+    shifted so its minimum is 1 (16 bits, so the top of the range wraps), the
+    gain from the shifted values inside the margin, edge samples from the
+    rows and columns beyond the region, as the rule draws the whole frame."""
+    rng = np.random.default_rng(W * H)
+    full = rng.integers(-32768, 32768, size=(H, W)).astype("<i2")
+    full[H // 3:H // 2, :] = rng.integers(-200, 200, size=(H // 2 - H // 3, W))
+    raw = bytearray(full.tobytes())
+    struct.pack_into("<h", raw, 2, 11)
+    struct.pack_into("<hh", raw, 4 + 6, scale_exponent, 125)
+    struct.pack_into("<h", raw, 4 + 22, 4)
+    struct.pack_into("<hh", raw, 4 + 124, W, H)
+    (tmp_path / "big.dmm").write_bytes(bytes(raw))
+    img = np.frombuffer(bytes(raw), dtype="<i2").reshape(H, W).astype(np.int64)
+    region = img[2:H - 2, 5:W - 3]
+    shifted = (region - min(int(region.min()), 32767) + 1 + 32768) % 65536 - 32768
+    img[2:H - 2, 5:W - 3] = shifted
+    rc, out, text, err = rmcalc(tmp_path, "-", "-", "thumbnail", "file=%s" % (tmp_path / "big.dmm"),
+                                "picture=%s" % (tmp_path / "p.bmp"))
+    assert rc == 0, text + err
+    res = out["steps"][0]["results"]
+    s = 2 ** min(max(scale_exponent + 1, 0), 14)
+    want, g = render(img, s=s, roi=(5, 2, W - 8, H - 4))
+    assert res["gain"] == g
+    got = np.asarray(Image.open(tmp_path / "p.bmp").convert("RGB"))
+    np.testing.assert_array_equal(got[:, :, 0], want)
