@@ -32,7 +32,6 @@ struct File {
         out.assign(n, 0);
         return ok && raw.Read(out.data(), n) == n;
     }
-    long long Size() const { return ok ? static_cast<long long>(raw.Size()) : -1; }
 };
 
 // Text from `offset` up to the first zero byte before `end`.

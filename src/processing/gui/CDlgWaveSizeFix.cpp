@@ -256,7 +256,8 @@ void CDlgWaveSizeFix::Render()
             dc.setPen(QPen(QColor(255, 0, 0), 1));
             QPoint last(10, yCompare);
             for (int f = s; f <= e && f < int(v.size()); ++f) {
-                const QPoint next(X(f), SubSat(yCompare, TruncD(ratio * v[std::size_t(f)] * g * 0.03125)));
+                const QPoint next(
+                    X(f), SubSat(yCompare, TruncD(ratio * v[std::size_t(f)] * g * 0.03125)));
                 dc.drawLine(last, next);
                 last = next;
             }
