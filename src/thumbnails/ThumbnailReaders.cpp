@@ -116,7 +116,9 @@ struct FrameSource {
 
 ReadAtFn ReaderOf(RawFile& raw)
 {
-    return [&raw](std::uint64_t offset, void* out, std::size_t n) { return raw.ReadAt(offset, out, n) == n; };
+    return [&raw](std::uint64_t offset, void* out, std::size_t n) {
+        return raw.ReadAt(offset, out, n) == n;
+    };
 }
 
 // The sorted, distinct values of `v` within 0 .. limit - 1.
@@ -124,7 +126,8 @@ std::vector<int> Within(std::vector<int> v, long long limit)
 {
     std::sort(v.begin(), v.end());
     v.erase(std::unique(v.begin(), v.end()), v.end());
-    v.erase(std::remove_if(v.begin(), v.end(), [&](int x) { return x < 0 || x >= limit; }), v.end());
+    v.erase(std::remove_if(v.begin(), v.end(), [&](int x) { return x < 0 || x >= limit; }),
+            v.end());
     return v;
 }
 
@@ -132,15 +135,13 @@ std::vector<int> Within(std::vector<int> v, long long limit)
 int Smallest(const std::int16_t* v, long long a, long long e)
 {
     std::int16_t m = 32767;
-    for (long long x = a; x < e; ++x)
-        m = std::min(m, v[x]);
+    for (long long x = a; x < e; ++x) m = std::min(m, v[x]);
     return m;
 }
 int Largest(const std::int16_t* v, long long a, long long e)
 {
     std::int16_t m = -32768;
-    for (long long x = a; x < e; ++x)
-        m = std::max(m, v[x]);
+    for (long long x = a; x < e; ++x) m = std::max(m, v[x]);
     return m;
 }
 
@@ -220,18 +221,17 @@ bool ReadFrame(const FrameSource& src, Thumbnail& t, int w, int h)
             const long long x1 = x0 + (long long)len;
             const std::int16_t* at0 = values.data() + i;  // the value of column x is at0[x - x0]
             if (src.shiftRegionToOne && y >= ry0 && y < ry1)
-                minimum = std::min<int>(minimum, Smallest(at0, std::max(x0, rx0) - x0, std::min(x1, rx1) - x0));
+                minimum = std::min<int>(
+                    minimum, Smallest(at0, std::max(x0, rx0) - x0, std::min(x1, rx1) - x0));
             if (!whole && y >= my0 && y < my1) {
                 const long long a = std::max(x0, mx0) - x0, e = std::min(x1, mx1) - x0;
                 if (src.shiftRegionToOne)
-                    for (long long x = a; x < e; ++x)
-                        present[std::uint16_t(at0[x])] = 1;
+                    for (long long x = a; x < e; ++x) present[std::uint16_t(at0[x])] = 1;
                 else
                     maximum = std::max<int>(maximum, Largest(at0, a, e));
             }
             if (!whole) {
-                while (keptRow < t.keptRows.size() && t.keptRows[keptRow] < y)
-                    ++keptRow;
+                while (keptRow < t.keptRows.size() && t.keptRows[keptRow] < y) ++keptRow;
                 if (keptRow < t.keptRows.size() && t.keptRows[keptRow] == y) {
                     auto c = std::lower_bound(t.keptColumns.begin(), t.keptColumns.end(), x0);
                     for (; c != t.keptColumns.end() && *c < x1; ++c)
@@ -420,8 +420,14 @@ Thumbnail ReadRshImage(const std::string& path)
     return t;
 }
 
-Thumbnail ReadDmlImage(const std::string& path, int w, int h) { return ReadHolvex(path, false, w, h); }
-Thumbnail ReadDmmImage(const std::string& path, int w, int h) { return ReadHolvex(path, true, w, h); }
+Thumbnail ReadDmlImage(const std::string& path, int w, int h)
+{
+    return ReadHolvex(path, false, w, h);
+}
+Thumbnail ReadDmmImage(const std::string& path, int w, int h)
+{
+    return ReadHolvex(path, true, w, h);
+}
 
 Thumbnail ReadFrmImage(const std::string& path)
 {
@@ -605,8 +611,7 @@ GrayPicture RenderGrayImage(const Thumbnail& t, int w, int h)
         maximum = t.marginMaximum;
     else
         for (int row = 10; row <= H - 11; ++row)
-            for (int c = 10; c <= W - 11; ++c)
-                maximum = std::max(maximum, v(c, row));
+            for (int c = 10; c <= W - 11; ++c) maximum = std::max(maximum, v(c, row));
     // Computed in double and clamped before it becomes an int: a large
     // value scale over a flat background gives billions.
     int g = 1;

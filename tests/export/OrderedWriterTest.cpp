@@ -85,16 +85,21 @@ TEST(OrderedWriter, APieceThatThrowsIsThrownOnTheCallingThread)
     testenv::TempDir dir;
     for (int threads : {0, 2, 1})
         for (std::size_t failing : {std::size_t(0), std::size_t(57), std::size_t(499)}) {
-            SCOPED_TRACE(testing::Message() << "threads " << threads << ", piece " << failing << " throws");
+            SCOPED_TRACE(testing::Message()
+                         << "threads " << threads << ", piece " << failing << " throws");
             const auto path = dir / "t.bin";
             {
                 platform::AtomicFile file(path);
-                EXPECT_THROW(WriteInOrder(file, 500, [failing](std::size_t i, std::string& bytes) {
-                    if (i == failing)
-                        throw std::bad_alloc();
-                    bytes = Piece(i);
-                    return true;
-                }, 8, threads), std::bad_alloc);
+                EXPECT_THROW(WriteInOrder(
+                                 file, 500,
+                                 [failing](std::size_t i, std::string& bytes) {
+                                     if (i == failing)
+                                         throw std::bad_alloc();
+                                     bytes = Piece(i);
+                                     return true;
+                                 },
+                                 8, threads),
+                             std::bad_alloc);
             }
             EXPECT_FALSE(std::filesystem::exists(path));
             EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));

@@ -79,8 +79,9 @@ void CDlgVibration::OnPreview()
         T[std::size_t(i)] = processing::DisplayValue(v[std::size_t(i)], Display().inverse != 0, WaveGain());
     const processing::VibrationFit fit = processing::FitVibration(n, m_average.data(), T.data());
     for (int k = 0; k < n; ++k)
-        m_preview[std::size_t(k)] = TruncD(
-            double(T[std::size_t(k)]) - fit.scale * double(processing::ShiftedReference(n, m_average.data(), k, fit.shift)));
+        m_preview[std::size_t(k)] =
+            TruncD(double(T[std::size_t(k)]) - fit.scale * double(processing::ShiftedReference(
+                                                               n, m_average.data(), k, fit.shift)));
     m_previewDone = true;
     Render();
     update();

@@ -152,14 +152,18 @@ TEST(PointPickDialogs, WavesOfATinyAveragingAreDrawn)
         const char* name;
         Maker make;
     } dialogs[] = {
-        {"bleach", Make<CDlgBleach>()},       {"user function", Make<CDlgCalcUserFunc>()},
-        {"drift", Make<CDlgDrift>()},         {"drift 2", Make<CDlgDrift2>()},
-        {"low-pass", Make<CDlgLPF>()},        {"vibration", Make<CDlgVibration>()},
+        {"bleach", Make<CDlgBleach>()},
+        {"user function", Make<CDlgCalcUserFunc>()},
+        {"drift", Make<CDlgDrift>()},
+        {"drift 2", Make<CDlgDrift2>()},
+        {"low-pass", Make<CDlgLPF>()},
+        {"vibration", Make<CDlgVibration>()},
         {"pixel ratio", Make<CPixelRatioRemove>()},
     };
     for (const auto& c : dialogs) {
         SCOPED_TRACE(c.name);
-        auto data = proctest::MakeData(60, 40, 60, [](int k, int x, int) { return k < 10 ? 0 : 100 + 3 * k + x; });
+        auto data = proctest::MakeData(
+            60, 40, 60, [](int k, int x, int) { return k < 10 ? 0 : 100 + 3 * k + x; });
         ASSERT_TRUE(data);
         data->m_geometry.averaging = 1e-30f;
         data->m_info.startFrame = 0;

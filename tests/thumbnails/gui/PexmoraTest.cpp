@@ -66,8 +66,7 @@ void WritePaddedFrame(const fs::path& p, const viewerfx::Bytes& head, std::uint6
         std::ofstream f(p, std::ios::binary);
         f.write(reinterpret_cast<const char*>(head.data()), std::streamsize(head.size()));
         viewerfx::Bytes row(std::size_t(kSide) * 2);
-        for (int x = 0; x < kSide; ++x)
-            rec::Put<std::int16_t>(row, std::size_t(x) * 2, 1000);
+        for (int x = 0; x < kSide; ++x) rec::Put<std::int16_t>(row, std::size_t(x) * 2, 1000);
         for (const std::uint64_t y : {16383, 16384}) {
             f.seekp(std::streamoff(firstValue + y * kSide * 2));
             f.write(reinterpret_cast<const char*>(row.data()), std::streamsize(row.size()));
@@ -92,8 +91,7 @@ void WritePaddedFrames(const fs::path& folder)
     WritePaddedFrame(folder / "huge.dmm", dmm, 0);
 
     viewerfx::Bytes gsd(972, 0);
-    for (const std::size_t at : {0, 2, 8, 10})
-        rec::Put<std::int16_t>(gsd, 256 + at, kSide);
+    for (const std::size_t at : {0, 2, 8, 10}) rec::Put<std::int16_t>(gsd, 256 + at, kSide);
     rec::Put<std::uint16_t>(gsd, 256 + 12, 10);
     rec::Put<std::int16_t>(gsd, 256 + 20, 1);
     rec::Put<float>(gsd, 256 + 24, 2.0f);
@@ -107,14 +105,15 @@ void WritePaddedFrames(const fs::path& folder)
     for (int page = 0; page < 2; ++page) {
         const std::size_t d = std::size_t(page) * dirSize;
         rec::Put<std::uint16_t>(tail, d, 8);
-        const std::array<std::array<std::uint32_t, 3>, 8> entries = {{{256, 3, kSide},
-                                                                       {257, 3, kSide},
-                                                                       {258, 3, 16},
-                                                                       {262, 3, 1},
-                                                                       {273, 4, std::uint32_t(strip)},
-                                                                       {277, 3, 1},
-                                                                       {278, 3, kSide},
-                                                                       {279, 4, std::uint32_t(bytes)}}};
+        const std::array<std::array<std::uint32_t, 3>, 8> entries = {
+            {{256, 3, kSide},
+             {257, 3, kSide},
+             {258, 3, 16},
+             {262, 3, 1},
+             {273, 4, std::uint32_t(strip)},
+             {277, 3, 1},
+             {278, 3, kSide},
+             {279, 4, std::uint32_t(bytes)}}};
         for (std::size_t e = 0; e < entries.size(); ++e) {
             const std::size_t at = d + 2 + e * 12;
             rec::Put<std::uint16_t>(tail, at, std::uint16_t(entries[e][0]));
@@ -125,7 +124,8 @@ void WritePaddedFrames(const fs::path& folder)
             else
                 rec::Put<std::uint32_t>(tail, at + 8, entries[e][2]);
         }
-        rec::Put<std::uint32_t>(tail, d + dirSize - 4, page == 0 ? std::uint32_t(dirs + dirSize) : 0);
+        rec::Put<std::uint32_t>(tail, d + dirSize - 4,
+                                page == 0 ? std::uint32_t(dirs + dirSize) : 0);
     }
     viewerfx::Bytes tiff(8, 0);
     tiff[0] = tiff[1] = 'I';

@@ -207,7 +207,8 @@ void CDlgStripeWave::DrawProfile()
         // The 4 x 4 marks at the ends, their corners taken where a
         // saturated position cannot wrap.
         auto mark = [&](QPoint c) {
-            p.drawRect(QRect(QPoint(c.x() - 2, SubSat(c.y(), 2)), QPoint(c.x() + 1, AddSat(c.y(), 1))));
+            p.drawRect(
+                QRect(QPoint(c.x() - 2, SubSat(c.y(), 2)), QPoint(c.x() + 1, AddSat(c.y(), 1))));
         };
         mark(line.back());
         p.setPen(QPen(Qt::red, 1));

@@ -191,7 +191,8 @@ TEST_F(StripeWindowsTest, ProfileOfATinyAveragingIsDrawn)
     ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_STRIPE_WINDOW));
     auto* ed = spatialtest::OpenWindow<CDlgStripeMain>();
     ASSERT_TRUE(ed);
-    for (int i = 0; i < 4; ++i) ed->Field(i)->setText(std::array{"10", "20", "50", "20"}[std::size_t(i)]);
+    for (int i = 0; i < 4; ++i)
+        ed->Field(i)->setText(std::array{"10", "20", "50", "20"}[std::size_t(i)]);
     ed->OnSet();
     ed->SelectStripe(0);
     ed->OnMapDraw();

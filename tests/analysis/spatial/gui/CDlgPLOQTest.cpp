@@ -120,9 +120,11 @@ TEST_F(CDlgPLOQTest, AnUpperMarkerIsGrabbedWhereItIsDrawn)
 // position taken where it cannot wrap (a sanitizer build reports no overflow).
 TEST_F(CDlgPLOQTest, AveragesOfATinyAveragingAreDrawn)
 {
-    CRmData* d = AddData("tiny", 40, 30, 12, [](int k, int x, int) { return k < 4 ? 0 : k * 10 + x; });
+    CRmData* d =
+        AddData("tiny", 40, 30, 12, [](int k, int x, int) { return k < 4 ? 0 : k * 10 + x; });
     d->m_geometry.averaging = 1e-30f;
-    CRmData* d2 = AddData("tiny2", 40, 30, 8, [](int k, int, int y) { return k < 2 ? 0 : k * 3 + y; });
+    CRmData* d2 =
+        AddData("tiny2", 40, 30, 8, [](int k, int, int y) { return k < 2 ? 0 : k * 3 + y; });
     d2->m_geometry.averaging = 1e-30f;
     auto* w = view->Windows().Find<CDlgPLOQ>();
     ASSERT_TRUE(w);

@@ -284,7 +284,8 @@ TEST_F(CDlgStatisticTest, ValuesOfATinyAveragingAreDrawnOnTheirSide)
     };
     for (const Case& c : {Case{"averaging 1", 1.0f, 3000}, Case{"averaging 1e-30", 1e-30f, 10}}) {
         SCOPED_TRACE(c.what);
-        CRmData* d = AddData(c.what, 64, 48, 40, [&](int k, int, int) { return k < 20 ? 0 : c.value; });
+        CRmData* d =
+            AddData(c.what, 64, 48, 40, [&](int k, int, int) { return k < 20 ? 0 : c.value; });
         d->m_geometry.averaging = c.averaging;
         d->m_info.inverse = 0;
         ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_STATISTIC));
