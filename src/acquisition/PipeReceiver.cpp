@@ -3,6 +3,7 @@
 #include "data/CRmData.h"
 #include "data/RmRecords.h"
 #include "platform/Folders.h"
+#include "platform/GuardedMain.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 
 namespace acq {
 
@@ -243,7 +245,17 @@ void PipeReceiver::CloseAll()
 
 void PipeReceiver::Run()
 {
-    while (!m_stop.load() && WaitForSignal() && !m_stop.load() && ReadRecording()) {
+    // Nothing thrown while a recording is read leaves the thread: a recording
+    // that memory cannot hold is told as that, and the receiver stops as after
+    // any recording it could not take.
+    try {
+        while (!m_stop.load() && WaitForSignal() && !m_stop.load() && ReadRecording()) {
+        }
+    } catch (const std::bad_alloc&) {
+        Report(platform::OutOfMemoryText());
+    } catch (const std::length_error&) {
+        Report(platform::OutOfMemoryText());
+    } catch (...) {
     }
     // The stop pipe stays until the thread is joined: Stop may still write to it.
     CloseAll();

@@ -1,5 +1,6 @@
 #include "canvas/ColorTableEditor2dim.h"
 
+#include "platform/NumericCast.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>
@@ -66,7 +67,7 @@ ColorTable ColorTableEditor2dim::Remap(const ColorTable& base, int shift, int ga
     const double gain = GainForIndex(gainIndex);
     ColorTable out{};
     for (int i = 0; i < 256; ++i) {
-        const int j = std::clamp(int(std::trunc(gain * double(i - shift - 127) + 127.0)), 0, 255);
+        const int j = std::clamp(TruncD(gain * double(i - shift - 127) + 127.0), 0, 255);
         for (int b = 0; b < 3; ++b)
             out.bytes[std::size_t(i) * 3 + std::size_t(b)] =
                 base.bytes[std::size_t(j) * 3 + std::size_t(b)];

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,7 +29,9 @@ inline std::size_t RingFor(std::size_t pieceBytes)
 
 // Calls make(i, bytes) for i = 0 .. count-1 (bytes empty at each call) and
 // writes the bytes in order. false when a write failed or make returned
-// false (no piece after it is written). `threads` counts the writer: 0 takes
+// false (no piece after it is written). An exception thrown by make (a piece
+// that memory cannot hold) stops every thread and is thrown again on the
+// calling thread, as a serial loop would throw it. `threads` counts the writer: 0 takes
 // OpenMP's number; 2 makes the pieces one at a time, in order, on the calling
 // thread (outside any parallel region, so make may use OpenMP itself) while
 // another thread writes them.
@@ -66,6 +70,21 @@ bool WriteInOrder(platform::AtomicFile& file, std::size_t count, Make make, std:
         }
         written = n + r;
         written.notify_all();
+    };
+    // The first exception of any thread; it stops the others.
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    auto guarded = [&](auto&& body) {
+        try {
+            body();
+        } catch (...) {
+            {
+                std::lock_guard lock(failureMutex);
+                if (!failure)
+                    failure = std::current_exception();
+            }
+            stop();
+        }
     };
     auto writer = [&] {
         for (std::int64_t i = 0; i < n; ++i) {
@@ -107,18 +126,20 @@ bool WriteInOrder(platform::AtomicFile& file, std::size_t count, Make make, std:
         }
     };
     if (threads == 2) {
-        std::thread writing(writer);
-        maker();
+        std::thread writing([&] { guarded(writer); });
+        guarded(maker);
         writing.join();
-        return ok;
-    }
+    } else {
 #pragma omp parallel num_threads(threads)
-    {
-        if (omp_get_thread_num() == 0)
-            writer();
-        else
-            maker();
+        {
+            if (omp_get_thread_num() == 0)
+                guarded(writer);
+            else
+                guarded(maker);
+        }
     }
+    if (failure)
+        std::rethrow_exception(failure);
     return ok;
 }
 

@@ -1,4 +1,5 @@
 #include "processing/RemovalDialogRules.h"
+#include "platform/NumericCast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,7 @@ std::array<QPoint, 5> DefaultRemovalPoints(int w, int h)
 
 std::int32_t DisplayValue(double v, bool inverse, int gain)
 {
-    return std::int32_t(std::trunc(double(inverse ? 1 : -1) * double(gain) * v * 0.03125));
+    return TruncD(double(inverse ? 1 : -1) * double(gain) * v * 0.03125);
 }
 
 int FrameAxisX(int boxWidth, int frame, int startFrame, int divisor)
@@ -51,7 +52,7 @@ std::vector<std::int32_t> BleachPreview(const std::vector<std::int32_t>& p, int 
     b /= double(2 * h + 1);
     const double g = (b - a) / double(e - s);
     std::vector<std::int32_t> out(p.size());
-    for (int i = 0; i < n; ++i) out[std::size_t(i)] = std::int32_t(std::trunc(double(p[std::size_t(i)]) - i * g));
+    for (int i = 0; i < n; ++i) out[std::size_t(i)] = TruncD(double(p[std::size_t(i)]) - i * g);
     return out;
 }
 

@@ -21,22 +21,38 @@ struct Thumbnail {
     int valueScale = 0;
     float averaging = 0.0f;
     float samplingTime = 0.0f;
-    std::vector<std::int16_t> image;  // width x height, row by row
+    // width x height, row by row; for a frame of more than
+    // kWholeFrameValues values, only the rows `keptRows` by the columns
+    // `keptColumns` (each ascending) that its picture at the tile size
+    // `keptFor` samples.
+    std::vector<std::int16_t> image;
+    std::vector<int> keptRows, keptColumns;
+    int keptForWidth = 0, keptForHeight = 0;
+    // The largest value inside the gain's 10-pixel margin, found while a
+    // kept frame was read (the whole frame is not at hand to find it).
+    int marginMaximum = -32768;
     std::string comment;
     std::vector<std::string> messages;  // to show after the scan
 };
 
-// By the lower-case extension: ".rsh", ".dmh"/".dml", ".dmm", ".gsd", ".frm",
-// ".afm", ".tiff"/".tif"; anything else fails.
-Thumbnail ReadThumbnail(const std::string& path);
+// A frame of up to this many values is held whole; a larger one is read in
+// pieces, and only what its picture samples is kept.
+inline constexpr std::size_t kWholeFrameValues = std::size_t(1) << 22;
+// The frame is read in pieces of this many bytes.
+inline constexpr std::size_t kFramePieceBytes = std::size_t(1) << 20;
 
-Thumbnail ReadGsdImage(const std::string& path);
+// By the lower-case extension: ".rsh", ".dmh"/".dml", ".dmm", ".gsd", ".frm",
+// ".afm", ".tiff"/".tif"; anything else fails. A frame beyond
+// kWholeFrameValues is kept for the picture of a w x h tile.
+Thumbnail ReadThumbnail(const std::string& path, int w = 160, int h = 160);
+
+Thumbnail ReadGsdImage(const std::string& path, int w = 160, int h = 160);
 Thumbnail ReadRshImage(const std::string& path);
-Thumbnail ReadDmlImage(const std::string& path);
-Thumbnail ReadDmmImage(const std::string& path);
+Thumbnail ReadDmlImage(const std::string& path, int w = 160, int h = 160);
+Thumbnail ReadDmmImage(const std::string& path, int w = 160, int h = 160);
 Thumbnail ReadFrmImage(const std::string& path);
 Thumbnail ReadAfmImage(const std::string& path);
-Thumbnail ReadTiffImage(const std::string& path);
+Thumbnail ReadTiffImage(const std::string& path, int w = 160, int h = 160);
 
 // "FrmSize = %d, SamplingTime = %.2fmsec, Averaging=%.1f" (zero values for a
 // failed read).
@@ -53,6 +69,8 @@ struct GrayPicture {
     int left = 0, top = 0;
     int gain = 1;
 };
+// A kept frame (see Thumbnail) draws only at the tile size it was kept for;
+// at another size the picture is empty.
 GrayPicture RenderGrayImage(const Thumbnail& t, int w = 160, int h = 160);
 
 }  // namespace thumbs

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <new>
 #include <string>
 
 using namespace exporting;
@@ -74,4 +75,33 @@ TEST(OrderedWriter, FailuresEndTheExportWithoutAFile)
             return true;
         }, 4, threads));
     }
+}
+
+// A piece that cannot be made (its maker throws, as a failed allocation
+// does) stops the export on every thread and is thrown on the calling
+// thread: no thread ends the program, no file is left.
+TEST(OrderedWriter, APieceThatThrowsIsThrownOnTheCallingThread)
+{
+    testenv::TempDir dir;
+    for (int threads : {0, 2, 1})
+        for (std::size_t failing : {std::size_t(0), std::size_t(57), std::size_t(499)}) {
+            SCOPED_TRACE(testing::Message()
+                         << "threads " << threads << ", piece " << failing << " throws");
+            const auto path = dir / "t.bin";
+            {
+                platform::AtomicFile file(path);
+                EXPECT_THROW(WriteInOrder(
+                                 file, 500,
+                                 [failing](std::size_t i, std::string& bytes) {
+                                     if (i == failing)
+                                         throw std::bad_alloc();
+                                     bytes = Piece(i);
+                                     return true;
+                                 },
+                                 8, threads),
+                             std::bad_alloc);
+            }
+            EXPECT_FALSE(std::filesystem::exists(path));
+            EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+        }
 }

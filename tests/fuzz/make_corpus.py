@@ -227,6 +227,7 @@ def regressions():
     viewer_tiff_sizes()
     recorded_averagings()
     header_texts_of_gigabytes()
+    thumbnail_frames_of_gigabytes()
     unbounded_inputs()
     saturated_levels()
 
@@ -442,6 +443,37 @@ def header_texts_of_gigabytes():
     own = bytearray((CORPUS / "viewers" / "gsd").read_bytes()[5:])
     own[0:256] = b"input.gsd".ljust(256, b"\0")
     put("viewers", "gsd-names-itself-padded-to-2GiB", b".gsd\n" + hole + bytes(own), REGRESSIONS)
+
+
+def thumbnail_frames_of_gigabytes():
+    """Headers of 32767 x 32767 frames padded with zeros to 2 GiB, whose
+    thumbnails were read whole (4 GiB with the copy): a .dmm, a .gsd and a
+    TIFF of two pages sharing one strip, its directories before the strip."""
+    hole = b"\0hole %d\n" % (2 << 30)
+    side = 32767
+    dmm = bytearray(154)
+    struct.pack_into("<h", dmm, 2, 11)
+    struct.pack_into("<hh", dmm, 4 + 6, 3, 125)
+    struct.pack_into("<h", dmm, 4 + 22, 4)
+    struct.pack_into("<hh", dmm, 4 + 124, side, side)
+    put("viewers", "dmm-32767x32767-padded-to-2GiB", b".dmm\n" + hole + bytes(dmm), REGRESSIONS)
+    g = bytearray(972)
+    struct.pack_into("<hhhhhhH", g, 256, side, side, 0, 0, side, side, 10)
+    struct.pack_into("<h", g, 276, 1)
+    struct.pack_into("<ff", g, 280, 2.0, 0.5)
+    put("viewers", "gsd-32767x32767-padded-to-2GiB", b".gsd\n" + hole + bytes(g), REGRESSIONS)
+    strip, size = 256, side * side * 2
+    entries = [(256, 3, side), (257, 3, side), (258, 3, 16), (262, 3, 1), (273, 4, strip),
+               (277, 3, 1), (278, 3, side), (279, 4, size)]
+    step = 2 + 12 * len(entries) + 4
+    tif = bytearray(b"II" + struct.pack("<HI", 42, 8))
+    for page, nxt in enumerate((8 + step, 0)):
+        tif += struct.pack("<H", len(entries))
+        for tag, typ, v in entries:
+            tif += struct.pack("<HHIHH", tag, typ, 1, v, 0) if typ == 3 else struct.pack("<HHII", tag, typ, 1, v)
+        tif += struct.pack("<I", nxt)
+    tif = tif.ljust(strip, b"\0")
+    put("viewers", "tif-32767x32767-two-pages-padded-to-2GiB", b".tif\n" + hole + bytes(tif), REGRESSIONS)
 
 
 def unbounded_inputs():

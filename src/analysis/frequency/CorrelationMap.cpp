@@ -4,6 +4,7 @@
 #include "canvas/DibBuffer.h"
 #include "data/RmRecords.h"
 #include "kernels/PixelRowWaves.h"
+#include "platform/NumericCast.h"
 #include "platform/TextFile.h"
 #include "processing/WaveChartInfo.h"
 
@@ -34,7 +35,7 @@ int PearsonPercent(const double* a, const double* b, int S, int E)
         return 0;
     // One root of the product: identical waves give exactly 1.
     const double r = std::clamp(sab / den, -1.0, 1.0);
-    return int(std::trunc(100 * r));
+    return TruncD(100 * r);
 }
 
 RmInfoBlock CorrelationBlock(const RmInfoBlock& info)
@@ -86,7 +87,7 @@ std::vector<std::vector<std::int32_t>> ComputeCorrelationMaps(
         if (!(den > 0))
             return 0;
         const double r = std::clamp(sab / den, -1.0, 1.0);
-        return int(std::trunc(100 * r));
+        return TruncD(100 * r);
     };
     // Pixels go in groups of kGroup and references in groups of up to 3 so
     // that many independent sums advance together; each single sum still

@@ -4,6 +4,7 @@
 #include "data/CRmData.h"
 #include "data/RmRecords.h"
 #include "platform/MessageReport.h"
+#include "platform/NumericCast.h"
 #include "platform/TextFile.h"
 #include "platform/gui/DialogButton.h"
 #include "processing/DriftDialogRules.h"
@@ -279,8 +280,8 @@ void CDlgDrift::Render()
     const QColor magenta(255, 0, 255);
     if (m_exponential) {
         dc.setPen(QPen(magenta, 1, Qt::DotLine));
-        dc.drawLine(10, y0 - m_amplitude, 410, y0 - m_amplitude);
-        const int y63 = y0 - int(std::trunc(0.63 * m_amplitude));
+        dc.drawLine(10, SubSat(y0, m_amplitude), 410, SubSat(y0, m_amplitude));
+        const int y63 = SubSat(y0, TruncD(0.63 * m_amplitude));
         dc.drawLine(10, y63, 410, y63);
         dc.drawLine(X(m_tau), y0 + 50, X(m_tau), y0 - 100);
     }
@@ -295,7 +296,7 @@ void CDlgDrift::Render()
             dc.drawLine(10, 550, W + 10, 550);
             std::vector<std::int32_t> c(m_preview.size());
             for (std::size_t f = 0; f < c.size(); ++f)
-                c[f] = std::int32_t(std::trunc((1.0 - 1.0 / std::exp(double(f) * m_rate)) * m_previewAmplitude));
+                c[f] = TruncD((1.0 - 1.0 / std::exp(double(f) * m_rate)) * m_previewAmplitude);
             DrawDriftCurve(dc, 550, c, QPen(magenta, 1, Qt::DotLine));
         }
     }

@@ -2,6 +2,7 @@
 
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
+#include "platform/NumericCast.h"
 #include "platform/gui/DialogButton.h"
 #include "processing/PointPickRules.h"
 #include "view/GainScales.h"
@@ -148,10 +149,10 @@ void CDlgLPF::Render()
         if (p.empty() || s < 0 || e < s || std::size_t(e) >= p.size() || scale == 0)
             continue;
         const int y0 = 350 + 100 * int(i) + (d->m_info.unsignedDisplay ? 50 : 0);
-        QPoint last(20, y0 - int(std::trunc(g * p[std::size_t(s)] / scale)));
+        QPoint last(20, SubSat(y0, TruncD(g * p[std::size_t(s)] / scale)));
         for (int j = 1; j <= e - s; ++j) {
             const QPoint next(20 + ((j * box * 100) / (e - s + 1)) / 100,
-                              y0 - int(std::trunc(g * p[std::size_t(s + j)] / scale)));
+                              SubSat(y0, TruncD(g * p[std::size_t(s + j)] / scale)));
             dc.drawLine(last, next);
             last = next;
         }

@@ -3,6 +3,7 @@
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
+#include "platform/NumericCast.h"
 #include "processing/PointPickRules.h"
 #include "processing/RemovalDialogRules.h"
 #include "processing/RemovalSteps.h"
@@ -48,15 +49,17 @@ bool CDlgVibration::OnOpen()
 
 void CDlgVibration::ComputeAverage()
 {
-    std::fill(m_average.begin(), m_average.end(), 0);
+    // Summed in 64 bits: four saturated values cannot wrap, and their mean
+    // fits in 32 bits again.
+    std::vector<std::int64_t> sum(m_average.size(), 0);
     int added = 0;
     for (std::size_t w = 0; w < 4 && w < Waves().size(); ++w, ++added) {
         const auto& v = Waves()[w]->GetValues();
-        for (std::size_t i = 0; i < m_average.size() && i < v.size(); ++i)
-            m_average[i] += processing::DisplayValue(v[i], Display().inverse != 0, WaveGain());
+        for (std::size_t i = 0; i < sum.size() && i < v.size(); ++i)
+            sum[i] += processing::DisplayValue(v[i], Display().inverse != 0, WaveGain());
     }
-    if (added)
-        for (auto& a : m_average) a /= added;
+    for (std::size_t i = 0; i < m_average.size(); ++i)
+        m_average[i] = added ? std::int32_t(sum[i] / added) : 0;
 }
 
 void CDlgVibration::OnPointMoved(int index)
@@ -76,8 +79,9 @@ void CDlgVibration::OnPreview()
         T[std::size_t(i)] = processing::DisplayValue(v[std::size_t(i)], Display().inverse != 0, WaveGain());
     const processing::VibrationFit fit = processing::FitVibration(n, m_average.data(), T.data());
     for (int k = 0; k < n; ++k)
-        m_preview[std::size_t(k)] = std::int32_t(std::trunc(
-            double(T[std::size_t(k)]) - fit.scale * double(processing::ShiftedReference(n, m_average.data(), k, fit.shift))));
+        m_preview[std::size_t(k)] =
+            TruncD(double(T[std::size_t(k)]) - fit.scale * double(processing::ShiftedReference(
+                                                               n, m_average.data(), k, fit.shift)));
     m_previewDone = true;
     Render();
     update();

@@ -3,6 +3,7 @@
 #include "data/ImageZoom.h"
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
+#include "platform/NumericCast.h"
 #include "platform/gui/DialogButton.h"
 #include "processing/PointPickRules.h"
 #include "processing/RemovalDialogRules.h"
@@ -241,7 +242,7 @@ void CDlgWaveSizeFix::Render()
         dc.setPen(QPen(color, 1));
         QPoint last(10, base);
         for (int f = s; f <= e && f < int(v.size()); ++f) {
-            const QPoint next(X(f), int(std::trunc(base - g * v[std::size_t(f)] * 0.03125)));
+            const QPoint next(X(f), TruncD(base - g * v[std::size_t(f)] * 0.03125));
             dc.drawLine(last, next);
             last = next;
         }
@@ -255,7 +256,8 @@ void CDlgWaveSizeFix::Render()
             dc.setPen(QPen(QColor(255, 0, 0), 1));
             QPoint last(10, yCompare);
             for (int f = s; f <= e && f < int(v.size()); ++f) {
-                const QPoint next(X(f), yCompare - int(std::trunc(ratio * v[std::size_t(f)] * g * 0.03125)));
+                const QPoint next(
+                    X(f), SubSat(yCompare, TruncD(ratio * v[std::size_t(f)] * g * 0.03125)));
                 dc.drawLine(last, next);
                 last = next;
             }

@@ -1,5 +1,6 @@
 #include "processing/gui/PickDialogParts.h"
 
+#include "platform/NumericCast.h"
 #include "platform/TextFile.h"
 
 #include <QLabel>
@@ -27,7 +28,9 @@ void DrawFrameCurve(QPainter& dc, QPoint start, int first, int end, const std::f
 {
     QPoint last = start;
     for (int f = first; f < end; ++f) {
-        const QPoint next(x(f), start.y() - y(f));
+        // A saturated value (a tiny averaging) lies at the end of int32
+        // its sign gives, not wrapped to the other side.
+        const QPoint next(x(f), SubSat(start.y(), y(f)));
         dc.drawLine(last, next);
         last = next;
     }

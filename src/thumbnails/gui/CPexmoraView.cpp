@@ -114,8 +114,17 @@ void CPexmoraView::ScanFolder()
             WaitWhileHeld();
             if (*cancel)
                 return;
-            thumbs::Thumbnail t = thumbs::ReadThumbnail(path);
-            thumbs::GrayPicture p = thumbs::RenderGrayImage(t);
+            thumbs::Thumbnail t;
+            thumbs::GrayPicture p;
+            // Nothing a reader throws leaves the worker: a tile that cannot
+            // be made (memory, above all) is a failed read.
+            try {
+                t = thumbs::ReadThumbnail(path);
+                p = thumbs::RenderGrayImage(t);
+            } catch (...) {
+                t = thumbs::Thumbnail{};
+                p = thumbs::GrayPicture{};
+            }
             t.image.clear();
             if (*cancel || !self)
                 return;

@@ -6,6 +6,7 @@
 #include "processing/ProcessingTestData.h"
 
 #include "data/CRmData.h"
+#include "platform/MessageReport.h"
 #include "processing/ProcessingSteps.h"
 #include "processing/gui/CDlgBleach.h"
 #include "processing/gui/CDlgCalcUserFunc.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 
 #include <functional>
@@ -135,5 +137,50 @@ TEST(PointPickDialogs, VibrationPixelRatioAndSizeFixOpenTheGainBarByTheStrictLoo
         EXPECT_EQ(bar->value(), g.position) << "wave size fix";
         EXPECT_EQ(w.findChild<QLineEdit*>("1291")->text(), QString::asprintf("%3d", g.gain));
         w.OnCloseButton();
+    }
+}
+
+// A tiny averaging (1e-30, which the loader takes) makes every wave value
+// about 1e31: each point-picking window opens on it and draws its waves and
+// the low-pass window its preview curves, every position taken where it
+// cannot wrap (a sanitizer build reports no overflow).
+TEST(PointPickDialogs, WavesOfATinyAveragingAreDrawn)
+{
+    processing::RegisterProcessing();
+    msg::ScopedMessageCapture messages;
+    const struct {
+        const char* name;
+        Maker make;
+    } dialogs[] = {
+        {"bleach", Make<CDlgBleach>()},
+        {"user function", Make<CDlgCalcUserFunc>()},
+        {"drift", Make<CDlgDrift>()},
+        {"drift 2", Make<CDlgDrift2>()},
+        {"low-pass", Make<CDlgLPF>()},
+        {"vibration", Make<CDlgVibration>()},
+        {"pixel ratio", Make<CPixelRatioRemove>()},
+    };
+    for (const auto& c : dialogs) {
+        SCOPED_TRACE(c.name);
+        auto data = proctest::MakeData(
+            60, 40, 60, [](int k, int x, int) { return k < 10 ? 0 : 100 + 3 * k + x; });
+        ASSERT_TRUE(data);
+        data->m_geometry.averaging = 1e-30f;
+        data->m_info.startFrame = 0;
+        data->m_info.endFrame = 59;
+        data->m_info.waveGain = 40;
+        auto dlg = c.make(data.get());
+        ASSERT_TRUE(dlg->OnInitDialog());
+        if (auto* lpf = dynamic_cast<CDlgLPF*>(dlg.get())) {
+            lpf->ComputePreview();
+            EXPECT_FALSE(lpf->Preview()[0].empty());
+        }
+        if (auto* preview = dlg->findChild<QPushButton*>("1237"))
+            preview->click();
+        auto* bar = dlg->findChild<QScrollBar*>("1218");
+        ASSERT_TRUE(bar);
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        EXPECT_FALSE(dlg->Picture().isNull());
+        dlg->done(0);
     }
 }

@@ -41,6 +41,10 @@ TEST(RemovalDialogRules, PointsAxisAndDisplayUnits)
     EXPECT_EQ(processing::FrameAtAxisX(0, 90, 30, 129), 30);
     EXPECT_EQ(processing::DisplayValue(100.0, true, 64), 200);
     EXPECT_EQ(processing::DisplayValue(100.0, false, 50), -156);  // trunc(-156.25)
+    // A value of a tiny averaging saturates at the end its sign gives.
+    EXPECT_EQ(processing::DisplayValue(1e31, true, 40), INT32_MAX);
+    EXPECT_EQ(processing::DisplayValue(1e31, false, 40), INT32_MIN);
+    EXPECT_EQ(processing::DisplayValue(-1e31, false, 40), INT32_MAX);
     const auto w = processing::DefaultBleachWindows(0, 199);
     EXPECT_EQ((std::array<int, 3>{w.start, w.end, w.halfWidth}), (std::array<int, 3>{20, 179, 10}));
     const auto shortRange = processing::DefaultBleachWindows(0, 30);

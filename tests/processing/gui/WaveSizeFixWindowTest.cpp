@@ -103,3 +103,47 @@ TEST(VibrationVerifyWindow, ShowsThePictureUnderTheNamedTitle)
 }
 
 }  // namespace
+
+// A tiny averaging (1e-30, which the loader takes) makes the base wave's
+// values about 1e31 from its third frame on: their positions saturate at the
+// end of int32 their sign gives, so the base curve leaves its zero line
+// downwards, as a smaller value of the same sign does (a position that
+// wrapped was drawn upwards, across the picture).
+TEST(WaveSizeFixWindow, ValuesOfATinyAveragingAreDrawnOnTheirSide)
+{
+    struct Case {
+        const char* what;
+        float averaging;
+        int value;
+    };
+    for (const Case& c : {Case{"averaging 1", 1.0f, 3000}, Case{"averaging 1e-30", 1e-30f, 10}}) {
+        SCOPED_TRACE(c.what);
+        testenv::ScopedDataRoot root;
+        msg::ScopedMessageCapture capture;
+        CTarqoDoc doc;
+        auto made = MakeData(30, 24, 40, [&](int k, int, int) { return k < 2 ? 0 : c.value; });
+        made->m_geometry.averaging = c.averaging;
+        made->m_info.endFrame = 39;
+        made->m_info.inverse = 0;
+        made->m_info.spatialRadius = 0;
+        made->m_info.waveFilterTime = 1;
+        CRmData* d = doc.AppendData(std::move(made));
+        doc.SetCurrentData(d);
+        CDlgWaveSizeFix w(doc, nullptr);
+        w.SetData(d);
+        ASSERT_TRUE(w.Create());
+        const QImage picture = w.Picture().convertToFormat(QImage::Format_RGB32);
+        int above = 0, below = 0;
+        for (int x = 10; x < 60; ++x)
+            for (int y = 0; y < picture.height(); ++y)
+                if ((picture.pixel(x, y) & 0xffffff) == 0x0000ff)
+                    ++(y < 350 ? above : below);
+        EXPECT_EQ(above, 0);
+        EXPECT_GT(below, 20);
+        // The preview's scaled compare curve is drawn the same way.
+        w.findChild<QLineEdit*>("1290")->setText("99");
+        (void)w.OnPreview();
+        EXPECT_FALSE(w.Picture().isNull());
+        w.OnCloseButton();
+    }
+}

@@ -23,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <fstream>
+
 namespace fs = std::filesystem;
 using guitest::WaitFor;
 
@@ -52,7 +55,122 @@ QPoint TileCentre(const CPexmoraView& v, int i)
     return QPoint((i % g.columns) * thumbs::kTile + 80, (i / g.columns) * thumbs::kTile + 80);
 }
 
+// A frame of 32767 x 32767 int16 over a sparse file of 2 GiB: its header, the
+// two rows the picture's middle row samples set to 1000, zeros elsewhere, and
+// what follows the frame (a TIFF's directories).
+constexpr int kSide = 32767;
+void WritePaddedFrame(const fs::path& p, const viewerfx::Bytes& head, std::uint64_t firstValue,
+                      const viewerfx::Bytes& tail = {}, std::uint64_t tailAt = 0)
+{
+    {
+        std::ofstream f(p, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(head.data()), std::streamsize(head.size()));
+        viewerfx::Bytes row(std::size_t(kSide) * 2);
+        for (int x = 0; x < kSide; ++x) rec::Put<std::int16_t>(row, std::size_t(x) * 2, 1000);
+        for (const std::uint64_t y : {16383, 16384}) {
+            f.seekp(std::streamoff(firstValue + y * kSide * 2));
+            f.write(reinterpret_cast<const char*>(row.data()), std::streamsize(row.size()));
+        }
+        if (!tail.empty()) {
+            f.seekp(std::streamoff(tailAt));
+            f.write(reinterpret_cast<const char*>(tail.data()), std::streamsize(tail.size()));
+        }
+    }
+    fs::resize_file(p, std::uintmax_t(1) << 31);
+}
+
+void WritePaddedFrames(const fs::path& folder)
+{
+    viewerfx::Bytes dmm(154, 0);
+    rec::Put<std::int16_t>(dmm, 2, 11);
+    rec::Put<std::int16_t>(dmm, 4 + 6, -1);  // value scale 2^0
+    rec::Put<std::int16_t>(dmm, 4 + 8, 125);
+    rec::Put<std::int16_t>(dmm, 4 + 22, 4);
+    rec::Put<std::int16_t>(dmm, 4 + 124, kSide);
+    rec::Put<std::int16_t>(dmm, 4 + 126, kSide);
+    WritePaddedFrame(folder / "huge.dmm", dmm, 0);
+
+    viewerfx::Bytes gsd(972, 0);
+    for (const std::size_t at : {0, 2, 8, 10}) rec::Put<std::int16_t>(gsd, 256 + at, kSide);
+    rec::Put<std::uint16_t>(gsd, 256 + 12, 10);
+    rec::Put<std::int16_t>(gsd, 256 + 20, 1);
+    rec::Put<float>(gsd, 256 + 24, 2.0f);
+    rec::Put<float>(gsd, 256 + 28, 0.5f);
+    WritePaddedFrame(folder / "huge.gsd", gsd, 972);
+
+    // Two pages sharing the strip at 8, their directories after it.
+    const std::uint64_t strip = 8, bytes = std::uint64_t(kSide) * kSide * 2, dirs = strip + bytes;
+    const std::size_t dirSize = 2 + 8 * 12 + 4;
+    viewerfx::Bytes tail(2 * dirSize, 0);
+    for (int page = 0; page < 2; ++page) {
+        const std::size_t d = std::size_t(page) * dirSize;
+        rec::Put<std::uint16_t>(tail, d, 8);
+        const std::array<std::array<std::uint32_t, 3>, 8> entries = {
+            {{256, 3, kSide},
+             {257, 3, kSide},
+             {258, 3, 16},
+             {262, 3, 1},
+             {273, 4, std::uint32_t(strip)},
+             {277, 3, 1},
+             {278, 3, kSide},
+             {279, 4, std::uint32_t(bytes)}}};
+        for (std::size_t e = 0; e < entries.size(); ++e) {
+            const std::size_t at = d + 2 + e * 12;
+            rec::Put<std::uint16_t>(tail, at, std::uint16_t(entries[e][0]));
+            rec::Put<std::uint16_t>(tail, at + 2, std::uint16_t(entries[e][1]));
+            rec::Put<std::uint32_t>(tail, at + 4, 1);
+            if (entries[e][1] == 3)
+                rec::Put<std::uint16_t>(tail, at + 8, std::uint16_t(entries[e][2]));
+            else
+                rec::Put<std::uint32_t>(tail, at + 8, entries[e][2]);
+        }
+        rec::Put<std::uint32_t>(tail, d + dirSize - 4,
+                                page == 0 ? std::uint32_t(dirs + dirSize) : 0);
+    }
+    viewerfx::Bytes tiff(8, 0);
+    tiff[0] = tiff[1] = 'I';
+    rec::Put<std::uint16_t>(tiff, 2, 42);
+    rec::Put<std::uint32_t>(tiff, 4, std::uint32_t(dirs));
+    WritePaddedFrame(folder / "huge.tif", tiff, strip, tail, dirs);
+}
+
 }  // namespace
+
+// Browsing a folder of frames whose headers give 32767 x 32767 over 2 GiB
+// each: every tile is made within a data cap of 1 GiB (the frames are read in
+// pieces and only what the picture samples is kept) and shows its frame: the
+// picture's middle row holds the marked rows, grey 156 (1000 with gain 100).
+TEST_F(PexmoraTest, FramesOfGigabytesGiveTheirTilesUnderAMemoryCap)
+{
+    testenv::TempDir folder;
+    WritePaddedFrames(folder.Path());
+    testenv::ScopedDataLimit cap(std::uint64_t(1) << 30);
+    CPexmoraFrame frame(folder.Path().string());
+    frame.resize(3 * thumbs::kTile + 80, 300);
+    frame.show();
+    CPexmoraView& view = *frame.View();
+    ASSERT_EQ(view.FileCount(), 3);
+    ASSERT_TRUE(WaitFor([&] { return view.TilesReady() == 3; }, 120000));
+    struct Case {
+        const char* name;
+        const char* info;
+    };
+    const Case cases[] = {{"huge.dmm", "FrmSize = 10, SamplingTime = 1.25msec, Averaging=4.0"},
+                          {"huge.gsd", "FrmSize = 10, SamplingTime = 0.50msec, Averaging=2.0"},
+                          {"huge.tif", "FrmSize = 1, SamplingTime = 1.00msec, Averaging=1.0"}};
+    const QImage shot = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(view.FileName(i), cases[i].name);
+        EXPECT_EQ(view.StatusTextAt(TileCentre(view, i)).toStdString(),
+                  std::string(cases[i].name) + ": " + cases[i].info);
+        // The 120 x 120 picture lies at (20, 30) in its tile.
+        const int left = i * thumbs::kTile + 20, top = 30;
+        EXPECT_EQ(shot.pixelColor(left + 60, top + 59), QColor(156, 156, 156));
+        EXPECT_EQ(shot.pixelColor(left + 60, top + 30), QColor(0, 0, 0));
+    }
+    EXPECT_TRUE(messages.Messages().empty());
+}
 
 TEST_F(PexmoraTest, GridIsUsableBeforeTheFirstThumbnail)
 {

@@ -10,6 +10,7 @@
 #include "export/AviWriter.h"
 #include "export/gui/CDlgAreaExport.h"
 #include "platform/MessageReport.h"
+#include "platform/NumericCast.h"
 #include "platform/TextFile.h"
 #include "platform/gui/DialogButton.h"
 #include "platform/gui/DialogKeys.h"
@@ -209,9 +210,9 @@ void CDlgPhaseMap::DrawPhaseSpacePlot()
          true);
     const int S = m_block.startFrame, E = m_block.endFrame, B = m_block.waveSize;
     if (m_n >= 2 && E > S && !m_pixel.im.empty()) {
-        int c = int(std::trunc(m_wave->GetVerticalScale(m_block)));
+        int c = TruncD(m_wave->GetVerticalScale(m_block));
         if (!m_block.inverse)
-            c = -c;
+            c = SubSat(0, c);
         // The Hilbert part at the transform's index i - S for frame i.
         auto im = [&](int i) { return i - S >= 0 && i - S < m_n ? m_pixel.im[std::size_t(i - S)] : 0.0; };
         p.setPen(QPen(QColor(255, 0, 0), 1));

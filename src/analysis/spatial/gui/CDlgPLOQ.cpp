@@ -6,6 +6,7 @@
 #include "data/CRmData.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
+#include "platform/NumericCast.h"
 #include "platform/TextFile.h"
 #include "platform/gui/DialogButton.h"
 #include "platform/gui/PictureView.h"
@@ -428,7 +429,7 @@ void CDlgPLOQ::DrawHalf(int half)
         QPolygon line;
         for (int f = s; f <= e && f < int(avg.size()); ++f)
             line << QPoint(left + ((f - s) * m_boxWidth * 100 / (e - s)) / 100,
-                           y0 - int(std::trunc(g * avg[std::size_t(f)] * 0.03125)));
+                           SubSat(y0, TruncD(g * avg[std::size_t(f)] * 0.03125)));
         p.drawPolyline(line);
     }
     m_page->update();

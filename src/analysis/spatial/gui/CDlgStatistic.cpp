@@ -7,6 +7,7 @@
 #include "data/CRmData.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
+#include "platform/NumericCast.h"
 #include "platform/Profile.h"
 #include "platform/TextFile.h"
 #include "platform/gui/DialogButton.h"
@@ -330,7 +331,7 @@ void CDlgStatistic::DrawWaves(QPainter& p)
     p.setFont(platform::SuiteFont(16));
     const int s = d->m_info.startFrame, e = d->m_info.endFrame;
     const int gsign = m_block.inverse ? m_gain : -m_gain;
-    auto Y = [&](double v) { return int(std::trunc(v * gsign / 32.0)); };
+    auto Y = [&](double v) { return TruncD(v * gsign / 32.0); };
     const bool english = EnglishTexts();
     for (int i = 0; i < kStatisticWaves && i < int(m_waves.size()); ++i) {
         const int r = i % 4, x0 = i < 4 ? 20 : 450, top = 300 + 100 * r;
@@ -360,7 +361,7 @@ void CDlgStatistic::DrawWaves(QPainter& p)
         auto polyline = [&](auto value) {
             QPolygon line;
             for (int j = s; j <= e && j < int(c.size()); ++j)
-                line << QPoint(XOfFrame(x0, j), base - Y(value(j)));
+                line << QPoint(XOfFrame(x0, j), SubSat(base, Y(value(j))));
             p.save();
             p.setClipRect(box);
             p.drawPolyline(line);

@@ -6,6 +6,7 @@
 #include "data/CRmData.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
+#include "platform/NumericCast.h"
 #include "platform/TextFile.h"
 #include "platform/gui/DialogButton.h"
 #include "platform/gui/WaitCursor.h"
@@ -193,7 +194,7 @@ void CDlgStripeWave::DrawProfile()
     const double g = d->m_info.inverse ? m_gain : -m_gain;
     auto scaled = [&](const std::vector<double>& v, int i) {
         const double x = m_startZero ? v[std::size_t(i)] - v[0] : v[std::size_t(i)];
-        return int(std::trunc(g * x / 32.0));
+        return TruncD(g * x / 32.0);
     };
     auto X = [&](int i) { return i == 0 ? 30 : 30 + (W * i) / n; };
     auto series = [&](const std::vector<double>& v, QColor colour) {
@@ -201,11 +202,17 @@ void CDlgStripeWave::DrawProfile()
             return;
         p.setPen(QPen(colour, 1));
         QPolygon line;
-        for (int i = 0; i < n; ++i) line << QPoint(X(i), 80 - scaled(v, i));
+        for (int i = 0; i < n; ++i) line << QPoint(X(i), SubSat(80, scaled(v, i)));
         p.drawPolyline(line);
-        p.drawRect(QRect(line.back() - QPoint(2, 2), QSize(4, 4)));
+        // The 4 x 4 marks at the ends, their corners taken where a
+        // saturated position cannot wrap.
+        auto mark = [&](QPoint c) {
+            p.drawRect(
+                QRect(QPoint(c.x() - 2, SubSat(c.y(), 2)), QPoint(c.x() + 1, AddSat(c.y(), 1))));
+        };
+        mark(line.back());
         p.setPen(QPen(Qt::red, 1));
-        p.drawRect(QRect(line.front() - QPoint(2, 2), QSize(4, 4)));
+        mark(line.front());
     };
     series(m_first.values, QColor(0, 0, 255));
     if (m_second.Get())
@@ -218,7 +225,9 @@ void CDlgStripeWave::DrawProfile()
         m_fwhmText->setText(" ");
     } else if (m_fwhm > 0 && m_left >= 0 && m_right >= 0) {
         m_fwhmText->setText(QString::fromStdString(text::FormatC("%.2f um", m_fwhm)));
-        const int y = 80 - (scaled(m_first.values, m_left) + scaled(m_first.values, m_right)) / 2;
+        const std::int64_t mid =
+            (std::int64_t(scaled(m_first.values, m_left)) + scaled(m_first.values, m_right)) / 2;
+        const int y = SubSat(80, std::int32_t(mid));
         p.setPen(QPen(Qt::red, 1));
         p.drawLine(X(m_left), y, X(m_right), y);
     } else {

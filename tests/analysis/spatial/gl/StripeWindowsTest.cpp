@@ -180,6 +180,31 @@ TEST_F(StripeWindowsTest, ReliefOfLevelsBeyondInt32)
     }
 }
 
+// The stripe profile of a tiny averaging (1e-30): values of about 1e31 along
+// the line and their FWHM level are drawn where no position wraps (a
+// sanitizer build reports no overflow).
+TEST_F(StripeWindowsTest, ProfileOfATinyAveragingIsDrawn)
+{
+    CRmData* d = AddData("tiny", 60, 40, 6, [](int, int x, int) { return x < 30 ? 0 : x; });
+    d->m_geometry.averaging = 1e-30f;
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_STRIPE_WINDOW));
+    auto* ed = spatialtest::OpenWindow<CDlgStripeMain>();
+    ASSERT_TRUE(ed);
+    for (int i = 0; i < 4; ++i)
+        ed->Field(i)->setText(std::array{"10", "20", "50", "20"}[std::size_t(i)]);
+    ed->OnSet();
+    ed->SelectStripe(0);
+    ed->OnMapDraw();
+    CDlgStripeMapGL* map = ed->Map(0);
+    ASSERT_TRUE(map && map->IsOpen());
+    map->ShowProfile(true);
+    CDlgStripeWave* prof = map->Profile();
+    ASSERT_TRUE(prof && prof->IsOpen());
+    prof->OnFwhmCheck(true);
+    EXPECT_FALSE(prof->Chart().isNull());
+}
+
 // At a high wave gain the relief's wave chart keeps its wave in the box at
 // (50, 50), clear of the "pt=" label under it.
 TEST_F(StripeWindowsTest, ReliefWaveStaysInItsBoxAtAHighGain)

@@ -114,3 +114,29 @@ TEST_F(CDlgPLOQTest, AnUpperMarkerIsGrabbedWhereItIsDrawn)
     w->OnCloseButton();
     EXPECT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
 }
+
+// Two measurements of a tiny averaging (1e-30, which the loader takes): the
+// waves and their averages of about 1e31 are drawn in both halves, every
+// position taken where it cannot wrap (a sanitizer build reports no overflow).
+TEST_F(CDlgPLOQTest, AveragesOfATinyAveragingAreDrawn)
+{
+    CRmData* d =
+        AddData("tiny", 40, 30, 12, [](int k, int x, int) { return k < 4 ? 0 : k * 10 + x; });
+    d->m_geometry.averaging = 1e-30f;
+    CRmData* d2 =
+        AddData("tiny2", 40, 30, 8, [](int k, int, int y) { return k < 2 ? 0 : k * 3 + y; });
+    d2->m_geometry.averaging = 1e-30f;
+    auto* w = view->Windows().Find<CDlgPLOQ>();
+    ASSERT_TRUE(w);
+    w->SetData(d);
+    ASSERT_TRUE(w->Create());
+    w->OnSelectSecondData(1);
+    ASSERT_EQ(w->Second(), d2);
+    w->OnFix();
+    w->OnCalcAverage();
+    ASSERT_EQ(w->Average(0).size(), 12u);
+    EXPECT_GT(w->Average(0)[11], 1e30);
+    EXPECT_FALSE(w->Picture(0).isNull());
+    EXPECT_FALSE(w->Picture(1).isNull());
+    w->OnCloseButton();
+}

@@ -268,3 +268,42 @@ TEST_F(CDlgStatisticTest, ClosingHandsThePointsToTheCurrentMeasurement)
     }
     EXPECT_NE(w->Points()[0], QPoint(0, 0));
 }
+
+// A tiny averaging (1e-30, which the loader takes) makes the wave's values
+// about 1e31 from frame 20 on: the centre line's positions saturate at the
+// end of int32 their sign gives, so the line leaves the first panel
+// downwards, as the centre of a smaller value of the same sign does (a
+// position that wrapped was drawn at the top). The columns between the
+// start and end lines (frames 5 and 37) hold the waves and that line.
+TEST_F(CDlgStatisticTest, ValuesOfATinyAveragingAreDrawnOnTheirSide)
+{
+    struct Case {
+        const char* what;
+        float averaging;
+        int value;
+    };
+    for (const Case& c : {Case{"averaging 1", 1.0f, 3000}, Case{"averaging 1e-30", 1e-30f, 10}}) {
+        SCOPED_TRACE(c.what);
+        CRmData* d =
+            AddData(c.what, 64, 48, 40, [&](int k, int, int) { return k < 20 ? 0 : c.value; });
+        d->m_geometry.averaging = c.averaging;
+        d->m_info.inverse = 0;
+        ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_STATISTIC));
+        auto* w = spatialtest::OpenWindow<CDlgStatistic>();
+        ASSERT_TRUE(w);
+        const QImage& chart = w->Chart();
+        const QRect box = w->WaveBox(0);
+        const int base = box.top() + 50;
+        int above = 0, below = 0;
+        for (int x = box.left() + 60; x < box.left() + 360; ++x)
+            for (int y = box.top() + 1; y < box.bottom(); ++y) {
+                if ((chart.pixel(x, y) & 0xffffff) != 0x0000ff)
+                    continue;
+                ++(y < base ? above : below);
+            }
+        EXPECT_EQ(above, 0);
+        EXPECT_GT(below, 20);
+        w->OnCloseButton();
+        Doc().DestroyData(d);
+    }
+}
