@@ -355,7 +355,8 @@ TEST(ProgramLink, UserProgramIsAskedForAfterEveryFourFailedAttempts)
         CProgramLink* link = nullptr;
         std::vector<int> attemptsWhenAsked;
         std::vector<std::string> texts;
-        msg::Answer Present(const std::string& text, msg::Buttons buttons, msg::Answer) override
+        msg::Answer Present(const std::string& text, msg::Buttons buttons, msg::Answer,
+                            msg::Icon) override
         {
             EXPECT_EQ(buttons, msg::Buttons::RetryCancel);
             texts.push_back(text);
