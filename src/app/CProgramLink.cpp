@@ -42,7 +42,9 @@ CProgramLink::CProgramLink(Options options)
     QLocalSocket* l = m_local.get();
     QObject::connect(l, &QLocalSocket::connected, l, [this] { Opened(); });
     QObject::connect(l, &QLocalSocket::errorOccurred, l, [failed](QLocalSocket::LocalSocketError e) {
-        failed(e == QLocalSocket::SocketResourceError);
+        // Qt reports a socket(2) that fails as an unsupported operation.
+        failed(e == QLocalSocket::SocketResourceError ||
+               e == QLocalSocket::UnsupportedSocketOperationError);
     });
     QObject::connect(l, &QLocalSocket::disconnected, l, disconnected);
 }
