@@ -41,11 +41,10 @@ public:
 Answer Show(std::string_view text, Buttons buttons = Buttons::Ok,
             std::optional<Answer> defaultAnswer = std::nullopt, Icon icon = Icon::None);
 
-// Shorthand for a message box with one OK button (and `icon` beside its text).
-inline void Report(std::string_view text, Icon icon = Icon::None)
-{
-    Show(text, Buttons::Ok, std::nullopt, icon);
-}
+// Shorthand for a message box with one OK button.
+inline void Report(std::string_view text) { Show(text, Buttons::Ok); }
+// The same with the error icon beside the text.
+inline void ReportError(std::string_view text) { Show(text, Buttons::Ok, std::nullopt, Icon::Error); }
 
 // Installs the presenter (null restores standard error); returns the previous one.
 Presenter* SetPresenter(Presenter* presenter);
