@@ -179,6 +179,9 @@ void CPexmoraView::MakeBitmap()
     }
     if (m_bitmap.isNull())
         return;
+    // Texts in the bitmap take the sizes they take on the screen.
+    m_bitmap.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
+    m_bitmap.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
     m_bitmap.fill(Qt::white);
     QPainter p(&m_bitmap);
     const int w = m_grid.columns * thumbs::kTile, h = m_grid.rows * thumbs::kTile;
