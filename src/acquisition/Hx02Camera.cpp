@@ -320,11 +320,11 @@ int Hx02Camera::ConfigureFpgas()
     if (r == 0)
         return 0;
     if (r == 100)
-        msg::Report("Power / Connection\nError in during Configure FPGA");
+        msg::ReportError("Power / Connection\nError in during Configure FPGA");
     if (r == 104)
-        msg::Report("Done is Low\nError in ending Configure FPGA");
+        msg::ReportError("Done is Low\nError in ending Configure FPGA");
     else
-        msg::Report("Power / No bit file / Connection\nError in starting Configure FPGA");
+        msg::ReportError("Power / No bit file / Connection\nError in starting Configure FPGA");
     return -2;
 }
 

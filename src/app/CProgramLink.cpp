@@ -20,8 +20,10 @@ CProgramLink::CProgramLink(Options options)
     QObject::connect(m_retry.get(), &QTimer::timeout, m_retry.get(), [this] { RetryTimeout(); });
     // Only the socket of the current end is ever connected, so the signals
     // of both lead to the same handling.
-    auto failed = [this] {
-        if (m_state == State::Connecting)
+    auto failed = [this](bool noSocket) {
+        if (m_state == State::Connecting && noSocket)
+            CreateFailed();
+        else if (m_state == State::Connecting)
             AttemptFailed();
         else if (m_state == State::Open)
             PeerClosed();
@@ -32,11 +34,18 @@ CProgramLink::CProgramLink(Options options)
     };
     QTcpSocket* t = m_tcp.get();
     QObject::connect(t, &QTcpSocket::connected, t, [this] { Opened(); });
-    QObject::connect(t, &QTcpSocket::errorOccurred, t, failed);
+    QObject::connect(t, &QTcpSocket::errorOccurred, t, [failed](QAbstractSocket::SocketError e) {
+        failed(e == QAbstractSocket::SocketResourceError ||
+               e == QAbstractSocket::UnsupportedSocketOperationError);
+    });
     QObject::connect(t, &QTcpSocket::disconnected, t, disconnected);
     QLocalSocket* l = m_local.get();
     QObject::connect(l, &QLocalSocket::connected, l, [this] { Opened(); });
-    QObject::connect(l, &QLocalSocket::errorOccurred, l, failed);
+    QObject::connect(l, &QLocalSocket::errorOccurred, l, [failed](QLocalSocket::LocalSocketError e) {
+        // Qt reports a socket(2) that fails as an unsupported operation.
+        failed(e == QLocalSocket::SocketResourceError ||
+               e == QLocalSocket::UnsupportedSocketOperationError);
+    });
     QObject::connect(l, &QLocalSocket::disconnected, l, disconnected);
 }
 
@@ -93,6 +102,15 @@ void CProgramLink::AttemptFailed()
     m_retry->start(m_options.retryMs);
 }
 
+void CProgramLink::CreateFailed()
+{
+    Stop();
+    // Shown from the event loop, not inside the socket's own signal.
+    if (!m_options.createFailedText.empty())
+        QTimer::singleShot(0, m_retry.get(),
+                           [text = m_options.createFailedText] { msg::Report(text); });
+}
+
 void CProgramLink::RetryTimeout()
 {
     if (m_state != State::Connecting)
@@ -106,7 +124,8 @@ void CProgramLink::RetryTimeout()
         return;
     }
     if (m_options.askAfter > 0 && m_failed >= m_options.askAfter) {
-        const msg::Answer a = msg::Show(m_options.question, msg::Buttons::RetryCancel);
+        const msg::Answer a =
+            msg::Show(m_options.question, msg::Buttons::RetryCancel, std::nullopt, msg::Icon::Question);
         if (m_state != State::Connecting)
             return;  // stopped meanwhile
         if (a != msg::Answer::Retry) {

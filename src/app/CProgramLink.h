@@ -30,13 +30,17 @@ public:
         std::string socketPath;
         int retryMs = 1000;
         // Every `askAfter` failed attempts (0 = never) `question` is asked
-        // with Retry and Cancel; Cancel gives up.
+        // with Retry and Cancel and a question icon; Cancel gives up.
         int askAfter = 0;
         std::string question;
         // Shown when a write to the open link fails; the link is then closed
         // so that the next send builds it afresh. Also shown when messages
         // are given up because the program ended before it answered.
         std::string sendFailedText;
+        // Shown when the system gives no socket for the link (too many open
+        // files, no memory for it): connecting ends and the waiting messages
+        // are dropped, where a refused connection is tried again.
+        std::string createFailedText;
         // Whether the program on the other end still runs; asked before each
         // retry (none: it is assumed to run).
         std::function<bool()> peerAlive;
@@ -85,6 +89,7 @@ public:
 private:
     void Attempt();
     void AttemptFailed();
+    void CreateFailed();
     void RetryTimeout();
     void Opened();
     void PeerClosed();

@@ -149,7 +149,7 @@ int CTarqoApp::StartCamera()
         return 0;
     if (m_hooks.configureFpgas() == 0)
         return 1;
-    msg::Report("System is not working. ");
+    msg::ReportError("System is not working. ");
     return 0;
 }
 

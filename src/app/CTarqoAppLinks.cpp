@@ -21,12 +21,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const char* const kSocketCreateFailed = "Error[APP 0103]: Sockets create failed！";
+
 CProgramLink::Options TilePanelOptions(const platform::LinkEnd& end)
 {
     CProgramLink::Options o;
     o.port = end.port;
     o.socketPath = end.socket.string();
     o.sendFailedText = "Error[VIEW 0178]: Send failed!";
+    o.createFailedText = kSocketCreateFailed;
     // The panel serves only its own user; the record goes only to such a panel.
     o.sameUserOnly = true;
     return o;
@@ -39,6 +42,7 @@ CProgramLink::Options UserAppOptions(int port)
     o.askAfter = 4;
     o.question = "Please Start Your Application!";
     o.sendFailedText = "Error[VIEW 0178]: Send failed for User Application!, Retry again!";
+    o.createFailedText = kSocketCreateFailed;
     return o;
 }
 

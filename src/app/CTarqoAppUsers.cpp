@@ -437,7 +437,7 @@ int CTarqoApp::SaveUserSetup(const RmInfoBlock* currentInfo)
 {
     const std::string user = m_currentUser;
     if (msg::Show(text::FormatC("Current setting is going to be saved as [%s]. ", user.c_str()),
-                  msg::Buttons::YesNo) != msg::Answer::Yes)
+                  msg::Buttons::YesNo, std::nullopt, msg::Icon::Question) != msg::Answer::Yes)
         return 0;
     if (!WriteUserSettings(user, currentInfo, m_userDataFolder, m_exportToCurrentFolder)) {
         msg::Report("Error[APP 120]:save control setup write Error! username = " + user);

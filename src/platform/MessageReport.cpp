@@ -36,12 +36,12 @@ bool HasButton(Buttons buttons, Answer answer)
     return false;
 }
 
-Answer Show(std::string_view text, Buttons buttons, std::optional<Answer> defaultAnswer)
+Answer Show(std::string_view text, Buttons buttons, std::optional<Answer> defaultAnswer, Icon icon)
 {
     const Answer def = defaultAnswer && HasButton(buttons, *defaultAnswer) ? *defaultAnswer
                                                                            : DefaultAnswer(buttons);
     if (Presenter* p = g_presenter.load())
-        return p->Present(std::string(text), buttons, def);
+        return p->Present(std::string(text), buttons, def, icon);
     std::fprintf(stderr, "%.*s\n", int(text.size()), text.data());
     return def;
 }
@@ -52,10 +52,12 @@ ScopedMessageCapture::ScopedMessageCapture() { m_previous = SetPresenter(this); 
 
 ScopedMessageCapture::~ScopedMessageCapture() { SetPresenter(m_previous); }
 
-Answer ScopedMessageCapture::Present(const std::string& text, Buttons, Answer defaultAnswer)
+Answer ScopedMessageCapture::Present(const std::string& text, Buttons, Answer defaultAnswer,
+                                     Icon icon)
 {
     std::lock_guard lock(m_mutex);
     m_messages.push_back(text);
+    m_icons.push_back(icon);
     if (!m_answers.empty()) {
         Answer a = m_answers.front();
         m_answers.pop_front();
@@ -76,10 +78,17 @@ std::vector<std::string> ScopedMessageCapture::Messages() const
     return m_messages;
 }
 
+std::vector<Icon> ScopedMessageCapture::Icons() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_icons;
+}
+
 void ScopedMessageCapture::Clear()
 {
     std::lock_guard lock(m_mutex);
     m_messages.clear();
+    m_icons.clear();
     m_answers.clear();
 }
 

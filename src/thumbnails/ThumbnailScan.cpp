@@ -65,6 +65,11 @@ GridSize GridFor(int n)
     return g;
 }
 
+std::int64_t GridBitmapBytes(const GridSize& grid)
+{
+    return (std::int64_t(grid.columns) * kTile + 1) * (std::int64_t(grid.rows) * kTile + 1) * 4;
+}
+
 int HitTest(int x, int y, const GridSize& grid, int n)
 {
     if (x < 0 || y < 0 || x >= grid.columns * kTile)

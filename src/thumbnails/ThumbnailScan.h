@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,6 +36,16 @@ struct GridSize {
 };
 // columns = int(sqrt(n) + 0.5) + 1; rows = n / columns rounded up.
 GridSize GridFor(int n);
+
+// The grid is drawn once into an off-screen bitmap of columns x kTile by
+// rows x kTile pixels (and its closing grid lines), 4 bytes a pixel. A
+// bitmap above kMaxGridBitmapBytes (256 MB, the largest picture Qt's own
+// image reading allocates; about 2,600 tiles) is not made: the grid then
+// has kFallbackGrid's 10 x 10 tiles, and the tiles from number 100 on are
+// not drawn.
+inline constexpr std::int64_t kMaxGridBitmapBytes = std::int64_t(256) << 20;
+inline constexpr GridSize kFallbackGrid{10, 10};
+std::int64_t GridBitmapBytes(const GridSize& grid);
 
 // The tile under a point of the grid (grid coordinates), or -1 right of the
 // last column, below the last row or on an empty place of the last row.

@@ -125,11 +125,11 @@ ScopedPlainReaderMessages::ScopedPlainReaderMessages(std::string path) : m_path(
 ScopedPlainReaderMessages::~ScopedPlainReaderMessages() { msg::SetPresenter(m_previous); }
 
 msg::Answer ScopedPlainReaderMessages::Present(const std::string& text, msg::Buttons buttons,
-                                               msg::Answer defaultAnswer)
+                                               msg::Answer defaultAnswer, msg::Icon icon)
 {
     const std::string plain = PlainReaderMessage(text, m_path);
     if (m_previous)
-        return m_previous->Present(plain, buttons, defaultAnswer);
+        return m_previous->Present(plain, buttons, defaultAnswer, icon);
     std::fprintf(stderr, "%s\n", plain.c_str());
     return defaultAnswer;
 }

@@ -23,8 +23,8 @@ public:
     ScopedPlainReaderMessages(const ScopedPlainReaderMessages&) = delete;
     ScopedPlainReaderMessages& operator=(const ScopedPlainReaderMessages&) = delete;
 
-    msg::Answer Present(const std::string& text, msg::Buttons buttons,
-                        msg::Answer defaultAnswer) override;
+    msg::Answer Present(const std::string& text, msg::Buttons buttons, msg::Answer defaultAnswer,
+                        msg::Icon icon) override;
 
 private:
     std::string m_path;

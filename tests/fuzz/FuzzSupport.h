@@ -23,7 +23,7 @@ namespace fuzz {
 // Answers every message box with its default button, silently.
 class QuietPresenter : public msg::Presenter {
 public:
-    msg::Answer Present(const std::string&, msg::Buttons, msg::Answer defaultAnswer) override
+    msg::Answer Present(const std::string&, msg::Buttons, msg::Answer defaultAnswer, msg::Icon) override
     {
         return defaultAnswer;
     }

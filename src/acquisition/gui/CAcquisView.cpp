@@ -148,7 +148,8 @@ CAcquisView::CAcquisView(QWidget* parent, const std::string& user, const std::st
             .value_or(std::string());
     };
     askSeQuestion = [this](const std::string& q) {
-        return msg::Show(q, msg::Buttons::YesNo) == msg::Answer::Yes;
+        return msg::Show(q, msg::Buttons::YesNo, std::nullopt, msg::Icon::Question) ==
+               msg::Answer::Yes;
     };
 
     StartAcquisitionPage(m_model, m_user, m_today);

@@ -27,10 +27,22 @@ QMessageBox::StandardButton ButtonOf(msg::Answer answer)
     return QMessageBox::Ok;
 }
 
+QMessageBox::Icon IconOf(msg::Icon icon)
+{
+    switch (icon) {
+    case msg::Icon::None: return QMessageBox::NoIcon;
+    case msg::Icon::Question: return QMessageBox::Question;
+    case msg::Icon::Information: return QMessageBox::Information;
+    case msg::Icon::Warning: return QMessageBox::Warning;
+    case msg::Icon::Error: return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
 }  // namespace
 
 msg::Answer QtMessagePresenter::Present(const std::string& text, msg::Buttons buttons,
-                                        msg::Answer defaultAnswer)
+                                        msg::Answer defaultAnswer, msg::Icon icon)
 {
     auto show = [&]() -> msg::Answer {
         QMessageBox::StandardButtons b = QMessageBox::Ok;
@@ -47,7 +59,7 @@ msg::Answer QtMessagePresenter::Present(const std::string& text, msg::Buttons bu
         // minimised; that window is in front again once the box is answered.
         QWidget* owner = dialogs::ModalOwnerNow();
         const dialogs::FrontAgainAfterModal front(owner);
-        QMessageBox box(QMessageBox::NoIcon, m_title, QString::fromStdString(text), b, owner);
+        QMessageBox box(IconOf(icon), m_title, QString::fromStdString(text), b, owner);
         // The button Return presses, whatever order the style lays the buttons out in.
         box.setDefaultButton(ButtonOf(defaultAnswer));
         switch (box.exec()) {

@@ -12,8 +12,8 @@ namespace platform {
 class QtMessagePresenter : public msg::Presenter {
 public:
     explicit QtMessagePresenter(QString title);
-    msg::Answer Present(const std::string& text, msg::Buttons buttons,
-                        msg::Answer defaultAnswer) override;
+    msg::Answer Present(const std::string& text, msg::Buttons buttons, msg::Answer defaultAnswer,
+                        msg::Icon icon = msg::Icon::None) override;
 
 private:
     QString m_title;

@@ -571,7 +571,8 @@ void CCalcView::OnHistLoad()
     const auto entries = processing::ReadHistoryFile(path);
     if (!entries)
         return;
-    if (msg::Show(processing::HistoryFileText(*entries), msg::Buttons::OkCancel) != msg::Answer::Ok)
+    if (msg::Show(processing::HistoryFileText(*entries), msg::Buttons::OkCancel, std::nullopt,
+                  msg::Icon::Information) != msg::Answer::Ok)
         return;
     m_histFile->setText(QString::fromStdString(path));
     if (m_profile)

@@ -100,6 +100,7 @@ void CPexmoraView::ScanFolder()
         m_tiles.push_back(std::move(t));
     }
     m_grid = thumbs::GridFor(int(m_tiles.size()));
+    MakeBitmap();
     UpdateScrollBars();
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
@@ -154,9 +155,11 @@ void CPexmoraView::TileDone(int generation, int index, thumbs::Thumbnail t, thum
     tile.comment = QString::fromStdString(t.comment);
     m_messages.insert(m_messages.end(), t.messages.begin(), t.messages.end());
     ++m_ready;
+    DrawTile(index);
+    tile.picture = {};  // it lives on in the bitmap
     const QPoint origin((index % m_grid.columns) * thumbs::kTile - horizontalScrollBar()->value(),
                         (index / m_grid.columns) * thumbs::kTile - verticalScrollBar()->value());
-    viewport()->update(QRect(origin, QSize(thumbs::kTile, thumbs::kTile)));
+    viewport()->update(QRect(origin, QSize(thumbs::kTile + 1, thumbs::kTile + 1)));
     if (m_ready == int(m_tiles.size())) {
         // Messages of the readers, shown once the scan is complete.
         const auto messages = std::move(m_messages);
@@ -168,16 +171,106 @@ void CPexmoraView::TileDone(int generation, int index, thumbs::Thumbnail t, thum
     }
 }
 
+void CPexmoraView::MakeBitmap()
+{
+    // The bitmap holds every tile and the grid's closing lines. One that
+    // cannot be made (beyond the bound, or no memory for it) gives way to a
+    // 10 x 10 grid, whose bitmap always can.
+    m_bitmap = QImage();
+    if (thumbs::GridBitmapBytes(m_grid) <= thumbs::kMaxGridBitmapBytes)
+        m_bitmap = QImage(m_grid.columns * thumbs::kTile + 1, m_grid.rows * thumbs::kTile + 1,
+                          QImage::Format_RGB32);
+    if (m_bitmap.isNull()) {
+        msg::Report("Warning: data too many! ( max = 100 data)");
+        m_grid = thumbs::kFallbackGrid;
+        m_bitmap = QImage(m_grid.columns * thumbs::kTile + 1, m_grid.rows * thumbs::kTile + 1,
+                          QImage::Format_RGB32);
+    }
+    if (m_bitmap.isNull())
+        return;
+    // Texts in the bitmap take the sizes they take on the screen.
+    m_bitmap.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
+    m_bitmap.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
+    m_bitmap.fill(Qt::white);
+    QPainter p(&m_bitmap);
+    const int w = m_grid.columns * thumbs::kTile, h = m_grid.rows * thumbs::kTile;
+    p.setPen(QPen(kGridColor, 1));
+    for (int k = 0; k <= m_grid.rows; ++k)
+        p.drawLine(0, k * thumbs::kTile, w, k * thumbs::kTile);
+    for (int k = 0; k <= m_grid.columns; ++k)
+        p.drawLine(k * thumbs::kTile, 0, k * thumbs::kTile, h);
+    p.end();
+    for (int i = 0; i < int(m_tiles.size()); ++i)
+        DrawTile(i);
+}
+
+void CPexmoraView::DrawTile(int i)
+{
+    // Tiles beyond the grid (after the 10 x 10 fallback) lie outside the bitmap.
+    if (i >= m_grid.columns * m_grid.rows || m_bitmap.isNull())
+        return;
+    const Tile& t = m_tiles[std::size_t(i)];
+    const int x = (i % m_grid.columns) * thumbs::kTile, y = (i / m_grid.columns) * thumbs::kTile;
+    QPainter p(&m_bitmap);
+    p.setFont(font());
+    // Inside the tile's grid lines.
+    p.fillRect(QRect(x + 1, y + 1, thumbs::kTile - 1, thumbs::kTile - 1), Qt::white);
+    if (t.ready) {
+        if (t.ok && !t.picture.image.isNull()) {
+            const QRect r(x + t.picture.left, y + t.picture.top, t.picture.image.width(),
+                          t.picture.image.height());
+            p.drawImage(r.topLeft(), t.picture.image);
+            p.setPen(QPen(kGridColor, 1));
+            p.drawRect(r.adjusted(0, 0, 0, 0));
+        } else {
+            p.setPen(QColor(255, 0, 0));
+            const QString text = "File Read Error!";
+            p.drawText(x + thumbs::kTile / 2 - p.fontMetrics().horizontalAdvance(text) / 2,
+                       y + thumbs::kTile / 2, text);
+        }
+    }
+    QFont caption = font();
+    caption.setPixelSize(16);
+    p.setFont(caption);
+    p.setPen(QColor(0, 0, 255));
+    const QString text = t.ready ? t.caption : QString::fromStdString(t.name);
+    const QFontMetrics fm(caption);
+    // Each line takes the font's full height (descenders and underscores
+    // included); the tile clips what is wider than it.
+    const int line = fm.height();
+    p.setClipRect(QRect(x, y, thumbs::kTile, thumbs::kTile));
+    // A name wider than its line keeps its start and its extension: the
+    // middle gives way to an ellipsis instead of the end being cut at the
+    // tile's edge.
+    const int room = thumbs::kTile - 5;
+    if (fm.horizontalAdvance(text) < room || !t.ready) {
+        p.drawText(QRect(x + 5, y + 5, room, line), Qt::AlignLeft | Qt::AlignTop,
+                   fm.elidedText(text, Qt::ElideMiddle, room));
+    } else {
+        const int open = t.caption.lastIndexOf(" (");
+        p.drawText(QRect(x + 5, y + 5, room, line), Qt::AlignLeft | Qt::AlignTop,
+                   fm.elidedText(QString::fromStdString(t.name), Qt::ElideMiddle, room));
+        p.drawText(QRect(x + 5, y + 5 + line, room, line), Qt::AlignLeft | Qt::AlignTop,
+                   t.caption.mid(open + 1));
+    }
+}
+
 void CPexmoraView::UpdateScrollBars()
 {
-    const int w = m_grid.columns * thumbs::kTile, h = m_grid.rows * thumbs::kTile;
-    const QSize v = viewport()->size();
-    horizontalScrollBar()->setRange(0, std::max(0, w + 1 - v.width()));
-    verticalScrollBar()->setRange(0, std::max(0, h + 1 - v.height()));
-    horizontalScrollBar()->setPageStep(v.width());
-    verticalScrollBar()->setPageStep(v.height());
-    horizontalScrollBar()->setSingleStep(16);
-    verticalScrollBar()->setSingleStep(16);
+    // The scroll size is the bitmap's. Showing or hiding one scroll bar
+    // resizes the viewport (and comes back here): each range is taken from
+    // the viewport's size as it stands when it is set, never from a size
+    // read before.
+    const QSize size = m_bitmap.size();
+    QScrollBar* hs = horizontalScrollBar();
+    QScrollBar* vs = verticalScrollBar();
+    hs->setRange(0, std::max(0, size.width() - viewport()->width()));
+    vs->setRange(0, std::max(0, size.height() - viewport()->height()));
+    hs->setRange(0, std::max(0, size.width() - viewport()->width()));
+    hs->setPageStep(viewport()->width());
+    vs->setPageStep(viewport()->height());
+    hs->setSingleStep(16);
+    vs->setSingleStep(16);
 }
 
 void CPexmoraView::resizeEvent(QResizeEvent* e)
@@ -196,62 +289,10 @@ void CPexmoraView::paintEvent(QPaintEvent* e)
 {
     QPainter p(viewport());
     p.fillRect(e->rect(), Qt::white);
-    p.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
-    const int w = m_grid.columns * thumbs::kTile, h = m_grid.rows * thumbs::kTile;
-    p.setPen(QPen(kGridColor, 1));
-    for (int k = 0; k <= m_grid.rows; ++k)
-        p.drawLine(0, k * thumbs::kTile, w, k * thumbs::kTile);
-    for (int k = 0; k <= m_grid.columns; ++k)
-        p.drawLine(k * thumbs::kTile, 0, k * thumbs::kTile, h);
-
-    const QRect visible = e->rect().translated(horizontalScrollBar()->value(),
-                                               verticalScrollBar()->value());
-    QFont caption = font();
-    caption.setPixelSize(16);
-    for (int i = 0; i < int(m_tiles.size()); ++i) {
-        const Tile& t = m_tiles[std::size_t(i)];
-        const int x = (i % m_grid.columns) * thumbs::kTile, y = (i / m_grid.columns) * thumbs::kTile;
-        if (!visible.intersects(QRect(x, y, thumbs::kTile, thumbs::kTile)))
-            continue;
-        if (t.ready) {
-            if (t.ok && !t.picture.image.isNull()) {
-                const QRect r(x + t.picture.left, y + t.picture.top, t.picture.image.width(),
-                              t.picture.image.height());
-                p.drawImage(r.topLeft(), t.picture.image);
-                p.setPen(QPen(kGridColor, 1));
-                p.drawRect(r.adjusted(0, 0, 0, 0));
-            } else {
-                p.setPen(QColor(255, 0, 0));
-                const QString text = "File Read Error!";
-                p.drawText(x + thumbs::kTile / 2 - p.fontMetrics().horizontalAdvance(text) / 2,
-                           y + thumbs::kTile / 2, text);
-            }
-        }
-        p.save();
-        p.setFont(caption);
-        p.setPen(QColor(0, 0, 255));
-        const QString text = t.ready ? t.caption : QString::fromStdString(t.name);
-        const QFontMetrics fm(caption);
-        // Each line takes the font's full height (descenders and underscores
-        // included); the tile clips what is wider than it.
-        const int line = fm.height();
-        p.setClipRect(QRect(x, y, thumbs::kTile, thumbs::kTile));
-        // A name wider than its line keeps its start and its extension: the
-        // middle gives way to an ellipsis instead of the end being cut at the
-        // tile's edge.
-        const int room = thumbs::kTile - 5;
-        if (fm.horizontalAdvance(text) < room || !t.ready) {
-            p.drawText(QRect(x + 5, y + 5, room, line), Qt::AlignLeft | Qt::AlignTop,
-                       fm.elidedText(text, Qt::ElideMiddle, room));
-        } else {
-            const int open = t.caption.lastIndexOf(" (");
-            p.drawText(QRect(x + 5, y + 5, room, line), Qt::AlignLeft | Qt::AlignTop,
-                       fm.elidedText(QString::fromStdString(t.name), Qt::ElideMiddle, room));
-            p.drawText(QRect(x + 5, y + 5 + line, room, line), Qt::AlignLeft | Qt::AlignTop,
-                       t.caption.mid(open + 1));
-        }
-        p.restore();
-    }
+    // The visible part of the bitmap, at the scroll position.
+    const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    if (!m_bitmap.isNull())
+        p.drawImage(e->rect().topLeft(), m_bitmap, e->rect().translated(scroll));
 }
 
 QPoint CPexmoraView::GridPoint(QPoint vp) const

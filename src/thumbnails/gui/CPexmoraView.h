@@ -1,7 +1,8 @@
 // Pexmora's grid of thumbnails: one 160-pixel tile per listed file. A scan
-// lists the names and sizes the grid at once; each tile's reader and grey
-// picture run on a thread pool and the tile is painted when it is ready (a
-// new scan cancels the old one). Hovering shows "name: info" in the status
+// lists the names, sizes the grid and makes its off-screen bitmap at once;
+// each tile's reader and grey picture run on a thread pool and the tile is
+// drawn into the bitmap when it is ready (a new scan cancels the old one).
+// Painting copies the visible part of the bitmap. Hovering shows "name: info" in the status
 // bar and the comment as tooltip; a double-click asks Falvora to open the
 // file; a drag carries the file's url.
 #pragma once
@@ -10,6 +11,7 @@
 #include "thumbnails/ThumbnailScan.h"
 
 #include <QAbstractScrollArea>
+#include <QImage>
 #include <QPoint>
 
 #include <atomic>
@@ -40,6 +42,8 @@ public:
     void ScanFolder();
     int FileCount() const { return int(m_tiles.size()); }
     thumbs::GridSize Grid() const { return m_grid; }
+    // The off-screen bitmap of the grid (its size is the scroll size).
+    const QImage& Bitmap() const { return m_bitmap; }
     const std::string& FileName(int i) const { return m_tiles[std::size_t(i)].name; }
     bool TileReady(int i) const { return m_tiles[std::size_t(i)].ready; }
     int TilesReady() const { return m_ready; }
@@ -82,6 +86,9 @@ private:
         QString info;
         QString comment;
     };
+    void MakeBitmap();
+    // Draws tile i into the bitmap (its name until it is ready).
+    void DrawTile(int i);
     void UpdateScrollBars();
     void TileDone(int generation, int index, thumbs::Thumbnail t, thumbs::GrayPicture p);
     QPoint GridPoint(QPoint viewportPoint) const;
@@ -90,6 +97,7 @@ private:
     int m_filter = 0;
     std::vector<Tile> m_tiles;
     thumbs::GridSize m_grid{1, 0};
+    QImage m_bitmap;
     int m_generation = 0;
     int m_ready = 0;
     std::vector<std::string> m_messages;

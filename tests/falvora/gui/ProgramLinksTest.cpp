@@ -20,6 +20,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <filesystem>
 #include <string>
@@ -355,7 +356,8 @@ TEST(ProgramLink, UserProgramIsAskedForAfterEveryFourFailedAttempts)
         CProgramLink* link = nullptr;
         std::vector<int> attemptsWhenAsked;
         std::vector<std::string> texts;
-        msg::Answer Present(const std::string& text, msg::Buttons buttons, msg::Answer) override
+        msg::Answer Present(const std::string& text, msg::Buttons buttons, msg::Answer,
+                            msg::Icon) override
         {
             EXPECT_EQ(buttons, msg::Buttons::RetryCancel);
             texts.push_back(text);
@@ -487,4 +489,44 @@ TEST(OtherPrograms, StartedOnAFolderAndBroughtToTheFrontWhileRunning)
               std::vector<std::string>{"Error[APP 126]: Glimsett can not execute !\nThe program "
                                        "file is missing (not built yet): " +
                                        f.Bin("Glimsett").string()});
+}
+
+// When the system gives no socket (every file descriptor of the process in
+// use), each link says so once and gives up, where a refused connection is
+// tried again.
+TEST(ProgramLinks, NoSocketForTheLinkIsReportedAndConnectingEnds)
+{
+    struct Case {
+        const char* what;
+        bool userProgram;
+        bool overTcp;
+    };
+    for (const Case c : {Case{"tile panel, local socket", false, false}, Case{"tile panel, TCP", false, true},
+                         Case{"user program, TCP", true, true}}) {
+        SCOPED_TRACE(c.what);
+        LinkFixture f;
+        CProgramLink& link = c.userProgram ? f.app.Links().userApp : f.app.Links().tilePanel;
+        if (c.overTcp)
+            link.SetEnd(FreePort(), "");
+        else
+            ASSERT_FALSE(link.SocketPath().empty());
+        link.SetRetryMs(20);
+        // The lowest free descriptor becomes the limit: the next socket fails.
+        rlimit was{};
+        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &was), 0);
+        const int lowest = dup(0);
+        ASSERT_GE(lowest, 0);
+        close(lowest);
+        rlimit low = was;
+        low.rlim_cur = rlim_t(lowest);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+        link.Send({1});
+        const bool ended = WaitFor([&] { return link.GetState() == CProgramLink::State::Closed; });
+        setrlimit(RLIMIT_NOFILE, &was);
+        ASSERT_TRUE(ended);
+        ASSERT_TRUE(WaitFor([&] { return !f.capture.Messages().empty(); }));
+        linktest::Spin(100);
+        EXPECT_EQ(f.capture.Messages(), std::vector<std::string>{"Error[APP 0103]: Sockets create failed！"});
+        EXPECT_EQ(link.FailedAttempts(), 0);
+    }
 }

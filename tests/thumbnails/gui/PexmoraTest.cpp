@@ -391,3 +391,81 @@ TEST_F(PexmoraTest, LongNamesGiveWayInTheMiddle)
         EXPECT_EQ(shot.copy(QRect(corner, reference.size())), reference) << name.toStdString();
     }
 }
+
+// A grid whose bitmap would be too large to make: the warning, then the
+// first 100 files on 10 x 10 tiles; every file stays listed.
+TEST_F(PexmoraTest, TooManyFilesForTheBitmapGiveTenByTenTiles)
+{
+    testenv::TempDir folder;
+    // 2,700 files give 53 x 51 tiles: 8481 x 8161 pixels, beyond the bound.
+    const int n = 2700;
+    for (int i = 0; i < n; ++i)
+        testenv::WriteFile(folder / QString("f%1.gsd").arg(i, 4, 10, QChar('0')).toStdString(), "");
+    ASSERT_GT(thumbs::GridBitmapBytes(thumbs::GridFor(n)), thumbs::kMaxGridBitmapBytes);
+    CPexmoraFrame frame(folder.Path().string());
+    frame.resize(800, 600);
+    frame.show();
+    CPexmoraView& view = *frame.View();
+    EXPECT_EQ(messages.Messages(), std::vector<std::string>{"Warning: data too many! ( max = 100 data)"});
+    EXPECT_EQ(messages.Icons(), std::vector<msg::Icon>{msg::Icon::None});
+    EXPECT_EQ(view.FileCount(), n);
+    EXPECT_EQ(view.Grid().columns, 10);
+    EXPECT_EQ(view.Grid().rows, 10);
+    EXPECT_EQ(view.Bitmap().size(), QSize(10 * thumbs::kTile + 1, 10 * thumbs::kTile + 1));
+    // The last tile of the grid is file 99, reached by scrolling; nothing lies beyond it.
+    ASSERT_TRUE(WaitFor([&] { return view.TilesReady() == n; }, 60000));
+    view.horizontalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    view.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    const QPoint scroll(view.horizontalScrollBar()->value(), view.verticalScrollBar()->value());
+    const QPoint last = TileCentre(view, 99) - scroll;
+    ASSERT_TRUE(view.viewport()->rect().contains(last));
+    EXPECT_EQ(view.StatusTextAt(last).left(10), "f0099.gsd:");
+    EXPECT_EQ(view.StatusTextAt(last + QPoint(thumbs::kTile, 0)), "   ");
+}
+
+// Scrolled fully right and down, the last column's and the last row's tiles
+// lie whole in the window, with the grid's closing line, also after the
+// scroll bars came and went with a folder that needed none.
+TEST_F(PexmoraTest, EveryTileIsReachedByScrolling)
+{
+    testenv::TempDir few, many;
+    for (int i = 0; i < 2; ++i)
+        testenv::WriteFile(few / QString("f%1.gsd").arg(i).toStdString(), "short");
+    for (int i = 0; i < 23; ++i)
+        testenv::WriteFile(many / QString("f%1.gsd").arg(i, 2, 10, QChar('0')).toStdString(), "short");
+    struct Case {
+        QSize window;
+        bool fromFew;  // the folder is shown after one that needs no scrolling
+    };
+    for (const Case c : {Case{{800, 600}, false}, Case{{800, 600}, true}, Case{{700, 700}, true},
+                         Case{{1000, 500}, false}}) {
+        SCOPED_TRACE(QString("%1x%2 %3").arg(c.window.width()).arg(c.window.height()).arg(c.fromFew).toStdString());
+        CPexmoraFrame frame((c.fromFew ? few : many).Path().string());
+        frame.resize(c.window);
+        frame.show();
+        CPexmoraView& view = *frame.View();
+        if (c.fromFew) {
+            ASSERT_TRUE(WaitFor([&] { return view.TilesReady() == 2; }));
+            frame.ShowFolder(many.Path().string());
+        }
+        ASSERT_TRUE(WaitFor([&] { return view.TilesReady() == 23; }));
+        ASSERT_EQ(view.Grid().columns, 6);
+        ASSERT_EQ(view.Grid().rows, 4);
+        view.horizontalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+        view.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+        QCoreApplication::processEvents();
+        const QPoint scroll(view.horizontalScrollBar()->value(), view.verticalScrollBar()->value());
+        const QRect inWindow = view.viewport()->rect();
+        // The last column (tile 17, above the empty place of the last row)
+        // and the last row (tile 22), each with its closing lines.
+        for (int tile : {17, 22}) {
+            const QRect r((tile % 6) * thumbs::kTile, (tile / 6) * thumbs::kTile, thumbs::kTile + 1,
+                          thumbs::kTile + 1);
+            EXPECT_TRUE(inWindow.contains(r.translated(-scroll))) << tile;
+        }
+        // What the window shows at its right and bottom edges: the closing grid lines.
+        const QImage shot = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(QColor(shot.pixel(6 * thumbs::kTile - scroll.x(), 20)), QColor(140, 140, 140));
+        EXPECT_EQ(QColor(shot.pixel(20, 4 * thumbs::kTile - scroll.y())), QColor(140, 140, 140));
+    }
+}

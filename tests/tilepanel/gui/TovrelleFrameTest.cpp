@@ -297,7 +297,8 @@ class NestedLoopBox : public msg::Presenter {
 public:
     explicit NestedLoopBox(int ms) : m_ms(ms), m_previous(msg::SetPresenter(this)) {}
     ~NestedLoopBox() override { msg::SetPresenter(m_previous); }
-    msg::Answer Present(const std::string& text, msg::Buttons, msg::Answer defaultAnswer) override
+    msg::Answer Present(const std::string& text, msg::Buttons, msg::Answer defaultAnswer,
+                        msg::Icon) override
     {
         shown.push_back(text);
         QEventLoop loop;

@@ -39,7 +39,8 @@ void RegisterActivationWindows(WindowSetup& setup)
         [&apd, &windows, &apdDoc] {
             if (!apdDoc.GetCurrentData() || apd.IsOpen())
                 return;
-            const msg::Answer a = msg::Show(kApdDvdtQuestion, msg::Buttons::YesNoCancel);
+            const msg::Answer a = msg::Show(kApdDvdtQuestion, msg::Buttons::YesNoCancel,
+                                            std::nullopt, msg::Icon::Question);
             if (a == msg::Answer::Cancel)
                 return;
             apd.SetDvdtAnswer(a == msg::Answer::Yes);
