@@ -315,6 +315,17 @@ bool CMainFrame::event(QEvent* event)
             m_pane0->setText(tip.isEmpty() ? QString(IDLE_PROMPT) : tip);
         return true;
     }
+    // The frame of the window at its normal size, as the window manager
+    // draws it, for the placement saved while the window is maximised (its
+    // frame is thinner then). Each side keeps the widest seen, so a resize
+    // that comes before the maximised state is known cannot narrow it.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible() &&
+        windowState() == Qt::WindowNoState) {
+        const QMargins m = dialogs::FrameMargins(*this);
+        m_normalMargins = QMargins(std::max(m_normalMargins.left(), m.left()), std::max(m_normalMargins.top(), m.top()),
+                                   std::max(m_normalMargins.right(), m.right()),
+                                   std::max(m_normalMargins.bottom(), m.bottom()));
+    }
     if (event->type() == QEvent::Show && !event->spontaneous() && m_canvasMapWaits) {
         m_canvasMapWaits = false;
         QMetaObject::invokeMethod(
@@ -394,11 +405,15 @@ void CMainFrame::SavePlacement()
     if (isMinimized())
         return;  // the previous run's placement stays
     // The frame of the window at its normal size and place (the one it comes
-    // back to from maximised), as ShowPlaced reads it.
+    // back to from maximised), as ShowPlaced reads it. While maximised that
+    // is the normal client area with the frame the window had at its normal
+    // size, not the thinner frame of the maximised window.
     QRect normal = geometry().marginsAdded(dialogs::FrameMargins(*this));
     if (isMaximized() && normalGeometry().isValid())
-        normal = normalGeometry() == m_restoredClient ? m_restoredFrame
-                                                      : normalGeometry().marginsAdded(dialogs::FrameMargins(*this));
+        normal = normalGeometry() == m_restoredClient
+                     ? m_restoredFrame
+                     : normalGeometry().marginsAdded(m_normalMargins.isNull() ? dialogs::FrameMargins(*this)
+                                                                              : m_normalMargins);
     platform::Profile& profile = TheApp().GetProfile();
     profile.WriteInt(kSettings, "left", normal.left());
     profile.WriteInt(kSettings, "top", normal.top());
