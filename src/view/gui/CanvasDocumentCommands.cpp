@@ -11,9 +11,9 @@
 #include "view/gui/CanvasPrinting.h"
 #include "view/gui/MovieSound.h"
 
+#include <QAction>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
-#include <QAction>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
