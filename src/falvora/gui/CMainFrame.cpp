@@ -158,6 +158,22 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     openCanvasMap();
     // The first document's title, as New and Open show theirs.
     CCanvasDocument::Of(*m_view).ShowTitle();
+    // Placing the frame after the first restore of a window shown maximised
+    // (see event()): it looks every 10 ms, for 3 s at most, for the normal
+    // frame.
+    m_restorePlacing = new QTimer(this);
+    m_restorePlacing->setInterval(10);
+    connect(m_restorePlacing, &QTimer::timeout, this, [this] {
+        const int ticks = m_restorePlacing->property("ticks").toInt() + 1;
+        m_restorePlacing->setProperty("ticks", ticks);
+        const QMargins m = dialogs::FrameMargins(*this);
+        if (windowState() != Qt::WindowNoState || ticks > 300) {
+            m_restorePlacing->stop();
+        } else if (!m.isNull() && m != m_maximisedMargins) {
+            m_restorePlacing->stop();
+            dialogs::SetFrameRect(*this, m_restoredFrame);
+        }
+    });
     m_idleTimer = new QTimer(this);
     m_idleTimer->setInterval(300);
     connect(m_idleTimer, &QTimer::timeout, this, [this] { UpdateCommandStates(); });
@@ -326,6 +342,18 @@ bool CMainFrame::event(QEvent* event)
                                    std::max(m_normalMargins.right(), m.right()),
                                    std::max(m_normalMargins.bottom(), m.bottom()));
     }
+    // A window shown maximised at the start got its normal place while its
+    // frame was not known (or was the thinner maximised one): the first time
+    // it comes back to the normal size, its frame goes to the stored place
+    // once the window manager has drawn the normal frame around it.
+    if (event->type() == QEvent::WindowStateChange && m_placeOnFirstRestore &&
+        (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMaximized) &&
+        windowState() == Qt::WindowNoState) {
+        m_placeOnFirstRestore = false;
+        m_maximisedMargins = dialogs::FrameMargins(*this);
+        m_restorePlacing->setProperty("ticks", 0);
+        m_restorePlacing->start();
+    }
     if (event->type() == QEvent::Show && !event->spontaneous() && m_canvasMapWaits) {
         m_canvasMapWaits = false;
         QMetaObject::invokeMethod(
@@ -357,6 +385,7 @@ void CMainFrame::ShowPlaced()
     m_restoredClient = geometry();
     switch (showCmd) {
         case SW_SHOWMAXIMIZED:
+            m_placeOnFirstRestore = true;
             showMaximized();
             break;
         case SW_SHOWMINIMIZED:
