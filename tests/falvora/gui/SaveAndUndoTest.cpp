@@ -169,6 +169,12 @@ TEST_F(SaveAndUndoTest, ThePageShowsWhatEachSaveLeavesAndUndoGivesItBack)
             if (const std::size_t at = want.find(mark); at != std::string::npos)
                 want.replace(at, mark.size(), path);
         EXPECT_EQ(frame.StatusText().toStdString(), want);
+        if (c.origin == Origin::New) {
+            // The unprocessed file comes from the original copy, written
+            // before the measurement moves to the processed file.
+            EXPECT_EQ(fs::exists(original), c.save != Save::SelectNeither);
+            EXPECT_EQ(fs::exists(processed), c.save == Save::SelectBoth);
+        }
         EXPECT_EQ(Frames(*d), afterSecond);  // a save changes no frame
 
         // The page shows the history the data now has, and its buttons act.
