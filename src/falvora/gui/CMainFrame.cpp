@@ -169,9 +169,22 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
         const QMargins m = dialogs::FrameMargins(*this);
         if (windowState() != Qt::WindowNoState || ticks > 300) {
             m_restorePlacing->stop();
-        } else if (!m.isNull() && m != m_maximisedMargins) {
+            return;
+        }
+        if (m.isNull() || m == m_maximisedMargins)
+            return;  // the normal frame is still to come
+        if (dialogs::FrameRect(*this) == m_restoredFrame) {
             m_restorePlacing->stop();
-            dialogs::SetFrameRect(*this, m_restoredFrame);
+            return;
+        }
+        // The frame's size and its top-left corner (a top-level widget's
+        // position is its frame's); up to three times, 100 ms apart, while
+        // the window manager still answers with another place.
+        const int placed = m_restorePlacing->property("placed").toInt();
+        if (placed == 0 || (placed < 3 && ticks % 10 == 0)) {
+            m_restorePlacing->setProperty("placed", placed + 1);
+            resize(m_restoredFrame.marginsRemoved(m).size());
+            move(m_restoredFrame.topLeft());
         }
     });
     m_idleTimer = new QTimer(this);
@@ -352,6 +365,7 @@ bool CMainFrame::event(QEvent* event)
         m_placeOnFirstRestore = false;
         m_maximisedMargins = dialogs::FrameMargins(*this);
         m_restorePlacing->setProperty("ticks", 0);
+        m_restorePlacing->setProperty("placed", 0);
         m_restorePlacing->start();
     }
     if (event->type() == QEvent::Show && !event->spontaneous() && m_canvasMapWaits) {
