@@ -72,11 +72,20 @@ namespace {
 
 // After a save that leaves the measurement on the frames just written (its
 // path is now that file), its history is already in those frames: a canvas
-// file written later must not replay it on them again.
-void ForgetHistoryIfPathIs(CRmData& data, const std::string& written)
+// file written later must not replay it on them again. So the measurement
+// starts afresh from that file: no history, and no undo or original copy,
+// which would give back frames the file no longer names.
+bool NowOnWrittenFile(const CRmData& data, const std::string& written)
 {
-    if (data.GetPath() == written)
-        data.m_history.clear();
+    return data.GetPath() == written;
+}
+
+void StartAfreshFromSavedFile(CRmData& data)
+{
+    data.m_history.clear();
+    rm::FrameCopy().swap(data.m_undoFrames);
+    rm::FrameCopy().swap(data.m_originalFrames);
+    data.m_undoValid = 0;
 }
 
 }  // namespace
@@ -87,10 +96,12 @@ SaveResult SaveData(CRmData& data)
     std::string path = data.GetPath();
     if (data.SaveGsd(path, 1) != 1)
         return r;
-    ForgetHistoryIfPathIs(data, path);
+    if (NowOnWrittenFile(data, path))
+        StartAfreshFromSavedFile(data);
     r.written = true;
     r.logAcquisition = true;
     r.status = "file saved : " + path;
+    r.showStatus = true;
     return r;
 }
 
@@ -110,21 +121,27 @@ SaveResult SaveDataAs(CRmData& data, const SaveAsks& asks)
             return r;
         if (data.SaveGsd(chosen, 1) != 1)
             return r;
-        ForgetHistoryIfPathIs(data, chosen);
+        if (NowOnWrittenFile(data, chosen))
+            StartAfreshFromSavedFile(data);
         r.written = true;
         r.logAcquisition = true;
         r.status = "file saved : " + chosen;
+        r.showStatus = true;
         return r;
     }
 
     SelectDataSaveAnswer answer = ProposeSelectDataSave(data.GetPath());
     if (!asks.selectDataSave || !asks.selectDataSave(answer))
         return r;
+    // Answered: the status line shows what this save wrote, nothing when no
+    // box was ticked.
+    r.showStatus = true;
     std::string status;
+    bool onProcessedFile = false;
     if (answer.saveProcessed) {
         std::string path = answer.processedPath;
         if (data.SaveGsd(path, 1) == 1) {
-            ForgetHistoryIfPathIs(data, path);
+            onProcessedFile = NowOnWrittenFile(data, path);
             status = "file saved : " + path;
             r.written = true;
         }
@@ -144,6 +161,10 @@ SaveResult SaveDataAs(CRmData& data, const SaveAsks& asks)
         status += " / " + answer.originalPath;
         r.written = r.written || saved;
     }
+    // The unprocessed copy is written from the original copy first, then
+    // the measurement starts afresh from its processed file.
+    if (onProcessedFile)
+        StartAfreshFromSavedFile(data);
     r.status = status;
     return r;
 }

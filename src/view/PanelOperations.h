@@ -52,10 +52,15 @@ struct SaveAsks {
     // The "Select Save Data" window; false when cancelled.
     std::function<bool(SelectDataSaveAnswer& answer)> selectDataSave;
 };
-// The outcome: the status text ("" when nothing was written), and whether
-// anything was written (the acquisition log notes plain saves only).
+// The outcome: the status text and whether to show it (a save written, or
+// "Select Save Data" answered, also with no box ticked: then the status line
+// is emptied), and whether anything was written (the acquisition log notes
+// plain saves only). A save that leaves the measurement on the file it
+// wrote (its own path, or the new path of data that was not read from a
+// file) also leaves it with no history and no undo or original copy.
 struct SaveResult {
     std::string status;
+    bool showStatus = false;
     bool written = false;
     bool logAcquisition = false;
 };

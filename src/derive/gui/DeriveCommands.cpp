@@ -102,8 +102,8 @@ void BindDeriveCommands(CTarqoDoc& doc, QWidget* parent)
 {
     auto hasData = [&doc] { return doc.GetCurrentData() != nullptr; };
     CommandRegistry& c = doc.Commands();
-    c.Add(
-        ID_REVERSE_DATA, [&doc, parent] { OnReverseData(doc, parent); }, hasData);
+    // Always offered; without a current measurement it does nothing.
+    c.Add(ID_REVERSE_DATA, [&doc, parent] { OnReverseData(doc, parent); });
     c.Add(
         ID_ROTATE_DATA, [&doc, parent] { OnRotateData(doc, parent); }, hasData);
     c.Add(

@@ -211,10 +211,13 @@ void RegisterExportCommands(WindowSetup& setup)
     c.Add(ID_EXPORT_ANALOG_WAVE_CSV, [&doc] {
         CsvCommand(doc, "-anawave.csv", [](CRmData& data, const std::string& p) { return ExportAnalogWaveCsv(data, p); });
     }, current);
-    c.Add(ID_EXPORT_ADC_WAVE_CSV, [&doc] { OnAdcWaveCsvExport(doc); }, current);
-    c.Add(ID_IMPORT_ANALOG_WAVE_CSV, [&doc, parent] { OnAnalogWaveCsvImport(doc, parent); }, current);
-    c.Add(ID_EXPORT_ROI_POINTS_CSV, [&doc] { OnRoiPointsCsvExport(doc); },
-          [&doc] { return doc.GetCurrentData() && doc.GetCurrentWave(); });
+    // These three are always offered in the main menu; without a current
+    // measurement (or, for the region points, without a current wave) they
+    // do nothing. The canvas menu offers the region points only for a region
+    // wave or a measurement with its region on.
+    c.Add(ID_EXPORT_ADC_WAVE_CSV, [&doc] { OnAdcWaveCsvExport(doc); });
+    c.Add(ID_IMPORT_ANALOG_WAVE_CSV, [&doc, parent] { OnAnalogWaveCsvImport(doc, parent); });
+    c.Add(ID_EXPORT_ROI_POINTS_CSV, [&doc] { OnRoiPointsCsvExport(doc); });
     c.Add(ID_EXPORT_PIXEL_NUM_CSV, [&doc] { OnPixelNumCsvExport(doc); }, [&doc] {
         const CRmData* d = doc.GetCurrentData();
         return d && d->m_info.real == 0 && d->m_info.interpolation == 0;

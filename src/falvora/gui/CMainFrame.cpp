@@ -158,6 +158,35 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     openCanvasMap();
     // The first document's title, as New and Open show theirs.
     CCanvasDocument::Of(*m_view).ShowTitle();
+    // Placing the frame after the first restore of a window shown maximised
+    // (see event()): it looks every 10 ms, for 3 s at most, for the normal
+    // frame.
+    m_restorePlacing = new QTimer(this);
+    m_restorePlacing->setInterval(10);
+    connect(m_restorePlacing, &QTimer::timeout, this, [this] {
+        const int ticks = m_restorePlacing->property("ticks").toInt() + 1;
+        m_restorePlacing->setProperty("ticks", ticks);
+        const QMargins m = dialogs::FrameMargins(*this);
+        if (windowState() != Qt::WindowNoState || ticks > 300) {
+            m_restorePlacing->stop();
+            return;
+        }
+        if (m.isNull() || m == m_maximisedMargins)
+            return;  // the normal frame is still to come
+        if (dialogs::FrameRect(*this) == m_restoredFrame) {
+            m_restorePlacing->stop();
+            return;
+        }
+        // The frame's size and its top-left corner (a top-level widget's
+        // position is its frame's); up to three times, 100 ms apart, while
+        // the window manager still answers with another place.
+        const int placed = m_restorePlacing->property("placed").toInt();
+        if (placed == 0 || (placed < 3 && ticks % 10 == 0)) {
+            m_restorePlacing->setProperty("placed", placed + 1);
+            resize(m_restoredFrame.marginsRemoved(m).size());
+            move(m_restoredFrame.topLeft());
+        }
+    });
     m_idleTimer = new QTimer(this);
     m_idleTimer->setInterval(300);
     connect(m_idleTimer, &QTimer::timeout, this, [this] { UpdateCommandStates(); });
@@ -315,6 +344,30 @@ bool CMainFrame::event(QEvent* event)
             m_pane0->setText(tip.isEmpty() ? QString(IDLE_PROMPT) : tip);
         return true;
     }
+    // The frame of the window at its normal size, as the window manager
+    // draws it, for the placement saved while the window is maximised (its
+    // frame is thinner then). Each side keeps the widest seen, so a resize
+    // that comes before the maximised state is known cannot narrow it.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible() &&
+        windowState() == Qt::WindowNoState) {
+        const QMargins m = dialogs::FrameMargins(*this);
+        m_normalMargins = QMargins(std::max(m_normalMargins.left(), m.left()), std::max(m_normalMargins.top(), m.top()),
+                                   std::max(m_normalMargins.right(), m.right()),
+                                   std::max(m_normalMargins.bottom(), m.bottom()));
+    }
+    // A window shown maximised at the start got its normal place while its
+    // frame was not known (or was the thinner maximised one): the first time
+    // it comes back to the normal size, its frame goes to the stored place
+    // once the window manager has drawn the normal frame around it.
+    if (event->type() == QEvent::WindowStateChange && m_placeOnFirstRestore &&
+        (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMaximized) &&
+        windowState() == Qt::WindowNoState) {
+        m_placeOnFirstRestore = false;
+        m_maximisedMargins = dialogs::FrameMargins(*this);
+        m_restorePlacing->setProperty("ticks", 0);
+        m_restorePlacing->setProperty("placed", 0);
+        m_restorePlacing->start();
+    }
     if (event->type() == QEvent::Show && !event->spontaneous() && m_canvasMapWaits) {
         m_canvasMapWaits = false;
         QMetaObject::invokeMethod(
@@ -346,6 +399,7 @@ void CMainFrame::ShowPlaced()
     m_restoredClient = geometry();
     switch (showCmd) {
         case SW_SHOWMAXIMIZED:
+            m_placeOnFirstRestore = true;
             showMaximized();
             break;
         case SW_SHOWMINIMIZED:
@@ -394,11 +448,15 @@ void CMainFrame::SavePlacement()
     if (isMinimized())
         return;  // the previous run's placement stays
     // The frame of the window at its normal size and place (the one it comes
-    // back to from maximised), as ShowPlaced reads it.
+    // back to from maximised), as ShowPlaced reads it. While maximised that
+    // is the normal client area with the frame the window had at its normal
+    // size, not the thinner frame of the maximised window.
     QRect normal = geometry().marginsAdded(dialogs::FrameMargins(*this));
     if (isMaximized() && normalGeometry().isValid())
-        normal = normalGeometry() == m_restoredClient ? m_restoredFrame
-                                                      : normalGeometry().marginsAdded(dialogs::FrameMargins(*this));
+        normal = normalGeometry() == m_restoredClient
+                     ? m_restoredFrame
+                     : normalGeometry().marginsAdded(m_normalMargins.isNull() ? dialogs::FrameMargins(*this)
+                                                                              : m_normalMargins);
     platform::Profile& profile = TheApp().GetProfile();
     profile.WriteInt(kSettings, "left", normal.left());
     profile.WriteInt(kSettings, "top", normal.top());

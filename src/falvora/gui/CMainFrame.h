@@ -12,6 +12,7 @@
 #include "data/GainInfo.h"
 
 #include <QMainWindow>
+#include <QMargins>
 
 #include <array>
 #include <filesystem>
@@ -204,6 +205,14 @@ private:
     // The stored frame ShowPlaced restored and the client area it gave for
     // it: a window shown maximised keeps that frame as its normal place.
     QRect m_restoredFrame, m_restoredClient;
+    // The window manager's frame around the window at its normal size.
+    QMargins m_normalMargins;
+    // Shown maximised by ShowPlaced and not yet back at the normal size: the
+    // first time it is, m_restorePlacing puts its frame at m_restoredFrame
+    // once the frame is no longer the maximised one.
+    bool m_placeOnFirstRestore = false;
+    QMargins m_maximisedMargins;
+    QTimer* m_restorePlacing = nullptr;
     bool m_closed = false;
     CommandRegistry m_commands;
     CommandActions* m_actions = nullptr;

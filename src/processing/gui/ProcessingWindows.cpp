@@ -68,6 +68,11 @@ void RegisterProcessingWindows(WindowSetup& setup)
                          else
                              page->RefreshDataLists();
                      });
+    // A changed data list, or a save (which may leave the measurement with
+    // no history): the page shows the current measurement's history, with
+    // "Undo" and "All Clear" as they now act.
+    QObject::connect(view, &CTarqoView::dataListChanged, page,
+                     [page, view] { page->ShowHistory(view->GetCurrentData()); });
     QObject::connect(view, &CTarqoView::eraseModeStarted, page,
                      [page] { page->OnEraseModeChanged(true); });
     QObject::connect(view, &CTarqoView::eraseModeEnded, page,

@@ -209,12 +209,15 @@ void CMemListView::OnCommentChange()
     list->topLevelItem(row)->setText(2, text);
 }
 
-void CMemListView::AfterSave(bool logAcquisition, const std::string& status)
+void CMemListView::AfterSave(const view::panels::SaveResult& r)
 {
-    if (!status.empty())
-        m_view.Doc().ShowStatusText(status);
-    RefreshList();
-    if (logAcquisition && m_links.logDataSaved)
+    if (r.showStatus)
+        m_view.Doc().ShowStatusText(r.status);
+    // The saved measurement's row shows its new origin, and whatever shows
+    // its history (the Calculation page) follows what the save did to it:
+    // the data list's change, which also refills this list.
+    emit m_view.dataListChanged();
+    if (r.written && r.logAcquisition && m_links.logDataSaved)
         m_links.logDataSaved();
 }
 
@@ -223,8 +226,7 @@ void CMemListView::OnSave()
     CRmData* current = m_view.GetCurrentData();
     if (!current)
         return;
-    const view::panels::SaveResult r = view::panels::SaveData(*current);
-    AfterSave(r.written && r.logAcquisition, r.status);
+    AfterSave(view::panels::SaveData(*current));
 }
 
 void CMemListView::OnSaveAs()
@@ -239,6 +241,5 @@ void CMemListView::OnSaveAs()
         asks.selectDataSave = [this](view::panels::SelectDataSaveAnswer& a) {
             return CDlgSelectDataSave::Run(window(), a);
         };
-    const view::panels::SaveResult r = view::panels::SaveDataAs(*current, asks);
-    AfterSave(r.written && r.logAcquisition, r.status);
+    AfterSave(view::panels::SaveDataAs(*current, asks));
 }

@@ -25,6 +25,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 namespace view::panels {
 struct SelectDataSaveAnswer;
+struct SaveResult;
 }
 
 class CMemListView : public QWidget {
@@ -66,7 +67,9 @@ public:
 
 private:
     CRmData* RowData(int row) const;
-    void AfterSave(bool logAcquisition, const std::string& status);
+    // The status line, the data list's change and the acquisition log after a
+    // save.
+    void AfterSave(const view::panels::SaveResult& result);
 
     CTarqoView& m_view;
     Links m_links;

@@ -408,7 +408,9 @@ public:
     std::int32_t m_compact2048 = 0;
 
 signals:
-    // The data list changed: the memory list refills itself.
+    // The data list changed, or a measurement of it was saved: the memory
+    // list refills itself, the Control page shows the current measurement
+    // again and the Calculation page its history.
     void dataListChanged();
     // The Control page shows the settings of this measurement (null: its
     // empty page).

@@ -129,8 +129,8 @@ void CTarqoView::InitCommands()
         ID_IMPORT_BACK_BMP, [this] { OnImportBackBmp(); }, hasData);
     c.Add(
         ID_EDIT_SAMPLING_TIME, [this] { OnEditSamplingTime(); }, hasData);
-    c.Add(
-        ID_SEPARATE_DATA_FILE, [this] { SeparateDataFile(); }, hasData);
+    // Always offered; without a current measurement it does nothing.
+    c.Add(ID_SEPARATE_DATA_FILE, [this] { SeparateDataFile(); });
     c.Add(ID_DEFAULT_VIEW_SETUP, [this] { OnDefaultViewSetup(); });
     // "Color File Change": the chosen file becomes the program's colour
     // table, and every measurement takes it.
@@ -145,8 +145,8 @@ void CTarqoView::InitCommands()
     });
     c.Add(
         ID_SEND_TO_TILE_PANEL, [this] { OnSendToTilePanel(); }, hasData);
-    c.Add(
-        ID_SEND_TO_SPECIAL_USER, [this] { OnSendToSpecialUser(); }, hasData);
+    // Always offered; without a current measurement it says so.
+    c.Add(ID_SEND_TO_SPECIAL_USER, [this] { OnSendToSpecialUser(); });
     RegisterCanvasDocumentCommands(*this);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/CTarqoApp.h"
 #include "app/CommandTable.h"
+#include "platform/Profile.h"
 #include "view/PrintLayout.h"
 #include "view/gui/CCanvasDocument.h"
 #include "view/gui/CCanvasMovie.h"
@@ -10,11 +11,14 @@
 #include "view/gui/CanvasPrinting.h"
 #include "view/gui/MovieSound.h"
 
+#include <QAction>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -37,12 +41,32 @@ void Print(CTarqoView& view)
         PrintCanvas(view, printer);
 }
 
+// The number of pages the preview shows at once, kept in the profile from
+// one preview to the next and from run to run: 1 a single page, 2 facing
+// pages, 3 or more (the pages of the canvas) the overview of all pages.
+constexpr const char* kPreviewSection = "Settings";
+constexpr const char* kPreviewPages = "PreviewPages";
+
 void PrintPreview(CTarqoView& view)
 {
     QPrintPreviewDialog dlg(&CanvasPrinter(), &view);
     QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested,
                      [&view](QPrinter* printer) { PrintCanvas(view, *printer); });
+    platform::Profile& profile = TheApp().GetProfile();
+    const int pages = profile.GetInt(kPreviewSection, kPreviewPages, 1);
+    const char* mode = pages >= 3 ? "overviewModeAction" : pages == 2 ? "facingModeAction" : "singleModeAction";
+    if (auto* action = dlg.findChild<QAction*>(mode))
+        action->trigger();
     dlg.exec();
+    if (const auto* preview = dlg.findChild<QPrintPreviewWidget*>()) {
+        int shown = 1;
+        switch (preview->viewMode()) {
+            case QPrintPreviewWidget::SinglePageView: shown = 1; break;
+            case QPrintPreviewWidget::FacingPagesView: shown = 2; break;
+            case QPrintPreviewWidget::AllPagesView: shown = std::max(3, preview->pageCount()); break;
+        }
+        profile.WriteInt(kPreviewSection, kPreviewPages, shown);
+    }
 }
 
 }  // namespace

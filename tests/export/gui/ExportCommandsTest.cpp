@@ -93,7 +93,14 @@ TEST(ExportCommands, CsvCommandsProposeTheirNamesAndReportTheFile)
 TEST(ExportCommands, EnablingAndTheAdcRefusal)
 {
     Canvas c;
-    EXPECT_FALSE(c.doc.Commands().Query(ID_EXPORT_ROI_POINTS_CSV).enabled);  // no current wave
+    // The main menu always offers the region points; without a current wave
+    // the command asks nothing and writes nothing.
+    EXPECT_TRUE(c.doc.Commands().Query(ID_EXPORT_ROI_POINTS_CSV).enabled);
+    {
+        filedialog::ScopedFileAnswers none(std::vector<std::optional<std::string>>{});
+        c.doc.Commands().Run(ID_EXPORT_ROI_POINTS_CSV);
+        EXPECT_TRUE(none.Requests().empty());
+    }
     c.d->m_info.interpolation = 1;
     EXPECT_FALSE(c.doc.Commands().Query(ID_EXPORT_PIXEL_NUM_CSV).enabled);
     c.d->m_info.interpolation = 0;

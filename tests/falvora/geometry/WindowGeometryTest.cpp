@@ -351,6 +351,71 @@ TEST_F(WindowGeometryTest, MainWindowKeepsItsFrameAcrossStarts)
     }
 }
 
+TEST_F(WindowGeometryTest, MainWindowKeepsItsNormalFrameAfterAMaximisedExit)
+{
+    // Under a window manager a maximised window's frame is thinner than the
+    // normal one. The stored place is the frame at the normal size and
+    // place, whatever state the window ends in, start after start: shown
+    // maximised at the program's start and brought back to the normal size
+    // (at the stored place), shown normal and maximised by the user, shown
+    // maximised from the profile, and shown normal at the stored place.
+    ASSERT_TRUE(UnderWindowManager()) << "needs a window manager that frames the window";
+    const QRect kept(QPoint(99, 30), QPoint(1000, 654));  // stored as (99,30,1001,655)
+    platform::Profile& profile = app.GetProfile();
+    profile.WriteInt("Settings", "left", 99);
+    profile.WriteInt("Settings", "top", 30);
+    profile.WriteInt("Settings", "right", 1001);
+    profile.WriteInt("Settings", "bottom", 655);
+    profile.WriteInt("Settings", "showCmd", 1);
+    const auto stored = [&] {
+        return QRect(QPoint(profile.GetInt("Settings", "left", -1), profile.GetInt("Settings", "top", -1)),
+                     QPoint(profile.GetInt("Settings", "right", -1) - 1, profile.GetInt("Settings", "bottom", -1) - 1));
+    };
+    const QRect area = QApplication::primaryScreen()->availableGeometry();
+    const auto maximised = [&](const CMainFrame& f) {
+        return f.isMaximized() && Framed(f) && geometrycheck::FrameOf(f).width() == area.width();
+    };
+    const struct {
+        const char* what;
+        int showCmd;    // stored before the start
+        bool maximise;  // the user maximises the window shown normal
+        int stored;     // "showCmd" at the exit
+    } starts[] = {
+        {"shown maximised before any frame was seen, then back to the normal size", 3, false, 1},
+        {"shown normal, then maximised by the user", 1, true, 3},
+        {"shown maximised from the profile", 3, false, 3},
+        {"shown normal at the stored place", 1, false, 1},
+    };
+    for (const auto& s : starts) {
+        SCOPED_TRACE(s.what);
+        profile.WriteInt("Settings", "showCmd", s.showCmd);
+        CMainFrame frame;
+        frame.ShowPlaced();
+        if (s.showCmd == 3) {
+            ASSERT_TRUE(WaitUntil([&] { return maximised(frame); }, kLongWait));
+            if (s.stored == 1) {
+                frame.showNormal();
+                ASSERT_TRUE(WaitUntil([&] { return !frame.isMaximized() && geometrycheck::FrameOf(frame) == kept; },
+                                      kLongWait))
+                    << "the frame is at " << geometrycheck::FrameOf(frame).x() << ","
+                    << geometrycheck::FrameOf(frame).y() << " " << geometrycheck::FrameOf(frame).width() << "x"
+                    << geometrycheck::FrameOf(frame).height();
+            }
+        } else {
+            ASSERT_TRUE(WaitForFrame(frame, [&] { return geometrycheck::FrameOf(frame) == kept; }));
+            EXPECT_EQ(geometrycheck::FrameOf(frame), kept);
+            Check(frame);
+        }
+        if (s.maximise) {
+            frame.showMaximized();
+            ASSERT_TRUE(WaitUntil([&] { return maximised(frame); }, kLongWait));
+        }
+        EXPECT_TRUE(frame.close());
+        EXPECT_EQ(stored(), kept);
+        EXPECT_EQ(profile.GetInt("Settings", "showCmd", -1), s.stored);
+    }
+}
+
 TEST_F(WindowGeometryTest, EveryWindowOfTheWindowSet)
 {
     CMainFrame frame;

@@ -276,21 +276,27 @@ TEST_F(CTarqoViewCommandsTest, DeleteTextAndLineRemoveTheSelectedOnes)
 
 TEST_F(CTarqoViewCommandsTest, DataCommandsWithoutACurrentMeasurementAreDisabledAndDoNothing)
 {
-    const CommandId dataCommands[] = {
-        ID_COLOR_TABLE_EDIT,   ID_COLOR_TABLE_EDIT2,   ID_INFORMATION,        ID_STIM_WAVE_SARNEX,
-        ID_STIM_WAVE_HX02,     ID_IMPORT_BACK_BMP,     ID_EDIT_SAMPLING_TIME, ID_SEPARATE_DATA_FILE,
-        ID_SEND_TO_TILE_PANEL, ID_SEND_TO_SPECIAL_USER};
+    // "Separate data file" and "Send to special user" stay offered: they
+    // do nothing (the send says why).
+    const struct {
+        CommandId id;
+        bool enabled;
+    } dataCommands[] = {
+        {ID_COLOR_TABLE_EDIT, false},   {ID_COLOR_TABLE_EDIT2, false},  {ID_INFORMATION, false},
+        {ID_STIM_WAVE_SARNEX, false},   {ID_STIM_WAVE_HX02, false},     {ID_IMPORT_BACK_BMP, false},
+        {ID_EDIT_SAMPLING_TIME, false}, {ID_SEPARATE_DATA_FILE, true},  {ID_SEND_TO_TILE_PANEL, false},
+        {ID_SEND_TO_SPECIAL_USER, true}};
     int chooserCalls = 0;
     view->SetUserAppChooser([&] {
         ++chooserCalls;
         return std::string();
     });
     ModalAnswer answer([](QDialog&) {});
-    for (const CommandId id : dataCommands) {
-        const CTarqoView::CommandState s = view->QueryCommand(id);
-        EXPECT_TRUE(s.handled) << id;
-        EXPECT_FALSE(s.enabled) << id;
-        EXPECT_TRUE(view->OnCommand(id)) << id;
+    for (const auto& c : dataCommands) {
+        const CTarqoView::CommandState s = view->QueryCommand(c.id);
+        EXPECT_TRUE(s.handled) << c.id;
+        EXPECT_EQ(s.enabled, c.enabled) << c.id;
+        EXPECT_TRUE(view->OnCommand(c.id)) << c.id;
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(answer.Count(), 0);

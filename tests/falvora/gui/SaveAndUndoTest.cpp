@@ -1,0 +1,206 @@
+// Every kind of save from the memory list, then the Calculation page: its
+// history list, "Undo" and "All Clear" show what the measurement now holds,
+// and Undo gives back the frames it names. A save that leaves the measurement
+// on the file it wrote starts it afresh from that file (no history, no undo);
+// any other save keeps the history and the undo. "Select Save Data" answered
+// with no box ticked empties the status line.
+#include "CanvasMeasurement.h"
+#include "StartedAppTest.h"
+
+#include "data/CRmData.h"
+#include "falvora/gui/CMainFrame.h"
+#include "platform/FileDialogs.h"
+#include "processing/gui/CCalcView.h"
+#include "support/ModalDialogs.h"
+#include "support/TestEnv.h"
+#include "view/gui/CDlgSelectDataSave.h"
+#include "view/gui/CInfoSheet.h"
+#include "view/gui/CMemListView.h"
+#include "view/gui/CTarqoView.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::int16_t> Frames(const CRmData& d)
+{
+    return std::vector<std::int16_t>(d.m_frames, d.m_frames + d.m_frameBytes / 2);
+}
+
+std::int16_t Value(int k, int p)
+{
+    return std::int16_t(200 + k * 11 + p % 13);
+}
+
+class SaveAndUndoTest : public StartedAppTest {
+protected:
+    // A .gsd file of 12 x 10 pixels and 5 frames, written as a user's file.
+    fs::path WriteGsd(const std::string& stem)
+    {
+        const fs::path path = dir / (stem + ".gsd");
+        CRmData d((dir / (stem + ".rsh")).string());
+        RmGeometry& g = d.m_geometry;
+        g.width = g.roiWidth = 12;
+        g.height = g.roiHeight = 10;
+        g.frameCount = 5;
+        g.averaging = 1;
+        g.valueScale = 1;
+        g.samplingTime = 1;
+        d.m_info.endFrame = 4;
+        d.m_info.mappingName = "sav" + std::to_string(::getpid()) + "_w" + stem;
+        EXPECT_EQ(d.AllocateFrames(12, 10, 5), 1);
+        for (int k = 0; k < 5; ++k)
+            for (int p = 0; p < 120; ++p) d.m_frames[k * 120 + p] = Value(k, p);
+        std::string p = path.string();
+        EXPECT_EQ(d.SaveGsd(p, 0), 1);
+        return path;
+    }
+    testenv::TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(SaveAndUndoTest, ThePageShowsWhatEachSaveLeavesAndUndoGivesItBack)
+{
+    enum class Origin { File, New, Derived };
+    enum class Save { Save, SaveAsNewFile, SelectBoth, SelectOriginal, SelectNeither };
+    const struct {
+        const char* what;
+        Origin origin;
+        Save save;
+        bool afresh;         // the history and undo are gone after the save
+        const char* status;  // {P} the processed file, {O} the unprocessed one, {N} the new file
+    } cases[] = {
+        {"Save over the data's own file", Origin::File, Save::Save, true, "file saved : {F}"},
+        {"Save As of loaded data to a new file", Origin::File, Save::SaveAsNewFile, false, "file saved : {N}"},
+        {"first Save As of derived (CALC) data", Origin::Derived, Save::SaveAsNewFile, true, "file saved : {N}"},
+        {"Select Save Data, both ticked", Origin::New, Save::SelectBoth, true, "file saved : {P} / {O}"},
+        {"Select Save Data, only the unprocessed data", Origin::New, Save::SelectOriginal, false, " / {O}"},
+        {"Select Save Data, nothing ticked", Origin::New, Save::SelectNeither, false, ""},
+    };
+    CMainFrame frame;
+    frame.resize(1200, 900);
+    frame.show();
+    CTarqoView& view = *frame.View();
+    auto* memList = frame.findChild<CMemListView*>();
+    auto* page = frame.findChild<CCalcView*>();
+    ASSERT_TRUE(memList && page);
+    static_cast<CInfoSheet*>(frame.InfoView())->ShowPage(CInfoSheet::CalculationPage);
+    auto* history = page->findChild<QListWidget*>("1093");
+    auto* undo = page->findChild<QPushButton*>("1175");
+    auto* allClear = page->findChild<QPushButton*>("1090");
+    auto* inverse = page->findChild<QPushButton*>("1187");
+    ASSERT_TRUE(history && undo && allClear && inverse);
+
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string stem = "case" + std::to_string(++n);
+        CRmData* d = nullptr;
+        if (c.origin == Origin::File) {
+            const fs::path file = WriteGsd(stem);
+            view.OpenDataFile(file.string());
+            d = view.GetCurrentData();
+            ASSERT_TRUE(d);
+            ASSERT_EQ(d->m_state, DATA_STATE_FILE);
+        } else {
+            d = apptest::AddMeasurement(view, "sav", stem, 12, 10, 5, Value);
+            ASSERT_TRUE(d);
+            d->SetPath((dir / (stem + ".rsh")).string());
+            d->m_state = c.origin == Origin::New ? DATA_STATE_NEW : DATA_STATE_DERIVED;
+        }
+        memList->RefreshList();
+        page->RefreshForSelection();
+
+        // Two steps: the second one can be undone.
+        inverse->click();
+        const std::vector<std::int16_t> afterFirst = Frames(*d);
+        inverse->click();
+        const std::vector<std::int16_t> afterSecond = Frames(*d);
+        ASSERT_EQ(history->count(), 2);
+        ASSERT_TRUE(undo->isEnabled());
+        ASSERT_TRUE(allClear->isEnabled());
+
+        frame.SetStatusText("file saved : an earlier file");
+        const fs::path newFile = dir / (stem + "_new.gsd");
+        const std::string ownFile = d->GetPath();
+        const std::string processed = (dir / (stem + "_proc.gsd")).string();
+        const std::string original = (dir / (stem + ".gsd")).string();
+        switch (c.save) {
+            case Save::Save:
+                ASSERT_TRUE(memList->saveButton->isEnabled());
+                memList->saveButton->click();
+                break;
+            case Save::SaveAsNewFile: {
+                filedialog::ScopedFileAnswers answers({newFile.string()});
+                memList->saveAsButton->click();
+                ASSERT_EQ(answers.Requests().size(), 1u);
+                break;
+            }
+            default: {
+                bool asked = false;
+                guitest::WhenModal<CDlgSelectDataSave>([&](CDlgSelectDataSave& dlg) {
+                    asked = true;
+                    dlg.originalBox->setChecked(c.save != Save::SelectNeither);
+                    dlg.processedBox->setChecked(c.save == Save::SelectBoth);
+                    dlg.accept();
+                });
+                memList->saveAsButton->click();
+                ASSERT_TRUE(asked);
+                break;
+            }
+        }
+        std::string want = c.status;
+        for (const auto& [mark, path] : {std::pair<std::string, std::string>{"{P}", processed},
+                                         {"{O}", original},
+                                         {"{N}", newFile.string()},
+                                         {"{F}", ownFile}})
+            if (const std::size_t at = want.find(mark); at != std::string::npos)
+                want.replace(at, mark.size(), path);
+        EXPECT_EQ(frame.StatusText().toStdString(), want);
+        if (c.origin == Origin::New) {
+            // The unprocessed file comes from the original copy, written
+            // before the measurement moves to the processed file.
+            EXPECT_EQ(fs::exists(original), c.save != Save::SelectNeither);
+            EXPECT_EQ(fs::exists(processed), c.save == Save::SelectBoth);
+        }
+        EXPECT_EQ(Frames(*d), afterSecond);  // a save changes no frame
+
+        // The page shows the history the data now has, and its buttons act.
+        const int left = c.afresh ? 0 : 2;
+        EXPECT_EQ(int(d->m_history.size()), left);
+        EXPECT_EQ(history->count(), left);
+        EXPECT_EQ(undo->isEnabled(), !c.afresh);
+        EXPECT_EQ(allClear->isEnabled(), !c.afresh);
+        EXPECT_EQ(page->findChild<QLabel*>("1007")->text().toStdString(), d->GetName());
+
+        undo->click();
+        EXPECT_EQ(Frames(*d), c.afresh ? afterSecond : afterFirst);
+        EXPECT_EQ(history->count(), c.afresh ? 0 : 1);
+        EXPECT_FALSE(undo->isEnabled());
+
+        // The next step starts a history of its own on the saved frames.
+        if (c.afresh) {
+            inverse->click();
+            EXPECT_EQ(history->count(), 1);
+            EXPECT_FALSE(undo->isEnabled());
+            ASSERT_TRUE(allClear->isEnabled());
+            allClear->click();
+            EXPECT_EQ(Frames(*d), afterSecond);  // as saved
+            EXPECT_EQ(history->count(), 0);
+        }
+        EXPECT_TRUE(messages.Messages().empty());
+        messages.Clear();
+    }
+}
