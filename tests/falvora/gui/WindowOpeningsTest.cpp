@@ -1,0 +1,498 @@
+// Every modeless window starts from its template at each opening: a control
+// that the window's opening steps do not set shows what it was built with,
+// never what the last opening left in it.
+//
+// One table over the windows: each is opened the way the user opens it (its
+// command, a button of its owner, the Acquisition page's buttons), every
+// control of it and of the panels it opens is changed (text, tick,
+// selection, value, enabled), the window is closed as the user closes it
+// and opened again the same way; then every control shows what it showed at
+// the first opening, except the few whose content the window keeps on
+// purpose (named in the table with the reason). A second table changes the
+// controls as the user does (typing, clicking) in the windows where that
+// was seen, and checks what each control shows against what the window
+// shows on opening.
+#include "CanvasMeasurement.h"
+#include "StartedAppTest.h"
+#include "analysis/activation/ActivationFixture.h"
+
+#include "acquisition/Hx02Camera.h"
+#include "acquisition/SimHx02Camera.h"
+#include "acquisition/gui/CAcquisView.h"
+#include "acquisition/gui/CDlgAcquis.h"
+#include "acquisition/gui/CDlgAcquisAuto.h"
+#include "analysis/activation/gui/CDlgAPD.h"
+#include "analysis/activation/gui/CDlgActivationMap.h"
+#include "analysis/frequency/gui/CDlgCorrelOfWave.h"
+#include "analysis/frequency/gui/CDlgPhaseMap.h"
+#include "analysis/spatial/gui/CDlgWaveOfROI.h"
+#include "app/CommandTable.h"
+#include "falvora/gui/CMainFrame.h"
+#include "platform/FileDialogs.h"
+#include "platform/Profile.h"
+#include "support/GuiInput.h"
+#include "support/GuiWait.h"
+#include "view/gui/CControlView.h"
+#include "view/gui/CInfoSheet.h"
+#include "view/gui/CModelessWindow.h"
+#include "view/gui/CTarqoView.h"
+#include "view/gui/CWindowSet.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace window_openings {
+
+// The controls of a window as the user sees them: one line per control, by
+// its place in the window (its name, else its kind and rank among its
+// siblings of that kind).
+using Controls = std::map<std::string, std::string>;
+
+bool PartOfCompound(const QWidget* w, const QWidget* window)
+{
+    for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget()) {
+        if (qobject_cast<const QComboBox*>(p) || qobject_cast<const QAbstractSpinBox*>(p) ||
+            qobject_cast<const QTabBar*>(p) ||
+            (qobject_cast<const QAbstractScrollArea*>(p) && !qobject_cast<const QScrollArea*>(p)))
+            return true;
+        // A scroll area's viewport and bars are its own; its content's
+        // controls are the window's.
+        if (auto* area = qobject_cast<const QScrollArea*>(p)) {
+            const QWidget* content = area->widget();
+            return !content || (w != content && !content->isAncestorOf(w));
+        }
+    }
+    return qobject_cast<const QTabBar*>(w) != nullptr;
+}
+
+std::string PlaceOf(const QWidget* w, const QWidget* window)
+{
+    std::string place;
+    for (const QWidget* p = w; p && p != window; p = p->parentWidget()) {
+        std::string step;
+        if (!p->objectName().isEmpty() && !p->objectName().startsWith("qt_")) {
+            step = p->objectName().toStdString();
+        } else {
+            int rank = 0;
+            if (const QObject* parent = p->parent())
+                for (const QObject* s : parent->children()) {
+                    if (s == p)
+                        break;
+                    if (s->metaObject() == p->metaObject())
+                        ++rank;
+                }
+            step = std::string(p->metaObject()->className()) + "[" + std::to_string(rank) + "]";
+        }
+        place = place.empty() ? step : step + "/" + place;
+    }
+    return place;
+}
+
+std::vector<QWidget*> ControlsOf(QWidget& window)
+{
+    std::vector<QWidget*> out;
+    for (QWidget* w : window.findChildren<QWidget*>())
+        if (w->window() == &window && !PartOfCompound(w, &window))
+            out.push_back(w);
+    return out;
+}
+
+std::string StateOf(QWidget* w)
+{
+    std::string s;
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        s = "button '" + b->text().toStdString() + "'";
+        if (b->isCheckable())
+            s += b->isChecked() ? " ticked" : " clear";
+    } else if (auto* l = qobject_cast<QLabel*>(w)) {
+        s = "label '" + l->text().toStdString() + "'";
+    } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        s = "edit '" + e->text().toStdString() + "'" + (e->isReadOnly() ? " read-only" : "");
+    } else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
+        s = "text '" + e->toPlainText().toStdString() + "'";
+    } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+        s = "combo " + std::to_string(c->count()) + " at " + std::to_string(c->currentIndex()) + " '" +
+            c->currentText().toStdString() + "'";
+    } else if (auto* sb = qobject_cast<QSpinBox*>(w)) {
+        s = "spin " + std::to_string(sb->minimum()) + ".." + std::to_string(sb->maximum()) + " at " +
+            std::to_string(sb->value());
+    } else if (auto* sl = qobject_cast<QAbstractSlider*>(w)) {
+        s = "bar " + std::to_string(sl->minimum()) + ".." + std::to_string(sl->maximum()) + " at " +
+            std::to_string(sl->value());
+    } else if (auto* lw = qobject_cast<QListWidget*>(w)) {
+        s = "list at " + std::to_string(lw->currentRow());
+        for (int i = 0; i < lw->count(); ++i) s += " '" + lw->item(i)->text().toStdString() + "'";
+    } else if (auto* t = qobject_cast<QTableWidget*>(w)) {
+        s = "table";
+        for (int r = 0; r < t->rowCount(); ++r)
+            for (int c = 0; c < t->columnCount(); ++c)
+                s += " '" + (t->item(r, c) ? t->item(r, c)->text().toStdString() : std::string()) + "'";
+    } else {
+        s = w->metaObject()->className();
+    }
+    if (w->testAttribute(Qt::WA_ForceDisabled))
+        s += " greyed";
+    if (w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->testAttribute(Qt::WA_WState_Hidden))
+        s += " hidden";
+    return s;
+}
+
+Controls Read(QWidget& window)
+{
+    Controls out;
+    out["(title)"] = window.windowTitle().toStdString();
+    for (QWidget* w : ControlsOf(window)) out[PlaceOf(w, &window)] = StateOf(w);
+    return out;
+}
+
+// Every control of `window` changed, as a user or a handler leaves it: a
+// text typed, a tick turned, another entry or value chosen, a control
+// greyed or enabled. (No handler runs: what stays is what the widgets keep.)
+void ChangeEveryControl(QWidget& window)
+{
+    for (QWidget* w : ControlsOf(window)) {
+        const QSignalBlocker block(w);
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            if (b->isCheckable())
+                b->setChecked(!b->isChecked());
+        } else if (auto* l = qobject_cast<QLabel*>(w)) {
+            if (l->pixmap().isNull())
+                l->setText(l->text() + "~");
+        } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            e->setText(e->text() + "7");
+        } else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
+            e->setPlainText(e->toPlainText() + "x=1");
+        } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+            if (c->count() > 1)
+                c->setCurrentIndex((c->currentIndex() + 1) % c->count());
+        } else if (auto* sb = qobject_cast<QSpinBox*>(w)) {
+            sb->setValue(sb->value() == sb->minimum() ? sb->maximum() : sb->minimum());
+        } else if (auto* sl = qobject_cast<QAbstractSlider*>(w)) {
+            sl->setValue(sl->value() == sl->minimum() ? sl->maximum() : sl->minimum());
+        } else if (auto* lw = qobject_cast<QListWidget*>(w)) {
+            lw->addItem("added");
+        } else if (auto* t = qobject_cast<QTableWidget*>(w)) {
+            if (t->rowCount() > 0 && t->columnCount() > 0)
+                t->setItem(0, 0, new QTableWidgetItem("typed"));
+        }
+        w->setEnabled(w->testAttribute(Qt::WA_ForceDisabled));
+    }
+    window.setWindowTitle(window.windowTitle() + "~");
+}
+
+void Settle()
+{
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+std::string Differences(const Controls& first, const Controls& again, const std::set<std::string>& kept)
+{
+    std::string out;
+    for (const auto& [place, state] : first) {
+        if (kept.count(place))
+            continue;
+        const auto at = again.find(place);
+        const std::string now = at == again.end() ? "(gone)" : at->second;
+        if (now != state)
+            out += "\n  " + place + ": first " + state + ", again " + now;
+    }
+    return out;
+}
+
+class WindowOpeningsTest : public StartedAppTest {
+protected:
+    void SetUp() override
+    {
+        StartedAppTest::SetUp();
+        MakeFrame();
+        QObject::connect(&m_modalWatch, &QTimer::timeout, [] {
+            if (auto* m = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                m->reject();
+        });
+        m_modalWatch.start(20);
+    }
+    void TearDown() override
+    {
+        m_modalWatch.stop();
+        if (view)
+            view->Windows().DestroyAll();
+        frame.reset();
+        StartedAppTest::TearDown();
+    }
+    // The main window anew, with the simulated camera on line and a
+    // measurement on the canvas: 40 x 30 pixels, 120 frames, a drift under
+    // a slow beat over a background of 1000.
+    void MakeFrame()
+    {
+        if (view)
+            view->Windows().DestroyAll();
+        frame.reset();
+        m_camera = SimHx02Camera::Create();
+        m_camera->statusReadMicros = 100;
+        TheCamera().SetTransport(m_camera->MakeTransport());
+        app.m_cameraOnline = 1;
+        frame = std::make_unique<CMainFrame>();
+        frame->show();
+        view = frame->View();
+        data = apptest::AddMeasurement(*view, "openings", "o", 40, 30, 120, [](int k, int p) {
+            return std::int16_t(std::lround(300 * (1 - std::exp(-k / 20.0)) +
+                                            40 * std::sin(2 * M_PI * k / 40.0) + p % 7));
+        });
+        ASSERT_TRUE(data);
+        data->m_info.inverse = 1;
+        std::fill(data->m_background, data->m_background + 40 * 30, std::int16_t(1000));
+        control = frame->findChild<CControlView*>();
+    }
+    // The Acquisition page shown, with a sampling time typed.
+    CAcquisView* AcquisitionPage()
+    {
+        auto* sheet = CInfoSheet::Find(frame.get());
+        if (!sheet)
+            return nullptr;
+        sheet->ShowPage(CInfoSheet::AcquisitionPage);
+        QWidget* page = sheet->GetPage(CInfoSheet::AcquisitionPage);
+        auto* acquis = qobject_cast<CAcquisView*>(page);
+        if (!acquis && page)
+            acquis = page->findChild<CAcquisView*>();
+        if (acquis) {
+            acquis->samplingEdit->setText("1.00");
+            emit acquis->samplingEdit->textEdited("1.00");
+        }
+        return acquis;
+    }
+    static QPushButton* ButtonIn(QWidget& w, const QString& text)
+    {
+        for (QPushButton* b : w.findChildren<QPushButton*>())
+            if (b->text() == text)
+                return b;
+        return nullptr;
+    }
+    // The visible windows other than the main window.
+    std::vector<QPointer<QWidget>> Shown() const
+    {
+        std::vector<QPointer<QWidget>> out;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t != frame.get() && t->isVisible() && t->windowType() != Qt::ToolTip &&
+                t->objectName() != "CanvasMap")
+                out.emplace_back(t);
+        return out;
+    }
+    // Closes `w` as the user does (its close box); a window that only tells
+    // its owner goes when its owner destroys it.
+    void CloseAsTheUser(QWidget& window)
+    {
+        QPointer<QWidget> w = &window;
+        w->close();
+        Settle();
+        if (!w)
+            return;  // a window that goes with its closing
+        if (auto* m = qobject_cast<CModelessWindow*>(w.data()); m && m->IsOpen())
+            m->DestroyWindow();
+        else if (w->isVisible())
+            w->hide();
+        Settle();
+    }
+
+    std::unique_ptr<CMainFrame> frame;
+    CTarqoView* view = nullptr;
+    CRmData* data = nullptr;
+    CControlView* control = nullptr;
+    std::shared_ptr<SimHx02Camera> m_camera;
+    QTimer m_modalWatch;
+};
+
+// The controls a window keeps from one opening to the next on purpose, by
+// class: its place in the window and why.
+const std::map<std::string, std::map<std::string, const char*>> kKept = {
+    // Microns per pixel and the distance: written to the profile at each
+    // close ("%.2f") and read from it at each opening.
+    {"CDlgWaveOfROI", {{"1675", "profile ROI_UNIT"}, {"1676", "profile ROI_DIST"}}},
+};
+
+// One opening way: opens the window and answers its top-level window, or
+// null. `windows` is the window set.
+struct Opening {
+    std::string className;
+    std::function<QWidget*()> open;
+};
+
+TEST_F(WindowOpeningsTest, EveryWindowReopensWithTheControlsOfItsTemplate)
+{
+    CWindowSet& windows = view->Windows();
+    // Two point waves for the frequency windows.
+    data->AddPointWave(QPoint(10, 10));
+    data->AddPointWave(QPoint(25, 20));
+    std::unique_ptr<CRmData> beats = actfix::Make(24, 20, 60, [](int k, int x, int y) {
+        const int on = 5 + x / 3, fall = 25 + (x + y) % 6;
+        return 20 + (k < on ? 0 : k < fall ? 300 : std::max(0, 300 - 40 * (k - fall + 1)));
+    });
+    actfix::SetApdWindowInfo(beats->m_info);
+    view->AddData(std::move(beats));
+    CRmData* const heart = view->GetCurrentData();
+    view->SetCurrentData(data);
+
+    const auto find = [](const std::string& className) -> QWidget* {
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->isVisible() && className == t->metaObject()->className())
+                return t;
+        return nullptr;
+    };
+    const auto byCommand = [&](CommandId id, std::string className, CRmData* on = nullptr) {
+        return Opening{className, [this, id, className, on, &find]() -> QWidget* {
+                           view->SetCurrentData(on ? on : data);
+                           frame->OnCommand(id);
+                           Settle();
+                           return find(className);
+                       }};
+    };
+    const auto clickIn = [&](CModelessWindow* owner, const char* id, std::string className,
+                             CRmData* on = nullptr) {
+        return Opening{className, [&windows, this, owner, id, className, on, &find]() -> QWidget* {
+                           if (!owner)
+                               return nullptr;
+                           view->SetCurrentData(on ? on : data);
+                           if (!owner->IsOpen())
+                               windows.OpenOnCurrent(*owner);
+                           Settle();
+                           auto* b = owner->findChild<QAbstractButton*>(id);
+                           if (!b || !b->isEnabled())
+                               return nullptr;
+                           b->click();
+                           Settle();
+                           return find(className);
+                       }};
+    };
+
+    std::vector<Opening> openings;
+    // The window set's windows: by their command, else as their command
+    // opens them (on the current measurement). The OpenGL windows draw on
+    // a display with OpenGL only; their controls are checked in the table
+    // of typed changes below where it can show them.
+    for (const auto& owned : windows.Windows()) {
+        CModelessWindow* w = owned.get();
+        const std::string cls = w->metaObject()->className();
+        if (cls == "CDlg3DGL" || cls == "CDlgStripeMapGL" || cls == "CDlgAcquis" || cls == "CDlgAcquisAuto")
+            continue;
+        if (const CommandId id = windows.OpenCommand(*w)) {
+            openings.push_back(byCommand(id, cls));
+        } else {
+            openings.push_back({cls, [this, w, &windows]() -> QWidget* {
+                                    view->SetCurrentData(data);
+                                    if (!windows.OpenOnCurrent(*w))
+                                        return nullptr;
+                                    Settle();
+                                    return w;
+                                }});
+        }
+    }
+    // The windows a command or a button opens outside the set.
+    openings.push_back(byCommand(ID_WAVE_FFT, "CDlgFFT"));
+    openings.push_back(byCommand(ID_AUTOCORRELATION, "CDlgAutocorrelation"));
+    openings.push_back(byCommand(ID_SHOW_MERGE_WINDOW, "CDlgMerge"));
+    openings.push_back(byCommand(ID_DEFAULT_VIEW_SETUP, "CDlgDefViewSetup"));
+    openings.push_back(clickIn(windows.Find<CDlgActivationMap>(), "1530", "CDlgActivationGraph"));
+    openings.push_back(clickIn(windows.Find<CDlgAPD>(), "1558", "CDlgAPD_Histogram", heart));
+    openings.push_back(clickIn(windows.Find<CDlgAPD>(), "1536", "CDlgAPD_manual", heart));
+    openings.push_back(clickIn(windows.Find<CDlgPhaseMap>(), "1718", "CDlgPhaseMapMap"));
+    openings.push_back(clickIn(windows.Find<CDlgCorrelOfWave>(), "1028", "CDlgCorrelMap"));
+    // The acquisition window and the sequencer, from the Acquisition page.
+    openings.push_back({"CDlgAcquis", [this]() -> QWidget* {
+                            CAcquisView* page = AcquisitionPage();
+                            QPushButton* open = page ? ButtonIn(*page, "Open Acquisition Window") : nullptr;
+                            if (!open)
+                                return nullptr;
+                            open->click();
+                            Settle();
+                            return TheAcquisitionWindow();
+                        }});
+    openings.push_back({"CDlgAcquisAuto", [this]() -> QWidget* {
+                            CAcquisView* page = AcquisitionPage();
+                            QPushButton* open = page ? ButtonIn(*page, "AutoExec") : nullptr;
+                            if (!open)
+                                return nullptr;
+                            open->click();
+                            Settle();
+                            return TheSequencerWindow();
+                        }});
+
+    int checked = 0;
+    for (const Opening& o : openings) {
+        SCOPED_TRACE(o.className);
+        const std::vector<QPointer<QWidget>> before = Shown();
+        // The window and the panels it opens with it.
+        const auto openAll = [&] {
+            std::map<std::string, QPointer<QWidget>> out;
+            QWidget* w = o.open();
+            if (!w)
+                return out;
+            out[o.className] = w;
+            for (const QPointer<QWidget>& t : Shown())
+                if (t != w && std::find(before.begin(), before.end(), t) == before.end())
+                    out[t->metaObject()->className()] = t;
+            return out;
+        };
+        std::map<std::string, QPointer<QWidget>> opened = openAll();
+        ASSERT_FALSE(opened.empty()) << "not opened";
+        std::map<std::string, Controls> first;
+        for (auto& [name, w] : opened) {
+            first[name] = Read(*w);
+            ChangeEveryControl(*w);
+        }
+        if (opened[o.className])
+            CloseAsTheUser(*opened[o.className]);
+        for (auto& [name, w] : opened)
+            if (w && w->isVisible())
+                CloseAsTheUser(*w);
+        messages.Clear();
+        std::map<std::string, QPointer<QWidget>> again = openAll();
+        ASSERT_TRUE(again.count(o.className)) << "not reopened";
+        for (const auto& [name, controls] : first) {
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(again.count(name) && again[name]) << "not reopened with its window";
+            std::set<std::string> kept;
+            if (const auto k = kKept.find(name); k != kKept.end())
+                for (const auto& [place, why] : k->second) kept.insert(place);
+            EXPECT_EQ(Differences(controls, Read(*again[name]), kept), "");
+            ++checked;
+        }
+        for (auto& [name, w] : again)
+            if (w && w->isVisible())
+                CloseAsTheUser(*w);
+        windows.DestroyAll();
+        for (const QPointer<QWidget>& t : Shown())
+            if (std::find(before.begin(), before.end(), t) == before.end())
+                t->hide();
+        Settle();
+        messages.Clear();
+    }
+    EXPECT_GE(checked, 55);
+}
+
+}  // namespace window_openings
