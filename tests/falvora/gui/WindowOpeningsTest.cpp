@@ -495,4 +495,197 @@ TEST_F(WindowOpeningsTest, EveryWindowReopensWithTheControlsOfItsTemplate)
     EXPECT_GE(checked, 55);
 }
 
+// The controls the user changes by hand in the windows where a second
+// opening showed them, then what each shows at the next opening (opened by
+// its command or its button, closed by its close box or its Close).
+TEST_F(WindowOpeningsTest, WhatTheUserLeftInAWindowIsGoneAtItsNextOpening)
+{
+    const std::filesystem::path sqn = root.Root() / "remembered.sqn";
+    {
+        std::ofstream out(sqn, std::ios::binary);
+        out << "wait=0\r\n";
+    }
+    platform::Profile& profile = app.GetProfile();
+    const auto child = [](QWidget& w, const char* name) { return w.findChild<QWidget*>(name); };
+    const auto type = [](QWidget* w, const QString& text) {
+        auto* e = qobject_cast<QLineEdit*>(w);
+        ASSERT_TRUE(e);
+        e->setFocus();
+        e->selectAll();
+        e->insert(text);  // as typed: the window hears textEdited
+        emit e->textEdited(e->text());
+    };
+    const auto byCommand = [this](CommandId id, const char* className) {
+        return [this, id, className]() -> QWidget* {
+            view->SetCurrentData(data);
+            frame->OnCommand(id);
+            Settle();
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (t->isVisible() && qstrcmp(t->metaObject()->className(), className) == 0)
+                    return t;
+            return nullptr;
+        };
+    };
+    const auto sequencer = [this]() -> QWidget* {
+        CAcquisView* page = AcquisitionPage();
+        QPushButton* open = page ? ButtonIn(*page, "AutoExec") : nullptr;
+        if (!open)
+            return nullptr;
+        open->click();
+        Settle();
+        return TheSequencerWindow();
+    };
+    // The sequencer's controls by their ids.
+    const auto seq = [](QWidget& w, const char* id) -> QWidget* {
+        auto& s = static_cast<CDlgAcquisAuto&>(w);
+        const std::map<std::string, QWidget*> ids = {
+            {"1216", s.textBox},    {"1212", s.fileBox},     {"1340", s.status},
+            {"1214", s.startButton}, {"1435", s.noDisplayBox}, {"1665", s.monitorBox}};
+        return ids.at(id);
+    };
+    const auto typeSequence = [&seq](QWidget& w, const QString& text) {
+        auto* box = static_cast<QPlainTextEdit*>(seq(w, "1216"));
+        box->setFocus();
+        box->selectAll();
+        box->insertPlainText(text);
+    };
+    const auto closeBox = [](QWidget& w) { w.close(); };
+    const auto closeButton = [](QWidget& w) {
+        for (QPushButton* b : w.findChildren<QPushButton*>())
+            if (b->window() == &w && b->isVisible() && b->text() == "Close") {
+                b->click();
+                return;
+            }
+        ADD_FAILURE() << "no Close button";
+    };
+
+    struct Case {
+        const char* what;
+        std::function<void()> before;              // settings the opening reads
+        std::function<QWidget*()> open;             // the user's way to the window
+        std::function<QWidget*(QWidget&, const char*)> control;
+        std::function<void(QWidget&)> change;       // what the user does
+        std::function<void(QWidget&)> close;
+        std::vector<std::pair<const char*, std::string>> expected;  // at the next opening
+    };
+    const std::string blankStatus;
+    const std::vector<Case> cases = {
+        {"sequencer, no remembered file",
+         [&] { profile.WriteString("Tarqo", "SqnFileName", ""); }, sequencer, seq,
+         [&](QWidget& w) {
+             typeSequence(w, "wait=0\nacqs=run");
+             static_cast<QCheckBox*>(seq(w, "1435"))->click();
+             static_cast<QCheckBox*>(seq(w, "1665"))->click();
+             EXPECT_FALSE(seq(w, "1214")->isEnabled());
+         },
+         closeBox,
+         {{"1216", "text ''"}, {"1212", "edit '' read-only"}, {"1340", "label ''"},
+          {"1214", "button 'Start'"}, {"1435", "button 'Save data without display on canvas.' clear"},
+          {"1665", "button 'Monitoring in Folder' clear"}}},
+        {"sequencer, a remembered file",
+         [&] {
+             profile.WriteString("Tarqo", "SqnFileName", sqn.string());
+             profile.WriteInt("Tarqo", "SqnNonDisp", 1);
+         },
+         sequencer, seq,
+         [&](QWidget& w) {
+             typeSequence(w, "wait=5");
+             static_cast<QCheckBox*>(seq(w, "1665"))->click();
+             static_cast<QLabel*>(seq(w, "1340"))->setText("AutoExec Start....");
+         },
+         closeBox,
+         {{"1216", "text 'wait=0\n'"}, {"1212", "edit '" + sqn.string() + "' read-only"},
+          {"1340", "label ''"}, {"1214", "button 'Start' greyed"},
+          {"1435", "button 'Save data without display on canvas.' ticked"},
+          {"1665", "button 'Monitoring in Folder' clear"}}},
+        {"sequencer, a run ended by AutoExec End!",
+         [&] { profile.WriteString("Tarqo", "SqnFileName", ""); }, sequencer, seq,
+         [&](QWidget& w) {
+             typeSequence(w, "wait=0");
+             ButtonIn(w, "Test")->click();
+             ASSERT_TRUE(seq(w, "1214")->isEnabled());
+             static_cast<QPushButton*>(seq(w, "1214"))->click();
+             ASSERT_TRUE(guitest::WaitFor(
+                 [&] { return static_cast<QLabel*>(seq(w, "1340"))->text() == "AutoExec End!"; }));
+         },
+         closeBox,
+         {{"1216", "text ''"}, {"1212", "edit '' read-only"}, {"1340", "label ''"},
+          {"1214", "button 'Start'"}}},
+        {"Wave Of ROI/Line: an unfinished polygon, a region copied",
+         {}, byCommand(ID_SHOW_ROI_WAVE_WINDOW, "CDlgWaveOfROI"), child,
+         [&](QWidget& w) {
+             auto& roi = static_cast<CDlgWaveOfROI&>(w);
+             auto* list = w.findChild<QTableWidget*>();
+             ASSERT_TRUE(list);
+             // Region 2 (a polygon), then two of its corners.
+             guitest::ClickAt(list->viewport(), list->visualItemRect(list->item(1, 0)).center());
+             for (QPoint p : {QPoint(3, 3), QPoint(20, 5)}) {
+                 guitest::Mouse(&w, QEvent::MouseButtonPress, roi.ScreenOf(p));
+                 guitest::Mouse(&w, QEvent::MouseButtonRelease, roi.ScreenOf(p));
+             }
+             EXPECT_FALSE(child(w, "1387")->isEnabled());
+             static_cast<QPushButton*>(child(w, "1394"))->click();
+             EXPECT_TRUE(child(w, "1395")->isEnabled());
+         },
+         closeButton, {{"1387", "button 'Show Waves'"}, {"1395", "button 'Paste' greyed"}}},
+        {"Show APD multi: a fixed time typed",
+         {}, byCommand(ID_SHOW_APD_MULTI, "CDlgAPD2"), child,
+         [&](QWidget& w) {
+             static_cast<QCheckBox*>(child(w, "1722"))->click();
+             ASSERT_TRUE(child(w, "1721")->isEnabled());
+             type(child(w, "1721"), "12");
+         },
+         closeButton, {{"1721", "edit '' greyed"}, {"1722", "button 'Fix time' clear"}}},
+        {"Show TRise Map Control: a span typed",
+         {}, byCommand(ID_SHOW_TRISE_MAP, "CDlgTRiseMap"), child,
+         [&](QWidget& w) {
+             static_cast<QCheckBox*>(child(w, "1722"))->click();
+             ASSERT_TRUE(child(w, "1721")->isEnabled());
+             type(child(w, "1721"), "7");
+         },
+         closeBox, {{"1721", "edit '' greyed"}, {"1722", "button 'Fix time' clear"}}},
+        {"Activation Map Control: both stripes' ends typed",
+         {}, byCommand(ID_SHOW_ACTIVATION_MAP, "CDlgActivationMap"), child,
+         [&](QWidget& w) {
+             static_cast<QCheckBox*>(child(w, "1530"))->click();
+             static_cast<QCheckBox*>(child(w, "1545"))->click();
+             for (const char* id : {"1438", "1439", "1005", "1006", "1440", "1441", "1007", "1008"}) {
+                 ASSERT_TRUE(child(w, id)->isEnabled()) << id;
+                 type(child(w, id), "9");
+             }
+         },
+         closeButton,
+         {{"1530", "button 'Stripe Information' clear"}, {"1545", "button 'stripe2' clear greyed"},
+          {"1438", "edit '' greyed"}, {"1439", "edit '' greyed"}, {"1005", "edit '' greyed"},
+          {"1006", "edit '' greyed"}, {"1440", "edit '' greyed"}, {"1441", "edit '' greyed"},
+          {"1007", "edit '' greyed"}, {"1008", "edit '' greyed"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.before)
+            c.before();
+        QPointer<QWidget> w = c.open();
+        ASSERT_TRUE(w) << "not opened";
+        c.change(*w);
+        c.close(*w);
+        Settle();
+        auto* m = qobject_cast<CModelessWindow*>(w.data());
+        ASSERT_TRUE(guitest::WaitFor([&] { return !m || !m->IsOpen(); })) << "not closed";
+        messages.Clear();
+        w = c.open();
+        ASSERT_TRUE(w) << "not reopened";
+        for (const auto& [id, state] : c.expected) {
+            QWidget* control = c.control(*w, id);
+            ASSERT_TRUE(control) << id;
+            EXPECT_EQ(StateOf(control), state) << id;
+        }
+        view->Windows().DestroyAll();
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t != frame.get() && t->isVisible() && t->windowType() != Qt::ToolTip)
+                if (auto* cm = qobject_cast<CModelessWindow*>(t))
+                    cm->DestroyWindow();
+        Settle();
+    }
+}
+
 }  // namespace window_openings
