@@ -443,6 +443,7 @@ TEST_F(WindowOpeningsTest, EveryWindowReopensWithTheControlsOfItsTemplate)
                         }});
 
     int checked = 0;
+    std::set<std::string> seen;
     for (const Opening& o : openings) {
         SCOPED_TRACE(o.className);
         const std::vector<QPointer<QWidget>> before = Shown();
@@ -459,7 +460,10 @@ TEST_F(WindowOpeningsTest, EveryWindowReopensWithTheControlsOfItsTemplate)
             return out;
         };
         std::map<std::string, QPointer<QWidget>> opened = openAll();
-        ASSERT_FALSE(opened.empty()) << "not opened";
+        if (opened.empty()) {
+            ADD_FAILURE() << "not opened";
+            continue;
+        }
         std::map<std::string, Controls> first;
         for (auto& [name, w] : opened) {
             first[name] = Read(*w);
@@ -472,10 +476,14 @@ TEST_F(WindowOpeningsTest, EveryWindowReopensWithTheControlsOfItsTemplate)
                 CloseAsTheUser(*w);
         messages.Clear();
         std::map<std::string, QPointer<QWidget>> again = openAll();
-        ASSERT_TRUE(again.count(o.className)) << "not reopened";
+        EXPECT_TRUE(again.count(o.className)) << "not reopened";
         for (const auto& [name, controls] : first) {
             SCOPED_TRACE(name);
-            ASSERT_TRUE(again.count(name) && again[name]) << "not reopened with its window";
+            if (!again.count(name) || !again[name]) {
+                ADD_FAILURE() << "not reopened with its window";
+                continue;
+            }
+            seen.insert(name);
             std::set<std::string> kept;
             if (const auto k = kKept.find(name); k != kKept.end())
                 for (const auto& [place, why] : k->second) kept.insert(place);
@@ -492,6 +500,10 @@ TEST_F(WindowOpeningsTest, EveryWindowReopensWithTheControlsOfItsTemplate)
         Settle();
         messages.Clear();
     }
+    // Every window of the table, and the panels that open with them.
+    for (const Opening& o : openings) EXPECT_TRUE(seen.count(o.className)) << o.className << " not checked";
+    for (const char* panel : {"CDlgActivationMapMap", "CDlgAPD2Map", "CDlgApdMap", "CDlgPeekTimeVectorCtrl"})
+        EXPECT_TRUE(seen.count(panel)) << panel << " not checked";
     EXPECT_GE(checked, 55);
 }
 
