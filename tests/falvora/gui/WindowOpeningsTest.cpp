@@ -422,6 +422,27 @@ TEST_F(WindowOpeningsTest, EveryWindowReopensWithTheControlsOfItsTemplate)
     openings.push_back(clickIn(windows.Find<CDlgAPD>(), "1536", "CDlgAPD_manual", heart));
     openings.push_back(clickIn(windows.Find<CDlgPhaseMap>(), "1718", "CDlgPhaseMapMap"));
     openings.push_back(clickIn(windows.Find<CDlgCorrelOfWave>(), "1028", "CDlgCorrelMap"));
+    // The Control page's option and analog detail windows, by its buttons.
+    openings.push_back({"CDlgControlOption", [this, &find]() -> QWidget* {
+                            view->SetCurrentData(data);
+                            control->ShowCurrentData();
+                            if (!control->showOption->isEnabled())
+                                return nullptr;
+                            control->showOption->click();
+                            Settle();
+                            return find("CDlgControlOption");
+                        }});
+    openings.push_back({"CDlgAnaDetail", [this, &find]() -> QWidget* {
+                            view->SetCurrentData(data);
+                            control->ShowCurrentData();
+                            if (!control->analogDetail->isChecked())
+                                control->analogDetail->click();
+                            if (!control->analogDetailSet->isEnabled())
+                                return nullptr;
+                            control->analogDetailSet->click();
+                            Settle();
+                            return find("CDlgAnaDetail");
+                        }});
     // The acquisition window and the sequencer, from the Acquisition page.
     openings.push_back({"CDlgAcquis", [this]() -> QWidget* {
                             CAcquisView* page = AcquisitionPage();
