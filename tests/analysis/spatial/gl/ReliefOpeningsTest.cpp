@@ -1,6 +1,7 @@
 // The 3D view opens from its template each time: what the user typed or
-// ticked in an earlier opening is gone, "Display Speed" shows "10" and
-// "include wave chart" is ticked again.
+// ticked in an earlier opening is gone, "include wave chart" is ticked
+// again and "Display Speed" shows the window's speed: 10, or the speed the
+// last AVI export took.
 #include "analysis/spatial/gui/CDlg3DGL.h"
 
 #include "SpatialWindowTestData.h"
@@ -8,7 +9,14 @@
 #include "support/GuiInput.h"
 #include "support/GuiWait.h"
 
+#include "platform/FileDialogs.h"
+
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QTimer>
+
+#include <filesystem>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,14 +27,28 @@ using spatialtest::WindowFixture;
 
 class ReliefOpeningsTest : public WindowFixture {};
 
-TEST_F(ReliefOpeningsTest, TheSpeedAndTheChartBoxStartAsBuiltAtEachOpening)
+// The compressor choice: OK as soon as it shows.
+void AcceptChoice()
+{
+    QTimer::singleShot(0, [] {
+        if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dlg->accept();
+    });
+}
+
+TEST_F(ReliefOpeningsTest, TheSpeedShowsTheWindowsOwnAndTheChartBoxItsStartAtEachOpening)
 {
     AddData("openings", 24, 16, 20, [](int k, int x, int) { return x < 12 ? -10 * k : 0; },
             [](int, int) { return 500; });
+    const std::string avi = (root.Root() / "openings-3D.avi").string();
     const struct {
         const char* how;
         bool closeButton;  // else the close box
-    } cases[] = {{"closed by its Close", true}, {"closed by its close box", false}};
+        bool exportAvi;    // an AVI written with the typed speed
+        const char* speedAgain;
+    } cases[] = {{"closed by its Close", true, false, "10"},
+                 {"closed by its close box", false, false, "10"},
+                 {"an AVI written at the typed speed", true, true, "25"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
         ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_3D_WINDOW));
@@ -44,6 +66,12 @@ TEST_F(ReliefOpeningsTest, TheSpeedAndTheChartBoxStartAsBuiltAtEachOpening)
         chart->click();
         ASSERT_EQ(speed->currentText().toStdString(), "25");
         ASSERT_FALSE(chart->isChecked());
+        if (c.exportAvi) {
+            filedialog::ScopedFileAnswers files({avi});
+            AcceptChoice();
+            w->findChild<QPushButton*>("1054")->click();
+            ASSERT_TRUE(std::filesystem::exists(avi));
+        }
         if (c.closeButton) {
             auto* close = w->findChild<QPushButton*>("1419");
             ASSERT_TRUE(close);
@@ -54,7 +82,7 @@ TEST_F(ReliefOpeningsTest, TheSpeedAndTheChartBoxStartAsBuiltAtEachOpening)
         ASSERT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
         ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_3D_WINDOW));
         ASSERT_TRUE(w->IsOpen());
-        EXPECT_EQ(speed->currentText().toStdString(), "10");
+        EXPECT_EQ(speed->currentText().toStdString(), c.speedAgain);
         EXPECT_TRUE(chart->isChecked());
         w->close();
         ASSERT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
