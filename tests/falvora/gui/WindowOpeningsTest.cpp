@@ -456,6 +456,7 @@ TEST_F(WindowOpeningsTest, WhatTheUserLeftInAWindowIsGoneAtItsNextOpening)
         std::function<void(QWidget&)> change;       // what the user does
         std::function<void(QWidget&)> close;
         std::vector<std::pair<const char*, std::string>> expected;  // at the next opening
+        std::function<void(QWidget&)> after = {};                   // what the reopened window does
     };
     const std::string blankStatus;
     const std::vector<Case> cases = {
@@ -470,7 +471,14 @@ TEST_F(WindowOpeningsTest, WhatTheUserLeftInAWindowIsGoneAtItsNextOpening)
          closeBox,
          {{"1216", "text ''"}, {"1212", "edit '' read-only"}, {"1340", "label ''"},
           {"1214", "button 'Start'"}, {"1435", "button 'Save data without display on canvas.' clear"},
-          {"1665", "button 'Monitoring in Folder' clear"}}},
+          {"1665", "button 'Monitoring in Folder' clear"}},
+         // The box is clear, and so is the switch: a recording without its
+         // save line passes the test.
+         [&](QWidget& w) {
+             typeSequence(w, "acqs=run");
+             ButtonIn(w, "Test")->click();
+             EXPECT_EQ(messages.Messages(), std::vector<std::string>{"Sequence OK! "});
+         }},
         {"sequencer, a remembered file",
          [&] {
              profile.WriteString("Tarqo", "SqnFileName", sqn.string());
@@ -568,6 +576,8 @@ TEST_F(WindowOpeningsTest, WhatTheUserLeftInAWindowIsGoneAtItsNextOpening)
             ASSERT_TRUE(control) << id;
             EXPECT_EQ(StateOf(control), state) << id;
         }
+        if (c.after)
+            c.after(*w);
         view->Windows().DestroyAll();
         for (QWidget* t : QApplication::topLevelWidgets())
             if (t != frame.get() && t->isVisible() && t->windowType() != Qt::ToolTip)
