@@ -578,16 +578,8 @@ void CDlgAcquis::OnInitDialog()
     winId();
     if (QWindow* handle = windowHandle())
         handle->setTransientParent(nullptr);
-    // Each opening starts from the window's first caption, texts and
-    // buttons: an earlier opening's recording or monitor leaves its page
-    // caption, status, size and saturation texts and its button states.
-    setWindowTitle(kAcquisitionTitle);
-    m_status->setText(kStatusText);
-    m_saturation->clear();
-    m_sizeText->clear();
-    m_host->SetControlText(ACQ_MONITOR, "Monitor(F2)");
-    for (int id : {ACQ_START, ACQ_MONITOR, ACQ_CHANNEL, ACQ_SPEED})
-        m_host->EnableControl(id, true);
+    // Its caption, texts and buttons start from the template (the window
+    // base), whatever a recording or monitor of the last opening left.
     m_filling = true;
     smallDisplay = true;
     m_engine->image.vertical = false;
@@ -595,10 +587,6 @@ void CDlgAcquis::OnInitDialog()
     m_preview->setChecked(m_engine->showPreview);
     m_preview2Box->setChecked(m_engine->showPreview2);
     m_edge->setChecked(m_engine->image.edgeDetection);
-    // "ROI Monitor" and "dual calculation process" open side windows, which
-    // went with the last closing: each opening starts with both clear.
-    m_roiBox->setChecked(false);
-    m_dualBox->setChecked(false);
     m_host->GetAqsSetup(m_engine->setup);
     m_host->GetAqsPulseInfo(m_engine->pulses);
     m_engine->setup.setOffset1(std::uint8_t(offset[0]));

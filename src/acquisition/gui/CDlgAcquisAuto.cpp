@@ -131,6 +131,11 @@ void CDlgAcquisAuto::OnInitDialog()
         monitorBox->setChecked(false);
         LoadSequenceFile(file);
         startButton->setEnabled(false);
+    } else {
+        // The switch mirrors its box, which opens clear: a switch left on by
+        // an earlier opening would save the next run without display while
+        // the box says otherwise.
+        noDisplay = noDisplayBox->isChecked();
     }
 }
 

@@ -68,6 +68,8 @@ CControlView::CControlView(CTarqoView& view, QWidget* parent) : QWidget(parent),
             m_option->raise();
             return;
         }
+        // The window is made at each opening: its controls as built first.
+        m_optionTemplate.Open(*m_option);
         m_option->EnableControls(true);
         m_option->ShowOptions(m_record, m_geometry);
         m_option->show();

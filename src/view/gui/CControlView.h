@@ -16,6 +16,7 @@
 // GUI thread only.
 #pragma once
 
+#include "platform/gui/ControlTemplate.h"
 #include "data/RmRecords.h"
 #include "view/DataRegistry.h"
 #include "view/ControlPageRules.h"
@@ -191,6 +192,8 @@ private:
     CTarqoView& m_view;
     Links m_links;
     std::unique_ptr<CDlgControlOption> m_option;
+    // What the option window shows as built (noted at its first opening).
+    dialogs::ControlTemplate m_optionTemplate;
     std::unique_ptr<CDlgAnaDetail> m_analogDetailWindow;
     // The analog detail window lets go of a measurement that goes away.
     view::DataRegistry::Subscription m_removal;

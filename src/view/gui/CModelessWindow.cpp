@@ -47,6 +47,9 @@ bool CModelessWindow::Create()
         return false;
     m_closedSent = false;
     m_open = true;
+    // Every opening starts from the template: noted as the controls stand
+    // before the first opening, put back before each later one.
+    m_template.Open(*this);
     OnInitDialog();
     show();
     return true;

@@ -21,6 +21,17 @@
 //    own), and Escape is the window's cancel (reject(): the close below).
 //    Only that default button is ever the window's default: no other push
 //    button takes Return unless it has the focus.
+//  * Openings: each opening starts from the window's template, as a window
+//    made afresh would: what its controls showed when they were built
+//    (their text, check, selection, entries, range, enabled and shown
+//    state; dialogs::ControlTemplate), noted at the first opening and put
+//    back before OnInitDialog at every later one. So a control that the
+//    window's opening steps do not set shows what it was built with, never
+//    what the last opening left; only the window object's own members last
+//    from one opening to the next. Build every control's starting state in
+//    the constructor, and what depends on settings or the measurement in
+//    OnInitDialog. A control whose content is meant to last between
+//    openings is named with KeepAcrossOpenings (from the constructor).
 //  * Closing, one way only: the close box, OnCloseButton (the handler a
 //    window binds to its "Close" or "Cancel" button) and reject() all reach
 //    closeEvent, the one close handling: OnClose stores settings and frees
@@ -48,6 +59,8 @@
 
 #include "view/DataRegistry.h"
 #include "view/MessageHub.h"
+
+#include "platform/gui/ControlTemplate.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -139,8 +152,12 @@ public:
 protected:
     CModelessWindow(CTarqoDoc& doc, QWidget* parent, Options options);
 
-    // Builds the window's content for one opening (its measurement is set).
+    // Builds the window's content for one opening (its measurement is set;
+    // its controls show their template).
     virtual void OnInitDialog() = 0;
+    // `control` keeps what it shows from one opening to the next (it is left
+    // out of the template). From the constructor.
+    void KeepAcrossOpenings(QWidget& control) { m_template.Keep(control); }
     // The close handling of the window itself: stores settings, frees
     // buffers. Runs once per close, before the closed message.
     virtual void OnClose() {}
@@ -176,6 +193,8 @@ private:
     // Panels shown while the window was being opened: off the screen until
     // the window is shown.
     std::vector<QPointer<QWidget>> m_waiting;
+    // What the controls show as built (noted at the first opening).
+    dialogs::ControlTemplate m_template;
     view::DataRegistry::Subscription m_removal;
     view::ReceiverRegistration m_registration;
 };

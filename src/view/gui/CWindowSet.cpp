@@ -29,9 +29,18 @@ void CWindowSet::AddWindow(std::unique_ptr<CModelessWindow> window)
 
 void CWindowSet::BindOpenCommand(CommandId command, CModelessWindow& window)
 {
+    m_commands.emplace_back(&window, command);
     m_doc.Commands().Add(
         command, [this, &window] { OpenOnCurrent(window); },
         [this] { return m_doc.GetCurrentData() != nullptr; });
+}
+
+CommandId CWindowSet::OpenCommand(const CModelessWindow& window) const
+{
+    for (const auto& [w, command] : m_commands)
+        if (w == &window)
+            return command;
+    return 0;
 }
 
 bool CWindowSet::OpenOnCurrent(CModelessWindow& window)

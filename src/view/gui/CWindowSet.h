@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CommandRegistry;
@@ -106,6 +107,9 @@ public:
     void DestroyAll();
 
     const std::vector<std::unique_ptr<CModelessWindow>>& Windows() const { return m_windows; }
+    // The command that opens `window` (AddWithCommand); 0 for a window that
+    // something else opens.
+    CommandId OpenCommand(const CModelessWindow& window) const;
     CTarqoDoc& Doc() const { return m_doc; }
 
 private:
@@ -121,5 +125,6 @@ private:
     CTarqoDoc& m_doc;
     std::vector<std::unique_ptr<CModelessWindow>> m_windows;
     std::vector<Follower> m_followers;
+    std::vector<std::pair<const CModelessWindow*, CommandId>> m_commands;
     std::vector<std::shared_ptr<void>> m_helpers;
 };

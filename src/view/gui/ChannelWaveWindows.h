@@ -3,6 +3,8 @@
 // modeless analog detail window of the Control page.
 #pragma once
 
+#include "platform/gui/ControlTemplate.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -45,6 +47,9 @@ public:
     void SetData(CRmData* data) { m_data = data; }
     CRmData* Data() const { return m_data; }
     void ShowAnalogSettings();
+    // An opening: the controls as built (the window is made at each
+    // opening), before ShowAnalogSettings.
+    void StartFromTemplate() { m_template.Open(*this); }
     void OnGainScroll(int code, int thumb);
     void OnOffsetScroll(int code, int thumb);
     void OnSetPreamp();
@@ -61,6 +66,7 @@ protected:
 
 private:
     CRmData* m_data = nullptr;
+    dialogs::ControlTemplate m_template;
     int m_gainPos = 0, m_offsetPos = 0;
     bool m_loading = false;
 };

@@ -62,6 +62,7 @@ void CTarqoView::OpenAnalogDetailWindow()
     if (!d || !m_analogDetail || m_analogDetail->isVisible())
         return;
     m_analogDetail->SetData(d);
+    m_analogDetail->StartFromTemplate();
     m_analogDetail->ShowAnalogSettings();
     m_analogDetail->show();
 }

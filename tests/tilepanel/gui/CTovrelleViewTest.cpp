@@ -7,6 +7,7 @@
 #include "canvas/DibBuffer.h"
 #include "platform/ByteRecord.h"
 #include "platform/MessageReport.h"
+#include "support/ControlStates.h"
 #include "support/GuiInput.h"
 #include "support/GuiWait.h"
 #include "support/TestEnv.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using tiletest::SharedMeasurement;
@@ -296,4 +298,44 @@ TEST(CTovrelleView, PrintsThePanelOnOnePage)
     f.view->Print(printer);
     EXPECT_GT(std::filesystem::file_size(dir / "p.pdf"), 1000u);
     EXPECT_TRUE(f.capture.Messages().empty());
+}
+
+// Each of the two dialogs opens as it is built, whatever the last opening
+// left in its controls: the frame setup closed by its close box, the 3D
+// control by another mode, both opened again by their commands.
+TEST(CTovrelleView, EachDialogOpensAgainWithTheControlsOfItsFirstOpening)
+{
+    ViewFixture f;
+    const struct {
+        const char* what;
+        std::function<QWidget*()> open;
+        std::function<void(QWidget&)> close;
+    } cases[] = {
+        {"frame setup",
+         [&]() -> QWidget* {
+             f.view->OnFrameSetup();
+             return f.view->DlgSetup();
+         },
+         [](QWidget& w) { w.close(); }},
+        {"3D control",
+         [&]() -> QWidget* {
+             f.view->On3DImage();
+             return f.view->Dlg3D();
+         },
+         [&](QWidget&) { f.view->OnLargeImage(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget* w = c.open();
+        ASSERT_TRUE(w);
+        const guitest::Controls first = guitest::Read(*w);
+        guitest::ChangeEveryControl(*w);
+        c.close(*w);
+        guitest::Spin(50);
+        QWidget* again = c.open();
+        ASSERT_TRUE(again);
+        EXPECT_EQ(guitest::Differences(first, guitest::Read(*again), {}), "");
+        c.close(*again);
+        guitest::Spin(50);
+    }
 }

@@ -347,6 +347,9 @@ void CDlgPhaseMap::OnMapCreate()
         // The transform length stays the one of the opening.
         m_cube = std::move(cube);
     }
+    // A map window not shown opens from its template.
+    if (!m_mapWindow->isVisible())
+        m_mapTemplate.Open(*m_mapWindow);
     m_mapWindow->SetFrame(0);
     RenderPhaseFrame(0);
     m_mapWindow->setGeometry(QRect(frameGeometry().right() + 1, geometry().top(),

@@ -97,6 +97,8 @@ private:
     MapPalette m_palette;
     QTimer m_timer;
     std::unique_ptr<CDlgPhaseMapMap> m_mapWindow;
+    // What the map window shows as built (noted at its first opening).
+    dialogs::ControlTemplate m_mapTemplate;
 
     QScrollBar* m_gainBar = nullptr;
     QLabel* m_gainLabel = nullptr;

@@ -262,6 +262,29 @@ CDlgPeekTimeVector::CDlgPeekTimeVector(CTarqoDoc& doc, QWidget* parent)
 {
     setWindowTitle("Peak Time Vector");
     m_panel = std::make_unique<CDlgPeekTimeVectorCtrl>(*this);
+    // The picture area and its two read-out lines, made with the window.
+    m_mapView = new PictureView(this, [this] { return Picture(); },
+                                {[this](QPoint p) { ClickAt(p); }, [this](QPoint p) { MoveAt(p); }, {}});
+    m_mapView->setMouseTracking(true);
+    m_text1295 = new QLabel(this);
+    m_text1296 = new QLabel(this);
+    QPalette pal = m_text1296->palette();
+    pal.setColor(QPalette::WindowText, QColor(255, 0, 255));
+    m_text1296->setPalette(pal);
+    // The picture in its scrolling area (whole where the screen has
+    // room, scrolled where the window is smaller), the two read-out
+    // lines right under it: 20 pixels high, 25 apart, 80 in all.
+    m_mapArea = panelscroll::Scrolling(m_mapView);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_mapArea, 0, Qt::AlignLeft);
+    for (QLabel* text : {m_text1295, m_text1296}) {
+        text->setFixedHeight(20);
+        layout->addWidget(text);
+        layout->addSpacing(text == m_text1295 ? 5 : kReadOutHeight - 45);
+    }
+    layout->addStretch(1);
 }
 
 CDlgPeekTimeVector::~CDlgPeekTimeVector() = default;
@@ -279,30 +302,6 @@ QString CDlgPeekTimeVector::SelectionText() const
 void CDlgPeekTimeVector::OnInitDialog()
 {
     CRmData* d = GetData();
-    if (!m_mapView) {
-        m_mapView = new PictureView(this, [this] { return Picture(); },
-                                    {[this](QPoint p) { ClickAt(p); }, [this](QPoint p) { MoveAt(p); }, {}});
-        m_mapView->setMouseTracking(true);
-        m_text1295 = new QLabel(this);
-        m_text1296 = new QLabel(this);
-        QPalette pal = m_text1296->palette();
-        pal.setColor(QPalette::WindowText, QColor(255, 0, 255));
-        m_text1296->setPalette(pal);
-        // The picture in its scrolling area (whole where the screen has
-        // room, scrolled where the window is smaller), the two read-out
-        // lines right under it: 20 pixels high, 25 apart, 80 in all.
-        m_mapArea = panelscroll::Scrolling(m_mapView);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        layout->addWidget(m_mapArea, 0, Qt::AlignLeft);
-        for (QLabel* text : {m_text1295, m_text1296}) {
-            text->setFixedHeight(20);
-            layout->addWidget(text);
-            layout->addSpacing(text == m_text1295 ? 5 : kReadOutHeight - 45);
-        }
-        layout->addStretch(1);
-    }
     const RmGeometry& g = d->m_geometry;
     m_length = 10;
     m_spacing = 2;
@@ -331,6 +330,9 @@ void CDlgPeekTimeVector::OnInitDialog()
     FindActivationFrames(d->m_frames, g, m_copy, m_tables);
     SetZoom(m_zoom);
     Recompute();
+    // The panel opens with the window: from its template, then the
+    // window's values.
+    m_panelTemplate.Open(*m_panel);
     m_panel->TakeValues();
     m_panel->show();
     PlacePanel();

@@ -140,4 +140,6 @@ private:
     QLabel* m_text1295 = nullptr;
     QLabel* m_text1296 = nullptr;
     std::unique_ptr<CDlgPeekTimeVectorCtrl> m_panel;
+    // What the panel shows as built (noted at the first opening).
+    dialogs::ControlTemplate m_panelTemplate;
 };

@@ -134,6 +134,7 @@ CDlgSlopeMap::CDlgSlopeMap(CTarqoDoc& doc, QWidget* parent)
 {
     setWindowTitle("Slope Calculation");
     m_mapWindow = std::make_unique<MapToolWindow>(*this, *this, "About Box", 2);
+    BuildControls();
 }
 
 CDlgSlopeMap::~CDlgSlopeMap() = default;
@@ -232,8 +233,6 @@ void CDlgSlopeMap::TakeSettings()
 void CDlgSlopeMap::OnInitDialog()
 {
     CRmData* d = GetData();
-    if (!layout())
-        BuildControls();
     setWindowTitle(QString::fromStdString(text::FormatC("Show Slope Map Control(%s)", d->GetName().c_str())));
     m_waveGain = d->m_info.waveGain;
     m_waveGainPos = GetPosForWaveGain(m_waveGain);

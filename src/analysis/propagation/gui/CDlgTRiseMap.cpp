@@ -93,6 +93,7 @@ CDlgTRiseMap::CDlgTRiseMap(CTarqoDoc& doc, QWidget* parent)
     setWindowTitle("TRise Map Control");
     m_mapWindow = std::make_unique<CDlgAPD2Map>(doc, this, HubId());
     AddPanel(*m_mapWindow);
+    BuildControls();
 }
 
 CDlgTRiseMap::~CDlgTRiseMap() = default;
@@ -163,7 +164,9 @@ void CDlgTRiseMap::BuildControls()
     side->addLayout(pct, row++, 0, 1, 3);
     side->addWidget(new QLabel("(4). overlapping for raw wave", this), row++, 0, 1, 3);
     m_fixTimeBox = new QCheckBox("Fix time", this);
+    m_fixTimeBox->setObjectName("1722");
     m_spanEdit = new QLineEdit(this);
+    m_spanEdit->setObjectName("1721");
     m_setButton = new QPushButton("Set", this);
     side->addWidget(m_fixTimeBox, row, 0);
     side->addWidget(m_spanEdit, row, 1);
@@ -232,8 +235,6 @@ void CDlgTRiseMap::BuildControls()
 void CDlgTRiseMap::OnInitDialog()
 {
     CRmData* d = GetData();
-    if (!layout())
-        BuildControls();
     setWindowTitle(QString::fromStdString(text::FormatC("Show TRise Map Control(%s)", d->GetName().c_str())));
     m_rawGain = d->m_info.waveGain;
     m_rawGainPos = GetPosForWaveGain(m_rawGain, GainLookup::Strict);

@@ -99,6 +99,7 @@ CDlgTimeConst::CDlgTimeConst(CTarqoDoc& doc, QWidget* parent)
 {
     setWindowTitle("show TimeConst ");
     m_mapWindow = std::make_unique<MapToolWindow>(*this, *this, "", 1, /*closeBox*/ false);
+    BuildControls();
 }
 
 CDlgTimeConst::~CDlgTimeConst() = default;
@@ -138,60 +139,62 @@ void CDlgTimeConst::TakeDisplayCopy()
     m_display = processing::PlainWaveChartInfo(GetData()->m_info);
 }
 
+void CDlgTimeConst::BuildControls()
+{
+    m_panelView = new PictureView(this, [this] { return m_panel; },
+                                      {[this](QPoint p) { PanelPress(p); }, [this](QPoint p) { PanelMove(p); },
+                                       [this] { PanelRelease(); }});
+    m_panelView->setFixedSize(430, 820);
+    auto* side = new QGridLayout;
+    auto* reload = new QPushButton("Canvas setting\nreload", this);
+    side->addWidget(reload, 0, 0, 1, 2);
+    auto* hint = new QLabel(
+        "** Please push when you change the setting on [control]page "
+        "such as [start frm],[end frm],etc. ",
+        this);
+    hint->setWordWrap(true);
+    side->addWidget(hint, 1, 0, 1, 2);
+    side->addWidget(new QLabel("(0). Select wave gain.", this), 2, 0, 1, 2);
+    m_gain = new QScrollBar(Qt::Horizontal, this);
+    m_gain->setRange(0, 46);
+    m_gain->setPageStep(10);
+    m_gainText = new QLabel(this);
+    side->addWidget(new QLabel("Gain", this), 3, 0);
+    side->addWidget(m_gain, 4, 0);
+    side->addWidget(m_gainText, 4, 1);
+    side->addWidget(new QLabel("(1). The Reference Frm =", this), 5, 0, 1, 2);
+    m_reference = new QComboBox(this);
+    m_reference->addItems({" 1", " 2", " 3"});
+    side->addWidget(new QLabel("The Peak Frm + ", this), 6, 0);
+    side->addWidget(m_reference, 6, 1);
+    side->addWidget(new QLabel(" frame", this), 7, 1);
+    auto* recalc = new QPushButton("ReCalc", this);
+    side->addWidget(recalc, 8, 0, 1, 2);
+    const MapOptionBox options(this, "TimeConst Map Option",
+                               {[this](bool on) { SetCursorOn(on); }, {}, [this](bool on) { SetColor(on); },
+                                [this] { OnLoadColorFile(); }, [this](int z) { SetZoom(z); },
+                                "Save TimeConstMap\n( bmp / csv )", [this] { OnSaveMap(); }});
+    m_cursorBox = options.cursor;
+    m_colorBox = options.colour;
+    m_zoomBox = options.zoom;
+    side->addWidget(options.box, 9, 0, 1, 2);
+    auto* close = new QPushButton("Close", this);
+    side->addWidget(close, 10, 0, 1, 2);
+    side->setRowStretch(11, 1);
+    auto* top = new QHBoxLayout(this);
+    top->addWidget(panelscroll::Scrolling(m_panelView));
+    top->addLayout(side);
+    connect(reload, &QPushButton::clicked, this, [this] { OnReloadSettings(); });
+    connect(m_gain, &QScrollBar::valueChanged, this, [this](int p) { OnGainScroll(p); });
+    connect(m_reference, &QComboBox::currentIndexChanged, this,
+            [this](int i) { SetReferenceOffset(i + 1); });
+    connect(recalc, &QPushButton::clicked, this, [this] { OnRecalc(); });
+    connect(close, &QPushButton::clicked, this, [this] { OnCloseButton(); });
+}
+
 void CDlgTimeConst::OnInitDialog()
 {
     CRmData* d = GetData();
-    if (!layout()) {
-        m_panelView = new PictureView(this, [this] { return m_panel; },
-                                          {[this](QPoint p) { PanelPress(p); }, [this](QPoint p) { PanelMove(p); },
-                                           [this] { PanelRelease(); }});
-        m_panelView->setFixedSize(430, 820);
-        auto* side = new QGridLayout;
-        auto* reload = new QPushButton("Canvas setting\nreload", this);
-        side->addWidget(reload, 0, 0, 1, 2);
-        auto* hint = new QLabel(
-            "** Please push when you change the setting on [control]page "
-            "such as [start frm],[end frm],etc. ",
-            this);
-        hint->setWordWrap(true);
-        side->addWidget(hint, 1, 0, 1, 2);
-        side->addWidget(new QLabel("(0). Select wave gain.", this), 2, 0, 1, 2);
-        m_gain = new QScrollBar(Qt::Horizontal, this);
-        m_gain->setRange(0, 46);
-        m_gain->setPageStep(10);
-        m_gainText = new QLabel(this);
-        side->addWidget(new QLabel("Gain", this), 3, 0);
-        side->addWidget(m_gain, 4, 0);
-        side->addWidget(m_gainText, 4, 1);
-        side->addWidget(new QLabel("(1). The Reference Frm =", this), 5, 0, 1, 2);
-        m_reference = new QComboBox(this);
-        m_reference->addItems({" 1", " 2", " 3"});
-        side->addWidget(new QLabel("The Peak Frm + ", this), 6, 0);
-        side->addWidget(m_reference, 6, 1);
-        side->addWidget(new QLabel(" frame", this), 7, 1);
-        auto* recalc = new QPushButton("ReCalc", this);
-        side->addWidget(recalc, 8, 0, 1, 2);
-        const MapOptionBox options(this, "TimeConst Map Option",
-                                   {[this](bool on) { SetCursorOn(on); }, {}, [this](bool on) { SetColor(on); },
-                                    [this] { OnLoadColorFile(); }, [this](int z) { SetZoom(z); },
-                                    "Save TimeConstMap\n( bmp / csv )", [this] { OnSaveMap(); }});
-        m_cursorBox = options.cursor;
-        m_colorBox = options.colour;
-        m_zoomBox = options.zoom;
-        side->addWidget(options.box, 9, 0, 1, 2);
-        auto* close = new QPushButton("Close", this);
-        side->addWidget(close, 10, 0, 1, 2);
-        side->setRowStretch(11, 1);
-        auto* top = new QHBoxLayout(this);
-        top->addWidget(panelscroll::Scrolling(m_panelView));
-        top->addLayout(side);
-        connect(reload, &QPushButton::clicked, this, [this] { OnReloadSettings(); });
-        connect(m_gain, &QScrollBar::valueChanged, this, [this](int p) { OnGainScroll(p); });
-        connect(m_reference, &QComboBox::currentIndexChanged, this,
-                [this](int i) { SetReferenceOffset(i + 1); });
-        connect(recalc, &QPushButton::clicked, this, [this] { OnRecalc(); });
-        connect(close, &QPushButton::clicked, this, [this] { OnCloseButton(); });
-    }
     setWindowTitle(QString::fromStdString(
         text::FormatC("Show TimeConst Map Control(%s)", d->GetName().c_str())));
     {

@@ -71,6 +71,8 @@ public:
 
 protected:
     void OnInitDialog() override;
+    // Makes the window's controls (once, as the window is made).
+    void BuildControls();
     void OnClose() override;
     void OnDestroyWindow() override;
 

@@ -30,67 +30,70 @@ CDlgTimeMap::CDlgTimeMap(CTarqoDoc& doc, QWidget* parent)
     setWindowTitle("Show Timing Map");
     WhiteTimingPicture(m_picture);
     LoadTimingPalette(m_palette, TheApp().GetTimeMapColorFile());
+    BuildControls();
 }
 
 CDlgTimeMap::~CDlgTimeMap() = default;
 
+void CDlgTimeMap::BuildControls()
+{
+    m_view = new PictureView(this, [this] { return m_picture.ToQImage(); });
+    m_view->setFixedSize(kTimingSize, kTimingSize);
+    auto* group = new QGroupBox("Line num", this);
+    auto* g = new QGridLayout(group);
+    m_track = new QSlider(Qt::Vertical, group);
+    m_track->setRange(5, 30);
+    m_track->setTickInterval(5);
+    m_track->setTickPosition(QSlider::TicksBothSides);
+    // The top of the bar is position 5 (N = 30), the bottom 30 (N = 5).
+    m_track->setInvertedAppearance(true);
+    m_lines = new QLabel(group);
+    g->addWidget(new QLabel("30", group), 0, 1);
+    g->addWidget(m_track, 0, 0, 3, 1);
+    g->addWidget(m_lines, 1, 1);
+    g->addWidget(new QLabel("5", group), 2, 1);
+    m_start = new QLabel(this);
+    m_end = new QLabel(this);
+    m_interval = new QLabel(this);
+    m_lines->setObjectName("1199");
+    m_start->setObjectName("1105");
+    m_end->setObjectName("1106");
+    m_interval->setObjectName("1202");
+    auto* range = new QHBoxLayout;
+    range->addWidget(m_start);
+    range->addWidget(new QLabel("--", this));
+    range->addWidget(m_end);
+    auto* recalc = new QPushButton("Re-Calc.", this);
+    auto* load = new QPushButton("Load csv File", this);
+    auto* bmp = new QPushButton("BMP export", this);
+    auto* help = new QPushButton("Help", this);
+    auto* close = new QPushButton("Close", this);
+    help->setObjectName("57670");
+    auto* side = new QVBoxLayout;
+    side->addWidget(group);
+    side->addLayout(range);
+    side->addWidget(m_interval);
+    side->addWidget(recalc);
+    side->addWidget(load);
+    side->addWidget(bmp);
+    side->addStretch();
+    side->addWidget(help);
+    side->addWidget(close);
+    auto* top = new QHBoxLayout(this);
+    top->setContentsMargins(0, 0, 6, 6);
+    top->addWidget(m_view, 0, Qt::AlignTop | Qt::AlignLeft);
+    top->addLayout(side);
+    connect(m_track, &QSlider::valueChanged, this, [this](int p) { OnTrackBar(p); });
+    connect(recalc, &QPushButton::clicked, this, [this] { OnRecalc(); });
+    connect(load, &QPushButton::clicked, this, [this] { OnLoadColorFile(); });
+    connect(bmp, &QPushButton::clicked, this, [this] { OnBmpExport(); });
+    // The window has no help of its own: the button runs the program's.
+    connect(help, &QPushButton::clicked, this, [this] { Doc().Commands().Run(ID_HELP); });
+    connect(close, &QPushButton::clicked, this, [this] { OnCloseButton(); });
+}
+
 void CDlgTimeMap::OnInitDialog()
 {
-    if (!layout()) {
-        m_view = new PictureView(this, [this] { return m_picture.ToQImage(); });
-        m_view->setFixedSize(kTimingSize, kTimingSize);
-        auto* group = new QGroupBox("Line num", this);
-        auto* g = new QGridLayout(group);
-        m_track = new QSlider(Qt::Vertical, group);
-        m_track->setRange(5, 30);
-        m_track->setTickInterval(5);
-        m_track->setTickPosition(QSlider::TicksBothSides);
-        // The top of the bar is position 5 (N = 30), the bottom 30 (N = 5).
-        m_track->setInvertedAppearance(true);
-        m_lines = new QLabel(group);
-        g->addWidget(new QLabel("30", group), 0, 1);
-        g->addWidget(m_track, 0, 0, 3, 1);
-        g->addWidget(m_lines, 1, 1);
-        g->addWidget(new QLabel("5", group), 2, 1);
-        m_start = new QLabel(this);
-        m_end = new QLabel(this);
-        m_interval = new QLabel(this);
-        m_lines->setObjectName("1199");
-        m_start->setObjectName("1105");
-        m_end->setObjectName("1106");
-        m_interval->setObjectName("1202");
-        auto* range = new QHBoxLayout;
-        range->addWidget(m_start);
-        range->addWidget(new QLabel("--", this));
-        range->addWidget(m_end);
-        auto* recalc = new QPushButton("Re-Calc.", this);
-        auto* load = new QPushButton("Load csv File", this);
-        auto* bmp = new QPushButton("BMP export", this);
-        auto* help = new QPushButton("Help", this);
-        auto* close = new QPushButton("Close", this);
-        help->setObjectName("57670");
-        auto* side = new QVBoxLayout;
-        side->addWidget(group);
-        side->addLayout(range);
-        side->addWidget(m_interval);
-        side->addWidget(recalc);
-        side->addWidget(load);
-        side->addWidget(bmp);
-        side->addStretch();
-        side->addWidget(help);
-        side->addWidget(close);
-        auto* top = new QHBoxLayout(this);
-        top->setContentsMargins(0, 0, 6, 6);
-        top->addWidget(m_view, 0, Qt::AlignTop | Qt::AlignLeft);
-        top->addLayout(side);
-        connect(m_track, &QSlider::valueChanged, this, [this](int p) { OnTrackBar(p); });
-        connect(recalc, &QPushButton::clicked, this, [this] { OnRecalc(); });
-        connect(load, &QPushButton::clicked, this, [this] { OnLoadColorFile(); });
-        connect(bmp, &QPushButton::clicked, this, [this] { OnBmpExport(); });
-        // The window has no help of its own: the button runs the program's.
-        connect(help, &QPushButton::clicked, this, [this] { Doc().Commands().Run(ID_HELP); });
-        connect(close, &QPushButton::clicked, this, [this] { OnCloseButton(); });
-    }
     {
         const QSignalBlocker block(m_track);
         m_track->setValue(35 - m_lineCount);

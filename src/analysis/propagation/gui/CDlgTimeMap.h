@@ -39,6 +39,8 @@ public:
 
 protected:
     void OnInitDialog() override;
+    // Makes the window's controls (once, as the window is made).
+    void BuildControls();
     void OnClose() override;
     void OnDataRemoved(CRmData* data) override;
 

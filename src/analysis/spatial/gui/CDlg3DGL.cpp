@@ -264,6 +264,8 @@ void CDlg3DGL::SetUp()
         m_barCheck->setChecked(m_colorBar);
         m_cursorCheck->setChecked(m_cursor);
     }
+    m_speed->setCurrentText(QString::number(m_displaySpeed));
+    m_chartCheck->setChecked(m_chartDefault);
     m_startText->setText(QString::number(d->m_info.startFrame));
     m_endText->setText(QString::number(d->m_info.endFrame));
     MakeSurfaceGrey(d->m_background, g, d->m_info, m_grey);
@@ -457,6 +459,8 @@ void CDlg3DGL::OnControlUpdate()
     m_block = d->m_info;
     m_block.waveGain = gain;
     m_block.pointerLine = 0;
+    m_speed->setCurrentText(QString::number(m_displaySpeed));
+    m_chartCheck->setChecked(m_chartDefault);
     m_startText->setText(QString::number(d->m_info.startFrame));
     m_endText->setText(QString::number(d->m_info.endFrame));
     MakeSurfaceGrey(d->m_background, d->m_geometry, d->m_info, m_grey);
@@ -530,6 +534,7 @@ void CDlg3DGL::OnAviExport()
     // A speed below 1 or not a number counts as 1.
     const auto speed = text::ParseLongC(m_speed->currentText().toStdString());
     const int rate = speed && *speed >= 1 ? int(std::min<long>(*speed, 1000)) : 1;
+    m_displaySpeed = rate;
     if (WriteAvi(*path, m_chartCheck->isChecked(), rate))
         Doc().ShowStatusText("file saved : " + *path);
 }

@@ -81,6 +81,11 @@ private:
     std::unique_ptr<CRmWave> m_wave;
     bool m_cursor = true;
     bool m_colorBar = true;
+    // The AVI's frames per second, kept across openings (taken from
+    // "Display Speed" when an AVI export starts), and the state "include
+    // wave chart" starts with; both shown at each set-up.
+    int m_displaySpeed = 10;
+    bool m_chartDefault = true;
     QImage m_colorBarImage;
 
     QLabel* m_rotYText = nullptr;

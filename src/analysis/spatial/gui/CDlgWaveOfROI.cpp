@@ -285,7 +285,7 @@ void CDlgWaveOfROI::OnInitDialog()
     m_circles.clear();
     m_circleArmed = m_lineArmed = m_lineShown = false;
     m_lineText->setText(" ");
-    m_paste->setEnabled(m_clipboard.has_value());
+    m_paste->setEnabled(false);
     m_zoom->setCurrentIndex(Zoom() - 1);
     m_diffRadio->setChecked(m_diff);
     m_intensityRadio->setChecked(!m_diff);
