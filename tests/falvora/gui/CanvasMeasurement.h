@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,6 +42,21 @@ inline CRmData* AddMeasurement(CTarqoView& view, const std::string& prefix, cons
             d->m_frames[std::size_t(k) * std::size_t(W * H) + std::size_t(p)] = value(k, p);
     view.AddData(std::move(d));
     return view.GetCurrentData();
+}
+
+// A 40 x 30 x 120 measurement shown upright: a drift rising to 300 (tau 20
+// frames) under a slow beat, over a background of 1000; the windows that
+// fit, remove or pick points on a wave have something to work on.
+inline CRmData* AddDriftUnderBeat(CTarqoView& view, const std::string& prefix, const std::string& stem)
+{
+    CRmData* data = AddMeasurement(view, prefix, stem, 40, 30, 120, [](int k, int p) {
+        return std::int16_t(std::lround(300 * (1 - std::exp(-k / 20.0)) + 40 * std::sin(2 * M_PI * k / 40.0) + p % 7));
+    });
+    if (!data)
+        return nullptr;
+    data->m_info.inverse = 1;
+    std::fill(data->m_background, data->m_background + 40 * 30, std::int16_t(1000));
+    return data;
 }
 
 }  // namespace apptest

@@ -81,15 +81,8 @@ protected:
         frame = std::make_unique<CMainFrame>();
         frame->show();
         view = frame->View();
-        // 40 x 30 pixels, 120 frames shown upright: a drift rising to 300
-        // (tau 20 frames) under a slow beat, over a background of 1000.
-        data = apptest::AddMeasurement(*view, "keys", "k", 40, 30, 120, [](int k, int p) {
-            return std::int16_t(std::lround(300 * (1 - std::exp(-k / 20.0)) +
-                                            40 * std::sin(2 * M_PI * k / 40.0) + p % 7));
-        });
+        data = apptest::AddDriftUnderBeat(*view, "keys", "k");
         ASSERT_TRUE(data);
-        data->m_info.inverse = 1;
-        std::fill(data->m_background, data->m_background + 40 * 30, std::int16_t(1000));
         page = frame->findChild<CCalcView*>();
         control = frame->findChild<CControlView*>();
         ASSERT_TRUE(page && control);

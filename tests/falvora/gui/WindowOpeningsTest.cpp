@@ -102,9 +102,8 @@ protected:
         frame.reset();
         StartedAppTest::TearDown();
     }
-    // The main window anew, with the simulated camera on line and a
-    // measurement on the canvas: 40 x 30 pixels, 120 frames, a drift under
-    // a slow beat over a background of 1000.
+    // The main window anew, with the simulated camera on line and a drift
+    // under a slow beat on the canvas.
     void MakeFrame()
     {
         if (view)
@@ -117,13 +116,8 @@ protected:
         frame = std::make_unique<CMainFrame>();
         frame->show();
         view = frame->View();
-        data = apptest::AddMeasurement(*view, "openings", "o", 40, 30, 120, [](int k, int p) {
-            return std::int16_t(std::lround(300 * (1 - std::exp(-k / 20.0)) +
-                                            40 * std::sin(2 * M_PI * k / 40.0) + p % 7));
-        });
+        data = apptest::AddDriftUnderBeat(*view, "openings", "o");
         ASSERT_TRUE(data);
-        data->m_info.inverse = 1;
-        std::fill(data->m_background, data->m_background + 40 * 30, std::int16_t(1000));
         control = frame->findChild<CControlView*>();
     }
     // The Acquisition page shown, with a sampling time typed.
