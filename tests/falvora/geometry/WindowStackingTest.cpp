@@ -10,6 +10,9 @@
 //    side-panel page was chosen) is on the screen above the main window:
 //    a box that stays invisible leaves the program waiting for an answer
 //    nobody can give.
+//  * A question asked while a busy window (a copy in progress, a
+//    calculation's progress) is on the screen stands above that window:
+//    its text and buttons are in sight where it has the keyboard focus.
 //  * Every window of the window set, and every window it shows beside
 //    itself (a control panel, a map, a graph), stays above the main window
 //    when the user clicks an empty spot of the canvas, and its Close button
@@ -18,6 +21,8 @@
 #include "falvora/gui/StartedAppTest.h"
 #include "support/GuiWait.h"
 #include "support/ModalDialogs.h"
+
+#include "viewer/ViewerFixtures.h"
 
 #include "analysis/propagation/gui/CDlgPeekTimeVector.h"
 #include "app/CommandTable.h"
@@ -29,12 +34,19 @@
 #include "acquisition/gui/CDlgAcquis.h"
 #include "acquisition/gui/CDlgDualProc.h"
 #include "falvora/gui/CMainFrame.h"
+#include "platform/SharedSection.h"
 #include "platform/gui/QtMessagePresenter.h"
+#include "processing/Progress.h"
+#include "processing/gui/CDlgCalcProcess.h"
 #include "support/TestEnv.h"
 #include "view/gui/CDlgCanvasMap.h"
 #include "view/gui/CInfoSheet.h"
 #include "view/gui/CTarqoView.h"
 #include "view/gui/CWindowSet.h"
+#include "viewer/ViewerProfile.h"
+#include "viewer/gui/CDataView.h"
+#include "viewer/gui/CGlimsettFrame.h"
+#include "viewer/gui/ViewerDialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -42,6 +54,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
@@ -51,6 +64,7 @@
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -595,6 +609,136 @@ TEST_F(WindowStackingTest, OpenAcquisitionWindowBringsTheCoveredWindowToTheFront
         EXPECT_TRUE(guitest::WaitFor([&] { return InFront(acquisition); }, kLongWait))
             << "above the main window: " << Above(acquisition, *m_frame) << "; active: " << Name(ActiveWindow());
     }
+}
+
+// A question asked while a busy window is on the screen, through the
+// programs' own message boxes: Glimsett's "already exits!" during a drop,
+// under its "File is Copying" window (which stays on top of every window),
+// and a message during a calculation under Falvora's progress window. The
+// box stands above the busy window for the window manager, on the screen.
+class QuestionOverBusyWindowTest : public StartedAppTest {
+protected:
+    void SetUp() override
+    {
+        StartedAppTest::SetUp();
+        if (!std::getenv("QV_WINDOW_MANAGER"))
+            GTEST_SKIP() << "needs a window manager (run-on-screen.sh --wm)";
+        for (const char* tool : {"xprop", "xwininfo"})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                GTEST_SKIP() << "needs " << tool << " (tools/install-deps.sh --test)";
+        platform::SharedSection::SetPrivateMemory(true);
+        testenv::WriteFile(m_install.Path() / "setup" / "color.csv", "0,0,0\r\n255,255,255\r\n");
+        m_captured = msg::SetPresenter(nullptr);
+    }
+    void TearDown() override
+    {
+        if (m_captured)
+            msg::SetPresenter(m_captured);
+        platform::SharedSection::SetPrivateMemory(false);
+        StartedAppTest::TearDown();
+    }
+
+    msg::Presenter* m_captured = nullptr;
+    testenv::ScopedInstallFolder m_install;
+    testenv::TempDir m_dir;
+};
+
+// The shown top-level window of class `className`.
+QWidget* ShownWindowOf(const char* className)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->inherits(className))
+            return w;
+    return nullptr;
+}
+
+TEST_F(QuestionOverBusyWindowTest, AQuestionStandsAboveTheBusyWindowOfItsProgram)
+{
+    namespace fs = std::filesystem;
+    // Glimsett's folder holds a.dml; another folder holds a different a.dml.
+    const fs::path folder = m_dir / "runs";
+    const fs::path other = m_dir / "other";
+    viewerfx::WriteDml(folder / "a.dml", 40, 0, 1, 0, "");
+    viewerfx::WriteDml(other / "a.dml", 99, 0, 2, 0, "dropped");
+    viewer::WriteStartFolder(folder.string());
+    viewer::WriteDataKind(1);
+    const std::string before = testenv::ReadFile(folder / "a.dml");
+
+    struct Case {
+        const char* what;
+        const char* program;
+        const char* busyClass;
+        std::function<std::unique_ptr<QWidget>()> open;  // the program's main window
+        std::function<void(QWidget&)> ask;
+        const char* shot;  // QV_SHOTS_DIR: the screen while the question is up
+    };
+    const Case cases[] = {
+        {"Glimsett: a drop from another program onto a folder that holds the file", "Glimsett", "CDlgFileCopy",
+         [] { return std::make_unique<CGlimsettFrame>(); },
+         [&](QWidget& main) {
+             CDataView& list = *static_cast<CGlimsettFrame&>(main).DataView();
+             QMimeData mime;
+             mime.setUrls({QUrl::fromLocalFile(QString::fromStdString((other / "a.dml").string()))});
+             const QPointF at(10, 10);
+             QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
+             QApplication::sendEvent(list.viewport(), &enter);
+             QDropEvent drop(at, Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
+             QApplication::sendEvent(list.viewport(), &drop);
+         },
+         "glimsett-already-exists-drop-1366.png"},
+        {"Falvora: a message during a calculation that shows its progress window", "Falvora", "CDlgCalcProcess",
+         [] { return std::make_unique<CMainFrame>(); },
+         [](QWidget&) {
+             processing::ScopedProgress progress(100);
+             progress.Set(50);
+             msg::Report("Error[RM 0293]:Drift Line no calculation!");
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::QtMessagePresenter presenter(c.program);
+        msg::SetPresenter(&presenter);
+        std::unique_ptr<QWidget> main = c.open();
+        main->show();
+        ASSERT_TRUE(guitest::WaitFor([&] { return Viewable(main->winId()); }, kLongWait));
+        main->activateWindow();
+        bool asked = false, busyShown = false, standsAbove = false, above = false, boxViewable = false;
+        std::string stacking;
+        WhenShown<QMessageBox>([&](QMessageBox& box) {
+            asked = true;
+            QWidget* busy = ShownWindowOf(c.busyClass);
+            busyShown = busy && guitest::WaitFor([&] { return Viewable(busy->winId()); }, kLongWait);
+            boxViewable = Viewable(box.winId());
+            if (busyShown) {
+                // The window manager keeps the box above the busy window
+                // (transient for it), and has stacked it there.
+                standsAbove = TransientFor(box) == busy->winId();
+                above = guitest::WaitFor([&] { return Above(box, *busy); }, kLongWait);
+            }
+            for (const WId id : Stacking())
+                stacking += Name(id) + " | ";
+            if (const QString shots = qEnvironmentVariable("QV_SHOTS_DIR"); c.shot && !shots.isEmpty()) {
+                guitest::WaitFor([&] { return ActiveWindow() == box.winId(); }, kLongWait);
+                box.repaint();
+                guitest::Spin(300);
+                QApplication::primaryScreen()->grabWindow(0).save(shots + "/" + c.shot);
+            }
+            QAbstractButton* cancel = box.button(QMessageBox::Cancel);
+            (cancel ? cancel : box.button(QMessageBox::Ok))->click();
+        });
+        c.ask(*main);
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(busyShown) << c.busyClass << " was not on the screen while the question was asked";
+        EXPECT_TRUE(boxViewable);
+        EXPECT_TRUE(standsAbove) << "the question does not stand above the busy window";
+        EXPECT_TRUE(above) << "the question is under the busy window; stacking bottom to top: " << stacking;
+        if (auto* frame = dynamic_cast<CMainFrame*>(main.get()))
+            frame->View()->Windows().DestroyAll();
+        msg::SetPresenter(nullptr);
+    }
+    // Cancel kept the folder's own file.
+    EXPECT_EQ(testenv::ReadFile(folder / "a.dml"), before);
 }
 
 }  // namespace window_stacking_test
