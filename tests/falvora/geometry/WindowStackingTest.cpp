@@ -24,6 +24,8 @@
 
 #include "viewer/ViewerFixtures.h"
 
+#include "analysis/activation/gui/CDlgActivationMap.h"
+#include "analysis/activation/gui/CDlgActivationMapMap.h"
 #include "analysis/propagation/gui/CDlgPeekTimeVector.h"
 #include "app/CommandTable.h"
 #include "falvora/gui/CanvasMeasurement.h"
@@ -49,6 +51,8 @@
 #include "viewer/gui/ViewerDialogs.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QApplication>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -608,6 +612,133 @@ TEST_F(WindowStackingTest, OpenAcquisitionWindowBringsTheCoveredWindowToTheFront
         Click(*page, "Open Acquisition Window");
         EXPECT_TRUE(guitest::WaitFor([&] { return InFront(acquisition); }, kLongWait))
             << "above the main window: " << Above(acquisition, *m_frame) << "; active: " << Name(ActiveWindow());
+    }
+}
+
+// The title bar of the shown top-level window `w` (with the frame's
+// border above it), as the window manager frames it.
+QRect TitleBar(const QWidget& w)
+{
+    const QRect frame = w.frameGeometry();
+    return QRect(frame.left(), frame.top(), frame.width(), w.geometry().top() - frame.top());
+}
+
+// Framed by the window manager, and where the program knows it.
+bool Framed(const QWidget& w)
+{
+    return w.isVisible() && w.windowHandle() && !w.windowHandle()->frameMargins().isNull() && PlacedAsKnown(w);
+}
+
+QCheckBox* CheckBox(QWidget& window, const QString& text)
+{
+    for (QCheckBox* b : window.findChildren<QCheckBox*>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+// A side window that a check box, a button or a command opens beside its
+// owner covers neither its owner's title bar (its close and minimise
+// buttons) nor the main window's, and lies inside the screen: the
+// acquisition window's ROI and dual windows, the activation map beside its
+// control window, the vector window's control panel.
+TEST_F(WindowStackingTest, ASideWindowOpensClearOfItsOwnersAndTheMainWindowsTitleBars)
+{
+    CDlgAcquis& acquisition = OpenAcquisitionWindow();
+    apptest::AddMeasurement(*m_frame->View(), "side", "side", 32, 24, 40, [](int k, int p) {
+        const double t = k - 5 - (p % 32) / 4.0;
+        return std::int16_t(t < 0 ? 100 : 100 + int(900 * std::exp(-t / 12.0)));
+    });
+    struct Opened {
+        QWidget* window = nullptr;
+        QWidget* owner = nullptr;
+    };
+    struct Case {
+        const char* what;
+        std::function<Opened()> open;
+        std::function<void(Opened&)> close;
+        const char* shot;
+    };
+    const auto tick = [&](const QString& text, bool on) {
+        QCheckBox* box = CheckBox(acquisition, text);
+        EXPECT_TRUE(box) << text.toStdString();
+        if (box && box->isChecked() != on)
+            box->click();
+    };
+    const auto shownTitled = [](const QString& title) -> QWidget* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == title)
+                return w;
+        return nullptr;
+    };
+    const Case cases[] = {
+        {"ROI Monitor, from its check box",
+         [&] {
+             tick("ROI Monitor", true);
+             return Opened{shownTitled("ROI Monitor"), &acquisition};
+         },
+         [&](Opened&) { tick("ROI Monitor", false); }, nullptr},
+        {"ROI Monitor, from its check box, the acquisition window monitoring on its large display",
+         [&] {
+             Click(acquisition, "Monitor(F2)");
+             Click(acquisition, "Large");
+             tick("ROI Monitor", true);
+             return Opened{shownTitled("ROI Monitor"), &acquisition};
+         },
+         [&](Opened&) { tick("ROI Monitor", false); }, "roi-monitor-beside-acquisition-1366.png"},
+        {"dual calculation window, from its check box with channel Dual",
+         [&] {
+             for (QComboBox* c : acquisition.findChildren<QComboBox*>())
+                 if (c->findText("Dual") >= 0) {
+                     c->setCurrentIndex(c->findText("Dual"));
+                     emit c->activated(c->currentIndex());
+                 }
+             tick("dual calculation process", true);
+             return Opened{acquisition.DualWindow(), &acquisition};
+         },
+         [&](Opened&) { tick("dual calculation process", false); }, nullptr},
+        {"activation map beside its control window",
+         [&] {
+             EXPECT_TRUE(m_frame->OnCommand(ID_SHOW_ACTIVATION_MAP));
+             auto* control = m_frame->findChild<CDlgActivationMap*>();
+             return Opened{control ? control->MapWindow() : nullptr, control};
+         },
+         [](Opened& o) { static_cast<CModelessWindow*>(o.owner)->DestroyWindow(); }, nullptr},
+        {"vector control panel beside the vector window",
+         [&] {
+             EXPECT_TRUE(m_frame->OnCommand(ID_SHOW_CONDUCTION_VECTOR));
+             auto* control = m_frame->findChild<CDlgPeekTimeVectorCtrl*>();
+             return Opened{control, control ? control->parentWidget()->window() : nullptr};
+         },
+         [](Opened& o) { static_cast<CModelessWindow*>(o.owner)->DestroyWindow(); }, nullptr},
+    };
+    const QRect screen = QApplication::primaryScreen()->geometry();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Opened o = c.open();
+        ASSERT_TRUE(o.window && o.owner);
+        QWidget& side = *o.window;
+        QWidget& owner = *o.owner;
+        const auto clear = [&] {
+            const QRect frame = side.frameGeometry();
+            return !frame.intersects(TitleBar(owner)) && !frame.intersects(TitleBar(*m_frame)) &&
+                   screen.contains(frame);
+        };
+        const auto settled = [&] { return Framed(side) && Framed(owner) && Framed(*m_frame) && clear(); };
+        // Once it stands clear, it stays so after the window manager and the
+        // program have placed it.
+        guitest::WaitFor(settled, kLongWait);
+        guitest::Spin(300);
+        EXPECT_TRUE(guitest::WaitFor(settled, kLongWait))
+            << Describe(side) << " at " << side.frameGeometry().x() << "," << side.frameGeometry().y() << " "
+            << side.frameGeometry().width() << "x" << side.frameGeometry().height() << "; its owner's title bar "
+            << TitleBar(owner).x() << "," << TitleBar(owner).y() << " " << TitleBar(owner).width() << "x"
+            << TitleBar(owner).height() << ", the main window's " << TitleBar(*m_frame).y() << "+"
+            << TitleBar(*m_frame).height();
+        if (const QString shots = qEnvironmentVariable("QV_SHOTS_DIR"); c.shot && !shots.isEmpty())
+            QApplication::primaryScreen()->grabWindow(0).save(shots + "/" + c.shot);
+        c.close(o);
+        guitest::Spin(50);
     }
 }
 
