@@ -70,10 +70,13 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <xcb/xcb.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -738,6 +741,106 @@ TEST_F(WindowStackingTest, ASideWindowOpensClearOfItsOwnersAndTheMainWindowsTitl
         if (const QString shots = qEnvironmentVariable("QV_SHOTS_DIR"); c.shot && !shots.isEmpty())
             QApplication::primaryScreen()->grabWindow(0).save(shots + "/" + c.shot);
         c.close(o);
+        guitest::Spin(50);
+    }
+}
+
+// The numbers of the window's _MOTIF_WM_HINTS (none when it has none).
+std::vector<unsigned long> MotifHints(WId id)
+{
+    const QString answer = X("xprop", {"-id", QString::number(id), "_MOTIF_WM_HINTS"});
+    std::vector<unsigned long> values;
+    const qsizetype at = answer.indexOf('=');
+    if (at < 0)
+        return values;
+    for (const QString& v : answer.mid(at + 1).split(',', Qt::SkipEmptyParts))
+        values.push_back(v.trimmed().toULong(nullptr, 0));
+    return values;
+}
+
+// The window manager's close request (WM_DELETE_WINDOW), as a window manager
+// that draws a close box sends it when the box is clicked.
+void AskToClose(const QWidget& w)
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_TRUE(x11);
+    xcb_connection_t* c = x11->connection();
+    const auto atom = [c](const char* name) {
+        const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+        const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+        std::free(reply);
+        return a;
+    };
+    xcb_client_message_event_t e{};
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = xcb_window_t(w.winId());
+    e.type = atom("WM_PROTOCOLS");
+    e.data.data32[0] = atom("WM_DELETE_WINDOW");
+    e.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, e.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
+    xcb_flush(c);
+}
+
+// The activation map window and the vector window's control panel have no
+// close of their own: they go with their control window. The window manager
+// is asked for no close box (its hints allow moving, not closing), and a
+// close request it sends all the same closes the pair, as the control
+// window's "Close" does.
+TEST_F(WindowStackingTest, AWindowWithoutACloseOfItsOwnShowsNoCloseBoxAndClosesWithItsOwner)
+{
+    apptest::AddMeasurement(*m_frame->View(), "close", "close", 32, 24, 40, [](int k, int p) {
+        const double t = k - 5 - (p % 32) / 4.0;
+        return std::int16_t(t < 0 ? 100 : 100 + int(900 * std::exp(-t / 12.0)));
+    });
+    struct Case {
+        const char* what;
+        CommandId command;
+        std::function<std::pair<QWidget*, CModelessWindow*>()> find;  // the window and its owner
+        const char* shot;
+    };
+    const Case cases[] = {
+        {"activation map window", ID_SHOW_ACTIVATION_MAP,
+         [&]() -> std::pair<QWidget*, CModelessWindow*> {
+             auto* control = m_frame->findChild<CDlgActivationMap*>();
+             return {control ? control->MapWindow() : nullptr, control};
+         },
+         "activation-map-titlebar-1366.png"},
+        {"vector control panel", ID_SHOW_CONDUCTION_VECTOR,
+         [&]() -> std::pair<QWidget*, CModelessWindow*> {
+             auto* panel = m_frame->findChild<CDlgPeekTimeVectorCtrl*>();
+             return {panel, panel ? qobject_cast<CModelessWindow*>(panel->parentWidget()->window()) : nullptr};
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(m_frame->OnCommand(c.command));
+        auto [window, owner] = c.find();
+        ASSERT_TRUE(window && owner && owner->IsOpen());
+        ASSERT_TRUE(guitest::WaitFor([&] { return Framed(*window); }, kLongWait));
+        const std::vector<unsigned long> hints = MotifHints(window->winId());
+        ASSERT_GE(hints.size(), 3u) << "no _MOTIF_WM_HINTS";
+        constexpr unsigned long kFunctions = 1, kAll = 1, kClose = 32;
+        EXPECT_TRUE(hints[0] & kFunctions) << "the hints name no functions: every one is allowed";
+        EXPECT_FALSE(hints[1] & (kAll | kClose)) << "functions " << hints[1] << " allow closing";
+        if (const QString shots = qEnvironmentVariable("QV_SHOTS_DIR"); c.shot && !shots.isEmpty()) {
+            // The picture computed, as the user sees the window.
+            if (QPushButton* recalc = Button(*owner, "Re-Calc."))
+                recalc->click();
+            guitest::Spin(300);
+            guitest::WaitFor([&] { return Framed(*window); }, kLongWait);
+            const QRect frame = window->frameGeometry();
+            QApplication::primaryScreen()
+                ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                .save(shots + "/" + c.shot);
+        }
+        AskToClose(*window);
+        EXPECT_TRUE(guitest::WaitFor([&] { return !owner->IsOpen() && !window->isVisible(); }, kLongWait))
+            << "the close request left " << (owner->IsOpen() ? "its owner" : "the window") << " open";
+        if (owner->IsOpen())
+            owner->DestroyWindow();
         guitest::Spin(50);
     }
 }
