@@ -42,7 +42,8 @@ void WriteNoCloseHints(const QWidget& window)
     if (!c || !window.testAttribute(Qt::WA_WState_Created))
         return;
     static const char kName[] = "_MOTIF_WM_HINTS";
-    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 0, std::uint16_t(std::strlen(kName)), kName);
+    const xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(c, 0, std::uint16_t(std::strlen(kName)), kName);
     const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
         xcb_intern_atom_reply(c, cookie, nullptr), &std::free);
     if (!reply)
@@ -51,8 +52,8 @@ void WriteNoCloseHints(const QWidget& window)
     const std::array<std::uint32_t, 5> hints{
         kHintsFunctions | kHintsDecorations, kFunctionMove | (resizable ? kFunctionResize : 0u),
         kDecorBorder | kDecorTitle | (resizable ? kDecorResizeHandle : 0u), 0u, 0u};
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window.winId()), reply->atom, reply->atom, 32,
-                        std::uint32_t(hints.size()), hints.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window.winId()), reply->atom,
+                        reply->atom, 32, std::uint32_t(hints.size()), hints.data());
     xcb_flush(c);
 }
 
@@ -70,23 +71,24 @@ protected:
         if (watched != &m_window)
             return false;
         switch (event->type()) {
-        case QEvent::Show:
-        case QEvent::WinIdChange:
-            // Before the window is mapped (the window manager reads the
-            // hints then); Qt writes its own whenever it makes the window.
-            WriteNoCloseHints(m_window);
-            break;
-        case QEvent::Close:
-            if (event->spontaneous()) {
-                // The window manager's close: the pair closes as the owner's
-                // "Close" closes it; this window goes with its owner.
-                event->ignore();
-                if (m_closeWithOwner)
-                    m_closeWithOwner();
-                return true;
-            }
-            break;
-        default: break;
+            case QEvent::Show:
+            case QEvent::WinIdChange:
+                // Before the window is mapped (the window manager reads the
+                // hints then); Qt writes its own whenever it makes the window.
+                WriteNoCloseHints(m_window);
+                break;
+            case QEvent::Close:
+                if (event->spontaneous()) {
+                    // The window manager's close: the pair closes as the owner's
+                    // "Close" closes it; this window goes with its owner.
+                    event->ignore();
+                    if (m_closeWithOwner)
+                        m_closeWithOwner();
+                    return true;
+                }
+                break;
+            default:
+                break;
         }
         return false;
     }
