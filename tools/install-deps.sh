@@ -11,7 +11,7 @@ set -euo pipefail
 pkgs=(cmake ninja-build g++ lld pkg-config ccache
       qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-multimedia-dev libgl1-mesa-dev libglu1-mesa-dev
       libtiff-dev zlib1g-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-      libusb-1.0-0-dev libfftw3-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
+      libusb-1.0-0-dev libxcb1-dev libfftw3-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
       fonts-vlgothic xdg-utils netsurf-gtk)
 if [[ " $* " == *" --fuzz "* ]]; then
   pkgs+=(clang libclang-rt-14-dev llvm libomp-dev)

@@ -6,6 +6,9 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
+#include <vector>
+
 namespace dialogs {
 namespace {
 
@@ -139,6 +142,43 @@ QWidget* ModalOwnerNow(QWidget* fallback)
     if (pending.window && (pending.window == active || !OnScreen(*pending.window)))
         pending.window = nullptr;
     return ModalOwner(pending.window ? pending.window.data() : active, fallback);
+}
+
+namespace {
+
+std::vector<QPointer<QWidget>>& BusyWindows()
+{
+    static std::vector<QPointer<QWidget>> windows;
+    return windows;
+}
+
+}  // namespace
+
+void MarkBusyWindow(QWidget& window)
+{
+    std::vector<QPointer<QWidget>>& busy = BusyWindows();
+    std::erase_if(busy, [&](const QPointer<QWidget>& w) { return !w || w == &window; });
+    busy.emplace_back(&window);
+}
+
+QWidget* ShownBusyWindow()
+{
+    std::vector<QPointer<QWidget>>& busy = BusyWindows();
+    std::erase_if(busy, [](const QPointer<QWidget>& w) { return !w; });
+    for (auto it = busy.rbegin(); it != busy.rend(); ++it)
+        if ((*it)->isWindow() && OnScreen(**it))
+            return *it;
+    return nullptr;
+}
+
+void StandAboveBusyWindow(QWidget& box)
+{
+    QWidget* busy = ShownBusyWindow();
+    if (!busy || busy == box.window())
+        return;
+    // The box keeps its owner (its parent widget, which centres it and
+    // owns it); only the window manager's relation changes.
+    StandAbove(box, *busy);
 }
 
 FrontAgainAfterModal::FrontAgainAfterModal(QWidget* owner) : m_owner(owner) {}

@@ -53,6 +53,22 @@ void ShowHeld(QWidget& window);
 // activate a window of its own choice).
 QWidget* ModalOwnerNow(QWidget* fallback = nullptr);
 
+// A busy window shows the program at work (a progress bar, a copy in
+// progress) and takes no answer. A message box or question asked while one
+// is on the screen stands above it for the window manager, whatever the
+// box's owner: a busy window that stays in front of its owner (and one that
+// stays on top of every window) would otherwise cover the box that has the
+// keyboard focus. Marked once, when the window is made.
+void MarkBusyWindow(QWidget& window);
+
+// The busy window on the screen that a box asked now stands above: the one
+// marked last of those shown (null: none).
+QWidget* ShownBusyWindow();
+
+// Makes the top-level `box` (not shown yet) stand above the busy window on
+// the screen, if there is one; its owner stays its parent widget.
+void StandAboveBusyWindow(QWidget& box);
+
 // Brings `owner` to the front again and makes it the active window, when it
 // still exists and is on the screen: called once its modal box or dialog
 // has ended. Alive, it does so at its end, and asks once more a moment

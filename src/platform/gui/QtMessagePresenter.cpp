@@ -60,6 +60,8 @@ msg::Answer QtMessagePresenter::Present(const std::string& text, msg::Buttons bu
         QWidget* owner = dialogs::ModalOwnerNow();
         const dialogs::FrontAgainAfterModal front(owner);
         QMessageBox box(IconOf(icon), m_title, QString::fromStdString(text), b, owner);
+        // Above a progress or copy window on the screen, which would cover it.
+        dialogs::StandAboveBusyWindow(box);
         // The button Return presses, whatever order the style lays the buttons out in.
         box.setDefaultButton(ButtonOf(defaultAnswer));
         switch (box.exec()) {

@@ -479,6 +479,8 @@ private:
         if (exposed && !m_exposed.isValid())
             m_exposed.start();
         if (!OwnFrame(m_window).isNull()) {
+            // Known now: the stand-in for the frames still to come.
+            FrameMargins(m_window);
             End();
             const QVariant target = m_window.property(kFrameTarget);
             m_window.setProperty(kFrameTarget, QVariant());
@@ -642,6 +644,57 @@ void SetFrameRect(QWidget& window, const QRect& frame)
     FrameWatch::Start(window);
 }
 
+namespace {
+
+// The title bar of a shown window's frame `frame` (the frame's top margin:
+// the bar and the border above it).
+QRect TitleBarOf(const QWidget& window, const QRect& frame)
+{
+    return QRect(frame.left(), frame.top(), frame.width(), FrameMargins(window).top());
+}
+
+// The title bars a side window `window` leaves free: its owner's (at
+// `ownerFrame`, where it is about to stand) and every shown main window's.
+std::vector<QRect> TitleBarsToKeepFree(const QWidget& window, const QWidget* owner, const QRect& ownerFrame)
+{
+    std::vector<QRect> bars;
+    if (owner && owner != &window && owner->isVisible())
+        bars.push_back(TitleBarOf(*owner, ownerFrame));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != &window && w != owner && qobject_cast<QMainWindow*>(w) && w->isVisible() && !w->isMinimized())
+            bars.push_back(TitleBarOf(*w, FrameRect(*w)));
+    std::erase_if(bars, [](const QRect& bar) { return bar.isEmpty(); });
+    return bars;
+}
+
+// `frame` moved down below every title bar of `bars` it covers, inside
+// `area`; as it was where the bars leave it no room.
+QRect ClearOfTitleBars(const QRect& frame, const std::vector<QRect>& bars, const QRect& area)
+{
+    QRect r = frame;
+    // Each round moves it below one more bar: it ends after as many rounds.
+    for (std::size_t round = 0; round <= bars.size(); ++round) {
+        int top = r.top();
+        for (const QRect& bar : bars)
+            if (r.intersects(bar))
+                top = std::max(top, bar.bottom() + 1);
+        if (top == r.top())
+            return r.bottom() <= area.bottom() ? r : frame;
+        r.moveTop(top);
+    }
+    return frame;
+}
+
+// A window that stands beside another (a side window, a panel, a map):
+// shown without a modal loop, and not a main window itself.
+bool IsSideWindow(const QWidget& w)
+{
+    return !w.isModal() && !qobject_cast<const QMainWindow*>(&w) &&
+           (w.windowType() == Qt::Tool || IsOurWindow(w));
+}
+
+}  // namespace
+
 void PlaceOnScreen(QWidget& window)
 {
     const QScreen* screen = window.screen();
@@ -666,7 +719,16 @@ void PlaceOnScreen(QWidget& window)
         return;
     const int x = std::clamp(frame.x(), area.left(), area.right() + 1 - frame.width());
     const int y = std::clamp(frame.y(), area.top(), area.bottom() + 1 - frame.height());
+    const bool moved = QPoint(x, y) != frame.topLeft();
     frame.moveTo(x, y);
+    // A side window moved onto the screen (its place beside its owner lay
+    // off it) leaves its owner's and the main window's title bars (their
+    // close and minimise buttons) free where the screen has room.
+    if (moved && IsSideWindow(window)) {
+        QWidget* owner = window.parentWidget() ? window.parentWidget()->window() : nullptr;
+        frame = ClearOfTitleBars(frame, TitleBarsToKeepFree(window, owner, owner ? FrameRect(*owner) : QRect()),
+                                 area);
+    }
     if (frame.marginsRemoved(m) != window.geometry())
         window.setGeometry(frame.marginsRemoved(m));
 }
@@ -695,10 +757,11 @@ void PlaceBeside(QWidget& window, QWidget& anchor)
     const auto clampY = [&](int y) {
         return std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
     };
+    QPoint at;
     if (frame.width() <= roomRight) {
-        MoveFrameTo(window, QPoint(a.right() + 1, clampY(a.top())));
+        at = QPoint(a.right() + 1, clampY(a.top()));
     } else if (frame.width() <= roomLeft) {
-        MoveFrameTo(window, QPoint(a.left() - frame.width(), clampY(a.top())));
+        at = QPoint(a.left() - frame.width(), clampY(a.top()));
     } else if (a.width() + frame.width() <= area.width()) {
         // Side by side the two fit the screen: the anchor moves over so that
         // the window stands on the side that had more room.
@@ -706,16 +769,20 @@ void PlaceBeside(QWidget& window, QWidget& anchor)
         const int anchorX = right ? area.right() + 1 - frame.width() - a.width() : area.left() + frame.width();
         MoveFrameTo(anchor, QPoint(anchorX, a.top()));
         a.moveLeft(anchorX);
-        MoveFrameTo(window, QPoint(right ? a.right() + 1 : a.left() - frame.width(), clampY(a.top())));
+        at = QPoint(right ? a.right() + 1 : a.left() - frame.width(), clampY(a.top()));
     } else if (frame.height() <= roomBelow) {
-        MoveFrameTo(window, QPoint(clampX(a.left()), a.bottom() + 1));
+        at = QPoint(clampX(a.left()), a.bottom() + 1);
     } else if (frame.height() <= roomAbove) {
-        MoveFrameTo(window, QPoint(clampX(a.left()), a.top() - frame.height()));
+        at = QPoint(clampX(a.left()), a.top() - frame.height());
     } else {
         // No place beside it: on the side with more room, inside the screen.
         const int x = roomLeft > roomRight ? a.left() - frame.width() : a.right() + 1;
-        MoveFrameTo(window, QPoint(clampX(x), clampY(a.top())));
+        at = QPoint(clampX(x), clampY(a.top()));
     }
+    // Where it covers the anchor's title bar or the main window's, below
+    // them (the anchor at its new place).
+    const QRect target = ClearOfTitleBars(QRect(at, frame), TitleBarsToKeepFree(window, &anchor, a), area);
+    MoveFrameTo(window, target.topLeft());
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "processing/gui/CDlgCalcProcess.h"
 
 #include "platform/gui/DialogKeys.h"
+#include "platform/gui/ModalOwner.h"
 #include "processing/Progress.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@ CDlgCalcProcess::CDlgCalcProcess(QWidget* owner) : QDialog(owner)
     // A pop-up with caption and system menu that cannot be closed by the
     // user while the calculation runs.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // A message asked while it shows stands above it.
+    dialogs::MarkBusyWindow(*this);
     m_bar = new QProgressBar(this);
     m_bar->setObjectName("1160");
     m_bar->setTextVisible(false);

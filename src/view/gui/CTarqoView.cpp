@@ -650,9 +650,14 @@ void CTarqoView::SetSelectionRect(bool on, const QRect& rect)
 
 void CTarqoView::paintEvent(QPaintEvent* event)
 {
-    if (!m_surface.IsValid())
-        return;
     QPainter p(viewport());
+    // No bitmap (a canvas file being read, before its objects are rendered):
+    // the blank canvas. The pane paints every pixel itself, so a pane left
+    // unpainted would show whatever its backing store held.
+    if (!m_surface.IsValid()) {
+        p.fillRect(event->rect(), Qt::white);
+        return;
+    }
     const QPoint scroll = ScrollPosition();
     const QRect dirty = event->rect();
     // The part of the bitmap under the exposed part of the window; white

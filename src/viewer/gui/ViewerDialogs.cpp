@@ -3,6 +3,7 @@
 #include "data/HolvexReader.h"
 #include "data/ZiziruzeReader.h"
 #include "platform/MessageReport.h"
+#include "platform/gui/ModalOwner.h"
 #include "viewer/DataKind.h"
 #include "viewer/DataSetFiles.h"
 
@@ -73,6 +74,8 @@ CDlgFileCopy::CDlgFileCopy(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle("File is Copying");
     setWindowFlag(Qt::WindowStaysOnTopHint);
+    // A question asked while it copies ("already exits!") stands above it.
+    dialogs::MarkBusyWindow(*this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel("File Copy ......", this));
     m_current = new QLabel(this);

@@ -10,6 +10,9 @@
 //    side-panel page was chosen) is on the screen above the main window:
 //    a box that stays invisible leaves the program waiting for an answer
 //    nobody can give.
+//  * A question asked while a busy window (a copy in progress, a
+//    calculation's progress) is on the screen stands above that window:
+//    its text and buttons are in sight where it has the keyboard focus.
 //  * Every window of the window set, and every window it shows beside
 //    itself (a control panel, a map, a graph), stays above the main window
 //    when the user clicks an empty spot of the canvas, and its Close button
@@ -19,6 +22,10 @@
 #include "support/GuiWait.h"
 #include "support/ModalDialogs.h"
 
+#include "viewer/ViewerFixtures.h"
+
+#include "analysis/activation/gui/CDlgActivationMap.h"
+#include "analysis/activation/gui/CDlgActivationMapMap.h"
 #include "analysis/propagation/gui/CDlgPeekTimeVector.h"
 #include "app/CommandTable.h"
 #include "falvora/gui/CanvasMeasurement.h"
@@ -29,19 +36,29 @@
 #include "acquisition/gui/CDlgAcquis.h"
 #include "acquisition/gui/CDlgDualProc.h"
 #include "falvora/gui/CMainFrame.h"
+#include "platform/SharedSection.h"
 #include "platform/gui/QtMessagePresenter.h"
+#include "processing/Progress.h"
+#include "processing/gui/CDlgCalcProcess.h"
 #include "support/TestEnv.h"
 #include "view/gui/CDlgCanvasMap.h"
 #include "view/gui/CInfoSheet.h"
 #include "view/gui/CTarqoView.h"
 #include "view/gui/CWindowSet.h"
+#include "viewer/ViewerProfile.h"
+#include "viewer/gui/CDataView.h"
+#include "viewer/gui/CGlimsettFrame.h"
+#include "viewer/gui/ViewerDialogs.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QApplication>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
@@ -51,11 +68,15 @@
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QUrl>
+
+#include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -595,6 +616,363 @@ TEST_F(WindowStackingTest, OpenAcquisitionWindowBringsTheCoveredWindowToTheFront
         EXPECT_TRUE(guitest::WaitFor([&] { return InFront(acquisition); }, kLongWait))
             << "above the main window: " << Above(acquisition, *m_frame) << "; active: " << Name(ActiveWindow());
     }
+}
+
+// The title bar of the shown top-level window `w` (with the frame's
+// border above it), as the window manager frames it.
+QRect TitleBar(const QWidget& w)
+{
+    const QRect frame = w.frameGeometry();
+    return QRect(frame.left(), frame.top(), frame.width(), w.geometry().top() - frame.top());
+}
+
+// Framed by the window manager, and where the program knows it.
+bool Framed(const QWidget& w)
+{
+    return w.isVisible() && w.windowHandle() && !w.windowHandle()->frameMargins().isNull() && PlacedAsKnown(w);
+}
+
+QCheckBox* CheckBox(QWidget& window, const QString& text)
+{
+    for (QCheckBox* b : window.findChildren<QCheckBox*>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+// A side window that a check box, a button or a command opens beside its
+// owner covers neither its owner's title bar (its close and minimise
+// buttons) nor the main window's, and lies inside the screen: the
+// acquisition window's ROI and dual windows, the activation map beside its
+// control window, the vector window's control panel.
+TEST_F(WindowStackingTest, ASideWindowOpensClearOfItsOwnersAndTheMainWindowsTitleBars)
+{
+    CDlgAcquis& acquisition = OpenAcquisitionWindow();
+    apptest::AddMeasurement(*m_frame->View(), "side", "side", 32, 24, 40, [](int k, int p) {
+        const double t = k - 5 - (p % 32) / 4.0;
+        return std::int16_t(t < 0 ? 100 : 100 + int(900 * std::exp(-t / 12.0)));
+    });
+    struct Opened {
+        QWidget* window = nullptr;
+        QWidget* owner = nullptr;
+    };
+    struct Case {
+        const char* what;
+        std::function<Opened()> open;
+        std::function<void(Opened&)> close;
+        const char* shot;
+    };
+    const auto tick = [&](const QString& text, bool on) {
+        QCheckBox* box = CheckBox(acquisition, text);
+        EXPECT_TRUE(box) << text.toStdString();
+        if (box && box->isChecked() != on)
+            box->click();
+    };
+    const auto shownTitled = [](const QString& title) -> QWidget* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == title)
+                return w;
+        return nullptr;
+    };
+    const Case cases[] = {
+        {"ROI Monitor, from its check box",
+         [&] {
+             tick("ROI Monitor", true);
+             return Opened{shownTitled("ROI Monitor"), &acquisition};
+         },
+         [&](Opened&) { tick("ROI Monitor", false); }, nullptr},
+        {"ROI Monitor, from its check box, the acquisition window monitoring on its large display",
+         [&] {
+             Click(acquisition, "Monitor(F2)");
+             Click(acquisition, "Large");
+             tick("ROI Monitor", true);
+             return Opened{shownTitled("ROI Monitor"), &acquisition};
+         },
+         [&](Opened&) { tick("ROI Monitor", false); }, "roi-monitor-beside-acquisition-1366.png"},
+        {"dual calculation window, from its check box with channel Dual",
+         [&] {
+             for (QComboBox* c : acquisition.findChildren<QComboBox*>())
+                 if (c->findText("Dual") >= 0) {
+                     c->setCurrentIndex(c->findText("Dual"));
+                     emit c->activated(c->currentIndex());
+                 }
+             tick("dual calculation process", true);
+             return Opened{acquisition.DualWindow(), &acquisition};
+         },
+         [&](Opened&) { tick("dual calculation process", false); }, nullptr},
+        {"activation map beside its control window",
+         [&] {
+             EXPECT_TRUE(m_frame->OnCommand(ID_SHOW_ACTIVATION_MAP));
+             auto* control = m_frame->findChild<CDlgActivationMap*>();
+             return Opened{control ? control->MapWindow() : nullptr, control};
+         },
+         [](Opened& o) { static_cast<CModelessWindow*>(o.owner)->DestroyWindow(); }, nullptr},
+        {"vector control panel beside the vector window",
+         [&] {
+             EXPECT_TRUE(m_frame->OnCommand(ID_SHOW_CONDUCTION_VECTOR));
+             auto* control = m_frame->findChild<CDlgPeekTimeVectorCtrl*>();
+             return Opened{control, control ? control->parentWidget()->window() : nullptr};
+         },
+         [](Opened& o) { static_cast<CModelessWindow*>(o.owner)->DestroyWindow(); }, nullptr},
+    };
+    const QRect screen = QApplication::primaryScreen()->geometry();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Opened o = c.open();
+        ASSERT_TRUE(o.window && o.owner);
+        QWidget& side = *o.window;
+        QWidget& owner = *o.owner;
+        const auto clear = [&] {
+            const QRect frame = side.frameGeometry();
+            return !frame.intersects(TitleBar(owner)) && !frame.intersects(TitleBar(*m_frame)) &&
+                   screen.contains(frame);
+        };
+        const auto settled = [&] { return Framed(side) && Framed(owner) && Framed(*m_frame) && clear(); };
+        // Once it stands clear, it stays so after the window manager and the
+        // program have placed it.
+        guitest::WaitFor(settled, kLongWait);
+        guitest::Spin(300);
+        EXPECT_TRUE(guitest::WaitFor(settled, kLongWait))
+            << Describe(side) << " at " << side.frameGeometry().x() << "," << side.frameGeometry().y() << " "
+            << side.frameGeometry().width() << "x" << side.frameGeometry().height() << "; its owner's title bar "
+            << TitleBar(owner).x() << "," << TitleBar(owner).y() << " " << TitleBar(owner).width() << "x"
+            << TitleBar(owner).height() << ", the main window's " << TitleBar(*m_frame).y() << "+"
+            << TitleBar(*m_frame).height();
+        if (const QString shots = qEnvironmentVariable("QV_SHOTS_DIR"); c.shot && !shots.isEmpty())
+            QApplication::primaryScreen()->grabWindow(0).save(shots + "/" + c.shot);
+        c.close(o);
+        guitest::Spin(50);
+    }
+}
+
+// The numbers of the window's _MOTIF_WM_HINTS (none when it has none).
+std::vector<unsigned long> MotifHints(WId id)
+{
+    const QString answer = X("xprop", {"-id", QString::number(id), "_MOTIF_WM_HINTS"});
+    std::vector<unsigned long> values;
+    const qsizetype at = answer.indexOf('=');
+    if (at < 0)
+        return values;
+    for (const QString& v : answer.mid(at + 1).split(',', Qt::SkipEmptyParts))
+        values.push_back(v.trimmed().toULong(nullptr, 0));
+    return values;
+}
+
+// The window manager's close request (WM_DELETE_WINDOW), as a window manager
+// that draws a close box sends it when the box is clicked.
+void AskToClose(const QWidget& w)
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_TRUE(x11);
+    xcb_connection_t* c = x11->connection();
+    const auto atom = [c](const char* name) {
+        const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+        const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+        std::free(reply);
+        return a;
+    };
+    xcb_client_message_event_t e{};
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = xcb_window_t(w.winId());
+    e.type = atom("WM_PROTOCOLS");
+    e.data.data32[0] = atom("WM_DELETE_WINDOW");
+    e.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, e.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
+    xcb_flush(c);
+}
+
+// The activation map window and the vector window's control panel have no
+// close of their own: they go with their control window. The window manager
+// is asked for no close box (its hints allow moving, not closing), and a
+// close request it sends all the same closes the pair, as the control
+// window's "Close" does.
+TEST_F(WindowStackingTest, AWindowWithoutACloseOfItsOwnShowsNoCloseBoxAndClosesWithItsOwner)
+{
+    apptest::AddMeasurement(*m_frame->View(), "close", "close", 32, 24, 40, [](int k, int p) {
+        const double t = k - 5 - (p % 32) / 4.0;
+        return std::int16_t(t < 0 ? 100 : 100 + int(900 * std::exp(-t / 12.0)));
+    });
+    struct Case {
+        const char* what;
+        CommandId command;
+        std::function<std::pair<QWidget*, CModelessWindow*>()> find;  // the window and its owner
+        const char* shot;
+    };
+    const Case cases[] = {
+        {"activation map window", ID_SHOW_ACTIVATION_MAP,
+         [&]() -> std::pair<QWidget*, CModelessWindow*> {
+             auto* control = m_frame->findChild<CDlgActivationMap*>();
+             return {control ? control->MapWindow() : nullptr, control};
+         },
+         "activation-map-titlebar-1366.png"},
+        {"vector control panel", ID_SHOW_CONDUCTION_VECTOR,
+         [&]() -> std::pair<QWidget*, CModelessWindow*> {
+             auto* panel = m_frame->findChild<CDlgPeekTimeVectorCtrl*>();
+             return {panel, panel ? qobject_cast<CModelessWindow*>(panel->parentWidget()->window()) : nullptr};
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(m_frame->OnCommand(c.command));
+        auto [window, owner] = c.find();
+        ASSERT_TRUE(window && owner && owner->IsOpen());
+        ASSERT_TRUE(guitest::WaitFor([&] { return Framed(*window); }, kLongWait));
+        const std::vector<unsigned long> hints = MotifHints(window->winId());
+        ASSERT_GE(hints.size(), 3u) << "no _MOTIF_WM_HINTS";
+        constexpr unsigned long kFunctions = 1, kAll = 1, kClose = 32;
+        EXPECT_TRUE(hints[0] & kFunctions) << "the hints name no functions: every one is allowed";
+        EXPECT_FALSE(hints[1] & (kAll | kClose)) << "functions " << hints[1] << " allow closing";
+        if (const QString shots = qEnvironmentVariable("QV_SHOTS_DIR"); c.shot && !shots.isEmpty()) {
+            // The picture computed, as the user sees the window.
+            if (QPushButton* recalc = Button(*owner, "Re-Calc."))
+                recalc->click();
+            guitest::Spin(300);
+            guitest::WaitFor([&] { return Framed(*window); }, kLongWait);
+            const QRect frame = window->frameGeometry();
+            QApplication::primaryScreen()
+                ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                .save(shots + "/" + c.shot);
+        }
+        AskToClose(*window);
+        EXPECT_TRUE(guitest::WaitFor([&] { return !owner->IsOpen() && !window->isVisible(); }, kLongWait))
+            << "the close request left " << (owner->IsOpen() ? "its owner" : "the window") << " open";
+        if (owner->IsOpen())
+            owner->DestroyWindow();
+        guitest::Spin(50);
+    }
+}
+
+// A question asked while a busy window is on the screen, through the
+// programs' own message boxes: Glimsett's "already exits!" during a drop,
+// under its "File is Copying" window (which stays on top of every window),
+// and a message during a calculation under Falvora's progress window. The
+// box stands above the busy window for the window manager, on the screen.
+class QuestionOverBusyWindowTest : public StartedAppTest {
+protected:
+    void SetUp() override
+    {
+        StartedAppTest::SetUp();
+        if (!std::getenv("QV_WINDOW_MANAGER"))
+            GTEST_SKIP() << "needs a window manager (run-on-screen.sh --wm)";
+        for (const char* tool : {"xprop", "xwininfo"})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                GTEST_SKIP() << "needs " << tool << " (tools/install-deps.sh --test)";
+        platform::SharedSection::SetPrivateMemory(true);
+        testenv::WriteFile(m_install.Path() / "setup" / "color.csv", "0,0,0\r\n255,255,255\r\n");
+        m_captured = msg::SetPresenter(nullptr);
+    }
+    void TearDown() override
+    {
+        if (m_captured)
+            msg::SetPresenter(m_captured);
+        platform::SharedSection::SetPrivateMemory(false);
+        StartedAppTest::TearDown();
+    }
+
+    msg::Presenter* m_captured = nullptr;
+    testenv::ScopedInstallFolder m_install;
+    testenv::TempDir m_dir;
+};
+
+// The shown top-level window of class `className`.
+QWidget* ShownWindowOf(const char* className)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->inherits(className))
+            return w;
+    return nullptr;
+}
+
+TEST_F(QuestionOverBusyWindowTest, AQuestionStandsAboveTheBusyWindowOfItsProgram)
+{
+    namespace fs = std::filesystem;
+    // Glimsett's folder holds a.dml; another folder holds a different a.dml.
+    const fs::path folder = m_dir / "runs";
+    const fs::path other = m_dir / "other";
+    viewerfx::WriteDml(folder / "a.dml", 40, 0, 1, 0, "");
+    viewerfx::WriteDml(other / "a.dml", 99, 0, 2, 0, "dropped");
+    viewer::WriteStartFolder(folder.string());
+    viewer::WriteDataKind(1);
+    const std::string before = testenv::ReadFile(folder / "a.dml");
+
+    struct Case {
+        const char* what;
+        const char* program;
+        const char* busyClass;
+        std::function<std::unique_ptr<QWidget>()> open;  // the program's main window
+        std::function<void(QWidget&)> ask;
+        const char* shot;  // QV_SHOTS_DIR: the screen while the question is up
+    };
+    const Case cases[] = {
+        {"Glimsett: a drop from another program onto a folder that holds the file", "Glimsett", "CDlgFileCopy",
+         [] { return std::make_unique<CGlimsettFrame>(); },
+         [&](QWidget& main) {
+             CDataView& list = *static_cast<CGlimsettFrame&>(main).DataView();
+             QMimeData mime;
+             mime.setUrls({QUrl::fromLocalFile(QString::fromStdString((other / "a.dml").string()))});
+             const QPointF at(10, 10);
+             QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
+             QApplication::sendEvent(list.viewport(), &enter);
+             QDropEvent drop(at, Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
+             QApplication::sendEvent(list.viewport(), &drop);
+         },
+         "glimsett-already-exists-drop-1366.png"},
+        {"Falvora: a message during a calculation that shows its progress window", "Falvora", "CDlgCalcProcess",
+         [] { return std::make_unique<CMainFrame>(); },
+         [](QWidget&) {
+             processing::ScopedProgress progress(100);
+             progress.Set(50);
+             msg::Report("Error[RM 0293]:Drift Line no calculation!");
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::QtMessagePresenter presenter(c.program);
+        msg::SetPresenter(&presenter);
+        std::unique_ptr<QWidget> main = c.open();
+        main->show();
+        ASSERT_TRUE(guitest::WaitFor([&] { return Viewable(main->winId()); }, kLongWait));
+        main->activateWindow();
+        bool asked = false, busyShown = false, standsAbove = false, above = false, boxViewable = false;
+        std::string stacking;
+        WhenShown<QMessageBox>([&](QMessageBox& box) {
+            asked = true;
+            QWidget* busy = ShownWindowOf(c.busyClass);
+            busyShown = busy && guitest::WaitFor([&] { return Viewable(busy->winId()); }, kLongWait);
+            boxViewable = Viewable(box.winId());
+            if (busyShown) {
+                // The window manager keeps the box above the busy window
+                // (transient for it), and has stacked it there.
+                standsAbove = TransientFor(box) == busy->winId();
+                above = guitest::WaitFor([&] { return Above(box, *busy); }, kLongWait);
+            }
+            for (const WId id : Stacking())
+                stacking += Name(id) + " | ";
+            if (const QString shots = qEnvironmentVariable("QV_SHOTS_DIR"); c.shot && !shots.isEmpty()) {
+                guitest::WaitFor([&] { return ActiveWindow() == box.winId(); }, kLongWait);
+                box.repaint();
+                guitest::Spin(300);
+                QApplication::primaryScreen()->grabWindow(0).save(shots + "/" + c.shot);
+            }
+            QAbstractButton* cancel = box.button(QMessageBox::Cancel);
+            (cancel ? cancel : box.button(QMessageBox::Ok))->click();
+        });
+        c.ask(*main);
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(busyShown) << c.busyClass << " was not on the screen while the question was asked";
+        EXPECT_TRUE(boxViewable);
+        EXPECT_TRUE(standsAbove) << "the question does not stand above the busy window";
+        EXPECT_TRUE(above) << "the question is under the busy window; stacking bottom to top: " << stacking;
+        if (auto* frame = dynamic_cast<CMainFrame*>(main.get()))
+            frame->View()->Windows().DestroyAll();
+        msg::SetPresenter(nullptr);
+    }
+    // Cancel kept the folder's own file.
+    EXPECT_EQ(testenv::ReadFile(folder / "a.dml"), before);
 }
 
 }  // namespace window_stacking_test

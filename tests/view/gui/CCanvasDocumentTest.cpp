@@ -191,3 +191,62 @@ TEST_F(CCanvasDocumentTest, PrintBlockIsTheCanvasWithoutFrames)
 }
 
 }  // namespace
+
+namespace {
+
+// Grabs the canvas pane whenever a message is asked, as the user sees it
+// behind the box; answers with the box's default.
+class PaneAtEveryMessage : public msg::Presenter {
+public:
+    explicit PaneAtEveryMessage(QWidget& pane) : m_pane(pane), m_previous(msg::SetPresenter(this)) {}
+    ~PaneAtEveryMessage() override { msg::SetPresenter(m_previous); }
+    msg::Answer Present(const std::string& text, msg::Buttons, msg::Answer defaultAnswer) override
+    {
+        texts.push_back(text);
+        panes.push_back(m_pane.grab().toImage());
+        return defaultAnswer;
+    }
+    std::vector<std::string> texts;
+    std::vector<QImage> panes;
+
+private:
+    QWidget& m_pane;
+    msg::Presenter* m_previous;
+};
+
+}  // namespace
+
+// A canvas file that asks while it loads (its measurement exceeds the
+// memory limit: "Error[RM 0280]"): the canvas pane behind the question
+// shows no picture that nothing was rendered into, only the blank canvas.
+TEST_F(CCanvasDocumentTest, ThePaneIsBlankWhileACanvasFileAsksAsItLoads)
+{
+    view->OpenDataFile(Fixture("gsd", Title("big"), 128, 128, 64).string());
+    ASSERT_EQ(view->GetDataList().size(), 1u);
+    const fs::path rmg = root.Root() / "big.rmg";
+    {
+        filedialog::ScopedFileAnswers answers({rmg.string()});
+        view->OnCommand(ID_FILE_SAVE);
+    }
+    ASSERT_TRUE(fs::exists(rmg));
+    frame->resize(900, 700);
+    frame->show();
+    // 2 MiB of frames over a limit of 1 MiB.
+    const std::int32_t limit = GetMaxMemSizeMb();
+    SetMaxMemSizeMb(1);
+    {
+        PaneAtEveryMessage pane(*view->viewport());
+        CCanvasDocument::Of(*view).Open(rmg.string());
+        SetMaxMemSizeMb(limit);
+        ASSERT_FALSE(pane.panes.empty());
+        EXPECT_NE(pane.texts.front().find("Error[RM 0280]"), std::string::npos) << pane.texts.front();
+        for (const QImage& shown : pane.panes) {
+            ASSERT_FALSE(shown.isNull());
+            int other = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    other += shown.pixel(x, y) != qRgb(255, 255, 255);
+            EXPECT_EQ(other, 0) << "of " << shown.width() << " x " << shown.height() << " pixels";
+        }
+    }
+}

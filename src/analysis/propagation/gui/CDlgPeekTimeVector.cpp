@@ -5,6 +5,7 @@
 #include "analysis/propagation/TimeConstants.h"
 #include "app/CTarqoApp.h"
 #include "data/CRmData.h"
+#include "platform/gui/NoCloseBox.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "platform/NumericCast.h"
@@ -95,6 +96,8 @@ CDlgPeekTimeVectorCtrl::CDlgPeekTimeVectorCtrl(CDlgPeekTimeVector& window)
     : QDialog(&window, Qt::Tool), m_window(window)
 {
     setWindowTitle("VectorControl");
+    // No close box; a window manager's close is its "Close": both windows go.
+    dialogs::WithoutCloseBox(*this, [this] { CloseWindow(); });
     auto* grid = new QGridLayout(this);
     m_peak = new QRadioButton("Peak", this);
     m_half = new QRadioButton("50% of Min-Max", this);

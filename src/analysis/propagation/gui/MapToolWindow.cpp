@@ -1,5 +1,6 @@
 #include "analysis/propagation/gui/MapToolWindow.h"
 
+#include "platform/gui/NoCloseBox.h"
 #include "view/gui/CModelessWindow.h"
 
 #include <QCloseEvent>
@@ -17,6 +18,9 @@ MapToolWindow::MapToolWindow(QWidget& parent, Owner& owner, std::string readOut,
       m_readOut(std::move(readOut))
 {
     setMouseTracking(true);
+    // Without a close box of its own it closes with its control window.
+    if (!closeBox)
+        dialogs::WithoutCloseBox(*this, [&parent] { parent.close(); });
 }
 
 void MapToolWindow::StartDragAt(QPoint p, QPoint o, int z, int r)

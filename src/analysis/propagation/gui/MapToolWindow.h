@@ -27,8 +27,9 @@ public:
     };
 
     // `readOut`: the read-out before the first move; `cursorCount` cursors at
-    // (0, 0). Without `closeBox` the window manager's close request is
-    // refused: the map stays until its control window closes.
+    // (0, 0). Without `closeBox` the window manager is asked for no close
+    // box, and a close request it sends all the same closes the control
+    // window (`parent`), which closes the map with it.
     MapToolWindow(QWidget& parent, Owner& owner, std::string readOut, int cursorCount,
                   bool closeBox = true);
 

@@ -297,38 +297,42 @@ TEST_F(ActivationWindowTest, CloseButtonClosesWithTheCompanions)
     Open();
 }
 
-// The map window lives until its control window closes: neither the window
-// manager's close nor Escape in it loses it, and "Re-Calc." draws into it
-// where the user sees it.
-TEST_F(ActivationWindowTest, TheMapWindowHasNoCloseBoxAndStaysOnEscapeAndTheWindowManagersClose)
+// The map window lives until its control window closes: Escape in it does
+// not lose it, and "Re-Calc." draws into it where the user sees it. It has
+// no close box; the window manager's close, where one is offered all the
+// same, closes it with its control window, as that window's "Close" does.
+TEST_F(ActivationWindowTest, TheMapWindowHasNoCloseBoxStaysOnEscapeAndClosesWithItsControlWindow)
 {
-    Open();
-    CDlgActivationMapMap* map = dlg->MapWindow();
-    ASSERT_TRUE(map->isVisible());
-    EXPECT_FALSE(map->windowFlags() & Qt::WindowCloseButtonHint);
-    const struct {
+    struct Case {
         const char* what;
-        std::function<void()> act;
-    } tries[] = {
-        {"the window manager's close", [&] { EXPECT_FALSE(guitest::WindowManagerClose(*map)); }},
-        {"Escape", [&] { guitest::KeyTo(map, Qt::Key_Escape); }},
+        std::function<void(CDlgActivationMapMap&)> close;
     };
-    for (const auto& t : tries) {
-        SCOPED_TRACE(t.what);
+    const Case closes[] = {
+        {"the control window's Close", [&](CDlgActivationMapMap&) { Click(1342); }},
+        {"the window manager's close on the map", [](CDlgActivationMapMap& map) {
+             EXPECT_FALSE(guitest::WindowManagerClose(map));
+         }},
+    };
+    for (const Case& c : closes) {
+        SCOPED_TRACE(c.what);
+        Open();
+        CDlgActivationMapMap* map = dlg->MapWindow();
+        ASSERT_TRUE(map->isVisible());
+        EXPECT_FALSE(map->windowFlags() & Qt::WindowCloseButtonHint);
         map->resize(200, 200);
-        t.act();
+        guitest::KeyTo(map, Qt::Key_Escape);
         QCoreApplication::sendPostedEvents();
         EXPECT_TRUE(map->IsOpen());
         EXPECT_TRUE(map->isVisible());
         Recalc();
         EXPECT_TRUE(map->isVisible());
         EXPECT_EQ(map->size(), QSize(32 + 10, 24 + 50));
+        c.close(*map);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(dlg->IsOpen());
+        EXPECT_FALSE(map->IsOpen());
+        EXPECT_FALSE(map->isVisible());
     }
-    // It goes with its control window.
-    Click(1342);
-    QCoreApplication::sendPostedEvents();
-    EXPECT_FALSE(map->IsOpen());
-    EXPECT_FALSE(map->isVisible());
     EXPECT_TRUE(messages.Messages().empty());
 }
 

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 #include <fstream>
 
@@ -124,21 +126,33 @@ TEST_F(CDlgTimeConstTest, MapWindowPaintsTheMapWithItsTitleAndTheCursorMarker)
     EXPECT_EQ(far, 0);
 }
 
-TEST_F(CDlgTimeConstTest, TheMapWindowHasNoCloseBoxAndStaysWhenTheWindowManagerClosesIt)
+// The map window has no close box; the window manager's close, where one
+// is offered all the same, closes it with its control window, as that
+// window's "Close" does.
+TEST_F(CDlgTimeConstTest, TheMapWindowHasNoCloseBoxAndClosesWithItsControlWindow)
 {
     AddData();
-    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_TIME_CONST));
-    auto* w = view->Windows().Find<CDlgTimeConst>();
-    ASSERT_TRUE(w && w->MapWindow() && w->MapWindow()->isVisible());
-    CDlgTimeConstMap* map = w->MapWindow();
-    EXPECT_FALSE(map->windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_FALSE(guitest::WindowManagerClose(*map));
-    QCoreApplication::sendPostedEvents();
-    EXPECT_TRUE(map->isVisible());
-    // It goes with its control window.
-    w->OnCloseButton();
-    EXPECT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
-    EXPECT_FALSE(map->isVisible());
+    struct Case {
+        const char* what;
+        std::function<void(CDlgTimeConst&, CDlgTimeConstMap&)> close;
+    };
+    const Case closes[] = {
+        {"the control window's Close", [](CDlgTimeConst& w, CDlgTimeConstMap&) { w.OnCloseButton(); }},
+        {"the window manager's close on the map", [](CDlgTimeConst&, CDlgTimeConstMap& map) {
+             EXPECT_FALSE(guitest::WindowManagerClose(map));
+         }},
+    };
+    for (const Case& c : closes) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_TIME_CONST));
+        auto* w = view->Windows().Find<CDlgTimeConst>();
+        ASSERT_TRUE(w && w->MapWindow() && w->MapWindow()->isVisible());
+        CDlgTimeConstMap* map = w->MapWindow();
+        EXPECT_FALSE(map->windowFlags() & Qt::WindowCloseButtonHint);
+        c.close(*w, *map);
+        EXPECT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
+        EXPECT_FALSE(map->isVisible());
+    }
 }
 
 TEST_F(CDlgTimeConstTest, SavesTheShownTableAndPictures)
