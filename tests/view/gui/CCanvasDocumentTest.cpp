@@ -200,7 +200,7 @@ class PaneAtEveryMessage : public msg::Presenter {
 public:
     explicit PaneAtEveryMessage(QWidget& pane) : m_pane(pane), m_previous(msg::SetPresenter(this)) {}
     ~PaneAtEveryMessage() override { msg::SetPresenter(m_previous); }
-    msg::Answer Present(const std::string& text, msg::Buttons, msg::Answer defaultAnswer) override
+    msg::Answer Present(const std::string& text, msg::Buttons, msg::Answer defaultAnswer, msg::Icon) override
     {
         texts.push_back(text);
         panes.push_back(m_pane.grab().toImage());
