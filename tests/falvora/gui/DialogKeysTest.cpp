@@ -454,10 +454,7 @@ protected:
     {
         view->Windows().DestroyAll();
         frame.reset();
-        m_camera = SimHx02Camera::Create();
-        m_camera->statusReadMicros = 100;
-        TheCamera().SetTransport(m_camera->MakeTransport());
-        app.m_cameraOnline = 1;
+        m_camera = PutCameraOnLine();
         frame = std::make_unique<CMainFrame>();
         frame->show();
         view = frame->View();
