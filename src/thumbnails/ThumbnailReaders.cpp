@@ -414,7 +414,7 @@ Thumbnail ReadRshImage(const std::string& path)
         return t;
     const auto folder = std::filesystem::path(path).parent_path();
     File image((folder / first).string());
-    if (!image.ok || !ReadFrame(FrameSource{ReaderOf(image.raw), image.raw.Size()}, t, 160, 160))
+    if (!image.ok || !ReadFrame(FrameSource{ReaderOf(image.raw), image.raw.Size()}, t, kTile, kTile))
         return t;
     t.ok = true;
     return t;
@@ -580,7 +580,7 @@ GrayPicture RenderGrayImage(const Thumbnail& t, int w, int h)
 {
     GrayPicture out;
     const int W = t.roiWidth, H = t.roiHeight;
-    const bool kept = !t.keptRows.empty() || !t.keptColumns.empty() || t.keptForWidth != 0;
+    const bool kept = t.Kept();
     if (!t.ok || W <= 0 || H <= 0)
         return out;
     if (kept ? (w != t.keptForWidth || h != t.keptForHeight ||

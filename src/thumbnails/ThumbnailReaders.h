@@ -4,6 +4,8 @@
 // messages are collected in it (the view shows them after the scan).
 #pragma once
 
+#include "thumbnails/ThumbnailScan.h"
+
 #include <QImage>
 
 #include <cstdint>
@@ -28,6 +30,7 @@ struct Thumbnail {
     std::vector<std::int16_t> image;
     std::vector<int> keptRows, keptColumns;
     int keptForWidth = 0, keptForHeight = 0;
+    bool Kept() const { return keptForWidth != 0; }
     // The largest value inside the gain's 10-pixel margin, found while a
     // kept frame was read (the whole frame is not at hand to find it).
     int marginMaximum = -32768;
@@ -44,15 +47,15 @@ inline constexpr std::size_t kFramePieceBytes = std::size_t(1) << 20;
 // By the lower-case extension: ".rsh", ".dmh"/".dml", ".dmm", ".gsd", ".frm",
 // ".afm", ".tiff"/".tif"; anything else fails. A frame beyond
 // kWholeFrameValues is kept for the picture of a w x h tile.
-Thumbnail ReadThumbnail(const std::string& path, int w = 160, int h = 160);
+Thumbnail ReadThumbnail(const std::string& path, int w = kTile, int h = kTile);
 
-Thumbnail ReadGsdImage(const std::string& path, int w = 160, int h = 160);
+Thumbnail ReadGsdImage(const std::string& path, int w = kTile, int h = kTile);
 Thumbnail ReadRshImage(const std::string& path);
-Thumbnail ReadDmlImage(const std::string& path, int w = 160, int h = 160);
-Thumbnail ReadDmmImage(const std::string& path, int w = 160, int h = 160);
+Thumbnail ReadDmlImage(const std::string& path, int w = kTile, int h = kTile);
+Thumbnail ReadDmmImage(const std::string& path, int w = kTile, int h = kTile);
 Thumbnail ReadFrmImage(const std::string& path);
 Thumbnail ReadAfmImage(const std::string& path);
-Thumbnail ReadTiffImage(const std::string& path, int w = 160, int h = 160);
+Thumbnail ReadTiffImage(const std::string& path, int w = kTile, int h = kTile);
 
 // "FrmSize = %d, SamplingTime = %.2fmsec, Averaging=%.1f" (zero values for a
 // failed read).
@@ -71,6 +74,6 @@ struct GrayPicture {
 };
 // A kept frame (see Thumbnail) draws only at the tile size it was kept for;
 // at another size the picture is empty.
-GrayPicture RenderGrayImage(const Thumbnail& t, int w = 160, int h = 160);
+GrayPicture RenderGrayImage(const Thumbnail& t, int w = kTile, int h = kTile);
 
 }  // namespace thumbs

@@ -75,11 +75,6 @@ namespace {
 // file written later must not replay it on them again. So the measurement
 // starts afresh from that file: no history, and no undo or original copy,
 // which would give back frames the file no longer names.
-bool NowOnWrittenFile(const CRmData& data, const std::string& written)
-{
-    return data.GetPath() == written;
-}
-
 void StartAfreshFromSavedFile(CRmData& data)
 {
     data.m_history.clear();
@@ -96,7 +91,7 @@ SaveResult SaveData(CRmData& data)
     std::string path = data.GetPath();
     if (data.SaveGsd(path, 1) != 1)
         return r;
-    if (NowOnWrittenFile(data, path))
+    if (data.GetPath() == path)
         StartAfreshFromSavedFile(data);
     r.written = true;
     r.logAcquisition = true;
@@ -121,7 +116,7 @@ SaveResult SaveDataAs(CRmData& data, const SaveAsks& asks)
             return r;
         if (data.SaveGsd(chosen, 1) != 1)
             return r;
-        if (NowOnWrittenFile(data, chosen))
+        if (data.GetPath() == chosen)
             StartAfreshFromSavedFile(data);
         r.written = true;
         r.logAcquisition = true;
@@ -141,7 +136,7 @@ SaveResult SaveDataAs(CRmData& data, const SaveAsks& asks)
     if (answer.saveProcessed) {
         std::string path = answer.processedPath;
         if (data.SaveGsd(path, 1) == 1) {
-            onProcessedFile = NowOnWrittenFile(data, path);
+            onProcessedFile = data.GetPath() == path;
             status = "file saved : " + path;
             r.written = true;
         }

@@ -164,8 +164,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     m_restorePlacing = new QTimer(this);
     m_restorePlacing->setInterval(10);
     connect(m_restorePlacing, &QTimer::timeout, this, [this] {
-        const int ticks = m_restorePlacing->property("ticks").toInt() + 1;
-        m_restorePlacing->setProperty("ticks", ticks);
+        const int ticks = ++m_restoreTicks;
         const QMargins m = dialogs::FrameMargins(*this);
         if (windowState() != Qt::WindowNoState || ticks > 300) {
             m_restorePlacing->stop();
@@ -180,9 +179,8 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
         // The frame's size and its top-left corner (a top-level widget's
         // position is its frame's); up to three times, 100 ms apart, while
         // the window manager still answers with another place.
-        const int placed = m_restorePlacing->property("placed").toInt();
-        if (placed == 0 || (placed < 3 && ticks % 10 == 0)) {
-            m_restorePlacing->setProperty("placed", placed + 1);
+        if (m_restorePlaced == 0 || (m_restorePlaced < 3 && ticks % 10 == 0)) {
+            ++m_restorePlaced;
             resize(m_restoredFrame.marginsRemoved(m).size());
             move(m_restoredFrame.topLeft());
         }
@@ -364,8 +362,8 @@ bool CMainFrame::event(QEvent* event)
         windowState() == Qt::WindowNoState) {
         m_placeOnFirstRestore = false;
         m_maximisedMargins = dialogs::FrameMargins(*this);
-        m_restorePlacing->setProperty("ticks", 0);
-        m_restorePlacing->setProperty("placed", 0);
+        m_restoreTicks = 0;
+        m_restorePlaced = 0;
         m_restorePlacing->start();
     }
     if (event->type() == QEvent::Show && !event->spontaneous() && m_canvasMapWaits) {

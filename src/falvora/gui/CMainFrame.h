@@ -213,6 +213,8 @@ private:
     bool m_placeOnFirstRestore = false;
     QMargins m_maximisedMargins;
     QTimer* m_restorePlacing = nullptr;
+    // Its looks (10 ms apart) and the places it gave since it started.
+    int m_restoreTicks = 0, m_restorePlaced = 0;
     bool m_closed = false;
     CommandRegistry m_commands;
     CommandActions* m_actions = nullptr;

@@ -273,12 +273,10 @@ std::function<void()> KindOf(QWidget* w, bool& compound)
         compound = true;
         return {};
     }
-    if (auto* area = qobject_cast<QScrollArea*>(w)) {
-        // Its content's controls are the window's; its scroll bars are its own.
-        compound = false;
-        (void)area;
+    // A scroll area's content holds controls of the window (Walk notes
+    // them); its scroll bars are its own.
+    if (qobject_cast<QScrollArea*>(w))
         return {};
-    }
     if (qobject_cast<QAbstractScrollArea*>(w) || qobject_cast<QTabBar*>(w)) {
         compound = true;
         return {};

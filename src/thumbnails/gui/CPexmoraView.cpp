@@ -176,15 +176,14 @@ void CPexmoraView::MakeBitmap()
     // The bitmap holds every tile and the grid's closing lines. One that
     // cannot be made (beyond the bound, or no memory for it) gives way to a
     // 10 x 10 grid, whose bitmap always can.
-    m_bitmap = QImage();
-    if (thumbs::GridBitmapBytes(m_grid) <= thumbs::kMaxGridBitmapBytes)
-        m_bitmap = QImage(m_grid.columns * thumbs::kTile + 1, m_grid.rows * thumbs::kTile + 1,
-                          QImage::Format_RGB32);
+    const auto gridImage = [this] {
+        return QImage(m_grid.columns * thumbs::kTile + 1, m_grid.rows * thumbs::kTile + 1, QImage::Format_RGB32);
+    };
+    m_bitmap = thumbs::GridBitmapBytes(m_grid) <= thumbs::kMaxGridBitmapBytes ? gridImage() : QImage();
     if (m_bitmap.isNull()) {
         msg::Report("Warning: data too many! ( max = 100 data)");
         m_grid = thumbs::kFallbackGrid;
-        m_bitmap = QImage(m_grid.columns * thumbs::kTile + 1, m_grid.rows * thumbs::kTile + 1,
-                          QImage::Format_RGB32);
+        m_bitmap = gridImage();
     }
     if (m_bitmap.isNull())
         return;
@@ -221,7 +220,7 @@ void CPexmoraView::DrawTile(int i)
                           t.picture.image.height());
             p.drawImage(r.topLeft(), t.picture.image);
             p.setPen(QPen(kGridColor, 1));
-            p.drawRect(r.adjusted(0, 0, 0, 0));
+            p.drawRect(r);
         } else {
             p.setPen(QColor(255, 0, 0));
             const QString text = "File Read Error!";
