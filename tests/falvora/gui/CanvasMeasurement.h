@@ -2,6 +2,7 @@
 // canvas, where it becomes current.
 #pragma once
 
+#include "analysis/activation/ActivationFixture.h"
 #include "data/CRmData.h"
 #include "view/gui/CTarqoView.h"
 
@@ -57,6 +58,20 @@ inline CRmData* AddDriftUnderBeat(CTarqoView& view, const std::string& prefix, c
     data->m_info.inverse = 1;
     std::fill(data->m_background, data->m_background + 40 * 30, std::int16_t(1000));
     return data;
+}
+
+// Beats for the APD windows, added and made current: 24 x 20 pixels over 60
+// frames, each pixel's action potential rising a little later from left to
+// right.
+inline CRmData* AddBeats(CTarqoView& view)
+{
+    std::unique_ptr<CRmData> beats = actfix::Make(24, 20, 60, [](int k, int x, int y) {
+        const int on = 5 + x / 3, fall = 25 + (x + y) % 6;
+        return 20 + (k < on ? 0 : k < fall ? 300 : std::max(0, 300 - 40 * (k - fall + 1)));
+    });
+    actfix::SetApdWindowInfo(beats->m_info);
+    view.AddData(std::move(beats));
+    return view.GetCurrentData();
 }
 
 }  // namespace apptest

@@ -772,15 +772,8 @@ TEST_F(WindowKeysTest, EveryWindowACommandOrAButtonOpensTakesTheKeysOfItsClass)
     };
     const auto command = [&](CommandId id) { return std::function<void()>([this, id] { frame->OnCommand(id); }); };
     std::optional<processing::ScopedProgress> progress;
-    // The APD windows measure beats: 24 x 20 pixels over 60 frames, each
-    // pixel's action potential rising a little later from left to right.
-    std::unique_ptr<CRmData> beats = actfix::Make(24, 20, 60, [](int k, int x, int y) {
-        const int on = 5 + x / 3, fall = 25 + (x + y) % 6;
-        return 20 + (k < on ? 0 : k < fall ? 300 : std::max(0, 300 - 40 * (k - fall + 1)));
-    });
-    actfix::SetApdWindowInfo(beats->m_info);
-    view->AddData(std::move(beats));
-    CRmData* const heart = view->GetCurrentData();
+    // The APD windows measure beats.
+    CRmData* const heart = apptest::AddBeats(*view);
     ASSERT_NE(heart, data);
     const struct {
         const char* className;

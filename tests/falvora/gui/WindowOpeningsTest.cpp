@@ -196,13 +196,7 @@ TEST_F(WindowOpeningsTest, EveryWindowReopensWithTheControlsOfItsTemplate)
     // Two point waves for the frequency windows.
     data->AddPointWave(QPoint(10, 10));
     data->AddPointWave(QPoint(25, 20));
-    std::unique_ptr<CRmData> beats = actfix::Make(24, 20, 60, [](int k, int x, int y) {
-        const int on = 5 + x / 3, fall = 25 + (x + y) % 6;
-        return 20 + (k < on ? 0 : k < fall ? 300 : std::max(0, 300 - 40 * (k - fall + 1)));
-    });
-    actfix::SetApdWindowInfo(beats->m_info);
-    view->AddData(std::move(beats));
-    CRmData* const heart = view->GetCurrentData();
+    CRmData* const heart = apptest::AddBeats(*view);
     view->SetCurrentData(data);
 
     const auto find = [](const std::string& className) -> QWidget* {
