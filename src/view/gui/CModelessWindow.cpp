@@ -3,6 +3,7 @@
 #include "platform/gui/DialogButton.h"
 #include "platform/gui/DialogKeys.h"
 #include "platform/gui/ModalOwner.h"
+#include "platform/gui/NoCloseBox.h"
 #include "view/CTarqoDoc.h"
 
 #include <QChildEvent>
@@ -11,14 +12,6 @@
 #include <QPushButton>
 
 #include <algorithm>
-
-bool RefuseWindowManagerClose(QCloseEvent* event)
-{
-    if (!event || !event->spontaneous())
-        return false;
-    event->ignore();
-    return true;
-}
 
 CModelessWindow::CModelessWindow(CTarqoDoc& doc, QWidget* parent, Options options)
     : QDialog(parent), m_doc(doc), m_options(options), m_registration(doc.Hub(), this)
@@ -32,6 +25,11 @@ CModelessWindow::CModelessWindow(CTarqoDoc& doc, QWidget* parent, Options option
     });
     if (m_options.keyFilter)
         dialogs::IgnoreEnterEsc(*this);
+    if (m_options.closeRequest == Options::CloseRequest::Refused)
+        dialogs::WithoutCloseBox(*this, [this] {
+            if (m_ownerClose)
+                m_ownerClose();
+        });
 }
 
 CModelessWindow::~CModelessWindow() = default;
@@ -122,8 +120,6 @@ void CModelessWindow::closeEvent(QCloseEvent* event)
         return;
     }
     using CloseRequest = Options::CloseRequest;
-    if (m_options.closeRequest == CloseRequest::Refused && RefuseWindowManagerClose(event))
-        return;
     const bool hasOwner = m_owner != view::kNoReceiver && m_options.closedMessage != 0 &&
                           m_doc.Hub().IsRegistered(m_owner);
     const view::PrivateMessage message{m_options.closedMessage, m_options.closedW, 0, nullptr};

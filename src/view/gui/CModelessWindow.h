@@ -65,6 +65,8 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <functional>
+
 #include <cstdint>
 #include <vector>
 
@@ -74,12 +76,6 @@ class QCloseEvent;
 class QEvent;
 class QKeyEvent;
 class QPushButton;
-
-// The rule of a window without a close box: a close request of the window
-// manager (a spontaneous close event: Alt+F4, the close button a window
-// manager adds anyway) is refused and the window stays; true when the event
-// was one. A close by the program itself is left to the window.
-bool RefuseWindowManagerClose(QCloseEvent* event);
 
 class CModelessWindow : public QDialog, public view::PrivateMessageReceiver {
     Q_OBJECT
@@ -100,8 +96,10 @@ public:
             Closes,        // the one close handling above
             NotifiesOnly,  // the closed message goes to the owner, the window
                            // stays; without owner or message it closes
-            Refused,       // no close box: the window manager's request is
-                           // refused; only the program closes the window
+            Refused,       // no close box (dialogs::WithoutCloseBox): the
+                           // window manager's request does what
+                           // ClosesWithOwner names (nothing by default);
+                           // only the program closes the window
         };
         CloseRequest closeRequest = CloseRequest::Closes;
     };
@@ -158,6 +156,10 @@ protected:
     // `control` keeps what it shows from one opening to the next (it is left
     // out of the template). From the constructor.
     void KeepAcrossOpenings(QWidget& control) { m_template.Keep(control); }
+    // A window without a close box (CloseRequest::Refused): what a close
+    // request of the window manager does all the same, such as its owner's
+    // close, so that the pair closes together.
+    void ClosesWithOwner(std::function<void()> ownerClose) { m_ownerClose = std::move(ownerClose); }
     // The close handling of the window itself: stores settings, frees
     // buffers. Runs once per close, before the closed message.
     virtual void OnClose() {}
@@ -195,6 +197,7 @@ private:
     std::vector<QPointer<QWidget>> m_waiting;
     // What the controls show as built (noted at the first opening).
     dialogs::ControlTemplate m_template;
+    std::function<void()> m_ownerClose;
     view::DataRegistry::Subscription m_removal;
     view::ReceiverRegistration m_registration;
 };

@@ -6,7 +6,6 @@
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
-#include "platform/gui/NoCloseBox.h"
 #include "platform/gui/SuiteFont.h"
 
 #include <QImageWriter>
@@ -35,8 +34,8 @@ CDlgActivationMapMap::CDlgActivationMapMap(CTarqoDoc& doc, CDlgActivationMap& ow
     : CModelessWindow(doc, nullptr, MapOptions()), m_owner(owner)
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
-    // No close box; a window manager's close closes it with its control window.
-    dialogs::WithoutCloseBox(*this, [this] { m_owner.OnCloseButton(); });
+    // A window manager's close closes it with its control window.
+    ClosesWithOwner([this] { m_owner.OnCloseButton(); });
     setMouseTracking(true);
     resize(400, 400);
 }

@@ -1,9 +1,7 @@
 #include "analysis/propagation/gui/MapToolWindow.h"
 
 #include "platform/gui/NoCloseBox.h"
-#include "view/gui/CModelessWindow.h"
 
-#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QRect>
 #include <QString>
@@ -13,7 +11,6 @@ MapToolWindow::MapToolWindow(QWidget& parent, Owner& owner, std::string readOut,
                              bool closeBox)
     : QWidget(&parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       m_owner(owner),
-      m_closeBox(closeBox),
       m_cursors(std::size_t(cursorCount)),
       m_readOut(std::move(readOut))
 {
@@ -65,11 +62,4 @@ void MapToolWindow::mouseReleaseEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton)
         Release();
-}
-
-void MapToolWindow::closeEvent(QCloseEvent* e)
-{
-    if (!m_closeBox && RefuseWindowManagerClose(e))
-        return;
-    QWidget::closeEvent(e);
 }

@@ -59,11 +59,9 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
 
 private:
     Owner& m_owner;
-    bool m_closeBox = true;
     std::vector<QPoint> m_cursors;
     int m_dragIndex = -1;
     std::string m_readOut;
