@@ -125,6 +125,17 @@ CRmData::CRmData(const std::string& path, std::int32_t monitorGain, std::int32_t
     m_info.waveOffset = waveOffset;
 }
 
+void CRmData::SetSource(const CRmData& source)
+{
+    m_sourcePath = source.GetPath();
+    m_sourceFile = source.RecordingBehind();
+}
+
+const std::string& CRmData::RecordingBehind() const
+{
+    return m_state == DATA_STATE_DERIVED ? m_sourceFile : m_path;
+}
+
 CRmData::~CRmData()
 {
     rm::MarkFramesSaved(*this);  // another measurement may get this address

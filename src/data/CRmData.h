@@ -111,6 +111,13 @@ public:
 
     const std::string& GetPath() const { return m_path; }
     void SetPath(const std::string& path) { m_path = path; }
+    // Marks this measurement as made from `source`: m_sourcePath := the
+    // source's path, m_sourceFile := the recording behind it.
+    void SetSource(const CRmData& source);
+    // The recording behind this measurement: its own file when it was read
+    // from or saved to it, else its m_sourceFile (the m_sourceFile of a
+    // measurement made from this one).
+    const std::string& RecordingBehind() const;
     std::string GetName() const { return m_info.displayName; }
     std::int32_t GetZoom() const { return m_info.zoom; }
     std::int32_t GetFirstFrame() const { return 0; }
@@ -454,6 +461,11 @@ public:
     std::int32_t m_eraseCopyArmed = 0;  // BeginEraseMode until the first erased block
     std::int32_t m_limit2048 = 0;
     std::string m_sourcePath;
+    // The file the frames of the measurement this one was made from were
+    // read from (empty: none): the source's own file when it was read or
+    // saved, else that source's own m_sourceFile. A made measurement's path
+    // is a name the program makes up; this is the recording behind it.
+    std::string m_sourceFile;
     std::uint32_t m_frameBytes = 0;
     std::int32_t m_state = DATA_STATE_NEW;
     AqsSetup m_aqsSetup;

@@ -62,10 +62,10 @@ std::string HeaderFilePath(const std::string& path)
     return data.substr(0, data.size() - 4) + ".gsh";
 }
 
-std::optional<std::string> AskSaveName(const std::string& initialName)
+std::optional<std::string> AskSaveName(const std::string& initialName, const std::vector<std::string>& mayReplace)
 {
     return filedialog::AskSaveFileName("gsd", initialName, filedialog::SingleExtensionFilter("gsd"),
-                                       filedialog::SaveRule::Pair);
+                                       filedialog::SaveRule::Pair, mayReplace);
 }
 
 bool RoiInsideFrame(const RmGeometry& g, std::int32_t roiWidth)

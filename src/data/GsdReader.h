@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class RawFile;
 
@@ -35,7 +36,10 @@ std::string HeaderFilePath(const std::string& path);
 // The save dialog of every .gsd writer (extension "gsd", "gsd Files"
 // filter), proposing `initialName`: the answer named as DataFilePath names
 // it (the replace question asks about that name), nothing for Cancel.
-std::optional<std::string> AskSaveName(const std::string& initialName);
+// `mayReplace`: the measurement's own file, which a Save As may write back
+// (every other recording is refused, filedialog::Ask).
+std::optional<std::string> AskSaveName(const std::string& initialName,
+                                       const std::vector<std::string>& mayReplace = {});
 
 // Where the reader puts a file: the images (CameraFrameTarget) and the
 // analog samples.

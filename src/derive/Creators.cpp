@@ -122,7 +122,7 @@ std::int32_t CreateGrouped(CRmData& made, const CRmData& source, std::int32_t s,
         }
     }
     CopyAnalogFrames(made, source, n, [&](std::int32_t i) { return s + i * k; });
-    made.m_sourcePath = source.GetPath();
+    made.SetSource(source);
     return 1;
 }
 
@@ -209,7 +209,7 @@ std::int32_t CreateCopyData(CRmData& made, const CRmData& source)
     const std::size_t frames = std::min<std::size_t>(made.m_frameBytes, source.m_frameBytes) / 2;
     std::memcpy(made.m_frames, source.m_frames, frames * 2);
     CopyAllAnalog(made, source);
-    made.m_sourcePath = source.GetPath();
+    made.SetSource(source);
     return 1;
 }
 
@@ -266,7 +266,7 @@ std::int32_t CreateExtractByStep(CRmData& made, const CRmData& source, std::int3
         std::memcpy(made.m_frames + std::size_t(i) * image,
                     source.m_frames + std::size_t(start + i * step) * image, image * 2);
     CopyAnalogFrames(made, source, n, [&](std::int32_t i) { return start + i * step; });
-    made.m_sourcePath = source.GetPath();
+    made.SetSource(source);
     return 1;
 }
 
@@ -337,7 +337,7 @@ std::int32_t CreateReversedData(CRmData& made, const CRmData& source, std::int32
     for (std::ptrdiff_t k = 0; k < F; ++k)
         plane(source.m_frames + std::size_t(k) * image, made.m_frames + std::size_t(k) * image);
     CopyAllAnalog(made, source);
-    made.m_sourcePath = source.GetPath();
+    made.SetSource(source);
     return 1;
 }
 
@@ -366,7 +366,7 @@ std::int32_t CreateRotatedData(CRmData& made, const CRmData& source, std::int32_
         TurnPlane(source.m_frames + std::size_t(k) * image, made.m_frames + std::size_t(k) * image,
                   turn);
     CopyAllAnalog(made, source);
-    made.m_sourcePath = source.GetPath();
+    made.SetSource(source);
     return 1;
 }
 
@@ -398,7 +398,7 @@ std::int32_t CreateBinning2x2(CRmData& made, const CRmData& source)
         }
     }
     CopyAllAnalog(made, source);
-    made.m_sourcePath = source.GetPath();
+    made.SetSource(source);
     return 1;
 }
 
@@ -447,7 +447,7 @@ std::int32_t CreateFrameReplacedData(CRmData& made, const CRmData& source, std::
         }
     }
     CopyAllAnalog(made, source);
-    made.m_sourcePath = source.GetPath();
+    made.SetSource(source);
     return 1;
 }
 

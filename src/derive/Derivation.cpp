@@ -37,6 +37,7 @@ std::unique_ptr<CRmData> NewDerivedData(const CRmData& source, const std::string
     made->m_info = source.m_info;
     made->m_analogLayout = source.m_analogLayout;
     made->m_state = DATA_STATE_DERIVED;
+    made->m_sourceFile = source.RecordingBehind();
     made->m_info.title = name;
     made->m_info.displayName = name;
     made->m_info.mappingName = view::MakeUniqueDataName(path, list.paths, list.mappingNames);

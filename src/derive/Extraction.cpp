@@ -93,7 +93,7 @@ std::int32_t RunCreatorFrame(CRmData& made, const CRmData& source, RowStep step)
             std::copy_n(source.m_analogData.begin() + std::ptrdiff_t(from), n,
                         made.m_analogData.begin() + std::ptrdiff_t(to));
     }
-    made.m_sourcePath = source.GetPath();
+    made.SetSource(source);
     return 1;
 }
 

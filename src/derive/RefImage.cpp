@@ -108,7 +108,7 @@ std::int32_t CreateRefImageData(CRmData& made, const CRmData& source, const CRmD
                 made.m_background);
     std::memcpy(made.m_frames, source.m_frames, std::min(made.m_frameBytes, source.m_frameBytes));
     CopyAllAnalog(made, source);
-    made.m_sourcePath = source.GetPath();
+    made.SetSource(source);
     const RmResizeSettings kept = made.m_resizeSettings;
     const RmGeometry& d = reference.m_geometry;
     if (made.m_geometry.roiWidth < d.roiWidth) {
@@ -234,7 +234,7 @@ std::unique_ptr<CRmData> SubstituteRefImageWithOffset(CRmData& current, CRmData&
     g.roiWidth = std::int16_t(g.roiWidth - 8 * n);
     g.roiHeight = std::int16_t(g.roiHeight - 4 * n);
     made->m_info.pointScale = std::int16_t(n);
-    made->m_sourcePath = current.GetPath();
+    made->SetSource(current);
     return made;
 }
 

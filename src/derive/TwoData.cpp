@@ -365,7 +365,7 @@ bool Begin(CRmData& made, const CRmData& data1, const CRmData& data2, const Memo
 void Finish(CRmData& made, const CRmData& analogSource)
 {
     CopyAllAnalog(made, analogSource);
-    made.m_sourcePath = analogSource.GetPath();
+    made.SetSource(analogSource);
 }
 
 // Row r (below `end`, w values) of a frame of data 1 and of the new store

@@ -1,6 +1,7 @@
 #include "platform/FileDialogs.h"
 
 #include "platform/Folders.h"
+#include "platform/OpenRecordings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -177,6 +178,8 @@ std::optional<Answer> Ask(const FileRequest& request)
     if (a && request.save && !request.folder) {
         a->path = SavedName(request, a->path, a->pattern);
         a->paths = {a->path};
+        if (recordings::Refused(a->path, request.mayReplace))
+            return std::nullopt;
     } else if (a && !request.folder) {
         a->path = OpenedName(request, a->path);
         for (std::string& p : a->paths) p = OpenedName(request, p);
@@ -222,9 +225,11 @@ FileRequest Request(bool save, const std::string& defaultExtension, const std::s
 
 std::optional<std::string> AskSaveFileName(const std::string& defaultExtension,
                                            const std::string& initialName, const std::string& filter,
-                                           SaveRule rule)
+                                           SaveRule rule, const std::vector<std::string>& mayReplace)
 {
-    const std::optional<Answer> a = Ask(Request(true, defaultExtension, initialName, filter, 0, rule));
+    FileRequest r = Request(true, defaultExtension, initialName, filter, 0, rule);
+    r.mayReplace = mayReplace;
+    const std::optional<Answer> a = Ask(r);
     return a ? std::optional<std::string>(a->path) : std::nullopt;
 }
 
@@ -282,6 +287,8 @@ std::optional<Answer> AskSaveFileAnswer(const std::string& initialName, const st
     if (!ext.empty() && ext != "*" && Lower(ExtensionOf(a->path)) != Lower(ext))
         a->path += "." + ext;
     a->paths = {a->path};
+    if (recordings::Refused(a->path))
+        return std::nullopt;
     return a;
 }
 

@@ -56,6 +56,10 @@ struct FileRequest {
     // folder the last file dialog of the run ended in, else the default
     // folder (see SetDefaultFolder).
     std::string startFolder;
+    // Files this save may write back on purpose (a measurement's own .gsd
+    // on Save As). Every other file an open measurement was read from is
+    // refused (recordings::Refused) when the dialog answers it.
+    std::vector<std::string> mayReplace;
 };
 
 struct FilterEntry {
@@ -100,7 +104,8 @@ Handler SetHandler(Handler handler);  // returns the one it replaces
 std::optional<std::string> AskSaveFileName(const std::string& defaultExtension,
                                            const std::string& initialName,
                                            const std::string& filter,
-                                           SaveRule rule = SaveRule::AsTyped);
+                                           SaveRule rule = SaveRule::AsTyped,
+                                           const std::vector<std::string>& mayReplace = {});
 // The same dialog opening with the entry `selectedFilter` and answering the
 // entry chosen (for windows that offer the last choice again); the path is
 // named by the request's rule.
@@ -130,7 +135,11 @@ std::vector<std::string> AskOpenFileNames(const std::string& defaultExtension, c
 // The folder dialog: the chosen folder, nothing for Cancel.
 std::optional<std::string> AskFolderName(const std::string& title, const std::string& initialFolder);
 // A request as the caller built it (title, prompt, folder): the answer as
-// the handler gave it, a save's path named by the request's rule.
+// the handler gave it, a save's path named by the request's rule. A save
+// whose path is a file an open measurement was read from (and not one of
+// the request's mayReplace) is refused with its message
+// (recordings::Refused, VIEW 0188) and answers nothing, as for Cancel: no
+// save dialog of any program answers a recording.
 std::optional<Answer> Ask(const FileRequest& request);
 
 // The folder dialogs open in before any file dialog of the run has ended

@@ -1,6 +1,7 @@
 #include "processing/CalcOperation.h"
 
 #include "data/CRmData.h"
+#include "platform/OpenRecordings.h"
 #include "platform/SharedSection.h"
 
 #include <algorithm>
@@ -8,18 +9,30 @@
 
 namespace processing {
 
+namespace {
+
+std::string NamedOutput(const OperationContext& ctx, const std::string& name, const std::string& suffix)
+{
+    if (ctx.params.Given(name))
+        return ctx.params.Text(name);
+    const std::string& in = ctx.inputPath;
+    if (in.empty() || in == "-")
+        throw UsageError("parameter '" + name + "' must be given when there is no input file");
+    const auto slash = in.find_last_of("\\/");
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const auto dot = in.rfind('.');
+    const std::string stem = dot != std::string::npos && dot > nameStart ? in.substr(0, dot) : in;
+    return stem + suffix;
+}
+
+}  // namespace
+
 std::string OperationContext::OutputPath(const std::string& name, const std::string& suffix) const
 {
-    if (params.Given(name))
-        return params.Text(name);
-    if (inputPath.empty() || inputPath == "-")
-        throw UsageError("parameter '" + name + "' must be given when there is no input file");
-    const auto slash = inputPath.find_last_of("\\/");
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const auto dot = inputPath.rfind('.');
-    const std::string stem =
-        dot != std::string::npos && dot > nameStart ? inputPath.substr(0, dot) : inputPath;
-    return stem + suffix;
+    std::string path = NamedOutput(*this, name, suffix);
+    if (recordings::Refused(path))
+        throw OutputRefused(path);
+    return path;
 }
 
 std::string OperationContext::NewMappingName(const std::string& base)

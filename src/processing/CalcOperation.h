@@ -16,6 +16,8 @@
 
 #include <QJsonObject>
 
+#include <stdexcept>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +33,12 @@ enum class OperationStatus {
     Done,     // exit 0 unless another step says otherwise
     Refused,  // the check refused (a message was shown); later steps still run
     Failed,   // the operation ran and failed (its message was shown)
+};
+
+// Thrown by OperationContext::OutputPath for a file no write may replace
+// (its message was shown): the step is refused and writes nothing.
+struct OutputRefused : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
 struct OperationContext {
@@ -55,7 +63,11 @@ struct OperationContext {
 
     // The path of an output file: the value of its NAME=PATH parameter when
     // given, else IN up to the extension of its file name followed by
-    // `suffix` (such as "-Act.csv"). UsageError when neither exists.
+    // `suffix` (such as "-Act.csv"). UsageError when neither exists;
+    // OutputRefused, after the message "Error[VIEW 0188]: ...", when that
+    // file is one an open measurement or the run's input was read from
+    // (recordings::Refused: IN and the files the steps read are registered
+    // by rmcalc, the measurements by its canvas).
     std::string OutputPath(const std::string& name, const std::string& suffix) const;
     // A shared-memory name no measurement uses: `base` with "(n)" added when
     // taken (rmcalc scopes its section names to its process, so another

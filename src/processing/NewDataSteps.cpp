@@ -155,7 +155,7 @@ std::int32_t CreateLogScaleData(CRmData& made, const CRmData& source, int consta
             std::fill_n(g.Row(0, y), g.w, std::int16_t(0));
     }
     std::copy_n(source.m_analogData.begin(), std::min(analog, source.m_analogData.size()), made.m_analogData.begin());
-    made.m_sourcePath = source.GetPath();
+    made.SetSource(source);
     return 1;
 }
 
@@ -181,7 +181,7 @@ std::int32_t CreateMoveAveData(CRmData& made, const CRmData& source, int window,
             }
         }
     }
-    made.m_sourcePath = source.GetPath();
+    made.SetSource(source);
     return 1;
 }
 
@@ -224,7 +224,7 @@ std::int32_t CreateMbrData(CRmData& made, const CRmData& source)
         }
     }
     made.m_geometry.averaging = 1.0f;
-    made.m_sourcePath = source.GetPath();
+    made.SetSource(source);
     return 1;
 }
 
@@ -247,7 +247,7 @@ std::int32_t CreateMbrAveData(CRmData& made, const CRmData& source)
             }
         }
     }
-    made.m_sourcePath = source.GetPath();
+    made.SetSource(source);
     return 1;
 }
 

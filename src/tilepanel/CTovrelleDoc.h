@@ -18,11 +18,14 @@
 #include "data/ColorTable.h"
 #include "canvas/DibBuffer.h"
 #include "data/RmRecords.h"
+#include "data/Recordings.h"
+#include "platform/OpenRecordings.h"
 #include "tilepanel/TileRender.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CMsg;
 namespace platform {
@@ -94,6 +97,11 @@ public:
 
 private:
     bool m_fromRecord = false;
+    // The data file the panel shows is a recording no save of Tovrelle
+    // replaces (its Save's bitmap, the frame list CSV): the write refusal of
+    // platform/OpenRecordings.h.
+    recordings::ScopedSource m_recordingSource{
+        [this] { return m_dataPath.empty() ? std::vector<std::string>{} : exporting::WithPairFiles({m_dataPath}); }};
 };
 
 // Whether a path from a record may be opened: it names an existing regular

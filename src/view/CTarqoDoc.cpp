@@ -1,5 +1,7 @@
 #include "view/CTarqoDoc.h"
 
+#include "data/Recordings.h"
+
 #include "app/CTarqoApp.h"
 #include "canvas/CRmLine.h"
 #include "canvas/CRmText.h"
@@ -43,6 +45,15 @@ void DeleteSelected(std::vector<std::unique_ptr<T>>& list, const std::vector<T*>
 }  // namespace
 
 CTarqoDoc::CTarqoDoc() : m_hubRegistration(m_hub, this) {}
+
+std::vector<std::string> CTarqoDoc::Recordings() const
+{
+    std::vector<std::string> files;
+    for (const auto& d : m_dataList)
+        for (std::string& f : exporting::RecordingsOf(*d))
+            files.push_back(std::move(f));
+    return files;
+}
 
 CTarqoDoc::~CTarqoDoc()
 {

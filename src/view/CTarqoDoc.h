@@ -23,6 +23,7 @@
 #include "app/CommandRegistry.h"
 #include "view/DataRegistry.h"
 #include "view/MessageHub.h"
+#include "platform/OpenRecordings.h"
 
 #include <cstdint>
 #include <functional>
@@ -152,6 +153,12 @@ public:
     // 1 after a change that a canvas file would keep.
     std::int32_t m_modified = 0;
 
+    // The files the measurements of the canvas were read from
+    // (exporting::RecordingsOf of each). For as long as the document lives
+    // they are a source of the write refusal (platform/OpenRecordings.h):
+    // no save dialog, typed name or export writes over one of them.
+    std::vector<std::string> Recordings() const;
+
 private:
     std::vector<std::unique_ptr<CRmData>> m_dataList;
     std::vector<std::unique_ptr<CRmText>> m_textList;
@@ -173,4 +180,6 @@ private:
     view::DataRegistry m_registry;
     view::MessageHub m_hub;
     view::ReceiverRegistration m_hubRegistration;
+    // Goes first on destruction: no refusal asks a document being destroyed.
+    recordings::ScopedSource m_recordingSource{[this] { return Recordings(); }};
 };

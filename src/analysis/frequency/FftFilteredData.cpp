@@ -157,6 +157,6 @@ std::unique_ptr<CRmData> CreateFftFilterData(const CRmData& source, const std::s
         msg::Report("Error[DLG(FFT) 0712]: Create FFT-Filter Data Memory Error for Aux-Data");
         return nullptr;
     }
-    data->m_sourcePath = source.GetPath();
+    data->SetSource(source);
     return data;
 }

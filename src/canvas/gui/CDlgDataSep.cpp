@@ -1,6 +1,7 @@
 #include "canvas/gui/CDlgDataSep.h"
 
 #include "data/CRmData.h"
+#include "data/Recordings.h"
 #include "platform/Folders.h"
 #include "platform/gui/DialogKeys.h"
 #include "platform/gui/WaitCursor.h"
@@ -215,9 +216,14 @@ void CDlgDataSep::OnSeparate()
         // A name typed without a folder lies beside the measurement, where
         // the proposals are.
         const std::filesystem::path folder = std::filesystem::path(m_data->GetPath()).parent_path();
+        const std::string path1 = folders::TypedPathIn(m_name1, folder);
+        const std::string path2 = folders::TypedPathIn(m_name2, folder);
+        // Neither typed name may replace a recording (VIEW 0188); the
+        // window stays open for other names.
+        if (exporting::PairRefused(path1) || exporting::PairRefused(path2))
+            return;
         dialogs::WaitCursor wait;
-        m_written = datasep::SeparateAndSave(*m_data, m_areas, folders::TypedPathIn(m_name1, folder),
-                                             folders::TypedPathIn(m_name2, folder));
+        m_written = datasep::SeparateAndSave(*m_data, m_areas, path1, path2);
     }
     RestoreZoom();
     accept();

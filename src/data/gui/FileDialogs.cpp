@@ -1,4 +1,5 @@
 #include "data/gui/FileDialogs.h"
+#include "platform/OpenRecordings.h"
 
 #include "platform/FileDialogs.h"
 
@@ -19,8 +20,13 @@ FileDialogHandler SetFileDialogHandler(FileDialogHandler handler)
 
 std::optional<std::string> AskFileName(QWidget*, const FileDialogRequest& request)
 {
-    if (Handler())
-        return Handler()(request);
+    if (Handler()) {
+        // An answer given by a handler takes the save dialogs' refusal too.
+        std::optional<std::string> a = Handler()(request);
+        if (a && request.save && !request.folder && recordings::Refused(*a))
+            return std::nullopt;
+        return a;
+    }
     filedialog::FileRequest r;
     r.save = request.save;
     r.folder = request.folder;

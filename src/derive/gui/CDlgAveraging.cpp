@@ -5,6 +5,8 @@
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
 #include "data/GsdReader.h"
+#include "data/Recordings.h"
+#include "platform/OpenRecordings.h"
 #include "platform/FileDialogs.h"
 #include "platform/Folders.h"
 #include "platform/TextFile.h"
@@ -309,8 +311,17 @@ void CDlgAveraging::OnRefer()
 
 void CDlgAveraging::OnExec()
 {
+    const std::string output = folders::TypedPathIn(m_output->text().toStdString(), m_outputFolder);
+    // The output never replaces a recording: one on the canvas, nor one of
+    // the files averaged (VIEW 0188).
+    std::vector<std::string> averaged;
+    for (const auto& e : m_entries) averaged.push_back(e.path);
+    averaged = exporting::WithPairFiles(std::move(averaged));
+    if (exporting::PairRefused(output) || recordings::RefusedOver(gsd::DataFilePath(output), averaged) ||
+        recordings::RefusedOver(gsd::HeaderFilePath(output), averaged))
+        return;
     dialogs::WaitCursor wait;
-    derive::RunAveraging(m_entries, folders::TypedPathIn(m_output->text().toStdString(), m_outputFolder),
+    derive::RunAveraging(m_entries, output,
                          m_analog->isChecked(),
                          m_personalMark != 0, [this](const std::string& status) {
                              m_lastStatus = status;

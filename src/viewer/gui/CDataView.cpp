@@ -1,5 +1,7 @@
 #include "viewer/gui/CDataView.h"
 
+#include "data/Recordings.h"
+
 #include "platform/FileDialogs.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
@@ -107,6 +109,14 @@ void CDataView::ListFolder()
 {
     dialogs::WaitCursor wait;
     m_model->SetRows(viewer::ListFolder(m_folder, dataKind ? dataKind() : -1));
+}
+
+std::vector<std::string> CDataView::ListedFiles() const
+{
+    std::vector<std::string> files;
+    if (m_model)
+        for (const auto& r : m_model->Rows()) files.push_back((std::filesystem::path(m_folder) / r.name).string());
+    return exporting::WithPairFiles(std::move(files));
 }
 
 std::string CDataView::PathOf(int row) const

@@ -6,6 +6,7 @@
 
 #include "data/GainInfo.h"
 #include "viewer/DataFileList.h"
+#include "platform/OpenRecordings.h"
 
 #include <QAbstractTableModel>
 #include <QPoint>
@@ -97,4 +98,9 @@ private:
     bool m_dragFromSelf = false;
     QPoint m_pressPos;
     bool m_pressOnRow = false;
+    // The data files the list shows are recordings no save of Glimsett
+    // replaces (the list's CSV): the write refusal of
+    // platform/OpenRecordings.h.
+    recordings::ScopedSource m_recordingSource{[this] { return ListedFiles(); }};
+    std::vector<std::string> ListedFiles() const;
 };
