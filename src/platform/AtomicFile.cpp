@@ -10,8 +10,32 @@
 
 namespace platform {
 
+bool ReadOnlyTarget(const std::filesystem::path& target, int* error)
+{
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0)
+        return false;  // a new file
+    // Writing into the file would fail for its owner (and for anyone
+    // without the right); the write-back of root, which writes anywhere,
+    // follows the file's own mode, so that read-only keeps a recording.
+    int why = 0;
+    if (::access(target.c_str(), W_OK) != 0)
+        why = errno;
+    else if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        why = EACCES;
+    if (why != 0 && error)
+        *error = why;
+    return why != 0;
+}
+
 AtomicFile::AtomicFile(const std::filesystem::path& target) : m_target(target)
 {
+    // A file that cannot be written into is not replaced either: the
+    // rename below would replace a read-only file.
+    if (ReadOnlyTarget(target, &m_error)) {
+        m_failed = true;
+        return;
+    }
     std::filesystem::path dir = target.parent_path();
     if (dir.empty())
         dir = ".";
@@ -76,6 +100,9 @@ bool AtomicFile::Commit()
         ok = false;
     }
     m_fd = -1;
+    // The target may have become read-only while the file was written.
+    if (ok && ReadOnlyTarget(m_target, &m_error))
+        ok = false;
     if (ok && std::rename(m_temp.c_str(), m_target.c_str()) != 0) {
         m_error = errno;
         ok = false;

@@ -12,6 +12,10 @@
 
 namespace platform {
 
+// True when `target` exists and is read-only as above; `error` receives the
+// reason (EACCES, EROFS ...).
+bool ReadOnlyTarget(const std::filesystem::path& target, int* error = nullptr);
+
 class AtomicFile {
 public:
     explicit AtomicFile(const std::filesystem::path& target);
