@@ -7,6 +7,7 @@
 #include "data/GsdReader.h"
 #include "platform/RawFile.h"
 #include "platform/AtomicFile.h"
+#include "data/Recordings.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
@@ -301,7 +302,9 @@ void AcqEngine::SaveAcquiredData(const std::string& folder)
             continue;
         std::string path = folder.empty() ? ReplaceAll(d->GetPath(), ".dmn", ".gsd")
                                           : folders::TypedPathIn(folder, DataFolder()) + "/" + d->m_title + ".gsd";
-        const int ok = d->SaveGsd(path, 1);
+        // A sequence's folder is the user's: its file never replaces a
+        // recording that is open (VIEW 0188).
+        const int ok = exporting::PairRefused(path) ? 0 : d->SaveGsd(path, 1);
         if (hidden) {
             text += " " + path;
             m_host.SetStatusBarText(text);
@@ -436,7 +439,8 @@ int AcqEngine::CreateDualResult(int l)
         name += FormatC("%d", l + 1);
     if (const int n = m_host.CountDataWithTitle(name); n > 0)
         name += FormatC("(%d)", n);
-    auto r = std::make_unique<CRmData>(name + ".dmn");
+    // The combination lies beside its two halves, in camera A's folder.
+    auto r = std::make_unique<CRmData>(FolderOf(a->GetPath(), true) + name + ".dmn");
     CopyHeaderRecords(*r, *a);
     SetNames(*r, name);
     r->m_info.mappingName = m_host.MakeUniqueMappingName(r->GetPath(), name);

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 using text::FormatC;
 
@@ -21,6 +23,19 @@ int RawWidthOf(const AqsSetup& s)
     if (s.width() == 96 && s.height() != 64)
         return 192;
     return s.width();
+}
+
+// Whether a file or folder of `folder` (the working folder when empty) has
+// a name that starts with `prefix`: every file of a recording (camera
+// letters, pages, averages, the dual combination) is named prefix + more.
+bool NameInUse(const std::string& folder, const std::string& prefix)
+{
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
+         it.increment(ec))
+        if (it->path().filename().string().rfind(prefix, 0) == 0)
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -193,18 +208,28 @@ void AcqEngine::OnStart()
         msg::Report("Error[AQS 0023]: too many data");
         return;
     }
-    std::string prefix;
     // A name from a sequence becomes part of file names: no folder or
     // reserved characters, no "..".
     std::string seqName = FilterHeaderText(sequenceDataName);
     for (auto at = seqName.find(".."); at != std::string::npos; at = seqName.find(".."))
         seqName.erase(at, 2);
-    if (sequenceRunning && !seqName.empty()) {
-        prefix = FormatC("%s%03d", seqName.c_str(), int(name.nextNo));
-    } else {
-        const std::tm t = m_host.LocalTime();
-        prefix = FormatC("%s%02d%02d%02d%03d", name.header.c_str(), t.tm_year % 100, t.tm_mon + 1,
-                         t.tm_mday, int(name.nextNo));
+    const std::tm t = m_host.LocalTime();
+    auto prefixOf = [&](int no) {
+        if (sequenceRunning && !seqName.empty())
+            return FormatC("%s%03d", seqName.c_str(), no);
+        return FormatC("%s%02d%02d%02d%03d", name.header.c_str(), t.tm_year % 100, t.tm_mon + 1, t.tm_mday, no);
+    };
+    // The recording's names never name a file that exists: the data number
+    // goes on to the first one no file of the data folder starts with (the
+    // number starts at 1 again whenever the setup's date is not today's).
+    int dataNo = name.nextNo;
+    std::string prefix = prefixOf(dataNo);
+    while (NameInUse(m_host.UserDataFolder(), prefix)) {
+        if (++dataNo >= 1000) {
+            msg::Report("Error[AQS 0023]: too many data");
+            return;
+        }
+        prefix = prefixOf(dataNo);
     }
     if (!m_host.GetAqsSetup(setup)) {
         msg::Report("Error[AQS 0024]: GetAqsSetup");
@@ -269,7 +294,7 @@ void AcqEngine::OnStart()
     m_host.EnableControl(ACQ_PAUSE, mode == 1 || mode == 4 || setup.averages() > 1);
     m_host.SetControlText(ACQ_PAUSE, "Pause");
     paused = 0;
-    m_host.SetNextNumber(name.nextNo + 1);
+    m_host.SetNextNumber(dataNo + 1);
     if (setup.sampling() > 15000)
         m_host.RestartTimer(setup.sampling() / 100);
     const std::size_t n = kLiveFrameWords;

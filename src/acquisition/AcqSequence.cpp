@@ -7,6 +7,7 @@
 #include "acquisition/AcqSettingsFiles.h"
 #include "acquisition/AcqWindowModel.h"
 #include "platform/Folders.h"
+#include "platform/OpenRecordings.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 
@@ -435,7 +436,9 @@ int AcqSequenceRunner::RunStep(AcqEngine& engine, AcqPageModel& page, const std:
             engine.timerState = 500;
             return 0;
         } else if (key == "save_setup") {
-            WriteSetupFile(page, folders::TypedPathIn(value, engine.DataFolder()));
+            const std::string setupPath = folders::TypedPathIn(value, engine.DataFolder());
+            if (!recordings::Refused(setupPath))
+                WriteSetupFile(page, setupPath);
         } else if (key.rfind("cardiac_", 0) == 0 || key == "use_cardiac_mode") {
             CardiacLine(key, value, cardiac, cardiacUse, false);
         } else if (key != "loop_start" && key != "loop_end") {
