@@ -2,6 +2,8 @@
 
 #include "data/CRmData.h"
 #include "data/GsdReader.h"
+#include "data/Recordings.h"
+#include "platform/OpenRecordings.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
 #include "platform/NumericCast.h"
@@ -9,7 +11,9 @@
 #include "view/ControlPageRules.h"
 #include "view/DataNaming.h"
 
+#include <filesystem>
 #include <new>
+#include <system_error>
 
 namespace view::panels {
 
@@ -83,6 +87,28 @@ void StartAfreshFromSavedFile(CRmData& data)
     data.m_undoValid = 0;
 }
 
+// The measurement's own file pair, which a save may write back (that is
+// what Save does); none for a measurement made in memory, whose path names
+// no file it was read from.
+std::vector<std::string> OwnFiles(const CRmData& data)
+{
+    if (data.m_state == DATA_STATE_DERIVED || data.GetPath().empty())
+        return {};
+    return exporting::WithPairFiles({data.GetPath()});
+}
+
+// Whether two names a save writes name one file: the same existing file, or
+// the same place once made absolute and normalised (a file not yet written).
+bool SameTarget(const std::string& a, const std::string& b)
+{
+    if (recordings::SameFile(a, b))
+        return true;
+    std::error_code ec1, ec2;
+    const auto ca = std::filesystem::weakly_canonical(std::filesystem::absolute(a), ec1);
+    const auto cb = std::filesystem::weakly_canonical(std::filesystem::absolute(b), ec2);
+    return !ec1 && !ec2 && ca == cb;
+}
+
 }  // namespace
 
 SaveResult SaveData(CRmData& data)
@@ -110,9 +136,9 @@ SaveResult SaveDataAs(CRmData& data, const SaveAsks& asks)
         if (asks.askSavePath) {
             chosen = asks.askSavePath(proposed);
         } else {
-            chosen = gsd::AskSaveName(proposed).value_or(std::string());
+            chosen = gsd::AskSaveName(proposed, OwnFiles(data)).value_or(std::string());
         }
-        if (chosen.empty())
+        if (chosen.empty() || exporting::PairRefused(chosen, OwnFiles(data)))
             return r;
         if (data.SaveGsd(chosen, 1) != 1)
             return r;
@@ -131,6 +157,41 @@ SaveResult SaveDataAs(CRmData& data, const SaveAsks& asks)
     // Answered: the status line shows what this save wrote, nothing when no
     // box was ticked.
     r.showStatus = true;
+    // The names as the writers name their files (a typed name without
+    // ".gsd" gets it), so that the check and the status line name the
+    // files written.
+    answer.originalPath = gsd::DataFilePath(answer.originalPath);
+    answer.processedPath = gsd::DataFilePath(answer.processedPath);
+    // Both files under one name would leave the unprocessed frames under it
+    // and the measurement on a file that does not hold its processing.
+    if (answer.saveOriginal && answer.saveProcessed && SameTarget(answer.originalPath, answer.processedPath)) {
+        msg::Report("Error[VIEW 0106]: The original data and the calculation process data would be one "
+                    "file! Nothing is written.\n" + answer.processedPath);
+        r.showStatus = false;
+        return r;
+    }
+    // Neither file may replace a recording (typed names included).
+    const std::vector<std::string> own = OwnFiles(data);
+    if ((answer.saveOriginal && exporting::PairRefused(answer.originalPath, own)) ||
+        (answer.saveProcessed && exporting::PairRefused(answer.processedPath, own))) {
+        r.showStatus = false;
+        return r;
+    }
+    std::string original;
+    // The unprocessed file is written first, from the original copy, while
+    // the measurement still holds it.
+    if (answer.saveOriginal) {
+        bool saved = false;
+        if (data.HasOriginalCopy())
+            saved = data.SaveOriginalGsd(answer.originalPath) == 1;
+        else
+            msg::Report("Error: original data save failed! ");
+        // The status line names the unprocessed copy's path behind " / "
+        // whether or not it could be written (the message box has said why
+        // it was not), also when it is the only file asked for.
+        original = " / " + answer.originalPath;
+        r.written = saved;
+    }
     std::string status;
     bool onProcessedFile = false;
     if (answer.saveProcessed) {
@@ -141,23 +202,8 @@ SaveResult SaveDataAs(CRmData& data, const SaveAsks& asks)
             r.written = true;
         }
     }
-    if (answer.saveOriginal) {
-        // The name the writer gives the file (a typed name without ".gsd"
-        // gets it), so that the status line names the file written.
-        answer.originalPath = gsd::DataFilePath(answer.originalPath);
-        bool saved = false;
-        if (data.HasOriginalCopy())
-            saved = data.SaveOriginalGsd(answer.originalPath) == 1;
-        else
-            msg::Report("Error: original data save failed! ");
-        // The status line names the unprocessed copy's path behind " / "
-        // whether or not it could be written (the message box has said why
-        // it was not), also when it is the only file asked for.
-        status += " / " + answer.originalPath;
-        r.written = r.written || saved;
-    }
-    // The unprocessed copy is written from the original copy first, then
-    // the measurement starts afresh from its processed file.
+    status += original;
+    // Then the measurement starts afresh from its processed file.
     if (onProcessedFile)
         StartAfreshFromSavedFile(data);
     r.status = status;
