@@ -63,6 +63,7 @@
 // plswidth, pause; monitor: gain1, gain2, doffset1, doffset2, edge, vertical,
 // fpn, dualalign, xshift, yshift, rotation, zoomx, zoomy; fpga: unit, file.
 // Exit code 0 when done, 1 when the operation failed, 2 for a usage error.
+#include "../common/ToolIo.h"
 #include "acquisition/AcqDaqCheck.h"
 #include "acquisition/AcqEngine.h"
 #include "acquisition/AcqPageModel.h"
@@ -223,6 +224,7 @@ QJsonArray Messages(const msg::ScopedMessageCapture& cap)
 
 bool WriteRaw(const std::filesystem::path& path, const std::int16_t* v, std::size_t n)
 {
+    toolio::CheckOutput(path.string());  // never a file the tool read, nor a read-only one
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     for (std::size_t i = 0; i < n && f; ++i) {
         const auto u = std::uint16_t(v[i]);
@@ -433,6 +435,7 @@ int Record(const Args& a, const std::string& rawOut)
         // Each transfer reads the background frame, then the frames.
         const std::size_t per = std::size_t(host.setup.framesPerPage()) + 1;
         for (int c = 0; c < 2; ++c) {
+            toolio::CheckOutput((std::filesystem::path(rawOut) / ("cam" + std::to_string(c) + ".raw")).string());
             std::ofstream f(std::filesystem::path(rawOut) / ("cam" + std::to_string(c) + ".raw"),
                             std::ios::binary | std::ios::trunc);
             const auto& served = sim->servedFrames[c];
@@ -446,6 +449,7 @@ int Record(const Args& a, const std::string& rawOut)
                 }
             }
         }
+        toolio::CheckOutput((std::filesystem::path(rawOut) / "words.txt").string());
         std::ofstream words(std::filesystem::path(rawOut) / "words.txt", std::ios::trunc);
         char buf[8];
         for (std::uint16_t w : sim->Words()) {
@@ -471,6 +475,8 @@ int Monitor(const Args& a, const std::string& rawOut)
 {
     msg::ScopedMessageCapture cap;
     auto sim = SimHx02Camera::Create();
+    if (a.p.count("rawfile"))
+        toolio::Reads(a.Str("rawfile", ""));
     if (a.p.count("rawfile") && !sim->LoadRawFile(a.Str("rawfile", ""))) {
         std::cerr << "acqtool: cannot read the raw file\n";
         return 2;
@@ -528,8 +534,10 @@ int Monitor(const Args& a, const std::string& rawOut)
     }
     const std::string bmp = a.Str("bmp", "");
     bool ok = (runMs > 0 ? frames >= want : frames == want) && !img.bitmap.Empty();
-    if (ok && !bmp.empty())
+    if (ok && !bmp.empty()) {
+        toolio::CheckOutput(bmp);
         ok = img.bitmap.WriteBmp(bmp);
+    }
     if (!rawOut.empty()) {
         std::filesystem::create_directories(rawOut);
         const std::size_t n = std::size_t(host.setup.width()) * std::size_t(host.setup.height());
@@ -695,6 +703,8 @@ std::string TodayText()
 
 int Setup(const std::string& in, const std::string& out)
 {
+    toolio::Reads(in);
+    toolio::CheckOutput(out);
     msg::ScopedMessageCapture cap;
     QJsonObject o;
     const bool cardiac = in.size() > 4 && in.substr(in.size() - 4) == ".cad";

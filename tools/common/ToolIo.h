@@ -4,8 +4,11 @@
 // block fields every tool reads.
 #pragma once
 
+#include "data/Recordings.h"
 #include "data/RmRecords.h"
+#include "platform/AtomicFile.h"
 #include "platform/ByteRecord.h"
+#include "platform/OpenRecordings.h"
 #include "platform/TextFile.h"
 
 #include <QByteArray>
@@ -36,10 +39,36 @@ inline const char* toolName = "tool";
     std::exit(2);
 }
 
+// ---- no output replaces a file the tool read ----
+
+// The files the tool has read (every ReadAll, and what a tool names with
+// Reads): no file it writes replaces one of them, nor the other file of a
+// .gsd/.gsh pair among them, nor a file a measurement of the tool's canvas
+// was read from (recordings::Refused).
+inline std::vector<std::string>& FilesRead()
+{
+    static std::vector<std::string> files;
+    return files;
+}
+inline void Reads(const std::string& path) { FilesRead().push_back(path); }
+
+// Before a file is written: a file the tool read is refused with the suite's
+// message ("Error[VIEW 0188]: ...", exit 1), a read-only file as one that
+// cannot be written (exit 2, as every write failure of these tools); nothing
+// is written then.
+inline void CheckOutput(const std::string& path)
+{
+    if (recordings::RefusedOver(path, exporting::WithPairFiles(FilesRead())) || recordings::Refused(path))
+        std::exit(1);
+    if (platform::ReadOnlyTarget(path))
+        Fail("cannot write " + path + " (read-only)");
+}
+
 // The file's first `max` bytes (all of a shorter file): each input is read
 // to the size its settings give it, never whole.
 inline QByteArray ReadAll(const QString& path, std::size_t max)
 {
+    Reads(path.toStdString());
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         Fail("cannot read " + path.toStdString());
@@ -52,6 +81,7 @@ inline constexpr std::size_t kSettingsMax = std::size_t(1) << 24;
 
 inline void WriteAll(const QString& path, const void* data, std::size_t size)
 {
+    CheckOutput(path.toStdString());
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         f.write(static_cast<const char*>(data), qint64(size)) != qint64(size))
@@ -65,6 +95,7 @@ inline bool WriteLittleEndian(const std::filesystem::path& path, const T* values
 {
     std::vector<std::uint8_t> bytes(n * sizeof(T));
     for (std::size_t i = 0; i < n; ++i) rec::Put<T>(bytes, i * sizeof(T), values[i]);
+    CheckOutput(path.string());
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return bool(f);

@@ -38,9 +38,12 @@
 #include "data/CRmData.h"
 #include "data/DataDialogs.h"
 #include "data/DataSettings.h"
+#include "data/GsdReader.h"
+#include "data/Recordings.h"
 #include "platform/Folders.h"
 #include "platform/GuardedMain.h"
 #include "platform/MessageReport.h"
+#include "platform/OpenRecordings.h"
 #include "platform/Profile.h"
 #include "platform/SharedSection.h"
 #include "processing/CalcOperation.h"
@@ -222,6 +225,54 @@ void LoadApplicationColorTable()
     SetAppPalette(colors.Table());
 }
 
+// The files the run reads: IN and every existing file a step's parameter
+// other than an output names (data2=, ref=, files=a,b ...), with the other
+// file of each .gsd/.gsh pair. No output of the run replaces one.
+std::vector<std::string> FilesRead(
+    const std::string& in,
+    const std::vector<std::pair<const processing::Operation*, processing::ParamValues>>& steps)
+{
+    std::vector<std::string> files;
+    if (in != "-")
+        files.push_back(in);
+    for (const auto& [op, params] : steps)
+        for (const auto& p : op->params) {
+            if (p.output || !params.Given(p.name))
+                continue;
+            const std::string v = params.Text(p.name);
+            for (std::size_t at = 0; at <= v.size();) {
+                const std::size_t comma = std::min(v.find(',', at), v.size());
+                const std::string piece = v.substr(at, comma - at);
+                std::error_code ec;
+                if (!piece.empty() && std::filesystem::is_regular_file(piece, ec))
+                    files.push_back(piece);
+                at = comma + 1;
+            }
+        }
+    return exporting::WithPairFiles(std::move(files));
+}
+
+// Whether a file the run would write replaces a file read (its message
+// shown): the file itself, and for a .gsd the header beside it.
+bool WriteRefused(const std::string& path, const std::vector<std::string>& mayReplace = {})
+{
+    if (recordings::Refused(path, mayReplace))
+        return true;
+    const std::string ext = std::filesystem::path(path).extension().string();
+    return (ext == ".gsd" || ext == ".GSD") && recordings::Refused(gsd::HeaderFilePath(path), mayReplace);
+}
+
+// The output parameters a step was given that name a file no write
+// replaces (the defaults are checked where the step names them,
+// OperationContext::OutputPath).
+bool OutputsRefused(const processing::Operation& op, const processing::ParamValues& params)
+{
+    for (const auto& p : op.params)
+        if (p.output && params.Given(p.name) && WriteRefused(params.Text(p.name)))
+            return true;
+    return false;
+}
+
 struct StepCall {
     std::string name;
     std::vector<std::string> words;
@@ -394,6 +445,11 @@ static int Run(int argc, char** argv)
     processing::ScopedHeadlessProgress progress;
     LoadApplicationColorTable();
 
+    // IN and the files the steps read are, with the measurements of the
+    // canvas below, the recordings no output of the run replaces.
+    const std::vector<std::string> filesRead = FilesRead(in, steps);
+    recordings::ScopedSource runFiles([&filesRead] { return filesRead; });
+
     QJsonObject result{{"input", Bytes(in)}, {"output", Bytes(out)}};
     QJsonArray files;
     bool ok = true;
@@ -447,9 +503,12 @@ static int Run(int argc, char** argv)
             ctx.canvas = &canvas;
             ctx.params = params;
             ctx.inputPath = in;
-            OperationStatus status;
+            OperationStatus status = OperationStatus::Refused;
             try {
-                status = op->run(ctx);
+                if (!OutputsRefused(*op, params))
+                    status = op->run(ctx);
+            } catch (const processing::OutputRefused&) {
+                status = OperationStatus::Refused;  // its message is shown
             } catch (const UsageError& e) {
                 SetDataDialogs(nullptr);
                 return Usage(std::string(op->name) + ": " + e.what());
@@ -490,12 +549,13 @@ static int Run(int argc, char** argv)
                 const RmGeometry& g = data->m_geometry;
                 const std::size_t image = std::size_t(std::max(0, int(g.width))) *
                                           std::size_t(std::max(0, int(g.height)));
-                bool written = true;
-                if (data->m_background) {
+                bool written = !WriteRefused((dir / "background.raw").string()) &&
+                               !WriteRefused((dir / "frames.raw").string());
+                if (written && data->m_background) {
                     written = WriteRaw(dir / "background.raw", data->m_background, image) && written;
                     files.append(Bytes((dir / "background.raw").string()));
                 }
-                if (data->m_frames) {
+                if (written && data->m_frames) {
                     written = WriteRaw(dir / "frames.raw", data->m_frames, data->m_frameBytes / 2) && written;
                     files.append(Bytes((dir / "frames.raw").string()));
                 }
@@ -507,7 +567,7 @@ static int Run(int argc, char** argv)
             if (!saveHst.empty()) {
                 std::vector<RmHistoryEntry> entries;
                 for (const auto& e : data->m_history) entries.push_back(*e);
-                if (processing::WriteHistoryFile(saveHst, entries)) {
+                if (!WriteRefused(saveHst) && processing::WriteHistoryFile(saveHst, entries)) {
                     files.append(Bytes(saveHst));
                 } else {
                     std::cerr << "rmcalc: cannot write " << saveHst << "\n";
@@ -516,7 +576,9 @@ static int Run(int argc, char** argv)
             }
             if (out != "-" && !noSave) {
                 std::string path = out;
-                const std::int32_t saved = data->SaveGsd(path, 1);
+                // OUT may be IN's own file (a Save); never another file read.
+                const std::int32_t saved =
+                    exporting::PairRefused(path, exporting::WithPairFiles({in})) ? 0 : data->SaveGsd(path, 1);
                 result["saveResult"] = saved;
                 if (saved == 1)
                     files.append(Bytes(path));

@@ -9,6 +9,7 @@
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
 #include "data/HistoryReplayHook.h"
+#include "platform/OpenRecordings.h"
 #include "platform/RawFile.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
@@ -265,6 +266,7 @@ int RunCanvasDump(const CanvasDumpOptions& options)
         CTarqoDoc doc;
         view::CanvasSettings canvas;
         if (!options.readCanvas.empty()) {
+            toolio::Reads(options.readCanvas);
             o.Add("header", HeaderJson(options.readCanvas));
             const view::CanvasReadResult r = view::ReadCanvasFile(doc, options.readCanvas, canvas);
             o.Add("readOk", r.ok ? "true" : "false");
@@ -314,8 +316,9 @@ int RunCanvasDump(const CanvasDumpOptions& options)
         }
         if (!options.writeCanvas.empty()) {
             int leftOut = 0;
-            const bool written =
-                view::WriteCanvasFile(doc, options.writeCanvas, canvas, &leftOut);
+            // The canvas file never replaces a file a measurement was read from.
+            const bool written = !recordings::Refused(options.writeCanvas) &&
+                                 view::WriteCanvasFile(doc, options.writeCanvas, canvas, &leftOut);
             o.Add("written", Obj()
                                  .S("path", options.writeCanvas)
                                  .Add("ok", written ? "true" : "false")

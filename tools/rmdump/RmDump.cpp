@@ -226,6 +226,7 @@ static int Run(int argc, char** argv)
     std::int32_t saveResult = -1;
     std::string json;
     {
+        toolio::Reads(file);
         CRmData data(file);
         // A name no other process uses, derived from the file name as the
         // view does.
