@@ -48,11 +48,12 @@ def data_cap(limit):
     return cap
 
 
-def rmcalc(folder, *args, data_limit=None):
+def rmcalc(folder, *args, data_limit=None, cwd=None):
     """(exit code, JSON object or None, stdout text, stderr text); data_limit:
-    see data_cap."""
-    p = subprocess.run([str(rmcalc_path()), *map(str, args)], capture_output=True,
-                       env=tool_env(folder), timeout=300, preexec_fn=data_cap(data_limit))
+    see data_cap; cwd: the working folder rmcalc runs in (default: this one)."""
+    p = subprocess.run([str(rmcalc_path().resolve()), *map(str, args)], capture_output=True,
+                       env=tool_env(folder), timeout=300, preexec_fn=data_cap(data_limit),
+                       cwd=cwd)
     text = p.stdout.decode("latin-1")
     try:
         out = json.loads(text)
