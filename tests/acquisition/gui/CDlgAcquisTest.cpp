@@ -43,6 +43,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
 #include <ostream>
 #include <set>
 
@@ -893,6 +895,50 @@ TEST_F(AcquisWindowOnCanvas, AutoSaveShowsInTheStatusBarAndTheMemoryList)
     EXPECT_EQ(statusBar.back(), "data saved : " + saved);
     ASSERT_EQ(memList->list->topLevelItemCount(), 1);
     EXPECT_EQ(Origin(0), view::panels::OriginCode(DATA_STATE_SAVED_GSD));
+    EXPECT_TRUE(cap.Messages().empty());
+}
+
+// With auto save and "save with read only mode" on, no recording replaces an
+// earlier one: the data number starts at 1 again (as at every start of the
+// program, the setup's date being written empty), and the second recording
+// is saved under the next number no file of the data folder has, while the
+// first one's read-only files stay as they were.
+TEST_F(AcquisWindowOnCanvas, ARecordingNeverReplacesAnEarlierOne)
+{
+    msg::ScopedMessageCapture cap;
+    ASSERT_TRUE(canvasWindow->Create());
+    for (QCheckBox* b : canvasWindow->findChildren<QCheckBox*>())
+        if (b->text() == "auto save acqusition data" || b->text() == "save with  read only mode ")
+            b->click();
+    ASSERT_TRUE(canvasWindow->Engine().autoSave);
+    ASSERT_TRUE(canvasWindow->Engine().readOnly);
+    std::vector<std::string> saved;
+    std::map<std::string, std::string> first;
+    for (int run = 0; run < 2; ++run) {
+        next = 1;
+        PressKey(canvasWindow.get(), Qt::Key_F5);
+        for (int i = 0; i < 10000 && canvasWindow->Engine().timerState != 0; ++i) canvasWindow->Engine().OnTimer();
+        ASSERT_EQ(view->GetDataList().size(), std::size_t(run + 1));
+        saved.push_back(view->GetDataList().back()->GetPath());
+        EXPECT_EQ(statusBar.back(), "data saved : " + saved.back());
+        if (run == 0)
+            first = testenv::FolderBytes(out.Path());
+    }
+    const std::string stem = saved[0].substr(0, saved[0].size() - std::string("001A.gsd").size());
+    EXPECT_EQ(saved[0], stem + "001A.gsd");
+    EXPECT_EQ(saved[1], stem + "002A.gsd");
+    EXPECT_EQ(next, 3);
+    ASSERT_EQ(first.size(), 2u);  // the .gsd and its .gsh
+    const auto now = testenv::FolderBytes(out.Path());
+    EXPECT_EQ(now.size(), 4u);
+    for (const auto& [name, bytes] : first) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(now.count(name));
+        EXPECT_EQ(now.at(name), bytes);
+        EXPECT_EQ(std::filesystem::status(out / name).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                      std::filesystem::perms::others_read);
+    }
     EXPECT_TRUE(cap.Messages().empty());
 }
 

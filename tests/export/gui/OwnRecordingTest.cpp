@@ -234,4 +234,49 @@ TEST(OwnRecording, EveryExportOfAMadeMeasurementRefusesTheRecordingsOnTheCanvas)
     }
 }
 
+// A measurement made from a recording has a path the program made up for it
+// ("rec_RotateRight90.tif", no folder), never read: its 16-bit TIFF export
+// under that name into the working folder is written, and written again
+// after the dialog's replace question, although the made-up name then names
+// the first export.
+TEST(OwnRecording, AMadeMeasurementsOwnNameIsNoRecording)
+{
+    Canvas c;
+    c.d->m_info.startFrame = 0, c.d->m_info.endFrame = 2, c.d->m_info.movieStep = 1;
+    const fs::path recording = c.dir / "rec.tif";
+    testenv::WriteFile(recording, "recorded frames of rec.tif");
+    c.d->SetPath(recording.string());
+    c.d->m_extension = ".tif";
+    c.d->m_state = DATA_STATE_FILE;
+    derive::BindDeriveCommands(c.doc, nullptr);
+    derive::SetAddDataHook([&c](std::unique_ptr<CRmData> m) {
+        CRmData* made = c.doc.AppendData(std::move(m));
+        made->AddImage();
+        c.doc.SetCurrentData(made);
+    });
+    guitest::WhenModal<CDlgRotate>([](CDlgRotate& dlg) { dlg.findChild<QPushButton*>("1")->click(); });
+    EXPECT_TRUE(c.doc.Commands().Run(ID_ROTATE_DATA));
+    derive::SetAddDataHook({});
+    CRmData* rotated = c.doc.GetCurrentData();
+    ASSERT_NE(rotated, c.d);
+    ASSERT_EQ(rotated->GetPath(), "rec_RotateRight90.tif");
+    rotated->m_info.startFrame = 0, rotated->m_info.endFrame = 2, rotated->m_info.movieStep = 1;
+    // The made-up name names a file of the working folder.
+    const fs::path working = fs::current_path();
+    fs::current_path(c.dir.Path());
+    const fs::path out = c.dir / "rec_RotateRight90.tif";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        c.status.clear();
+        const Answered a = RunAnswered(c, Movie(EXPORT_FORMAT_MULTI_TIFF_GRAY16), out.string());
+        EXPECT_EQ(a.chosen, out.string());
+        EXPECT_EQ(a.questions.size(), std::size_t(run));  // the replace question, answered Yes
+        EXPECT_TRUE(a.messages.empty()) << a.messages.front();
+        EXPECT_EQ(c.status, (std::vector<std::string>{"file saved : " + out.string()}));
+        EXPECT_GT(fs::file_size(out), 100u);
+    }
+    fs::current_path(working);
+    EXPECT_EQ(testenv::ReadFile(recording), "recorded frames of rec.tif");
+}
+
 }  // namespace ownrecordingtest

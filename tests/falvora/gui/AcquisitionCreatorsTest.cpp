@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -158,4 +159,58 @@ TEST(AcquisitionCreators, TheDualWindowsChoicesAtStartMakeTheRecording)
         }
         CTarqoApp::SetInstanceForTesting(nullptr);
     }
+}
+
+// Channel Dual, "dual calculation process" with Sub and auto save on: the
+// combination is saved beside camera A and camera B, in the user's data
+// folder, never in the folder the program was started from.
+TEST(AcquisitionCreators, TheDualCombinationIsSavedBesideItsHalves)
+{
+    testenv::ScopedDataRoot root;
+    testenv::TempDir data;
+    msg::ScopedMessageCapture capture;
+    CTarqoApp app;
+    app.SetProfile(std::make_shared<platform::Profile>(platform::Profile::AtFile(root.Root() / "Falvora.ini")));
+    CTarqoApp::SetInstanceForTesting(&app);
+    {
+        auto sim = SimHx02Camera::Create();
+        Hx02Camera cam(sim->MakeTransport());
+        CTarqoDoc doc;
+        CDlgAcquis window(doc, nullptr, cam);
+        InstallAcqDerivedOps(window.Engine());
+        window.links.getAqsSetup = [](AqsSetup& s) {
+            s = DualSetup();
+            return 1;
+        };
+        window.links.userDataFolder = [&data] { return data.Path().string(); };
+        ASSERT_TRUE(window.Create());
+        for (QCheckBox* b : window.findChildren<QCheckBox*>())
+            if (b->text() == "dual calculation process" || b->text() == "auto save acqusition data")
+                b->click();
+        ASSERT_TRUE(window.Engine().autoSave);
+        CDlgDualProc* dual = window.DualWindow();
+        ASSERT_TRUE(dual && dual->IsOpen());
+        dual->subRadio->click();
+        dual->fittingBox->click();  // camera B as recorded
+        QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+        QApplication::sendEvent(&window, &f5);
+        for (int i = 0; i < 100000 && window.Engine().timerState != 0; ++i) window.Engine().OnTimer();
+        ASSERT_EQ(window.Engine().timerState, 0);
+
+        ASSERT_EQ(doc.GetDataList().size(), 3u);
+        for (const auto& d : doc.GetDataList()) {
+            SCOPED_TRACE(d->m_title);
+            const std::filesystem::path saved = d->GetPath();
+            EXPECT_EQ(saved.parent_path(), data.Path());
+            EXPECT_EQ(saved.filename(), d->m_title + ".gsd");
+            EXPECT_TRUE(std::filesystem::is_regular_file(saved));
+            EXPECT_TRUE(std::filesystem::is_regular_file(data / (d->m_title + ".gsh")));
+        }
+        const std::string combined = doc.GetDataList()[2]->m_title;
+        EXPECT_EQ(combined.substr(combined.size() - 3), "A-B");
+        EXPECT_FALSE(std::filesystem::exists(combined + ".gsd"));  // not in the working folder
+        EXPECT_TRUE(capture.Messages().empty());
+        window.close();
+    }
+    CTarqoApp::SetInstanceForTesting(nullptr);
 }

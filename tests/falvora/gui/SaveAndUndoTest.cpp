@@ -7,12 +7,16 @@
 #include "CanvasMeasurement.h"
 #include "StartedAppTest.h"
 
+#include "app/CommandTable.h"
 #include "data/CRmData.h"
+#include "export/MovieExportChoices.h"
+#include "export/gui/CDlgMultiExport.h"
 #include "falvora/gui/CMainFrame.h"
 #include "platform/FileDialogs.h"
 #include "processing/gui/CCalcView.h"
 #include "support/ModalDialogs.h"
 #include "support/TestEnv.h"
+#include "view/gui/CControlView.h"
 #include "view/gui/CDlgSelectDataSave.h"
 #include "view/gui/CInfoSheet.h"
 #include "view/gui/CMemListView.h"
@@ -20,12 +24,14 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,6 +74,9 @@ protected:
     }
     testenv::TempDir dir;
 };
+
+constexpr const char* kRefusal =
+    "Error[VIEW 0188]: The export file is the measurement's own data file! Nothing is written.\n";
 
 }  // namespace
 
@@ -202,5 +211,122 @@ TEST_F(SaveAndUndoTest, ThePageShowsWhatEachSaveLeavesAndUndoGivesItBack)
         }
         EXPECT_TRUE(messages.Messages().empty());
         messages.Clear();
+    }
+}
+
+// "Select Save Data" with both boxes ticked and one file named twice (typed
+// alike, with and without the default extension, or through another
+// folder): refused before anything is written, so that the measurement is
+// never left on a file that holds its unprocessed frames. Nothing is
+// written, and the measurement keeps its history and its undo.
+TEST_F(SaveAndUndoTest, SelectSaveDataRefusesOneFileForBothDataAndWritesNothing)
+{
+    const struct {
+        const char* what;
+        const char* original;
+        const char* processed;
+    } cases[] = {
+        {"one name typed in both edits", "same1", "same1"},
+        {"with and without the default extension", "same1.gsd", "same1"},
+        {"through another folder", "sub/../same1", "same1.gsd"},
+    };
+    fs::create_directory(dir / "sub");
+    CMainFrame frame;
+    frame.resize(1200, 900);
+    frame.show();
+    CTarqoView& view = *frame.View();
+    auto* memList = frame.findChild<CMemListView*>();
+    auto* page = frame.findChild<CCalcView*>();
+    ASSERT_TRUE(memList && page);
+    static_cast<CInfoSheet*>(frame.InfoView())->ShowPage(CInfoSheet::CalculationPage);
+    auto* inverse = page->findChild<QPushButton*>("1187");
+    ASSERT_TRUE(inverse);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string stem = "same" + std::to_string(++n);
+        CRmData* d = apptest::AddMeasurement(view, "sav", stem, 12, 10, 5, Value);
+        ASSERT_TRUE(d);
+        d->SetPath((dir / (stem + ".rsh")).string());
+        d->m_state = DATA_STATE_NEW;
+        memList->RefreshList();
+        page->RefreshForSelection();
+        inverse->click();
+        inverse->click();
+        const std::vector<std::int16_t> processed = Frames(*d);
+        frame.SetStatusText("file saved : an earlier file");
+        bool asked = false;
+        guitest::WhenModal<CDlgSelectDataSave>([&](CDlgSelectDataSave& dlg) {
+            asked = true;
+            dlg.originalBox->setChecked(true);
+            dlg.processedBox->setChecked(true);
+            dlg.originalEdit->setText(c.original);
+            dlg.processedEdit->setText(c.processed);
+            dlg.accept();
+        });
+        memList->saveAsButton->click();
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(messages.Messages(),
+                  (std::vector<std::string>{"Error[VIEW 0106]: The original data and the calculation process "
+                                            "data would be one file! Nothing is written.\n" +
+                                            (dir / "same1.gsd").string()}));
+        messages.Clear();
+        EXPECT_FALSE(fs::exists(dir / "same1.gsd"));
+        EXPECT_FALSE(fs::exists(dir / "same1.gsh"));
+        EXPECT_EQ(frame.StatusText().toStdString(), "file saved : an earlier file");
+        EXPECT_EQ(d->m_state, DATA_STATE_NEW);
+        EXPECT_EQ(d->m_history.size(), 2u);
+        EXPECT_TRUE(d->HasOriginalCopy());
+        EXPECT_EQ(Frames(*d), processed);
+    }
+}
+
+// Every save whose file the user names refuses a file an open measurement
+// was read from, the other file of its .gsd/.gsh pair included: the Control
+// page's "Partial Save" and "Movie Export", the Calculation page's "Hist
+// Save" and the canvas's Save As, each answered with the recording or its
+// header. The message names the file, and the folder stays byte for byte.
+TEST_F(SaveAndUndoTest, EveryUserNamedSaveRefusesTheFilesOfAnOpenRecording)
+{
+    CMainFrame frame;
+    frame.resize(1200, 900);
+    frame.show();
+    CTarqoView& view = *frame.View();
+    const fs::path recording = WriteGsd("rec");
+    view.OpenDataFile(recording.string());
+    ASSERT_TRUE(view.GetCurrentData());
+    auto* control = frame.findChild<CControlView*>();
+    auto* page = frame.findChild<CCalcView*>();
+    ASSERT_TRUE(control && page);
+    auto* histSave = page->findChild<QPushButton*>("1429");
+    ASSERT_TRUE(histSave);
+    const fs::path header = dir / "rec.gsh";
+    ASSERT_TRUE(fs::exists(header));
+    const struct {
+        const char* what;
+        fs::path answer;
+        std::function<void()> save;
+    } cases[] = {
+        {"Partial Save over the recording", recording, [&] { control->partialSave->click(); }},
+        {"Movie Export (Simple CSV) over its header", header,
+         [&] {
+             exporting::RememberedMovieExportChoices() = exporting::MovieExportChoices{};
+             exporting::RememberedMovieExportChoices().format = exporting::EXPORT_FORMAT_SIMPLE_CSV;
+             guitest::WhenModal<CDlgMultiExport>(
+                 [](CDlgMultiExport& dlg) { dlg.findChild<QPushButton*>("1")->click(); });
+             control->movieExport->click();
+         }},
+        {"Hist Save over its header", header, [&] { histSave->click(); }},
+        {"the canvas's Save As over the recording", recording, [&] { frame.OnCommand(ID_FILE_SAVE_AS); }},
+    };
+    const auto before = testenv::FolderBytes(dir.Path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        filedialog::ScopedFileAnswers answers({c.answer.string()});
+        c.save();
+        EXPECT_EQ(answers.Requests().size(), 1u);
+        EXPECT_EQ(messages.Messages(), (std::vector<std::string>{kRefusal + c.answer.string()}));
+        messages.Clear();
+        EXPECT_EQ(testenv::FolderBytes(dir.Path()), before);
     }
 }
