@@ -13,15 +13,26 @@
 
 namespace {
 
-// The number of an edit read as unsigned, as typed: 0 for a text that is no
-// unsigned number of at most 32 bits (letters, a sign, too many digits). A
-// number above the largest int32 reads as that largest: a start frame or a
-// step past the frames, never a negative one.
+// The number of an edit read as unsigned, as typed: its leading digits
+// (after spaces), read up to the first other character; 0 without any (a
+// sign, letters) or when they make more than 32 bits. A number above the
+// largest int32 reads as that largest: a start frame or a step past the
+// frames, never a negative one.
 std::int32_t UnsignedOf(const QLineEdit* edit)
 {
-    bool ok = false;
-    const qulonglong v = edit->text().trimmed().toULongLong(&ok);
-    if (!ok || v > 0xffffffffULL)
+    const QString text = edit->text();
+    qsizetype k = 0;
+    while (k < text.size() && text[k] == QLatin1Char(' '))
+        ++k;
+    quint64 v = 0;
+    bool any = false;
+    for (; k < text.size() && text[k] >= QLatin1Char('0') && text[k] <= QLatin1Char('9'); ++k) {
+        any = true;
+        v = v * 10 + quint64(text[k].unicode() - '0');
+        if (v > 0xffffffffULL)
+            return 0;
+    }
+    if (!any)
         return 0;
     return v > 0x7fffffffULL ? 0x7fffffff : std::int32_t(v);
 }

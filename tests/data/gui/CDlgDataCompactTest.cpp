@@ -94,9 +94,10 @@ TEST(CDlgDataCompact, RefusesStepZeroAndStartBeyondTheEnd)
     EXPECT_EQ(dlg.m_startFrame, 0);
 }
 
-// Typed key by key into the edits, each change re-reads its number: a text
-// that is no unsigned number reads as 0, one above the largest int32 as that
-// largest (past every frame, never negative).
+// Typed key by key into the edits, each change re-reads its number: its
+// leading digits; a text without (a sign, letters) or with more than 32 bits
+// of them reads as 0, one above the largest int32 as that largest (past
+// every frame, never negative).
 TEST(CDlgDataCompact, ReadsWhateverIsTypedAsUnsigned)
 {
     ScopedMaxMem mem(64);
@@ -122,7 +123,7 @@ TEST(CDlgDataCompact, ReadsWhateverIsTypedAsUnsigned)
     const Case cases[] = {
         {false, "12", 12, 1, 2622, true},
         {false, "abc", 0, 1, 2610, true},
-        {false, "12x", 0, 1, 2610, true},
+        {false, "12x", 12, 1, 2622, true},
         {false, "-5", 0, 1, 2610, true},
         {false, "1234567890", 1234567890, 1, 4999, false},  // a tenth digit
         {false, "3000000000", 0x7fffffff, 1, 4999, false},
