@@ -1,8 +1,11 @@
 #include "platform/gui/DesktopOpen.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
+#include <QTemporaryFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -40,6 +43,17 @@ bool ProgramNotStarted(const QByteArray& errorOutput)
     return false;
 }
 
+// The tail of the launcher's error output, kept in a file: the programs it
+// starts inherit that output and may write to it long after the launcher
+// ended (a pipe closed under them would end them), so it is a file that
+// outlives this program's interest in it.
+QByteArray TailOf(QTemporaryFile& file)
+{
+    constexpr qint64 kKept = 4096;
+    file.seek(std::max<qint64>(0, file.size() - kKept));
+    return file.read(kKept);
+}
+
 }  // namespace
 
 bool OpenFile(const std::string& path, std::function<void()> failed)
@@ -50,29 +64,28 @@ bool OpenFile(const std::string& path, std::function<void()> failed)
     launcher->setProgram(QStringLiteral("xdg-open"));
     launcher->setArguments({QString::fromStdString(path)});
     launcher->setStandardInputFile(QProcess::nullDevice());
-    launcher->setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    auto errors = std::make_shared<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/quorivantel-open-XXXXXX"));
+    const bool kept = errors->open();
+    if (kept) {
+        launcher->setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        launcher->setStandardErrorFile(errors->fileName());
+    } else {
+        launcher->setProcessChannelMode(QProcess::ForwardedChannels);
+    }
     auto report = std::make_shared<std::function<void()>>(std::move(failed));
-    // Its error output still reaches ours; the tail is kept to be judged.
-    auto said = std::make_shared<QByteArray>();
-    QObject::connect(launcher, &QProcess::readyReadStandardError, launcher, [launcher, said] {
-        const QByteArray chunk = launcher->readAllStandardError();
-        std::fwrite(chunk.constData(), 1, std::size_t(chunk.size()), stderr);
-        std::fflush(stderr);
-        said->append(chunk);
-        constexpr qsizetype kKept = 4096;
-        if (said->size() > kKept)
-            said->remove(0, said->size() - kKept);
-    });
     QObject::connect(launcher, &QProcess::finished, launcher,
-                     [launcher, report, said](int code, QProcess::ExitStatus status) {
-                         const QByteArray rest = launcher->readAllStandardError();
-                         std::fwrite(rest.constData(), 1, std::size_t(rest.size()), stderr);
-                         said->append(rest);
+                     [launcher, report, errors, kept](int code, QProcess::ExitStatus status) {
+                         // What the launcher said reaches this program's error output.
+                         const QByteArray said = kept ? TailOf(*errors) : QByteArray();
+                         std::fwrite(said.constData(), 1, std::size_t(said.size()), stderr);
+                         std::fflush(stderr);
                          // A launcher ended by a signal, or by its program's own
-                         // status, has not said that it failed.
+                         // status, has not said that it failed. Without its words a
+                         // 4 counts as a program that could not start.
                          const bool notShown =
                              status == QProcess::NormalExit &&
-                             (OwnFailure(code) || (code == kProgramFailed && ProgramNotStarted(*said)));
+                             (OwnFailure(code) ||
+                              (code == kProgramFailed && (!kept || ProgramNotStarted(said))));
                          if (notShown && *report)
                              (*report)();
                          launcher->deleteLater();
