@@ -7,8 +7,46 @@
 #include "platform/Profile.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <cstring>
 #include <memory>
+
+namespace {
+
+// A private folder made for this process when the runtime folder cannot be
+// used (it is open to others, or not ours), removed when the process ends.
+struct PrivateFolder {
+    std::filesystem::path path;
+    ~PrivateFolder()
+    {
+        std::error_code ec;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ec);
+    }
+};
+
+// Where the simulated camera's configuration files go: the runtime folder
+// (private to the user), else a private folder of this process; never the
+// working folder. Empty when neither can be made.
+std::filesystem::path SimulatorFolder()
+{
+    if (const auto runtime = folders::RuntimeFolder(); !runtime.empty()) {
+        const auto folder = runtime / "hx02-sim";
+        return folders::EnsureFolder(folder) ? folder : std::filesystem::path();
+    }
+    static PrivateFolder own;
+    if (own.path.empty()) {
+        std::error_code ec;
+        std::string pattern = (std::filesystem::temp_directory_path(ec) / "quorivantel-hx02-sim-XXXXXX").string();
+        if (!ec && ::mkdtemp(pattern.data()))  // mode 0700
+            own.path = pattern;
+    }
+    return own.path;
+}
+
+}  // namespace
 
 CameraStartup PrepareCamera(const platform::Profile& profile)
 {
@@ -22,8 +60,8 @@ CameraStartup PrepareCamera(const platform::Profile& profile)
         static std::shared_ptr<SimHx02Camera> sim = SimHx02Camera::Create();
         sim->statusReadMicros = 0;
         TheCamera().SetTransportOpener([] { return sim->MakeTransport(); });
-        const auto folder = folders::RuntimeFolder() / "hx02-sim";
-        if (folders::EnsureFolder(folder) && SimHx02Camera::WriteSyntheticBitFiles(folder))
+        const auto folder = SimulatorFolder();
+        if (!folder.empty() && SimHx02Camera::WriteSyntheticBitFiles(folder))
             TheCamera().SetFpgaFolder(folder);
     }
     s.openCamera = [] { return TheCamera().OpenCamera(); };

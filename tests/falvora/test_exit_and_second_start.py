@@ -7,6 +7,9 @@ manager (openbox), the simulated camera, driven with xdotool.
 - A start that finds a running Falvora which shows no window (it refuses the
   "show" request, as one does on its way out) does not end silently: it waits
   for that one to end and shows its own window, or says that it cannot.
+- A runtime folder that others may enter cannot be used: the simulated
+  camera's configuration files go to a private folder of their own, never
+  into the working folder, and the camera comes on line.
 """
 
 import os
@@ -82,9 +85,9 @@ class Screen:
         res = subprocess.run(args, env=self.env, capture_output=True, text=True)
         return res.stdout
 
-    def start(self):
+    def start(self, cwd=None):
         log = open(self.root / f"falvora{len(self.programs)}.log", "w")
-        p = subprocess.Popen([str(tool_path("Falvora"))], env=self.env,
+        p = subprocess.Popen([str(tool_path("Falvora"))], env=self.env, cwd=cwd,
                              stdout=log, stderr=subprocess.STDOUT)
         self.programs.append(p)
         return p
@@ -138,9 +141,7 @@ def exit_by_menu(screen, main, program):
     screen.x("xdotool", "key", "x")
 
 
-def test_minimise_of_the_acquisition_window_then_exit_ends_the_program(screen):
-    first = screen.start()
-    main = screen.main_window()
+def open_acquisition_window(screen, main):
     # The first clicks may come before the window takes input: tried again.
     found = []
     end = time.monotonic() + LONG
@@ -150,7 +151,13 @@ def test_minimise_of_the_acquisition_window_then_exit_ends_the_program(screen):
         screen.click(main, OPEN_ACQUISITION_WINDOW)
         found = wait_for(lambda: screen.windows("^Acquisition$"), 5)
     assert found, "the acquisition window did not open"
-    acquisition = found[0]
+    return found[0]
+
+
+def test_minimise_of_the_acquisition_window_then_exit_ends_the_program(screen):
+    first = screen.start()
+    main = screen.main_window()
+    acquisition = open_acquisition_window(screen, main)
 
     # What the window's minimise button does: ask the window manager.
     screen.x("xdotool", "windowminimize", str(acquisition))
@@ -243,3 +250,18 @@ def test_a_start_says_so_when_a_windowless_falvora_does_not_end(screen):
     assert p.returncode != 0
     assert not screen.windows(r"Falvora\(.*\)$")
     other.end()
+
+
+def test_an_unusable_runtime_folder_keeps_the_camera_files_out_of_the_working_folder(screen):
+    runtime = screen.root / "run" / "quorivantel"
+    runtime.mkdir()
+    runtime.chmod(0o755)
+    work = screen.root / "work"
+    work.mkdir()
+    p = screen.start(cwd=work)
+    main = screen.main_window()
+    # The camera is on line (its FPGA files were found): its page and window.
+    open_acquisition_window(screen, main)
+    assert p.poll() is None
+    assert sorted(x.name for x in work.iterdir()) == []
+    assert not (runtime / "hx02-sim").exists()

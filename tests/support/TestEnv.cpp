@@ -2,6 +2,7 @@
 
 #include "platform/Folders.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -64,10 +65,49 @@ ScopedDesktopLauncher::ScopedDesktopLauncher(int exitCode, bool present)
     if (!present)
         return;
     const fs::path script = m_dir / "xdg-open";
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (m_dir / "opened").string()
-                          << "'\nexit " << exitCode << "\n";
+    std::ofstream out(script);
+    out << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (m_dir / "opened").string() << "'\n";
+    if (exitCode == 4)  // the launcher's own words: it runs the program it found
+        out << "qv-no-such-viewer \"$1\"\nif [ $? -eq 0 ]; then exit 0; fi\n";
+    out << "exit " << exitCode << "\n";
+    out.close();
     fs::permissions(script, fs::perms::owner_all);
 }
+
+ScopedDesktopLauncher::ScopedDesktopLauncher(WaitingViewer)
+    : m_path(PathWith(m_dir.Path(), true)), m_env("PATH", m_path)
+{
+    const fs::path script = m_dir / "xdg-open";
+    const std::string dir = m_dir.Path().string();
+    std::ofstream out(script);
+    // The viewer notes its id and then waits; the launcher waits for it and
+    // ends as xdg-open does: 0 when it succeeded, else 4.
+    out << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << dir << "/opened'\n"
+        << "echo $$ > '" << dir << "/launcher.tmp' && mv '" << dir << "/launcher.tmp' '" << dir
+        << "/launcher'\n"
+        << "sh -c 'echo $$ > \"$0.tmp\" && mv \"$0.tmp\" \"$0\" && exec sleep 600' '" << dir << "/viewer'\n"
+        << "if [ $? -eq 0 ]; then exit 0; else exit 4; fi\n";
+    out.close();
+    fs::permissions(script, fs::perms::owner_all);
+}
+
+ScopedDesktopLauncher::~ScopedDesktopLauncher()
+{
+    if (const int viewer = ViewerPid(); viewer > 0)
+        ::kill(viewer, SIGKILL);
+}
+
+int ScopedDesktopLauncher::PidIn(const char* name) const
+{
+    std::ifstream in(m_dir / name);
+    int pid = 0;
+    in >> pid;
+    return pid;
+}
+
+int ScopedDesktopLauncher::LauncherPid() const { return PidIn("launcher"); }
+
+int ScopedDesktopLauncher::ViewerPid() const { return PidIn("viewer"); }
 
 std::vector<std::string> ScopedDesktopLauncher::Opened() const
 {

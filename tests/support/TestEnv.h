@@ -42,15 +42,30 @@ private:
 
 // The desktop's launcher (xdg-open) while alive: a script first on PATH that
 // notes each file it is asked to open in Opened() and ends with `exitCode`
-// (0: the desktop opened it; 3 or 4: no program, or the program could not
-// be started). Without a script (`present` false) no launcher is found.
+// (0: the desktop opened it; 3: no program for the file; 4: the program it
+// found could not be started, said the way the real launcher's shell says
+// it: "...: not found"). Without a script (`present` false) no launcher is
+// found.
 class ScopedDesktopLauncher {
 public:
     explicit ScopedDesktopLauncher(int exitCode, bool present = true);
+    // A launcher that shows the file in a viewer and waits for it, as the
+    // generic desktop's does: the viewer ending with a failure (or killed)
+    // ends the launcher with 4.
+    struct WaitingViewer {};
+    explicit ScopedDesktopLauncher(WaitingViewer);
+    ~ScopedDesktopLauncher();  // ends a viewer still waiting
+    ScopedDesktopLauncher(const ScopedDesktopLauncher&) = delete;
+    ScopedDesktopLauncher& operator=(const ScopedDesktopLauncher&) = delete;
     // The files asked for so far, in order.
     std::vector<std::string> Opened() const;
+    // The process ids of the waiting launcher and of its viewer, once both
+    // run (0 before).
+    int LauncherPid() const;
+    int ViewerPid() const;
 
 private:
+    int PidIn(const char* name) const;
     TempDir m_dir;
     std::string m_path;
     ScopedEnv m_env;

@@ -9,17 +9,30 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace {
 
-// The number of an edit read as unsigned: its leading digits, 0 without any.
+// The number of an edit read as unsigned, as typed: its leading digits
+// (after spaces), read up to the first other character; 0 without any (a
+// sign, letters) or when they make more than 32 bits. A number above the
+// largest int32 reads as that largest: a start frame or a step past the
+// frames, never a negative one.
 std::int32_t UnsignedOf(const QLineEdit* edit)
 {
-    bool ok = false;
-    const qulonglong v = edit->text().trimmed().toULongLong(&ok);
-    if (!ok)
+    const QString text = edit->text();
+    qsizetype k = 0;
+    while (k < text.size() && text[k] == QLatin1Char(' '))
+        ++k;
+    quint64 v = 0;
+    bool any = false;
+    for (; k < text.size() && text[k] >= QLatin1Char('0') && text[k] <= QLatin1Char('9'); ++k) {
+        any = true;
+        v = v * 10 + quint64(text[k].unicode() - '0');
+        if (v > 0xffffffffULL)
+            return 0;
+    }
+    if (!any)
         return 0;
     return v > 0x7fffffffULL ? 0x7fffffff : std::int32_t(v);
 }
@@ -37,9 +50,6 @@ CDlgDataCompact::CDlgDataCompact(QWidget* parent) : QDialog(parent)
     m_startEdit->setObjectName("1240");
     m_stepEdit = new QLineEdit(this);
     m_stepEdit->setObjectName("1241");
-    const auto* digits = new QRegularExpressionValidator(QRegularExpression("[0-9]{0,9}"), this);
-    m_startEdit->setValidator(digits);
-    m_stepEdit->setValidator(digits);
     m_block = new QLabel(this);
     m_block->setObjectName("1016");
 

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 CDlgMemory::CDlgMemory(QWidget* parent, bool cameraOnline)
     : QDialog(parent), m_cameraOnline(cameraOnline)
 {
@@ -103,4 +105,18 @@ void CDlgMemory::FillFrameTable()
         item->setText(1, QString::fromLatin1(row.size));
         item->setText(2, QString::number(MaxFrames(m_maxMemSizeMb, row.bytesPerFrame)));
     }
+    // Columns of 100 pixels, but every text whole in the suite's font: the
+    // kind column takes what "Holvex01&02(CCD)" needs, the two number columns
+    // give up what they can spare so that all three stay inside the list.
+    int need[3];
+    for (int c = 0; c < 3; ++c)
+        need[c] = std::max(static_cast<const QAbstractItemView*>(m_table)->sizeHintForColumn(c),
+                           m_table->header()->sectionSizeHint(c));
+    const int inner = m_table->width() - 2 * m_table->frameWidth();
+    const int kind = std::max(100, need[0]);
+    const int size = std::min(100, std::max(need[1], (inner - kind) / 2));
+    const int frames = std::min(100, std::max(need[2], inner - kind - size));
+    m_table->setColumnWidth(0, kind);
+    m_table->setColumnWidth(1, size);
+    m_table->setColumnWidth(2, frames);
 }

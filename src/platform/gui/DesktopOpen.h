@@ -2,11 +2,13 @@
 // when that fails.
 //
 // The launcher is started as a child of this program: when it cannot be
-// started, or ends with a failure (no program for the file, or the program
-// it found could not be started: "x-terminal-emulator: not found"), `failed`
-// runs on the GUI thread. A launcher that waits for the program it started
-// (the generic desktop does so for a terminal editor) is left to run; its
-// later success says nothing.
+// started, or ends with one of its own failures (no program for the file,
+// or the program it found could not be started: "x-terminal-emulator: not
+// found"), `failed` runs on the GUI thread. A launcher that waits for the
+// program it started (the generic desktop does so for a browser or a
+// terminal editor) is left to run; the end of that program, however it
+// ends (closed, killed, a failure status), is not a failure to show the
+// file, which it did.
 //
 // GUI thread only.
 #pragma once

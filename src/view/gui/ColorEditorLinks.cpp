@@ -62,6 +62,10 @@ void DrawTextAt(QPainter& painter, int x, int y, const QString& text, TextAlign 
         left = x - w;
     else if (align == TextAlign::Center)
         left = x - w / 2;
+    // The text is kept whole inside the picture: the suite's font is wider
+    // than the one the axes were laid out for ("value " right of x 40).
+    if (const QPaintDevice* device = painter.device())
+        left = std::max(0, std::min(left, device->width() - w));
     const int base = baseline ? y : y + fm.ascent();
     painter.drawText(QPoint(left, base), text);
 }

@@ -39,7 +39,8 @@ void DrawHistogram(QPainter& painter, const std::array<std::int32_t, 256>& histo
 void DrawColorBar(QPainter& painter, const ColorTable& table, DibBuffer& bar);
 
 // Text placed as the programs place it: horizontally left, right or centred
-// on x; vertically with its top (or, with `baseline`, its baseline) at y.
+// on x; vertically with its top (or, with `baseline`, its baseline) at y;
+// moved sideways where needed to stay whole inside the painted picture.
 enum class TextAlign { Left, Right, Center };
 void DrawTextAt(QPainter& painter, int x, int y, const QString& text,
                 TextAlign align = TextAlign::Left, bool baseline = false);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -86,9 +87,64 @@ TEST(CDlgDataCompact, RefusesStepZeroAndStartBeyondTheEnd)
     EXPECT_FALSE(dlg.OkButton()->isEnabled());
     Type(dlg.StartEdit(), "4999");
     EXPECT_TRUE(dlg.OkButton()->isEnabled());
-    // Only digits are taken.
+    // What is typed stays as typed and reads as unsigned: a sign makes no
+    // number (0).
     Type(dlg.StartEdit(), "-5");
-    EXPECT_EQ(dlg.StartEdit()->text(), "5");
+    EXPECT_EQ(dlg.StartEdit()->text(), "-5");
+    EXPECT_EQ(dlg.m_startFrame, 0);
+}
+
+// Typed key by key into the edits, each change re-reads its number: its
+// leading digits; a text without (a sign, letters) or with more than 32 bits
+// of them reads as 0, one above the largest int32 as that largest (past
+// every frame, never negative).
+TEST(CDlgDataCompact, ReadsWhateverIsTypedAsUnsigned)
+{
+    ScopedMaxMem mem(64);
+    CDlgDataCompact dlg;
+    dlg.m_width = 128, dlg.m_height = 100, dlg.m_frameCount = 5000, dlg.m_samplingTime = 1;
+    dlg.Prepare();
+    auto typeInto = [](QLineEdit* edit, const QString& text) {
+        edit->selectAll();
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(edit, &del);
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A,
+                            Qt::NoModifier, QString(c));
+            QApplication::sendEvent(edit, &press);
+        }
+    };
+    struct Case {
+        bool step;  // typed into "step num", else into "start frame No."
+        const char* typed;
+        int start, stepRead, end;
+        bool ok;
+    };
+    const Case cases[] = {
+        {false, "12", 12, 1, 2622, true},
+        {false, "abc", 0, 1, 2610, true},
+        {false, "12x", 12, 1, 2622, true},
+        {false, "-5", 0, 1, 2610, true},
+        {false, "1234567890", 1234567890, 1, 4999, false},  // a tenth digit
+        {false, "3000000000", 0x7fffffff, 1, 4999, false},
+        {false, "4294967296", 0, 1, 2610, true},  // no 32-bit number
+        {false, "0", 0, 1, 2610, true},
+        {true, "x", 0, 0, -10, false},
+        {true, "-2", 0, 0, -10, false},
+        {true, "99999999999", 0, 0, -10, false},
+        {true, "3000000000", 0, 0x7fffffff, 4999, true},  // frame 0 alone
+        {true, "2", 0, 2, 4999, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QLineEdit* edit = c.step ? dlg.StepEdit() : dlg.StartEdit();
+        typeInto(edit, c.typed);
+        EXPECT_EQ(edit->text(), c.typed);
+        EXPECT_EQ(dlg.m_startFrame, c.start);
+        EXPECT_EQ(dlg.m_step, c.stepRead);
+        EXPECT_EQ(dlg.m_endFrame, c.end);
+        EXPECT_EQ(dlg.OkButton()->isEnabled(), c.ok);
+    }
 }
 
 TEST(QtDataDialogs, OkHandsTheChoiceToTheLoadAndCancelRefuses)

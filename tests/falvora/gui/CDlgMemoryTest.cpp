@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -48,6 +49,25 @@ TEST(CDlgMemoryTest, FrameNumbersForTheLimit)
     EXPECT_EQ(Cell(dlg, 0, 2), "83886");
     dlg.findChild<QPushButton*>("1")->click();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
+// Every text of the frame-count table is whole in the suite's font, and the
+// three columns fit the list side by side.
+TEST(CDlgMemoryTest, TableTextsAreWhole)
+{
+    CDlgMemory dlg(nullptr, false);
+    dlg.m_maxMemSizeMb = 2048;
+    dlg.show();
+    QTreeWidget* table = dlg.FrameTable();
+    int total = 0;
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_GE(table->columnWidth(c), static_cast<const QAbstractItemView*>(table)->sizeHintForColumn(c));
+        EXPECT_GE(table->columnWidth(c), table->header()->sectionSizeHint(c));
+        total += table->columnWidth(c);
+    }
+    EXPECT_GE(table->columnWidth(0), 100);
+    EXPECT_LE(total, table->viewport()->width());
 }
 
 TEST(CDlgMemoryTest, CameraOnlineAndUnknownLimit)

@@ -61,6 +61,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -910,7 +912,7 @@ TEST_F(FrameCommandsTest, HelpSaysWhenTheDesktopCannotShowThePage)
     testenv::ScopedInstallFolder install;
     const fs::path page = install.Path() / "setup" / "help" / "Falvora.html";
     testenv::WriteFile(page, "<html></html>");
-    for (const int exitCode : {0, 4}) {
+    for (const int exitCode : {0, 3, 4}) {
         SCOPED_TRACE(exitCode);
         messages.Clear();
         testenv::ScopedDesktopLauncher launcher(exitCode);
@@ -923,6 +925,34 @@ TEST_F(FrameCommandsTest, HelpSaysWhenTheDesktopCannotShowThePage)
         else
             EXPECT_EQ(messages.Messages(), std::vector<std::string>{
                                                "Error[APP 0142]: The help page cannot be shown: " + page.string()});
+    }
+}
+
+// The generic desktop's launcher waits for the browser it started and ends
+// with a failure when the browser does: the page was shown all the same.
+TEST_F(FrameCommandsTest, HelpShownIsNoFailureWhenTheBrowserEnds)
+{
+    testenv::ScopedInstallFolder install;
+    const fs::path page = install.Path() / "setup" / "help" / "Falvora.html";
+    testenv::WriteFile(page, "<html></html>");
+    struct Case {
+        const char* what;
+        bool launcherItself;
+        int signal;
+    };
+    for (const Case c : {Case{"the browser is killed", false, SIGTERM},
+                         Case{"the browser is ended at once", false, SIGKILL},
+                         Case{"the launcher itself is killed", true, SIGTERM}}) {
+        SCOPED_TRACE(c.what);
+        messages.Clear();
+        testenv::ScopedDesktopLauncher launcher(testenv::ScopedDesktopLauncher::WaitingViewer{});
+        CMainFrame frame;
+        frame.OnCommand(ID_HELP_FINDER);
+        ASSERT_TRUE(guitest::WaitFor([&] { return launcher.LauncherPid() > 0 && launcher.ViewerPid() > 0; }, 60000));
+        ASSERT_EQ(::kill(c.launcherItself ? launcher.LauncherPid() : launcher.ViewerPid(), c.signal), 0);
+        ASSERT_TRUE(guitest::WaitForChildProcesses());
+        EXPECT_EQ(launcher.Opened(), std::vector<std::string>{page.string()});
+        EXPECT_TRUE(messages.Messages().empty());
     }
 }
 

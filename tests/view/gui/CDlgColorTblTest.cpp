@@ -5,10 +5,12 @@
 #include "canvas/ColorTableFile.h"
 #include "data/gui/FileDialogs.h"
 #include "platform/MessageReport.h"
+#include "platform/gui/SuiteFont.h"
 #include "support/TestEnv.h"
 #include "view/PrivateMessages.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -114,6 +116,29 @@ TEST_F(CDlgColorTblTest, PictureShowsBarCurvesAndPoints)
     bool any = false;
     for (int x = 50; x < 306; ++x) any = any || PixelAt(pic, x, 398) != 0xFFFFFFu;
     EXPECT_TRUE(any);
+    dlg.DestroyWindow();
+}
+
+// The axis texts are whole in the suite's font: "value " right of x 40 is
+// wider than the 40 pixels left of it and starts at the picture's edge.
+TEST_F(CDlgColorTblTest, AxisTextsAreWhole)
+{
+    CDlgColorTbl dlg(doc);
+    dlg.SetData(data);
+    ASSERT_TRUE(dlg.Create());
+    const QImage& pic = dlg.Picture();
+    const QFontMetrics fm(platform::SuiteFont(16));
+    // The ink of the label, left of the curves' box (x 50), in its rows.
+    int first = -1, last = -1;
+    for (int x = 0; x < 49; ++x)
+        for (int y = 516; y < 516 + fm.height(); ++y)
+            if (PixelAt(pic, x, y) != 0xFFFFFFu) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+    ASSERT_GE(first, 0);
+    EXPECT_GE(last - first + 1, fm.tightBoundingRect("value").width() - 1);
     dlg.DestroyWindow();
 }
 

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -72,3 +74,23 @@ TEST(GlimsettHelp, SaysWhereTheGuideIsWhenTheDesktopCannotShowIt)
     EXPECT_EQ(messages.Messages(), std::vector<std::string>{"Please, refer to the ViewerGuide.html"});
 }
 
+
+// The generic desktop's launcher waits for the browser that shows the guide;
+// the browser killed later ends it with a failure, but the guide was shown.
+TEST(GlimsettHelp, AGuideShownIsNoFailureWhenItsBrowserIsKilled)
+{
+    platform::SharedSection::SetPrivateMemory(true);
+    testenv::ScopedDataRoot root;
+    msg::ScopedMessageCapture messages;
+    testenv::ScopedDesktopLauncher launcher(testenv::ScopedDesktopLauncher::WaitingViewer{});
+    {
+        CGlimsettFrame frame;
+        MenuAction(frame.menuBar(), "Help")->trigger();
+        ASSERT_TRUE(guitest::WaitFor([&] { return launcher.ViewerPid() > 0; }, 60000));
+        ASSERT_EQ(::kill(launcher.ViewerPid(), SIGTERM), 0);
+        ASSERT_TRUE(guitest::WaitForChildProcesses());
+    }
+    platform::SharedSection::SetPrivateMemory(false);
+    EXPECT_EQ(launcher.Opened().size(), 1u);
+    EXPECT_TRUE(messages.Messages().empty());
+}
