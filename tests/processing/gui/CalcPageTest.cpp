@@ -305,6 +305,24 @@ TEST(CalcProcess, RangeRunsFromEmptyToFullOver32Bits)
         EXPECT_EQ(shown, 1);
     }
     for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<CDlgCalcProcess*>(w));
+    // With no window active (the program in the background), the window
+    // still has an owner, the program's main window: it never stands on its
+    // own, under the other programs' windows.
+    {
+        QWidget main;
+        main.resize(300, 200);
+        main.show();
+        QApplication::setActiveWindow(nullptr);
+        ASSERT_EQ(QApplication::activeWindow(), nullptr);
+        processing::ScopedProgress p(100);
+        CDlgCalcProcess* progress = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* c = qobject_cast<CDlgCalcProcess*>(w); c && c->isVisible())
+                progress = c;
+        ASSERT_TRUE(progress);
+        ASSERT_TRUE(progress->parentWidget());
+        EXPECT_EQ(progress->parentWidget()->window(), &main);
+    }
     processing::SetProgressFactory({});
 }
 
