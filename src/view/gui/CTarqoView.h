@@ -80,7 +80,7 @@ class CTarqoView : public QAbstractScrollArea {
 public:
     // Reads "Grid" and "MoveFast" from the application's profile (section
     // "Tarqo"), takes the canvas size from the application and makes the
-    // canvas bitmap (OnInitialUpdate). The view answers the application's
+    // canvas bitmap with the empty canvas drawn into it (OnInitialUpdate). The view answers the application's
     // question for its current measurement (default points and frames) while
     // it lives.
     explicit CTarqoView(QWidget* parent = nullptr);
@@ -97,7 +97,8 @@ public:
     CWindowSet& Windows() { return *m_windows; }
 
     // The first update for a document: the canvas bitmap at the application's
-    // canvas size and the automatic-reference switch from the application.
+    // canvas size, with the canvas rendered into it, and the
+    // automatic-reference switch from the application.
     void OnInitialUpdate();
 
     // ---- objects (the document's) -------------------------------------------
