@@ -840,29 +840,29 @@ void CControlView::OpenBackgroundLevelCorrection(const std::function<int(CDlgHis
 
 // ---- keys and the context menu -------------------------------------------------------------
 
-bool CControlView::HandleKey(int key, QObject* focus)
+bool CControlView::HandleKey(int key, Qt::KeyboardModifiers modifiers, QObject* focus)
 {
     if (key == Qt::Key_Delete && SidePanelKeys::EditsText(focus))
         return false;  // the edit deletes text
     // The arrows move the current wave's point and the function keys run
-    // what they run on the canvas, whatever control has the focus.
-    return m_view.RunTableKey(key);
+    // what they run on the canvas, whatever control has the focus, by the
+    // canvas's own rule for Shift, Ctrl and Alt.
+    return m_view.RunTableKey(key, modifiers);
 }
 
 bool CControlView::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier)
-            if (HandleKey(key->key(), watched))
-                return true;
+        if (HandleKey(key->key(), key->modifiers(), watched))
+            return true;
     }
     return QWidget::eventFilter(watched, event);
 }
 
 void CControlView::keyPressEvent(QKeyEvent* event)
 {
-    if (!HandleKey(event->key(), this)) {
+    if (!HandleKey(event->key(), event->modifiers(), this)) {
         QKeyEvent forward(QEvent::KeyPress, event->key(), event->modifiers(), event->text());
         QCoreApplication::sendEvent(&m_view, &forward);
     }

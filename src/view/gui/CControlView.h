@@ -188,7 +188,7 @@ private:
     // The option window follows a change of normalised data.
     void RefreshOptionIfNormalised();
     void SetBar(QScrollBar* bar, int lo, int hi, int pos);
-    bool HandleKey(int key, QObject* focus);
+    bool HandleKey(int key, Qt::KeyboardModifiers modifiers, QObject* focus);
 
     CTarqoView& m_view;
     Links m_links;

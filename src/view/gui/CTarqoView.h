@@ -295,9 +295,10 @@ public:
     // F3: the current measurement's merge window, or "Please Select Base Data!".
     void OpenMergeWindow();
     // The canvas's key table, one for the whole main window: the arrows,
-    // Delete and F2-F9, F11, F12 pressed without Shift, Ctrl or Alt run
-    // what they run with the focus on the canvas, wherever the focus is
-    // (the side panels hand their keys here); false for any other key.
+    // Delete, the arrows and F2-F9, F11, F12, alone or with Shift or Ctrl
+    // held (not Alt, view::SystemModifiersHeld), run what they run with the
+    // focus on the canvas, wherever the focus is (the side panels hand their
+    // keys here); false for any other key.
     bool RunTableKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // The current measurement's images follow its frame cursors, then the
     // canvas is refreshed.
