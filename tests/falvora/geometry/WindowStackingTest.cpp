@@ -572,6 +572,8 @@ TEST_F(WindowStackingTest, TheControlPagesWindowsStayAboveTheMainWindowAfterClic
     detail.move(option.frameGeometry().topRight() + QPoint(10, 0));
     ASSERT_TRUE(guitest::WaitFor([&] { return PlacedAsKnown(detail); }, kLongWait));
 
+    // The clicks land where the program shows the row and the spot.
+    ASSERT_TRUE(guitest::WaitFor([&] { return PlacedAsKnown(*m_frame); }, kLongWait));
     auto* memList = m_frame->findChild<CMemListView*>();
     ASSERT_TRUE(memList && memList->list->topLevelItemCount() > 0);
     QTreeWidget& list = *memList->list;
