@@ -186,9 +186,14 @@ int WheelScrollPixels(int delta)
     return delta / 2;  // C++ division truncates toward 0
 }
 
-KeyAction KeyActionFor(int qtKey, bool modifiers)
+bool SystemModifiersHeld(Qt::KeyboardModifiers modifiers)
 {
-    if (modifiers)
+    return (modifiers & (Qt::AltModifier | Qt::MetaModifier)) != 0;
+}
+
+KeyAction KeyActionFor(int qtKey, bool systemModifiers)
+{
+    if (systemModifiers)
         return KeyAction::None;
     switch (qtKey) {
     case Qt::Key_Left: return KeyAction::MoveLeft;

@@ -95,8 +95,16 @@ enum class KeyAction {
 // "Text:%s", "Line:(%d,%d)-(%d,%d)" (hit rectangle), "%s.ColorBar".
 std::string HitEntryText(const CHitObject& hit);
 
-// Qt key codes of a key press without modifiers (Shift, Ctrl or Alt: None).
-KeyAction KeyActionFor(int qtKey, bool modifiers);
+// The key table names key codes only: a key pressed with Shift or Ctrl held
+// does what it does alone. With Alt or Meta held (`systemModifiers`) the key
+// belongs to the menus and the window manager (Alt+F4), not to the table:
+// None.
+KeyAction KeyActionFor(int qtKey, bool systemModifiers);
+
+// Alt or Meta held: the key table takes no key (Shift, Ctrl and the keypad
+// flag do not count). The canvas and every side panel that hands keys to it
+// ask this one rule.
+bool SystemModifiersHeld(Qt::KeyboardModifiers modifiers);
 // The point step of an arrow action ((0, 0) for others).
 QPoint ArrowStep(KeyAction action);
 

@@ -4,7 +4,6 @@
 #include "platform/gui/ModalOwner.h"
 #include "processing/Progress.h"
 
-#include <QApplication>
 #include <QProgressBar>
 
 #include <algorithm>
@@ -67,7 +66,9 @@ class WindowProgress : public processing::ProgressSink {
 public:
     void Start(std::int64_t maximum, const std::string& title) override
     {
-        m_window = new CDlgCalcProcess(QApplication::activeWindow());
+        // The window the user works in owns it; with no window active (the
+        // program in the background) the main window does, never none.
+        m_window = new CDlgCalcProcess(dialogs::ModalOwnerNow());
         if (!title.empty())
             m_window->setWindowTitle(QString::fromStdString(title));
         m_window->m_maximum = maximum;

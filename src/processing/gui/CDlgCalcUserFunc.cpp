@@ -85,7 +85,8 @@ bool CDlgCalcUserFunc::OnOpen()
     }
     AddReferenceWave(m_points[0], 3, QPoint(10, 300));
     AddReferenceWave(m_points[1], 4, QPoint(10, 450));
-    // The waves clamp their points into the region.
+    // The points the waves took (a point outside the region stays there:
+    // its wave is not drawn and has no result).
     for (std::size_t i = 0; i < 2; ++i) m_points[i] = Waves()[i]->GetPoint();
     m_previewDone = false;
     Render();
@@ -126,15 +127,16 @@ void CDlgCalcUserFunc::OnPreview()
     CRmData* d = Data();
     if (!d || !d->m_frames || Waves().size() < 2)
         return;
-    const RmGeometry& g = d->m_geometry;
     const int n = d->GetFrameCount();
-    const std::size_t frame = std::size_t(g.width) * std::size_t(g.height);
     for (std::size_t i = 0; i < 2; ++i) {
         m_points[i] = Waves()[i]->GetPoint();
-        std::vector<std::int32_t> raw(std::size_t(std::max(n, 0)));
-        const std::size_t at = std::size_t(g.roiY + m_points[i].y()) * std::size_t(g.width) +
-                               std::size_t(g.roiX + m_points[i].x());
-        for (int k = 0; k < n; ++k) raw[std::size_t(k)] = d->m_frames[std::size_t(k) * frame + at];
+        // A reference pixel outside the region (a default one of a region
+        // under 20 pixels wide) has no result curve, as its wave is not drawn.
+        const std::vector<std::int16_t> series = PixelSeries(m_points[i]);
+        m_results[i].clear();
+        if (series.empty())
+            continue;
+        const std::vector<std::int32_t> raw(series.begin(), series.end());
         m_results[i].assign(raw.size(), 0);
         for (int t = 0; t < n; ++t)
             m_results[i][std::size_t(t)] = TruncD(processing::UserFunctionValue(m_coefficients, raw.data(), n, t));

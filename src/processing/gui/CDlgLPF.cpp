@@ -112,13 +112,12 @@ void CDlgLPF::ComputePreview()
         m_preview[i].clear();
         if (!d || i >= Waves().size())
             continue;
-        const QPoint p = Waves()[i]->GetPoint();
-        const RmGeometry& g = d->m_geometry;
-        std::vector<std::int16_t> series(std::size_t(d->GetFrameCount()));
-        const std::size_t frame = std::size_t(g.width) * std::size_t(g.height);
-        const std::size_t at = std::size_t(g.roiY + p.y()) * std::size_t(g.width) + std::size_t(g.roiX + p.x());
-        for (std::size_t k = 0; k < series.size(); ++k) series[k] = d->m_frames[k * frame + at];
-        m_preview[i] = processing::LpfPreview(series, m_weight, m_mode);
+        // A reference pixel outside the region (the default ones of a
+        // region under 20 pixels) has no preview curve, as its wave is not
+        // drawn.
+        const std::vector<std::int16_t> series = PixelSeries(Waves()[i]->GetPoint());
+        if (!series.empty())
+            m_preview[i] = processing::LpfPreview(series, m_weight, m_mode);
     }
 }
 

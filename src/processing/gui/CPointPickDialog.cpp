@@ -287,6 +287,21 @@ void CPointPickDialog::OnGainScroll(int action)
     update();
 }
 
+std::vector<std::int16_t> CPointPickDialog::PixelSeries(QPoint p) const
+{
+    std::vector<std::int16_t> series;
+    if (!m_data || !m_data->m_frames)
+        return series;
+    const RmGeometry& g = m_data->m_geometry;
+    if (p.x() < 0 || p.y() < 0 || p.x() >= g.roiWidth || p.y() >= g.roiHeight)
+        return series;
+    const std::size_t frame = std::size_t(g.width) * std::size_t(g.height);
+    const std::size_t at = std::size_t(g.roiY + p.y()) * std::size_t(g.width) + std::size_t(g.roiX + p.x());
+    series.resize(std::size_t(std::max(m_data->GetFrameCount(), 0)));
+    for (std::size_t k = 0; k < series.size(); ++k) series[k] = m_data->m_frames[k * frame + at];
+    return series;
+}
+
 CRmWave* CPointPickDialog::AddReferenceWave(QPoint pixel, int colorIndex, QPoint box)
 {
     if (!m_data || !m_data->m_frames)

@@ -68,6 +68,12 @@ public:
     // Preview: what the dialog's Preview button computes and draws.
     virtual void OnPreview() {}
 
+    // The values of region pixel `p` (region coordinates) in every frame of
+    // the measurement; empty when `p` lies outside the region (a default
+    // reference point that a small region cannot hold), so that a preview
+    // never reads another pixel's or another buffer's memory.
+    std::vector<std::int16_t> PixelSeries(QPoint p) const;
+
 protected:
     // pictureSize: the off-screen picture; fit: the area the image is fitted to.
     CPointPickDialog(CRmData* data, QSize pictureSize, QSize fit, QWidget* parent);

@@ -60,7 +60,6 @@ bool CCanvasDocument::New()
     m_view.DeleteAllObjects();
     m_view.m_modified = 0;
     m_view.OnInitialUpdate();
-    m_view.RenderCanvas();
     m_view.Repaint();
     emit m_view.dataListChanged();
     emit m_view.dataSettingsToShow(nullptr);

@@ -58,12 +58,18 @@ CControlView::CControlView(CTarqoView& view, QWidget* parent) : QWidget(parent),
     setObjectName("CControlView");
     view::control::MakeNeutralRecord(m_neutral, m_neutralGeometry);
     m_links.openBackgroundLevel = [this] { OpenBackgroundLevelCorrection(); };
-    // A window of its own: the page's enabling and keys do not reach it.
-    m_option = std::make_unique<CDlgControlOption>(nullptr);
+    // The page's two side windows belong to the main window, as every side
+    // window does: made with the canvas view as their parent, they stand
+    // above the main window whatever the user clicks there (the memory
+    // list, the canvas). They are windows of their own, so the page's
+    // enabling and keys do not reach them.
+    m_option = new CDlgControlOption(&m_view);
     m_option->changed = [this] { OnOptionChanged(); };
     m_option->applyAll = [this] { OnApplyDisplayAll(); };
     m_option->closed = [this] { m_option->hide(); };
     m_links.showOption = [this] {
+        if (!m_option)
+            return;
         if (m_option->isVisible()) {
             m_option->raise();
             return;
@@ -75,14 +81,14 @@ CControlView::CControlView(CTarqoView& view, QWidget* parent) : QWidget(parent),
         m_option->show();
     };
     m_links.refreshOption = [this](RmInfoBlock& r, RmGeometry& g) {
-        if (m_option->isVisible())
+        if (m_option && m_option->isVisible())
             m_option->ShowOptions(&r, &g);
     };
     m_links.enableOption = [this](bool enable) {
-        if (m_option->isVisible())
+        if (m_option && m_option->isVisible())
             m_option->EnableControls(enable);
     };
-    m_analogDetailWindow = std::make_unique<CDlgAnaDetail>(nullptr);
+    m_analogDetailWindow = new CDlgAnaDetail(&m_view);
     m_analogDetailWindow->changed = [this] {
         m_view.RecomputeWavesAndRender();
         ShowCurrentData();
@@ -109,7 +115,7 @@ CControlView::CControlView(CTarqoView& view, QWidget* parent) : QWidget(parent),
         if (m_record == (data ? &data->m_info : nullptr))
             ShowEmptyPage();
     });
-    m_view.SetAnalogDetailWindow(m_analogDetailWindow.get());
+    m_view.SetAnalogDetailWindow(m_analogDetailWindow);
     m_links.openAnalogDetail = [this] { m_view.OpenAnalogDetailWindow(); };
     BuildMain();
     for (QWidget* child : findChildren<QWidget*>())
@@ -118,7 +124,21 @@ CControlView::CControlView(CTarqoView& view, QWidget* parent) : QWidget(parent),
     ShowCurrentData();
 }
 
-CControlView::~CControlView() = default;
+CControlView::~CControlView()
+{
+    delete m_option.data();
+    delete m_analogDetailWindow.data();
+}
+
+CDlgControlOption& CControlView::OptionWindow()
+{
+    return *m_option;
+}
+
+CDlgAnaDetail& CControlView::AnalogDetailWindow()
+{
+    return *m_analogDetailWindow;
+}
 
 void CControlView::ConnectBar(QScrollBar* bar,
                               const std::function<void(ScrollCode, int)>& handler)
@@ -820,29 +840,29 @@ void CControlView::OpenBackgroundLevelCorrection(const std::function<int(CDlgHis
 
 // ---- keys and the context menu -------------------------------------------------------------
 
-bool CControlView::HandleKey(int key, QObject* focus)
+bool CControlView::HandleKey(int key, Qt::KeyboardModifiers modifiers, QObject* focus)
 {
     if (key == Qt::Key_Delete && SidePanelKeys::EditsText(focus))
         return false;  // the edit deletes text
     // The arrows move the current wave's point and the function keys run
-    // what they run on the canvas, whatever control has the focus.
-    return m_view.RunTableKey(key);
+    // what they run on the canvas, whatever control has the focus, by the
+    // canvas's own rule for Shift, Ctrl and Alt.
+    return m_view.RunTableKey(key, modifiers);
 }
 
 bool CControlView::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier)
-            if (HandleKey(key->key(), watched))
-                return true;
+        if (HandleKey(key->key(), key->modifiers(), watched))
+            return true;
     }
     return QWidget::eventFilter(watched, event);
 }
 
 void CControlView::keyPressEvent(QKeyEvent* event)
 {
-    if (!HandleKey(event->key(), this)) {
+    if (!HandleKey(event->key(), event->modifiers(), this)) {
         QKeyEvent forward(QEvent::KeyPress, event->key(), event->modifiers(), event->text());
         QCoreApplication::sendEvent(&m_view, &forward);
     }

@@ -21,6 +21,7 @@
 #include "view/DataRegistry.h"
 #include "view/ControlPageRules.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -126,9 +127,9 @@ public:
     void OpenBackgroundLevelCorrection(const std::function<int(CDlgHistgramBack&)>& run = {});
 
     // The display option window (made with the page, shown by "show Option").
-    CDlgControlOption& OptionWindow() { return *m_option; }
+    CDlgControlOption& OptionWindow();
     // The analog detail window ("Set" beside "analog detail").
-    CDlgAnaDetail& AnalogDetailWindow() { return *m_analogDetailWindow; }
+    CDlgAnaDetail& AnalogDetailWindow();
 
     bool IsBound() const { return m_record != nullptr && m_record != &m_neutral; }
     RmInfoBlock* ShownRecord() const { return m_record; }
@@ -187,14 +188,16 @@ private:
     // The option window follows a change of normalised data.
     void RefreshOptionIfNormalised();
     void SetBar(QScrollBar* bar, int lo, int hi, int pos);
-    bool HandleKey(int key, QObject* focus);
+    bool HandleKey(int key, Qt::KeyboardModifiers modifiers, QObject* focus);
 
     CTarqoView& m_view;
     Links m_links;
-    std::unique_ptr<CDlgControlOption> m_option;
+    // The side windows' parent is the canvas view, which deletes them with
+    // itself; the page deletes them when it goes first.
+    QPointer<CDlgControlOption> m_option;
     // What the option window shows as built (noted at its first opening).
     dialogs::ControlTemplate m_optionTemplate;
-    std::unique_ptr<CDlgAnaDetail> m_analogDetailWindow;
+    QPointer<CDlgAnaDetail> m_analogDetailWindow;
     // The analog detail window lets go of a measurement that goes away.
     view::DataRegistry::Subscription m_removal;
     RmInfoBlock* m_record = nullptr;

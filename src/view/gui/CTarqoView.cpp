@@ -127,6 +127,9 @@ void CTarqoView::OnInitialUpdate()
     m_surface.EnsureSize(m_canvasWidth, m_canvasHeight);
     UpdateScrollRanges();
     m_autoReference = m_app.m_autoReference;
+    // The canvas is drawn into the bitmap at once, so the empty canvas of a
+    // start or a new document shows its grid and page lines.
+    RenderCanvas();
     emit documentStarted();
 }
 

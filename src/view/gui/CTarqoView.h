@@ -80,7 +80,7 @@ class CTarqoView : public QAbstractScrollArea {
 public:
     // Reads "Grid" and "MoveFast" from the application's profile (section
     // "Tarqo"), takes the canvas size from the application and makes the
-    // canvas bitmap (OnInitialUpdate). The view answers the application's
+    // canvas bitmap with the empty canvas drawn into it (OnInitialUpdate). The view answers the application's
     // question for its current measurement (default points and frames) while
     // it lives.
     explicit CTarqoView(QWidget* parent = nullptr);
@@ -97,7 +97,8 @@ public:
     CWindowSet& Windows() { return *m_windows; }
 
     // The first update for a document: the canvas bitmap at the application's
-    // canvas size and the automatic-reference switch from the application.
+    // canvas size, with the canvas rendered into it, and the
+    // automatic-reference switch from the application.
     void OnInitialUpdate();
 
     // ---- objects (the document's) -------------------------------------------
@@ -294,9 +295,10 @@ public:
     // F3: the current measurement's merge window, or "Please Select Base Data!".
     void OpenMergeWindow();
     // The canvas's key table, one for the whole main window: the arrows,
-    // Delete and F2-F9, F11, F12 pressed without Shift, Ctrl or Alt run
-    // what they run with the focus on the canvas, wherever the focus is
-    // (the side panels hand their keys here); false for any other key.
+    // Delete, the arrows and F2-F9, F11, F12, alone or with Shift or Ctrl
+    // held (not Alt, view::SystemModifiersHeld), run what they run with the
+    // focus on the canvas, wherever the focus is (the side panels hand their
+    // keys here); false for any other key.
     bool RunTableKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // The current measurement's images follow its frame cursors, then the
     // canvas is refreshed.

@@ -262,13 +262,12 @@ void CTarqoView::keyPressEvent(QKeyEvent* event)
 
 bool CTarqoView::RunTableKey(int key, Qt::KeyboardModifiers modifiers)
 {
-    const bool withModifiers = (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier |
-                                             Qt::MetaModifier)) != 0;
-    if (key == Qt::Key_Delete && !withModifiers) {
+    const bool system = view::SystemModifiersHeld(modifiers);
+    if (key == Qt::Key_Delete && !system) {
         OnDeleteKey();
         return true;
     }
-    const view::KeyAction action = view::KeyActionFor(key, withModifiers);
+    const view::KeyAction action = view::KeyActionFor(key, system);
     switch (action) {
     case view::KeyAction::None: return false;
     case view::KeyAction::MoveLeft:

@@ -40,13 +40,12 @@ bool SidePanelKeys::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress)
         return false;
     const auto* key = static_cast<const QKeyEvent*>(event);
-    if (key->modifiers() != Qt::NoModifier && key->modifiers() != Qt::KeypadModifier)
-        return false;
     // The controls keep the arrows and a text edit its Delete; the view's
-    // key table takes every other key it has.
+    // key table takes every other key it has, by its own rule for Shift,
+    // Ctrl and Alt.
     const int k = key->key();
     const bool arrow = k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Up || k == Qt::Key_Down;
-    if (arrow || (k == Qt::Key_Delete && EditsText(watched)) || !m_view.RunTableKey(k))
+    if (arrow || (k == Qt::Key_Delete && EditsText(watched)) || !m_view.RunTableKey(k, key->modifiers()))
         return false;
     event->accept();
     return true;

@@ -42,7 +42,11 @@
 #include "processing/gui/CDlgCalcProcess.h"
 #include "support/TestEnv.h"
 #include "view/gui/CDlgCanvasMap.h"
+#include "view/gui/CControlView.h"
+#include "view/gui/CDlgControlOption.h"
+#include "view/gui/ChannelWaveWindows.h"
 #include "view/gui/CInfoSheet.h"
+#include "view/gui/CMemListView.h"
 #include "view/gui/CTarqoView.h"
 #include "view/gui/CWindowSet.h"
 #include "viewer/ViewerProfile.h"
@@ -68,6 +72,7 @@
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUrl>
 
 #include <xcb/xcb.h>
@@ -532,6 +537,84 @@ TEST_F(WindowStackingTest, TheCanvasMapOpenedAtStartStaysAboveTheMainWindow)
     EXPECT_TRUE(guitest::WaitFor([&] { return ActiveWindow() == m_frame->winId(); }, kLongWait));
     EXPECT_TRUE(guitest::WaitFor([&] { return Above(map, *m_frame); }, kLongWait))
         << "the canvas map is under the main window";
+}
+
+// The Control page's two side windows, "Setup display option" (its "show
+// Option") and "Analog Wave Detail Set" (the "Set" beside "analog detail"),
+// belong to the main window: a click on a row of the memory list and one on
+// an empty canvas spot leave both above the main window, where a click on
+// their controls reaches them.
+TEST_F(WindowStackingTest, TheControlPagesWindowsStayAboveTheMainWindowAfterClicksOnTheListAndCanvas)
+{
+    if (QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "needs xdotool (tools/install-deps.sh --test)";
+    CTarqoView& view = *m_frame->View();
+    apptest::AddMeasurement(view, "stack", "ctl", 32, 24, 40, [](int k, int p) {
+        return std::int16_t(100 + (k * 7 + p) % 50);
+    });
+    auto& sheet = *static_cast<CInfoSheet*>(m_frame->InfoView());
+    sheet.ShowPage(CInfoSheet::ControlPage);
+    CControlView& page = sheet.Control();
+    ASSERT_TRUE(guitest::WaitFor([&] { return page.isVisible() && page.showOption->isEnabled(); }, kLongWait));
+    page.analogDetail->click();
+    ASSERT_TRUE(page.analogDetailSet->isEnabled());
+    page.analogDetailSet->click();
+    page.showOption->click();
+    QWidget& option = page.OptionWindow();
+    QWidget& detail = page.AnalogDetailWindow();
+    ASSERT_TRUE(guitest::WaitFor([&] { return Viewable(option.winId()) && Viewable(detail.winId()); }, kLongWait));
+    EXPECT_EQ(TransientFor(option), m_frame->winId());
+    EXPECT_EQ(TransientFor(detail), m_frame->winId());
+    // Both over the canvas, side by side.
+    const QWidget& canvas = *view.viewport();
+    option.move(canvas.mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(guitest::WaitFor([&] { return PlacedAsKnown(option); }, kLongWait));
+    detail.move(option.frameGeometry().topRight() + QPoint(10, 0));
+    ASSERT_TRUE(guitest::WaitFor([&] { return PlacedAsKnown(detail); }, kLongWait));
+
+    // The clicks land where the program shows the row and the spot.
+    ASSERT_TRUE(guitest::WaitFor([&] { return PlacedAsKnown(*m_frame); }, kLongWait));
+    auto* memList = m_frame->findChild<CMemListView*>();
+    ASSERT_TRUE(memList && memList->list->topLevelItemCount() > 0);
+    QTreeWidget& list = *memList->list;
+    const QRect row = list.visualItemRect(list.topLevelItem(0));
+    const QPoint onRow = list.viewport()->mapToGlobal(QPoint(row.left() + 30, row.center().y()));
+    // An empty canvas spot that neither window covers.
+    std::optional<QPoint> spot;
+    for (int y = canvas.height() - 15; y > 0 && !spot; y -= 25)
+        for (int x = canvas.width() - 15; x > 0 && !spot; x -= 25) {
+            const QPoint at = canvas.mapToGlobal(QPoint(x, y));
+            if (!option.frameGeometry().adjusted(-8, -8, 8, 8).contains(at) &&
+                !detail.frameGeometry().adjusted(-8, -8, 8, 8).contains(at))
+                spot = at;
+        }
+    ASSERT_TRUE(spot) << "no empty canvas spot left uncovered";
+    const QPoint onCanvas = *spot;
+    // The row last: it makes the measurement current again, so the option
+    // window's controls are enabled again for the clicks below.
+    for (const auto& [where, at] : {std::pair<const char*, QPoint>{"an empty canvas spot", onCanvas},
+                                    std::pair<const char*, QPoint>{"a memory-list row", onRow}}) {
+        SCOPED_TRACE(where);
+        ClickAt(at);
+        EXPECT_TRUE(guitest::WaitFor([&] { return ActiveWindow() == m_frame->winId(); }, kLongWait));
+        EXPECT_TRUE(guitest::WaitFor([&] { return Above(option, *m_frame) && Above(detail, *m_frame); }, kLongWait))
+            << "display option above: " << Above(option, *m_frame)
+            << ", analog detail above: " << Above(detail, *m_frame);
+    }
+    // Their controls take a click of the mouse there.
+    QPushButton* applyAll = Button(detail, "Apply All");
+    ASSERT_TRUE(applyAll);
+    int applied = 0;
+    QObject::connect(applyAll, &QPushButton::clicked, [&] { ++applied; });
+    ClickAt(applyAll->mapToGlobal(applyAll->rect().center()));
+    EXPECT_TRUE(guitest::WaitFor([&] { return applied == 1; }, kLongWait)) << "the analog detail window is out of reach";
+    QCheckBox* xUnit = page.OptionWindow().xUnit;
+    ASSERT_TRUE(xUnit);
+    ASSERT_TRUE(guitest::WaitFor([&] { return xUnit->isEnabled(); }, kLongWait));
+    const bool before = xUnit->isChecked();
+    ClickAt(xUnit->mapToGlobal(QPoint(8, xUnit->height() / 2)));  // its box
+    EXPECT_TRUE(guitest::WaitFor([&] { return xUnit->isChecked() != before; }, kLongWait))
+        << "the display option window is out of reach";
 }
 
 TEST_F(WindowStackingTest, AMessageBoxWhileTheAcquisitionWindowIsMinimisedIsOnTheScreen)

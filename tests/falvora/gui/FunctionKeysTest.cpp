@@ -131,7 +131,7 @@ protected:
     // The user clicks `control` (it takes the keyboard focus) and presses `key`.
     // (The canvas takes the focus for its viewport; a button, which a click
     // would press, takes it by Tab; a combo box's list goes again.)
-    std::vector<std::string> Press(QWidget& control, int key)
+    std::vector<std::string> Press(QWidget& control, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         Prepare();
         if (qobject_cast<QPushButton*>(&control)) {
@@ -147,15 +147,19 @@ protected:
             if (!control.hasFocus())
                 control.setFocus(Qt::MouseFocusReason);
         }
-        EXPECT_EQ(QApplication::focusWidget(), &control) << control.metaObject()->className();
+        EXPECT_EQ(QApplication::focusWidget(), &control)
+            << control.metaObject()->className() << "; the focus is on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none")
+            << (control.isVisible() ? "" : "; the control is hidden")
+            << (control.isEnabled() ? "" : "; the control is disabled");
         // A click may change what is current: the key starts from the same state.
         Prepare();
         QWidget* focus = QApplication::focusWidget();
         if (!focus)
             return {"no focus"};
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
         QApplication::sendEvent(focus, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers);
         QApplication::sendEvent(focus, &release);
         return Outcome();
     }
@@ -245,6 +249,54 @@ TEST_F(FunctionKeysTest, EveryKeyOfTheTableDoesFromTheSidePanelsWhatItDoesFromTh
             if ((arrow && !t.arrows) || (key == Qt::Key_Delete && !t.deletes))
                 continue;
             EXPECT_EQ(Press(*t.control, key), canvasOutcome) << KeyName(key);
+        }
+    }
+}
+
+// The key table names key codes only: Shift or Ctrl held changes nothing,
+// with the focus on the canvas, on a control of the Control page, on the
+// page itself or on the memory list; with Alt held the key is the menus' and
+// the window manager's, and the table does nothing anywhere.
+TEST_F(FunctionKeysTest, AKeyWithShiftOrCtrlHeldDoesWhatItDoesAloneAndWithAltNothing)
+{
+    Prepare();
+    CControlView& control = Sheet().Control();
+    auto* memList = m_frame->findChild<CMemListView*>();
+    ASSERT_TRUE(memList);
+    Sheet().ShowPage(CInfoSheet::ControlPage);
+    const std::vector<std::string> idle = [&] {
+        Prepare();
+        return Outcome();
+    }();
+    struct Target {
+        const char* what;
+        QWidget* control;
+        bool arrows;       // a list moves its own row
+        bool controlPage;  // shown on the Control page
+    };
+    const Target targets[] = {{"canvas", &View(), true, false},
+                              {"Control page: speed slider", control.speedSlider, true, true},
+                              {"Control page: gain bar", control.vbars[0], true, true},
+                              {"memory list", memList->list, false, false}};
+    const int keys[] = {Qt::Key_F2, Qt::Key_F5, Qt::Key_F8, Qt::Key_F12, Qt::Key_Delete, Qt::Key_Left, Qt::Key_Down};
+    for (const int key : keys) {
+        const std::vector<std::string> alone = Press(View(), key);
+        ASSERT_NE(alone, idle) << KeyName(key);
+        for (const Target& t : targets) {
+            const bool arrow = key == Qt::Key_Left || key == Qt::Key_Down;
+            if (arrow && !t.arrows)
+                continue;
+            SCOPED_TRACE(std::string(t.what) + ", " + KeyName(key));
+            // The user turns to the Control page (it shows the current
+            // measurement afresh, its controls enabled).
+            if (t.controlPage) {
+                Sheet().ShowPage(CInfoSheet::CalculationPage);
+                Sheet().ShowPage(CInfoSheet::ControlPage);
+            }
+            EXPECT_EQ(Press(*t.control, key, Qt::ShiftModifier), alone) << "Shift";
+            EXPECT_EQ(Press(*t.control, key, Qt::ControlModifier), alone) << "Ctrl";
+            EXPECT_EQ(Press(*t.control, key, Qt::ShiftModifier | Qt::ControlModifier), alone) << "Shift+Ctrl";
+            EXPECT_EQ(Press(*t.control, key, Qt::AltModifier), idle) << "Alt";
         }
     }
 }

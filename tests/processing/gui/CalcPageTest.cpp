@@ -10,6 +10,7 @@
 #include "processing/Progress.h"
 #include "processing/gui/CCalcView.h"
 #include "processing/gui/CDlgCalcProcess.h"
+#include "processing/gui/CDlgCalcUserFunc.h"
 #include "processing/gui/CDlgLPF.h"
 #include "support/GuiInput.h"
 #include "support/TestEnv.h"
@@ -25,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 
@@ -237,6 +239,37 @@ TEST_F(CalcPage, FilterWindowChoiceRunsTheChosenFilter)
     EXPECT_EQ(runs, 3);
 }
 
+// On a region too small for the windows' default reference pixels (the four
+// pixels 10 away from the centre for HPF/LPF, (10, 10) and (W - 10, 10) for
+// the user function), a reference pixel outside the region gets no preview
+// curve and reads no memory; one inside the region gets its curve as usual.
+TEST_F(CalcPage, PreviewsOfReferencePixelsOutsideASmallRegionAreEmpty)
+{
+    data->AddPointWave(QPoint(1, 2));  // the first LPF reference pixel: inside
+    std::array<std::size_t, 4> lpfSizes{};
+    std::array<std::size_t, 2> userSizes{};
+    CCalcView::Links links;
+    links.runLpfDialog = [&](CDlgLPF& dlg) {
+        dlg.OnInitDialog();
+        for (std::size_t i = 0; i < 4; ++i) lpfSizes[i] = dlg.Preview()[i].size();
+        return int(QDialog::Rejected);
+    };
+    links.runUserFuncDialog = [&](CDlgCalcUserFunc& dlg) {
+        dlg.OnInitDialog();
+        dlg.OnPreview();
+        for (std::size_t i = 0; i < 2; ++i) userSizes[i] = dlg.Results()[i].size();
+        return int(QDialog::Rejected);
+    };
+    page->SetLinks(links);
+    Click(1182);  // HPF/LPF
+    EXPECT_EQ(lpfSizes, (std::array<std::size_t, 4>{30, 0, 0, 0}));
+    data->m_referencePoints[0] = QPoint(2, 1);   // inside
+    data->m_referencePoints[1] = QPoint(-6, 10);  // outside
+    Click(1185);  // User Function(t)
+    EXPECT_EQ(userSizes, (std::array<std::size_t, 2>{30, 0}));
+    EXPECT_TRUE(data->m_history.empty());
+}
+
 TEST_F(CalcPage, PartnerMarkFollowsTheChoiceAndGoesWithThePage)
 {
     auto twin = MakeData(2, 2, 2, [](int, int, int) { return 0; });
@@ -305,6 +338,24 @@ TEST(CalcProcess, RangeRunsFromEmptyToFullOver32Bits)
         EXPECT_EQ(shown, 1);
     }
     for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<CDlgCalcProcess*>(w));
+    // With no window active (the program in the background), the window
+    // still has an owner, the program's main window: it never stands on its
+    // own, under the other programs' windows.
+    {
+        QWidget main;
+        main.resize(300, 200);
+        main.show();
+        QApplication::setActiveWindow(nullptr);
+        ASSERT_EQ(QApplication::activeWindow(), nullptr);
+        processing::ScopedProgress p(100);
+        CDlgCalcProcess* progress = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* c = qobject_cast<CDlgCalcProcess*>(w); c && c->isVisible())
+                progress = c;
+        ASSERT_TRUE(progress);
+        ASSERT_TRUE(progress->parentWidget());
+        EXPECT_EQ(progress->parentWidget()->window(), &main);
+    }
     processing::SetProgressFactory({});
 }
 

@@ -557,6 +557,25 @@ TEST_F(CTarqoViewTest, AlignAndCanvasSizeMoveObjects)
     EXPECT_EQ(Canvas().pixelColor(2, 400), QColor(255, 255, 128));
 }
 
+// The empty canvas of a start shows what the canvas draws without objects:
+// the grid when "Grid" is on, plain white when it is off, on the window.
+TEST_F(CTarqoViewTest, TheEmptyCanvasAtStartShowsItsGridOnTheWindow)
+{
+    for (const bool grid : {true, false}) {
+        SCOPED_TRACE(grid ? "Grid on" : "Grid off");
+        app.GetProfile().WriteInt("Tarqo", "Grid", grid ? 1 : 0);
+        view = std::make_unique<CTarqoView>();
+        view->resize(800, 600);
+        view->show();
+        ASSERT_TRUE(viewtest::PumpUntil([&] { return view->viewport()->isVisible(); }));
+        const QImage shown = view->viewport()->grab().toImage();
+        const QColor line = grid ? QColor(255, 255, 128) : QColor(Qt::white);
+        EXPECT_EQ(shown.pixelColor(40, 45), line);
+        EXPECT_EQ(shown.pixelColor(45, 60), line);
+        EXPECT_EQ(shown.pixelColor(45, 45), QColor(Qt::white));
+    }
+}
+
 TEST_F(CTarqoViewTest, GridSwitchIsKeptInTheProfile)
 {
     EXPECT_TRUE(view->m_grid);
