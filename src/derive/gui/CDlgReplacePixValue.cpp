@@ -275,10 +275,10 @@ void CDlgReplacePixValue::DrawPicture()
         if (CRmImg* img = m_copy->GetMainImage())
             img->Draw(dc, m_display, 0);
         // Curve A stays in its 100-pixel box under its caption; curve B,
-        // its axis and ticks in the panel under the caption of B (50 pixels
-        // above and below its axis, or above an axis at the panel's foot):
-        // a wave at a high gain is cut at its panel's edge instead of
-        // running over the image, the captions and the other curve.
+        // its axis and ticks in the rows from under the caption of B to 50
+        // below its axis: a wave at a high gain is cut at its panel's edge
+        // instead of running over the image, the captions and the other
+        // curve.
         if (m_wave)
             DrawWaveInBox(dc, *m_wave, WaveBoxPanel(m_wave->GetPosition(), CRmWave::DrawnBoxWidth(m_display)), 10,
                           10, m_display, true, false, 0);
