@@ -3,6 +3,7 @@
 #include "app/CTarqoApp.h"
 #include "canvas/CRmImg.h"
 #include "canvas/CRmWave.h"
+#include "canvas/WaveInBox.h"
 #include "data/CRmData.h"
 #include "derive/Creators.h"
 #include "derive/Derivation.h"
@@ -273,13 +274,22 @@ void CDlgReplacePixValue::DrawPicture()
         QPainter dc(&m_picture);
         if (CRmImg* img = m_copy->GetMainImage())
             img->Draw(dc, m_display, 0);
+        // Curve A stays in its 100-pixel box under its caption; curve B,
+        // its axis and ticks in the rows from under the caption of B to 50
+        // below its axis: a wave at a high gain is cut at its panel's edge
+        // instead of running over the image, the captions and the other
+        // curve.
         if (m_wave)
-            m_wave->Draw(dc, 10, 10, m_display, true, false, 0);
+            DrawWaveInBox(dc, *m_wave, WaveBoxPanel(m_wave->GetPosition(), CRmWave::DrawnBoxWidth(m_display)), 10,
+                          10, m_display, true, false, 0);
         dc.setPen(Qt::black);
         dc.drawText(QPoint(10, 400), QString::fromStdString(text::FormatC(
                                          "A: Original-point(%3d,%3d)", m_point.x(), m_point.y())));
+        dc.drawText(QPoint(10, 550), m_useAverage ? "B: Average of surrounding pixels"
+                                                  : "B: Median of surrounding pixels");
         const RmGeometry& g = m_copy->m_geometry;
         const int axis = m_copy->m_info.unsignedDisplay ? 650 : 600;
+        const PanelClip panelB(dc, QRect(QPoint(0, 551), QPoint(m_picture.width() - 1, axis + 50)));
         dc.drawLine(10, axis, 10 + m_graphWidth, axis);
         for (int i = 0; i <= 10; ++i) {
             const int x = 10 + i * m_graphWidth / 10;
@@ -297,8 +307,6 @@ void CDlgReplacePixValue::DrawPicture()
             line << QPoint(x, std::isfinite(yv) ? int(yv) : axis);
         }
         dc.drawPolyline(line);
-        dc.drawText(QPoint(10, 550), m_useAverage ? "B: Average of surrounding pixels"
-                                                  : "B: Median of surrounding pixels");
     }
     update();
 }

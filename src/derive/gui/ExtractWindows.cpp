@@ -1272,9 +1272,16 @@ void CDlgRemoveROI::OnCreateDff()
         return;
     const auto percent = Unsigned(m_percent);
     const auto fmax = Unsigned(m_fmax);
-    // Fmax 0 or beyond 16 bits does nothing, like unreadable text.
-    if (!percent || !fmax || !derive::IsUsableRoiFmax(*fmax) || *percent > 100000)
+    // Text that is not a number does nothing. An Fmax of 0 would divide by
+    // zero and one beyond 16 bits would be stored cut to 16 bits: those, and
+    // a threshold beyond what the limit's product can hold, are refused and
+    // the user is told why.
+    if (!percent || !fmax)
         return;
+    if (!derive::IsUsableRoiFmax(*fmax) || *percent > 100000) {
+        msg::Report("Error[DLG 0662]: Fmax must be 1 to 32767 and Threshold 0 to 100000 %.");
+        return;
+    }
     SendCreate(WM_EXTRACT_ROI_DFF_CREATE, std::intptr_t(*fmax), std::intptr_t(*percent));
 }
 

@@ -18,6 +18,7 @@
 #include "view/CTarqoDoc.h"
 #include "view/PrivateMessages.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QComboBox>
@@ -190,6 +191,45 @@ TEST_F(ExtractWindows, RegionWindowChecksShapesAndPolygons)
     ASSERT_EQ(added.size(), 2u);
     EXPECT_EQ(added[1]->GetName(), "X-ExtractROI");
     EXPECT_FALSE(w.IsOpen());
+}
+
+// "Create New Data ( dF/Fmax )" pressed with an Fmax or threshold it cannot
+// take says why and creates nothing; text that is no number does nothing.
+TEST_F(ExtractWindows, RegionWindowSaysWhyItRefusesAnFmaxOrThreshold)
+{
+    CDlgRemoveROI w(doc, nullptr);
+    doc.SetMessageHandler(WM_EXTRACT_ROI_DFF_CREATE, [&](const view::PrivateMessage& m) {
+        derive::OnExtractRoiCreate(doc, w, true, std::int32_t(m.wParam), std::int32_t(m.lParam));
+        return std::intptr_t(0);
+    });
+    w.SetData(source);
+    ASSERT_TRUE(w.Create());
+    w.findChild<QAbstractButton*>("1346")->click();  // Rectangle
+    auto* create = w.findChild<QAbstractButton*>("1568");
+    ASSERT_TRUE(create && create->isEnabled());
+    const std::string refusal = "Error[DLG 0662]: Fmax must be 1 to 32767 and Threshold 0 to 100000 %.";
+    struct Case {
+        const char* fmax;
+        const char* percent;
+        bool told;
+    };
+    for (const Case& c : {Case{"0", "25", true}, Case{"32768", "25", true}, Case{"70000", "25", true},
+                          Case{"2000", "100001", true}, Case{"-5", "25", false}, Case{"abc", "25", false},
+                          Case{"2000", "", false}}) {
+        SCOPED_TRACE(std::string(c.fmax) + " / " + c.percent);
+        messages.Clear();
+        EditOf(w, "1667")->setText(c.fmax);
+        EditOf(w, "1290")->setText(c.percent);
+        create->click();
+        EXPECT_TRUE(added.empty());
+        EXPECT_EQ(messages.Messages(), c.told ? std::vector<std::string>{refusal} : std::vector<std::string>{});
+    }
+    EditOf(w, "1667")->setText("32767");
+    EditOf(w, "1290")->setText("100000");
+    create->click();
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0]->m_info.fmax, 32767);
+    w.OnCloseButton();
 }
 
 TEST_F(ExtractWindows, DeleteKeyTakesThePolygonsLastVertexWhereverTheFocusIs)

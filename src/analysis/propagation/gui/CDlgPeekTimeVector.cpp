@@ -310,8 +310,8 @@ void CDlgPeekTimeVector::OnInitDialog()
     m_spacing = 2;
     m_params.limit = 100;
     m_params.mode = 0;
-    m_angleOnly = false;
-    m_blackLine = false;
+    // "angle only" and "black line" are the window's own: they last from one
+    // opening to the next, and the panel takes them below.
     m_zoom = g.roiWidth > 399 ? 1 : 3;
     setWindowTitle(Q(text::FormatC("Conduction Velocity Vector (%s)", d->GetName().c_str())));
     m_copy = d->m_info;

@@ -8,6 +8,10 @@
 #include "support/GuiWait.h"
 
 #include <QAbstractSlider>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -166,6 +170,83 @@ TEST_F(CDlgPeekTimeVectorTest, PanelBarsSnapColoursReadOutsAndExports)
     EXPECT_EQ(messages.Messages().back(),
               "Error[DLG 580]: File can not create!\n " + (dir / "no" / "v.csv").string());
     (void)d;
+}
+
+// At each opening the window starts again from its length, spacing, zoom,
+// limit, mode and the measurement's threshold; "angle only" and "black line"
+// are the window's own and last to the next opening, in the panel's boxes
+// and in the picture.
+TEST_F(CDlgPeekTimeVectorTest, AngleOnlyAndBlackLineLastToTheNextOpening)
+{
+    AddData(30, 8);
+    CDlgPeekTimeVector* w = Open();
+    ASSERT_TRUE(w && w->IsOpen());
+    CDlgPeekTimeVectorCtrl* panel = w->ControlPanel();
+    const auto box = [&](const QString& text) -> QCheckBox* {
+        for (QCheckBox* b : panel->findChildren<QCheckBox*>())
+            if (b->text() == text)
+                return b;
+        return nullptr;
+    };
+    QCheckBox* angleOnly = box("angle only\n(length is same) ");
+    QCheckBox* blackLine = box("black line");
+    ASSERT_TRUE(angleOnly && blackLine);
+    EXPECT_FALSE(angleOnly->isChecked());
+    EXPECT_FALSE(blackLine->isChecked());
+    // The user ticks both and changes what the opening sets again.
+    angleOnly->click();
+    blackLine->click();
+    ASSERT_TRUE(w->AngleOnly() && w->BlackLine());
+    const QList<QScrollBar*> bars = panel->findChildren<QScrollBar*>();
+    ASSERT_EQ(bars.size(), 4);
+    bars[0]->triggerAction(QAbstractSlider::SliderSingleStepSub);  // length 11
+    bars[1]->triggerAction(QAbstractSlider::SliderSingleStepSub);  // spacing 3
+    EXPECT_EQ(w->ArrowLength(), 11);
+    EXPECT_EQ(w->Spacing(), 3);
+    auto* half = panel->findChild<QRadioButton*>();
+    for (QRadioButton* r : panel->findChildren<QRadioButton*>())
+        if (r->text() == "50% of Min-Max")
+            half = r;
+    half->click();
+    EXPECT_EQ(w->Mode(), 1);
+    auto* zoom = panel->findChild<QComboBox*>();
+    ASSERT_TRUE(zoom);
+    zoom->setCurrentIndex(0);
+    emit zoom->activated(0);
+    EXPECT_EQ(w->Zoom(), 1);
+    auto* close = panel->findChild<QPushButton*>("1419");
+    ASSERT_TRUE(close);
+    close->click();
+    ASSERT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
+
+    w = Open();
+    ASSERT_TRUE(w && w->IsOpen());
+    panel = w->ControlPanel();
+    EXPECT_TRUE(w->AngleOnly());
+    EXPECT_TRUE(w->BlackLine());
+    EXPECT_TRUE(angleOnly->isChecked());
+    EXPECT_TRUE(blackLine->isChecked());
+    EXPECT_EQ(w->ArrowLength(), 10);
+    EXPECT_EQ(panel->BarText(0), " 10");
+    EXPECT_EQ(w->Spacing(), 2);
+    EXPECT_EQ(w->Zoom(), 3);
+    EXPECT_EQ(panel->ZoomEntry(), 1);
+    EXPECT_EQ(w->Mode(), 0);
+    EXPECT_EQ(w->Limit(), 100);
+    EXPECT_EQ(w->Threshold(), 20);
+    // The picture is drawn with both: black arrows of the full length, the
+    // tip of (2, 2) at (2 + 10) x 3 from the map's corner.
+    EXPECT_EQ(w->Picture().pixelColor(w->MapOrigin() + QPoint(36, 6)), QColor(0, 0, 0));
+    // Cleared again, they stay cleared at the next opening.
+    angleOnly->click();
+    blackLine->click();
+    close->click();
+    ASSERT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
+    w = Open();
+    ASSERT_TRUE(w && w->IsOpen());
+    EXPECT_FALSE(w->AngleOnly() || w->BlackLine());
+    EXPECT_FALSE(angleOnly->isChecked() || blackLine->isChecked());
+    EXPECT_EQ(w->Picture().pixelColor(w->MapOrigin() + QPoint(36, 6)), QColor(0, 0, 255));
 }
 
 }  // namespace
