@@ -206,7 +206,10 @@ QString CDlgStripeMain::LengthText() const
 }
 
 namespace {
-// The largest start or end point "Set" takes: the largest image side.
+// The largest start or end point "Set" takes: twice the largest image side.
+// Points billions of pixels away (a negative number read as unsigned is one)
+// overflow a line's length and its zoomed drawing; this bound keeps every
+// line far inside int arithmetic.
 constexpr long kMaxStripeSetPoint = 65535;
 }  // namespace
 
@@ -301,7 +304,7 @@ void CDlgStripeMain::OnSet()
     if (!d)
         return;
     // The four fields are unsigned numbers; a point need not lie on the
-    // image. One beyond the largest image side (kMaxStripeSetPoint) is
+    // image. One beyond kMaxStripeSetPoint (a negative one among them) is
     // refused like a text that is not a number.
     int v[4];
     for (int i = 0; i < 4; ++i) {
