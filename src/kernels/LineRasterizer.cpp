@@ -22,11 +22,21 @@ bool OnLine(QPoint a, QPoint b, bool steep, int x, int y)
 
 }  // namespace
 
-void RasterizeLine(QPoint anchor, QPoint other, LineScanOrder order, std::vector<QPoint>& out)
+void RasterizeLine(QPoint anchor, QPoint other, LineScanOrder order, std::vector<QPoint>& out,
+                   const QRect& within)
 {
-    const int xmin = std::min(anchor.x(), other.x()), xmax = std::max(anchor.x(), other.x());
-    const int ymin = std::min(anchor.y(), other.y()), ymax = std::max(anchor.y(), other.y());
-    const bool steep = std::int64_t(xmax) - xmin < std::int64_t(ymax) - ymin;
+    const bool steep = std::int64_t(std::max(anchor.x(), other.x())) - std::min(anchor.x(), other.x()) <
+                       std::int64_t(std::max(anchor.y(), other.y())) - std::min(anchor.y(), other.y());
+    int xmin = std::min(anchor.x(), other.x()), xmax = std::max(anchor.x(), other.x());
+    int ymin = std::min(anchor.y(), other.y()), ymax = std::max(anchor.y(), other.y());
+    if (!within.isNull()) {
+        xmin = std::max(xmin, within.left());
+        xmax = std::min(xmax, within.right());
+        ymin = std::max(ymin, within.top());
+        ymax = std::min(ymax, within.bottom());
+        if (xmin > xmax || ymin > ymax)
+            return;
+    }
     if (steep && order == LineScanOrder::AlongLongerAxis) {
         for (int y = ymin; y <= ymax; ++y)
             for (int x = xmin; x <= xmax; ++x)

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 
 #include <vector>
 
@@ -22,8 +23,12 @@ enum class LineScanOrder {
 };
 
 // Appends the pixels of the line from `anchor` to `other` to `out`, in the
-// scan order given.
-void RasterizeLine(QPoint anchor, QPoint other, LineScanOrder order, std::vector<QPoint>& out);
+// scan order given. With a `within` rectangle only the pixels inside it are
+// appended (the same pixels in the same order as a filter afterwards), and
+// only that part of the line's box is scanned, so a line with an end far
+// outside costs no more than one across `within`.
+void RasterizeLine(QPoint anchor, QPoint other, LineScanOrder order, std::vector<QPoint>& out,
+                   const QRect& within = QRect());
 
 // Removes every later copy of a point; each point stays at its first place.
 void RemoveLaterDuplicates(std::vector<QPoint>& points);

@@ -14,14 +14,14 @@ std::vector<QPoint> CollectStripePixels(int kind, const std::vector<QPoint>& pat
 {
     const int segments = kind == 1 ? 1 : (kind == 3 ? 20 : (kind == 2 ? 60 : 0));
     std::vector<QPoint> px;
+    if (roiW <= 0 || roiH <= 0)
+        return px;
     for (int i = 0; i < segments && std::size_t(i) + 1 < path.size(); ++i)
+        // Pixels outside the ROI have no frame value to read: only the ROI
+        // part of each line is scanned.
         RasterizeLine(path[std::size_t(i)], path[std::size_t(i) + 1],
-                      LineScanOrder::AlongLongerAxis, px);
+                      LineScanOrder::AlongLongerAxis, px, QRect(0, 0, roiW, roiH));
     RemoveLaterDuplicates(px);
-    // Pixels outside the ROI have no frame value to read.
-    std::erase_if(px, [&](const QPoint& p) {
-        return p.x() < 0 || p.y() < 0 || p.x() >= roiW || p.y() >= roiH;
-    });
     return px;
 }
 

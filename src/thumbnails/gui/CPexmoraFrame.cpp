@@ -4,11 +4,21 @@
 #include "thumbnails/ThumbnailScan.h"
 #include "thumbnails/gui/CPexmoraView.h"
 
+#include "platform/AtomicFile.h"
+#include "platform/MessageReport.h"
+
 #include <QActionGroup>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QToolBar>
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
 
 CPexmoraFrame::CPexmoraFrame(const std::string& folder, QWidget* parent) : QMainWindow(parent)
 {
@@ -41,7 +51,9 @@ CPexmoraFrame::CPexmoraFrame(const std::string& folder, QWidget* parent) : QMain
     QMenu* view = menuBar()->addMenu("&View");
     QToolBar* tools = addToolBar("Toolbar");
     tools->setObjectName("toolbar");
-    view->addAction(tools->toggleViewAction());
+    QAction* toolbarShown = tools->toggleViewAction();
+    toolbarShown->setText("&Toolbar");
+    view->addAction(toolbarShown);
     QAction* status = view->addAction("&Status Bar");
     status->setCheckable(true);
     status->setChecked(true);
@@ -58,6 +70,20 @@ CPexmoraFrame::CPexmoraFrame(const std::string& folder, QWidget* parent) : QMain
     tools->addSeparator();
     tools->addAction(about);
     statusBar()->showMessage("   ");
+
+    // The framework's keys that no menu shows: Ctrl+N starts the document
+    // afresh and scans again, Ctrl+S saves the document (which holds
+    // nothing), Ctrl+P prints the view (which draws nothing on paper).
+    const std::pair<const char*, void (CPexmoraFrame::*)()> keys[] = {
+        {"Ctrl+N", &CPexmoraFrame::OnFileNew},
+        {"Ctrl+S", &CPexmoraFrame::OnFileSave},
+        {"Ctrl+P", &CPexmoraFrame::OnFilePrint}};
+    for (const auto& [key, handler] : keys) {
+        auto* a = new QAction(this);
+        a->setShortcut(QKeySequence(key));
+        connect(a, &QAction::triggered, this, handler);
+        addAction(a);
+    }
 
     Scan();
 }
@@ -85,6 +111,49 @@ void CPexmoraFrame::ShowFolder(const std::string& folder)
 {
     m_view->SetFolder(folder);
     Scan();
+}
+
+void CPexmoraFrame::OnFileNew()
+{
+    // The one document starts afresh (a later save asks for a name again)
+    // and the view's first update runs again: the folder is scanned anew.
+    m_documentPath.clear();
+    Scan();
+}
+
+void CPexmoraFrame::OnFileSave()
+{
+    std::string path = m_documentPath;
+    if (path.empty()) {
+        // The framework proposes the document's title up to its first
+        // drive or folder separator.
+        const std::string title = m_view->Folder();
+        const auto chosen = filedialog::AskSaveFileName(
+            "", title.substr(0, std::min(title.size(), title.find_first_of(":/\\"))),
+            "All Files(*.*)|*.*||");
+        if (!chosen)
+            return;
+        path = *chosen;
+    }
+    // The document stores nothing: the file is empty.
+    platform::AtomicFile file(path);
+    if (!file.Ok() || !file.Commit()) {
+        msg::Report("Failed to save document.\n" + path);
+        return;
+    }
+    m_documentPath = path;
+    setWindowTitle(QString::fromStdString(std::filesystem::path(path).filename().string()) +
+                   " - Pexmora");
+}
+
+void CPexmoraFrame::OnFilePrint()
+{
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The grid is drawn only on the screen: the page stays empty.
+    QPainter painter(&printer);
 }
 
 void CPexmoraFrame::OnOpenFolder()

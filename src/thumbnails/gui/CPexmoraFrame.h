@@ -23,6 +23,10 @@ public:
     // The folder command's choice: a new folder to show, then a scan.
     void ShowFolder(const std::string& folder);
     void OnOpenFolder();
+    // Ctrl+N, Ctrl+S, Ctrl+P.
+    void OnFileNew();
+    void OnFileSave();
+    void OnFilePrint();
     QAction* FilterAction(int filter) const { return m_filters[std::size_t(filter)]; }
     void SetStatusText(const QString& text);
 
@@ -31,4 +35,5 @@ private:
 
     CPexmoraView* m_view = nullptr;
     std::array<QAction*, 7> m_filters{};
+    std::string m_documentPath;  // the file the document was last saved as
 };

@@ -10,6 +10,7 @@
 #include "viewer/gui/CGlimsettView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 
@@ -93,6 +94,27 @@ CGlimsettFrame::CGlimsettFrame(QWidget* parent) : QMainWindow(parent)
     connect(m_dataView, &CDataView::fileChosen, this,
             [this](const QString& p) { OnFileChosen(m_dataView, p.toStdString()); });
 
+    // F6 and Shift+F6 move the keyboard focus to the next and the previous
+    // pane, from the pane that last had it (the folder pane at the start).
+    m_activePane = m_dirView;
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (QWidget* pane = PaneOf(now)) {
+            m_activePane = pane;
+            if (pane == m_preview && now != m_preview)
+                m_previewFocus = now;
+        }
+    });
+    QAction* nextPane = new QAction("Next Pane", this);
+    nextPane->setObjectName("nextPane");
+    nextPane->setShortcut(QKeySequence(Qt::Key_F6));
+    connect(nextPane, &QAction::triggered, this, [this] { ActivateNextPane(1); });
+    addAction(nextPane);
+    QAction* previousPane = new QAction("Previous Pane", this);
+    previousPane->setObjectName("previousPane");
+    previousPane->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
+    connect(previousPane, &QAction::triggered, this, [this] { ActivateNextPane(-1); });
+    addAction(previousPane);
+
     NewDocument();
     // The list's first update: the stored kind, then the listing.
     SetDataKind(viewer::ReadDataKind());
@@ -101,6 +123,40 @@ CGlimsettFrame::CGlimsettFrame(QWidget* parent) : QMainWindow(parent)
 }
 
 CGlimsettFrame::~CGlimsettFrame() = default;
+
+QWidget* CGlimsettFrame::PaneOf(QWidget* w) const
+{
+    for (QWidget* pane : {static_cast<QWidget*>(m_dirView), static_cast<QWidget*>(m_dataView),
+                          static_cast<QWidget*>(m_preview)})
+        if (w && (w == pane || pane->isAncestorOf(w)))
+            return pane;
+    return nullptr;
+}
+
+void CGlimsettFrame::ActivateNextPane(int direction)
+{
+    QWidget* panes[3] = {m_dirView, m_dataView, m_preview};
+    int at = 0;
+    while (at < 3 && panes[at] != m_activePane)
+        ++at;
+    QWidget* next = panes[((at % 3) + direction + 3) % 3];
+    QWidget* target = next == m_dirView ? static_cast<QWidget*>(m_dirView->Tree()) : next;
+    if (next == m_preview) {
+        // The preview gives the focus back to the control that last had it,
+        // else to its first control that takes the focus.
+        target = m_previewFocus && m_preview->isAncestorOf(m_previewFocus) ? m_previewFocus.data()
+                                                                           : nullptr;
+        for (QWidget* w = m_preview->nextInFocusChain(); !target && w != m_preview;
+             w = w->nextInFocusChain())
+            if (m_preview->isAncestorOf(w) && w->isVisibleTo(m_preview) && w->isEnabled() &&
+                (w->focusPolicy() & Qt::TabFocus))
+                target = w;
+        if (!target)
+            target = m_preview;
+    }
+    m_activePane = next;
+    target->setFocus(Qt::OtherFocusReason);
+}
 
 void CGlimsettFrame::NewDocument()
 {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <string>
 
@@ -52,12 +53,18 @@ protected:
 
 private:
     void SetTitle(const std::string& folder);
+    // The pane (folders, list, preview) that holds `w`, or nullptr.
+    QWidget* PaneOf(QWidget* w) const;
+    // F6 (+1) and Shift+F6 (-1): the focus to the next or previous pane.
+    void ActivateNextPane(int direction);
 
     CDirView* m_dirView = nullptr;
     CDataView* m_dataView = nullptr;
     CGlimsettView* m_preview = nullptr;
     QComboBox* m_dataFormat = nullptr;
     QSplitter* m_splitter = nullptr;
+    QWidget* m_activePane = nullptr;
+    QPointer<QWidget> m_previewFocus;
     int m_dataKind = 0;
     std::string m_title;
 };

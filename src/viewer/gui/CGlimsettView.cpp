@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -154,6 +155,9 @@ CGlimsettView::CGlimsettView(QWidget* parent)
         grid->addWidget(label, k / 3, (k % 3) * 3);
         grid->addWidget(m_edits[k], k / 3, (k % 3) * 3 + 1);
         grid->addWidget(m_spins[k], k / 3, (k % 3) * 3 + 2);
+        // The spin answers the arrow keys of its edit: Up raises the number
+        // by one, Down lowers it, while the spin is enabled.
+        m_edits[k]->installEventFilter(this);
         connect(m_edits[k], &QLineEdit::textChanged, this,
                 [this, k](const QString& t) { OnEditChanged(k, t); });
         connect(m_spins[k], &QSpinBox::valueChanged, this, [this, k](int v) {
@@ -211,6 +215,22 @@ CGlimsettView::~CGlimsettView() = default;
 void CGlimsettView::Print(QPrinter& printer) const
 {
     QPainter painter(&printer);
+}
+
+bool CGlimsettView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const int step = key->key() == Qt::Key_Up ? 1 : key->key() == Qt::Key_Down ? -1 : 0;
+        for (int k = 0; step != 0 && k < 5; ++k) {
+            if (watched != m_edits[k])
+                continue;
+            if (m_spins[k]->isEnabled())
+                m_spins[k]->stepBy(step);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CGlimsettView::UpdateEditModes()

@@ -36,6 +36,9 @@ public:
     QGroupBox* DualGroup() const { return m_dual; }
     QWidget* Canvas() const { return m_canvas; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void ShowValues();
     void UpdateEditModes();

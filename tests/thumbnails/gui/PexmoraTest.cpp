@@ -4,8 +4,10 @@
 #include "../../viewer/ViewerFixtures.h"
 #include "platform/LocalRequest.h"
 #include "platform/MessageReport.h"
+#include "platform/FileDialogs.h"
 #include "platform/Folders.h"
 #include "support/GuiWait.h"
+#include "support/ModalDialogs.h"
 #include "support/ProgramRun.h"
 #include "support/TestEnv.h"
 #include "viewer/ProgramArguments.h"
@@ -19,6 +21,9 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QMenuBar>
+#include <QPrintDialog>
+#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -468,4 +473,72 @@ TEST_F(PexmoraTest, EveryTileIsReachedByScrolling)
         EXPECT_EQ(QColor(shot.pixel(6 * thumbs::kTile - scroll.x(), 20)), QColor(140, 140, 140));
         EXPECT_EQ(QColor(shot.pixel(20, 4 * thumbs::kTile - scroll.y())), QColor(140, 140, 140));
     }
+}
+
+// The framework's keys of the main window: Ctrl+N starts the document afresh
+// and scans the folder again (with the filter kept), Ctrl+S saves the
+// document, which holds nothing, asking for a name only the first time after
+// a start or Ctrl+N, and Ctrl+P prints. The View menu names "&Toolbar".
+TEST_F(PexmoraTest, CtrlNScansAgainCtrlSSavesAnEmptyDocumentCtrlPPrints)
+{
+    CPexmoraFrame frame(dir.Path().string());
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    CPexmoraView& view = *frame.View();
+    const auto press = [&frame](const char* keys) {
+        QTest::keySequence(&frame, QKeySequence(keys));
+    };
+    frame.OnFilter(3);  // Holvex01
+    ASSERT_EQ(view.FileCount(), 1);
+
+    viewerfx::WriteDml(dir / "d.dml", 5, 0, 2, 0, "");
+    EXPECT_EQ(view.FileCount(), 1);
+    press("Ctrl+N");
+    EXPECT_EQ(view.FileCount(), 2);
+    EXPECT_EQ(view.Filter(), 3);
+    EXPECT_TRUE(frame.FilterAction(3)->isChecked());
+    EXPECT_EQ(frame.windowTitle(), QString::fromStdString(dir.Path().string()) + " - Pexmora");
+
+    // Ctrl+S: the save dialog once, then the same file without asking.
+    testenv::TempDir out;
+    std::vector<filedialog::FileRequest> asked;
+    const filedialog::Handler old = filedialog::SetHandler([&](const filedialog::FileRequest& r) {
+        asked.push_back(r);
+        return std::optional<filedialog::Answer>(
+            filedialog::Answer{(out / ("doc" + std::to_string(asked.size()))).string(), "*.*", {}});
+    });
+    press("Ctrl+S");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].save);
+    ASSERT_TRUE(fs::exists(out / "doc1"));
+    EXPECT_EQ(fs::file_size(out / "doc1"), 0u);
+    EXPECT_EQ(frame.windowTitle(), "doc1 - Pexmora");
+    testenv::WriteFile(out / "doc1", "changed meanwhile");
+    press("Ctrl+S");
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(fs::file_size(out / "doc1"), 0u);
+    // After Ctrl+N the document has no file again.
+    press("Ctrl+N");
+    press("Ctrl+S");
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(fs::exists(out / "doc2"));
+    filedialog::SetHandler(old);
+    EXPECT_TRUE(messages.Messages().empty());
+
+    // Ctrl+P: the print dialog.
+    bool printAsked = false;
+    guitest::WhenModal<QPrintDialog>([&](QPrintDialog& d) {
+        printAsked = true;
+        d.reject();
+    });
+    press("Ctrl+P");
+    EXPECT_TRUE(printAsked);
+
+    std::vector<std::string> viewMenu;
+    for (QAction* m : frame.menuBar()->actions())
+        if (m->text() == "&View")
+            for (QAction* a : m->menu()->actions())
+                viewMenu.push_back(a->text().toStdString());
+    EXPECT_EQ(viewMenu, (std::vector<std::string>{"&Toolbar", "&Status Bar"}));
 }

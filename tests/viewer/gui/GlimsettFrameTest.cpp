@@ -18,6 +18,7 @@
 #include "viewer/gui/ViewerDialogs.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QListWidget>
 #include <QComboBox>
 #include <QDropEvent>
@@ -30,6 +31,8 @@
 #include <QAction>
 #include <QScrollBar>
 #include <QTreeWidget>
+#include <QSpinBox>
+#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -370,4 +373,116 @@ TEST_F(GlimsettTest, SecondStartHandsItsFolderToTheRunningOne)
     EXPECT_EQ(frame.DataView()->Folder(), (data / "sub").string());
     frame.close();
     EXPECT_EQ(viewer::ReadStartFolder(), (data / "sub").string());
+}
+
+// F6 and Shift+F6 move the keyboard focus to the next and the previous pane
+// (folders, list, preview, and round again), from the pane the user clicked
+// last; the arrow keys then act in the pane that has the focus.
+TEST_F(GlimsettTest, F6AndShiftF6MoveTheFocusBetweenThePanes)
+{
+    CGlimsettFrame frame;
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    CDataView& list = *frame.DataView();
+    QTreeWidget& tree = *frame.DirView()->Tree();
+    CGlimsettView& preview = *frame.PreviewView();
+    const auto press = [](int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key(key), mods);
+    };
+    const auto paneWithFocus = [&]() -> std::string {
+        QWidget* f = QApplication::focusWidget();
+        if (f == &tree || tree.isAncestorOf(f))
+            return "tree";
+        if (f == &list || list.isAncestorOf(f))
+            return "list";
+        if (f == &preview || preview.isAncestorOf(f))
+            return "preview";
+        return "none";
+    };
+
+    // A click on the list's first row.
+    ASSERT_EQ(ListedNames(list).size(), 2u);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                      list.visualRect(list.Model()->index(0, 0)).center());
+    ASSERT_EQ(paneWithFocus(), "list");
+    ASSERT_EQ(list.currentIndex().row(), 0);
+
+    // F6: the preview; Down there leaves the list's row alone.
+    press(Qt::Key_F6);
+    EXPECT_EQ(paneWithFocus(), "preview");
+    press(Qt::Key_Down);
+    EXPECT_EQ(list.currentIndex().row(), 0);
+    // F6 again goes round to the folders, then on to the list.
+    press(Qt::Key_F6);
+    EXPECT_EQ(paneWithFocus(), "tree");
+    press(Qt::Key_F6);
+    EXPECT_EQ(paneWithFocus(), "list");
+    press(Qt::Key_Down);
+    EXPECT_EQ(list.currentIndex().row(), 1);
+
+    // Shift+F6 from the list: the folders, where Down moves the tree's row.
+    press(Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_EQ(paneWithFocus(), "tree");
+    QTreeWidgetItem* before = tree.currentItem();
+    press(Qt::Key_Down);
+    EXPECT_NE(tree.currentItem(), before);
+    // Shift+F6 from the folders goes round to the preview.
+    press(Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_EQ(paneWithFocus(), "preview");
+
+    // A click in the tree, then F6: the list.
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {},
+                      tree.visualItemRect(tree.currentItem()).center());
+    ASSERT_EQ(paneWithFocus(), "tree");
+    press(Qt::Key_F6);
+    EXPECT_EQ(paneWithFocus(), "list");
+}
+
+// The spin beside each gain and offset edit answers the edit's arrow keys:
+// Up raises the number by one, Down lowers it, within the spin's range, and
+// the value reaches the preview; with "Auto set" on they change nothing.
+TEST_F(GlimsettTest, ArrowKeysInTheGainEditsStepTheirSpins)
+{
+    CGlimsettFrame frame;
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    CGlimsettView& pane = *frame.PreviewView();
+    const auto values = [&pane] {
+        const GainInfo g = *pane.GetGainInfo();
+        return std::array<int, 4>{g.monitorGain, g.imageGain, g.waveGain, g.imageOffset};
+    };
+    const std::array<int, 4> start = values();
+    ASSERT_EQ(start, (std::array<int, 4>{5, 50, 50, 0}));
+
+    // "Auto set" on: the edits are read-only and the keys do nothing.
+    QTest::mouseClick(pane.Edit(0), Qt::LeftButton);
+    QTest::keyClick(pane.Edit(0), Qt::Key_Up);
+    EXPECT_EQ(pane.Edit(0)->text(), "5");
+
+    QTest::mouseClick(pane.AutoSetBox(), Qt::LeftButton, {}, QPoint(8, pane.AutoSetBox()->height() / 2));
+    ASSERT_FALSE(pane.AutoSetBox()->isChecked());
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        QLineEdit& edit = *pane.Edit(k);
+        QTest::mouseClick(&edit, Qt::LeftButton);
+        ASSERT_TRUE(edit.hasFocus());
+        QTest::keyClick(&edit, Qt::Key_Up);
+        EXPECT_EQ(edit.text().toInt(), start[std::size_t(k)] + 1);
+        EXPECT_EQ(values()[std::size_t(k)], start[std::size_t(k)] + 1);
+        EXPECT_EQ(pane.Spin(k)->value(), start[std::size_t(k)] + 1);
+        QTest::keyClick(&edit, Qt::Key_Down);
+        QTest::keyClick(&edit, Qt::Key_Down);
+        EXPECT_EQ(edit.text().toInt(), start[std::size_t(k)] - 1);
+        EXPECT_EQ(values()[std::size_t(k)], start[std::size_t(k)] - 1);
+    }
+    // At the end of its range Up changes nothing.
+    pane.Edit(0)->setText("100");
+    QTest::mouseClick(pane.Edit(0), Qt::LeftButton);
+    QTest::keyClick(pane.Edit(0), Qt::Key_Up);
+    EXPECT_EQ(pane.Edit(0)->text(), "100");
+    EXPECT_EQ(pane.GetGainInfo()->monitorGain, 100);
 }

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -204,16 +205,24 @@ QString CDlgStripeMain::LengthText() const
     return m_length->text();
 }
 
+namespace {
+// The largest start or end point "Set" takes: twice the largest image side.
+// Points billions of pixels away (a negative number read as unsigned is one)
+// overflow a line's length and its zoomed drawing; this bound keeps every
+// line far inside int arithmetic.
+constexpr long kMaxStripeSetPoint = 65535;
+}  // namespace
+
 void CDlgStripeMain::ShowPoints()
 {
     const CRmData* d = GetData();
     if (!d)
         return;
     const QPoint a = d->GetStripeEndPoint(m_current, 0), b = d->GetStripeEndPoint(m_current, 1);
-    m_fields[0]->setText(QString::number(a.x()));
-    m_fields[1]->setText(QString::number(a.y()));
-    m_fields[2]->setText(QString::number(b.x()));
-    m_fields[3]->setText(QString::number(b.y()));
+    m_fields[0]->setText(QString::number(std::uint32_t(a.x())));
+    m_fields[1]->setText(QString::number(std::uint32_t(a.y())));
+    m_fields[2]->setText(QString::number(std::uint32_t(b.x())));
+    m_fields[3]->setText(QString::number(std::uint32_t(b.y())));
     if (d->GetStripeShape(m_current) == 1) {
         const double dx = a.x() - b.x(), dy = a.y() - b.y();
         m_length->setText(QString::number(int(std::trunc(std::sqrt(dx * dx + dy * dy)))));
@@ -294,10 +303,13 @@ void CDlgStripeMain::OnSet()
     CRmData* d = GetData();
     if (!d)
         return;
+    // The four fields are unsigned numbers; a point need not lie on the
+    // image. One beyond kMaxStripeSetPoint (a negative one among them) is
+    // refused like a text that is not a number.
     int v[4];
     for (int i = 0; i < 4; ++i) {
         const auto n = text::ParseLongC(m_fields[std::size_t(i)]->text().toStdString());
-        if (!n || *n < 0 || *n > 32767)
+        if (!n || *n < 0 || *n > kMaxStripeSetPoint)
             return;
         v[i] = int(*n);
     }

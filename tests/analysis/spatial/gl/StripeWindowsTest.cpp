@@ -554,3 +554,60 @@ TEST_F(StripeWindowsTest, TheWindowsKeepTheKeysOfTheirClass)
     }
     ed->close();
 }
+
+// "Set" takes the four fields as unsigned numbers: a point beyond the image
+// is set and its line measured, and the map samples only the part of the
+// line that crosses the ROI (at once, however far the point lies). A
+// negative number, one beyond the largest image side and a text change
+// nothing.
+TEST_F(StripeWindowsTest, SetTakesPointsBeyondTheImage)
+{
+    AddData("farstripe", 100, 80, 12, [](int k, int x, int y) { return (k + x + y) % 20 - 10; },
+            [](int, int) { return 500; });
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_STRIPE_WINDOW));
+    auto* ed = spatialtest::OpenWindow<CDlgStripeMain>();
+    ASSERT_TRUE(ed);
+    CRmData* d = Doc().GetCurrentData();
+    auto* set = ed->findChild<QPushButton*>("1028");
+    ASSERT_TRUE(set);
+    const auto type = [&](std::array<const char*, 4> fields) {
+        for (int i = 0; i < 4; ++i) ed->Field(i)->setText(fields[std::size_t(i)]);
+        set->click();
+    };
+    struct Case {
+        std::array<const char*, 4> fields;
+        QPoint start, end;
+        const char* length;
+    };
+    for (const Case& c : {Case{{"10", "10", "40000", "10"}, {10, 10}, {40000, 10}, "39990"},
+                          Case{{"65535", "40", "5", "40"}, {65535, 40}, {5, 40}, "65530"},
+                          Case{{"20", "40000", "20", "5"}, {20, 40000}, {20, 5}, "39995"}}) {
+        SCOPED_TRACE(c.length);
+        type(c.fields);
+        EXPECT_EQ(d->GetStripeEndPoint(0, 0), c.start);
+        EXPECT_EQ(d->GetStripeEndPoint(0, 1), c.end);
+        EXPECT_EQ(ed->LengthText(), c.length);
+        EXPECT_EQ(ed->Field(0)->text(), c.fields[0]);
+    }
+    // The map of the last line samples its whole length; its profile holds
+    // the pixels of the line inside the ROI: column 20 from row 5 down.
+    ed->findChild<QPushButton*>("1232")->click();  // "Map Draw"
+    CDlgStripeMapGL* map = ed->Map(0);
+    ASSERT_TRUE(map && map->IsOpen());
+    EXPECT_EQ(map->Samples().length, 39995);
+    map->ShowProfile(true);
+    CDlgStripeWave* prof = map->Profile();
+    ASSERT_TRUE(prof && prof->IsOpen());
+    ASSERT_EQ(prof->Pixels().size(), std::size_t(80 - 5));
+    EXPECT_EQ(prof->Pixels().front(), QPoint(20, 5));
+    EXPECT_EQ(prof->Pixels().back(), QPoint(20, 79));
+
+    for (const std::array<const char*, 4>& refused :
+         {std::array{"-1", "10", "30", "10"}, std::array{"65536", "10", "30", "10"},
+          std::array{"10", "10", "x3", "10"}}) {
+        SCOPED_TRACE(refused[0]);
+        type(refused);
+        EXPECT_EQ(d->GetStripeEndPoint(0, 0), QPoint(20, 40000));
+        EXPECT_EQ(d->GetStripeEndPoint(0, 1), QPoint(20, 5));
+    }
+}
