@@ -35,6 +35,21 @@ int ScrollOffsetBar(int pos, view::control::ScrollCode code, int thumb)
     return pos;
 }
 
+int ScrollDualShiftBar(int pos, view::control::ScrollCode code, int thumb, int half)
+{
+    using view::control::ScrollCode;
+    switch (code) {
+    case ScrollCode::LineUp: pos = pos > -half ? pos - 1 : pos; break;
+    case ScrollCode::LineDown: pos = pos < half ? pos + 1 : pos; break;
+    case ScrollCode::PageUp: pos = pos > 10 - half ? pos - 10 : pos; break;
+    case ScrollCode::PageDown: pos = pos < half - 10 ? pos + 10 : pos; break;
+    case ScrollCode::ThumbPosition:
+    case ScrollCode::ThumbTrack: pos = thumb; break;
+    case ScrollCode::Other: break;
+    }
+    return std::clamp(pos, -half, half);
+}
+
 AutoGainResult ComputeAutoGain(const std::int32_t* hist)
 {
     int first = -1, last = -1;
