@@ -37,17 +37,7 @@ int ScrollOffsetBar(int pos, view::control::ScrollCode code, int thumb)
 
 int ScrollDualShiftBar(int pos, view::control::ScrollCode code, int thumb, int half)
 {
-    using view::control::ScrollCode;
-    switch (code) {
-    case ScrollCode::LineUp: pos = pos > -half ? pos - 1 : pos; break;
-    case ScrollCode::LineDown: pos = pos < half ? pos + 1 : pos; break;
-    case ScrollCode::PageUp: pos = pos > 10 - half ? pos - 10 : pos; break;
-    case ScrollCode::PageDown: pos = pos < half - 10 ? pos + 10 : pos; break;
-    case ScrollCode::ThumbPosition:
-    case ScrollCode::ThumbTrack: pos = thumb; break;
-    case ScrollCode::Other: break;
-    }
-    return std::clamp(pos, -half, half);
+    return std::clamp(view::control::ScrollWithin({-half, half, 10 - half, half - 10}, pos, code, thumb), -half, half);
 }
 
 AutoGainResult ComputeAutoGain(const std::int32_t* hist)

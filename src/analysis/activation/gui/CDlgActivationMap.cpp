@@ -15,6 +15,7 @@
 #include "platform/gui/WaitCursor.h"
 #include "view/CTarqoDoc.h"
 #include "view/PrivateMessages.h"
+#include "view/gui/ScrollBarActions.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -117,7 +118,16 @@ void CDlgActivationMap::BuildControls()
     m_thresholdSlider->setRange(0, 128);
     m_thresholdSlider->setSingleStep(1);
     m_thresholdSlider->setPageStep(10);
+    // Position 0 (threshold 128) at the top. The arrow and page keys move the
+    // handle the way they point (up lowers the position), as a click in the
+    // trough does, and every move follows the slider's own steps.
     m_thresholdSlider->setInvertedAppearance(true);
+    m_thresholdSlider->setInvertedControls(true);
+    connect(m_thresholdSlider, &QAbstractSlider::actionTriggered, this, [this](int action) {
+        m_thresholdSlider->setSliderPosition(view::control::ScrollWithin(
+            {0, 128, 10, 118}, m_thresholdSlider->value(), view::control::CodeOfAction(action),
+            m_thresholdSlider->sliderPosition()));
+    });
     connect(m_thresholdSlider, &QSlider::valueChanged, this, [this](int pos) {
         m_settings.threshold = 128 - pos;
         m_thresholdText->setText(QString::fromStdString(text::FormatC("%3d", m_settings.threshold)));

@@ -24,7 +24,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QSlider>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +133,40 @@ TEST_F(ActivationWindowTest, RectangleAndPolygonPicking)
     EXPECT_EQ(dlg->Settings().polygon.back(), QPoint(0, 0));
     Recalc();
     EXPECT_EQ(dlg->Result().areaMask.size(), 16u * 12u);
+}
+
+// The threshold slider (position 0, threshold 128, at the top) as the keys
+// and trough clicks move it: up and page up lower the position, a page only
+// while ten more stay inside 0..128; the text shows 128 - position.
+TEST_F(ActivationWindowTest, ThresholdSliderKeysAndPagesMoveItsOwnWay)
+{
+    Open();
+    auto* slider = qobject_cast<QSlider*>(dlg->Control(1221));
+    auto* text = qobject_cast<QLabel*>(dlg->Control(1033));
+    ASSERT_TRUE(slider && text);
+    EXPECT_EQ(slider->value(), 78);  // the display threshold 50
+    struct Case {
+        int start;
+        int key;  // 0: a click in the trough
+        QAbstractSlider::SliderAction click;
+        int end;
+    } cases[] = {
+        {78, Qt::Key_Up, {}, 77},      {78, Qt::Key_Down, {}, 79},      {0, Qt::Key_Up, {}, 0},
+        {128, Qt::Key_Down, {}, 128},  {30, Qt::Key_PageUp, {}, 20},    {5, Qt::Key_PageUp, {}, 5},
+        {100, Qt::Key_PageDown, {}, 110}, {120, Qt::Key_PageDown, {}, 120},
+        {120, 0, QAbstractSlider::SliderPageStepAdd, 120}, {11, 0, QAbstractSlider::SliderPageStepSub, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("start " + std::to_string(c.start) + " key " + std::to_string(c.key));
+        slider->setValue(c.start);
+        slider->setFocus();
+        if (c.key)
+            guitest::KeyTo(slider, c.key);
+        else
+            slider->triggerAction(c.click);
+        EXPECT_EQ(slider->value(), c.end);
+        EXPECT_EQ(text->text().toStdString(), text::FormatC("%3d", 128 - c.end));
+    }
 }
 
 TEST_F(ActivationWindowTest, TooltipReadOut)
