@@ -37,7 +37,8 @@ int ScrollOffsetBar(int pos, view::control::ScrollCode code, int thumb)
 
 int ScrollDualShiftBar(int pos, view::control::ScrollCode code, int thumb, int half)
 {
-    return std::clamp(view::control::ScrollWithin({-half, half, 10 - half, half - 10}, pos, code, thumb), -half, half);
+    const int p = view::control::ScrollWithin({-half, half, 10 - half, half - 10}, pos, code, thumb);
+    return std::clamp(p, -half, half);
 }
 
 AutoGainResult ComputeAutoGain(const std::int32_t* hist)
