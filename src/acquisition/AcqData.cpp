@@ -503,11 +503,12 @@ bool LoadDualAdjustFile(const std::string& path, DualParams& params)
         return false;
     }
     const std::vector<std::uint8_t>& bytes = *read;
-    // Anything but the whole block is not an adjustment file.
-    if (bytes.size() != 56) {
+    // A longer file is not an adjustment file. A shorter one is read over the
+    // block as it stands: it changes only its own first bytes.
+    if (bytes.size() > 56) {
         msg::Report("Error[AQS 0090]: can not file open! " + path);
         return false;
     }
-    params = DualParams::Unpack(bytes);
+    params = DualParams::Unpack(bytes, params);
     return true;
 }

@@ -51,9 +51,9 @@ std::vector<std::uint8_t> DualParams::Pack() const
     return b;
 }
 
-DualParams DualParams::Unpack(const std::vector<std::uint8_t>& bytes)
+DualParams DualParams::Unpack(const std::vector<std::uint8_t>& bytes, const DualParams& base)
 {
-    std::vector<std::uint8_t> b = DualParams().Pack();
+    std::vector<std::uint8_t> b = base.Pack();
     std::copy_n(bytes.begin(), std::min<std::size_t>(bytes.size(), 56), b.begin());
     DualParams p;
     p.mode = rec::Get<std::int16_t>(b, 0);

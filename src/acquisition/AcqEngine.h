@@ -130,7 +130,8 @@ struct DualParams {
     std::int16_t mode = 0;
     double xShift = 0, yShift = 0, zoomX = 1, rotation = 0, gain = 1, zoomY = 1;
     std::vector<std::uint8_t> Pack() const;
-    static DualParams Unpack(const std::vector<std::uint8_t>& bytes);  // up to 56 bytes over defaults
+    // Up to 56 bytes over the block base (a shorter run changes only its first bytes).
+    static DualParams Unpack(const std::vector<std::uint8_t>& bytes, const DualParams& base);
     RmMergeParams ToMerge() const;
 };
 
@@ -254,9 +255,10 @@ private:
     bool m_inTick = false;  // a tick that dispatches messages is not entered again
 };
 
-// The dual adjustment file (".set", exactly 56 bytes). Save: false after
-// "Error[AQS 0090]: can not file open! " and the path. Load: false after the
-// same message when the file cannot be read or does not hold 56 bytes; the
-// parameters are then unchanged.
+// The dual adjustment file (".set", 56 bytes). Save: false after
+// "Error[AQS 0090]: can not file open! " and the path. Load: up to 56 bytes
+// over the parameters as they stand (a shorter file changes only its first
+// bytes); false after the same message when the file cannot be read or is
+// longer than 56 bytes, the parameters then unchanged.
 bool SaveDualAdjustFile(const std::string& path, const DualParams& params);
 bool LoadDualAdjustFile(const std::string& path, DualParams& params);

@@ -35,6 +35,12 @@ int ScrollOffsetBar(int pos, view::control::ScrollCode code, int thumb)
     return pos;
 }
 
+int ScrollDualShiftBar(int pos, view::control::ScrollCode code, int thumb, int half)
+{
+    const int p = view::control::ScrollWithin({-half, half, 10 - half, half - 10}, pos, code, thumb);
+    return std::clamp(p, -half, half);
+}
+
 AutoGainResult ComputeAutoGain(const std::int32_t* hist)
 {
     int first = -1, last = -1;

@@ -24,6 +24,10 @@ int GetPosForGain(int gain);
 // line moves by one inside the range, a page click goes to 50, the thumb is
 // kept inside the range.
 int ScrollOffsetBar(int pos, view::control::ScrollCode code, int thumb);
+// The new position of a shift bar of the dual adjustment (-half..half): a line
+// moves by one and a page by ten only while that stays inside the range
+// (a page near an end does not move), the thumb is kept inside the range.
+int ScrollDualShiftBar(int pos, view::control::ScrollCode code, int thumb, int half);
 
 struct AutoGainResult {
     int displayOffset;

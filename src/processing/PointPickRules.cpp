@@ -7,16 +7,7 @@ namespace processing {
 
 int StepScroll(int v, ScrollCode code, int thumb, int lo, int hi, int pageUpAbove, int pageDownBelow)
 {
-    switch (code) {
-        case ScrollCode::LineUp: return v > lo ? v - 1 : v;
-        case ScrollCode::LineDown: return v < hi ? v + 1 : v;
-        case ScrollCode::PageUp: return v > pageUpAbove ? v - 10 : v;
-        case ScrollCode::PageDown: return v < pageDownBelow ? v + 10 : v;
-        case ScrollCode::ThumbPosition:
-        case ScrollCode::ThumbTrack: return thumb;
-        case ScrollCode::Other: break;
-    }
-    return v;
+    return view::control::ScrollWithin({lo, hi, pageUpAbove, pageDownBelow}, v, code, thumb);
 }
 
 int StepGainScroll(int position, ScrollCode code, int thumb)

@@ -178,17 +178,7 @@ BarLimits LimitsOf(Bar bar)
 
 int ScrollVertical(Bar bar, int p, ScrollCode code, int thumb)
 {
-    const BarLimits l = LimitsOf(bar);
-    switch (code) {
-    case ScrollCode::LineUp: return p > l.lower ? p - 1 : p;
-    case ScrollCode::LineDown: return p < l.upper ? p + 1 : p;
-    case ScrollCode::PageUp: return p > l.pageUpAbove ? p - 10 : p;
-    case ScrollCode::PageDown: return p < l.pageDownBelow ? p + 10 : p;
-    case ScrollCode::ThumbPosition:
-    case ScrollCode::ThumbTrack: return thumb;
-    case ScrollCode::Other: return p;
-    }
-    return p;
+    return ScrollWithin(LimitsOf(bar), p, code, thumb);
 }
 
 std::string ApplyVertical(Bar bar, int p, RmInfoBlock& r)

@@ -71,6 +71,24 @@ struct BarLimits {
     int lower, upper, pageUpAbove, pageDownBelow;
 };
 BarLimits LimitsOf(Bar bar);
+// The new position of a bar of the given limits: line up/down by 1 within
+// lower..upper, page up/down by 10 only above/below the page limits, the
+// thumb's position for the thumb codes, else unchanged. Every bar that steps
+// this way (the Control page's, the dialogs', the acquisition's) uses it;
+// inline, so that the layers above use it without linking the view.
+inline int ScrollWithin(const BarLimits& l, int p, ScrollCode code, int thumb)
+{
+    switch (code) {
+    case ScrollCode::LineUp: return p > l.lower ? p - 1 : p;
+    case ScrollCode::LineDown: return p < l.upper ? p + 1 : p;
+    case ScrollCode::PageUp: return p > l.pageUpAbove ? p - 10 : p;
+    case ScrollCode::PageDown: return p < l.pageDownBelow ? p + 10 : p;
+    case ScrollCode::ThumbPosition:
+    case ScrollCode::ThumbTrack: return thumb;
+    case ScrollCode::Other: return p;
+    }
+    return p;
+}
 // The new position: line up/down by 1 within the bounds, page up/down by 10
 // only above/below the page limits (so never to an end), the thumb's
 // position for the thumb codes, else unchanged. Page clicks never move the

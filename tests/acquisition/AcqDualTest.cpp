@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -191,16 +192,34 @@ TEST(AcqDual, AdjustmentFile)
     EXPECT_EQ(back.mode, 2);
     EXPECT_DOUBLE_EQ(back.yShift, -2.25);
     EXPECT_DOUBLE_EQ(back.zoomY, 0.9);
-    // A file of another length is no adjustment file: nothing changes.
+    // A shorter file changes only its own first bytes: 20 bytes are slot 0,
+    // the x shift and the low half of the y shift.
     std::ofstream(dir / "short.set", std::ios::binary).write(bytes.data(), 20);
     DualParams keep;
-    EXPECT_FALSE(LoadDualAdjustFile((dir / "short.set").string(), keep));
-    EXPECT_DOUBLE_EQ(keep.zoomX, 1);
+    keep.yShift = 7;
+    keep.zoomX = 3;
+    ASSERT_TRUE(LoadDualAdjustFile((dir / "short.set").string(), keep));
+    EXPECT_EQ(keep.mode, 2);
+    EXPECT_DOUBLE_EQ(keep.xShift, 1.5);
+    DualParams shown;
+    shown.mode = 2;
+    shown.xShift = 1.5;
+    shown.yShift = 7;
+    shown.zoomX = 3;
+    std::vector<std::uint8_t> want = shown.Pack();
+    std::copy_n(bytes.begin() + 16, 4, want.begin() + 16);
+    EXPECT_EQ(keep.Pack(), want);
+    // A longer one is no adjustment file: nothing changes.
+    std::vector<char> longer = bytes;
+    longer.push_back(0);
+    std::ofstream(dir / "long.set", std::ios::binary).write(longer.data(), std::streamsize(longer.size()));
+    EXPECT_FALSE(LoadDualAdjustFile((dir / "long.set").string(), keep));
+    EXPECT_DOUBLE_EQ(keep.zoomX, 3);
     EXPECT_FALSE(LoadDualAdjustFile((dir / "none.set").string(), keep));
     EXPECT_FALSE(SaveDualAdjustFile((dir / "no" / "x.set").string(), p));
     EXPECT_EQ(cap.Messages(),
               (std::vector<std::string>{
-                  "Error[AQS 0090]: can not file open! " + (dir / "short.set").string(),
+                  "Error[AQS 0090]: can not file open! " + (dir / "long.set").string(),
                   "Error[AQS 0090]: can not file open! " + (dir / "none.set").string(),
                   "Error[AQS 0090]: can not file open! " + (dir / "no" / "x.set").string()}));
 }

@@ -1,7 +1,9 @@
 #include "acquisition/gui/CDlgDualProc.h"
 
+#include "acquisition/AcqWindowModel.h"
 #include "platform/FileDialogs.h"
 #include "platform/TextFile.h"
+#include "view/gui/ScrollBarActions.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -102,6 +104,21 @@ CDlgDualProc::CDlgDualProc(CTarqoDoc& doc, QWidget* parent) : CModelessWindow(do
     connect(divRadio, &QRadioButton::toggled, this, [this](bool on) { if (on) mode = 2; });
     connect(noneRadio, &QRadioButton::toggled, this, [this](bool on) { if (on) mode = 0; });
     connect(fittingBox, &QCheckBox::toggled, this, [this](bool on) { fitting = on ? 1 : 0; });
+    // A bar moves by the window's own rules, not the scroll bar's: each
+    // action's position replaces the one the bar computed, and the edit then
+    // shows it as a whole number, also when the bar stood still.
+    connect(hBar, &QAbstractSlider::actionTriggered, this, [this](int action) {
+        const int p = ScrollDualShiftBar(hBar->value(), view::control::CodeOfAction(action),
+                                         hBar->sliderPosition(), hBar->maximum());
+        hBar->setSliderPosition(p);
+        BarMoved(xEdit, p);
+    });
+    connect(vBar, &QAbstractSlider::actionTriggered, this, [this](int action) {
+        const int p = ScrollDualShiftBar(vBar->value(), view::control::CodeOfAction(action),
+                                         vBar->sliderPosition(), vBar->maximum());
+        vBar->setSliderPosition(p);
+        BarMoved(yEdit, -p);
+    });
     // Every bar action ends at the new position: the edit shows it.
     connect(hBar, &QScrollBar::valueChanged, this, [this](int v) {
         if (m_filling)
@@ -190,6 +207,17 @@ void CDlgDualProc::EditChanged(QLineEdit* edit)
     else if (edit == yEdit)
         vBar->setValue(int(-params.yShift));
     m_filling = false;
+}
+
+void CDlgDualProc::BarMoved(QLineEdit* edit, int shift)
+{
+    if (m_filling)
+        return;
+    const QString text = QString::number(shift);
+    if (edit->text() != text)
+        edit->setText(text);  // read and reported as a typed change
+    else
+        ReportChange();
 }
 
 void CDlgDualProc::Step(QLineEdit* edit, double step, bool up, double lo, double hi, QLineEdit* also)

@@ -67,6 +67,9 @@ private:
     void ShowValues();
     void ReportChange();
     void EditChanged(QLineEdit* edit);
+    // After a shift bar's action: its edit shows the shift as a whole number
+    // and the values are read and reported, also when the bar stood still.
+    void BarMoved(QLineEdit* edit, int shift);
     void Step(QLineEdit* edit, double step, bool up, double lo, double hi, QLineEdit* also);
     bool m_filling = false;
 };

@@ -27,10 +27,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <functional>
 
@@ -296,6 +298,63 @@ TEST_F(AcqFileDialogs, LoadsOfferTheirFiltersAndTheSequencerKeepsItsEntry)
     ASSERT_EQ(next.Requests().size(), 1u);
     EXPECT_EQ(next.Requests()[0].selectedFilter, 1);
     EXPECT_TRUE(cap.Messages().empty());
+}
+
+// "Load Adjust Control" reads up to the block's 56 bytes over the values the
+// window shows: a shorter file changes only its own first bytes, and the
+// change reaches the acquisition window; a longer file is refused whole.
+TEST_F(AcqFileDialogs, LoadAdjustControlReadsAShorterFileOverTheShownValues)
+{
+    msg::ScopedMessageCapture cap;
+    CDlgDualProc& dual = *window->DualWindow();
+    DualParams saved;
+    saved.mode = 2;
+    saved.xShift = 4.25;
+    saved.yShift = -2.3;
+    saved.zoomX = 0;  // shown as 1.00
+    saved.rotation = 45;
+    saved.gain = 0.8;
+    saved.zoomY = 0.9;
+    const std::vector<std::uint8_t> block = saved.Pack();
+    QLineEdit* const edits[6] = {dual.gainEdit, dual.xEdit, dual.yEdit, dual.rotationEdit, dual.zoomXEdit,
+                                 dual.zoomYEdit};
+    const std::array<QString, 6> before = {"1.00", "1.00", "7.00", "10.00", "1.50", "1.25"};
+    struct Case {
+        std::size_t size;
+        std::array<QString, 6> shown;  // gain, x shift, y shift, rotation, zoom X, zoom Y
+        int bar;                       // the horizontal bar
+        bool refused;
+    } cases[] = {
+        // slot 0, the x shift and the low half of the y shift (7's low half is zero)
+        {20, {"1.00", "4.25", "7.00", "10.00", "1.50", "1.25"}, 4, false},
+        {0, before, 1, false},
+        {56, {"0.80", "4.25", "-2.30", "45.00", "1.00", "0.90"}, 4, false},
+        {57, before, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::vector<std::uint8_t> bytes(block.begin(), block.begin() + std::min<std::size_t>(c.size, 56));
+        bytes.resize(c.size, 0);
+        const fs::path file = dir / ("adjust" + std::to_string(c.size) + ".set");
+        testenv::WriteFile(file, bytes);
+        for (int i = 0; i < 6; ++i) edits[i]->setText(before[std::size_t(i)]);
+        QApplication::processEvents();
+        cap.Clear();
+        {
+            ScopedFileAnswers load({file.string()});
+            Click(dual, "Load Adjust Control");
+        }
+        QApplication::processEvents();
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(edits[i]->text(), c.shown[std::size_t(i)]) << i;
+        EXPECT_EQ(dual.hBar->value(), c.bar);
+        // The acquisition window holds what the edits show.
+        EXPECT_DOUBLE_EQ(window->Engine().dual.xShift, c.shown[1].toDouble());
+        EXPECT_DOUBLE_EQ(window->Engine().dual.rotation, c.shown[3].toDouble());
+        EXPECT_DOUBLE_EQ(window->Engine().dual.zoomY, c.shown[5].toDouble());
+        EXPECT_EQ(cap.Messages(), c.refused ? std::vector<std::string>{"Error[AQS 0090]: can not file open! " +
+                                                                       file.string()}
+                                            : std::vector<std::string>{});
+    }
 }
 
 // The loads of the acquisition windows as a user types, into the real open

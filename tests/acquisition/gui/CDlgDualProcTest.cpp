@@ -96,6 +96,43 @@ TEST(CDlgDualProc, BarsEditsGainAndEmptyEdits)
     EXPECT_EQ(w.dlg.mode, 2);
 }
 
+// The shift bars (x: -48..48, y: -32..32 for a 96 x 64 image) as a click
+// moves them: a page only while ten more stay inside the range, a line inside
+// it; the edit then shows the position as a whole number, also where the bar
+// stood still, and the change is reported.
+TEST(CDlgDualProc, ShiftBarsPageOnlyInsideTheirRange)
+{
+    using A = QAbstractSlider::SliderAction;
+    struct Case {
+        bool x;
+        const char* shift;  // typed into the bar's edit first
+        A action;
+        int bar;
+        const char* shown;
+    } cases[] = {
+        {true, "30", A::SliderPageStepAdd, 40, "40"},       {true, "45.50", A::SliderPageStepAdd, 45, "45"},
+        {true, "-40", A::SliderPageStepSub, -40, "-40"},    {true, "-37", A::SliderPageStepSub, -47, "-47"},
+        {true, "48.70", A::SliderSingleStepAdd, 48, "48"},  {true, "-5", A::SliderSingleStepSub, -6, "-6"},
+        {false, "-30.25", A::SliderPageStepAdd, 30, "-30"}, {false, "25", A::SliderPageStepSub, -25, "25"},
+        {false, "5", A::SliderSingleStepSub, -6, "6"},      {false, "-32", A::SliderSingleStepAdd, 32, "-32"},
+    };
+    DualWindow w;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.x ? "x " : "y ") + c.shift + " action " + std::to_string(int(c.action)));
+        QLineEdit* edit = c.x ? w.dlg.xEdit : w.dlg.yEdit;
+        QScrollBar* bar = c.x ? w.dlg.hBar : w.dlg.vBar;
+        edit->setText(c.shift);
+        w.Flush();
+        w.changes.clear();
+        bar->triggerAction(c.action);
+        w.Flush();
+        EXPECT_EQ(bar->value(), c.bar);
+        EXPECT_EQ(edit->text(), c.shown);
+        ASSERT_FALSE(w.changes.empty());
+        EXPECT_DOUBLE_EQ(c.x ? w.changes.back().xShift : w.changes.back().yShift, QString(c.shown).toDouble());
+    }
+}
+
 TEST(CDlgDualProc, SavesAndLoadsTheAdjustment)
 {
     testenv::TempDir dir;

@@ -15,6 +15,7 @@
 #include "platform/gui/WaitCursor.h"
 #include "view/CTarqoDoc.h"
 #include "view/PrivateMessages.h"
+#include "view/gui/ScrollBarActions.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -117,7 +118,16 @@ void CDlgActivationMap::BuildControls()
     m_thresholdSlider->setRange(0, 128);
     m_thresholdSlider->setSingleStep(1);
     m_thresholdSlider->setPageStep(10);
+    // Position 0 (threshold 128) at the top. The arrow and page keys move the
+    // handle the way they point (up lowers the position), as a click in the
+    // trough does, and every move follows the slider's own steps.
     m_thresholdSlider->setInvertedAppearance(true);
+    m_thresholdSlider->setInvertedControls(true);
+    connect(m_thresholdSlider, &QAbstractSlider::actionTriggered, this, [this](int action) {
+        m_thresholdSlider->setSliderPosition(view::control::ScrollWithin(
+            {0, 128, 10, 118}, m_thresholdSlider->value(), view::control::CodeOfAction(action),
+            m_thresholdSlider->sliderPosition()));
+    });
     connect(m_thresholdSlider, &QSlider::valueChanged, this, [this](int pos) {
         m_settings.threshold = 128 - pos;
         m_thresholdText->setText(QString::fromStdString(text::FormatC("%3d", m_settings.threshold)));
@@ -322,8 +332,11 @@ void CDlgActivationMap::BuildControls()
         m_spinLast = v;
         if (m_filling || delta == 0)
             return;
+        // The up arrow is the up-down's negative change (its default range
+        // runs downwards): it moves the point toward the end of stripe 1, the
+        // down arrow toward its start.
         const int n = int(m_stripes[0].points.size());
-        m_helpIndex = std::clamp(m_helpIndex + (delta > 0 ? -1 : 1), 0, std::max(n - 1, 0));
+        m_helpIndex = std::clamp(m_helpIndex + (delta > 0 ? 1 : -1), 0, std::max(n - 1, 0));
         m_helpOn = ComputeHelpLineNow();
         if (m_helpOn)
             m_helpButton->setText("Help line Clear");
@@ -491,10 +504,14 @@ void CDlgActivationMap::ReadStripeEdits(int s)
     QPoint& a = m_stripeStart[std::size_t(s - 1)];
     QPoint& b = m_stripeEnd[std::size_t(s - 1)];
     const int cur[4] = {a.x(), a.y(), b.x(), b.y()};
+    // Any unsigned number is stored as the 32-bit coordinate it gives (the
+    // stripe then clamps it into the region). It is held within 16 bits here
+    // so that the map window's scaling of the typed line cannot overflow;
+    // the region's clamp gives the same end point either way.
     for (int k = 0; k < 4; ++k) {
         bool ok = false;
         const uint u = m_stripeEdits[base + std::size_t(k)]->text().trimmed().toUInt(&ok);
-        v[k] = ok && u <= 32767 ? int(u) : cur[k];
+        v[k] = ok ? std::clamp(static_cast<int>(u), -32768, 32767) : cur[k];
     }
     a = QPoint(v[0], v[1]);
     b = QPoint(v[2], v[3]);

@@ -73,6 +73,7 @@ public:
     bool StripeInfoOn() const { return m_stripeInfo; }
     bool Stripe2On() const { return m_stripe2; }
     bool HelpLineOn() const { return m_helpOn; }
+    int HelpIndex() const { return m_helpIndex; }
     const HelpLine& GetHelpLine() const { return m_helpLine; }
     // The stripe end-point fields (s 1 or 2; end 0 start, 1 end), as typed.
     void SetStripeField(int s, int end, QPoint roi);

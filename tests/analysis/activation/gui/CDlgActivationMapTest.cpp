@@ -22,12 +22,17 @@
 #include "view/gui/WindowSetup.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QSlider>
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -133,6 +138,40 @@ TEST_F(ActivationWindowTest, RectangleAndPolygonPicking)
     EXPECT_EQ(dlg->Result().areaMask.size(), 16u * 12u);
 }
 
+// The threshold slider (position 0, threshold 128, at the top) as the keys
+// and trough clicks move it: up and page up lower the position, a page only
+// while ten more stay inside 0..128; the text shows 128 - position.
+TEST_F(ActivationWindowTest, ThresholdSliderKeysAndPagesMoveItsOwnWay)
+{
+    Open();
+    auto* slider = qobject_cast<QSlider*>(dlg->Control(1221));
+    auto* text = qobject_cast<QLabel*>(dlg->Control(1033));
+    ASSERT_TRUE(slider && text);
+    EXPECT_EQ(slider->value(), 78);  // the display threshold 50
+    struct Case {
+        int start;
+        int key;  // 0: a click in the trough
+        QAbstractSlider::SliderAction click;
+        int end;
+    } cases[] = {
+        {78, Qt::Key_Up, {}, 77},      {78, Qt::Key_Down, {}, 79},      {0, Qt::Key_Up, {}, 0},
+        {128, Qt::Key_Down, {}, 128},  {30, Qt::Key_PageUp, {}, 20},    {5, Qt::Key_PageUp, {}, 5},
+        {100, Qt::Key_PageDown, {}, 110}, {120, Qt::Key_PageDown, {}, 120},
+        {120, 0, QAbstractSlider::SliderPageStepAdd, 120}, {11, 0, QAbstractSlider::SliderPageStepSub, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("start " + std::to_string(c.start) + " key " + std::to_string(c.key));
+        slider->setValue(c.start);
+        slider->setFocus();
+        if (c.key)
+            guitest::KeyTo(slider, c.key);
+        else
+            slider->triggerAction(c.click);
+        EXPECT_EQ(slider->value(), c.end);
+        EXPECT_EQ(text->text().toStdString(), text::FormatC("%3d", 128 - c.end));
+    }
+}
+
 TEST_F(ActivationWindowTest, TooltipReadOut)
 {
     Open();
@@ -185,6 +224,77 @@ TEST_F(ActivationWindowTest, StripeHandleDragFillsTheFieldsAndShowsTheGraph)
     EXPECT_FALSE(graph->IsOpen());
     Recalc();
     EXPECT_TRUE(graph->IsOpen());
+}
+
+// A stripe end typed as any unsigned number is taken and brought into the
+// 16 x 12 region by "Set"; a number beyond 16 or 32 bits is no exception,
+// and a text that is no unsigned number keeps the end as it was.
+TEST_F(ActivationWindowTest, StripeEndsTypedBeyondTheRegionAreClampedBySet)
+{
+    Open();
+    static_cast<QAbstractButton*>(dlg->Control(1530))->setChecked(true);
+    auto* x = static_cast<QLineEdit*>(dlg->Control(1005));
+    auto* y = static_cast<QLineEdit*>(dlg->Control(1006));
+    struct Case {
+        const char *x, *y;
+        QPoint end;
+    } cases[] = {
+        {"4", "3", {4, 3}},          {"40000", "3", {15, 3}},  {"4", "70000", {4, 11}},
+        {"4294967295", "2", {0, 2}}, {"-3", "5", {0, 5}},      {"abc", "1", {0, 1}},
+        {"2147483648", "1", {0, 1}}, {"32768", "0", {15, 0}},
+    };
+    // Typed as the user types: the field's text selected, then each key.
+    auto type = [](QLineEdit* e, const std::string& text) {
+        e->setFocus();
+        guitest::KeyTo(e, Qt::Key_A, Qt::ControlModifier);
+        for (const char ch : text) {
+            const int key = ch == '-' ? int(Qt::Key_Minus)
+                            : std::isdigit(static_cast<unsigned char>(ch))
+                                ? int(Qt::Key_0) + (ch - '0')
+                                : int(Qt::Key_A) + (std::toupper(static_cast<unsigned char>(ch)) - 'A');
+            for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent k(t, key, Qt::NoModifier, QString(QChar(ch)));
+                QApplication::sendEvent(e->window()->windowHandle(), &k);
+            }
+        }
+        ASSERT_EQ(e->text().toStdString(), text);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.x) + "," + c.y);
+        type(x, c.x);
+        type(y, c.y);
+        Click(1260);
+        EXPECT_EQ(dlg->StripeEnd(1), c.end);
+        EXPECT_EQ(dlg->Stripe(1).points.back(), c.end);
+        EXPECT_EQ(x->text().toInt(), c.end.x());
+        EXPECT_EQ(y->text().toInt(), c.end.y());
+    }
+}
+
+// The help line's up-down: its up arrow moves the line's point one step
+// toward the end of stripe 1, its down arrow toward the start, within the
+// stripe; the help line is computed again at each step.
+TEST_F(ActivationWindowTest, HelpLineArrowsWalkAlongStripeOne)
+{
+    Open();
+    static_cast<QAbstractButton*>(dlg->Control(1530))->setChecked(true);
+    const int n = int(dlg->Stripe(1).points.size());
+    ASSERT_GT(n, 3);
+    Click(1546);
+    ASSERT_TRUE(dlg->HelpLineOn());
+    auto* spin = qobject_cast<QAbstractSpinBox*>(dlg->Control(1512));
+    ASSERT_TRUE(spin && spin->isEnabled());
+    EXPECT_EQ(dlg->HelpIndex(), 0);
+    struct Case {
+        int key;
+        int index;
+    } cases[] = {{Qt::Key_Up, 1}, {Qt::Key_Up, 2}, {Qt::Key_Down, 1}, {Qt::Key_Down, 0}, {Qt::Key_Down, 0}};
+    for (const Case& c : cases) {
+        spin->setFocus();
+        guitest::KeyTo(spin, c.key);
+        EXPECT_EQ(dlg->HelpIndex(), c.index);
+        EXPECT_TRUE(dlg->HelpLineOn());
+    }
 }
 
 TEST_F(ActivationWindowTest, StripeFieldsStandBesideTheirLabels)
