@@ -268,6 +268,9 @@ bool ComputeActivationMapUnchecked(const CRmData& d, const ActivationSettings& s
             platform::AdviseHugePages(filtered.data(), filtered.size() * sizeof(std::int16_t));
         }
         std::vector<std::int32_t> peak(roiN, -1);
+        // The box mean makes its column sums per call: a failure is thrown
+        // after the region (every thread still meets each barrier).
+        platform::RegionGuard guard;
 #pragma omp parallel num_threads(nth) if (big)
         {
             const int team = omp_get_num_threads(), self = omp_get_thread_num();
@@ -278,8 +281,10 @@ bool ComputeActivationMapUnchecked(const CRmData& d, const ActivationSettings& s
                 if (radius > 0) {
 #pragma omp for schedule(static)
                     for (int t = t0; t < t1; ++t)
-                        SpatialBoxMean(d.m_frames + (std::ptrdiff_t(t) * gg.height + gg.roiY) * gg.width + gg.roiX,
-                                       gg.width, W, H, radius, filtered.data() + std::size_t(t - t0) * roiN, W);
+                        guard.Run([&] {
+                            SpatialBoxMean(d.m_frames + (std::ptrdiff_t(t) * gg.height + gg.roiY) * gg.width + gg.roiX,
+                                           gg.width, W, H, radius, filtered.data() + std::size_t(t - t0) * roiN, W);
+                        });
                 }
                 for (int t = t0; t < t1; ++t) {
                     const RoiView f =
@@ -308,6 +313,7 @@ bool ComputeActivationMapUnchecked(const CRmData& d, const ActivationSettings& s
                 }
             }
         }
+        guard.Rethrow();
         for (std::size_t i = 0; i < roiN; ++i)
             r.peakFrames[i] = peak[i] < 0 ? E : peak[i];
     }
@@ -415,7 +421,7 @@ bool ComputeActivationMapUnchecked(const CRmData& d, const ActivationSettings& s
                     d.m_frames + (std::ptrdiff_t(t) * g.height + g.roiY) * g.width + g.roiX;
                 std::int16_t* f = frameBuf.data() + std::size_t(q) * roiN;
                 if (radius > 0) {
-                    SpatialBoxMean(raw, g.width, W, H, radius, f, W);
+                    guard.Run([&] { SpatialBoxMean(raw, g.width, W, H, radius, f, W); });
                 } else {
                     for (int y = 0; y < H; ++y)
                         std::copy_n(raw + std::ptrdiff_t(y) * g.width, W, f + std::size_t(y) * W);
