@@ -11,6 +11,7 @@
 #include "kernels/SmoothDirectional16.h"
 #include "kernels/SmoothDirectional3x3.h"
 #include "platform/NumericCast.h"
+#include "platform/RegionGuard.h"
 #include "platform/TextFile.h"
 
 #include <immintrin.h>
@@ -1222,17 +1223,21 @@ void RenderZoomed(const ImageRenderInput& in, DibBuffer& out, ImageRenderStats& 
     // independent and the histogram is a sum of integers, so the result is
     // that of the serial loop.
     if (std::int64_t(nCols) * nRows >= kParallelPixels) {
+        platform::RegionGuard guard;
 #pragma omp parallel
         {
-            std::vector<std::int32_t> buf(std::size_t(nCols) * 4);
+            std::vector<std::int32_t> buf;
             std::array<std::int32_t, 256> local{};
+            guard.Run([&] { buf.resize(std::size_t(nCols) * 4); });
 #pragma omp for schedule(static)
             for (int row = 0; row < nRows; ++row)
-                renderRow(row, buf.data(), buf.data() + nCols, buf.data() + 2 * nCols,
-                          buf.data() + 3 * nCols, local.data());
+                if (!guard.Failed())
+                    renderRow(row, buf.data(), buf.data() + nCols, buf.data() + 2 * nCols,
+                              buf.data() + 3 * nCols, local.data());
 #pragma omp critical(qv_render_histogram)
             for (int i = 0; i < 256; ++i) hist[i] += local[std::size_t(i)];
         }
+        guard.Rethrow();
         return;
     }
     for (auto& r : work.rows) r.resize(std::size_t(nCols));

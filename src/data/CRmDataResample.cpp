@@ -12,6 +12,7 @@
 #include "data/CRmData.h"
 
 #include "data/CheckedStore.h"
+#include "platform/RegionGuard.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -73,8 +74,10 @@ template <typename Fn>
 void ForEachPlane(const std::vector<PlaneJob>& jobs, Fn fn)
 {
     const std::ptrdiff_t n = std::ptrdiff_t(jobs.size());
+    platform::RegionGuard guard;
 #pragma omp parallel for schedule(dynamic, 1)
-    for (std::ptrdiff_t k = 0; k < n; ++k) fn(jobs[std::size_t(k)]);
+    for (std::ptrdiff_t k = 0; k < n; ++k) guard.Run([&] { fn(jobs[std::size_t(k)]); });
+    guard.Rethrow();
 }
 
 std::vector<PlaneJob> Planes(const std::int16_t* srcBack, const std::int16_t* srcFrames,

@@ -2,6 +2,7 @@
 
 #include "platform/MessageReport.h"
 #include "platform/RawFile.h"
+#include "platform/RegionGuard.h"
 
 #include <tiffio.h>
 
@@ -632,16 +633,17 @@ int ReadTiffStack(const std::filesystem::path& path, TiffStackTarget& target,
         // as the image goes through a buffer of the thread into its frame in
         // one pass, so every frame value is written once.
         const int n = int(chosen.size());
+        platform::RegionGuard guard;
 #pragma omp parallel
         {
             std::vector<std::uint8_t> own;  // made when the thread gets its first page
             bool mine = true;
 #pragma omp for schedule(dynamic, 4)
-            for (int k = 0; k < n; ++k) {
+            for (int k = 0; k < n; ++k) guard.Run([&] {
                 const Page& page = pages[std::size_t(chosen[std::size_t(k)])];
                 std::int16_t* frame = target.Frame(k);
                 if (!mine)
-                    continue;
+                    return;
                 if (own.empty())
                     own.resize(bufferBytes);
                 if (page.tags.ConvertedBytesPerPixel() == 2 && pageWidth == width) {
@@ -655,9 +657,16 @@ int ReadTiffStack(const std::filesystem::path& path, TiffStackTarget& target,
                     if (mine)
                         SubtractBackground(frame, background, pixels);
                 }
-            }
+            });
 #pragma omp critical
             ok = ok && mine;
+        }
+        // A thread's page buffer that cannot be had fails as the one above.
+        try {
+            guard.Rethrow();
+        } catch (const std::bad_alloc&) {
+            msg::Report("Error[RM 0346]: Memory Error " + path.string());
+            return 0;
         }
     } else {
         // Compressed or tiled pages: libtiff decodes them in file order.

@@ -5,6 +5,7 @@
 #include "derive/CreatorSupport.h"
 #include "kernels/RegionRasterizer.h"
 #include "platform/MessageReport.h"
+#include "platform/RegionGuard.h"
 #include "platform/TextFile.h"
 #include "processing/ParallelProgress.h"
 
@@ -138,8 +139,9 @@ std::int32_t CreateThresholdByEachSdData(CRmData& made, const CRmData& source, s
     if (n > 0) {
         const std::size_t image = ImageSize(source.m_geometry);
         const std::size_t W = std::size_t(source.m_geometry.width);
+        platform::RegionGuard guard;
 #pragma omp parallel for schedule(static)
-        for (std::int32_t r = 0; r < h; ++r) {
+        for (std::int32_t r = 0; r < h; ++r) guard.Run([&] {
             std::vector<double> sum(std::size_t(w), 0.0), dev(std::size_t(w), 0.0);
             const std::int16_t* base = source.m_frames + std::size_t(box.y0 + r) * W + box.x0;
             for (std::int32_t f = s; f <= e; ++f) {
@@ -168,7 +170,8 @@ std::int32_t CreateThresholdByEachSdData(CRmData& made, const CRmData& source, s
                 low[i] = std::int16_t(a);
                 high[i] = std::int16_t(b);
             }
-        }
+        });
+        guard.Rethrow();
     }
     return RunCreatorFrame(made, source,
                            [&](std::int32_t, std::int32_t r, const std::int16_t* in,

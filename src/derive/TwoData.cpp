@@ -5,6 +5,7 @@
 #include "derive/CreatorSupport.h"
 #include "kernels/CpuFeatures.h"
 #include "kernels/SampleBilinearRotated.h"
+#include "platform/RegionGuard.h"
 
 #include <QPoint>
 
@@ -485,19 +486,21 @@ void CopyFramesThen(CRmData& made, const CRmData& data1, std::int32_t n, Extent 
     const std::int64_t rows = std::int64_t(ch);
     bands = std::int32_t(std::clamp<std::int64_t>(bands, 1, std::max<std::int64_t>(rows, 1)));
     std::atomic<std::int32_t> tabled{0};
+    platform::RegionGuard guard;
 #pragma omp parallel
     {
         // A thread that the system starts late finds the rows taken and no one
-        // waits for it (as a barrier would).
+        // waits for it (as a barrier would). A row that failed counts as
+        // taken too: the others wait for the count, not for the row.
 #pragma omp for schedule(dynamic, 4) nowait
         for (std::int32_t r = 0; r < tableRows; ++r) {
-            tableRow(r);
+            guard.Run([&] { tableRow(r); });
             tabled.fetch_add(1, std::memory_order_release);
         }
         for (std::int32_t spins = 0; tabled.load(std::memory_order_acquire) < tableRows;)
             WaitBriefly(spins);
 #pragma omp for schedule(dynamic)
-        for (std::int64_t p = 0; p < blocks * bands; ++p) {
+        for (std::int64_t p = 0; p < blocks * bands; ++p) guard.Run([&] {
             const std::int64_t band = p / blocks;
             const std::int64_t k0 = (p % blocks) * kFramesPerPiece;
             const std::int64_t k1 = std::min(frames, k0 + kFramesPerPiece);
@@ -505,7 +508,7 @@ void CopyFramesThen(CRmData& made, const CRmData& data1, std::int32_t n, Extent 
                 fn(std::int32_t(k0), std::int32_t(std::min<std::int64_t>(k1, n)),
                    std::int32_t(rows * band / bands), std::int32_t(rows * (band + 1) / bands));
             if (band != 0)
-                continue;
+                return;
             for (std::int64_t k = k0; k < k1; ++k) {
                 std::int16_t* out = made.m_frames + std::size_t(k) * pixels;
                 const std::int16_t* in = data1.m_frames + std::size_t(k) * pixels;
@@ -521,8 +524,9 @@ void CopyFramesThen(CRmData& made, const CRmData& data1, std::int32_t n, Extent 
                     std::memcpy(out, in, image);
                 }
             }
-        }
+        });
     }
+    guard.Rethrow();
     if (const std::size_t rest = bytes - std::size_t(copied) * image)
         std::memcpy(reinterpret_cast<char*>(made.m_frames) + std::size_t(copied) * image,
                     reinterpret_cast<const char*>(data1.m_frames) + std::size_t(copied) * image,

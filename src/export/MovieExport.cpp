@@ -11,6 +11,7 @@
 #include "view/CanvasRendering.h"
 #include "view/DataNaming.h"
 #include "canvas/ImageFile.h"
+#include "platform/RegionGuard.h"
 
 #include <QImage>
 
@@ -165,10 +166,11 @@ bool ExportImageSequence(CRmData& d, const std::string& base, std::int32_t forma
         // one that failed is not begun.
         std::vector<FrameScratch> scratch = ScratchPerThread(image);
         std::atomic<std::size_t> firstFailed{frames.size()};
+        platform::RegionGuard guard;
 #pragma omp parallel for schedule(dynamic)
-        for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(frames.size()); ++i) {
+        for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(frames.size()); ++i) guard.Run([&] {
             if (std::size_t(i) > firstFailed)
-                continue;
+                return;
             FrameScratch& s = scratch[std::size_t(omp_get_thread_num())];
             std::string& error = errors[std::size_t(i)];
             error = "bad rendering";
@@ -179,7 +181,8 @@ bool ExportImageSequence(CRmData& d, const std::string& base, std::int32_t forma
                 while (std::size_t(i) < seen && !firstFailed.compare_exchange_weak(seen, std::size_t(i))) {
                 }
             }
-        }
+        });
+        guard.Rethrow();
     } else {
         for (std::size_t i = 0; i < frames.size(); ++i) {
             errors[i] = "bad rendering";

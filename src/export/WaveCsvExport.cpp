@@ -10,6 +10,7 @@
 #include "platform/MessageReport.h"
 #include "platform/NumericCast.h"
 #include "platform/TextFile.h"
+#include "platform/RegionGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -335,10 +336,12 @@ bool ExportWaveCsv(const CRmData& d, const std::string& path, std::int32_t o)
     std::vector<std::vector<double>> columns;
     // The filtered values of the optical waves, one wave per thread.
     std::vector<std::vector<double>> bases(d.m_waves.size());
+    platform::RegionGuard guard;
 #pragma omp parallel for schedule(dynamic)
     for (std::ptrdiff_t k = 0; k < std::ptrdiff_t(d.m_waves.size()); ++k)
         if (KindOf(*d.m_waves[std::size_t(k)]) == Kind::Optical)
-            bases[std::size_t(k)] = OpticalBase(s, *d.m_waves[std::size_t(k)], filtered);
+            guard.Run([&] { bases[std::size_t(k)] = OpticalBase(s, *d.m_waves[std::size_t(k)], filtered); });
+    guard.Rethrow();
     for (const auto& owned : d.m_waves) {
         const CRmWave& w = *owned;
         std::vector<double> v(std::size_t(s.n), 0.0);

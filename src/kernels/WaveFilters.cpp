@@ -1,6 +1,7 @@
 #include "kernels/WaveFilters.h"
 
 #include "data/RmRecords.h"
+#include "platform/RegionGuard.h"
 
 #include <algorithm>
 #include <climits>
@@ -529,8 +530,11 @@ void SquareAverageAllPixels(const FrameSource& src, const std::int16_t* backgrou
     // stays in the cache while a thread walks down its rows.
     constexpr int kBlock = 128;
 
+    // Each thread's buffers are made inside the region: a failed allocation
+    // is handed to the caller after it.
+    platform::RegionGuard guard;
 #pragma omp parallel
-    {
+    guard.Run([&] {
         int threads = 1, self = 0;
 #ifdef _OPENMP
         threads = omp_get_num_threads();
@@ -625,7 +629,8 @@ void SquareAverageAllPixels(const FrameSource& src, const std::int16_t* backgrou
 #if defined(__SSE2__)
         _mm_sfence();
 #endif
-    }
+    });
+    guard.Rethrow();
 }
 
 SquareAverageRows::SquareAverageRows(const FrameSource& src, const std::int16_t* background,

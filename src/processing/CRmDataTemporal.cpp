@@ -7,6 +7,7 @@
 #include "data/CRmData.h"
 
 #include "platform/MessageReport.h"
+#include "platform/RegionGuard.h"
 #include "platform/TextFile.h"
 #include "processing/RegionLoops.h"
 #include "processing/TemporalChecks.h"
@@ -107,8 +108,9 @@ std::int32_t SubtractRangeExtreme(CRmData& d, std::int32_t start, std::int32_t e
     }
     const int stop = std::min(end, r.n);
     d.SaveUndoCopy();
+    platform::RegionGuard guard;
 #pragma omp parallel for schedule(static)
-    for (int row = 0; row < r.h; ++row) {
+    for (int row = 0; row < r.h; ++row) guard.Run([&] {
         std::vector<std::int16_t> m(std::size_t(r.w), maximum ? std::int16_t(-32768) : std::int16_t(32767));
         for (int k = start; k < stop; ++k) {
             const std::int16_t* v = r.Row(k, row);
@@ -119,7 +121,8 @@ std::int32_t SubtractRangeExtreme(CRmData& d, std::int32_t start, std::int32_t e
             std::int16_t* v = r.Row(k, row);
             for (int c = 0; c < r.w; ++c) v[c] = Low16(std::int32_t(v[c]) - std::int32_t(m[c]));
         }
-    }
+    });
+    guard.Rethrow();
     return 1;
 }
 

@@ -5,6 +5,7 @@
 #include "data/RmRecords.h"
 #include "platform/MessageReport.h"
 #include "platform/NumericCast.h"
+#include "platform/RegionGuard.h"
 #include "processing/RegionLoops.h"
 
 #include <algorithm>
@@ -194,8 +195,9 @@ std::int32_t CreateMbrData(CRmData& made, const CRmData& source)
     const Region g(made);
     const int frames = std::min(g.n, source.GetFrameCount());
     const float avg = made.m_geometry.averaging;
+    platform::RegionGuard guard;
 #pragma omp parallel for schedule(static)
-    for (int k = 0; k < frames; ++k) {
+    for (int k = 0; k < frames; ++k) guard.Run([&] {
         // The absolute intensity image of the frame's region.
         std::vector<std::uint16_t> work(g.Pixels());
         for (int y = 0; y < g.h; ++y) {
@@ -222,7 +224,8 @@ std::int32_t CreateMbrData(CRmData& made, const CRmData& source)
                 out[x] = rm::StoreInt16(c + 0.5);
             }
         }
-    }
+    });
+    guard.Rethrow();
     made.m_geometry.averaging = 1.0f;
     made.SetSource(source);
     return 1;

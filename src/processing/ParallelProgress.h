@@ -4,6 +4,7 @@
 // after every block; the calling thread reports between its own items.
 #pragma once
 
+#include "platform/RegionGuard.h"
 #include "processing/Progress.h"
 
 #include <omp.h>
@@ -18,7 +19,8 @@ namespace processing {
 // a parallel region). A thread takes `grain` consecutive items at a time:
 // items that write the same stretch of fresh memory (a huge page of a new
 // store) go to one thread, so the threads do not fault in the same pages at
-// once.
+// once. What fn throws is thrown here after the loop, the items not yet begun
+// skipped (an exception cannot leave the parallel region).
 template <class Fn>
 void ParallelForWithProgress(std::int64_t count, ScopedProgress& progress, std::int64_t scale,
                              Fn fn, std::int64_t grain = 1)
@@ -28,11 +30,12 @@ void ParallelForWithProgress(std::int64_t count, ScopedProgress& progress, std::
     const bool reports = !omp_in_parallel();
     std::int64_t done = 0, shown = 0;
     grain = grain < 1 ? 1 : grain;
+    platform::RegionGuard guard;
 #pragma omp parallel
     {
 #pragma omp for schedule(dynamic, grain) nowait
         for (std::int64_t i = 0; i < count; ++i) {
-            fn(i);
+            guard.Run([&] { fn(i); });
 #pragma omp atomic
             ++done;
             if (reports && omp_get_thread_num() == 0) {
@@ -41,11 +44,12 @@ void ParallelForWithProgress(std::int64_t count, ScopedProgress& progress, std::
                 now = done;
                 if ((now - shown) * 64 >= count) {
                     shown = now;
-                    progress.Set(scale * now / count);
+                    guard.Run([&] { progress.Set(scale * now / count); });
                 }
             }
         }
     }
+    guard.Rethrow();
     progress.Set(scale);
 }
 

@@ -6,6 +6,7 @@
 #include "data/CRmData.h"
 #include "data/RmRecords.h"
 #include "platform/MessageReport.h"
+#include "platform/RegionGuard.h"
 #include "platform/TextFile.h"
 #include "processing/ParallelProgress.h"
 #include "processing/PolynomialFit.h"
@@ -109,8 +110,9 @@ void SubtractPerFrame(const Region& r, const std::vector<double>& e, const std::
 std::vector<double> WindowOrBackground(const Region& r, bool window, int V)
 {
     std::vector<double> C(r.Pixels(), 0.0);
+    platform::RegionGuard guard;
 #pragma omp parallel for schedule(static)
-    for (int row = 0; row < r.h; ++row) {
+    for (int row = 0; row < r.h; ++row) guard.Run([&] {
         double* out = C.data() + std::size_t(row) * std::size_t(r.w);
         if (window) {
             std::vector<std::int64_t> S(static_cast<std::size_t>(r.w), 0);
@@ -123,7 +125,8 @@ std::vector<double> WindowOrBackground(const Region& r, bool window, int V)
             const std::int16_t* bg = r.BackgroundRow(row);
             for (int c = 0; c < r.w; ++c) out[c] = double(bg[c]);
         }
-    }
+    });
+    guard.Rethrow();
     return C;
 }
 

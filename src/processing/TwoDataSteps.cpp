@@ -6,6 +6,7 @@
 #include "kernels/SampleBilinearRotated.h"
 #include "platform/MessageReport.h"
 #include "platform/NumericCast.h"
+#include "platform/RegionGuard.h"
 #include "platform/SharedSection.h"
 #include "processing/RegionLoops.h"
 
@@ -242,8 +243,9 @@ void AddData(CRmData& d, float a, const CRmData& second, const Placement& p)
                     taps.Set(std::size_t(y) * g.w + x, place.tap);
             }
     }
+    platform::RegionGuard guard;
 #pragma omp parallel for schedule(static)
-    for (int k = 0; k < frames; ++k) {
+    for (int k = 0; k < frames; ++k) guard.Run([&] {
         const std::int16_t* f2 = reader.Frame(k);
         thread_local std::vector<std::int32_t> samples;
         samples.resize(std::size_t(g.w));
@@ -267,7 +269,8 @@ void AddData(CRmData& d, float a, const CRmData& second, const Placement& p)
                 row[x] = rm::StoreInt16(float(row[x]) + t);
             }
         }
-    }
+    });
+    guard.Rethrow();
 }
 
 void DivideByData(CRmData& d, float a, const CRmData& second, const Placement& p)
@@ -312,8 +315,9 @@ void DivideByData(CRmData& d, float a, const CRmData& second, const Placement& p
         }
     }
     const int frames = std::min(g.n, reader.FrameCount());
+    platform::RegionGuard guard;
 #pragma omp parallel for schedule(dynamic)
-    for (int k = 1; k < frames; ++k) {
+    for (int k = 1; k < frames; ++k) guard.Run([&] {
         const std::int16_t* f2 = reader.Frame(k);
         thread_local std::vector<std::int32_t> samples;
         samples.resize(std::size_t(g.w));
@@ -335,7 +339,8 @@ void DivideByData(CRmData& d, float a, const CRmData& second, const Placement& p
                 row[x] = den == 0 ? 0 : RoundUp16(num / den * 1000.0 - double(r0[i]));
             }
         }
-    }
+    });
+    guard.Rethrow();
     if (g.n > 0)
         for (int r = 0; r < g.h; ++r) std::fill_n(g.Row(0, r), g.w, std::int16_t(0));
 }

@@ -6,6 +6,7 @@
 #include "kernels/SmoothDirectional3x3.h"
 #include "platform/NumericCast.h"
 #include "data/RmRecords.h"
+#include "platform/RegionGuard.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -298,14 +299,15 @@ void RenderFrame(const TileInput& in, int k, DibBuffer& out, TileWork* work)
     out.Resize(d.rw, d.rh);
     const std::int16_t* f = in.self.frames + std::size_t(k) * d.FrameWords();
     const std::int16_t* back = in.self.background;
+    platform::RegionGuard guard;
 #pragma omp parallel for schedule(static)
-    for (int y = 0; y < d.rh; ++y) {
+    for (int y = 0; y < d.rh; ++y) guard.Run([&] {
         std::uint8_t* px = out.Row(d.rh - 1 - y);
         const std::int16_t* fr = f + d.Index(0, y);
         const std::int16_t* br = back + d.Index(0, y);
         if (t.real) {
             for (int x = 0; x < d.rw; ++x, px += 3) PutGrey(px, t.RawGrey(br[x], double(fr[x])));
-            continue;
+            return;
         }
         // The row's smoothed values first (one pass that vectorizes).
         thread_local std::vector<std::int32_t> row;
@@ -323,7 +325,8 @@ void RenderFrame(const TileInput& in, int k, DibBuffer& out, TileWork* work)
             for (int x = 0; x < d.rw; ++x, px += 3)
                 ComposeSingle(t, *in.table, t.Level(row[std::size_t(x)]), t.Grey(br[x]), px);
         }
-    }
+    });
+    guard.Rethrow();
 }
 
 void RenderOverlayFrame(const TileInput& in, int k, DibBuffer& out)

@@ -44,12 +44,16 @@ inline const std::filesystem::path& Scratch()
         static QuietPresenter quiet;
         msg::SetPresenter(&quiet);
         SetMaxMemSizeMb(64);
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(Scratch(), ec);
-        });
         return f;
     }();
+    // The clean-up is registered once `folder` is whole, so it runs before
+    // that object is destroyed at exit (registered while it was still being
+    // made, it ran after, on a destroyed path, and removed nothing).
+    static const bool removedAtExit = std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(Scratch(), ec);
+    }) == 0;
+    (void)removedAtExit;
     return folder;
 }
 

@@ -147,6 +147,16 @@ ScopedDataLimit::ScopedDataLimit(std::uint64_t bytes) : m_capped(!kAddressSaniti
     ::setrlimit(RLIMIT_DATA, &capped);
 }
 
+std::uint64_t ScopedDataLimit::DataInUse()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmData:", 0) == 0)
+            return std::stoull(line.substr(7)) * 1024;  // "VmData:   1234 kB"
+    return 0;
+}
+
 ScopedDataLimit::~ScopedDataLimit()
 {
     if (!m_capped)

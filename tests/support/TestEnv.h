@@ -103,6 +103,11 @@ class ScopedDataLimit {
 public:
     explicit ScopedDataLimit(std::uint64_t bytes);
     ~ScopedDataLimit();
+    // Whether the cap is in force (not in an AddressSanitizer build).
+    bool Capped() const { return m_capped; }
+    // The data memory this process holds now (VmData, bytes), which the cap
+    // is measured against.
+    static std::uint64_t DataInUse();
     ScopedDataLimit(const ScopedDataLimit&) = delete;
     ScopedDataLimit& operator=(const ScopedDataLimit&) = delete;
 

@@ -8,6 +8,7 @@
 #include "data/FrameCopy.h"
 #include "platform/HugePages.h"
 #include "platform/MessageReport.h"
+#include "platform/RegionGuard.h"
 #include "platform/TextFile.h"
 
 #include <omp.h>
@@ -267,6 +268,9 @@ bool ComputeActivationMapUnchecked(const CRmData& d, const ActivationSettings& s
             platform::AdviseHugePages(filtered.data(), filtered.size() * sizeof(std::int16_t));
         }
         std::vector<std::int32_t> peak(roiN, -1);
+        // The box mean makes its column sums per call: a failure is thrown
+        // after the region (every thread still meets each barrier).
+        platform::RegionGuard guard;
 #pragma omp parallel num_threads(nth) if (big)
         {
             const int team = omp_get_num_threads(), self = omp_get_thread_num();
@@ -277,8 +281,10 @@ bool ComputeActivationMapUnchecked(const CRmData& d, const ActivationSettings& s
                 if (radius > 0) {
 #pragma omp for schedule(static)
                     for (int t = t0; t < t1; ++t)
-                        SpatialBoxMean(d.m_frames + (std::ptrdiff_t(t) * gg.height + gg.roiY) * gg.width + gg.roiX,
-                                       gg.width, W, H, radius, filtered.data() + std::size_t(t - t0) * roiN, W);
+                        guard.Run([&] {
+                            SpatialBoxMean(d.m_frames + (std::ptrdiff_t(t) * gg.height + gg.roiY) * gg.width + gg.roiX,
+                                           gg.width, W, H, radius, filtered.data() + std::size_t(t - t0) * roiN, W);
+                        });
                 }
                 for (int t = t0; t < t1; ++t) {
                     const RoiView f =
@@ -307,6 +313,7 @@ bool ComputeActivationMapUnchecked(const CRmData& d, const ActivationSettings& s
                 }
             }
         }
+        guard.Rethrow();
         for (std::size_t i = 0; i < roiN; ++i)
             r.peakFrames[i] = peak[i] < 0 ? E : peak[i];
     }
@@ -388,18 +395,33 @@ bool ComputeActivationMapUnchecked(const CRmData& d, const ActivationSettings& s
         }
         std::fill(counts.begin(), counts.end(), 0);
         std::int64_t* cnt = counts.data();
+        // Each thread's buffers are made first: a thread that cannot have
+        // them skips its share, and the failure is thrown after the region.
+        platform::RegionGuard guard;
 #pragma omp parallel num_threads(nth) if (big)
         {
+            std::vector<std::int16_t> masked;
+            std::vector<std::int64_t> local;
+            std::vector<std::int32_t> rowPeak, last;
+            std::vector<std::int64_t> rowHalf;
+            guard.Run([&] {
+                masked.resize(roiN);
+                local.assign(std::size_t(kc), 0);
+                rowPeak.assign(std::size_t(dispW), 0);
+                rowHalf.assign(std::size_t(dispW), 0);
+                last.resize(static_cast<std::size_t>(dispW));
+            });
             // The chunk's frames (filtered) and their smoothed, area-masked images.
-            std::vector<std::int16_t> masked(roiN);
 #pragma omp for schedule(static)
             for (int q = 0; q < kc; ++q) {
+                if (guard.Failed())
+                    continue;
                 const int t = order[std::size_t(k0 + q)];
                 const std::int16_t* raw =
                     d.m_frames + (std::ptrdiff_t(t) * g.height + g.roiY) * g.width + g.roiX;
                 std::int16_t* f = frameBuf.data() + std::size_t(q) * roiN;
                 if (radius > 0) {
-                    SpatialBoxMean(raw, g.width, W, H, radius, f, W);
+                    guard.Run([&] { SpatialBoxMean(raw, g.width, W, H, radius, f, W); });
                 } else {
                     for (int y = 0; y < H; ++y)
                         std::copy_n(raw + std::ptrdiff_t(y) * g.width, W, f + std::size_t(y) * W);
@@ -422,9 +444,10 @@ bool ComputeActivationMapUnchecked(const CRmData& d, const ActivationSettings& s
 
             // Counting and activation frames, a row through the chunk's steps
             // in order: the last passing step of a pixel is its frame.
-            std::vector<std::int64_t> local(std::size_t(kc), 0);
 #pragma omp for schedule(static)
             for (int y = 0; y < H; ++y) {
+                if (guard.Failed())
+                    continue;
                 const std::size_t i0 = std::size_t(y) * W;
                 std::int32_t* af = r.activationFrames.data() + i0;
                 const std::uint8_t* area = r.areaMask.data() + i0;
@@ -452,17 +475,17 @@ bool ComputeActivationMapUnchecked(const CRmData& d, const ActivationSettings& s
                 }
             }
 #pragma omp critical
-            for (int q = 0; q < kc; ++q)
+            for (int q = 0; q < kc && std::size_t(q) < local.size(); ++q)
                 cnt[q] += local[std::size_t(q)];
 
             // Pass masks of the display pixels, a display row through the
             // chunk's steps: the row's peak frames (or half levels) are
             // sampled once, and a step that the peak rule refuses at a pixel
             // needs no sample of the frame there.
-            std::vector<std::int32_t> rowPeak(std::size_t(dispW), 0);
-            std::vector<std::int64_t> rowHalf(std::size_t(dispW), 0);
 #pragma omp for schedule(static)
             for (int y = 0; y < dispH; ++y) {
+                if (guard.Failed())
+                    continue;
                 if (y >= 2 * hh || !my.inside[y]) {
                     for (int q = 0; q < kc; ++q)
                         std::fill_n(passBuf.data() + std::size_t(q) * dispN + std::size_t(y) * dispW,
@@ -507,10 +530,11 @@ bool ComputeActivationMapUnchecked(const CRmData& d, const ActivationSettings& s
             // Colours, then the step's contour marks, step after step: each
             // writes all three bytes of a pixel, so a pixel ends with the
             // last of them, found first and written once.
-            std::vector<std::int32_t> last(static_cast<std::size_t>(dispW));
             const bool contours = s.contourLines && dispW >= 3;
 #pragma omp for schedule(static)
             for (int y = 0; y < dispH; ++y) {
+                if (guard.Failed())
+                    continue;
                 std::int32_t* ev = last.data();
                 std::fill_n(ev, dispW, -1);
                 const bool marks = contours && y >= 1 && y <= dispH - 2;
@@ -546,6 +570,7 @@ bool ComputeActivationMapUnchecked(const CRmData& d, const ActivationSettings& s
                 }
             }
         }
+        guard.Rethrow();
         for (int q = 0; q < kc; ++q)
             r.stepCounts[std::size_t(k0 + q)] = std::int32_t(counts[std::size_t(q)]);
         if (k0 + kc == N)

@@ -8,6 +8,7 @@
 #include "data/CRmData.h"
 #include "platform/NumericCast.h"
 #include "platform/MessageReport.h"
+#include "platform/RegionGuard.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>
@@ -385,12 +386,14 @@ bool ComputeMultiApdMaps(const CRmData& d, const RmInfoBlock& info, const ApdMul
     }
     const int T = t.T, W = t.W;
     std::int32_t lo = 2147483647, hi = 0;
+    platform::RegionGuard guard;
 #pragma omp parallel reduction(min : lo) reduction(max : hi)
     {
-        PixelRowWaves::Reader reader(*rows);
+        std::unique_ptr<PixelRowWaves::Reader> reader;
         SlotScratch work;
+        guard.Run([&] { reader = std::make_unique<PixelRowWaves::Reader>(*rows); });
 #pragma omp for schedule(dynamic, 2)
-        for (int y = 0; y < t.H; ++y) {
+        for (int y = 0; y < t.H; ++y) guard.Run([&] {
             const std::size_t j0 = std::size_t(y) * std::size_t(W);
             // The waves are made a part of the row at a time, so that they are
             // still in the cache when they are used.
@@ -404,7 +407,7 @@ bool ComputeMultiApdMaps(const CRmData& d, const RmInfoBlock& info, const ApdMul
                         ResetSlot(t.perSlot[j0 + std::size_t(x)]);
                     continue;
                 }
-                const double* part = reader.Pixels(y, x0, x1);
+                const double* part = reader->Pixels(y, x0, x1);
                 for (int x = x0; x < x1; ++x) {
                     const std::size_t i = j0 + std::size_t(x);
                     if (!t.validMask[i] && !st.roiMode) {
@@ -421,7 +424,13 @@ bool ComputeMultiApdMaps(const CRmData& d, const RmInfoBlock& info, const ApdMul
                     Extend(sl, lo, hi);
                 }
             }
-        }
+        });
+    }
+    try {
+        guard.Rethrow();
+    } catch (const std::bad_alloc&) {
+        msg::Report("Error[DLG(APD2) 0642]: memory error");
+        return false;
     }
     t.apdMin = lo;
     t.apdMax = hi;

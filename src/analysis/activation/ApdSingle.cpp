@@ -4,10 +4,12 @@
 #include "kernels/PixelRowWaves.h"
 #include "canvas/SmoothDirectional3x3.h"
 #include "data/CRmData.h"
+#include "platform/RegionGuard.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -247,15 +249,20 @@ void ApdPass(const CRmData& d, const RmInfoBlock& snapshot, const ApdSingleSetti
             std::vector<double> store;
             const PixelRowWaves rows(d.m_frames, d.m_background, d.m_geometry, d.m_info, store);
             const int T = t.T, W = t.W, H = t.H;
+            platform::RegionGuard guard;
 #pragma omp parallel
             {
-                PixelRowWaves::Reader reader(rows);
-                std::vector<double> D(std::size_t(T), 0.0);
+                std::unique_ptr<PixelRowWaves::Reader> reader;
+                std::vector<double> D;
+                guard.Run([&] {
+                    reader = std::make_unique<PixelRowWaves::Reader>(rows);
+                    D.assign(std::size_t(T), 0.0);
+                });
 #pragma omp for schedule(dynamic, 2)
-                for (int y = 0; y < H; ++y) {
+                for (int y = 0; y < H; ++y) guard.Run([&] {
                     const bool innerRow = y >= r && y < H - r;
                     if (!detect && !innerRow)
-                        continue;
+                        return;
                     const double* row = nullptr;
                     for (int x = 0; x < W; ++x) {
                         const std::size_t i = t.Index(x, y);
@@ -263,15 +270,16 @@ void ApdPass(const CRmData& d, const RmInfoBlock& snapshot, const ApdSingleSetti
                         if (!t.validMask[i] || (!detect && !inner))
                             continue;
                         if (!row)
-                            row = reader.Row(y);
+                            row = reader->Row(y);
                         const double* v = row + std::size_t(x) * std::size_t(T);
                         if (detect)
                             DvdtFramesOfPixel(v, T, a, e, up, D, t.maxDvdtFrame[i], t.halfDvdtFrame[i]);
                         if (maps && inner)
                             MapsOfPixel(v, i, T, a, e, sa, se, up, N, s, t);
                     }
-                }
+                });
             }
+            guard.Rethrow();
         }
     }
     if (wantMaps)

@@ -5,10 +5,12 @@
 #include "data/RmRecords.h"
 #include "kernels/PixelRowWaves.h"
 #include "platform/NumericCast.h"
+#include "platform/RegionGuard.h"
 #include "platform/TextFile.h"
 #include "processing/WaveChartInfo.h"
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 
 int PearsonPercent(const double* a, const double* b, int S, int E)
@@ -98,22 +100,26 @@ std::vector<std::vector<std::int32_t>> ComputeCorrelationMaps(
     // waves taken frame-major, or a few at a time where the waves are held
     // pixel-major.
     const bool frameMajor = rows.RowWise();
+    platform::RegionGuard guard;
 #pragma omp parallel
     {
-        PixelRowWaves::Reader reader(rows);
+        std::unique_ptr<PixelRowWaves::Reader> reader;
         std::vector<double> waves, rowMean, rowSquares, rowSums;
-        if (frameMajor) {
-            waves.resize(std::size_t(n) * std::size_t(W));
-            rowMean.resize(std::size_t(W));
-            rowSquares.resize(std::size_t(W));
-            rowSums.resize(3 * std::size_t(W));
-        }
+        guard.Run([&] {
+            reader = std::make_unique<PixelRowWaves::Reader>(rows);
+            if (frameMajor) {
+                waves.resize(std::size_t(n) * std::size_t(W));
+                rowMean.resize(std::size_t(W));
+                rowSquares.resize(std::size_t(W));
+                rowSums.resize(3 * std::size_t(W));
+            }
+        });
 #pragma omp for schedule(dynamic, 4)
-        for (int y = 0; y < H; ++y) {
+        for (int y = 0; y < H; ++y) guard.Run([&] {
             const std::size_t j0 = std::size_t(y) * std::size_t(W);
             if (frameMajor) {
                 // Frames S .. E of the row, frame k at waves[(k - S) W].
-                reader.Blocks(y, [&](int k0, int k1, const double* vals) {
+                reader->Blocks(y, [&](int k0, int k1, const double* vals) {
                     const int a = std::max(k0, S), b = std::min(k1, E + 1);
                     if (a < b)
                         std::copy_n(vals + std::size_t(a - k0) * std::size_t(W),
@@ -176,9 +182,9 @@ std::vector<std::vector<std::int32_t>> ComputeCorrelationMaps(
                             maps[l0 + std::size_t(l)][j0 + std::size_t(x)] =
                                 percent(sab[l][x], saa[l0 + std::size_t(l)], rowSquares[std::size_t(x)]);
                 }
-                continue;
+                return;
             }
-            const double* rowWaves = reader.Row(y);
+            const double* rowWaves = reader->Row(y);
             for (int x0 = 0; x0 < W; x0 += kGroup) {
                 const std::size_t j0 = std::size_t(y) * std::size_t(W) + std::size_t(x0);
                 const int m = std::min(kGroup, W - x0);
@@ -217,8 +223,9 @@ std::vector<std::vector<std::int32_t>> ComputeCorrelationMaps(
                                 percent(sab[l][i], saa[l0 + std::size_t(l)], sbb[i]);
                 }
             }
-        }
+        });
     }
+    guard.Rethrow();
     return maps;
 }
 

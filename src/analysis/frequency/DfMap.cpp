@@ -9,6 +9,7 @@
 #include "kernels/WaveFilters.h"
 #include "data/RmRecords.h"
 #include "platform/MessageReport.h"
+#include "platform/RegionGuard.h"
 #include "platform/TextFile.h"
 
 #include <omp.h>
@@ -79,19 +80,23 @@ bool ComputeDfRiMaps(const std::int16_t* frames, const std::int16_t* background,
     const PixelRowWaves rows(frames, background, g, info, out.waves);
     const int useThreads = threads > 0 ? threads : omp_get_max_threads();
     int done = 0;
+    platform::RegionGuard guard;
 #pragma omp parallel num_threads(useThreads)
     {
-        PixelRowWaves::Reader reader(rows);
+        std::unique_ptr<PixelRowWaves::Reader> reader;
         // Four transforms at a time, so that their power sums (each in bin
         // order) advance together.
         constexpr int kGroup = 4;
         std::vector<std::unique_ptr<FftRealSpectrum>> ffts;
-        for (int i = 0; i < kGroup; ++i)
-            ffts.push_back(std::make_unique<FftRealSpectrum>(n));
+        guard.Run([&] {
+            reader = std::make_unique<PixelRowWaves::Reader>(rows);
+            for (int i = 0; i < kGroup; ++i)
+                ffts.push_back(std::make_unique<FftRealSpectrum>(n));
+        });
         // Rows in runs of four share their averaging sums.
 #pragma omp for schedule(dynamic, 4)
-        for (int y = 0; y < H; ++y) {
-            const double* rowWaves = reader.Row(y);
+        for (int y = 0; y < H; ++y) guard.Run([&] {
+            const double* rowWaves = reader->Row(y);
             int pick[kGroup];
             int count = 0;
             const auto flush = [&] {
@@ -154,8 +159,9 @@ bool ComputeDfRiMaps(const std::int16_t* frames, const std::int16_t* background,
             }
 #pragma omp atomic
             done += W;
-        }
+        });
     }
+    guard.Rethrow();
     if (progress)
         progress(int(P));
     return true;

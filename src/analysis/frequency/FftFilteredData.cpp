@@ -3,11 +3,13 @@
 #include "analysis/frequency/FftRadix2.h"
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
+#include "platform/RegionGuard.h"
 #include "platform/TextFile.h"
 
 #include <omp.h>
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -39,13 +41,18 @@ void FilterPixelsByMask(const std::int16_t* src, std::int16_t* dst, int width, i
     const std::size_t plane = std::size_t(width) * std::size_t(height);
     const int useThreads = threads > 0 ? threads : omp_get_max_threads();
 
+    platform::RegionGuard guard;
 #pragma omp parallel num_threads(useThreads)
     {
-        FftRealMaskFilter filter(n, mask);
-        std::vector<std::int16_t> in(std::size_t(kRun) * std::size_t(std::max(inputLength, 1)));
-        std::vector<std::int16_t> out(std::size_t(kRun) * std::size_t(std::max(outputLength, 1)));
+        std::unique_ptr<FftRealMaskFilter> filter;
+        std::vector<std::int16_t> in, out;
+        guard.Run([&] {
+            filter = std::make_unique<FftRealMaskFilter>(n, mask);
+            in.resize(std::size_t(kRun) * std::size_t(std::max(inputLength, 1)));
+            out.resize(std::size_t(kRun) * std::size_t(std::max(outputLength, 1)));
+        });
 #pragma omp for schedule(dynamic, 4)
-        for (std::int64_t r = 0; r < runs; ++r) {
+        for (std::int64_t r = 0; r < runs; ++r) guard.Run([&] {
             const int y = rect.y + int(r / runsPerRow);
             const int x0 = rect.x + int(r % runsPerRow) * kRun;
             const int count = std::min(kRun, rect.x + rect.width - x0);
@@ -56,7 +63,7 @@ void FilterPixelsByMask(const std::int16_t* src, std::int16_t* dst, int width, i
                     in[std::size_t(c) * std::size_t(inputLength) + std::size_t(j)] = p[c];
             }
             for (int c = 0; c < count; ++c) {
-                double* x = filter.Input();
+                double* x = filter->Input();
                 const std::int16_t* v = in.data() + std::size_t(c) * std::size_t(inputLength);
                 if (window)
                     for (int j = 0; j < inputLength; ++j)
@@ -66,7 +73,7 @@ void FilterPixelsByMask(const std::int16_t* src, std::int16_t* dst, int width, i
                         x[j] = v[j];
                 for (int j = inputLength; j < n; ++j)
                     x[j] = 0;
-                const double* yv = filter.Run();
+                const double* yv = filter->Run();
                 std::int16_t* o = out.data() + std::size_t(c) * std::size_t(outputLength);
                 for (int j = 0; j < outputLength; ++j)
                     o[j] = TruncToInt16Saturated(yv[j]);
@@ -76,8 +83,9 @@ void FilterPixelsByMask(const std::int16_t* src, std::int16_t* dst, int width, i
                 for (int c = 0; c < count; ++c)
                     p[c] = out[std::size_t(c) * std::size_t(outputLength) + std::size_t(j)];
             }
-        }
+        });
     }
+    guard.Rethrow();
 }
 
 std::string FftFilterDataName(const std::string& displayName, int count)

@@ -10,9 +10,11 @@
 #include "kernels/WaveFilters.h"
 #include "platform/HugePages.h"
 #include "platform/MessageReport.h"
+#include "platform/RegionGuard.h"
 #include "processing/WaveChartInfo.h"
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 
 #if defined(__x86_64__)
@@ -409,23 +411,30 @@ void ComputePhaseCube(const std::int16_t* frames, const std::int16_t* background
     // whole row (4 MiB) that each thread writes out and reads back.
     constexpr int kPart = 32;
     const PixelRowWaves rows(frames, background, g, block, cube.waves);
+    platform::RegionGuard guard;
 #pragma omp parallel
     {
-        PixelRowWaves::Reader reader(rows);
-        FftAnalyticSignal analytic(n);
-        double* const input = analytic.Input();
+        std::unique_ptr<PixelRowWaves::Reader> reader;
+        std::unique_ptr<FftAnalyticSignal> analytic;
+        double* input = nullptr;
         // A part's indices, pixel by pixel (`n` bytes each), turned into the
         // row's indices frame by frame, which go into the cube a whole frame
         // row at a time (written straight into the cube, each part's bytes
         // of a frame row cost a read of its cache line from memory first).
-        std::vector<std::uint8_t> block(std::size_t(n) * kPart);
-        std::vector<std::uint8_t, rm::DefaultInitAllocator<std::uint8_t>> rowIndex(
-            std::size_t(n) * std::size_t(W));  // every entry written before it is read
+        std::vector<std::uint8_t> block;
+        std::vector<std::uint8_t, rm::DefaultInitAllocator<std::uint8_t>> rowIndex;
+        guard.Run([&] {
+            reader = std::make_unique<PixelRowWaves::Reader>(rows);
+            analytic = std::make_unique<FftAnalyticSignal>(n);
+            input = analytic->Input();
+            block.resize(std::size_t(n) * kPart);
+            rowIndex.resize(std::size_t(n) * std::size_t(W));  // every entry written before it is read
+        });
         const auto row = [&](int y) {
             const std::size_t j0 = std::size_t(y) * std::size_t(W);
             for (int part0 = 0; part0 < W; part0 += kPart) {
                 const int part1 = std::min(W, part0 + kPart);
-                const double* partWaves = reader.Pixels(y, part0, part1);
+                const double* partWaves = reader->Pixels(y, part0, part1);
                 for (int x = part0; x < part1; ++x) {
                     std::uint8_t* pixelIndex = block.data() + std::size_t(x - part0) * std::size_t(n);
                     const std::size_t j = j0 + std::size_t(x);
@@ -444,7 +453,7 @@ void ComputePhaseCube(const std::int16_t* frames, const std::int16_t* background
                     const int given = std::max(std::min({E, F, n}), 0);
                     std::copy_n(v, given, input);
                     std::fill(input + given, input + n, 0.0);
-                    const double* hilbert = analytic.Run();
+                    const double* hilbert = analytic->Run();
                     PhaseIndexRow(input, hilbert, n, pixelIndex, 1);
                     if (wantCsv)
                         cube.framePhases[j] = std::atan2(input[csvFrame], hilbert[csvFrame]);
@@ -463,13 +472,14 @@ void ComputePhaseCube(const std::int16_t* frames, const std::int16_t* background
         if (!rows.RowWise() || rows.Radius() == 0) {
 #pragma omp for schedule(dynamic, 1)
             for (int y = 0; y < H; ++y)
-                row(y);
+                guard.Run([&] { row(y); });
         } else {
 #pragma omp for schedule(guided)
             for (int y = 0; y < H; ++y)
-                row(y);
+                guard.Run([&] { row(y); });
         }
     }
+    guard.Rethrow();
 }
 
 void RenderPhaseFrame(const PhaseCube& cube, int k, const ColorTable& palette, DibBuffer& image)

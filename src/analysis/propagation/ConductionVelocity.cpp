@@ -3,6 +3,7 @@
 #include "data/CheckedStore.h"
 #include "data/RmRecords.h"
 #include "platform/NumericCast.h"
+#include "platform/RegionGuard.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>
@@ -121,13 +122,20 @@ void FindActivationFrames(const std::int16_t* frames, const RmGeometry& g,
     const int W = t.W;
     // Bands of a few rows: a band's state stays in the first-level cache.
     constexpr int kBand = 4;
+    platform::RegionGuard guard;
 #pragma omp parallel
     {
         const std::size_t n = std::size_t(kBand) * std::size_t(W);
-        std::vector<std::int16_t> mx(n), mn(n), level(n);
-        std::vector<std::uint16_t> peak(n), half(n);
+        std::vector<std::int16_t> mx, mn, level;
+        std::vector<std::uint16_t> peak, half;
+        guard.Run([&] {
+            mx.resize(n), mn.resize(n), level.resize(n);
+            peak.resize(n), half.resize(n);
+        });
 #pragma omp for schedule(dynamic)
         for (int r0 = 0; r0 < t.H; r0 += kBand) {
+            if (guard.Failed())
+                continue;
             const int rows = std::min(kBand, t.H - r0);
             const std::int16_t* first = frames + std::size_t(start) * plane +
                                         std::size_t(g.roiY + r0) * stride + std::size_t(g.roiX);
@@ -143,6 +151,7 @@ void FindActivationFrames(const std::int16_t* frames, const RmGeometry& g,
             }
         }
     }
+    guard.Rethrow();
 }
 
 namespace {

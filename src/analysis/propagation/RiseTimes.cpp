@@ -11,6 +11,7 @@
 #include "kernels/PixelWave.h"
 #include "kernels/SmoothDirectional3x3.h"
 #include "platform/NumericCast.h"
+#include "platform/RegionGuard.h"
 #include "platform/TextFile.h"
 #include "processing/WaveChartInfo.h"
 
@@ -216,18 +217,22 @@ void ComputeRiseTimes(const std::int16_t* frames, const std::int16_t* background
         return rad > 0 ? std::clamp(v, rad, count - 1 - rad) : v;
     };
     const int F = src.frameCount;
+    platform::RegionGuard guard;
 #pragma omp parallel
     {
-        std::vector<double> w(std::size_t(N), 0.0);
-        std::vector<double> s(std::size_t(N), 0.0);
+        std::vector<double> w, s;
         RiseBeats b;
         std::unique_ptr<PixelRowWaves::Reader> reader;
-        if (rows)
-            reader = std::make_unique<PixelRowWaves::Reader>(*rows);
+        guard.Run([&] {
+            w.assign(std::size_t(N), 0.0);
+            s.assign(std::size_t(N), 0.0);
+            if (rows)
+                reader = std::make_unique<PixelRowWaves::Reader>(*rows);
+        });
         int rowRead = -1;
         const double* rowWaves = nullptr;
 #pragma omp for schedule(dynamic, 8)
-        for (int r = 0; r < st.H; ++r) {
+        for (int r = 0; r < st.H; ++r) guard.Run([&] {
             for (int c = 0; c < st.W; ++c) {
                 const std::size_t i = st.Index(r, c);
                 if (!st.valid[i])
@@ -287,8 +292,9 @@ void ComputeRiseTimes(const std::int16_t* frames, const std::int16_t* background
                     st.sd[i] = std::sqrt(ss / cnt);
                 }
             }
-        }
+        });
     }
+    guard.Rethrow();
     std::int64_t beatSum = 0;
     for (std::size_t i = 0; i < n; ++i) {
         if (!st.valid[i])

@@ -7,11 +7,13 @@
 #include "kernels/PixelRowWaves.h"
 #include "kernels/PixelWave.h"
 #include "platform/NumericCast.h"
+#include "platform/RegionGuard.h"
 #include "platform/TextFile.h"
 
 #include <QPoint>
 
 #include <algorithm>
+#include <memory>
 
 void SlopeMaps::Allocate(int width, int height)
 {
@@ -115,32 +117,42 @@ void ComputeSlopeMaps(const std::int16_t* frames, const std::int16_t* background
         // at a time and used while it is in the cache.
         std::vector<double> unused;
         const PixelRowWaves rows(frames, background, g, info, unused);
+        platform::RegionGuard guard;
 #pragma omp parallel
         {
-            PixelRowWaves::Reader reader(rows);
-            std::vector<double> D(std::size_t(N), 0.0);
+            std::unique_ptr<PixelRowWaves::Reader> reader;
+            std::vector<double> D;
+            guard.Run([&] {
+                reader = std::make_unique<PixelRowWaves::Reader>(rows);
+                D.assign(std::size_t(N), 0.0);
+            });
             // Rows in runs share their averaging sums.
 #pragma omp for schedule(dynamic, 8)
-            for (int r = 0; r < maps.H; ++r) {
-                const double* waves = reader.Row(r);
+            for (int r = 0; r < maps.H; ++r) guard.Run([&] {
+                const double* waves = reader->Row(r);
                 for (int c = 0; c < maps.W; ++c) {
                     SlopePixel p;
                     PixelSlope(waves + std::size_t(c) * std::size_t(N), N, s, level,
                                info.waveGain, start, end, g.samplingTime, D.data(), p);
                     store(maps.Index(r, c), p);
                 }
-            }
+            });
         }
+        guard.Rethrow();
         return;
     }
     // One wave per pixel (the canvas's point wave there).
     const wavefilters::FrameSource src = wavefilters::FrameSource::FromGeometry(frames, g);
+    platform::RegionGuard guard;
 #pragma omp parallel
     {
-        std::vector<double> D(std::size_t(std::max(N, 1)), 0.0);
-        std::vector<double> V(std::size_t(std::max(N, 1)), 0.0);
+        std::vector<double> D, V;
+        guard.Run([&] {
+            D.assign(std::size_t(std::max(N, 1)), 0.0);
+            V.assign(std::size_t(std::max(N, 1)), 0.0);
+        });
 #pragma omp for schedule(dynamic)
-        for (int r = 0; r < maps.H; ++r) {
+        for (int r = 0; r < maps.H; ++r) guard.Run([&] {
             for (int c = 0; c < maps.W; ++c) {
                 SlopePixel p;
                 if (frames && N > 0) {
@@ -150,8 +162,9 @@ void ComputeSlopeMaps(const std::int16_t* frames, const std::int16_t* background
                 }
                 store(maps.Index(r, c), p);
             }
-        }
+        });
     }
+    guard.Rethrow();
 }
 
 std::vector<std::string> SlopeCsvLines(const SlopeMaps& m, const std::string& name,

@@ -7,12 +7,14 @@
 #include "data/ColorTable.h"
 #include "data/RmRecords.h"
 #include "platform/NumericCast.h"
+#include "platform/RegionGuard.h"
 #include "platform/TextFile.h"
 
 #include <QPoint>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 void TimeConstTables::Allocate(int width, int height)
 {
@@ -178,17 +180,19 @@ void ComputeTimeConstants(const std::int16_t* frames, const std::int16_t* backgr
         const int W = t.W, H = t.H, count = g.frameCount;
         const int last = std::min(end, count);
         const auto held = [&](int v, int n) { return r > 0 ? std::clamp(v, r, n - 1 - r) : v; };
+        platform::RegionGuard guard;
 #pragma omp parallel
         {
-            PixelRowWaves::Reader reader(rows);
+            std::unique_ptr<PixelRowWaves::Reader> reader;
             RowPeaks peaks;
+            guard.Run([&] { reader = std::make_unique<PixelRowWaves::Reader>(rows); });
             int searched = -1;  // the wave row the peaks belong to
 #pragma omp for schedule(dynamic, 8)
-            for (int y = 0; y < H; ++y) {
+            for (int y = 0; y < H; ++y) guard.Run([&] {
                 const int wy = held(y, H);
                 if (wy != searched) {
                     peaks.Reset(W, start);
-                    reader.Blocks(wy, [&](int k0, int k1, const double* vals) {
+                    reader->Blocks(wy, [&](int k0, int k1, const double* vals) {
                         peaks.Take(k0, k1, vals, W, s, start, last);
                     });
                     searched = wy;
@@ -202,17 +206,20 @@ void ComputeTimeConstants(const std::int16_t* frames, const std::int16_t* backgr
                                     end, dt, tau, t.peak[i]);
                     store(i, tau);
                 }
-            }
+            });
         }
+        guard.Rethrow();
     } else {
         // One wave per pixel, at the pixel pulled in by the averaging radius.
         const wavefilters::FrameSource src = wavefilters::FrameSource::FromGeometry(frames, g);
         const int count = g.frameCount;
+        platform::RegionGuard guard;
 #pragma omp parallel
         {
-            std::vector<double> V(std::size_t(std::max(count, 0)));
+            std::vector<double> V;
+            guard.Run([&] { V.resize(std::size_t(std::max(count, 0))); });
 #pragma omp for schedule(dynamic)
-            for (int r = 0; r < t.H; ++r) {
+            for (int r = 0; r < t.H; ++r) guard.Run([&] {
                 for (int c = 0; c < t.W; ++c) {
                     const std::size_t i = std::size_t(r) * std::size_t(t.W) + std::size_t(c);
                     std::array<double, 3> tau{-1.0, -1.0, -1.0};
@@ -224,8 +231,9 @@ void ComputeTimeConstants(const std::int16_t* frames, const std::int16_t* backgr
                     }
                     store(i, tau);
                 }
-            }
+            });
         }
+        guard.Rethrow();
     }
     t.max.fill(0);
     t.min.fill(65535);

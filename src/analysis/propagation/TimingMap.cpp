@@ -8,6 +8,7 @@
 #include "kernels/CentredSampling.h"
 #include "kernels/SmoothDirectional3x3.h"
 #include "platform/NumericCast.h"
+#include "platform/RegionGuard.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>
@@ -132,15 +133,21 @@ std::vector<TimingIsochrone> ComputeTimingMap(const std::int16_t* frames,
     // one after the other.
     std::vector<std::uint8_t> masks(maskSize * std::size_t(count));
     std::vector<int> above(std::size_t(count), 0);
+    platform::RegionGuard guard;
 #pragma omp parallel
     {
-        std::vector<std::int16_t> copy(std::size_t(W) * std::size_t(H));
-        std::vector<std::int32_t> smoothed(static_cast<std::size_t>(W));
+        std::vector<std::int16_t> copy;
+        std::vector<std::int32_t> smoothed;
+        guard.Run([&] {
+            copy.resize(std::size_t(W) * std::size_t(H));
+            smoothed.resize(static_cast<std::size_t>(W));
+        });
         // The background under the lines.
-        copyRegion(copy.data(), background);
+        if (!guard.Failed())
+            copyRegion(copy.data(), background);
 #pragma omp for schedule(static) nowait
         for (int y = 0; y < kTimingSize; ++y) {
-            if (!ys[std::size_t(y)].inside)
+            if (guard.Failed() || !ys[std::size_t(y)].inside)
                 continue;
             std::uint8_t* px = row(y);
             for (int x = 0; x < kTimingSize; ++x) {
@@ -154,6 +161,8 @@ std::vector<TimingIsochrone> ComputeTimingMap(const std::int16_t* frames,
         }
 #pragma omp for schedule(dynamic)
         for (int k = 0; k < count; ++k) {
+            if (guard.Failed())
+                continue;
             const std::int16_t* frame = frames + std::size_t(isoFrames[std::size_t(k)]) * plane;
             copyRegion(copy.data(), frame);
             if (info.filterMode != 1 && W > 2) {
@@ -203,6 +212,7 @@ std::vector<TimingIsochrone> ComputeTimingMap(const std::int16_t* frames,
             }
         }
     }
+    guard.Rethrow();
     for (int k = 0; k < count; ++k) {
         TimingIsochrone iso;
         iso.frame = isoFrames[std::size_t(k)];

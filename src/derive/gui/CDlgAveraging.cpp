@@ -9,6 +9,7 @@
 #include "platform/OpenRecordings.h"
 #include "platform/FileDialogs.h"
 #include "platform/Folders.h"
+#include "platform/NumericCast.h"
 #include "platform/TextFile.h"
 #include "platform/gui/WaitCursor.h"
 #include "view/CTarqoDoc.h"
@@ -363,7 +364,7 @@ void CDlgAveraging::OnAveragePreview()
                 const std::int64_t at = std::int64_t(k) + d;
                 if (at >= 0 && at < L && std::size_t(at) < v.size())
                     m_average[j][std::size_t(k)] =
-                        std::int32_t(double(m_average[j][std::size_t(k)]) + v[std::size_t(at)]);
+                        TruncD(double(m_average[j][std::size_t(k)]) + v[std::size_t(at)]);
             }
         }
     }
@@ -429,7 +430,7 @@ void CDlgAveraging::DrawPreview()
                     if (sf < 0 || sf > end + 1)
                         continue;
                     line << QPoint(int(10 + (sf * w * 100 / (end + 1)) / 100),
-                                   int(y0 - (v[f] - v[0]) * s / 32));
+                                   TruncD(y0 - (v[f] - v[0]) * s / 32));
                 }
                 dc.setPen(QPen(ColorOf(AVERAGING_COLORS[i % 8]), 1));
                 dc.drawPolyline(line);
@@ -455,7 +456,7 @@ void CDlgAveraging::DrawPreview()
                 line << QPoint(10, 350 + 120 * j);
                 for (std::int32_t i = 0; i <= end && std::size_t(i) < a.size(); ++i)
                     line << QPoint(int(10 + (std::int64_t(i) * w * 100 / (end + 1)) / 100),
-                                   int(350 + 120 * j - (a[std::size_t(i)] - a[0]) * s / 32));
+                                   TruncD(350 + 120 * j - (double(a[std::size_t(i)]) - a[0]) * s / 32));
                 dc.drawPolyline(line);
             }
         }

@@ -10,6 +10,7 @@
 #include "derive/PixelReplace.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
+#include "platform/NumericCast.h"
 #include "platform/TextFile.h"
 #include "view/CTarqoDoc.h"
 #include "view/GainScales.h"
@@ -304,7 +305,7 @@ void CDlgReplacePixValue::DrawPicture()
             const std::int64_t gg = k - s;
             const int x = int(10 + (std::int64_t(m_graphWidth) * gg * 100 / n) / 100);
             const double yv = double(axis) - G * m_curveB[std::size_t(k)] / div;
-            line << QPoint(x, std::isfinite(yv) ? int(yv) : axis);
+            line << QPoint(x, std::isfinite(yv) ? TruncD(yv) : axis);
         }
         dc.drawPolyline(line);
     }

@@ -14,6 +14,7 @@
 #include "support/TestEnv.h"
 #include "view/CTarqoDoc.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -221,5 +222,65 @@ TEST_F(CDlgAveragingTest, DragWavePoint)
         // Nothing is dragged after the release.
         guitest::Mouse(&dlg, QEvent::MouseMove, at(QPoint(20, 5)));
         EXPECT_EQ(wavePoints(0)[0], QPoint(2, 3));
+    }
+}
+
+// A tiny averaging (1e-30, which the loader takes) makes the waves' values
+// about 1e31 from frame 2 on. The second recording's waves shifted by the
+// personal mark (magenta) and the average lines (red) saturate at the end of
+// int32 their sign gives, so they leave their zero lines (rows 350 and 470)
+// downwards, as smaller values of the same sign do. A conversion beyond
+// int32 gave INT_MIN, and the lines were drawn upwards across the preview.
+TEST_F(CDlgAveragingTest, ValuesOfATinyAveragingAreDrawnOnTheirSide)
+{
+    struct Case {
+        const char* what;
+        float averaging;
+        int value;
+    };
+    for (const Case& c : {Case{"averaging 1", 1.0f, 3000}, Case{"averaging 1e-30", 1e-30f, 10}}) {
+        SCOPED_TRACE(c.what);
+        msg::ScopedMessageCapture messages;
+        std::vector<std::string> paths;
+        for (int i = 0; i < 2; ++i) {
+            derivefx::DataShape s;
+            s.width = 40;
+            s.height = 20;
+            s.frames = 30;
+            s.averaging = c.averaging;
+            s.value = [&](int k, int, int) { return std::int16_t(k < 0 ? 1000 : k < 2 ? 0 : c.value); };
+            auto d = derivefx::Make(s);
+            d->m_info.inverse = 0;
+            d->m_info.waveSize = 400;
+            // The second recording's waves are drawn 3 frames later by their
+            // marks: apart from the average's line.
+            d->m_geometry.personalMarkFrame = 3 * (1 - i);
+            std::string p = (dir / ("t" + std::to_string(i) + ".gsd")).string();
+            ASSERT_EQ(d->SaveGsd(p, 1), 1);
+            paths.push_back(p);
+        }
+        CDlgAveraging dlg;
+        dlg.AddFiles(paths);
+        ASSERT_EQ(dlg.Entries().size(), 2u);
+        dlg.findChild<QCheckBox*>("1412")->setChecked(true);
+        dlg.OnAveragePreview();
+        ASSERT_TRUE(dlg.m_averageShown);
+        const QImage preview = dlg.Preview().convertToFormat(QImage::Format_RGB32);
+        // Rows 200 .. 345, above both zero lines, and the rows below the
+        // second one.
+        int magentaAbove = 0, redAbove = 0, magentaBelow = 0, redBelow = 0;
+        for (int x = 10; x <= 410; ++x)
+            for (int y = 200; y < preview.height(); ++y) {
+                const QRgb p = preview.pixel(x, y) & 0xFFFFFFu;
+                const bool above = y < 346, below = y > 474;
+                magentaAbove += p == 0xFF00FFu && above;
+                redAbove += p == 0xFF0000u && above;
+                magentaBelow += p == 0xFF00FFu && below;
+                redBelow += p == 0xFF0000u && below;
+            }
+        EXPECT_EQ(magentaAbove, 0);
+        EXPECT_EQ(redAbove, 0);
+        EXPECT_GT(magentaBelow, 20);
+        EXPECT_GT(redBelow, 20);
     }
 }

@@ -168,3 +168,52 @@ TEST_F(DeriveWindows, PixelWindowRepairsACopyAndHandsItOver)
     EXPECT_EQ(added[0], copy);
     EXPECT_FALSE(w.IsOpen());
 }
+
+// A tiny averaging (1e-30, which the loader takes) makes the B curve's
+// positions about 1e31 from frame 2 on: they saturate at the end of int32
+// their sign gives, so the curve leaves its axis (row 600) downwards, as a
+// smaller value of the same sign does. A conversion beyond int32 gave
+// INT_MIN, and the curve was drawn up to the top edge.
+TEST_F(DeriveWindows, PixelWindowDrawsValuesOfATinyAveragingOnTheirSide)
+{
+    struct Case {
+        const char* what;
+        float averaging;
+        int value;
+    };
+    for (const Case& c : {Case{"averaging 1", 1.0f, 3000}, Case{"averaging 1e-30", 1e-30f, 10}}) {
+        SCOPED_TRACE(c.what);
+        DataShape s;
+        s.name = "T";
+        s.width = 12;
+        s.height = 10;
+        s.frames = 40;
+        s.averaging = c.averaging;
+        s.value = [&](int k, int, int) { return std::int16_t(k < 2 ? 0 : c.value); };
+        CRmData* d = doc.AppendData(Make(s));
+        d->m_info.inverse = 0;
+        d->m_info.waveGain = 1;
+        d->m_info.waveSize = 400;
+        doc.SetCurrentData(d);
+        {
+            CDlgReplacePixValue w(doc, nullptr);
+            w.SetData(d);
+            ASSERT_TRUE(w.Create());
+            ASSERT_EQ(w.CurveB().size(), 40u);
+            EXPECT_EQ(w.CurveB()[10], c.value);
+            // Black pixels between the image's labels and the "A:" text
+            // (rows 60 .. 379), where only a curve drawn upwards passes, and
+            // below the A wave's box (from row 660).
+            const QImage picture = w.Picture().convertToFormat(QImage::Format_RGB32);
+            int above = 0, below = 0;
+            for (int x = 10; x <= 410; ++x)
+                for (int y = 60; y < picture.height(); ++y)
+                    if ((picture.pixel(x, y) & 0xFFFFFFu) == 0 && (y < 380 || y >= 660))
+                        ++(y < 380 ? above : below);
+            EXPECT_EQ(above, 0);
+            EXPECT_GT(below, 20);
+        }
+        doc.DestroyData(d);
+        doc.SetCurrentData(source);
+    }
+}

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 
 using proctest::MakeData;
@@ -76,6 +77,44 @@ TEST(WaveSizeFixWindow, ThresholdFilterPreviewAndFixAsTheCore)
     // Reopened: the last threshold as trunc(100 / factor), 45 -> 44.
     ASSERT_TRUE(w.Create());
     EXPECT_EQ(threshold->text(), "44");
+    w.OnCloseButton();
+}
+
+// The fix makes every pixel's wave on all threads, each in buffers of its
+// own (a block of 128 frames of a pixel row: about 34 MB for 32767 pixels).
+// With memory for less than one of them, "Size Fix OK" shows the fix's
+// memory message and leaves the frames as they were; the program goes on
+// (an exception leaving the threads' region ended it by abort).
+TEST(WaveSizeFixWindow, AFixBeyondMemoryShowsItsMessage)
+{
+    testenv::ScopedDataRoot root;
+    msg::ScopedMessageCapture capture;
+    CTarqoDoc doc;
+    auto made = MakeData(32767, 8, 4, [](int k, int x, int y) { return (k * 7 + x + y) % 50; });
+    made->m_info.endFrame = 3;
+    CRmData* d = doc.AppendData(std::move(made));
+    doc.SetCurrentData(d);
+    const std::vector<std::int16_t> before(d->m_frames, d->m_frames + d->m_frameBytes / 2);
+    CDlgWaveSizeFix w(doc, nullptr);
+    w.SetData(d);
+    ASSERT_TRUE(w.Create());
+    w.findChild<QLineEdit*>("1290")->setText("45");
+    const std::size_t shown = capture.Messages().size();
+    // The runtime's threads are started before the cap (their stacks count
+    // as data too, and a thread it cannot start ends the process).
+#pragma omp parallel
+    {
+    }
+    {
+        // The fix's own table of all waves (8 MB) fits, a thread's buffers do not.
+        testenv::ScopedDataLimit cap(testenv::ScopedDataLimit::DataInUse() + (20 << 20));
+        if (!cap.Capped())
+            GTEST_SKIP() << "no data cap in a sanitizer build";
+        w.findChild<QPushButton*>("1292")->click();
+    }
+    ASSERT_EQ(capture.Messages().size(), shown + 1);
+    EXPECT_EQ(capture.Messages().back(), "Error[DLG 0610]: Memory Error! can not wave size fix caluclation");
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), d->m_frames));
     w.OnCloseButton();
 }
 

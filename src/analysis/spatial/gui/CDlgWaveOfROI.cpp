@@ -9,6 +9,7 @@
 #include "data/CRmData.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
+#include "platform/NumericCast.h"
 #include "platform/Profile.h"
 #include "platform/TextFile.h"
 #include "platform/gui/DialogButton.h"
@@ -787,7 +788,7 @@ void CDlgWaveOfROI::RedrawChart()
                 bmax = std::max<int>(bmax, d->m_background[std::size_t(g.roiY + y) * g.width + g.roiX + x]);
     if ((m_block.divFlags & 1) && bmax > 0 && m_block.divValue != 0.0f)
         gc = 80000.0 / (double(bmax) * double(m_block.divValue));
-    const int gi = info.inverse ? int(gc) : -int(gc);
+    const int gi = info.inverse ? TruncD(gc) : SubSat(0, TruncD(gc));
     const int last = std::min(E, F - 1);
     for (int k = 0; k < kRoiCount; ++k) {
         const RoiData& r = m_data[std::size_t(k)];
@@ -801,7 +802,7 @@ void CDlgWaveOfROI::RedrawChart()
         QPoint at(25, y0);
         for (int i = S; i <= last; ++i) {
             const int x = 25 + ((i - S) * wb * 100 / (E - S)) / 100;
-            const int a = std::clamp(int(gi * y[std::size_t(i)] / (n * 32.0)), -200, 200);
+            const int a = std::clamp(TruncD(gi * y[std::size_t(i)] / (n * 32.0)), -200, 200);
             const QPoint next(x, y0 - a);
             p.drawLine(at, next);
             at = next;

@@ -284,3 +284,57 @@ TEST_F(CDlgWaveOfROITest, RegionsMergeTheirColourAndTheBandMasksTheChart)
     // Outside the band the chart is as it was.
     EXPECT_EQ(px(banded, QPoint(60, 560)), chart.pixel(60, 150) & 0xFFFFFFu);
 }
+
+// A tiny dF/F factor makes the chart gain about 2e9 (which still fits an
+// int), so gain x value is far beyond int32: a region's line saturates at
+// the side its sign gives (upwards, with the inverted display), as the
+// smaller value of the plain gain does. A conversion beyond int32 gave
+// INT_MIN, and the line was drawn at the bottom.
+struct ChartGainCase {
+    const char* what;
+    int divFlags;
+    float divValue;
+    friend void PrintTo(const ChartGainCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class CDlgWaveOfROIChartGain : public CDlgWaveOfROITest,
+                               public ::testing::WithParamInterface<ChartGainCase> {};
+
+TEST_P(CDlgWaveOfROIChartGain, ValuesBeyondInt32AreDrawnOnTheirSide)
+{
+    const ChartGainCase& c = GetParam();
+    CRmData* d = AddData("gain", 20, 16, 20, [](int k, int, int) { return k < 5 ? 0 : 10000; },
+                         [](int, int) { return 1000; });
+    d->m_info.waveSize = 400;
+    d->m_info.inverse = 1;
+    d->m_info.divFlags = std::int16_t(c.divFlags);
+    d->m_info.divValue = c.divValue;
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_ROI_WAVE_WINDOW));
+    auto* w = spatialtest::OpenWindow<CDlgWaveOfROI>();
+    ASSERT_TRUE(w);
+    w->SelectRegion(2);
+    guitest::Mouse(w, QEvent::MouseButtonPress, w->ScreenOf({5, 5}));
+    guitest::Mouse(w, QEvent::MouseMove, w->ScreenOf({9, 8}));
+    guitest::Mouse(w, QEvent::MouseButtonRelease, w->ScreenOf({9, 8}));
+    w->OnShowWaves();
+    ASSERT_EQ(w->Data(2).pixels.size(), 12u);
+    // The region's line in its colour, off the zero line (row 150) and the
+    // frame cursor's dotted line (left of x 50): above and below.
+    const QImage chart = w->Chart().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(chart.size(), QSize(440, 300));
+    int above = 0, below = 0;
+    for (int x = 50; x < 439; ++x)
+        for (int y = 1; y < 299; ++y) {
+            const QRgb p = chart.pixel(x, y);
+            const bool grey = qRed(p) == qGreen(p) && qGreen(p) == qBlue(p);  // ground, box, axes, text
+            if (!grey && (y < 145 || y > 155))
+                ++(y < 150 ? above : below);
+        }
+    EXPECT_GT(above, 20);
+    EXPECT_EQ(below, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gains, CDlgWaveOfROIChartGain,
+                         ::testing::Values(ChartGainCase{"plain", 0, 0.0f},
+                                           ChartGainCase{"dFF4e8", 1, 4e-8f}),
+                         [](const auto& info) { return std::string(info.param.what); });
