@@ -33,7 +33,12 @@
 #include <QVariant>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -416,11 +421,69 @@ QMargins OwnFrame(const QWidget& w)
     return handle->frameMargins();
 }
 
+// The 32-bit values of an X window's property (none when it has none or the
+// window is gone).
+std::vector<std::uint32_t> XProperty(xcb_connection_t* c, xcb_window_t window, const char* name)
+{
+    std::vector<std::uint32_t> values;
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, std::uint16_t(std::strlen(name)), name), nullptr);
+    if (atom && atom->atom != XCB_ATOM_NONE) {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+        if (reply && reply->format == 32) {
+            const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+            values.assign(v, v + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+    }
+    std::free(atom);
+    return values;
+}
+
+// On X under a window manager that tells each window's frame
+// (_NET_FRAME_EXTENTS): the shown window is still to be framed, or is framed
+// and the program has not read its frame yet. On a machine whose every core
+// is busy either may take seconds; the window is slow to frame then, not
+// frameless. A window the window manager keeps iconic (with the window it
+// stands above) is framed when it comes back.
+bool FrameStillComing(const QWidget& w)
+{
+    if (!w.isVisible() || w.isMinimized() || QGuiApplication::platformName() != "xcb")
+        return false;
+    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    // A window manager runs: its check window names itself.
+    const std::vector<std::uint32_t> check = XProperty(c, root, "_NET_SUPPORTING_WM_CHECK");
+    if (check.empty() || XProperty(c, check.front(), "_NET_SUPPORTING_WM_CHECK") != check)
+        return false;
+    xcb_intern_atom_reply_t* extentsAtom = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 1, std::uint16_t(std::strlen("_NET_FRAME_EXTENTS")), "_NET_FRAME_EXTENTS"), nullptr);
+    const xcb_atom_t extentsName = extentsAtom ? extentsAtom->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(extentsAtom);
+    const std::vector<std::uint32_t> supported = XProperty(c, root, "_NET_SUPPORTED");
+    if (extentsName == XCB_ATOM_NONE || std::find(supported.begin(), supported.end(), extentsName) == supported.end())
+        return false;
+    const xcb_window_t id = xcb_window_t(w.winId());
+    constexpr std::uint32_t kIconicState = 3;
+    const std::vector<std::uint32_t> state = XProperty(c, id, "WM_STATE");
+    if (!state.empty() && state.front() == kIconicState)
+        return false;
+    // Not framed yet, or framed with a frame of some size.
+    const std::vector<std::uint32_t> extents = XProperty(c, id, "_NET_FRAME_EXTENTS");
+    return extents.size() < 4 || std::any_of(extents.begin(), extents.end(), [](std::uint32_t e) { return e != 0; });
+}
+
 // Follows a shown window until the window manager has framed it, then places
 // it again by its own frame: at the frame place it was given (SetFrameRect),
 // inside the screen. A window that is not framed within a second of being
-// on the screen has no frame (no window manager); the watch then ends. What
-// waits for the window's place (a window to put beside it) runs then.
+// on the screen (within ten of its showing) has no frame (no window
+// manager), unless the window manager says its frame is still to come; the
+// watch then ends. What waits for the window's place (a window to put
+// beside it) runs then.
 class FrameWatch : public QObject {
 public:
     static constexpr const char* kName = "qv_frame_watch";
@@ -434,7 +497,7 @@ public:
             watch = new FrameWatch(window);
         watch->m_started.start();
         watch->m_exposed.invalidate();
-        watch->m_timer.start();
+        watch->m_timer.start(10);
     }
 
     // The window's frame is still to come.
@@ -496,6 +559,12 @@ private:
         if (exposed && FrameMargins(m_window).isNull())
             RunWaiting();
         if ((m_exposed.isValid() && m_exposed.elapsed() > 1000) || m_started.elapsed() > 10000) {
+            // Slow, not frameless: placed once its frame is known, however
+            // long that takes (looked at less often meanwhile).
+            if (FrameStillComing(m_window)) {
+                m_timer.setInterval(100);
+                return;
+            }
             End();
             m_window.setProperty(kFrameTarget, QVariant());
             RunWaiting();
@@ -609,13 +678,22 @@ QMargins FrameMargins(const QWidget& window)
 {
     if (Frameless(window))
         return {};
-    const QMargins own = OwnFrame(window);
     QMargins& seen = SeenFrames();
+    const auto note = [&seen](const QMargins& m) {
+        seen = QMargins(std::max(seen.left(), m.left()), std::max(seen.top(), m.top()),
+                        std::max(seen.right(), m.right()), std::max(seen.bottom(), m.bottom()));
+    };
+    const QMargins own = OwnFrame(window);
     if (!own.isNull()) {
-        seen = QMargins(std::max(seen.left(), own.left()), std::max(seen.top(), own.top()),
-                        std::max(seen.right(), own.right()), std::max(seen.bottom(), own.bottom()));
+        note(own);
         return own;
     }
+    // None noted yet (the watches of the framed windows may still be behind
+    // on a busy machine): the frames of the program's windows on the screen.
+    if (seen.isNull())
+        for (const QWidget* w : QApplication::topLevelWidgets())
+            if (w != &window && !Frameless(*w))
+                note(OwnFrame(*w));
     return seen;
 }
 

@@ -7,6 +7,7 @@
 #include "support/GuiInput.h"
 #include "support/GuiWait.h"
 #include "support/ModalDialogs.h"
+#include "support/WindowManagerView.h"
 
 #include "analysis/propagation/gui/CDlgTRiseMap.h"
 #include "app/CommandTable.h"
@@ -36,9 +37,7 @@
 
 namespace saved_window_image_test {
 
-// What the window manager does in answer to the test may take a while on
-// a machine whose every core is busy.
-constexpr int kLongWait = 120000;
+using wmview::kLongWait;
 
 bool OnScreen(QWidget& w)
 {
@@ -97,7 +96,11 @@ TEST_F(SavedWindowImageTest, SaveThisWindowSavesTheWindowWithoutTheDialogJustClo
     ASSERT_TRUE(guitest::WaitFor([&] { return OnScreen(*w); }, kLongWait));
     w->raise();
     w->activateWindow();
-    ASSERT_TRUE(guitest::WaitFor([&] { return QApplication::activeWindow() == w; }, kLongWait));
+    // In front and active for the window manager and for the program,
+    // framed where the program knows it.
+    ASSERT_TRUE(wmview::Steady([&] {
+        return wmview::Framed(*w) && wmview::ActiveWindow() == w->winId() && QApplication::activeWindow() == w;
+    }));
     QPushButton* save = nullptr;
     for (QPushButton* b : w->findChildren<QPushButton*>())
         if (b->text() == "Save this window")
@@ -108,13 +111,12 @@ TEST_F(SavedWindowImageTest, SaveThisWindowSavesTheWindowWithoutTheDialogJustClo
     bool shown = false;
     QRect dialogArea;  // where the dialog stood, in the window's client area
     guitest::WhenModal<QFileDialog>([&](QFileDialog& dlg) {
-        // The dialog stands over the window on the screen, drawn, its
-        // folder listed.
-        ASSERT_TRUE(guitest::WaitFor([&] { return OnScreen(dlg); }, kLongWait));
+        // The dialog stands over the window on the screen, framed and placed
+        // where the program knows it, and drawn.
+        ASSERT_TRUE(wmview::Steady([&] { return wmview::Framed(dlg) && wmview::Above(dlg, *w); }));
         dialogArea = QRect(dlg.frameGeometry().topLeft() - w->geometry().topLeft(), dlg.frameGeometry().size());
         auto* name = dlg.findChild<QLineEdit*>("fileNameEdit");
         ASSERT_TRUE(name);
-        guitest::Spin(300);
         shown = true;
         name->setText(QString::fromStdString(file.string()));
         std::string warning;

@@ -11,6 +11,7 @@
 // comes back frame for frame, start after start. A failure names the window
 // and the control (or the other window).
 #include "WindowGeometryCheck.h"
+#include "support/WindowManagerView.h"
 #include "falvora/gui/CanvasMeasurement.h"
 #include "falvora/gui/StartedAppTest.h"
 
@@ -41,7 +42,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -120,17 +120,8 @@ std::vector<QPointer<QWidget>> VisibleWindows()
     return out;
 }
 
-// Lets the X server map, place and paint what changed.
-void Settle()
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 60) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-// What the window manager does in answer may take a while on a machine whose
-// every core is busy; a wait ends as soon as its condition holds.
-constexpr int kLongWait = 120000;
+using wmview::Framed;
+using wmview::kLongWait;
 
 // The screen has a window manager that frames the windows (run-on-screen.sh --wm).
 bool UnderWindowManager()
@@ -138,39 +129,29 @@ bool UnderWindowManager()
     return std::getenv("QV_WINDOW_MANAGER") != nullptr;
 }
 
-// Handles events until `done` holds or `ms` milliseconds have passed; the
-// last answer of `done`.
-bool WaitUntil(const std::function<bool()>& done, int ms)
+// Lets the X server map, place and paint what changed: every shown window
+// (a minimised one aside) is on the screen, and the program has caught up
+// with the X server.
+void Settle()
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-// The window manager has framed the shown window: its frame is larger than
-// its client area.
-bool Framed(const QWidget& w)
-{
-    return w.isVisible() && w.windowHandle() && w.windowHandle()->isExposed() &&
-           !w.windowHandle()->frameMargins().isNull();
+    wmview::Steady([] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !w->isMinimized() && w->windowHandle() && !w->windowHandle()->isExposed())
+                return false;
+        return true;
+    });
 }
 
 // Under a window manager, waits until it has framed `w` and the frame stands
-// where the program puts it (`placed`), for a while; false when the window
-// got no frame in time. The window manager frames and moves windows
-// asynchronously.
+// where the program puts it (`placed`), both steady; false when the window
+// got no frame. The window manager frames and moves windows asynchronously.
 bool WaitForFrame(const QWidget& w, const std::function<bool()>& placed)
 {
     if (!UnderWindowManager())
         return true;
-    if (!WaitUntil([&] { return Framed(w); }, kLongWait))
+    if (!wmview::Steady([&] { return Framed(w); }))
         return false;
-    WaitUntil(placed, kLongWait);
+    wmview::Steady([&] { return Framed(w) && placed(); });
     return true;
 }
 
@@ -220,7 +201,7 @@ protected:
         m_checked.insert(window.metaObject()->className());
         if (!WaitForFrameOnScreen(window))
             Record({{window.metaObject()->className() + std::string(" \"") + window.windowTitle().toStdString() + "\"",
-                     "", "no frame from the window manager in 5 s"}});
+                     "", "no frame from the window manager"}});
         Record(geometrycheck::CheckWindow(window));
     }
 
@@ -239,7 +220,7 @@ protected:
                 together.push_back(w);
         // A window placed beside another one once that one is framed.
         if (UnderWindowManager())
-            WaitUntil([&] { return geometrycheck::CheckSideBySide(together).empty(); }, kLongWait);
+            wmview::Steady([&] { return geometrycheck::CheckSideBySide(together).empty(); });
         Record(geometrycheck::CheckSideBySide(together));
         for (const QPointer<QWidget>& w : VisibleWindows()) {
             if (!w || std::find(before.begin(), before.end(), w) != before.end())
@@ -392,11 +373,11 @@ TEST_F(WindowGeometryTest, MainWindowKeepsItsNormalFrameAfterAMaximisedExit)
         CMainFrame frame;
         frame.ShowPlaced();
         if (s.showCmd == 3) {
-            ASSERT_TRUE(WaitUntil([&] { return maximised(frame); }, kLongWait));
+            ASSERT_TRUE(wmview::Steady([&] { return maximised(frame); }));
             if (s.stored == 1) {
                 frame.showNormal();
-                ASSERT_TRUE(WaitUntil([&] { return !frame.isMaximized() && geometrycheck::FrameOf(frame) == kept; },
-                                      kLongWait))
+                ASSERT_TRUE(wmview::Steady(
+                    [&] { return !frame.isMaximized() && Framed(frame) && geometrycheck::FrameOf(frame) == kept; }))
                     << "the frame is at " << geometrycheck::FrameOf(frame).x() << ","
                     << geometrycheck::FrameOf(frame).y() << " " << geometrycheck::FrameOf(frame).width() << "x"
                     << geometrycheck::FrameOf(frame).height();
@@ -408,7 +389,7 @@ TEST_F(WindowGeometryTest, MainWindowKeepsItsNormalFrameAfterAMaximisedExit)
         }
         if (s.maximise) {
             frame.showMaximized();
-            ASSERT_TRUE(WaitUntil([&] { return maximised(frame); }, kLongWait));
+            ASSERT_TRUE(wmview::Steady([&] { return maximised(frame); }));
         }
         EXPECT_TRUE(frame.close());
         EXPECT_EQ(stored(), kept);
@@ -504,7 +485,7 @@ TEST_F(WindowGeometryTest, TovrellesThreeDControlBesideItsWindow)
     Check(control);
     const std::vector<const QWidget*> together = {&view, &control};
     if (UnderWindowManager())
-        WaitUntil([&] { return geometrycheck::CheckSideBySide(together).empty(); }, kLongWait);
+        wmview::Steady([&] { return geometrycheck::CheckSideBySide(together).empty(); });
     Record(geometrycheck::CheckSideBySide(together));
     EXPECT_TRUE(m_checked.count("CDlg3D_Ctrl"));
 }
@@ -619,7 +600,8 @@ TEST_F(WindowGeometryTest, ConductionVelocityWindowAtLargestZoomAndLength)
         return area.contains(geometrycheck::FrameOf(*window)) && area.contains(geometrycheck::FrameOf(*panel)) &&
                geometrycheck::CheckSideBySide(together).empty();
     };
-    WaitUntil(placed, UnderWindowManager() ? 3000 : 0);
+    if (UnderWindowManager())
+        wmview::Steady(placed);
     EXPECT_TRUE(area.contains(geometrycheck::FrameOf(*window))) << ::testing::PrintToString(geometrycheck::FrameOf(*window));
     EXPECT_TRUE(area.contains(geometrycheck::FrameOf(*panel))) << ::testing::PrintToString(geometrycheck::FrameOf(*panel));
     Record(geometrycheck::CheckSideBySide(together));

@@ -17,10 +17,12 @@
 //    itself (a control panel, a map, a graph), stays above the main window
 //    when the user clicks an empty spot of the canvas, and its Close button
 //    can be clicked there.
-// The window manager's view is read with xprop and xwininfo.
+// The window manager's view is read from the X server (WindowManagerView.h)
+// and acted on once the program's view agrees with it.
 #include "falvora/gui/StartedAppTest.h"
 #include "support/GuiWait.h"
 #include "support/ModalDialogs.h"
+#include "support/WindowManagerView.h"
 
 #include "viewer/ViewerFixtures.h"
 
@@ -65,9 +67,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStandardPaths>
@@ -91,67 +91,22 @@
 
 namespace window_stacking_test {
 
-// What the window manager and the program do in answer to the test may take
-// a while on a machine whose every core is busy; a wait ends as soon as its
-// condition holds.
-constexpr int kLongWait = 120000;
+using wmview::Above;
+using wmview::ActiveWindow;
+using wmview::ClickAt;
+using wmview::Framed;
+using wmview::kLongWait;
+using wmview::MotifHints;
+using wmview::PlacedAsKnown;
+using wmview::Stacking;
+using wmview::Steady;
+using wmview::TitleBar;
+using wmview::Viewable;
 
-QString X(const QString& program, const QStringList& args)
+// The window `w` stands above for the window manager (0: none).
+WId TransientFor(const QWidget& w)
 {
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(5000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// The window ids an xprop answer lists after "#".
-std::vector<WId> Ids(const QString& answer)
-{
-    std::vector<WId> ids;
-    const qsizetype at = answer.indexOf('#');
-    if (at < 0)
-        return ids;
-    for (const QString& id : answer.mid(at + 1).split(',', Qt::SkipEmptyParts))
-        ids.push_back(WId(id.trimmed().toULongLong(nullptr, 16)));
-    return ids;
-}
-
-// The managed windows bottom to top, as the window manager stacks them.
-std::vector<WId> Stacking()
-{
-    return Ids(X("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"}));
-}
-
-WId ActiveWindow()
-{
-    const std::vector<WId> ids = Ids(X("xprop", {"-root", "_NET_ACTIVE_WINDOW"}));
-    return ids.empty() ? 0 : ids.front();
-}
-
-// The window stands on the screen where the program knows it: the window
-// manager's last move has reached the program.
-bool PlacedAsKnown(const QWidget& top)
-{
-    const QString info = X("xwininfo", {"-id", QString::number(top.winId())});
-    const QRegularExpressionMatch x = QRegularExpression("Absolute upper-left X:\\s+(-?\\d+)").match(info);
-    const QRegularExpressionMatch y = QRegularExpression("Absolute upper-left Y:\\s+(-?\\d+)").match(info);
-    return x.hasMatch() && y.hasMatch() &&
-           QPoint(x.captured(1).toInt(), y.captured(1).toInt()) == top.mapToGlobal(QPoint(0, 0));
-}
-
-// Mapped on the screen (not withdrawn or iconified with its owner).
-bool Viewable(WId id)
-{
-    return X("xwininfo", {"-id", QString::number(id)}).contains("Map State: IsViewable");
-}
-
-// `top` is stacked above `below` (both managed).
-bool Above(const QWidget& top, const QWidget& below)
-{
-    const std::vector<WId> s = Stacking();
-    const auto t = std::find(s.begin(), s.end(), top.winId());
-    const auto b = std::find(s.begin(), s.end(), below.winId());
-    return t != s.end() && b != s.end() && t > b;
+    return wmview::TransientFor(w.winId());
 }
 
 std::string Name(WId id)
@@ -185,9 +140,6 @@ protected:
         StartedAppTest::SetUp();
         if (!std::getenv("QV_WINDOW_MANAGER"))
             GTEST_SKIP() << "needs a window manager (run-on-screen.sh --wm)";
-        for (const char* tool : {"xprop", "xwininfo"})
-            if (QStandardPaths::findExecutable(tool).isEmpty())
-                GTEST_SKIP() << "needs " << tool << " (tools/install-deps.sh --test)";
         // The programs' message boxes, not the captured ones.
         m_captured = msg::SetPresenter(&m_presenter);
         app.m_cameraOnline = 1;
@@ -229,7 +181,7 @@ protected:
             Click(*page, "Open Acquisition Window");
         CDlgAcquis* w = TheAcquisitionWindow();
         EXPECT_TRUE(w && w->IsOpen());
-        guitest::WaitFor([&] { return Viewable(w->winId()); }, kLongWait);
+        EXPECT_TRUE(guitest::WaitFor([&] { return Viewable(w->winId()); }, kLongWait));
         return *w;
     }
 
@@ -253,7 +205,7 @@ protected:
     {
         w.raise();
         w.activateWindow();
-        ASSERT_TRUE(guitest::WaitFor([&] { return InFront(w); }, kLongWait))
+        ASSERT_TRUE(Steady([&] { return InFront(w); }))
             << w.windowTitle().toStdString() << " not in front; active: " << Name(ActiveWindow());
         // A click on its ground, as the user's.
         const QPointF at(2, 2);
@@ -271,13 +223,6 @@ protected:
     std::unique_ptr<CMainFrame> m_frame;
     testenv::TempDir m_dir;
 };
-
-// The window `w` stands above for the window manager (0: none).
-WId TransientFor(const QWidget& w)
-{
-    const std::vector<WId> ids = Ids(X("xprop", {"-id", QString::number(w.winId()), "WM_TRANSIENT_FOR"}));
-    return ids.empty() ? 0 : ids.front();
-}
 
 // The windows the boxes shown stood above, in order.
 std::vector<WId>& StoodAbove()
@@ -310,12 +255,12 @@ TEST_F(WindowStackingTest, ASideWindowStaysInFrontAfterItsOwnDialogs)
     ASSERT_TRUE(m_frame->OnCommand(ID_SHOW_CONDUCTION_VECTOR));
     auto* vectorControl = m_frame->findChild<CDlgPeekTimeVectorCtrl*>();
     ASSERT_TRUE(vectorControl);
-    guitest::WaitFor([&] { return Viewable(vectorControl->winId()); }, kLongWait);
+    ASSERT_TRUE(guitest::WaitFor([&] { return Viewable(vectorControl->winId()); }, kLongWait));
     CDlgDualProc& dual = *acquisition.DualWindow();
     dual.imageWidth = 96;
     dual.imageHeight = 64;
     ASSERT_TRUE(dual.Create());
-    guitest::WaitFor([&] { return Viewable(dual.winId()); }, kLongWait);
+    ASSERT_TRUE(guitest::WaitFor([&] { return Viewable(dual.winId()); }, kLongWait));
     struct Case {
         const char* what;
         QWidget* window;
@@ -389,12 +334,6 @@ TEST_F(WindowStackingTest, ASideWindowStaysInFrontAfterItsOwnDialogs)
     }
 }
 
-// A real click of the mouse at a point of the screen.
-void ClickAt(QPoint global)
-{
-    X("xdotool", {"mousemove", QString::number(global.x()), QString::number(global.y()), "click", "1"});
-}
-
 // The window's title as the window manager shows it, with its type.
 std::string Describe(const QWidget& w)
 {
@@ -441,8 +380,15 @@ TEST_F(WindowStackingTest, EveryWindowAndItsPanelsStayAboveTheMainWindowAfterACa
         for (const QPointer<QWidget>& s : shown())
             if (std::find(before.begin(), before.end(), s) == before.end())
                 opened.push_back(s);
-        for (const QPointer<QWidget>& s : opened)
-            guitest::WaitFor([&] { return !s || Viewable(s->winId()); }, 5000);
+        SCOPED_TRACE(Describe(w));
+        // Every window it opened framed and placed, where the program knows
+        // it (a minimised one aside): the spot below is read from the
+        // program's places.
+        EXPECT_TRUE(Steady([&] {
+            return std::all_of(opened.begin(), opened.end(), [](const QPointer<QWidget>& s) {
+                return !s || !s->isVisible() || s->isMinimized() || Framed(*s);
+            });
+        })) << "a window it opened was not framed where the program knows it";
         // An empty spot of the canvas that no window covers: the canvas's
         // lower right part, away from the measurement.
         const QWidget& canvas = *view.viewport();
@@ -456,9 +402,8 @@ TEST_F(WindowStackingTest, EveryWindowAndItsPanelsStayAboveTheMainWindowAfterACa
                 if (!covered)
                     spot = at;
             }
-        SCOPED_TRACE(Describe(w));
         ASSERT_TRUE(spot) << "no empty canvas spot left uncovered";
-        ClickAt(*spot);
+        EXPECT_TRUE(ClickAt(*spot)) << "the program did not take the click on the canvas in";
         // The window manager raises the main window and hands it the focus;
         // then the program puts its windows back above it.
         EXPECT_TRUE(guitest::WaitFor([&] { return ActiveWindow() == m_frame->winId(); }, kLongWait));
@@ -467,13 +412,11 @@ TEST_F(WindowStackingTest, EveryWindowAndItsPanelsStayAboveTheMainWindowAfterACa
         const auto unchecked = [](const QPointer<QWidget>& s) {
             return !s || !s->isVisible() || qobject_cast<CDlgAcquis*>(s.data());
         };
-        guitest::WaitFor(
-            [&] {
-                return std::all_of(opened.begin(), opened.end(), [&](const QPointer<QWidget>& s) {
-                    return unchecked(s) || Above(*s, *m_frame);
-                });
-            },
-            kLongWait);
+        Steady([&] {
+            return std::all_of(opened.begin(), opened.end(), [&](const QPointer<QWidget>& s) {
+                return unchecked(s) || Above(*s, *m_frame);
+            });
+        });
         for (const QPointer<QWidget>& s : opened) {
             // The acquisition window is minimised on its own with its page:
             // it stands above no window of the program (a window manager
@@ -493,28 +436,41 @@ TEST_F(WindowStackingTest, EveryWindowAndItsPanelsStayAboveTheMainWindowAfterACa
         if (const QString shots = qEnvironmentVariable("QV_SHOTS_DIR"); !shots.isEmpty())
             QApplication::primaryScreen()->grabWindow(0).save(shots + "/" + w.metaObject()->className() + ".png");
         if (close) {
-            // The user scrolls a scrolling column to it.
-            for (QWidget* p = close->parentWidget(); p; p = p->parentWidget())
-                if (auto* area = qobject_cast<QScrollArea*>(p))
-                    area->ensureWidgetVisible(close);
-            guitest::Spin(50);
-            // The click lands where the program shows the button.
-            guitest::WaitFor([&] { return PlacedAsKnown(*close->window()); }, kLongWait);
-            const QRect part = close->visibleRegion().boundingRect();
-            const QRect reachable = QRect(close->mapToGlobal(part.topLeft()), part.size())
-                                        .intersected(QApplication::primaryScreen()->geometry());
-            EXPECT_GE(reachable.height(), 4) << "its Close button lies off the screen";
-            if (reachable.height() >= 4) {
-                ClickAt(reachable.center());
+            // The part of it the screen shows; the user scrolls a scrolling
+            // column to it (again, when the window changed its size since).
+            const auto reachable = [close] {
+                for (QWidget* p = close->parentWidget(); p; p = p->parentWidget())
+                    if (auto* area = qobject_cast<QScrollArea*>(p))
+                        area->ensureWidgetVisible(close);
+                const QRect part = close->visibleRegion().boundingRect();
+                return QRect(close->mapToGlobal(part.topLeft()), part.size())
+                    .intersected(QApplication::primaryScreen()->geometry());
+            };
+            // The click lands where the program shows the button: its window
+            // stands where the program knows it, the button in sight.
+            const bool inSight =
+                Steady([&] { return PlacedAsKnown(*close->window()) && reachable().height() >= 4; });
+            const QRect frame = close->window()->frameGeometry();
+            EXPECT_TRUE(inSight) << "its Close button lies off the screen: " << reachable().height()
+                                 << " rows of it in sight; its window " << Describe(*close->window()) << " at "
+                                 << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+                                 << ", placed as known: " << PlacedAsKnown(*close->window());
+            if (inSight) {
+                EXPECT_TRUE(ClickAt(reachable().center())) << "the program did not take the click on Close in";
                 EXPECT_TRUE(guitest::WaitFor([&] { return !w.IsOpen(); }, kLongWait))
                     << "its Close button did not close it: " << Describe(*close->window())
-                    << "; under the pointer: " << X("xdotool", {"getmouselocation"}).toStdString();
+                    << "; under the pointer: " << wmview::Tool("xdotool", {"getmouselocation"}).toStdString();
                 ++closedByButton;
             }
         }
         if (w.IsOpen())
             w.DestroyWindow();
-        guitest::Spin(50);
+        // The windows it closed are off the screen before the next click.
+        EXPECT_TRUE(guitest::WaitFor([&] {
+            return std::all_of(opened.begin(), opened.end(), [](const QPointer<QWidget>& s) {
+                return !s || s->isVisible() || !Viewable(s->winId());
+            });
+        }, kLongWait));
     }
     EXPECT_GT(checked, 20);
     EXPECT_GT(closedByButton, 3);
@@ -531,9 +487,19 @@ TEST_F(WindowStackingTest, TheCanvasMapOpenedAtStartStaysAboveTheMainWindow)
     ASSERT_TRUE(map.IsOpen());
     ASSERT_TRUE(guitest::WaitFor([&] { return Viewable(map.winId()); }, kLongWait));
     const QWidget& canvas = *m_frame->View()->viewport();
-    map.move(canvas.mapToGlobal(QPoint(canvas.width() / 2, 20)));
-    guitest::Spin(300);
-    ClickAt(canvas.mapToGlobal(QPoint(canvas.width() / 4, canvas.height() - 20)));
+    const QPoint to = canvas.mapToGlobal(QPoint(canvas.width() / 2, 20));
+    // The user moves it there (once more, when the program placed it again
+    // as the window manager framed it).
+    ASSERT_TRUE(Steady([&] {
+        if (map.frameGeometry().topLeft() != to)
+            map.move(to);
+        return Framed(map) && map.frameGeometry().topLeft() == to;
+    }))
+        << "the canvas map did not move over the canvas: its frame at " << map.frameGeometry().x() << ","
+        << map.frameGeometry().y() << ", asked " << to.x() << "," << to.y() << "; placed as known "
+        << PlacedAsKnown(map);
+    EXPECT_TRUE(ClickAt(canvas.mapToGlobal(QPoint(canvas.width() / 4, canvas.height() - 20))))
+        << "the program did not take the click on the canvas in";
     EXPECT_TRUE(guitest::WaitFor([&] { return ActiveWindow() == m_frame->winId(); }, kLongWait));
     EXPECT_TRUE(guitest::WaitFor([&] { return Above(map, *m_frame); }, kLongWait))
         << "the canvas map is under the main window";
@@ -635,14 +601,18 @@ TEST_F(WindowStackingTest, AMessageBoxWhileTheAcquisitionWindowIsMinimisedIsOnTh
         // Another page: the acquisition window is minimised.
         Sheet().ShowPage(CInfoSheet::ControlPage);
         ASSERT_TRUE(acquisition.isMinimized());
-        if (c.waitForTheWindowManager)
-            guitest::WaitFor([&] { return !Viewable(acquisition.winId()) && ActiveWindow() == m_frame->winId(); }, kLongWait);
+        if (c.waitForTheWindowManager) {
+            ASSERT_TRUE(Steady([&] {
+                return !Viewable(acquisition.winId()) && ActiveWindow() == m_frame->winId() &&
+                       QApplication::activeWindow() == m_frame.get();
+            }));
+        }
         bool viewable = false, onScreen = false, aboveMain = false, overAShownWindow = false;
         WhenShown<QMessageBox>([&](QMessageBox& b) {
             viewable = Viewable(b.winId());
-            guitest::WaitFor([&] { return Above(b, *m_frame); }, kLongWait);
-            aboveMain = Above(b, *m_frame);
-            onScreen = screen.contains(b.frameGeometry());
+            aboveMain = guitest::WaitFor([&] { return Above(b, *m_frame); }, kLongWait);
+            // Its frame as the window manager placed it.
+            onScreen = Steady([&] { return Framed(b) && screen.contains(b.frameGeometry()); });
             // The window it stands above for the window manager is on the
             // screen: a box above an iconified window goes (or stays) off
             // the screen with it.
@@ -689,30 +659,19 @@ TEST_F(WindowStackingTest, OpenAcquisitionWindowBringsTheCoveredWindowToTheFront
                     spot = at;
             }
         ASSERT_TRUE(spot) << "no canvas spot left uncovered";
-        ClickAt(*spot);
-        ASSERT_TRUE(guitest::WaitFor([&] { return ActiveWindow() == m_frame->winId(); }, kLongWait));
-        ASSERT_TRUE(guitest::WaitFor([&] { return Above(*m_frame, acquisition); }, kLongWait))
-            << "the click did not cover the acquisition window";
+        ASSERT_TRUE(ClickAt(*spot)) << "the program did not take the click on the canvas in";
+        // The window manager and the program both have the main window
+        // active, over the acquisition window, as after a user's click.
+        ASSERT_TRUE(Steady([&] {
+            return ActiveWindow() == m_frame->winId() && QApplication::activeWindow() == m_frame.get() &&
+                   Above(*m_frame, acquisition);
+        })) << "the click did not cover the acquisition window; active: " << Name(ActiveWindow());
         QWidget* page = Sheet().GetPage(CInfoSheet::AcquisitionPage);
         ASSERT_TRUE(page);
         Click(*page, "Open Acquisition Window");
         EXPECT_TRUE(guitest::WaitFor([&] { return InFront(acquisition); }, kLongWait))
             << "above the main window: " << Above(acquisition, *m_frame) << "; active: " << Name(ActiveWindow());
     }
-}
-
-// The title bar of the shown top-level window `w` (with the frame's
-// border above it), as the window manager frames it.
-QRect TitleBar(const QWidget& w)
-{
-    const QRect frame = w.frameGeometry();
-    return QRect(frame.left(), frame.top(), frame.width(), w.geometry().top() - frame.top());
-}
-
-// Framed by the window manager, and where the program knows it.
-bool Framed(const QWidget& w)
-{
-    return w.isVisible() && w.windowHandle() && !w.windowHandle()->frameMargins().isNull() && PlacedAsKnown(w);
 }
 
 QCheckBox* CheckBox(QWidget& window, const QString& text)
@@ -811,11 +770,9 @@ TEST_F(WindowStackingTest, ASideWindowOpensClearOfItsOwnersAndTheMainWindowsTitl
                    screen.contains(frame);
         };
         const auto settled = [&] { return Framed(side) && Framed(owner) && Framed(*m_frame) && clear(); };
-        // Once it stands clear, it stays so after the window manager and the
-        // program have placed it.
-        guitest::WaitFor(settled, kLongWait);
-        guitest::Spin(300);
-        EXPECT_TRUE(guitest::WaitFor(settled, kLongWait))
+        // It stands clear once the window manager and the program have
+        // placed it, and stays so.
+        EXPECT_TRUE(Steady(settled))
             << Describe(side) << " at " << side.frameGeometry().x() << "," << side.frameGeometry().y() << " "
             << side.frameGeometry().width() << "x" << side.frameGeometry().height() << "; its owner's title bar "
             << TitleBar(owner).x() << "," << TitleBar(owner).y() << " " << TitleBar(owner).width() << "x"
@@ -824,43 +781,23 @@ TEST_F(WindowStackingTest, ASideWindowOpensClearOfItsOwnersAndTheMainWindowsTitl
         if (const QString shots = qEnvironmentVariable("QV_SHOTS_DIR"); c.shot && !shots.isEmpty())
             QApplication::primaryScreen()->grabWindow(0).save(shots + "/" + c.shot);
         c.close(o);
-        guitest::Spin(50);
+        // Off the screen before the next case opens its window.
+        EXPECT_TRUE(guitest::WaitFor([&] { return !side.isVisible() && !Viewable(side.winId()); }, kLongWait));
     }
-}
-
-// The numbers of the window's _MOTIF_WM_HINTS (none when it has none).
-std::vector<unsigned long> MotifHints(WId id)
-{
-    const QString answer = X("xprop", {"-id", QString::number(id), "_MOTIF_WM_HINTS"});
-    std::vector<unsigned long> values;
-    const qsizetype at = answer.indexOf('=');
-    if (at < 0)
-        return values;
-    for (const QString& v : answer.mid(at + 1).split(',', Qt::SkipEmptyParts))
-        values.push_back(v.trimmed().toULong(nullptr, 0));
-    return values;
 }
 
 // The window manager's close request (WM_DELETE_WINDOW), as a window manager
 // that draws a close box sends it when the box is clicked.
 void AskToClose(const QWidget& w)
 {
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    ASSERT_TRUE(x11);
-    xcb_connection_t* c = x11->connection();
-    const auto atom = [c](const char* name) {
-        const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name);
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
-        const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
-        std::free(reply);
-        return a;
-    };
+    xcb_connection_t* c = wmview::Connection();
+    ASSERT_TRUE(c);
     xcb_client_message_event_t e{};
     e.response_type = XCB_CLIENT_MESSAGE;
     e.format = 32;
     e.window = xcb_window_t(w.winId());
-    e.type = atom("WM_PROTOCOLS");
-    e.data.data32[0] = atom("WM_DELETE_WINDOW");
+    e.type = wmview::Atom("WM_PROTOCOLS");
+    e.data.data32[0] = wmview::Atom("WM_DELETE_WINDOW");
     e.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(c, 0, e.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
     xcb_flush(c);
@@ -902,7 +839,7 @@ TEST_F(WindowStackingTest, AWindowWithoutACloseOfItsOwnShowsNoCloseBoxAndClosesW
         ASSERT_TRUE(m_frame->OnCommand(c.command));
         auto [window, owner] = c.find();
         ASSERT_TRUE(window && owner && owner->IsOpen());
-        ASSERT_TRUE(guitest::WaitFor([&] { return Framed(*window); }, kLongWait));
+        ASSERT_TRUE(Steady([&] { return Framed(*window); }));
         const std::vector<unsigned long> hints = MotifHints(window->winId());
         ASSERT_GE(hints.size(), 3u) << "no _MOTIF_WM_HINTS";
         constexpr unsigned long kFunctions = 1, kAll = 1, kClose = 32;
@@ -912,8 +849,7 @@ TEST_F(WindowStackingTest, AWindowWithoutACloseOfItsOwnShowsNoCloseBoxAndClosesW
             // The picture computed, as the user sees the window.
             if (QPushButton* recalc = Button(*owner, "Re-Calc."))
                 recalc->click();
-            guitest::Spin(300);
-            guitest::WaitFor([&] { return Framed(*window); }, kLongWait);
+            Steady([&] { return Framed(*window); });
             const QRect frame = window->frameGeometry();
             QApplication::primaryScreen()
                 ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
@@ -924,7 +860,7 @@ TEST_F(WindowStackingTest, AWindowWithoutACloseOfItsOwnShowsNoCloseBoxAndClosesW
             << "the close request left " << (owner->IsOpen() ? "its owner" : "the window") << " open";
         if (owner->IsOpen())
             owner->DestroyWindow();
-        guitest::Spin(50);
+        EXPECT_TRUE(guitest::WaitFor([&] { return !Viewable(window->winId()); }, kLongWait));
     }
 }
 
@@ -940,9 +876,6 @@ protected:
         StartedAppTest::SetUp();
         if (!std::getenv("QV_WINDOW_MANAGER"))
             GTEST_SKIP() << "needs a window manager (run-on-screen.sh --wm)";
-        for (const char* tool : {"xprop", "xwininfo"})
-            if (QStandardPaths::findExecutable(tool).isEmpty())
-                GTEST_SKIP() << "needs " << tool << " (tools/install-deps.sh --test)";
         platform::SharedSection::SetPrivateMemory(true);
         testenv::WriteFile(m_install.Path() / "setup" / "color.csv", "0,0,0\r\n255,255,255\r\n");
         m_captured = msg::SetPresenter(nullptr);
@@ -1038,7 +971,7 @@ TEST_F(QuestionOverBusyWindowTest, AQuestionStandsAboveTheBusyWindowOfItsProgram
             if (const QString shots = qEnvironmentVariable("QV_SHOTS_DIR"); c.shot && !shots.isEmpty()) {
                 guitest::WaitFor([&] { return ActiveWindow() == box.winId(); }, kLongWait);
                 box.repaint();
-                guitest::Spin(300);
+                wmview::CatchUp();
                 QApplication::primaryScreen()->grabWindow(0).save(shots + "/" + c.shot);
             }
             QAbstractButton* cancel = box.button(QMessageBox::Cancel);
