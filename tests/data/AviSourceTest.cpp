@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <deque>
 #include <fstream>
 #include <iterator>
@@ -199,12 +198,30 @@ TEST(AviSource, RefusesWhatIsNoVideo)
     }
 }
 
-// A file that cannot be read as a movie is answered at once, however large:
-// padded with zeros to 2 GiB (a hole, no room on disk), a header cut inside
-// its header list is refused before the demuxer sees it, and a whole header
-// followed by an empty movie list and zeros where the index would be is
-// given up at the end of the opening's time budget (the demuxer alone
-// scanned either for a minute or more).
+namespace {
+// The bytes this process has read so far ("rchar" of /proc/self/io).
+std::uint64_t BytesReadByThisProcess()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    ADD_FAILURE() << "no rchar in /proc/self/io";
+    return 0;
+}
+} // namespace
+
+// A file that cannot be read as a movie is answered without reading it
+// through, however large: padded with zeros to 2 GiB (a hole, no room on
+// disk), a header cut inside its header list is refused before the demuxer
+// sees it, and a whole header followed by an empty movie list and zeros
+// where the index would be is given up at the end of the opening's time
+// budget (the demuxer alone scanned either for a minute or more, reading
+// the file through again and again). What the reading took is counted in
+// the bytes the process read, not in time, which a busy machine stretches:
+// the first is never read past its header, the second never through.
 TEST(AviSource, RefusesAZeroPaddedFileAtOnce)
 {
     testenv::TempDir tmp;
@@ -218,11 +235,11 @@ TEST(AviSource, RefusesAZeroPaddedFileAtOnce)
         const char* name;
         std::string head;
         const char* message;
-        double seconds;
+        std::uint64_t mostBytesRead;
     } cases[] = {
         {"cut-in-header-list.avi", std::string("RIFF\xf4\x1b\0\0AVI LIST\xc0\x11\0\0hdrlavi", 27),
-         "Error[RM 0370]: AVI File Open Error! ", 2},
-        {"empty-movie-list.avi", emptyMovieList, "Error[RM 0370]: AVI File Open Error! ", 5},
+         "Error[RM 0370]: AVI File Open Error! ", std::uint64_t(1) << 20},
+        {"empty-movie-list.avi", emptyMovieList, "Error[RM 0370]: AVI File Open Error! ", std::uint64_t(2) << 30},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,10 +248,9 @@ TEST(AviSource, RefusesAZeroPaddedFileAtOnce)
         fs::resize_file(path, std::uintmax_t(2) << 30);
         msg::ScopedMessageCapture messages;
         VectorMovie target;
-        const auto started = std::chrono::steady_clock::now();
+        const std::uint64_t before = BytesReadByThisProcess();
         EXPECT_EQ(ReadAviMovie(path, target), 0);
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-        EXPECT_LT(took.count(), c.seconds);
+        EXPECT_LT(BytesReadByThisProcess() - before, c.mostBytesRead);
         EXPECT_EQ(messages.Messages(), std::vector<std::string>{c.message + path.string()});
     }
 }

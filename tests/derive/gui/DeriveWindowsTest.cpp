@@ -171,9 +171,9 @@ TEST_F(DeriveWindows, PixelWindowRepairsACopyAndHandsItOver)
 
 // A tiny averaging (1e-30, which the loader takes) makes the B curve's
 // positions about 1e31 from frame 2 on: they saturate at the end of int32
-// their sign gives, so the curve leaves its axis (row 600) downwards, as a
-// smaller value of the same sign does. A conversion beyond int32 gave
-// INT_MIN, and the curve was drawn up to the top edge.
+// their sign gives, so the curve leaves its axis (row 600) downwards to the
+// foot of its panel (row 650), as a smaller value of the same sign does. A
+// conversion beyond int32 gave INT_MIN, and the curve was drawn upwards.
 TEST_F(DeriveWindows, PixelWindowDrawsValuesOfATinyAveragingOnTheirSide)
 {
     struct Case {
@@ -202,14 +202,21 @@ TEST_F(DeriveWindows, PixelWindowDrawsValuesOfATinyAveragingOnTheirSide)
             ASSERT_EQ(w.CurveB().size(), 40u);
             EXPECT_EQ(w.CurveB()[10], c.value);
             // Black pixels between the image's labels and the "A:" text
-            // (rows 60 .. 379), where only a curve drawn upwards passes, and
-            // below the A wave's box (from row 660).
+            // (rows 60 .. 379) and in B's panel between its caption and the
+            // axis ticks (rows 556 .. 594), where only a curve drawn upwards
+            // passes, and between the ticks and the panel's foot (rows
+            // 606 .. 650).
             const QImage picture = w.Picture().convertToFormat(QImage::Format_RGB32);
             int above = 0, below = 0;
             for (int x = 10; x <= 410; ++x)
-                for (int y = 60; y < picture.height(); ++y)
-                    if ((picture.pixel(x, y) & 0xFFFFFFu) == 0 && (y < 380 || y >= 660))
-                        ++(y < 380 ? above : below);
+                for (int y = 60; y < picture.height(); ++y) {
+                    if ((picture.pixel(x, y) & 0xFFFFFFu) != 0)
+                        continue;
+                    if ((y >= 60 && y < 380) || (y >= 556 && y <= 594))
+                        ++above;
+                    else if (y >= 606 && y <= 650)
+                        ++below;
+                }
             EXPECT_EQ(above, 0);
             EXPECT_GT(below, 20);
         }
