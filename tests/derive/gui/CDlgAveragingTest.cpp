@@ -12,6 +12,7 @@
 #include "platform/Profile.h"
 #include "support/GuiInput.h"
 #include "support/TestEnv.h"
+#include "support/TinyAveraging.h"
 #include "view/CTarqoDoc.h"
 
 #include <QCheckBox>
@@ -233,12 +234,7 @@ TEST_F(CDlgAveragingTest, DragWavePoint)
 // int32 gave INT_MIN, and the lines were drawn upwards across the preview.
 TEST_F(CDlgAveragingTest, ValuesOfATinyAveragingAreDrawnOnTheirSide)
 {
-    struct Case {
-        const char* what;
-        float averaging;
-        int value;
-    };
-    for (const Case& c : {Case{"averaging 1", 1.0f, 3000}, Case{"averaging 1e-30", 1e-30f, 10}}) {
+    for (const auto& c : testenv::kTinyAveragingCases) {
         SCOPED_TRACE(c.what);
         msg::ScopedMessageCapture messages;
         std::vector<std::string> paths;

@@ -12,6 +12,7 @@
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
 #include "support/TestEnv.h"
+#include "support/TinyAveraging.h"
 #include "view/CTarqoDoc.h"
 #include "view/PrivateMessages.h"
 
@@ -176,12 +177,7 @@ TEST_F(DeriveWindows, PixelWindowRepairsACopyAndHandsItOver)
 // conversion beyond int32 gave INT_MIN, and the curve was drawn upwards.
 TEST_F(DeriveWindows, PixelWindowDrawsValuesOfATinyAveragingOnTheirSide)
 {
-    struct Case {
-        const char* what;
-        float averaging;
-        int value;
-    };
-    for (const Case& c : {Case{"averaging 1", 1.0f, 3000}, Case{"averaging 1e-30", 1e-30f, 10}}) {
+    for (const auto& c : testenv::kTinyAveragingCases) {
         SCOPED_TRACE(c.what);
         DataShape s;
         s.name = "T";

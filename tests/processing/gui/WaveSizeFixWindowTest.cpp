@@ -8,6 +8,7 @@
 #include "processing/gui/CDlgVibrationDisp.h"
 #include "processing/gui/CDlgWaveSizeFix.h"
 #include "support/TestEnv.h"
+#include "support/TinyAveraging.h"
 #include "view/CTarqoDoc.h"
 
 #include <gtest/gtest.h>
@@ -150,12 +151,7 @@ TEST(VibrationVerifyWindow, ShowsThePictureUnderTheNamedTitle)
 // wrapped was drawn upwards, across the picture).
 TEST(WaveSizeFixWindow, ValuesOfATinyAveragingAreDrawnOnTheirSide)
 {
-    struct Case {
-        const char* what;
-        float averaging;
-        int value;
-    };
-    for (const Case& c : {Case{"averaging 1", 1.0f, 3000}, Case{"averaging 1e-30", 1e-30f, 10}}) {
+    for (const auto& c : testenv::kTinyAveragingCases) {
         SCOPED_TRACE(c.what);
         testenv::ScopedDataRoot root;
         msg::ScopedMessageCapture capture;

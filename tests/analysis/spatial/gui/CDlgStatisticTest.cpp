@@ -12,6 +12,7 @@
 
 #include "app/CommandTable.h"
 #include "platform/FileDialogs.h"
+#include "support/TinyAveraging.h"
 #include "view/GainScales.h"
 
 #include <QApplication>
@@ -277,12 +278,7 @@ TEST_F(CDlgStatisticTest, ClosingHandsThePointsToTheCurrentMeasurement)
 // start and end lines (frames 5 and 37) hold the waves and that line.
 TEST_F(CDlgStatisticTest, ValuesOfATinyAveragingAreDrawnOnTheirSide)
 {
-    struct Case {
-        const char* what;
-        float averaging;
-        int value;
-    };
-    for (const Case& c : {Case{"averaging 1", 1.0f, 3000}, Case{"averaging 1e-30", 1e-30f, 10}}) {
+    for (const auto& c : testenv::kTinyAveragingCases) {
         SCOPED_TRACE(c.what);
         CRmData* d =
             AddData(c.what, 64, 48, 40, [&](int k, int, int) { return k < 20 ? 0 : c.value; });
