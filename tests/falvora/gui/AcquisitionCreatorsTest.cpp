@@ -42,6 +42,55 @@ AqsSetup DualSetup()
     return s;
 }
 
+// The acquisition window on the simulated camera in channel Dual, with the
+// program's derived-data creators installed, for the time of one test case.
+struct DualAcquisition {
+    // The application with its profile in the test's data root, the
+    // instance from before the window is made until after it is gone.
+    struct AppInstance {
+        CTarqoApp app;
+        explicit AppInstance(const std::filesystem::path& root)
+        {
+            app.SetProfile(std::make_shared<platform::Profile>(platform::Profile::AtFile(root / "Falvora.ini")));
+            CTarqoApp::SetInstanceForTesting(&app);
+        }
+        ~AppInstance() { CTarqoApp::SetInstanceForTesting(nullptr); }
+    };
+
+    testenv::ScopedDataRoot root;
+    AppInstance instance{root.Root()};
+    std::shared_ptr<SimHx02Camera> sim = SimHx02Camera::Create();
+    Hx02Camera cam{sim->MakeTransport()};
+    CTarqoDoc doc;
+    CDlgAcquis window{doc, nullptr, cam};
+
+    DualAcquisition()
+    {
+        InstallAcqDerivedOps(window.Engine());
+        window.links.getAqsSetup = [](AqsSetup& s) {
+            s = DualSetup();
+            return 1;
+        };
+    }
+    ~DualAcquisition() { window.close(); }
+
+    void Tick(const std::vector<std::string>& boxes)
+    {
+        for (QCheckBox* b : window.findChildren<QCheckBox*>())
+            if (std::find(boxes.begin(), boxes.end(), b->text().toStdString()) != boxes.end())
+                b->click();
+    }
+
+    // F5, then the engine's timer until the recording has ended.
+    bool Record()
+    {
+        QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+        QApplication::sendEvent(&window, &f5);
+        for (int i = 0; i < 100000 && window.Engine().timerState != 0; ++i) window.Engine().OnTimer();
+        return window.Engine().timerState == 0;
+    }
+};
+
 }  // namespace
 
 TEST(AcquisitionCreators, EveryHookIsBound)
@@ -107,26 +156,12 @@ TEST(AcquisitionCreators, TheDualWindowsChoicesAtStartMakeTheRecording)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        testenv::ScopedDataRoot root;
         msg::ScopedMessageCapture capture;
-        CTarqoApp app;
-        app.SetProfile(std::make_shared<platform::Profile>(platform::Profile::AtFile(root.Root() / "Falvora.ini")));
-        CTarqoApp::SetInstanceForTesting(&app);
         {
-            auto sim = SimHx02Camera::Create();
-            Hx02Camera cam(sim->MakeTransport());
-            CTarqoDoc doc;
-            CDlgAcquis window(doc, nullptr, cam);
-            InstallAcqDerivedOps(window.Engine());
-            window.links.getAqsSetup = [](AqsSetup& s) {
-                s = DualSetup();
-                return 1;
-            };
-            ASSERT_TRUE(window.Create());
-            for (QCheckBox* b : window.findChildren<QCheckBox*>())
-                if (b->text() == "dual calculation process")
-                    b->click();
-            CDlgDualProc* dual = window.DualWindow();
+            DualAcquisition acq;
+            ASSERT_TRUE(acq.window.Create());
+            acq.Tick({"dual calculation process"});
+            CDlgDualProc* dual = acq.window.DualWindow();
             ASSERT_TRUE(dual && dual->IsOpen());
             for (const char* radio : c.radios)
                 for (QRadioButton* r : dual->findChildren<QRadioButton*>())
@@ -134,13 +169,10 @@ TEST(AcquisitionCreators, TheDualWindowsChoicesAtStartMakeTheRecording)
                         r->click();
             if (c.untickFitting)
                 dual->fittingBox->click();
-            QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
-            QApplication::sendEvent(&window, &f5);
-            for (int i = 0; i < 100000 && window.Engine().timerState != 0; ++i) window.Engine().OnTimer();
-            ASSERT_EQ(window.Engine().timerState, 0);
+            ASSERT_TRUE(acq.Record());
 
             std::vector<std::string> titles;
-            for (const auto& d : doc.GetDataList()) titles.push_back(d->m_title);
+            for (const auto& d : acq.doc.GetDataList()) titles.push_back(d->m_title);
             auto endsWith = [](const std::string& t, const std::string& end) {
                 return t.size() >= end.size() && t.compare(t.size() - end.size(), end.size(), end) == 0;
             };
@@ -155,9 +187,7 @@ TEST(AcquisitionCreators, TheDualWindowsChoicesAtStartMakeTheRecording)
             // Camera B is replaced by its fitted version only with the switch on.
             EXPECT_EQ(count("_dualFitting"), c.untickFitting ? 0 : 1) << all;
             EXPECT_TRUE(capture.Messages().empty());
-            window.close();
         }
-        CTarqoApp::SetInstanceForTesting(nullptr);
     }
 }
 
@@ -166,39 +196,23 @@ TEST(AcquisitionCreators, TheDualWindowsChoicesAtStartMakeTheRecording)
 // folder, never in the folder the program was started from.
 TEST(AcquisitionCreators, TheDualCombinationIsSavedBesideItsHalves)
 {
-    testenv::ScopedDataRoot root;
     testenv::TempDir data;
     msg::ScopedMessageCapture capture;
-    CTarqoApp app;
-    app.SetProfile(std::make_shared<platform::Profile>(platform::Profile::AtFile(root.Root() / "Falvora.ini")));
-    CTarqoApp::SetInstanceForTesting(&app);
     {
-        auto sim = SimHx02Camera::Create();
-        Hx02Camera cam(sim->MakeTransport());
-        CTarqoDoc doc;
-        CDlgAcquis window(doc, nullptr, cam);
-        InstallAcqDerivedOps(window.Engine());
-        window.links.getAqsSetup = [](AqsSetup& s) {
-            s = DualSetup();
-            return 1;
-        };
-        window.links.userDataFolder = [&data] { return data.Path().string(); };
-        ASSERT_TRUE(window.Create());
-        for (QCheckBox* b : window.findChildren<QCheckBox*>())
-            if (b->text() == "dual calculation process" || b->text() == "auto save acqusition data")
-                b->click();
-        ASSERT_TRUE(window.Engine().autoSave);
-        CDlgDualProc* dual = window.DualWindow();
+        DualAcquisition acq;
+        acq.window.links.userDataFolder = [&data] { return data.Path().string(); };
+        ASSERT_TRUE(acq.window.Create());
+        acq.Tick({"dual calculation process", "auto save acqusition data"});
+        ASSERT_TRUE(acq.window.Engine().autoSave);
+        CDlgDualProc* dual = acq.window.DualWindow();
         ASSERT_TRUE(dual && dual->IsOpen());
         dual->subRadio->click();
         dual->fittingBox->click();  // camera B as recorded
-        QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
-        QApplication::sendEvent(&window, &f5);
-        for (int i = 0; i < 100000 && window.Engine().timerState != 0; ++i) window.Engine().OnTimer();
-        ASSERT_EQ(window.Engine().timerState, 0);
+        ASSERT_TRUE(acq.Record());
 
-        ASSERT_EQ(doc.GetDataList().size(), 3u);
-        for (const auto& d : doc.GetDataList()) {
+        const auto& list = acq.doc.GetDataList();
+        ASSERT_EQ(list.size(), 3u);
+        for (const auto& d : list) {
             SCOPED_TRACE(d->m_title);
             const std::filesystem::path saved = d->GetPath();
             EXPECT_EQ(saved.parent_path(), data.Path());
@@ -206,11 +220,9 @@ TEST(AcquisitionCreators, TheDualCombinationIsSavedBesideItsHalves)
             EXPECT_TRUE(std::filesystem::is_regular_file(saved));
             EXPECT_TRUE(std::filesystem::is_regular_file(data / (d->m_title + ".gsh")));
         }
-        const std::string combined = doc.GetDataList()[2]->m_title;
+        const std::string combined = list[2]->m_title;
         EXPECT_EQ(combined.substr(combined.size() - 3), "A-B");
         EXPECT_FALSE(std::filesystem::exists(combined + ".gsd"));  // not in the working folder
         EXPECT_TRUE(capture.Messages().empty());
-        window.close();
     }
-    CTarqoApp::SetInstanceForTesting(nullptr);
 }
