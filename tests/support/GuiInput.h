@@ -6,6 +6,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPoint>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
@@ -93,6 +96,29 @@ inline void WheelAt(QWidget* w, QPoint p, int notches = -1)
     QWheelEvent e(inTop, top->mapToGlobal(inTop), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
                   Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(top->windowHandle(), &e);
+}
+
+// A point in the trough of the vertical slider s near its top (`above`) or
+// its bottom end, where a click pages toward it while the handle sits
+// between: the groove as the slider's style lays it out.
+inline QPoint TroughEnd(const QSlider& s, bool above)
+{
+    QStyleOptionSlider opt;
+    opt.initFrom(&s);
+    opt.subControls = QStyle::SC_None;
+    opt.activeSubControls = QStyle::SC_None;
+    opt.orientation = s.orientation();
+    opt.minimum = s.minimum();
+    opt.maximum = s.maximum();
+    opt.tickPosition = s.tickPosition();
+    opt.tickInterval = s.tickInterval();
+    opt.upsideDown = !s.invertedAppearance();
+    opt.sliderPosition = s.sliderPosition();
+    opt.sliderValue = s.value();
+    opt.singleStep = s.singleStep();
+    opt.pageStep = s.pageStep();
+    const QRect g = s.style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, &s);
+    return QPoint(g.center().x(), above ? g.top() + 1 : g.bottom() - 1);
 }
 
 }  // namespace guitest

@@ -2,6 +2,7 @@
 
 #include "platform/NumericCast.h"
 #include "platform/TextFile.h"
+#include "platform/gui/TopDownSlider.h"
 #include "tilepanel/gui/CTovrelleView.h"
 
 #include <QGridLayout>
@@ -74,7 +75,10 @@ CDlg3D_Ctrl::CDlg3D_Ctrl(CTovrelleView* owner, const QString& title, float rotat
     m_elevationBar->setRange(0, 5);
     m_elevationBar->setTickInterval(1);
     m_elevationBar->setTickPosition(QSlider::TicksRight);
-    m_elevationBar->setInvertedAppearance(true);  // position 0 at the top
+    // Position 0 (90 degrees) at the top; Up and Page Up move the handle up
+    // (a lower position), a page is one tick, a fifth of the range.
+    m_elevationBar->setPageStep(1);
+    dialogs::MakeTopDownSlider(*m_elevationBar);
     m_elevationBar->setValue(T(90.0 - elevation) / 15);
     m_elevationLabel = new QLabel(Label3(elevation), this);
     m_elevationPicture = new Picture(

@@ -7,6 +7,7 @@
 #include "canvas/DibBuffer.h"
 #include "platform/ByteRecord.h"
 #include "platform/MessageReport.h"
+#include "platform/TextFile.h"
 #include "support/ControlStates.h"
 #include "support/GuiInput.h"
 #include "support/GuiWait.h"
@@ -27,6 +28,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 using tiletest::SharedMeasurement;
 
@@ -141,6 +143,46 @@ TEST(CTovrelleView, ModeCommandsAndDialogs)
     guitest::Spin(50);
     EXPECT_EQ(f.view->Dlg3D(), nullptr);
     EXPECT_FALSE(f.view->CanFrameSetup());
+}
+
+// The 3D dialog's elevation bar (position 0, 90 degrees, at the top) moves as
+// its keys and trough clicks point: Up, Left, Page Up and a click above the
+// handle lower the position (a steeper view), Down, Right, Page Down and a
+// click below raise it, a page is one tick; the label shows 90 - 15 position.
+TEST(CTovrelleView, ElevationBarMovesAsItsKeysAndClicksPoint)
+{
+    ViewFixture f;
+    f.view->On3DImage();
+    CDlg3D_Ctrl* d3 = f.view->Dlg3D();
+    ASSERT_TRUE(d3);
+    ASSERT_TRUE(guitest::WaitFor([&] { return d3->isVisible() && d3->windowHandle(); }));
+    QSlider* bar = d3->ElevationBar();
+    enum Click { None, Above, Below };
+    struct Case {
+        int start;
+        int key;  // 0: a click in the trough
+        Click click;
+        int end;
+    } cases[] = {
+        {3, Qt::Key_Up, None, 2},       {3, Qt::Key_Down, None, 4},     {0, Qt::Key_Up, None, 0},
+        {5, Qt::Key_Down, None, 5},     {3, Qt::Key_Left, None, 2},     {3, Qt::Key_Right, None, 4},
+        {3, Qt::Key_PageUp, None, 2},   {3, Qt::Key_PageDown, None, 4}, {0, Qt::Key_PageUp, None, 0},
+        {5, Qt::Key_PageDown, None, 5}, {3, Qt::Key_Home, None, 0},     {3, Qt::Key_End, None, 5},
+        {3, 0, Above, 2},               {2, 0, Below, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("start " + std::to_string(c.start) + " key " + std::to_string(c.key) +
+                     " click " + std::to_string(c.click));
+        bar->setValue(c.start);
+        bar->setFocus();
+        if (c.key)
+            guitest::KeyTo(bar, c.key);
+        else
+            guitest::ClickAt(bar, guitest::TroughEnd(*bar, c.click == Above));
+        EXPECT_EQ(bar->value(), c.end);
+        EXPECT_EQ(d3->Elevation(), float(90 - 15 * c.end));
+        EXPECT_EQ(d3->ElevationLabel().toStdString(), text::FormatC("%3d", 90 - 15 * c.end));
+    }
 }
 
 // The frame setup dialog names no default button: Return in its edits

@@ -12,6 +12,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/TextFile.h"
 #include "platform/gui/ReadableWindows.h"
+#include "platform/gui/TopDownSlider.h"
 #include "platform/gui/WaitCursor.h"
 #include "view/CTarqoDoc.h"
 #include "view/PrivateMessages.h"
@@ -119,10 +120,9 @@ void CDlgActivationMap::BuildControls()
     m_thresholdSlider->setSingleStep(1);
     m_thresholdSlider->setPageStep(10);
     // Position 0 (threshold 128) at the top. The arrow and page keys move the
-    // handle the way they point (up lowers the position), as a click in the
-    // trough does, and every move follows the slider's own steps.
-    m_thresholdSlider->setInvertedAppearance(true);
-    m_thresholdSlider->setInvertedControls(true);
+    // handle the way they point (Up and Left lower the position), as a click
+    // in the trough does, and every move follows the slider's own steps.
+    dialogs::MakeTopDownSlider(*m_thresholdSlider);
     connect(m_thresholdSlider, &QAbstractSlider::actionTriggered, this, [this](int action) {
         m_thresholdSlider->setSliderPosition(view::control::ScrollWithin(
             {0, 128, 10, 118}, m_thresholdSlider->value(), view::control::CodeOfAction(action),

@@ -9,6 +9,7 @@
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "platform/gui/PictureView.h"
+#include "platform/gui/TopDownSlider.h"
 #include "view/CTarqoDoc.h"
 #include "view/DataNaming.h"
 #include "view/PrivateMessages.h"
@@ -45,8 +46,11 @@ void CDlgTimeMap::BuildControls()
     m_track->setRange(5, 30);
     m_track->setTickInterval(5);
     m_track->setTickPosition(QSlider::TicksBothSides);
-    // The top of the bar is position 5 (N = 30), the bottom 30 (N = 5).
-    m_track->setInvertedAppearance(true);
+    // The top of the bar is position 5 (N = 30), the bottom 30 (N = 5). Up
+    // and Page Up move the handle up (a lower position, a larger N); a page
+    // is one tick, a fifth of the range.
+    m_track->setPageStep(5);
+    dialogs::MakeTopDownSlider(*m_track);
     m_lines = new QLabel(group);
     g->addWidget(new QLabel("30", group), 0, 1);
     g->addWidget(m_track, 0, 0, 3, 1);

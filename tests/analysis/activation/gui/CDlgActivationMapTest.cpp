@@ -158,6 +158,7 @@ TEST_F(ActivationWindowTest, ThresholdSliderKeysAndPagesMoveItsOwnWay)
         {128, Qt::Key_Down, {}, 128},  {30, Qt::Key_PageUp, {}, 20},    {5, Qt::Key_PageUp, {}, 5},
         {100, Qt::Key_PageDown, {}, 110}, {120, Qt::Key_PageDown, {}, 120},
         {120, 0, QAbstractSlider::SliderPageStepAdd, 120}, {11, 0, QAbstractSlider::SliderPageStepSub, 1},
+        {78, Qt::Key_Left, {}, 77},    {78, Qt::Key_Right, {}, 79},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("start " + std::to_string(c.start) + " key " + std::to_string(c.key));

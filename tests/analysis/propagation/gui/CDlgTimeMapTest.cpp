@@ -7,6 +7,8 @@
 #include "analysis/propagation/TimingMap.h"
 #include "app/CommandTable.h"
 #include "platform/FileDialogs.h"
+#include "platform/TextFile.h"
+#include "support/GuiInput.h"
 #include "support/GuiWait.h"
 
 #include <QLabel>
@@ -71,6 +73,49 @@ TEST_F(CDlgTimeMapTest, OpensDrawsAndFollowsTheLineNumber)
     ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_TIMING_MAP));
     EXPECT_EQ(w->LineCount(), 30);
     EXPECT_EQ(w->TrackBar()->value(), 5);
+}
+
+// The "Line num" bar (position 5, N = 30, at the top) moves as its keys and
+// trough clicks point: Up, Left, Page Up and a click above the handle lower
+// the position (N grows), Down, Right, Page Down and a click below raise it;
+// a page is 5 and stops at the ends; the text shows N = 35 - position.
+TEST_F(CDlgTimeMapTest, LineNumberBarMovesAsItsKeysAndClicksPoint)
+{
+    AddData("k");
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_TIMING_MAP));
+    CDlgTimeMap* w = Window();
+    ASSERT_TRUE(w && w->IsOpen());
+    ASSERT_TRUE(guitest::WaitFor([&] { return w->isVisible() && w->windowHandle(); }));
+    QSlider* bar = w->TrackBar();
+    auto* lines = w->findChild<QLabel*>("1199");
+    ASSERT_TRUE(bar && lines);
+    enum Click { None, Above, Below };
+    struct Case {
+        int start;
+        int key;  // 0: a click in the trough
+        Click click;
+        int end;
+    } cases[] = {
+        {30, Qt::Key_Up, None, 29},      {30, Qt::Key_Down, None, 30},   {5, Qt::Key_Up, None, 5},
+        {10, Qt::Key_Down, None, 11},    {20, Qt::Key_Left, None, 19},   {20, Qt::Key_Right, None, 21},
+        {20, Qt::Key_PageUp, None, 15},  {20, Qt::Key_PageDown, None, 25},
+        {7, Qt::Key_PageUp, None, 5},    {28, Qt::Key_PageDown, None, 30},
+        {20, Qt::Key_Home, None, 5},     {20, Qt::Key_End, None, 30},
+        {20, 0, Above, 15},              {20, 0, Below, 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("start " + std::to_string(c.start) + " key " + std::to_string(c.key) +
+                     " click " + std::to_string(c.click));
+        bar->setValue(c.start);
+        bar->setFocus();
+        if (c.key)
+            guitest::KeyTo(bar, c.key);
+        else
+            guitest::ClickAt(bar, guitest::TroughEnd(*bar, c.click == Above));
+        EXPECT_EQ(bar->value(), c.end);
+        EXPECT_EQ(w->LineCount(), 35 - c.end);
+        EXPECT_EQ(lines->text().toStdString(), text::FormatC("%3d", 35 - c.end));
+    }
 }
 
 TEST_F(CDlgTimeMapTest, BmpExportColourFileAndRemovedMeasurement)
