@@ -340,14 +340,16 @@ TEST(ReadableWindows, WindowsGrowToShowTheirWholeTitleButNeverPastTheScreen)
         EXPECT_EQ(dlg.width() > 260, c.grows);
         // A fixed dialog stays fixed; a free one can still be made narrower again.
         EXPECT_EQ(dlg.minimumSize() == dlg.maximumSize(), c.fixed);
-        if (!c.fixed)
+        if (!c.fixed) {
             EXPECT_LE(dlg.minimumWidth(), 260);
+        }
         // Growing is for the title alone: the dialog stays on the screen.
         EXPECT_LE(dlg.frameGeometry().width(), area.width());
-        if (c.title)
+        if (c.title) {
             EXPECT_GE(dlg.width(), covered(dlg));
-        else
+        } else {
             EXPECT_EQ(dlg.frameGeometry().width(), area.width());
+        }
         EXPECT_EQ(dialogs::FitTitle(dlg), 0);
     }
 }
