@@ -593,6 +593,14 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::WindowTitleChange && watched->isWidgetType()) {
+            // A shown window named anew (a dialog names its measurement as
+            // it shows): its title bar shows the whole title.
+            auto* w = static_cast<QWidget*>(watched);
+            if (w->isWindow() && w->isVisible() && IsOurWindow(*w) && FitTitle(*w) > 0)
+                PlaceOnScreen(*w);
+            return false;
+        }
         if (event->type() != QEvent::Show || !watched->isWidgetType())
             return false;
         auto* w = static_cast<QWidget*>(watched);
@@ -660,16 +668,58 @@ QSize FitTexts(QWidget& window)
     QSize grow = Fit(window);
     if (auto* g = qobject_cast<QGroupBox*>(&window))
         grow = grow.expandedTo(GroupBoxLack(*g));
-    if (grow.width() <= 0 && grow.height() <= 0)
-        return QSize(0, 0);
-    const QSize size = window.size() + grow;
+    if (grow.width() > 0 || grow.height() > 0) {
+        const QSize size = window.size() + grow;
+        if (window.minimumSize() == window.maximumSize())
+            window.setFixedSize(size);
+        else {
+            window.setMaximumSize(window.maximumSize().expandedTo(size));
+            if (!window.minimumSize().isEmpty())
+                window.setMinimumSize(window.minimumSize() + grow);
+            window.resize(size);
+        }
+    }
+    if (window.isWindow())
+        grow.rwidth() = std::max(0, grow.width()) + FitTitle(window);
+    return grow.expandedTo(QSize(0, 0));
+}
+
+int TitleWidth(const QWidget& window)
+{
+    // "[*]" marks where a modified window shows its asterisk.
+    QString title = window.windowTitle();
+    title.replace("[*]", window.isWindowModified() ? "*" : "");
+    if (title.isEmpty())
+        return 0;
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const QFontMetrics fm(font);
+    // The bar is as high as the window manager's frame above the window
+    // once it is known, at least a line of the font with a little room.
+    const int bar = std::max(FrameMargins(window).top(), fm.height() + 8);
+    return fm.horizontalAdvance(title) + 2 * fm.averageCharWidth() + 4 * bar;
+}
+
+int FitTitle(QWidget& window)
+{
+    if (!window.isWindow() || (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen |
+                                                       Qt::WindowMinimized)))
+        return 0;
+    const QScreen* screen = window.screen();
+    if (!screen)
+        return 0;
+    const QMargins m = FrameMargins(window);
+    // The client width whose frame is as wide as the screen's free area.
+    const int widest = screen->availableGeometry().width() - m.left() - m.right();
+    const int want = std::min(TitleWidth(window) - m.left() - m.right(), widest);
+    if (want <= window.width())
+        return 0;
+    const int grow = want - window.width();
     if (window.minimumSize() == window.maximumSize())
-        window.setFixedSize(size);
+        window.setFixedSize(want, window.height());
     else {
-        window.setMaximumSize(window.maximumSize().expandedTo(size));
-        if (!window.minimumSize().isEmpty())
-            window.setMinimumSize(window.minimumSize() + grow);
-        window.resize(size);
+        window.setMaximumWidth(std::max(window.maximumWidth(), want));
+        window.resize(want, window.height());
     }
     return grow;
 }

@@ -8,6 +8,9 @@
 //    control's right (bottom) edge, so the controls keep their order, their
 //    grouping and their distances, and nothing that did not overlap comes to
 //    overlap.
+//  * Title room: a window narrower than its title bar needs to show its
+//    title whole (a dialog whose title names a measurement) grows to that
+//    width, never past its screen.
 //  * On the screen: a window shown outside its screen's available area (off
 //    its left or top, past its right or bottom, or larger than the area) is
 //    moved (and if need be shrunk) inside it. A modeless window of another
@@ -39,9 +42,23 @@ namespace dialogs {
 QSize MissingTextRoom(const QWidget& control);
 
 // Gives every control of `window` (and of its hand-placed boxes and pages)
-// the room its text needs, growing the window with it. Returns how much the
-// window grew.
+// the room its text needs, growing the window with it, and a top-level
+// window the width its title needs (FitTitle). Returns how much the window
+// grew.
 QSize FitTexts(QWidget& window);
+
+// The width the title bar of the top-level `window` needs to show its title
+// whole: the title's text in the application's font (bold, as title bars
+// draw it) with a letter's room on either side, and the bar's icon and its
+// three buttons (minimise, maximise, close), each about as wide as the bar
+// is high. 0 for a window without a title.
+int TitleWidth(const QWidget& window);
+
+// Widens the top-level `window` (a dialog, a main window) to TitleWidth
+// where it is narrower, but never past its screen's available width (its
+// frame included). A maximised, full-screen or minimised window stays as it
+// is. Returns how much it grew.
+int FitTitle(QWidget& window);
 
 // The frame's margins around the client area of the top-level `window`: its
 // own once the window manager has framed it, else those of the last framed
@@ -81,8 +98,9 @@ void PlaceBeside(QWidget& window, QWidget& anchor);
 void PlaceBesideWhenShown(QWidget& window, QWidget& anchor);
 
 // Every top-level window of the program fits its texts and is placed on the
-// screen whenever it is shown (a window that fits stays as it is).
-// Idempotent.
+// screen whenever it is shown (a window that fits stays as it is); a shown
+// window whose title changes (a dialog names its measurement as it shows)
+// fits its title again. Idempotent.
 void InstallReadableWindows();
 
 }  // namespace dialogs

@@ -4,6 +4,7 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusFrame>
@@ -35,6 +36,7 @@
 
 #include <QWindow>
 
+#include <algorithm>
 #include <sstream>
 
 namespace geometrycheck {
@@ -351,6 +353,27 @@ std::vector<Failure> CheckWindow(const QWidget& window)
         if (!available.contains(frame))
             c.failures.push_back(
                 {c.window, "", "frame " + Rect(frame) + " outside the screen's available area " + Rect(available)});
+    }
+    // The title bar of a window or dialog shows the whole title: the window
+    // is as wide as the title's text in the application's font (bold, as a
+    // title bar draws it) and the bar's
+    // icon and three buttons, each as wide as the bar is high (at least a
+    // line), unless it already fills the screen's width. (A tool window, as
+    // the canvas map that is as large as its map, has a bar of its own.)
+    const Qt::WindowType type = window.windowType();
+    if (const QScreen* screen = window.screen();
+        screen && (type == Qt::Window || type == Qt::Dialog) && !window.windowTitle().isEmpty() &&
+        !(window.windowState() & Qt::WindowMaximized)) {
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        const QFontMetrics fm(bold);
+        const QRect frame = FrameOf(window);
+        const int bar = std::max(fm.height(), window.geometry().top() - frame.top());
+        const int need = fm.horizontalAdvance(window.windowTitle()) + 4 * bar;
+        if (frame.width() < need && frame.width() < screen->availableGeometry().width())
+            c.failures.push_back({c.window, "",
+                                  "title needs " + std::to_string(need) + " pixels, the frame is " +
+                                      std::to_string(frame.width()) + " wide"});
     }
     c.Visit(window);
     return c.failures;

@@ -1,7 +1,8 @@
 // What a user sees of a window at its default size on the screen: every
 // visible control shows its whole text, no two visible sibling controls lie
 // on each other, no hand-placed control is cut off at its parent's edge, and
-// the window's frame lies inside the screen's available area. One failure
+// the window's frame lies inside the screen's available area and is wide
+// enough for the whole title in its title bar. One failure
 // per fault, named by window and control.
 #pragma once
 

@@ -58,6 +58,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -241,16 +242,24 @@ protected:
     }
 
     // A 64 x 48 x 40 measurement on the canvas, current: a wave front that
-    // crosses the picture from left to right.
+    // crosses the picture from left to right. It has a name, as a recording
+    // opened from its file has, for the dialogs that put it in their titles.
     CRmData* Measurement(CTarqoView& view)
     {
         if (CRmData* d = view.GetCurrentData())
             return d;
-        return apptest::AddMeasurement(view, "geom", std::to_string(m_added++), 64, 48, 40, [](int k, int p) {
-            const int x = p % 64;
-            const double t = k - 5 - x / 8.0;
-            return std::int16_t(t < 0 ? 100 : 100 + int(900 * std::exp(-t / 12.0)));
-        });
+        CRmData* d =
+            apptest::AddMeasurement(view, "geom", std::to_string(m_added++), 64, 48, 40, [](int k, int p) {
+                const int x = p % 64;
+                const double t = k - 5 - x / 8.0;
+                return std::int16_t(t < 0 ? 100 : 100 + int(900 * std::exp(-t / 12.0)));
+            });
+        if (d) {
+            char name[32];
+            std::snprintf(name, sizeof name, "heart(%02d)", m_added);
+            d->m_info.displayName = name;
+        }
+        return d;
     }
 
     std::vector<Failure> m_failures;

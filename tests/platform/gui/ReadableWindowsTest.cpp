@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 
 #include <gtest/gtest.h>
 
@@ -284,6 +285,72 @@ TEST(ReadableWindows, MapWindowsThatGrowOverTheirControlWindowArePlacedBesideItA
         map.resize(map.width() - 100, map.height());
         QApplication::processEvents();
         EXPECT_EQ(map.pos(), placed);
+    }
+}
+
+// A dialog that names what it works on as it shows (as the data dialogs put
+// the measurement's name in their titles), at a fixed size or a free one.
+class NamedAsItShows : public QDialog {
+public:
+    NamedAsItShows(QString title, bool fixed) : m_title(std::move(title))
+    {
+        setWindowTitle("Edit");
+        if (fixed)
+            setFixedSize(260, 90);
+        else
+            resize(260, 90);
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        setWindowTitle(m_title);
+        QDialog::showEvent(event);
+    }
+
+private:
+    QString m_title;
+};
+
+TEST(ReadableWindows, WindowsGrowToShowTheirWholeTitleButNeverPastTheScreen)
+{
+    dialogs::InstallReadableWindows();
+    const QRect area = QApplication::primaryScreen()->availableGeometry();
+    // The title's text in the application's font and a title bar's icon and
+    // three buttons, each at least a line high.
+    const auto covered = [](const QWidget& w) {
+        const QFontMetrics fm(QApplication::font());
+        return fm.horizontalAdvance(w.windowTitle()) + 4 * fm.height();
+    };
+    struct Case {
+        const char* title;
+        bool fixed;
+        bool grows;
+    };
+    const QString tooLong = QString("Edit Sampling Time(%1)").arg(QString("heart(01)").repeated(60));
+    for (const Case& c : {Case{"Edit Sampling Time(heart(01))", true, true},
+                          Case{"Edit Sampling Time(heart(01))", false, true}, Case{"Time", true, false},
+                          Case{nullptr, true, true}}) {
+        const QString title = c.title ? QString(c.title) : tooLong;
+        SCOPED_TRACE(title.left(40).toStdString() + (c.fixed ? " fixed" : " free"));
+        NamedAsItShows dlg(title, c.fixed);
+        dlg.show();
+        EXPECT_EQ(dlg.windowTitle(), title);
+        EXPECT_EQ(dlg.height(), 90);
+        EXPECT_EQ(dlg.width() > 260, c.grows);
+        // A fixed dialog stays fixed; a free one can still be made narrower again.
+        EXPECT_EQ(dlg.minimumSize() == dlg.maximumSize(), c.fixed);
+        if (!c.fixed) {
+            EXPECT_LE(dlg.minimumWidth(), 260);
+        }
+        // Growing is for the title alone: the dialog stays on the screen.
+        EXPECT_LE(dlg.frameGeometry().width(), area.width());
+        if (c.title) {
+            EXPECT_GE(dlg.width(), covered(dlg));
+        } else {
+            EXPECT_EQ(dlg.frameGeometry().width(), area.width());
+        }
+        EXPECT_EQ(dialogs::FitTitle(dlg), 0);
     }
 }
 
