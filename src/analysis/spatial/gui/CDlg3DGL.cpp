@@ -429,11 +429,14 @@ void CDlg3DGL::OnSetWavePoint()
 {
     if (!m_wave)
         return;
-    const auto x = text::ParseLongC(m_x->text().toStdString());
-    const auto y = text::ParseLongC(m_y->text().toStdString());
-    if (!x || !y || *x < 0 || *y < 0)
-        return;
-    const QPoint p(int(std::min<long>(*x, m_w - 1)), int(std::min<long>(*y, m_h - 1)));
+    // The fields are read as unsigned numbers: a text that is none (a sign,
+    // letters) reads 0, as the suite's other unsigned edits do; the point is
+    // then held inside the image.
+    const auto unsignedOf = [](const QLineEdit* edit) {
+        const auto v = text::ParseLongC(edit->text().toStdString());
+        return v && *v > 0 ? *v : 0L;
+    };
+    const QPoint p(int(std::min<long>(unsignedOf(m_x), m_w - 1)), int(std::min<long>(unsignedOf(m_y), m_h - 1)));
     m_wave->SetPoint(p);
     DrawWaveChart(true);
     BuildSurface();

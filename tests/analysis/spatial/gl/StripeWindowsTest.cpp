@@ -87,6 +87,20 @@ TEST_F(StripeWindowsTest, ReliefFollowsTheCanvasAndExports)
     w->findChild<QLineEdit*>("1005")->setText("7");
     w->OnSetWavePoint();
     EXPECT_EQ(w->WavePoint(), QPoint(39, 7));
+    // The fields read as unsigned numbers through "Set": a sign or letters
+    // read 0.
+    const struct {
+        const char* x;
+        const char* y;
+        QPoint point;
+    } typed[] = {{"-5", "6", QPoint(0, 6)}, {"12", "abc", QPoint(12, 0)}, {"30", "-1", QPoint(30, 0)}};
+    for (const auto& t : typed) {
+        SCOPED_TRACE(std::string(t.x) + ", " + t.y);
+        w->findChild<QLineEdit*>("1169")->setText(t.x);
+        w->findChild<QLineEdit*>("1005")->setText(t.y);
+        w->findChild<QPushButton*>("1232")->click();
+        EXPECT_EQ(w->WavePoint(), t.point);
+    }
 
     // Another measurement sets the window up again and keeps the angles.
     CRmData* d2 = AddData("other", 24, 16, 4, [](int, int, int) { return 0; });
