@@ -13,6 +13,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <string>
+
 namespace guitest {
 
 // A left-button press, move (button held) or release at p in w.
@@ -119,6 +121,34 @@ inline QPoint TroughEnd(const QSlider& s, bool above)
     opt.pageStep = s.pageStep();
     const QRect g = s.style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, &s);
     return QPoint(g.center().x(), above ? g.top() + 1 : g.bottom() - 1);
+}
+
+// One row of a vertical slider's key and trough table: from `start`, the key
+// (0: a click in the trough above or below the handle) and the position the
+// slider must end at.
+struct SliderMove {
+    enum Trough { NoClick, ClickAbove, ClickBelow };
+    int start;
+    int key;
+    Trough click;
+    int end;
+};
+
+// Puts the slider at the move's start with the keyboard focus, then sends the
+// key or clicks the trough.
+inline void MakeMove(QSlider& bar, const SliderMove& m)
+{
+    bar.setValue(m.start);
+    bar.setFocus();
+    if (m.key)
+        KeyTo(&bar, m.key);
+    else
+        ClickAt(&bar, TroughEnd(bar, m.click == SliderMove::ClickAbove));
+}
+
+inline std::string Describe(const SliderMove& m)
+{
+    return "start " + std::to_string(m.start) + " key " + std::to_string(m.key) + " click " + std::to_string(m.click);
 }
 
 }  // namespace guitest

@@ -157,28 +157,18 @@ TEST(CTovrelleView, ElevationBarMovesAsItsKeysAndClicksPoint)
     ASSERT_TRUE(d3);
     ASSERT_TRUE(guitest::WaitFor([&] { return d3->isVisible() && d3->windowHandle(); }));
     QSlider* bar = d3->ElevationBar();
-    enum Click { None, Above, Below };
-    struct Case {
-        int start;
-        int key;  // 0: a click in the trough
-        Click click;
-        int end;
-    } cases[] = {
+    using guitest::SliderMove;
+    constexpr auto None = SliderMove::NoClick, Above = SliderMove::ClickAbove, Below = SliderMove::ClickBelow;
+    const SliderMove cases[] = {
         {3, Qt::Key_Up, None, 2},       {3, Qt::Key_Down, None, 4},     {0, Qt::Key_Up, None, 0},
         {5, Qt::Key_Down, None, 5},     {3, Qt::Key_Left, None, 2},     {3, Qt::Key_Right, None, 4},
         {3, Qt::Key_PageUp, None, 2},   {3, Qt::Key_PageDown, None, 4}, {0, Qt::Key_PageUp, None, 0},
         {5, Qt::Key_PageDown, None, 5}, {3, Qt::Key_Home, None, 0},     {3, Qt::Key_End, None, 5},
         {3, 0, Above, 2},               {2, 0, Below, 3},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE("start " + std::to_string(c.start) + " key " + std::to_string(c.key) +
-                     " click " + std::to_string(c.click));
-        bar->setValue(c.start);
-        bar->setFocus();
-        if (c.key)
-            guitest::KeyTo(bar, c.key);
-        else
-            guitest::ClickAt(bar, guitest::TroughEnd(*bar, c.click == Above));
+    for (const SliderMove& c : cases) {
+        SCOPED_TRACE(guitest::Describe(c));
+        guitest::MakeMove(*bar, c);
         EXPECT_EQ(bar->value(), c.end);
         EXPECT_EQ(d3->Elevation(), float(90 - 15 * c.end));
         EXPECT_EQ(d3->ElevationLabel().toStdString(), text::FormatC("%3d", 90 - 15 * c.end));

@@ -89,13 +89,9 @@ TEST_F(CDlgTimeMapTest, LineNumberBarMovesAsItsKeysAndClicksPoint)
     QSlider* bar = w->TrackBar();
     auto* lines = w->findChild<QLabel*>("1199");
     ASSERT_TRUE(bar && lines);
-    enum Click { None, Above, Below };
-    struct Case {
-        int start;
-        int key;  // 0: a click in the trough
-        Click click;
-        int end;
-    } cases[] = {
+    using guitest::SliderMove;
+    constexpr auto None = SliderMove::NoClick, Above = SliderMove::ClickAbove, Below = SliderMove::ClickBelow;
+    const SliderMove cases[] = {
         {30, Qt::Key_Up, None, 29},      {30, Qt::Key_Down, None, 30},   {5, Qt::Key_Up, None, 5},
         {10, Qt::Key_Down, None, 11},    {20, Qt::Key_Left, None, 19},   {20, Qt::Key_Right, None, 21},
         {20, Qt::Key_PageUp, None, 15},  {20, Qt::Key_PageDown, None, 25},
@@ -103,15 +99,9 @@ TEST_F(CDlgTimeMapTest, LineNumberBarMovesAsItsKeysAndClicksPoint)
         {20, Qt::Key_Home, None, 5},     {20, Qt::Key_End, None, 30},
         {20, 0, Above, 15},              {20, 0, Below, 25},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE("start " + std::to_string(c.start) + " key " + std::to_string(c.key) +
-                     " click " + std::to_string(c.click));
-        bar->setValue(c.start);
-        bar->setFocus();
-        if (c.key)
-            guitest::KeyTo(bar, c.key);
-        else
-            guitest::ClickAt(bar, guitest::TroughEnd(*bar, c.click == Above));
+    for (const SliderMove& c : cases) {
+        SCOPED_TRACE(guitest::Describe(c));
+        guitest::MakeMove(*bar, c);
         EXPECT_EQ(bar->value(), c.end);
         EXPECT_EQ(w->LineCount(), 35 - c.end);
         EXPECT_EQ(lines->text().toStdString(), text::FormatC("%3d", 35 - c.end));
