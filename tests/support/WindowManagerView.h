@@ -171,18 +171,32 @@ inline bool PlacedAsKnown(const QWidget& top)
     return at && *at == top.mapToGlobal(QPoint(0, 0));
 }
 
-// Framed by the window manager, and where the program knows it.
+// The frame the window manager gives the top-level window `w`, as the
+// window system's window knows it now. QWidget::frameGeometry() can keep the
+// frame it read while the window manager's frame was still being made (as
+// small as a pixel, its sides less than none) until the window moves.
+inline QRect FrameOf(const QWidget& w)
+{
+    const QWindow* handle = w.windowHandle();
+    return handle ? w.geometry().marginsAdded(handle->frameMargins()) : w.frameGeometry();
+}
+
+// Framed by the window manager (a frame around the window on every side),
+// and where the program knows it.
 inline bool Framed(const QWidget& w)
 {
-    return w.isVisible() && w.windowHandle() && w.windowHandle()->isExposed() &&
-           !w.windowHandle()->frameMargins().isNull() && PlacedAsKnown(w);
+    if (!w.isVisible() || !w.windowHandle() || !w.windowHandle()->isExposed())
+        return false;
+    const QMargins m = w.windowHandle()->frameMargins();
+    return !m.isNull() && m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0 &&
+           PlacedAsKnown(w);
 }
 
 // The title bar of the shown top-level window `w` (with the frame's border
 // above it), as the window manager frames it.
 inline QRect TitleBar(const QWidget& w)
 {
-    const QRect frame = w.frameGeometry();
+    const QRect frame = FrameOf(w);
     return QRect(frame.left(), frame.top(), frame.width(), w.geometry().top() - frame.top());
 }
 

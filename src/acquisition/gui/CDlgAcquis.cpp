@@ -778,7 +778,7 @@ void CDlgAcquis::OnRoiMonitor(bool on)
         m_roiMonitor->imageH = m_engine->setup.height();
         m_roiMonitor->SetOwner(HubId());
         if (m_roiMonitor->Create()) {
-            m_roiMonitor->move(frameGeometry().right(), frameGeometry().top());
+            m_roiMonitor->move(dialogs::FrameRect(*this).right(), dialogs::FrameRect(*this).top());
             m_roiMonitor->raise();
             m_roiMonitor->SetStatistics(FormatRoiStatistics());
         }
@@ -887,7 +887,7 @@ void CDlgAcquis::UpdateSpecialPreview(CRmData& data, int pageSlot, int averageIn
         if (!m_special->Create())
             return;
         // At the right edge of this window, top aligned.
-        m_special->move(frameGeometry().right(), frameGeometry().top());
+        m_special->move(dialogs::FrameRect(*this).right(), dialogs::FrameRect(*this).top());
     } else {
         m_special->Bind(&data, m_engine->setup, preview2Points, Geometry());
     }
@@ -1018,7 +1018,7 @@ void CDlgAcquis::OnDualCalculation(bool on)
         m_dual->imageWidth = m_engine->setup.width();
         m_dual->imageHeight = m_engine->setup.height();
         m_dual->Create();
-        m_dual->move(frameGeometry().right(), frameGeometry().bottom() - 200);
+        m_dual->move(dialogs::FrameRect(*this).right(), dialogs::FrameRect(*this).bottom() - 200);
         m_dual->SetGainRatio(gain[0], gain[1]);
     } else if ((!dual || !on) && m_dual->IsOpen()) {
         m_dual->DestroyWindow();

@@ -1,6 +1,7 @@
 #include "falvora/gui/CSplashWnd.h"
 
 #include "falvora/gui/CommandPictures.h"
+#include "platform/gui/ReadableWindows.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -87,7 +88,7 @@ bool CSplashWnd::Create(QWidget* parent)
     // Centred over the owner when it is visible, else on the screen.
     QRect area;
     if (parent && parent->isVisible())
-        area = parent->frameGeometry();
+        area = dialogs::FrameRect(*parent);
     else if (QScreen* screen = QGuiApplication::primaryScreen())
         area = screen->availableGeometry();
     move(area.center() - QPoint(width() / 2, height() / 2));

@@ -412,13 +412,19 @@ bool FramesCanCome()
 // window manager may share, once the window is on the screen; elsewhere the
 // frame is known as the window shows). From the window system's window: the
 // widget's frame geometry may keep a frame of none it read before the window
-// manager framed the window.
+// manager framed the window. The widget's frame geometry can also keep a
+// frame read while the window manager's frame was still being made, smaller
+// than the window (a side less than none): the window system's window reads
+// it anew, and a frame with such a side is not known yet.
 QMargins OwnFrame(const QWidget& w)
 {
     const QWindow* handle = w.windowHandle();
     if (!w.isVisible() || !handle || Frameless(w) || (FramesCanCome() && !handle->isExposed()))
         return {};
-    return handle->frameMargins();
+    const QMargins m = handle->frameMargins();
+    if (m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0)
+        return {};
+    return m;
 }
 
 // The 32-bit values of an X window's property (none when it has none or the

@@ -114,7 +114,7 @@ TEST_F(SavedWindowImageTest, SaveThisWindowSavesTheWindowWithoutTheDialogJustClo
         // The dialog stands over the window on the screen, framed and placed
         // where the program knows it, and drawn.
         ASSERT_TRUE(wmview::Steady([&] { return wmview::Framed(dlg) && wmview::Above(dlg, *w); }));
-        dialogArea = QRect(dlg.frameGeometry().topLeft() - w->geometry().topLeft(), dlg.frameGeometry().size());
+        dialogArea = wmview::FrameOf(dlg).translated(-w->geometry().topLeft());
         auto* name = dlg.findChild<QLineEdit*>("fileNameEdit");
         ASSERT_TRUE(name);
         shown = true;
@@ -136,8 +136,8 @@ TEST_F(SavedWindowImageTest, SaveThisWindowSavesTheWindowWithoutTheDialogJustClo
         own.save(shots + "/window-rendering.png");
     }
     // The whole frame rectangle; the client area where the frame holds it.
-    EXPECT_EQ(saved.size(), w->frameGeometry().size());
-    const QPoint client = w->geometry().topLeft() - w->frameGeometry().topLeft();
+    EXPECT_EQ(saved.size(), wmview::FrameOf(*w).size());
+    const QPoint client = w->geometry().topLeft() - wmview::FrameOf(*w).topLeft();
     const QImage area = saved.copy(QRect(client, w->size()));
     ASSERT_EQ(area.size(), own.size());
     // Where another of the program's windows stands over it (its map
@@ -146,8 +146,7 @@ TEST_F(SavedWindowImageTest, SaveThisWindowSavesTheWindowWithoutTheDialogJustClo
     QRegion covered;
     for (QWidget* other : QApplication::topLevelWidgets())
         if (other != w && other != m_frame.get() && other->isVisible())
-            covered += QRect(other->frameGeometry().topLeft() - w->geometry().topLeft(),
-                             other->frameGeometry().size());
+            covered += wmview::FrameOf(*other).translated(-w->geometry().topLeft());
     covered &= QRect(QPoint(0, 0), own.size());
     // The dialog stood over the client area, and most of that place is the
     // window's own on the screen now.
@@ -157,7 +156,9 @@ TEST_F(SavedWindowImageTest, SaveThisWindowSavesTheWindowWithoutTheDialogJustClo
         return n;
     };
     const QRegion dialogOver = QRegion(dialogArea) & QRect(QPoint(0, 0), own.size());
-    EXPECT_GT(pixels(dialogOver - covered), own.width() * own.height() / 10);
+    EXPECT_GT(pixels(dialogOver - covered), own.width() * own.height() / 10)
+        << "the dialog's frame stood at " << dialogArea.x() << "," << dialogArea.y() << " " << dialogArea.width()
+        << "x" << dialogArea.height() << " of the window's client area";
     int differing = 0;
     QRect where;
     for (int y = 0; y < own.height(); ++y)

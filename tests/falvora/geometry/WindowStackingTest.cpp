@@ -94,6 +94,7 @@ namespace window_stacking_test {
 using wmview::Above;
 using wmview::ActiveWindow;
 using wmview::ClickAt;
+using wmview::FrameOf;
 using wmview::Framed;
 using wmview::kLongWait;
 using wmview::MotifHints;
@@ -398,7 +399,7 @@ TEST_F(WindowStackingTest, EveryWindowAndItsPanelsStayAboveTheMainWindowAfterACa
                 const QPoint at = canvas.mapToGlobal(QPoint(x, y));
                 bool covered = false;
                 for (const QPointer<QWidget>& s : shown())
-                    covered = covered || (s && s != m_frame.get() && s->frameGeometry().adjusted(-8, -8, 8, 8).contains(at));
+                    covered = covered || (s && s != m_frame.get() && FrameOf(*s).adjusted(-8, -8, 8, 8).contains(at));
                 if (!covered)
                     spot = at;
             }
@@ -450,7 +451,7 @@ TEST_F(WindowStackingTest, EveryWindowAndItsPanelsStayAboveTheMainWindowAfterACa
             // stands where the program knows it, the button in sight.
             const bool inSight =
                 Steady([&] { return PlacedAsKnown(*close->window()) && reachable().height() >= 4; });
-            const QRect frame = close->window()->frameGeometry();
+            const QRect frame = FrameOf(*close->window());
             EXPECT_TRUE(inSight) << "its Close button lies off the screen: " << reachable().height()
                                  << " rows of it in sight; its window " << Describe(*close->window()) << " at "
                                  << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
@@ -491,12 +492,12 @@ TEST_F(WindowStackingTest, TheCanvasMapOpenedAtStartStaysAboveTheMainWindow)
     // The user moves it there (once more, when the program placed it again
     // as the window manager framed it).
     ASSERT_TRUE(Steady([&] {
-        if (map.frameGeometry().topLeft() != to)
+        if (FrameOf(map).topLeft() != to)
             map.move(to);
-        return Framed(map) && map.frameGeometry().topLeft() == to;
+        return Framed(map) && FrameOf(map).topLeft() == to;
     }))
-        << "the canvas map did not move over the canvas: its frame at " << map.frameGeometry().x() << ","
-        << map.frameGeometry().y() << ", asked " << to.x() << "," << to.y() << "; placed as known "
+        << "the canvas map did not move over the canvas: its frame at " << FrameOf(map).x() << ","
+        << FrameOf(map).y() << ", asked " << to.x() << "," << to.y() << "; placed as known "
         << PlacedAsKnown(map);
     EXPECT_TRUE(ClickAt(canvas.mapToGlobal(QPoint(canvas.width() / 4, canvas.height() - 20))))
         << "the program did not take the click on the canvas in";
@@ -535,7 +536,7 @@ TEST_F(WindowStackingTest, TheControlPagesWindowsStayAboveTheMainWindowAfterClic
     const QWidget& canvas = *view.viewport();
     option.move(canvas.mapToGlobal(QPoint(10, 10)));
     ASSERT_TRUE(guitest::WaitFor([&] { return PlacedAsKnown(option); }, kLongWait));
-    detail.move(option.frameGeometry().topRight() + QPoint(10, 0));
+    detail.move(FrameOf(option).topRight() + QPoint(10, 0));
     ASSERT_TRUE(guitest::WaitFor([&] { return PlacedAsKnown(detail); }, kLongWait));
 
     // The clicks land where the program shows the row and the spot.
@@ -550,8 +551,8 @@ TEST_F(WindowStackingTest, TheControlPagesWindowsStayAboveTheMainWindowAfterClic
     for (int y = canvas.height() - 15; y > 0 && !spot; y -= 25)
         for (int x = canvas.width() - 15; x > 0 && !spot; x -= 25) {
             const QPoint at = canvas.mapToGlobal(QPoint(x, y));
-            if (!option.frameGeometry().adjusted(-8, -8, 8, 8).contains(at) &&
-                !detail.frameGeometry().adjusted(-8, -8, 8, 8).contains(at))
+            if (!FrameOf(option).adjusted(-8, -8, 8, 8).contains(at) &&
+                !FrameOf(detail).adjusted(-8, -8, 8, 8).contains(at))
                 spot = at;
         }
     ASSERT_TRUE(spot) << "no empty canvas spot left uncovered";
@@ -612,7 +613,7 @@ TEST_F(WindowStackingTest, AMessageBoxWhileTheAcquisitionWindowIsMinimisedIsOnTh
             viewable = Viewable(b.winId());
             aboveMain = guitest::WaitFor([&] { return Above(b, *m_frame); }, kLongWait);
             // Its frame as the window manager placed it.
-            onScreen = Steady([&] { return Framed(b) && screen.contains(b.frameGeometry()); });
+            onScreen = Steady([&] { return Framed(b) && screen.contains(FrameOf(b)); });
             // The window it stands above for the window manager is on the
             // screen: a box above an iconified window goes (or stays) off
             // the screen with it.
@@ -654,7 +655,7 @@ TEST_F(WindowStackingTest, OpenAcquisitionWindowBringsTheCoveredWindowToTheFront
                 bool covered = false;
                 for (const QWidget* w : QApplication::topLevelWidgets())
                     covered = covered || (w != m_frame.get() && w->isVisible() &&
-                                          w->frameGeometry().adjusted(-8, -8, 8, 8).contains(at));
+                                          FrameOf(*w).adjusted(-8, -8, 8, 8).contains(at));
                 if (!covered)
                     spot = at;
             }
@@ -765,7 +766,7 @@ TEST_F(WindowStackingTest, ASideWindowOpensClearOfItsOwnersAndTheMainWindowsTitl
         QWidget& side = *o.window;
         QWidget& owner = *o.owner;
         const auto clear = [&] {
-            const QRect frame = side.frameGeometry();
+            const QRect frame = FrameOf(side);
             return !frame.intersects(TitleBar(owner)) && !frame.intersects(TitleBar(*m_frame)) &&
                    screen.contains(frame);
         };
@@ -773,8 +774,8 @@ TEST_F(WindowStackingTest, ASideWindowOpensClearOfItsOwnersAndTheMainWindowsTitl
         // It stands clear once the window manager and the program have
         // placed it, and stays so.
         EXPECT_TRUE(Steady(settled))
-            << Describe(side) << " at " << side.frameGeometry().x() << "," << side.frameGeometry().y() << " "
-            << side.frameGeometry().width() << "x" << side.frameGeometry().height() << "; its owner's title bar "
+            << Describe(side) << " at " << FrameOf(side).x() << "," << FrameOf(side).y() << " "
+            << FrameOf(side).width() << "x" << FrameOf(side).height() << "; its owner's title bar "
             << TitleBar(owner).x() << "," << TitleBar(owner).y() << " " << TitleBar(owner).width() << "x"
             << TitleBar(owner).height() << ", the main window's " << TitleBar(*m_frame).y() << "+"
             << TitleBar(*m_frame).height();
@@ -850,7 +851,7 @@ TEST_F(WindowStackingTest, AWindowWithoutACloseOfItsOwnShowsNoCloseBoxAndClosesW
             if (QPushButton* recalc = Button(*owner, "Re-Calc."))
                 recalc->click();
             Steady([&] { return Framed(*window); });
-            const QRect frame = window->frameGeometry();
+            const QRect frame = FrameOf(*window);
             QApplication::primaryScreen()
                 ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
                 .save(shots + "/" + c.shot);

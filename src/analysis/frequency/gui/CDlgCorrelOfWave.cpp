@@ -11,6 +11,7 @@
 #include "platform/TextFile.h"
 #include "platform/gui/DialogButton.h"
 #include "platform/gui/DialogKeys.h"
+#include "platform/gui/ReadableWindows.h"
 #include "platform/gui/SuiteFont.h"
 #include "platform/gui/WaitCursor.h"
 #include "view/CTarqoDoc.h"
@@ -384,7 +385,7 @@ void CDlgCorrelOfWave::RenderMap()
         AddPanel(*m_mapWindow);
     }
     m_mapWindow->setWindowTitle(QString::fromStdString("Correlation Map(" + d->GetName() + ")"));
-    m_mapWindow->setGeometry(QRect(frameGeometry().right() + 1, geometry().top(), mapW + 10, mapH + 50));
+    m_mapWindow->setGeometry(QRect(dialogs::FrameRect(*this).right() + 1, geometry().top(), mapW + 10, mapH + 50));
     m_mapWindow->show();
     m_mapWindow->update();
 }

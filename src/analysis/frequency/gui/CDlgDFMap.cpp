@@ -238,7 +238,7 @@ void CDlgDFMap::ShowMapWindow()
         return;
     m_mapWindow->setWindowTitle(
         QString::fromStdString("Dominant Frequency Map(" + d->m_title + ")"));
-    m_mapWindow->setGeometry(QRect(frameGeometry().right() + 1, geometry().top(),
+    m_mapWindow->setGeometry(QRect(dialogs::FrameRect(*this).right() + 1, geometry().top(),
                                    m_bitmap.width() + 10, m_bitmap.height() + 50));
     if (!isVisible())  // opening: beside this window once it stands on the screen
         dialogs::PlaceBesideWhenShown(*m_mapWindow, *this);

@@ -14,6 +14,7 @@
 #include "platform/TextFile.h"
 #include "platform/gui/DialogButton.h"
 #include "platform/gui/DialogKeys.h"
+#include "platform/gui/ReadableWindows.h"
 #include "platform/gui/SuiteFont.h"
 #include "platform/gui/WaitCursor.h"
 #include "view/CTarqoDoc.h"
@@ -352,7 +353,7 @@ void CDlgPhaseMap::OnMapCreate()
         m_mapTemplate.Open(*m_mapWindow);
     m_mapWindow->SetFrame(0);
     RenderPhaseFrame(0);
-    m_mapWindow->setGeometry(QRect(frameGeometry().right() + 1, geometry().top(),
+    m_mapWindow->setGeometry(QRect(dialogs::FrameRect(*this).right() + 1, geometry().top(),
                                    m_mapBitmap.width() + 20, m_mapBitmap.height() + 70));
     m_mapWindow->show();
     m_mapWindow->update();

@@ -80,7 +80,7 @@ QImage ScreenImageOfWindow(QWidget& window)
     while (since.elapsed() < 60)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     QGuiApplication::sync();
-    const QRect r = window.frameGeometry();
+    const QRect r = dialogs::FrameRect(window);
     const QImage image = window.screen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
     return image.isNull() ? window.grab().toImage() : image;
 }

@@ -12,6 +12,7 @@
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "platform/gui/DialogButton.h"
+#include "platform/gui/ReadableWindows.h"
 #include "platform/gui/WaitCursor.h"
 #include "view/CTarqoDoc.h"
 #include "view/DataNaming.h"
@@ -320,7 +321,7 @@ void CDlgStripeMapGL::Refresh()
     if (m_profile->IsOpen()) {
         HandOverProfile();
         m_profile->Refresh();
-        m_profile->move(frameGeometry().topLeft());
+        m_profile->move(dialogs::FrameRect(*this).topLeft());
         m_profile->resize(std::max(m_path.length + 100, 600), 300);
         m_profile->show();
     }
@@ -361,7 +362,7 @@ void CDlgStripeMapGL::ShowProfile(bool on)
     HandOverProfile();
     if (!m_profile->IsOpen())
         m_profile->Create();
-    m_profile->move(frameGeometry().topLeft());
+    m_profile->move(dialogs::FrameRect(*this).topLeft());
     m_profile->resize(std::max(m_path.length + 100, 600), 300);
     m_profile->show();
 }
