@@ -4,6 +4,7 @@
 #include "TiffStackFixtures.h"
 #include "platform/ByteRecord.h"
 #include "platform/MessageReport.h"
+#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -198,21 +199,6 @@ TEST(AviSource, RefusesWhatIsNoVideo)
     }
 }
 
-namespace {
-// The bytes this process has read so far ("rchar" of /proc/self/io).
-std::uint64_t BytesReadByThisProcess()
-{
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    std::uint64_t value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:")
-            return value;
-    ADD_FAILURE() << "no rchar in /proc/self/io";
-    return 0;
-}
-} // namespace
-
 // A file that cannot be read as a movie is answered without reading it
 // through, however large: padded with zeros to 2 GiB (a hole, no room on
 // disk), a header cut inside its header list is refused before the demuxer
@@ -248,9 +234,10 @@ TEST(AviSource, RefusesAZeroPaddedFileAtOnce)
         fs::resize_file(path, std::uintmax_t(2) << 30);
         msg::ScopedMessageCapture messages;
         VectorMovie target;
-        const std::uint64_t before = BytesReadByThisProcess();
+        const std::uint64_t before = testenv::BytesReadByThisProcess();
+        ASSERT_GT(before, 0u) << "no rchar in /proc/self/io";
         EXPECT_EQ(ReadAviMovie(path, target), 0);
-        EXPECT_LT(BytesReadByThisProcess() - before, c.mostBytesRead);
+        EXPECT_LT(testenv::BytesReadByThisProcess() - before, c.mostBytesRead);
         EXPECT_EQ(messages.Messages(), std::vector<std::string>{c.message + path.string()});
     }
 }

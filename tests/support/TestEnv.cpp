@@ -147,6 +147,17 @@ ScopedDataLimit::ScopedDataLimit(std::uint64_t bytes) : m_capped(!kAddressSaniti
     ::setrlimit(RLIMIT_DATA, &capped);
 }
 
+std::uint64_t BytesReadByThisProcess()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return 0;
+}
+
 std::uint64_t ScopedDataLimit::DataInUse()
 {
     std::ifstream status("/proc/self/status");

@@ -95,6 +95,12 @@ private:
     ScopedEnv m_env{"XDG_RUNTIME_DIR", m_dir.Path()};
 };
 
+// The bytes this process has read so far, through any file or pipe ("rchar"
+// of /proc/self/io; 0 where the system does not count them). A test of a read
+// that must stop early counts what it read, not the time it took, which a
+// busy machine stretches.
+std::uint64_t BytesReadByThisProcess();
+
 // Caps this process's data memory (RLIMIT_DATA) while alive and restores it
 // after: a read of a whole file that should have stopped at a bound ends in a
 // failed allocation instead of filling the machine. Not in an AddressSanitizer

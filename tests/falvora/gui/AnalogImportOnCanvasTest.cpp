@@ -73,7 +73,10 @@ TEST_F(AnalogImportOnCanvasTest, TheImportedChannelWavesAreDrawnAtOnce)
 }
 
 // A FIFO or a device named "*.csv" is refused at once like a file that cannot
-// be opened: no wait for a writer that never comes, no endless read.
+// be opened: no wait for a writer that never comes, no endless read. Neither
+// is judged by the time the import took, which a busy machine stretches: an
+// import that waits on the FIFO is found by the writer that releases it, and
+// one that reads the device on by the bytes it read.
 TEST_F(AnalogImportOnCanvasTest, AFifoOrADeviceNamedCsvIsRefusedAtOnce)
 {
     namespace fs = std::filesystem;
@@ -89,22 +92,29 @@ TEST_F(AnalogImportOnCanvasTest, AFifoOrADeviceNamedCsvIsRefusedAtOnce)
     for (const fs::path& path : {fifo, zero}) {
         SCOPED_TRACE(path.filename().string());
         messages.Clear();
-        // An import that waits for a writer gets one after 10 s, which leaves
-        // at once: the test fails instead of waiting for good.
-        std::atomic<bool> done{false};
+        const std::uint64_t before = testenv::BytesReadByThisProcess();
+        ASSERT_GT(before, 0u) << "no rchar in /proc/self/io";
+        // An import still under way after 10 s gets a writer: one that waits
+        // on the FIFO is released (and found: the writer's open succeeds only
+        // while a reader holds the FIFO open), so the test fails instead of
+        // waiting for good. An import that has already refused it leaves no
+        // reader, and the writer's open fails.
+        std::atomic<bool> done{false}, released{false};
         std::thread writer([&] {
             for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (const int fd = done ? -1 : ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0)
+            if (const int fd = done ? -1 : ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) {
+                released = true;
                 ::close(fd);
+            }
         });
         filedialog::ScopedFileAnswers answers({path.string()});
         AnswerImportDialog();
-        const auto start = std::chrono::steady_clock::now();
         frame.OnCommand(ID_IMPORT_ANALOG_WAVE_CSV);
-        const auto took = std::chrono::steady_clock::now() - start;
+        const std::uint64_t read = testenv::BytesReadByThisProcess() - before;
         done = true;
         writer.join();
-        EXPECT_LT(took, std::chrono::seconds(5));
+        EXPECT_FALSE(released) << "the import waited for a writer";
+        EXPECT_LT(read, std::uint64_t(1) << 20);
         EXPECT_EQ(messages.Messages(),
                   std::vector<std::string>{"Error[RM 0370]: can not file open! + strFileName"});
     }
