@@ -122,6 +122,23 @@ Answered RunAnswered(Canvas& c, const std::function<void(Canvas&)>& run, const s
     return a;
 }
 
+// Rotates the canvas's current measurement through the Rotate command (its
+// dialog's OK) into a new measurement, placed and made current as the view
+// does; the current measurement afterwards.
+CRmData* RotatedByTheCommand(Canvas& c)
+{
+    derive::BindDeriveCommands(c.doc, nullptr);
+    derive::SetAddDataHook([&c](std::unique_ptr<CRmData> m) {
+        CRmData* made = c.doc.AppendData(std::move(m));
+        made->AddImage();
+        c.doc.SetCurrentData(made);
+    });
+    guitest::WhenModal<CDlgRotate>([](CDlgRotate& dlg) { dlg.findChild<QPushButton*>("1")->click(); });
+    EXPECT_TRUE(c.doc.Commands().Run(ID_ROTATE_DATA));
+    derive::SetAddDataHook({});
+    return c.doc.GetCurrentData();
+}
+
 }  // namespace
 
 // Each export kind, its dialog answered with the recording: the proposed
@@ -206,18 +223,8 @@ TEST(OwnRecording, EveryExportOfAMadeMeasurementRefusesTheRecordingsOnTheCanvas)
         const fs::path recording = c.dir / k.recording;
         testenv::WriteFile(recording, std::string("recorded frames of ") + k.recording);
         c.d->SetPath(recording.string());
-        // The measurement made is placed and made current, as the view does.
-        derive::BindDeriveCommands(c.doc, nullptr);
-        derive::SetAddDataHook([&c](std::unique_ptr<CRmData> m) {
-            CRmData* made = c.doc.AppendData(std::move(m));
-            made->AddImage();
-            c.doc.SetCurrentData(made);
-        });
-        guitest::WhenModal<CDlgRotate>([](CDlgRotate& dlg) { dlg.findChild<QPushButton*>("1")->click(); });
-        EXPECT_TRUE(c.doc.Commands().Run(ID_ROTATE_DATA));
-        derive::SetAddDataHook({});
+        CRmData* rotated = RotatedByTheCommand(c);
         ASSERT_EQ(c.doc.GetDataList().size(), 2u);
-        CRmData* rotated = c.doc.GetCurrentData();
         ASSERT_NE(rotated, c.d);
         EXPECT_EQ(rotated->GetName(), "rec_RotateRight90");
         rotated->m_info.startFrame = 0, rotated->m_info.endFrame = 2, rotated->m_info.movieStep = 1;
@@ -248,16 +255,7 @@ TEST(OwnRecording, AMadeMeasurementsOwnNameIsNoRecording)
     c.d->SetPath(recording.string());
     c.d->m_extension = ".tif";
     c.d->m_state = DATA_STATE_FILE;
-    derive::BindDeriveCommands(c.doc, nullptr);
-    derive::SetAddDataHook([&c](std::unique_ptr<CRmData> m) {
-        CRmData* made = c.doc.AppendData(std::move(m));
-        made->AddImage();
-        c.doc.SetCurrentData(made);
-    });
-    guitest::WhenModal<CDlgRotate>([](CDlgRotate& dlg) { dlg.findChild<QPushButton*>("1")->click(); });
-    EXPECT_TRUE(c.doc.Commands().Run(ID_ROTATE_DATA));
-    derive::SetAddDataHook({});
-    CRmData* rotated = c.doc.GetCurrentData();
+    CRmData* rotated = RotatedByTheCommand(c);
     ASSERT_NE(rotated, c.d);
     ASSERT_EQ(rotated->GetPath(), "rec_RotateRight90.tif");
     rotated->m_info.startFrame = 0, rotated->m_info.endFrame = 2, rotated->m_info.movieStep = 1;

@@ -72,6 +72,14 @@ protected:
         EXPECT_EQ(d.SaveGsd(p, 0), 1);
         return path;
     }
+    // Shows the main window with its calculation page in front; the page.
+    static CCalcView* ShowWithCalculationPage(CMainFrame& frame)
+    {
+        frame.resize(1200, 900);
+        frame.show();
+        static_cast<CInfoSheet*>(frame.InfoView())->ShowPage(CInfoSheet::CalculationPage);
+        return frame.findChild<CCalcView*>();
+    }
     testenv::TempDir dir;
 };
 
@@ -99,13 +107,10 @@ TEST_F(SaveAndUndoTest, ThePageShowsWhatEachSaveLeavesAndUndoGivesItBack)
         {"Select Save Data, nothing ticked", Origin::New, Save::SelectNeither, false, ""},
     };
     CMainFrame frame;
-    frame.resize(1200, 900);
-    frame.show();
+    CCalcView* page = ShowWithCalculationPage(frame);
     CTarqoView& view = *frame.View();
     auto* memList = frame.findChild<CMemListView*>();
-    auto* page = frame.findChild<CCalcView*>();
     ASSERT_TRUE(memList && page);
-    static_cast<CInfoSheet*>(frame.InfoView())->ShowPage(CInfoSheet::CalculationPage);
     auto* history = page->findChild<QListWidget*>("1093");
     auto* undo = page->findChild<QPushButton*>("1175");
     auto* allClear = page->findChild<QPushButton*>("1090");
@@ -232,13 +237,10 @@ TEST_F(SaveAndUndoTest, SelectSaveDataRefusesOneFileForBothDataAndWritesNothing)
     };
     fs::create_directory(dir / "sub");
     CMainFrame frame;
-    frame.resize(1200, 900);
-    frame.show();
+    CCalcView* page = ShowWithCalculationPage(frame);
     CTarqoView& view = *frame.View();
     auto* memList = frame.findChild<CMemListView*>();
-    auto* page = frame.findChild<CCalcView*>();
     ASSERT_TRUE(memList && page);
-    static_cast<CInfoSheet*>(frame.InfoView())->ShowPage(CInfoSheet::CalculationPage);
     auto* inverse = page->findChild<QPushButton*>("1187");
     ASSERT_TRUE(inverse);
     int n = 0;
