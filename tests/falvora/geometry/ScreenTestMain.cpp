@@ -6,6 +6,7 @@
 // the other program a paste test pastes from.
 #include "platform/gui/GuardedApplication.h"
 #include "platform/gui/QtMessagePresenter.h"
+#include "support/TestEnv.h"
 
 #include <QClipboard>
 #include <QString>
@@ -26,6 +27,11 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         return qapp.exec();
     }
+    // No test reaches the desktop's own launcher: it would start a browser or
+    // an editor that outlives the test and holds its output open. A launcher
+    // that opens nothing stands first on PATH; a test of the launcher puts
+    // its own before it.
+    testenv::ScopedDesktopLauncher noDesktop(0);
     // The suite font and window rules of the programs.
     platform::InstallProgramServices("Falvora");
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,5 +1,6 @@
 // Open and show requests on a program's local socket (what replaced the
 // copy-data message and the window-handle files).
+#include "OpenPaths.h"
 #include "support/LinkTestSupport.h"
 
 #include "app/CAppLinks.h"
@@ -27,25 +28,8 @@
 namespace fs = std::filesystem;
 using linktest::WaitFor;
 
-namespace {
-
-// Runs a blocking client on its own thread while this thread's event loop
-// serves the requests.
-template <typename T>
-T OnClientThread(const std::function<T()>& client)
-{
-    std::atomic<bool> done{false};
-    T result{};
-    std::thread t([&] {
-        result = client();
-        done = true;
-    });
-    WaitFor([&] { return done.load(); });
-    t.join();
-    return result;
-}
-
-}  // namespace
+using apptest::kAnswerWaitMs;
+using apptest::OnClientThread;
 
 TEST(LocalRequest, OpenRequestsOpenOnlyDataAndCanvasFiles)
 {
@@ -75,8 +59,8 @@ TEST(LocalRequest, OpenRequestsOpenOnlyDataAndCanvasFiles)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        const auto answer = OnClientThread<std::optional<bool>>(
-            [&] { return localreq::Send("Falvora", localreq::kOpen, c.path); });
+        const auto answer = OnClientThread(
+            [&] { return localreq::Send("Falvora", localreq::kOpen, c.path, kAnswerWaitMs); });
         ASSERT_TRUE(answer.has_value());
         EXPECT_EQ(*answer, c.opens);
     }
@@ -86,11 +70,11 @@ TEST(LocalRequest, OpenRequestsOpenOnlyDataAndCanvasFiles)
                                                 "/data/d.rsh", "/data/f.rmg", "/data/h.lsm"}));
 
     // "show" is answered 0 until somebody handles it.
-    auto show = [] { return localreq::Send("Falvora", localreq::kShow, ""); };
-    EXPECT_EQ(OnClientThread<std::optional<bool>>(show), std::optional<bool>(false));
+    auto show = [] { return localreq::Send("Falvora", localreq::kShow, "", kAnswerWaitMs); };
+    EXPECT_EQ(OnClientThread(show), std::optional<bool>(false));
     int shown = 0;
     server.onShow = [&] { ++shown; };
-    EXPECT_EQ(OnClientThread<std::optional<bool>>(show), std::optional<bool>(true));
+    EXPECT_EQ(OnClientThread(show), std::optional<bool>(true));
     ASSERT_TRUE(WaitFor([&] { return shown == 1; }));
 }
 
@@ -104,29 +88,29 @@ TEST(LocalRequest, OversizedOrMalformedRequestsAreRefused)
     // The client refuses a path longer than a request may carry.
     EXPECT_FALSE(localreq::Send("Falvora", localreq::kOpen, std::string(5000, 'a') + ".gsd"));
     // A request announcing too much is cut off by the server.
-    const bool cutOff = OnClientThread<bool>([] {
+    const bool cutOff = OnClientThread([] {
         QLocalSocket s;
         s.connectToServer(QString::fromStdString(localreq::SocketPath("Falvora").string()));
-        if (!s.waitForConnected(2000))
+        if (!s.waitForConnected(kAnswerWaitMs))
             return false;
         s.write(QByteArray("open\x40\x42\x0F\x00/x.gsd", 14));
-        s.waitForBytesWritten(2000);
-        return s.waitForDisconnected(3000) && s.bytesAvailable() == 0;
+        s.waitForBytesWritten(kAnswerWaitMs);
+        return s.waitForDisconnected(kAnswerWaitMs) && s.bytesAvailable() == 0;
     });
     EXPECT_TRUE(cutOff);
     // A request split over several writes is put together.
-    const auto answer = OnClientThread<std::optional<bool>>([] {
+    const auto answer = OnClientThread([] {
         QLocalSocket s;
         s.connectToServer(QString::fromStdString(localreq::SocketPath("Falvora").string()));
-        if (!s.waitForConnected(2000))
+        if (!s.waitForConnected(kAnswerWaitMs))
             return std::optional<bool>();
         const std::vector<std::uint8_t> bytes = localreq::Encode(localreq::kOpen, "/d/x.gsd");
         for (std::uint8_t b : bytes) {
             s.putChar(char(b));
-            s.waitForBytesWritten(1000);
+            s.waitForBytesWritten(kAnswerWaitMs);
             QThread::msleep(1);
         }
-        if (!s.waitForReadyRead(3000))
+        if (!s.waitForReadyRead(kAnswerWaitMs))
             return std::optional<bool>();
         char c = 0;
         s.getChar(&c);

@@ -32,19 +32,32 @@ inline void DropFile(CMainFrame& frame, const std::string& path)
     static_cast<DropFrame&>(frame).dropEvent(&drop);
 }
 
-// Sends a request to the main window's local socket; the answer comes from
-// a client thread while this thread serves the request. nullopt: no answer.
-inline std::optional<bool> AskRequest(const char* command, const std::string& payload)
+// How long a test waits for the answer to a request: as long as a busy
+// machine takes to serve it. (A second start gives up sooner and says so;
+// a test asks which answer comes, not how soon.)
+inline constexpr int kAnswerWaitMs = 120000;
+
+// Runs a blocking client on its own thread while this thread's event loop
+// serves its requests; the client waits at most kAnswerWaitMs.
+template <typename Client>
+auto OnClientThread(const Client& client)
 {
     std::atomic<bool> done{false};
-    std::optional<bool> answer;
-    std::thread client([&] {
-        answer = localreq::Send("Falvora", command, payload);
+    decltype(client()) result{};
+    std::thread t([&] {
+        result = client();
         done = true;
     });
-    guitest::WaitFor([&] { return done.load(); });
-    client.join();
-    return answer;
+    guitest::WaitFor([&] { return done.load(); }, kAnswerWaitMs + 10000);
+    t.join();
+    return result;
+}
+
+// Sends a request to the main window's local socket and waits for the
+// answer while this thread serves the request. nullopt: no answer.
+inline std::optional<bool> AskRequest(const char* command, const std::string& payload)
+{
+    return OnClientThread([&] { return localreq::Send("Falvora", command, payload, kAnswerWaitMs); });
 }
 
 inline std::optional<bool> AskOpen(const std::string& path)
