@@ -135,11 +135,14 @@ def test_names_and_dual_recording(tmp_path):
 
 
 def test_a_measurement_of_the_same_name_outside_the_tests_namespace_changes_nothing(tmp_path):
-    # A measurement "abc" that a program of the user (outside the tests'
-    # namespace, still running: its lock held) keeps in memory.
+    # A measurement that a program of the user (outside the tests'
+    # namespace, still running: its lock held) keeps in memory. Its name is
+    # this run's own, so that neither a measurement the user really keeps
+    # nor another test run on the machine meets it.
     assert os.environ.get("QV_SHM_NAMESPACE"), "pytest runs without a namespace"
+    name = f"abc{os.getpid()}"
     prefix = f"qv-{os.getuid()}-"
-    sections = [pathlib.Path("/dev/shm") / (prefix + n) for n in ("abc", "abcback")]
+    sections = [pathlib.Path("/dev/shm") / (prefix + n) for n in (name, name + "back")]
     locks = tmp_path / "quorivantel" / "shm"
     locks.mkdir(parents=True)
     for folder in (locks.parent, locks):
@@ -153,10 +156,10 @@ def test_a_measurement_of_the_same_name_outside_the_tests_namespace_changes_noth
             held.append(lock)
         rng = np.random.default_rng(8)
         r = Receiver(tmp_path, "sarnex", 1)
-        r.send(sarnex_info("abc", 0, 2) + sarnex_frames(rng, 2).astype("<i2").tobytes())
+        r.send(sarnex_info(name, 0, 2) + sarnex_frames(rng, 2).astype("<i2").tobytes())
         res, code = r.result()
         assert code == 0, res
-        assert [d["mappingName"] for d in res["data"]] == ["abc"]
+        assert [d["mappingName"] for d in res["data"]] == [name]
         assert all(s.read_bytes() == b"\x7f" * 64 for s in sections)
     finally:
         for lock in held:
