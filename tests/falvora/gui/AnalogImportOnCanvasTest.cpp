@@ -7,6 +7,7 @@
 #include "canvas/CRmWave.h"
 #include "falvora/gui/CMainFrame.h"
 #include "platform/FileDialogs.h"
+#include "support/FifoReaderWatch.h"
 #include "view/gui/CTarqoView.h"
 
 #include <QApplication>
@@ -19,12 +20,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 using AnalogImportOnCanvasTest = StartedAppTest;
 
@@ -94,26 +90,14 @@ TEST_F(AnalogImportOnCanvasTest, AFifoOrADeviceNamedCsvIsRefusedAtOnce)
         messages.Clear();
         const std::uint64_t before = testenv::BytesReadByThisProcess();
         ASSERT_GT(before, 0u) << "no rchar in /proc/self/io";
-        // An import still under way after 10 s gets a writer: one that waits
-        // on the FIFO is released (and found: the writer's open succeeds only
-        // while a reader holds the FIFO open), so the test fails instead of
-        // waiting for good. An import that has already refused it leaves no
-        // reader, and the writer's open fails.
-        std::atomic<bool> done{false}, released{false};
-        std::thread writer([&] {
-            for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (const int fd = done ? -1 : ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) {
-                released = true;
-                ::close(fd);
-            }
-        });
+        // A watch plays the writer for an import that waits on the FIFO, so
+        // the test fails instead of waiting for good.
+        guitest::FifoReaderWatch watch({fifo});
         filedialog::ScopedFileAnswers answers({path.string()});
         AnswerImportDialog();
         frame.OnCommand(ID_IMPORT_ANALOG_WAVE_CSV);
         const std::uint64_t read = testenv::BytesReadByThisProcess() - before;
-        done = true;
-        writer.join();
-        EXPECT_FALSE(released) << "the import waited for a writer";
+        EXPECT_EQ(watch.Finish(), 0) << "the import waited for a writer";
         EXPECT_LT(read, std::uint64_t(1) << 20);
         EXPECT_EQ(messages.Messages(),
                   std::vector<std::string>{"Error[RM 0370]: can not file open! + strFileName"});

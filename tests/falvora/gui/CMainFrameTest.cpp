@@ -13,6 +13,7 @@
 #include "data/RmRecords.h"
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
+#include "support/FifoReaderWatch.h"
 #include "support/TestEnv.h"
 #include "view/gui/CControlView.h"
 #include "view/gui/CDataLstView.h"
@@ -34,16 +35,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <array>
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -209,8 +207,8 @@ TEST_F(MainFrameTest, OpenRequestOnLocalSocketOpensGsdInView)
 // A FIFO (or any special file) named like a recording or a canvas, by a
 // request, a drop or the command line: opening it for reading would wait for
 // a writer and freeze the window. Each is refused with a message, the next
-// request is answered, and a real file still opens. A watchdog plays the
-// writer after a while, so a fault shows as a failure instead of a hang.
+// request is answered, and a real file still opens. A watch plays the writer
+// for a reader that waits, so a fault shows as a failure instead of a hang.
 TEST_F(MainFrameTest, OpenRequestsAndDropsOfSpecialFilesNeverBlock)
 {
     const fs::path gsd = Fixture("afterfifo");
@@ -219,23 +217,7 @@ TEST_F(MainFrameTest, OpenRequestsAndDropsOfSpecialFilesNeverBlock)
         fifos.push_back(root.Root() / name);
         ASSERT_EQ(::mkfifo(fifos.back().c_str(), 0600), 0);
     }
-    std::atomic<bool> stop{false};
-    std::atomic<int> unblocked{0};
-    std::thread watchdog([&] {
-        for (int waited = 0; !stop; waited += 50) {
-            ::usleep(50000);
-            if (waited < 3000)
-                continue;
-            // A reader blocked in open() is released by a writer opening.
-            for (const fs::path& f : fifos) {
-                const int fd = ::open(f.c_str(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0) {
-                    ++unblocked;
-                    ::close(fd);
-                }
-            }
-        }
-    });
+    guitest::FifoReaderWatch watch(fifos);
 
     CMainFrame frame;
     CLocalRequestServer server("Falvora");
@@ -257,9 +239,7 @@ TEST_F(MainFrameTest, OpenRequestsAndDropsOfSpecialFilesNeverBlock)
 
     EXPECT_EQ(apptest::AskOpen(gsd.string()), std::optional<bool>(true));
     EXPECT_TRUE(WaitFor([&] { return frame.View()->GetDataList().size() == 1; }));
-    stop = true;
-    watchdog.join();
-    EXPECT_EQ(unblocked.load(), 0) << "a special file was opened for reading and blocked";
+    EXPECT_EQ(watch.Finish(), 0) << "a special file was opened for reading and blocked";
     server.Close();
 }
 
