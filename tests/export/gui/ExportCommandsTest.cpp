@@ -208,12 +208,8 @@ TEST(ExportCommands, MovieExportDispatchesEveryFormat)
         exporting::RememberedMovieExportChoices().format = k.format;
         filedialog::ScopedFileAnswers answers({(c.dir / k.answer).string()});
         PressInNextDialog("1");  // the chooser keeps the remembered format
-        if (k.format == 2)
-            QTimer::singleShot(50, [] {  // then the compressor choice: uncompressed
-                for (QWidget* w : QApplication::topLevelWidgets())
-                    if (auto* dlg = qobject_cast<QDialog*>(w); dlg && dlg->isVisible())
-                        dlg->accept();
-            });
+        if (k.format == 2)  // then the compressor choice: uncompressed
+            guitest::WhenModal<QDialog>([](QDialog& dlg) { dlg.accept(); }, "QDialog");
         c.status.clear();
         RunMovieExport(c.doc, nullptr);
         for (const char* f : k.files)
@@ -287,13 +283,10 @@ TEST(ExportCommands, AreaMovieStepsEveryMeasurementThatHasTheFrame)
                 dlg->findChild<QLineEdit*>("1104")->setText("400");
                 dlg->findChild<QComboBox*>("1139")->setEditText("100");
                 dlg->findChild<QPushButton*>("1")->click();
-                QTimer::singleShot(50, [] {
-                    for (QWidget* w2 : QApplication::topLevelWidgets())
-                        if (auto* d2 = qobject_cast<QDialog*>(w2); d2 && d2->isVisible())
-                            d2->accept();
-                });
             }
     });
+    // Then the compressor choice, as soon as it shows.
+    guitest::WhenModal<QDialog>([](QDialog& dlg) { dlg.accept(); }, "QDialog");
     ExportAreaAvi(c.doc, nullptr, QRect(0, 0, 64, 64), [&](exporting::ExportFrameImage&) {
         shown.emplace_back(c.d->m_info.frameCursors[0], longer->m_info.frameCursors[0]);
         return true;
