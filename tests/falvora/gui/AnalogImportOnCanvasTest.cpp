@@ -21,7 +21,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-
 using AnalogImportOnCanvasTest = StartedAppTest;
 
 namespace {
