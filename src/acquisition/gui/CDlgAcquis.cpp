@@ -778,7 +778,8 @@ void CDlgAcquis::OnRoiMonitor(bool on)
         m_roiMonitor->imageH = m_engine->setup.height();
         m_roiMonitor->SetOwner(HubId());
         if (m_roiMonitor->Create()) {
-            m_roiMonitor->move(dialogs::FrameRect(*this).right(), dialogs::FrameRect(*this).top());
+            dialogs::MoveFrameTo(*m_roiMonitor,
+                                 QPoint(dialogs::FrameRect(*this).right(), dialogs::FrameRect(*this).top()));
             m_roiMonitor->raise();
             m_roiMonitor->SetStatistics(FormatRoiStatistics());
         }

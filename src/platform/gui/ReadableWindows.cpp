@@ -383,6 +383,12 @@ bool IsOurWindow(const QWidget& w)
 // own frame is not known yet.
 constexpr const char* kFrameTarget = "qv_frame_target";
 
+// Set while a window hidden again waits for the window system to show it
+// anew: until then the toolkit may still call it exposed (the window system
+// has not told it of the hiding), and its frame of the last showing is not
+// the one to come.
+constexpr const char* kExposureStale = "qv_exposure_stale";
+
 // The widest frame seen on each side (a dialog of fixed size may have no
 // handle at its foot where a sizeable window has one): the stand-in for a
 // frame not known yet, so that a window shrunk to the screen by it fits.
@@ -419,7 +425,8 @@ bool FramesCanCome()
 QMargins OwnFrame(const QWidget& w)
 {
     const QWindow* handle = w.windowHandle();
-    if (!w.isVisible() || !handle || Frameless(w) || (FramesCanCome() && !handle->isExposed()))
+    if (!w.isVisible() || !handle || Frameless(w) ||
+        (FramesCanCome() && (!handle->isExposed() || w.property(kExposureStale).toBool())))
         return {};
     const QMargins m = handle->frameMargins();
     if (m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0)
@@ -555,8 +562,13 @@ private:
             m_window.setProperty(kFrameTarget, QVariant());
             // A maximised (or minimised) window keeps its state.
             if (target.isValid() && !(m_window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen |
-                                                                  Qt::WindowMinimized)))
-                SetFrameRect(m_window, target.toRect());
+                                                                  Qt::WindowMinimized))) {
+                // A place without a size (MoveFrameTo) keeps the window's size.
+                QRect frame = target.toRect();
+                if (frame.isEmpty())
+                    frame.setSize(FrameRect(m_window).size());
+                SetFrameRect(m_window, frame);
+            }
             PlaceOnScreen(m_window);
             RunWaiting();
             return;
@@ -607,6 +619,20 @@ public:
                 PlaceOnScreen(*w);
             return false;
         }
+        if (event->type() == QEvent::Hide && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow()) {
+            static_cast<QWidget*>(watched)->setProperty(kExposureStale, true);
+            return false;
+        }
+        if (event->type() == QEvent::Expose && watched->isWindowType()) {
+            // Shown anew by the window system (the toolkit marks the window
+            // exposed before it hands the event on).
+            auto* handle = static_cast<QWindow*>(watched);
+            if (handle->isExposed())
+                if (QWidget* w = QWidget::find(handle->winId()); w && w->isWindow())
+                    w->setProperty(kExposureStale, QVariant());
+            return false;
+        }
         if (event->type() != QEvent::Show || !watched->isWidgetType())
             return false;
         auto* w = static_cast<QWidget*>(watched);
@@ -640,13 +666,27 @@ private:
     // where the toolkit centres it over that window, opens beside it instead
     // of over it. Afterwards every window keeps its place when it is shown
     // again (the toolkit would centre it anew).
-    static void PlaceFirstShowing(QWidget& w, bool placedByItsCode)
+    static void PlaceFirstShowing(QWidget& w, bool placedByItsCode, bool framed = false)
     {
         QWidget* owner = w.parentWidget() ? w.parentWidget()->window() : nullptr;
         if (owner && owner != &w && owner->isVisible() && !qobject_cast<QMainWindow*>(owner) && !w.isModal() &&
             !placedByItsCode && FrameRect(*owner).intersects(FrameRect(w)))
             PlaceBeside(w, *owner);
         w.setAttribute(Qt::WA_Moved, true);
+        if (!owner || owner == &w || framed)
+            return;
+        // Its frame and its owner's may still be to come, and with them
+        // their places and sizes (the window manager may apply older ones as
+        // it frames a window): looked at again once both stand.
+        FrameWatch::WhenPlaced(w, &w, [&w, owner = QPointer<QWidget>(owner), placedByItsCode] {
+            if (owner)
+                FrameWatch::WhenPlaced(*owner, &w, [&w, placedByItsCode] {
+                    if (w.isVisible()) {
+                        PlaceFirstShowing(w, placedByItsCode, true);
+                        PlaceOnScreen(w);
+                    }
+                });
+        });
     }
 };
 
@@ -867,11 +907,17 @@ void PlaceOnScreen(QWidget& window)
         window.setGeometry(frame.marginsRemoved(m));
 }
 
-// Puts the window's frame with its top-left corner at `at`.
 void MoveFrameTo(QWidget& window, QPoint at)
 {
     const QMargins m = FrameMargins(window);
     window.setGeometry(QRect(at + QPoint(m.left(), m.top()), window.size()));
+    if (!OwnFrame(window).isNull() || Frameless(window) || !FramesCanCome() || !window.isVisible())
+        return;
+    // Its frame is still to come: the window manager may yet apply an older
+    // place (and size) as it frames the window. Moved there again once it is
+    // framed, at the size it then has.
+    window.setProperty(kFrameTarget, QRect(at, QSize()));
+    FrameWatch::Start(window);
 }
 
 void PlaceBeside(QWidget& window, QWidget& anchor)

@@ -75,6 +75,12 @@ QRect FrameRect(const QWidget& window);
 // its own.
 void SetFrameRect(QWidget& window, const QRect& frame);
 
+// Puts the frame of the top-level `window` with its top-left corner at `at`,
+// at its present size. Before its own frame is known the window is placed by
+// the margins FrameMargins gives, and once it is framed it is moved there
+// again by its own.
+void MoveFrameTo(QWidget& window, QPoint at);
+
 // Moves (and, when it is larger, shrinks) the top-level `window` so that its
 // frame lies inside its screen's available area. A maximised, full-screen or
 // minimised window stays as it is.
