@@ -888,7 +888,7 @@ void CDlgAcquis::UpdateSpecialPreview(CRmData& data, int pageSlot, int averageIn
         if (!m_special->Create())
             return;
         // At the right edge of this window, top aligned.
-        m_special->move(dialogs::FrameRect(*this).right(), dialogs::FrameRect(*this).top());
+        dialogs::MoveFrameTo(*m_special, QPoint(dialogs::FrameRect(*this).right(), dialogs::FrameRect(*this).top()));
     } else {
         m_special->Bind(&data, m_engine->setup, preview2Points, Geometry());
     }
@@ -1019,7 +1019,8 @@ void CDlgAcquis::OnDualCalculation(bool on)
         m_dual->imageWidth = m_engine->setup.width();
         m_dual->imageHeight = m_engine->setup.height();
         m_dual->Create();
-        m_dual->move(dialogs::FrameRect(*this).right(), dialogs::FrameRect(*this).bottom() - 200);
+        dialogs::MoveFrameTo(*m_dual,
+                             QPoint(dialogs::FrameRect(*this).right(), dialogs::FrameRect(*this).bottom() - 200));
         m_dual->SetGainRatio(gain[0], gain[1]);
     } else if ((!dual || !on) && m_dual->IsOpen()) {
         m_dual->DestroyWindow();

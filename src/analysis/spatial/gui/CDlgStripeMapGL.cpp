@@ -321,7 +321,7 @@ void CDlgStripeMapGL::Refresh()
     if (m_profile->IsOpen()) {
         HandOverProfile();
         m_profile->Refresh();
-        m_profile->move(dialogs::FrameRect(*this).topLeft());
+        dialogs::MoveFrameTo(*m_profile, dialogs::FrameRect(*this).topLeft());
         m_profile->resize(std::max(m_path.length + 100, 600), 300);
         m_profile->show();
     }
@@ -362,7 +362,7 @@ void CDlgStripeMapGL::ShowProfile(bool on)
     HandOverProfile();
     if (!m_profile->IsOpen())
         m_profile->Create();
-    m_profile->move(dialogs::FrameRect(*this).topLeft());
+    dialogs::MoveFrameTo(*m_profile, dialogs::FrameRect(*this).topLeft());
     m_profile->resize(std::max(m_path.length + 100, 600), 300);
     m_profile->show();
 }
