@@ -113,6 +113,8 @@ int AtoiC(std::string_view s) { return int(ParseLongC(s).value_or(0)); }
 
 double AtofC(std::string_view s) { return ParseDoubleC(s).value_or(0.0); }
 
+void KeepCNumbers() { std::setlocale(LC_NUMERIC, "C"); }
+
 std::string_view StripTrailingCr(std::string_view line)
 {
     while (!line.empty() && line.back() == '\r')

@@ -42,6 +42,13 @@ double AtofC(std::string_view s);
 // held at the end of the range, where sscanf's value is undefined.
 std::size_t ScanIntsC(std::string_view s, std::span<int> out);
 
+// Puts the C library's own number reading and writing (strtod, atof, sscanf,
+// printf) of the whole process back to the C locale. Qt's application object
+// sets the C library to the user's locale as it is made: under a locale with
+// a decimal comma, "0.5" would read as 0 and 0.5 be written "0,5". Called
+// right after each program's and tool's application object is made.
+void KeepCNumbers();
+
 // The line with every trailing CR removed.
 std::string_view StripTrailingCr(std::string_view line);
 

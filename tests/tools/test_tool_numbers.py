@@ -28,3 +28,25 @@ def test_rmdump_writes_decimal_points_under_a_german_locale(tmp_path):
     out = json.loads(text)  # a comma would have split the numbers
     assert out["geometry"]["samplingTime"] == 0.75
     assert out["info"]["divTime"] == 7.5
+
+
+def test_rmcalc_reads_decimal_points_under_a_german_locale(tmp_path):
+    """A decimal parameter and a decimal option mean the same under a locale
+    with a decimal comma as under the C locale."""
+    import rmcalc_runner as rr
+    W, H, F = 6, 4, 24
+    f, y, x = np.mgrid[0:F, 0:H, 0:W]
+    rec = rr.write_measurement(tmp_path / "rec.gsd", np.full((H, W), 900, np.int16),
+                               (1000 + 40 * ((f + x) % 7)).astype(np.int16))
+    results = {}
+    for loc in ("C", "de_DE.UTF-8"):
+        env = dict(rr.tool_env(tmp_path), LC_ALL=loc, LANG=loc)
+        p = subprocess.run([str(rr.rmcalc_path().resolve()), str(rec), "-",
+                            "threshold-by-sd", "mode=0", "union=0.5"],
+                           capture_output=True, env=env, timeout=300)
+        assert p.returncode == 0, (loc, p.stderr.decode("latin-1"))
+        step = json.loads(p.stdout.decode("latin-1"))["steps"][0]
+        assert step["result"] == "done", (loc, step)
+        results[loc] = step["results"]
+    assert results["C"]["name"] == "rec_ThresByAll500"
+    assert results["de_DE.UTF-8"] == results["C"]

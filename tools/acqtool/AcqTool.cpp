@@ -1015,6 +1015,7 @@ static int Run(int argc, char** argv)
     int qargc = 1;
     char* qargv[] = {argv[0], nullptr};
     QGuiApplication app(qargc, qargv);
+    text::KeepCNumbers();
     SetMaxMemSizeMb(2048);
     if (cmd == "words")
         return Words(op, args);

@@ -46,6 +46,7 @@
 #include "platform/OpenRecordings.h"
 #include "platform/Profile.h"
 #include "platform/SharedSection.h"
+#include "platform/TextFile.h"
 #include "processing/CalcOperation.h"
 #include "processing/HistoryFile.h"
 #include "processing/Progress.h"
@@ -435,6 +436,7 @@ static int Run(int argc, char** argv)
     int qargc = 1;
     char* qargv[] = {argv[0], nullptr};
     QGuiApplication app(qargc, qargv);
+    text::KeepCNumbers();
     if (threads > 0)
         omp_set_num_threads(threads);
 

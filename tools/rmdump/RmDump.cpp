@@ -34,6 +34,7 @@
 #include "platform/GuardedMain.h"
 #include "platform/MessageReport.h"
 #include "platform/SharedSection.h"
+#include "platform/TextFile.h"
 
 #include "../common/ToolIo.h"
 #include "CanvasDump.h"
@@ -211,6 +212,7 @@ static int Run(int argc, char** argv)
     int qargc = 1;
     char* qargv[] = {argv[0], nullptr};
     QGuiApplication app(qargc, qargv);
+    text::KeepCNumbers();
 
     SetMaxMemSizeMb(maxMem);
     ToolDialogs dialogs(thin);

@@ -1,6 +1,7 @@
 #include "platform/gui/GuardedApplication.h"
 
 #include "platform/MessageReport.h"
+#include "platform/TextFile.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -104,6 +105,11 @@ bool StopsEmptyPaste(QObject* receiver, QEvent* event)
 }
 
 }  // namespace
+
+GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    text::KeepCNumbers();
+}
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event)
 {

@@ -12,6 +12,8 @@
 //    selection and the Paste item of the edit's context menu, which asks
 //    the clipboard again when it is chosen. A drop needs no guard: the edit
 //    takes only dropped data that holds text.
+//  * numbers read and written by the C library stay in the C locale
+//    (text::KeepCNumbers), whatever the user's locale is.
 #pragma once
 
 #include "platform/GuardedMain.h"
@@ -22,7 +24,7 @@ namespace platform {
 
 class GuardedApplication : public QApplication {
 public:
-    GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    GuardedApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
