@@ -13,20 +13,24 @@
 #include <QPen>
 #include <QPushButton>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 
 namespace {
 
-bool ParseUnsigned(const QString& text, int& value)
+// An area size as an unsigned 32-bit number; a size beyond the region is
+// the caller's to set back, so every such number counts.
+bool ParseUnsigned(const QString& text, std::uint32_t& value)
 {
     bool ok = false;
     const QString t = text.trimmed();
     if (t.isEmpty() || t.startsWith('-') || t.startsWith('+'))
         return false;
     const uint v = t.toUInt(&ok);
-    if (!ok || v > 32767)
+    if (!ok)
         return false;
-    value = int(v);
+    value = std::uint32_t(v);
     return true;
 }
 
@@ -129,19 +133,18 @@ void CDlgDataSep::OnSizeChanged()
 {
     if (m_updatingEdits || !m_data)
         return;
-    int width = 0, height = 0;
-    if (!ParseUnsigned(m_width->text(), width) || !ParseUnsigned(m_height->text(), height))
+    std::uint32_t typedWidth = 0, typedHeight = 0;
+    if (!ParseUnsigned(m_width->text(), typedWidth) ||
+        !ParseUnsigned(m_height->text(), typedHeight))
         return;
     const int w = m_data->m_geometry.roiWidth, h = m_data->m_geometry.roiHeight;
+    int width = int(std::min<std::uint32_t>(typedWidth, std::uint32_t(std::max(w, 0))));
+    int height = int(std::min<std::uint32_t>(typedHeight, std::uint32_t(std::max(h, 0))));
     m_updatingEdits = true;
-    if (width > w) {
-        width = w;
+    if (typedWidth > std::uint32_t(width))
         m_width->setText(QString::number(w));
-    }
-    if (height > h) {
-        height = h;
+    if (typedHeight > std::uint32_t(height))
         m_height->setText(QString::number(h));
-    }
     m_updatingEdits = false;
     m_areas = datasep::AreasForSize(w, h, width, height);
     ComputeClientRects();

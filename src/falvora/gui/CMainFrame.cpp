@@ -197,6 +197,9 @@ CMainFrame::~CMainFrame()
     // The view goes after the frame's own members (it is a child window):
     // nothing it does while it goes may reach back into the frame.
     m_idleTimer->stop();
+    if (m_helpMode)
+        QApplication::restoreOverrideCursor();
+    qApp->removeEventFilter(this);
     disconnect(m_view, nullptr, this, nullptr);
     m_view->SetUserAppChooser({});
     m_view->SetStatusTextHandler({});
@@ -338,7 +341,8 @@ bool CMainFrame::event(QEvent* event)
     // status bar's own message would cover both panes).
     if (event->type() == QEvent::StatusTip) {
         const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
-        if (m_pane0)
+        // The help mode's prompt stays until the mode ends.
+        if (m_pane0 && !m_helpMode)
             m_pane0->setText(tip.isEmpty() ? QString(IDLE_PROMPT) : tip);
         return true;
     }

@@ -35,6 +35,8 @@ inline constexpr const char* MAIN_WINDOW_CLASS = "Falvora";
 
 // The prompt pane 0 shows while no menu item or button is under the pointer.
 inline constexpr const char* IDLE_PROMPT = "For Help, Press F1";
+// The prompt pane 0 shows in the help mode (Shift+F1).
+inline constexpr const char* HELP_MODE_PROMPT = "Select an object on which to get Help";
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -159,6 +161,11 @@ public:
     void OnOffLineMode();
     void OnEngMode();
     void OnHelp();
+    // Shift+F1 and the toolbar's "Help" button: the help mode. The pointer
+    // shows the help cursor and pane 0 asks for an object; the next click in
+    // a window of the program shows the help and does nothing else; Esc
+    // leaves the mode without help. The button stays pressed meanwhile.
+    void OnContextHelp();
     // What Open says when given anything but a canvas file, followed by its path.
     static const char* const kOpenTakesCanvasFiles;
     // A canvas file (".rmg") goes to the canvas document through
@@ -178,6 +185,8 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    // In the help mode: the clicks and Esc of every window of the program.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Stops on a playing movie, then asks about unsaved work
     // (view::AskToDiscardUnsavedWork); Cancel keeps the window open.
     void closeEvent(QCloseEvent* event) override;
@@ -192,6 +201,7 @@ private:
     void RegisterCommandPictures();
     void InitCommands();
     void ToggleToolBar();
+    void LeaveHelpMode(bool showHelp);
 
     QSplitter* m_outer = nullptr;
     QSplitter* m_inner = nullptr;
@@ -223,4 +233,7 @@ private:
     bool m_canvasMapWaits = false;
     int m_openFilterIndex = 1;  // remembered for the run
     std::function<bool(const QUrl& url)> m_openUrl;
+    bool m_helpMode = false;
+    // The release of the click that ended the help mode is not passed on.
+    bool m_swallowRelease = false;
 };

@@ -19,6 +19,9 @@
 #include "view/gui/CTarqoView.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QUrl>
@@ -51,8 +54,10 @@ void CMainFrame::InitCommands()
     c.Add(ID_FILE_OPEN, [this] { OnFileOpen(); });
     c.Add(ID_CANVAS_SIZE, [this] { OnCanvasSize(); });
     c.Add(ID_MEMORY_CONTROL, [this] { OnMemoryControl(); });
-    for (const CommandId help : {ID_HELP_FINDER, ID_HELP, ID_CONTEXT_HELP, ID_DEFAULT_HELP})
+    for (const CommandId help : {ID_HELP_FINDER, ID_HELP, ID_DEFAULT_HELP})
         c.Add(help, [this] { OnHelp(); });
+    c.Add(
+        ID_CONTEXT_HELP, [this] { OnContextHelp(); }, {}, [this] { return m_helpMode; });
     c.Add(ID_APP_EXIT, [this] { close(); });
     BindPipeReceivers(*this);
     const auto userListOk = [&app] { return app.m_userListOk != 0; };
@@ -264,6 +269,69 @@ void CMainFrame::OnEngMode()
 std::filesystem::path CMainFrame::HelpFile()
 {
     return TheApp().HelpFile();
+}
+
+void CMainFrame::OnContextHelp()
+{
+    if (!m_helpMode) {
+        m_helpMode = true;
+        QApplication::setOverrideCursor(Qt::WhatsThisCursor);
+        if (!m_swallowRelease)
+            qApp->installEventFilter(this);
+        if (m_pane0)
+            m_pane0->setText(HELP_MODE_PROMPT);
+    }
+    // (Triggering the checkable button again toggled it: it stays pressed.)
+    m_actions->SetChecked(ID_CONTEXT_HELP, true);
+}
+
+void CMainFrame::LeaveHelpMode(bool showHelp)
+{
+    if (!m_helpMode)
+        return;
+    m_helpMode = false;
+    QApplication::restoreOverrideCursor();
+    if (!m_swallowRelease)
+        qApp->removeEventFilter(this);
+    if (m_pane0)
+        m_pane0->setText(IDLE_PROMPT);
+    m_actions->SetChecked(ID_CONTEXT_HELP, false);
+    // The help once the click has been dealt with (its messages are boxes).
+    if (showHelp)
+        QMetaObject::invokeMethod(this, [this] { OnHelp(); }, Qt::QueuedConnection);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+        if (!m_helpMode)
+            break;
+        // The object clicked: the program's help, and the click goes no further.
+        m_swallowRelease = true;
+        LeaveHelpMode(true);
+        return true;
+    case QEvent::MouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonRelease:
+        if (!m_swallowRelease)
+            break;
+        m_swallowRelease = false;
+        if (!m_helpMode)
+            qApp->removeEventFilter(this);
+        return true;
+    case QEvent::KeyPress:
+        if (m_helpMode && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            LeaveHelpMode(false);
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::OnHelp()

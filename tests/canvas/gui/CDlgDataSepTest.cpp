@@ -6,6 +6,8 @@
 #include "support/TestEnv.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -126,6 +128,53 @@ TEST_F(CDlgDataSepTest, OpensWithTwoAreasAndFollowsTheEdits)
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
     EXPECT_EQ(data->m_info.zoom, 2);  // put back
     EXPECT_FALSE(std::filesystem::exists(dir / "run_p1.gsd"));
+}
+
+TEST_F(CDlgDataSepTest, PastedSizesAreReadAsUnsigned)
+{
+    // A size pasted into an edit (Ctrl+A, Ctrl+V) is read as an unsigned
+    // number: any such number beyond the region is set back to the region's
+    // size, so are its areas; a text that is no unsigned number changes
+    // nothing.
+    auto data = smalldialogs::MakeData((dir / "big.tif").string(), 250, 12, 2);
+    ASSERT_TRUE(data);
+    data->m_info.zoom = 1;
+    CDlgDataSep dlg(nullptr, data.get());
+    dlg.show();
+    QLineEdit* width = dlg.findChild<QLineEdit*>("1169");
+    QLineEdit* height = dlg.findChild<QLineEdit*>("1005");
+    auto paste = [&](QLineEdit* edit, const char* text) {
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(text));
+        edit->setFocus();
+        guitest::KeyTo(edit, Qt::Key_A, Qt::ControlModifier);
+        guitest::KeyTo(edit, Qt::Key_V, Qt::ControlModifier);
+    };
+    struct Case {
+        const char* width;
+        const char* height;
+        const char* widthShown;
+        const char* heightShown;
+        SepRect red;  // the areas after the change
+        SepRect blue;
+    };
+    const Case cases[] = {
+        {"40000", "5", "250", "5", {0, 0, 250, 5}, {0, 7, 250, 12}},
+        {"20", "70000", "20", "12", {0, 0, 20, 12}, {230, 0, 250, 12}},
+        {"4294967295", "3", "250", "3", {0, 0, 250, 3}, {0, 9, 250, 12}},
+        {"32768", "65536", "250", "12", {0, 0, 250, 12}, {0, 0, 250, 12}},
+        // Not unsigned 32-bit numbers: the areas stay as the last case left them.
+        {"4294967296", "12", "4294967296", "12", {0, 0, 250, 12}, {0, 0, 250, 12}},
+        {"-5", "12", "-5", "12", {0, 0, 250, 12}, {0, 0, 250, 12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.width) + " x " + c.height);
+        paste(height, c.height);
+        paste(width, c.width);
+        EXPECT_EQ(width->text().toStdString(), c.widthShown);
+        EXPECT_EQ(height->text().toStdString(), c.heightShown);
+        EXPECT_EQ(dlg.m_areas.red, c.red);
+        EXPECT_EQ(dlg.m_areas.blue, c.blue);
+    }
 }
 
 TEST_F(CDlgDataSepTest, SeparateWritesBothPartsThatLoadBackWithTheirAreas)

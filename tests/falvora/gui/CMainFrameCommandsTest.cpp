@@ -39,6 +39,10 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QCursor>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -899,8 +903,8 @@ TEST_F(FrameCommandsTest, HelpOpensOurPageBesideTheProgram)
     const fs::path page = install.Path() / "setup" / "help" / "Falvora.html";
     EXPECT_EQ(CMainFrame::HelpFile(), page);
     testenv::WriteFile(page, "<html></html>");
-    for (const CommandId id : {ID_HELP_FINDER, ID_HELP, ID_CONTEXT_HELP}) frame.OnCommand(id);
-    ASSERT_EQ(shown.size(), 3u);
+    for (const CommandId id : {ID_HELP_FINDER, ID_HELP}) frame.OnCommand(id);
+    ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0], QUrl::fromLocalFile(QString::fromStdString(page.string())));
     EXPECT_EQ(messages.Messages().size(), 1u);
 }
@@ -986,6 +990,106 @@ TEST_F(FrameCommandsTest, HelpOpensThePageOfTheLanguageChosenAtStart)
         EXPECT_EQ(shown, (std::vector<QUrl>{url, url}));
         EXPECT_TRUE(messages.Messages().empty());
     }
+}
+
+// Shift+F1 and the toolbar's "Help" button start the help mode: the help
+// cursor, the button pressed and pane 0's question, until the user clicks an
+// object (the help, and the click does nothing else) or presses Esc (no help).
+TEST_F(FrameCommandsTest, ContextHelpWaitsForTheObjectClicked)
+{
+    testenv::ScopedInstallFolder install;
+    const fs::path page = install.Path() / "setup" / "help" / "Falvora.html";
+    testenv::WriteFile(page, "<html></html>");
+    CMainFrame frame;
+    std::vector<QUrl> shown;
+    frame.SetUrlOpener([&](const QUrl& url) {
+        shown.push_back(url);
+        return true;
+    });
+    frame.resize(1200, 900);
+    frame.show();
+    // The window the user works in (its keys go to its shortcuts).
+    QApplication::setActiveWindow(&frame);
+    ASSERT_EQ(QApplication::activeWindow(), &frame);
+
+    // A user toolbar, whose "Help" is a check button.
+    std::array<int, kToolbarCommandCount> flags;
+    flags.fill(1);
+    ASSERT_EQ(frame.CreateUserToolBar(flags), 1);
+    QToolButton* helpButton = nullptr;
+    QAction* helpAction = nullptr;
+    for (QToolBar* tb : MainToolBar::ToolBarsOf(frame))
+        for (QAction* a : tb->actions())
+            if (!a->isSeparator() && a->data().toUInt() == ID_CONTEXT_HELP) {
+                helpAction = a;
+                helpButton = qobject_cast<QToolButton*>(tb->widgetForAction(a));
+            }
+    ASSERT_TRUE(helpButton && helpAction && helpAction->isCheckable());
+    // A click on a tab of the side panel shows that page.
+    QTabBar* tabs = frame.InfoView()->tabBar();
+    ASSERT_GE(tabs->count(), 2);
+    auto nextTab = [&] { return (tabs->currentIndex() + 1) % tabs->count(); };
+    auto pane0 = [&] { return frame.findChild<QLabel*>("StatusPane0")->text().toStdString(); };
+    auto cursorIsHelp = [] {
+        return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WhatsThisCursor;
+    };
+    auto key = [&](int k, Qt::KeyboardModifiers m) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &frame;
+        QKeyEvent press(QEvent::KeyPress, k, m);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, k, m);
+        QApplication::sendEvent(target, &release);
+    };
+
+    struct Case {
+        const char* how;
+        std::function<void()> enter;
+        std::function<void()> answer;
+        bool help;
+    };
+    const Case cases[] = {
+        {"Shift+F1, then a click on a tab", [&] { key(Qt::Key_F1, Qt::ShiftModifier); },
+         [&] { guitest::ClickAt(tabs, tabs->tabRect(nextTab()).center()); }, true},
+        {"the toolbar's Help button, then a click on the canvas", [&] { guitest::ClickAt(helpButton, helpButton->rect().center()); },
+         [&] { guitest::ClickAt(frame.View()->viewport(), QPoint(300, 300)); }, true},
+        {"Shift+F1, then Esc", [&] { key(Qt::Key_F1, Qt::ShiftModifier); }, [&] { key(Qt::Key_Escape, Qt::NoModifier); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        shown.clear();
+        const int tabBefore = tabs->currentIndex();
+        c.enter();
+        ASSERT_TRUE(cursorIsHelp());
+        EXPECT_TRUE(helpAction->isChecked());
+        EXPECT_EQ(pane0(), "Select an object on which to get Help");
+        // Entered once: the command again leaves it as it is.
+        key(Qt::Key_F1, Qt::ShiftModifier);
+        EXPECT_TRUE(cursorIsHelp());
+        EXPECT_TRUE(helpAction->isChecked());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(shown.empty());
+
+        c.answer();
+        EXPECT_FALSE(helpAction->isChecked());
+        EXPECT_FALSE(QApplication::overrideCursor());
+        EXPECT_EQ(pane0(), IDLE_PROMPT);
+        EXPECT_EQ(tabs->currentIndex(), tabBefore);  // the click did nothing else
+        if (c.help) {
+            ASSERT_TRUE(guitest::WaitFor([&] { return !shown.empty(); }, 60000));
+            EXPECT_EQ(shown, (std::vector<QUrl>{QUrl::fromLocalFile(QString::fromStdString(page.string()))}));
+        } else {
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(shown.empty());
+        }
+        // Out of the mode, a click is a click again.
+        const int next = nextTab();
+        guitest::ClickAt(tabs, tabs->tabRect(next).center());
+        EXPECT_EQ(tabs->currentIndex(), next);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shown.size(), c.help ? 1u : 0u);
+    }
+    EXPECT_TRUE(messages.Messages().empty());
 }
 
 TEST_F(FrameCommandsTest, UserAppChooserListsTheProgramsOfUserApp)
