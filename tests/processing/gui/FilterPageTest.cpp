@@ -188,6 +188,41 @@ TEST_F(FilterPage, ReferenceStepsAndTheirRanges)
     EXPECT_EQ(LastEntry(), "Ref_Average(N=1,ref=rec2)");
 }
 
+TEST_F(FilterPage, FrameEditsReadUnsignedNumbersAsTheDialogDoes)
+{
+    // The frame and count edits take digits only: a sign makes the text no
+    // number, and a number up to 4294967295 keeps its 32 bits, so that it
+    // reads as negative. 30 frames: start frames 0 to 21 are offered.
+    struct Case {
+        const char* name;
+        const char* start;
+        const char* count;
+        std::vector<std::string> messages;
+        const char* entry;
+    };
+    const Case cases[] = {
+        {"negative start is no number", "-5", "4", {"Error[CALC 0412]: frame No Error!"}, ""},
+        {"start of 32 bits reads negative",
+         "4294967295",
+         "4",
+         {"Error[CALC 0415]:frame No Error! \r\nPlease input 0 <= frame No. <= 21"},
+         ""},
+        {"start beyond 32 bits is no number", "4294967296", "4", {"Error[CALC 0412]: frame No Error!"}, ""},
+        {"negative count ends silently", "2", "-4", {}, ""},
+        {"blanks around digits are a number", " 2 ", " 4", {}, "Ref_Sel_Frm (StartFrm=2 N=4)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (!data->m_history.empty()) data->RemoveLastHistory();
+        capture.Clear();
+        SetText(1092, c.start);
+        SetText(1125, c.count);
+        Click(1055);
+        EXPECT_EQ(capture.Messages(), c.messages);
+        EXPECT_EQ(LastEntry(), c.entry);
+    }
+}
+
 TEST_F(FilterPage, NewMeasurementButtonsLeaveTheSourceAlone)
 {
     const std::int16_t before = proctest::At(*data, 29, 5, 4);
