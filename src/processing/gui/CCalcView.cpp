@@ -4,6 +4,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
+#include "platform/TextFile.h"
 #include "platform/gui/DialogButton.h"
 #include "platform/gui/DialogUnits.h"
 #include "platform/gui/WaitCursor.h"
@@ -23,7 +24,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <cerrno>
 #include <cstdlib>
 #include <optional>
 
@@ -31,10 +31,11 @@ namespace {
 
 const char* const kHistoryFilter = "hist Files(*.hst)|*.hst|All Files(*.*)|*.*||";
 
-// The C library's text-to-double conversion: a text that is no number reads 0.
+// The C library's text-to-double conversion in the C locale (the numbers
+// hold a point whatever the user's locale): a text that is no number reads 0.
 double TextNumber(const QLineEdit* e)
 {
-    return std::strtod(e->text().toLatin1().constData(), nullptr);
+    return text::ParseDoubleC(e->text().toLatin1().toStdString()).value_or(0.0);
 }
 
 RmHistoryEntry Entry(std::int32_t type, float p1, float p2)

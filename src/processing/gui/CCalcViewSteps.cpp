@@ -23,7 +23,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <cerrno>
 #include <cstdlib>
 #include <optional>
 
