@@ -4,6 +4,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
+#include "platform/TextFile.h"
 #include "platform/gui/DialogButton.h"
 #include "platform/gui/DialogUnits.h"
 #include "platform/gui/WaitCursor.h"
@@ -23,7 +24,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <cerrno>
 #include <cstdlib>
 #include <optional>
 
@@ -31,24 +31,11 @@ namespace {
 
 const char* const kHistoryFilter = "hist Files(*.hst)|*.hst|All Files(*.*)|*.*||";
 
-// The C library's text-to-double conversion: a text that is no number reads 0.
+// The C library's text-to-double conversion in the C locale (the numbers
+// hold a point whatever the user's locale): a text that is no number reads 0.
 double TextNumber(const QLineEdit* e)
 {
-    return std::strtod(e->text().toLatin1().constData(), nullptr);
-}
-
-// The dialog's unsigned integer reading: none when the text is no number.
-std::optional<std::int32_t> UnsignedNumber(const QLineEdit* e)
-{
-    const QByteArray t = e->text().trimmed().toLatin1();
-    if (t.isEmpty())
-        return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(t.constData(), &end, 10);
-    if (*end != '\0' || errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
-        return std::nullopt;
-    return std::int32_t(v);
+    return text::ParseDoubleC(e->text().toLatin1().toStdString()).value_or(0.0);
 }
 
 RmHistoryEntry Entry(std::int32_t type, float p1, float p2)
@@ -321,6 +308,22 @@ void CCalcView::OnInitDialog()
     (m_resultMode == 1 ? m_newCreate : m_overwrite)->setChecked(true);
     m_histFile->setText(
         QString::fromStdString(m_profile ? m_profile->GetString("Tarqo", "CalcHistName", "") : ""));
+}
+
+std::optional<std::int32_t> CCalcView::UnsignedNumber(const QLineEdit* edit)
+{
+    const QByteArray t = edit->text().trimmed().toLatin1();
+    if (t.isEmpty())
+        return std::nullopt;
+    std::uint64_t v = 0;
+    for (const char ch : t) {
+        if (ch < '0' || ch > '9')
+            return std::nullopt;
+        v = v * 10 + std::uint64_t(ch - '0');
+        if (v > 0xFFFFFFFFull)
+            return std::nullopt;
+    }
+    return std::int32_t(std::uint32_t(v));
 }
 
 CRmData* CCalcView::Current() const

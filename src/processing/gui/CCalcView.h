@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,10 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // A whole-number edit read as the page's dialog reads it: blanks around
+    // decimal digits, no sign; up to 4294967295, whose 32 bits are kept (so a
+    // number above 2147483647 reads negative). None when it is no number.
+    static std::optional<std::int32_t> UnsignedNumber(const QLineEdit* edit);
     void Build();
     void OnInitDialog();
     CRmData* Current() const;

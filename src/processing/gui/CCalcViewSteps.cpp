@@ -23,7 +23,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <cerrno>
 #include <cstdlib>
 #include <optional>
 
@@ -35,20 +34,6 @@ namespace {
 double Number(const QLineEdit* e)
 {
     return text::ParseDoubleC(e->text().trimmed().toStdString()).value_or(0.0);
-}
-
-// An edit's whole number; none when the text is no number.
-std::optional<std::int32_t> Integer(const QLineEdit* e)
-{
-    const QByteArray t = e->text().trimmed().toLatin1();
-    if (t.isEmpty())
-        return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(t.constData(), &end, 10);
-    if (*end != '\0' || errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
-        return std::nullopt;
-    return std::int32_t(v);
 }
 
 struct TwoDataTexts {
@@ -204,7 +189,7 @@ void CCalcView::OnRefAverage()
     CRmData* c = Current();
     if (!c)
         return;
-    const std::optional<std::int32_t> n = Integer(m_refCount);
+    const std::optional<std::int32_t> n = UnsignedNumber(m_refCount);
     if (!n || *n < 1) {
         msg::Report("Error[CALC 0408]: Ref Avergae Parameter Error! (num >= 1) ");
         return;
@@ -252,12 +237,12 @@ void CCalcView::OnRefSelectedFrame()
     CRmData* c = Current();
     if (!c)
         return;
-    const std::optional<std::int32_t> s = Integer(m_selStart);
+    const std::optional<std::int32_t> s = UnsignedNumber(m_selStart);
     if (!s) {
         msg::Report("Error[CALC 0412]: frame No Error!");
         return;
     }
-    const std::optional<std::int32_t> n = Integer(m_selCount);
+    const std::optional<std::int32_t> n = UnsignedNumber(m_selCount);
     if (!n || *n == 0)
         return;
     std::string ref = " ";
@@ -330,7 +315,7 @@ void CCalcView::NewDataButton(const char* suffix, const std::function<void(CRmDa
 
 void CCalcView::OnLogScale()
 {
-    const int constant = std::max<std::int32_t>(1, Integer(m_logScale).value_or(0));
+    const int constant = std::max<std::int32_t>(1, UnsignedNumber(m_logScale).value_or(0));
     NewDataButton("_LogScale", {}, [constant](CRmData& m, const CRmData& s) {
         return processing::CreateLogScaleData(m, s, constant);
     });

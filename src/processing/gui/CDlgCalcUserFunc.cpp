@@ -150,7 +150,8 @@ void CDlgCalcUserFunc::OnOk()
 {
     if (!OnParamSet())
         return;
-    TakeWavePoints(m_points);
+    // The points reported are those the last "Preview" computed its curves
+    // for (or the opening ones): a wave moved since then has shown no result.
     accept();
 }
 

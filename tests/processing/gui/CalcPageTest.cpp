@@ -27,6 +27,7 @@
 #include <QPushButton>
 
 #include <array>
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 
@@ -237,6 +238,48 @@ TEST_F(CalcPage, FilterWindowChoiceRunsTheChosenFilter)
     Click(1182);  // cancelled: nothing recorded
     EXPECT_EQ(Lines(*page).size(), 2u);
     EXPECT_EQ(runs, 3);
+}
+
+// The page's decimal edits hold numbers with a point, whatever the user's
+// locale (one with a decimal comma read "0.50" as 0 and refused the filter).
+TEST_F(CalcPage, DecimalEditsReadThePointUnderADecimalCommaLocale)
+{
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "de_DE.utf8"))
+        GTEST_SKIP() << "no locale with a decimal comma here";
+    struct Restore {
+        std::string locale;
+        ~Restore() { std::setlocale(LC_ALL, locale.c_str()); }
+    } restore{before};
+    CCalcView::Links links;
+    int shown = 0;
+    links.runLpfDialog = [&](CDlgLPF& dlg) {
+        ++shown;
+        EXPECT_EQ(dlg.m_weight, 25);
+        dlg.m_mode = 0;
+        return int(QDialog::Accepted);
+    };
+    page->SetLinks(links);
+    struct Case {
+        int edit;
+        const char* text;
+        int button;
+        const char* entry;
+    };
+    const Case cases[] = {
+        {1184, "0.25", 1182, "LowPass (prm=0.25)"},
+        {1088, "12.5", 1058, "dF/Fmax (prm=12.50)"},
+        {1098, "7.5", 1060, "dF/Fsp (prm=7.50, Fsp=3000)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SetText(c.edit, c.text);
+        Click(c.button);
+        EXPECT_EQ(capture.Messages(), std::vector<std::string>{});
+        ASSERT_FALSE(Lines(*page).empty());
+        EXPECT_EQ(Lines(*page).back(), c.entry);
+    }
+    EXPECT_EQ(shown, 1);
 }
 
 // On a region too small for the windows' default reference pixels (the four

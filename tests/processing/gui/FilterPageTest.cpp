@@ -14,11 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -186,6 +188,41 @@ TEST_F(FilterPage, ReferenceStepsAndTheirRanges)
     EXPECT_EQ(LastEntry(), "Ref_Average(N=1,ref=rec2)");
 }
 
+TEST_F(FilterPage, FrameEditsReadUnsignedNumbersAsTheDialogDoes)
+{
+    // The frame and count edits take digits only: a sign makes the text no
+    // number, and a number up to 4294967295 keeps its 32 bits, so that it
+    // reads as negative. 30 frames: start frames 0 to 21 are offered.
+    struct Case {
+        const char* name;
+        const char* start;
+        const char* count;
+        std::vector<std::string> messages;
+        const char* entry;
+    };
+    const Case cases[] = {
+        {"negative start is no number", "-5", "4", {"Error[CALC 0412]: frame No Error!"}, ""},
+        {"start of 32 bits reads negative",
+         "4294967295",
+         "4",
+         {"Error[CALC 0415]:frame No Error! \r\nPlease input 0 <= frame No. <= 21"},
+         ""},
+        {"start beyond 32 bits is no number", "4294967296", "4", {"Error[CALC 0412]: frame No Error!"}, ""},
+        {"negative count ends silently", "2", "-4", {}, ""},
+        {"blanks around digits are a number", " 2 ", " 4", {}, "Ref_Sel_Frm (StartFrm=2 N=4)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (!data->m_history.empty()) data->RemoveLastHistory();
+        capture.Clear();
+        SetText(1092, c.start);
+        SetText(1125, c.count);
+        Click(1055);
+        EXPECT_EQ(capture.Messages(), c.messages);
+        EXPECT_EQ(LastEntry(), c.entry);
+    }
+}
+
 TEST_F(FilterPage, NewMeasurementButtonsLeaveTheSourceAlone)
 {
     const std::int16_t before = proctest::At(*data, 29, 5, 4);
@@ -242,6 +279,53 @@ TEST_F(FilterPage, UserFunctionWindowSetsParametersAndRuns)
                                                             "Error[DLG 0555]: Parameter Error!"}));
     EXPECT_EQ(LastEntry(), "UserFunc(t) (prm =0.00 0.00 0.00 1.00 0.00 0.00 0.00 1.00 )");
     EXPECT_EQ(proctest::At(*data, 4, 2, 2), before);
+}
+
+TEST_F(FilterPage, UserFunctionWindowReportsThePointsOfItsLastPreview)
+{
+    // A reference wave dragged in the window reaches the measurement's stored
+    // points only through "Preview"; a drag followed directly by OK leaves
+    // them as the last preview (or the opening) had them.
+    struct Case {
+        const char* name;
+        bool previewAfterDrag;
+        QPoint expectedFirst;
+    };
+    const Case cases[] = {
+        {"drag, then OK", false, QPoint(1, 1)},
+        {"drag, Preview, then OK", true, QPoint(4, 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCalcView::Links links;
+        links.runUserFuncDialog = [&](CDlgCalcUserFunc& dlg) {
+            dlg.OnInitDialog();
+            dlg.OnPreview();  // a preview at the opening points
+            const CRmWave& first = *dlg.Waves()[0];
+            const int z = data->GetZoom();
+            auto send = [&dlg](QEvent::Type type, QPoint at) {
+                QMouseEvent e(type, QPointF(at), QPointF(dlg.mapToGlobal(at)), Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(&dlg, &e);
+            };
+            const QPoint target(10 + 4 * z + z / 2, 10 + 3 * z + z / 2);
+            send(QEvent::MouseButtonPress, first.GetMarkerRect().center());
+            send(QEvent::MouseMove, target);
+            send(QEvent::MouseButtonRelease, target);
+            EXPECT_EQ(dlg.Waves()[0]->GetPoint(), QPoint(4, 3));  // the drag moved the wave
+            if (c.previewAfterDrag)
+                dlg.findChild<QPushButton*>("1237")->click();
+            dlg.findChild<QPushButton*>("1")->click();
+            return dlg.result();
+        };
+        page->SetLinks(links);
+        data->m_referencePoints[0] = QPoint(1, 1);
+        data->m_referencePoints[1] = QPoint(4, 1);
+        Click(1185);
+        EXPECT_EQ(data->m_referencePoints[0], c.expectedFirst);
+        EXPECT_EQ(data->m_referencePoints[1], QPoint(4, 1));
+        EXPECT_EQ(LastEntry().rfind("UserFunc(t)", 0), 0u);
+    }
 }
 
 }  // namespace
