@@ -2,6 +2,7 @@
 
 #include "data/ImageZoom.h"
 #include "app/CTarqoApp.h"
+#include "app/CommandTable.h"
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
 #include "data/GsdReader.h"
@@ -127,7 +128,12 @@ CDlgAveraging::CDlgAveraging(CTarqoDoc* doc, QWidget* parent) : QDialog(parent),
     close->setDefault(true);
     auto* help = Named(new QPushButton("Help", this), 57670);
     help->setGeometry(200, 576, 90, 28);
-    help->setEnabled(false);
+    // The program's help, as the other windows' Help buttons open it.
+    help->setEnabled(m_doc != nullptr);
+    connect(help, &QPushButton::clicked, this, [this] {
+        if (m_doc)
+            m_doc->Commands().Run(ID_HELP);
+    });
 
     // Opening.
     platform::Profile& profile = CTarqoApp::Instance().GetProfile();

@@ -5,6 +5,7 @@
 
 #include "../DeriveFixture.h"
 #include "app/CTarqoApp.h"
+#include "app/CommandTable.h"
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
 #include "platform/FileDialogs.h"
@@ -279,4 +280,17 @@ TEST_F(CDlgAveragingTest, ValuesOfATinyAveragingAreDrawnOnTheirSide)
         EXPECT_GT(magentaBelow, 20);
         EXPECT_GT(redBelow, 20);
     }
+}
+
+TEST_F(CDlgAveragingTest, HelpOpensTheProgramsHelp)
+{
+    CTarqoDoc doc;
+    int opened = 0;
+    doc.Commands().Add(ID_HELP, [&opened] { ++opened; });
+    CDlgAveraging dlg(&doc);
+    auto* help = dlg.findChild<QPushButton*>("57670");
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isEnabled());
+    help->click();
+    EXPECT_EQ(opened, 1);
 }
