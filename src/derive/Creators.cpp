@@ -522,4 +522,14 @@ std::int32_t RoundWidthUp4(std::int32_t width)
     return width % 4 == 0 ? width : (width / 4 + 1) * 4;
 }
 
+std::uint16_t TypedFrameCount(long long typed)
+{
+    return typed > 0 && typed <= 65535 ? std::uint16_t(typed) : 0;
+}
+
+std::int16_t TypedSize(long long typed)
+{
+    return typed > 0 && typed <= 32767 ? std::int16_t(typed) : 0;
+}
+
 }  // namespace derive

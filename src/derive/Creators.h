@@ -95,5 +95,12 @@ bool CheckSizeChangeRequest(const RmResizeSettings& request);
 // The dialog's width rule: a width that is not a multiple of 4 is raised to
 // the next one.
 std::int32_t RoundWidthUp4(std::int32_t width);
+// A typed number for a field of the size-change record. What the field cannot
+// hold (a frame count above 65535, a size above 32767) and what no change can
+// use (0 or below) read as 0, which CheckSizeChangeRequest refuses, so that a
+// mistyped number is told instead of wrapping or being cut into a measurement
+// of another size than the one asked for.
+std::uint16_t TypedFrameCount(long long typed);
+std::int16_t TypedSize(long long typed);
 
 }  // namespace derive

@@ -360,8 +360,8 @@ void RegisterDeriveOperations(processing::OperationRegistry& r)
             const bool size = ctx.params.Given("width") || ctx.params.Given("height");
             rec.sizeMode = size ? 0 : 1;
             if (size) {
-                rec.width = std::int16_t(ctx.params.Int("width"));
-                rec.height = std::int16_t(ctx.params.Int("height"));
+                rec.width = TypedSize(ctx.params.Int("width"));
+                rec.height = TypedSize(ctx.params.Int("height"));
             }
             rec.method = std::int16_t(ctx.params.Int("mode"));
             if (ctx.params.Given("frames") && ctx.params.Given("sampling"))
@@ -369,7 +369,7 @@ void RegisterDeriveOperations(processing::OperationRegistry& r)
             rec.timeMode = FRAME_MODE_AS_LOADED;
             if (ctx.params.Given("frames")) {
                 rec.timeMode = FRAME_MODE_COUNT;
-                rec.frameCount = std::uint16_t(std::clamp(ctx.params.Int("frames"), 0, 65535));
+                rec.frameCount = TypedFrameCount(ctx.params.Int("frames"));
             } else if (ctx.params.Given("sampling")) {
                 rec.timeMode = FRAME_MODE_SAMPLING;
                 rec.samplingTime = ctx.params.Float("sampling");

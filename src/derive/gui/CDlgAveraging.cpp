@@ -2,7 +2,9 @@
 
 #include "data/ImageZoom.h"
 #include "app/CTarqoApp.h"
+#include "app/CommandTable.h"
 #include "canvas/CRmWave.h"
+#include "canvas/WaveInBox.h"
 #include "data/CRmData.h"
 #include "data/GsdReader.h"
 #include "data/Recordings.h"
@@ -127,7 +129,12 @@ CDlgAveraging::CDlgAveraging(CTarqoDoc* doc, QWidget* parent) : QDialog(parent),
     close->setDefault(true);
     auto* help = Named(new QPushButton("Help", this), 57670);
     help->setGeometry(200, 576, 90, 28);
-    help->setEnabled(false);
+    // The program's help, as the other windows' Help buttons open it.
+    help->setEnabled(m_doc != nullptr);
+    connect(help, &QPushButton::clicked, this, [this] {
+        if (m_doc)
+            m_doc->Commands().Run(ID_HELP);
+    });
 
     // Opening.
     platform::Profile& profile = CTarqoApp::Instance().GetProfile();
@@ -405,6 +412,13 @@ void CDlgAveraging::DrawPreview()
             }
         }
         const std::int32_t mark0 = m0.m_geometry.personalMarkFrame;
+        // Each wave, shifted curve and average line stays in the 100-pixel
+        // box of its point (zero line 50 below its top): a recording at the
+        // opening gain is cut at its box's edge instead of running over the
+        // other point's box and below the picture.
+        const auto panel = [&m0](std::size_t j) {
+            return WaveBoxPanel(QPoint(10, 300 + 120 * int(j)), CRmWave::DrawnBoxWidth(m0.m_info));
+        };
         for (std::size_t i = 0; i < m_entries.size(); ++i) {
             auto& e = m_entries[i];
             if (!e.ticked || !e.data)
@@ -416,7 +430,8 @@ void CDlgAveraging::DrawPreview()
                 CRmWave& wave = *m.m_waves[j];
                 wave.Compute(m.m_info);
                 if (!m_personalMark || i == 0) {
-                    wave.Draw(dc, 10, 10, m.m_info, j == 0, false, 0);
+                    DrawWaveInBox(dc, wave, WaveBoxPanel(wave.GetPosition(), CRmWave::DrawnBoxWidth(m.m_info)),
+                                  10, 10, m.m_info, j == 0, false, 0);
                     continue;
                 }
                 // Shifted by the mark offset to the first recording.
@@ -432,6 +447,7 @@ void CDlgAveraging::DrawPreview()
                     line << QPoint(int(10 + (sf * w * 100 / (end + 1)) / 100),
                                    TruncD(y0 - (v[f] - v[0]) * s / 32));
                 }
+                const PanelClip clip(dc, panel(j));
                 dc.setPen(QPen(ColorOf(AVERAGING_COLORS[i % 8]), 1));
                 dc.drawPolyline(line);
             }
@@ -457,6 +473,7 @@ void CDlgAveraging::DrawPreview()
                 for (std::int32_t i = 0; i <= end && std::size_t(i) < a.size(); ++i)
                     line << QPoint(int(10 + (std::int64_t(i) * w * 100 / (end + 1)) / 100),
                                    TruncD(350 + 120 * j - (double(a[std::size_t(i)]) - a[0]) * s / 32));
+                const PanelClip clip(dc, panel(std::size_t(j)));
                 dc.drawPolyline(line);
             }
         }

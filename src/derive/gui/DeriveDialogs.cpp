@@ -237,7 +237,7 @@ void CDlgUniqSize::OnOK()
             m_frameNum->isChecked() ? derive::FRAME_MODE_COUNT : derive::FRAME_MODE_SAMPLING;
     long frames = 0;
     if (std::sscanf(m_frames->text().toStdString().c_str(), "%ld", &frames) == 1)
-        m_record.frameCount = std::uint16_t(std::clamp<long>(frames, 0, 65535));
+        m_record.frameCount = derive::TypedFrameCount(frames);
     else
         m_record.frameCount = 0;
     float sampling = 0;
@@ -247,8 +247,7 @@ void CDlgUniqSize::OnOK()
     long w = 0, h = 0;
     std::sscanf(m_width->text().toStdString().c_str(), "%ld", &w);
     std::sscanf(m_height->text().toStdString().c_str(), "%ld", &h);
-    w = std::clamp<long>(w, -32768, 32764);
-    m_record.width = std::int16_t(derive::RoundWidthUp4(std::int32_t(w)));
-    m_record.height = std::int16_t(std::clamp<long>(h, -32768, 32767));
+    m_record.width = derive::TypedSize(w > 0 && w <= 32767 ? derive::RoundWidthUp4(std::int32_t(w)) : w);
+    m_record.height = derive::TypedSize(h);
     accept();
 }

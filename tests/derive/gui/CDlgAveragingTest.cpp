@@ -5,6 +5,7 @@
 
 #include "../DeriveFixture.h"
 #include "app/CTarqoApp.h"
+#include "app/CommandTable.h"
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
 #include "platform/FileDialogs.h"
@@ -278,5 +279,61 @@ TEST_F(CDlgAveragingTest, ValuesOfATinyAveragingAreDrawnOnTheirSide)
         EXPECT_EQ(redAbove, 0);
         EXPECT_GT(magentaBelow, 20);
         EXPECT_GT(redBelow, 20);
+    }
+}
+
+TEST_F(CDlgAveragingTest, HelpOpensTheProgramsHelp)
+{
+    CTarqoDoc doc;
+    int opened = 0;
+    doc.Commands().Add(ID_HELP, [&opened] { ++opened; });
+    CDlgAveraging dlg(&doc);
+    auto* help = dlg.findChild<QPushButton*>("57670");
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isEnabled());
+    help->click();
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(CDlgAveragingTest, WavesAtTheOpeningGainStayInTheirBoxes)
+{
+    // Two recordings whose samples step from 0 to 3000 on a background of
+    // 1000 (a change of 300 %): at the opening wave gain their curves reach
+    // far beyond the 100-pixel boxes at rows 300 and 420.
+    std::vector<std::string> paths;
+    for (int i = 0; i < 2; ++i) {
+        derivefx::DataShape s;
+        s.width = 40;
+        s.height = 20;
+        s.frames = 30;
+        s.value = [i](int k, int, int) {
+            return std::int16_t(k < 0 ? 1000 : k < 5 + i ? 0 : (k % 2 ? 3000 : -3000));
+        };
+        auto d = derivefx::Make(s);
+        d->m_geometry.personalMarkFrame = std::uint16_t(2 + i);
+        std::string p = (dir / ("g" + std::to_string(i) + ".gsd")).string();
+        ASSERT_EQ(d->SaveGsd(p, 1), 1);
+        paths.push_back(p);
+    }
+    for (const bool mark : {false, true}) {
+        SCOPED_TRACE(mark ? "use personal mark" : "no personal mark");
+        CDlgAveraging dlg;
+        dlg.AddFiles(paths);
+        ASSERT_EQ(dlg.Entries().size(), 2u);
+        dlg.findChild<QCheckBox*>("1412")->setChecked(mark);
+        dlg.findChild<QPushButton*>("1237")->click();
+        ASSERT_TRUE(dlg.m_averageShown);
+        const QImage preview = dlg.Preview().convertToFormat(QImage::Format_RGB32);
+        // Between the two boxes and below the second one nothing is drawn;
+        // inside the boxes the curves are.
+        int outside = 0, inside = 0;
+        for (int y = 200; y < preview.height(); ++y)
+            for (int x = 0; x < preview.width(); ++x) {
+                const bool drawn = (preview.pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu;
+                const bool inBox = (y >= 300 && y <= 400) || (y >= 420 && y <= 520);
+                (inBox ? inside : outside) += drawn;
+            }
+        EXPECT_EQ(outside, 0);
+        EXPECT_GT(inside, 200);
     }
 }

@@ -125,6 +125,52 @@ TEST_F(DeriveCommands, RefusalsComeBeforeTheSequence)
     doc.Commands().Run(ID_CHANGE_DATA_SIZE_TIME);
     EXPECT_EQ(messages.Messages(), std::vector<std::string>{CRmData::kSizeChangeRefusal});
     EXPECT_TRUE(added.empty());
+
+    // Numbers the record's 16-bit fields cannot hold are told, not wrapped or
+    // cut into another frame count or size than the one typed.
+    struct Typed {
+        const char* frames;  // nullptr: the frames stay as loaded
+        const char* width;   // nullptr: the image size stays as loaded
+        const char* height;
+    };
+    const Typed refused[] = {
+        {"70000", nullptr, nullptr}, {"65536", nullptr, nullptr}, {"-5", nullptr, nullptr},
+        {nullptr, "40000", "40"},    {nullptr, "32766", "40"},    {nullptr, "40", "40000"},
+        {nullptr, "-8", "40"},
+    };
+    for (const Typed& t : refused) {
+        messages.Clear();
+        AnswerNextDialog([t](QDialog* d) {
+            if (t.frames) {
+                d->findChild<QCheckBox*>("1048")->setChecked(false);
+                d->findChild<QRadioButton*>("1195")->setChecked(true);
+                d->findChild<QLineEdit*>("1188")->setText(t.frames);
+            }
+            if (t.width) {
+                d->findChild<QCheckBox*>("1047")->setChecked(false);
+                d->findChild<QLineEdit*>("1192")->setText(t.width);
+                d->findChild<QLineEdit*>("1191")->setText(t.height);
+            }
+        });
+        doc.Commands().Run(ID_CHANGE_DATA_SIZE_TIME);
+        const std::string typed = std::string(t.frames ? t.frames : "") + "/" +
+                                  (t.width ? t.width : "") + "x" + (t.height ? t.height : "");
+        EXPECT_EQ(messages.Messages(), std::vector<std::string>{CRmData::kSizeChangeRefusal}) << typed;
+        EXPECT_TRUE(added.empty()) << typed;
+        added.clear();
+    }
+    // The largest numbers the fields hold are still taken.
+    CDlgUniqSize probe(nullptr, *doc.GetCurrentData());
+    probe.findChild<QCheckBox*>("1048")->setChecked(false);
+    probe.findChild<QRadioButton*>("1195")->setChecked(true);
+    probe.findChild<QLineEdit*>("1188")->setText("65535");
+    probe.findChild<QCheckBox*>("1047")->setChecked(false);
+    probe.findChild<QLineEdit*>("1192")->setText("32761");
+    probe.findChild<QLineEdit*>("1191")->setText("32767");
+    probe.OnOK();
+    EXPECT_EQ(probe.m_record.frameCount, 65535);
+    EXPECT_EQ(probe.m_record.width, 32764);
+    EXPECT_EQ(probe.m_record.height, 32767);
 }
 
 TEST(DeriveDialogs, FrameCountAndWidthRules)
