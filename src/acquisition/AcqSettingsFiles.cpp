@@ -469,9 +469,11 @@ void StartAcquisitionPage(AcqPageModel& page, const std::string& user, const std
     page.UpdateDuration();
     WriteSetupFile(page, UserSettingsFile(user, "_acqini.txt"));
     if (page.cardiacUse) {
+        // Read and written back: a user without the file gets one holding the
+        // settings the page starts with.
         const auto cad = UserSettingsFile(user, "_cardini.txt");
-        if (ReadCardiacFile(cad, page.cardiac))
-            WriteCardiacFile(cad, page.cardiac);
+        ReadCardiacFile(cad, page.cardiac);
+        WriteCardiacFile(cad, page.cardiac);
     }
     page.cardiacUse = 0;
 }

@@ -499,7 +499,9 @@ bool PipeReceiver::ReadHx(bool hx05)
     if (in.Closed())
         return Failed(true, true);
     if (!ok || count < 0) {
-        Report(text::FormatC("Error[%s AQS 0004]: can not accept data(Info data)", Label()));
+        // The HX05 receiver names itself; the HX02 receiver says "Sarnex".
+        Report(hx05 ? "Error[HX05 AQS 0004]: can not accept data(Info data)"
+                    : "Error[Sarnex AQS 0004]: can not accept data(Info data)");
         return false;
     }
     const MappingNameFn mappingName = [this](const std::string& path) {

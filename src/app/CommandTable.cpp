@@ -147,7 +147,7 @@ MenuNode Popup(const char* text, std::vector<MenuNode> children)
 std::vector<MenuNode> BuildMainMenu()
 {
     return {
-        Popup("&File",
+        Popup("File(&F)",
               {
                   Cmd("&New\tCtrl+N", ID_FILE_NEW),
                   Cmd("&Open...\tCtrl+O", ID_FILE_OPEN),

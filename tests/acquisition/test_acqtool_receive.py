@@ -203,8 +203,9 @@ def test_hx_recordings(tmp_path, hx05):
 @pytest.mark.parametrize("kind,recording,message", [
     ("sarnex", sarnex_info("huge", 3, 70000), "Error[Sarnex AQS 0004]: can not accept data(Info data)"),
     ("hx02", bytes(152 + 534) + struct.pack("<i", -4),
-     "Error[HX02 AQS 0004]: can not accept data(Info data)"),
+     "Error[Sarnex AQS 0004]: can not accept data(Info data)"),
     ("hx05", hx([("x", bytes(72 + 20 + 624))], True), "Error[HX05 AQS 0004]: can not accept data(Info data)"),
+    ("hx05", bytes(1172 + 1068) + struct.pack("<i", -1), "Error[HX05 AQS 0004]: can not accept data(Info data)"),
 ])
 def test_hostile_streams_are_refused(tmp_path, kind, recording, message):
     r = Receiver(tmp_path, kind, 1)

@@ -177,9 +177,12 @@ void CDlgAcquisAuto::OnTest()
     if (CDlgAcquis* w = TheAcquisitionWindow())
         w->noDisplay = noDisplay;
     SequenceTest t;
-    if (!page->TestSequenceOnPage(SequenceLines(textBox->toPlainText().toStdString()), noDisplay, t))
+    const bool ok = page->TestSequenceOnPage(SequenceLines(textBox->toPlainText().toStdString()), noDisplay, t);
+    // The cardiac check's verdict shows also when it stops the test.
+    if (!t.status.empty())
+        status->setText(QString::fromStdString(t.status));
+    if (!ok)
         return;
-    status->setText(QString::fromStdString(t.status));
     msg::Report("Sequence OK! ");
     startButton->setEnabled(true);
 }

@@ -796,3 +796,42 @@ TEST_F(PageTest, FixedTextsStandBesideTheirControls)
     // "frm" once on each of the two SE lines.
     EXPECT_EQ(ShownLabels(page, "frm").size(), 2u);
 }
+
+// A page start whose user settings ask for the cardiac mode reads the user's
+// cardiac file and writes it back: a file with its values in any layout comes
+// back in the written layout, and a user without one (the message says so)
+// gets one holding the settings the page starts with.
+TEST_F(PageTest, StartWithTheCardiacModeReadsAndWritesBackTheCardiacFile)
+{
+    const std::filesystem::path ini = root.Root() / "root" / "ini";
+    const std::filesystem::path cad = ini / "ZQ_cardini.txt";
+    struct Case {
+        const char* what;
+        std::optional<std::string> before;
+        std::vector<std::string> messages;
+        std::vector<std::string> written;  // lines expected in the file afterwards
+    };
+    const std::vector<Case> cases = {
+        {"no cardiac file", std::nullopt, {"Error[AQS 0016]:cannnot open Cardiac file: " + cad.string()},
+         {"PlsWidth =0.10\r\r\n", "S1 =110.0\r\r\n", "NumS1 =5\r\r\n", "TrgOffset =-50.0\r\r\n"}},
+        {"a cardiac file of its own", std::string("  S1 = 90\r\nNumS1 =7\n# comment\r\n"), {},
+         {"PlsWidth =0.10\r\r\n", "S1 =90.0\r\r\n", "NumS1 =7\r\r\n", "TrgOffset =-50.0\r\r\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::create_directories(ini);
+        std::filesystem::remove(cad);
+        std::ofstream(ini / "ZQ_acqini.txt", std::ios::binary) << "Sampling =1\r\nCardiacMode =1\r\n";
+        if (c.before)
+            std::ofstream(cad, std::ios::binary) << *c.before;
+        msg::ScopedMessageCapture cap;
+        auto page = std::make_unique<CAcquisView>(nullptr, "ZQ", "161213", 512);
+        EXPECT_EQ(cap.Messages(), c.messages);
+        std::ifstream in(cad, std::ios::binary);
+        ASSERT_TRUE(in.good());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const std::string& line : c.written) EXPECT_NE(text.find(line), std::string::npos) << line;
+        // The page starts with the cardiac mode off, so closing it writes no cardiac file.
+        page.reset();
+    }
+}

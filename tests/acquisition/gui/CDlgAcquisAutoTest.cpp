@@ -188,3 +188,44 @@ TEST_F(SequencerTest, AnEntryThatIsNoSequenceStartsTheSequenceShown)
     EXPECT_EQ(cap.Messages().size(), 1u);
     seq->OnMonitorFolder(false);
 }
+
+// Test's cardiac check through the window's own button: its verdict stands in
+// the status line, also when it stops the test (an acquisition delay too
+// early), and only a passing test enables Start.
+TEST_F(SequencerTest, TheCardiacVerdictOfTestShowsInTheStatusLine)
+{
+    QPushButton* test = nullptr;
+    for (QPushButton* b : seq->findChildren<QPushButton*>())
+        if (b->text() == "Test")
+            test = b;
+    ASSERT_NE(test, nullptr);
+    const std::string base = "sampling=1\nshutter_delay=300\nframenum=512\n";
+    const std::string train = "use_cardiac_mode=1\ncardiac_s1_s2_s3_s4=110,0,0, 0\ncardiac_s1_num=5\ncardiac_pause=1000\n";
+    struct Case {
+        const char* what;
+        std::string lines;
+        const char* status;
+        bool startEnabled;
+        std::vector<std::string> messages;
+    };
+    const std::vector<Case> cases = {
+        {"delay before the first frames", train + "cardiac_trigger_sel=0\ncardiac_trigger_ofset=-200\n",
+         "DAQ: Error( too eraly )", false,
+         {"Error[AQS 0087]:Cardiac Mode Sequence Error!(DAQ: Error) "}},
+        {"delay after the shutter", train + "cardiac_trigger_sel=2\ncardiac_trigger_ofset=0\n", "DAQ: Start by mode",
+         true, {"Sequence OK! "}},
+        {"delay within the shutter", train + "cardiac_trigger_sel=0\ncardiac_trigger_ofset=0\n",
+         "DAQ: Pre-post trigger mode", true, {"Sequence OK! "}},
+        {"no cardiac mode", "acqs=x\n", "                         ", true, {"Sequence OK! "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        msg::ScopedMessageCapture cap;
+        seq->status->setText("before");
+        seq->textBox->setPlainText(QString::fromStdString(base + c.lines));
+        test->click();
+        EXPECT_EQ(seq->status->text().toStdString(), c.status);
+        EXPECT_EQ(seq->startButton->isEnabled(), c.startEnabled);
+        EXPECT_EQ(cap.Messages(), c.messages);
+    }
+}

@@ -99,7 +99,7 @@ TEST_F(FrameCommandsTest, MenuDefaultToolbarPicturesAndPrompts)
     QMenuBar* bar = frame.menuBar();
     ASSERT_TRUE(bar);
     ASSERT_EQ(bar->actions().size(), int(MainMenu().size()));
-    EXPECT_EQ(bar->actions().front()->text(), "&File");
+    EXPECT_EQ(bar->actions().front()->text(), "File(&F)");
 
     // No toolbar file: the default toolbar, 81 items in two rows.
     const auto bars = MainToolBar::ToolBarsOf(frame);

@@ -52,7 +52,7 @@ TEST(CMenuExTest, MainMenuWithPicturesShortcutsAndCommands)
     EXPECT_EQ(frame.menuBar(), bar);
     EXPECT_NE(old, bar);
     ASSERT_EQ(bar->actions().size(), qsizetype(MainMenu().size()));
-    EXPECT_EQ(bar->actions()[0]->text(), "&File");
+    EXPECT_EQ(bar->actions()[0]->text(), "File(&F)");
 
     QAction* open = actions.Action(ID_FILE_OPEN);
     EXPECT_EQ(open->text(), "&Open...");

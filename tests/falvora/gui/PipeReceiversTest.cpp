@@ -15,6 +15,8 @@
 #include "acquisition/PipeSenders.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 
 #include <filesystem>
 
@@ -58,4 +60,31 @@ TEST_F(FramePipeTest, TheCommandStartsAndStopsItsReceiverAndRecordingsReachTheCa
     app.ExitInstance();
     EXPECT_FALSE(std::filesystem::exists(folder / "Falvora02"));
     EXPECT_TRUE(messages.Messages().empty());
+}
+
+// The three receivers are checked commands of the menu bar's "File(&F)" menu.
+TEST_F(FramePipeTest, TheReceiverCommandsStandInTheFileMenu)
+{
+    CMainFrame frame;
+    QMenuBar* bar = frame.menuBar();
+    ASSERT_TRUE(bar);
+    ASSERT_FALSE(bar->actions().isEmpty());
+    QAction* file = bar->actions().front();
+    EXPECT_EQ(file->text().toStdString(), "File(&F)");
+    ASSERT_TRUE(file->menu());
+    const QList<QAction*> items = file->menu()->actions();
+    const struct {
+        CommandId id;
+        const char* text;
+    } receivers[] = {{ID_ACCEPT_SARNEX_DATA, "Accept data from Sarnex exp"},
+                     {ID_ACCEPT_HX02_DATA, "Accept data from HX02 Exp"},
+                     {ID_ACCEPT_HX05_DATA, "Accept data from HX05 Exp"}};
+    for (const auto& r : receivers) {
+        SCOPED_TRACE(r.text);
+        QAction* a = frame.Actions().Action(r.id);
+        ASSERT_TRUE(a);
+        EXPECT_TRUE(items.contains(a));
+        EXPECT_EQ(a->text().toStdString(), r.text);
+        EXPECT_TRUE(a->isCheckable());
+    }
 }
