@@ -114,12 +114,16 @@ CGlimsettFrame::CGlimsettFrame(QWidget* parent) : QMainWindow(parent)
     previousPane->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
     connect(previousPane, &QAction::triggered, this, [this] { ActivateNextPane(-1); });
     addAction(previousPane);
+    // Ctrl+N starts the document afresh: both panes go back to the stored
+    // start folder and the list to the stored kind, as at the start.
+    QAction* fileNew = new QAction("&New", this);
+    fileNew->setObjectName("fileNew");
+    fileNew->setShortcut(QKeySequence("Ctrl+N"));
+    connect(fileNew, &QAction::triggered, this, &CGlimsettFrame::OnFileNew);
+    addAction(fileNew);
 
     NewDocument();
-    // The list's first update: the stored kind, then the listing.
-    SetDataKind(viewer::ReadDataKind());
-    m_dirView->InitialUpdate();
-    m_dataView->ListFolder();
+    FirstUpdate();
 }
 
 CGlimsettFrame::~CGlimsettFrame() = default;
@@ -164,6 +168,21 @@ void CGlimsettFrame::NewDocument()
     m_dirView->SetPath(folder);
     m_dataView->SetFolder(folder);
     SetTitle(folder);
+}
+
+void CGlimsettFrame::FirstUpdate()
+{
+    // The list's first update: the stored kind, then the listing; the tree
+    // opens down to the folder.
+    SetDataKind(viewer::ReadDataKind());
+    m_dirView->InitialUpdate();
+    m_dataView->ListFolder();
+}
+
+void CGlimsettFrame::OnFileNew()
+{
+    NewDocument();
+    FirstUpdate();
 }
 
 void CGlimsettFrame::ShowFolder(const std::string& folder)

@@ -441,6 +441,55 @@ TEST_F(GlimsettTest, F6AndShiftF6MoveTheFocusBetweenThePanes)
     EXPECT_EQ(paneWithFocus(), "list");
 }
 
+// Ctrl+N starts the document again: whatever folder and kind the panes show,
+// the tree, the list and the caption go back to the stored start folder and
+// the list to the stored kind; the profile is not written by it.
+TEST_F(GlimsettTest, CtrlNStartsAgainAtTheStoredFolderAndKind)
+{
+    CGlimsettFrame frame;
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    QTreeWidget& tree = *frame.DirView()->Tree();
+
+    struct Case {
+        const char* what;
+        int storedKind;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"Holvex01 stored", 1, {"a.dml", "b.dml"}},
+        {"RizoVav02 stored", 2, {"c.dmm"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        viewer::WriteDataKind(c.storedKind);
+        // Another folder and another kind, by the tree and the combo.
+        QTreeWidgetItem* sub = frame.DirView()->OpenTo((data / "sub").string());
+        ASSERT_NE(sub, nullptr);
+        frame.DirView()->ChooseItem(sub);
+        frame.OnDataFormatChanged(6);
+        ASSERT_EQ(frame.DataView()->Folder(), (data / "sub").string());
+        ASSERT_EQ(frame.DocumentTitle(), "[ " + (data / "sub").string() + " ] ");
+
+        // The key, pressed in the list.
+        frame.DataView()->setFocus();
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_N, Qt::ControlModifier);
+
+        EXPECT_EQ(frame.DocumentTitle(), "[ " + data.string() + " ] ");
+        EXPECT_EQ(frame.DirView()->GetPath(), data.string());
+        EXPECT_EQ(frame.DataView()->Folder(), data.string());
+        EXPECT_EQ(frame.DataFormat()->currentIndex(), c.storedKind);
+        EXPECT_EQ(frame.GetDataKind(), c.storedKind);
+        EXPECT_EQ(ListedNames(*frame.DataView()), c.rows);
+        ASSERT_NE(tree.currentItem(), nullptr);
+        EXPECT_EQ(tree.currentItem()->text(0), "day 1");
+        EXPECT_EQ(viewer::ReadStartFolder(), data.string());
+    }
+}
+
 // The spin beside each gain and offset edit answers the edit's arrow keys:
 // Up raises the number by one, Down lowers it, within the spin's range, and
 // the value reaches the preview; with "Auto set" on they change nothing.
