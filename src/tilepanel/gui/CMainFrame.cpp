@@ -156,6 +156,9 @@ void CMainFrame::Build()
 CMainFrame::~CMainFrame()
 {
     for (auto& c : m_clients) c->socket->disconnect(this);
+    // A frame destroyed while shown hides its tile windows on the way out;
+    // the area's activation signals must not reach this half-gone frame.
+    m_mdi->disconnect(this);
 }
 
 bool CMainFrame::Listening() const
@@ -466,7 +469,7 @@ void CMainFrame::BuildMenus()
     });
     a.cascade = act("&Cascade", [this] { m_mdi->cascadeSubWindows(); });
     a.tile = act("&Tile", [this] { m_mdi->tileSubWindows(); });
-    a.arrange = act("&Arrange Icons", [this] { m_mdi->tileSubWindows(); });
+    a.arrange = act("&Arrange Icons", [this] { ArrangeIcons(); });
     a.about = act("Falvora-Tile Version Information", [this] {
         QMessageBox::about(this, "About Tovrelle",
                            "Falvora-Tile\nTovrelle, the tile panel of the Falvora suite.");
@@ -529,6 +532,25 @@ void CMainFrame::BuildMenus()
     bar->addAction(a.about);
     for (QMenu* m : {a.fileEmpty, a.viewEmpty, a.file, a.view, a.window})
         connect(m, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommands);
+}
+
+void CMainFrame::ArrangeIcons()
+{
+    const int areaWidth = m_mdi->viewport()->width();
+    int x = 0, bottom = m_mdi->viewport()->height(), rowHeight = 0;
+    for (QMdiSubWindow* w : m_mdi->subWindowList(QMdiArea::CreationOrder)) {
+        if (!w->isMinimized())
+            continue;
+        const QSize s = w->size();
+        if (x > 0 && x + s.width() > areaWidth) {
+            x = 0;
+            bottom -= rowHeight;
+            rowHeight = 0;
+        }
+        w->move(x, bottom - s.height());
+        x += s.width();
+        rowHeight = std::max(rowHeight, s.height());
+    }
 }
 
 void CMainFrame::ShowMenus(bool document)

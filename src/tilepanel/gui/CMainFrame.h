@@ -61,6 +61,10 @@ public:
     // File Open and the recent files: the window of that name comes forward,
     // or an empty one is made under that name; the file itself is not read.
     void OpenDocumentFile(const std::string& path);
+    // Window > Arrange Icons: the minimised tile windows line up along the
+    // bottom of the area, left to right, a row higher when a row is full;
+    // the other windows stay where they are.
+    void ArrangeIcons();
     // The recent files, newest first (at most 4, kept in the profile).
     const std::vector<std::string>& RecentFiles() const { return m_recent; }
 

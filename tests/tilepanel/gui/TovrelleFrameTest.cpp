@@ -257,6 +257,47 @@ TEST(TovrelleFrame, CommandsFollowTheActiveView)
     EXPECT_FALSE(small->isChecked());
 }
 
+// Window > Arrange Icons lines the minimised tile windows up along the bottom
+// of the area, left to right, and leaves the open windows where they are.
+TEST(TovrelleFrame, ArrangeIconsMovesOnlyTheMinimisedWindows)
+{
+    testenv::ScopedRuntimeFolder runtime;
+    msg::ScopedMessageCapture capture;
+    SharedMeasurement a(8, 6, 2), b(8, 6, 2), c(8, 6, 2);
+    CMainFrame frame(0);
+    frame.resize(1000, 700);
+    frame.show();
+    for (SharedMeasurement* m : {&a, &b, &c}) frame.ShowReceivedData(m->Msg());
+    const QList<QMdiSubWindow*> windows = frame.Mdi()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(windows.size(), 3);
+    ASSERT_TRUE(guitest::WaitFor([&] {
+        return frame.Mdi()->viewport()->height() > 300 && windows[1]->isVisible();
+    }));
+    windows[1]->showNormal();
+    windows[1]->setGeometry(200, 40, 320, 240);
+    const QRect open = windows[1]->geometry();
+    windows[0]->showMinimized();
+    windows[2]->showMinimized();
+    ASSERT_TRUE(guitest::WaitFor([&] { return windows[0]->isMinimized() && windows[2]->isMinimized(); }));
+
+    QAction* arrange = nullptr;
+    for (QAction* x : frame.findChildren<QAction*>())
+        if (x->text() == "&Arrange Icons")
+            arrange = x;
+    ASSERT_NE(arrange, nullptr);
+    arrange->trigger();
+
+    EXPECT_EQ(windows[1]->geometry(), open);
+    EXPECT_FALSE(windows[1]->isMinimized());
+    const int bottom = frame.Mdi()->viewport()->height();
+    for (QMdiSubWindow* w : {windows[0], windows[2]}) {
+        EXPECT_TRUE(w->isMinimized());
+        EXPECT_EQ(w->geometry().bottom() + 1, bottom);
+    }
+    EXPECT_EQ(windows[0]->x(), 0);
+    EXPECT_EQ(windows[2]->x(), windows[0]->width());
+}
+
 TEST(TovrelleFrame, LocalSocketIsTheUsersOwnAndServesRecords)
 {
     testenv::ScopedDataRoot root;
