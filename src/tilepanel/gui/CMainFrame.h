@@ -64,7 +64,12 @@ public:
     // Window > Arrange Icons: the minimised tile windows line up along the
     // bottom of the area, left to right, a row higher when a row is full;
     // the other windows stay where they are.
-    void ArrangeIcons();
+    // Returns the height the rows of minimised windows take (0: none).
+    int ArrangeIcons();
+    // Window > Tile: the open tile windows, the active one first, fill the
+    // area above the minimised ones in columns of equal height, one above
+    // the other while they are three or fewer.
+    void TileWindows();
     // The recent files, newest first (at most 4, kept in the profile).
     const std::vector<std::string>& RecentFiles() const { return m_recent; }
 
