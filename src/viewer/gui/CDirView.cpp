@@ -62,9 +62,10 @@ void CDirView::FillVolumes()
             best = r;
     if (m_volume.isEmpty())
         m_volume = best;
+    // Each volume shows as a drive does: "[- <root> -]".
     for (const QString& r : roots)
-        m_volumes->addItem(r);
-    m_volumes->setCurrentIndex(m_volumes->findText(m_volume));
+        m_volumes->addItem("[- " + r + " -]", r);
+    m_volumes->setCurrentIndex(m_volumes->findData(m_volume));
 }
 
 void CDirView::InitialUpdate()
@@ -78,7 +79,7 @@ void CDirView::OnVolumeChanged(int index)
 {
     if (index < 0)
         return;
-    m_volume = m_volumes->itemText(index);
+    m_volume = m_volumes->itemData(index).toString();
     RebuildTree();
 }
 

@@ -116,6 +116,33 @@ TEST_F(GlimsettTest, OpensAtTheStoredFolderAndKindAndSavesThemAtClose)
     EXPECT_EQ(viewer::ReadDataKind(), 6);
 }
 
+// The "Drive" list names each volume as a drive, "[- <root> -]", the
+// folder's own selected; choosing another rebuilds the tree there and leaves
+// the list on its folder.
+TEST_F(GlimsettTest, DriveListNamesEachVolumeAndChangesOnlyTheTree)
+{
+    CGlimsettFrame frame;
+    QComboBox& drives = *frame.DirView()->Volumes();
+    ASSERT_GE(drives.count(), 1);
+    EXPECT_EQ(drives.itemText(0), "[- / -]");
+    for (int i = 0; i < drives.count(); ++i) {
+        const QString t = drives.itemText(i);
+        EXPECT_TRUE(t.startsWith("[- /") && t.endsWith(" -]")) << t.toStdString();
+    }
+    // The selected entry is the longest volume root in front of the folder.
+    const QString selected = drives.currentText();
+    ASSERT_TRUE(selected.startsWith("[- ") && selected.endsWith(" -]"));
+    const QString root = selected.mid(3, selected.size() - 6);
+    EXPECT_TRUE(QString::fromStdString(data.string()).startsWith(root)) << root.toStdString();
+
+    emit drives.activated(0);
+    QTreeWidget& tree = *frame.DirView()->Tree();
+    ASSERT_EQ(tree.topLevelItemCount(), 1);
+    EXPECT_EQ(tree.topLevelItem(0)->text(0), "/");
+    EXPECT_EQ(frame.DataView()->Folder(), data.string());
+    EXPECT_EQ(ListedNames(*frame.DataView()), (std::vector<std::string>{"a.dml", "b.dml"}));
+}
+
 TEST_F(GlimsettTest, KindOutsideTheTableShowsNoEntryAndNoRows)
 {
     viewer::WriteDataKind(9);
