@@ -6,6 +6,7 @@
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
 #include "platform/TcpPeerUser.h"
+#include "platform/gui/LockIndicators.h"
 #include "platform/gui/QtFileDialogs.h"
 #include "tilepanel/CTovrelleDoc.h"
 #include "tilepanel/TileMessageStream.h"
@@ -151,6 +152,7 @@ void CMainFrame::Build()
     }
     BuildMenus();
     statusBar()->showMessage("Ready");
+    dialogs::AddLockIndicators(*statusBar());
     UpdateCommands();
 }
 

@@ -3,6 +3,7 @@
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
 #include "platform/gui/DesktopOpen.h"
+#include "platform/gui/LockIndicators.h"
 #include "viewer/DataKind.h"
 #include "viewer/ViewerProfile.h"
 #include "viewer/gui/CDataView.h"
@@ -73,6 +74,7 @@ CGlimsettFrame::CGlimsettFrame(QWidget* parent) : QMainWindow(parent)
     connect(m_dataFormat, &QComboBox::activated, this, &CGlimsettFrame::OnDataFormatChanged);
 
     statusBar()->showMessage("Ready");
+    dialogs::AddLockIndicators(*statusBar());
 
     // Panes.
     m_splitter = new QSplitter(Qt::Horizontal, this);

@@ -22,6 +22,8 @@
 #include <QLocalSocket>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QStatusBar>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QMdiSubWindow>
@@ -256,6 +258,31 @@ TEST(TovrelleFrame, CommandsFollowTheActiveView)
     action("Multi Wave Display")->trigger();
     EXPECT_FALSE(setup->isEnabled());  // not in Multi wave mode
     EXPECT_FALSE(small->isChecked());
+}
+
+TEST(TovrelleFrame, StatusBarHasTheLockKeyPanes)
+{
+    testenv::ScopedRuntimeFolder runtime;
+    msg::ScopedMessageCapture capture;
+    CMainFrame frame(0);
+    frame.resize(1000, 700);
+    frame.show();
+    ASSERT_TRUE(guitest::WaitFor([&] { return frame.statusBar()->isVisible(); }));
+    // The status bar: the message pane, then "CAP", "NUM" and "SCRL", each
+    // wide enough for its text and empty while its lock is off (no keyboard
+    // lights here).
+    {
+        const QList<QLabel*> panes = frame.statusBar()->findChildren<QLabel*>();
+        std::vector<std::string> names;
+        for (QLabel* l : panes)
+            if (l->objectName() == "CAP" || l->objectName() == "NUM" || l->objectName() == "SCRL") {
+                names.push_back(l->objectName().toStdString());
+                EXPECT_TRUE(l->text().isEmpty()) << names.back();
+                EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->objectName()));
+                EXPECT_GT(l->x(), frame.statusBar()->width() / 2) << names.back();
+            }
+        EXPECT_EQ(names, (std::vector<std::string>{"CAP", "NUM", "SCRL"}));
+    }
 }
 
 // Window > Arrange Icons lines the minimised tile windows up along the bottom

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QComboBox>
 #include <QDropEvent>
@@ -32,6 +33,7 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTest>
 #include <QUrl>
 
@@ -141,6 +143,29 @@ TEST_F(GlimsettTest, DriveListNamesEachVolumeAndChangesOnlyTheTree)
     EXPECT_EQ(tree.topLevelItem(0)->text(0), "/");
     EXPECT_EQ(frame.DataView()->Folder(), data.string());
     EXPECT_EQ(ListedNames(*frame.DataView()), (std::vector<std::string>{"a.dml", "b.dml"}));
+}
+
+TEST_F(GlimsettTest, StatusBarHasTheLockKeyPanes)
+{
+    CGlimsettFrame frame;
+    frame.resize(1180, 600);
+    frame.show();
+    ASSERT_TRUE(guitest::WaitFor([&] { return frame.statusBar()->isVisible(); }));
+    // The status bar: the message pane, then "CAP", "NUM" and "SCRL", each
+    // wide enough for its text and empty while its lock is off (no keyboard
+    // lights here).
+    {
+        const QList<QLabel*> panes = frame.statusBar()->findChildren<QLabel*>();
+        std::vector<std::string> names;
+        for (QLabel* l : panes)
+            if (l->objectName() == "CAP" || l->objectName() == "NUM" || l->objectName() == "SCRL") {
+                names.push_back(l->objectName().toStdString());
+                EXPECT_TRUE(l->text().isEmpty()) << names.back();
+                EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->objectName()));
+                EXPECT_GT(l->x(), frame.statusBar()->width() / 2) << names.back();
+            }
+        EXPECT_EQ(names, (std::vector<std::string>{"CAP", "NUM", "SCRL"}));
+    }
 }
 
 TEST_F(GlimsettTest, KindOutsideTheTableShowsNoEntryAndNoRows)
