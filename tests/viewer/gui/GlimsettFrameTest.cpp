@@ -145,6 +145,24 @@ TEST_F(GlimsettTest, DriveListNamesEachVolumeAndChangesOnlyTheTree)
     EXPECT_EQ(ListedNames(*frame.DataView()), (std::vector<std::string>{"a.dml", "b.dml"}));
 }
 
+// The drive list is made afresh when it drops down: entries gone stale (here
+// emptied) come back, the folder's volume selected.
+TEST_F(GlimsettTest, DriveListIsMadeAfreshWhenItDropsDown)
+{
+    CGlimsettFrame frame;
+    frame.show();
+    QComboBox& drives = *frame.DirView()->Volumes();
+    ASSERT_TRUE(guitest::WaitFor([&] { return drives.isVisible(); }));
+    const QString selected = drives.currentText();
+    const int count = drives.count();
+    drives.clear();
+    ASSERT_EQ(drives.count(), 0);
+    QTest::mouseClick(&drives, Qt::LeftButton);
+    EXPECT_EQ(drives.count(), count);
+    EXPECT_EQ(drives.currentText(), selected);
+    drives.hidePopup();
+}
+
 TEST_F(GlimsettTest, StatusBarHasTheLockKeyPanes)
 {
     CGlimsettFrame frame;
