@@ -12,7 +12,10 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace exporting {
 
@@ -20,6 +23,30 @@ namespace {
 
 // Encoders offered beside uncompressed frames, when this build has them.
 constexpr const char* kOfferedEncoders[] = {"mjpeg", "mpeg4", "ffv1", "huffyuv"};
+
+// FFmpeg's AVI muxer writes a video stream of more than 1000 frames per
+// second as 600 per second. After the trailer the rate goes into the header
+// as asked: the main header's microseconds per frame and the first stream
+// header's scale (1) and rate. The frames and the index stay as written.
+bool PutRateIntoHeader(const std::string& path, int rate)
+{
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    if (!f)
+        return false;
+    std::string head(65536, '\0');
+    head.resize(std::fread(head.data(), 1, head.size(), f));
+    const auto put32 = [&](std::size_t at, std::uint32_t v) {
+        const unsigned char b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16),
+                                    std::uint8_t(v >> 24)};
+        return std::fseek(f, long(at), SEEK_SET) == 0 && std::fwrite(b, 1, 4, f) == 4;
+    };
+    const std::size_t avih = head.find("avih");
+    const std::size_t strh = head.find("strh");
+    bool ok = avih != std::string::npos && strh != std::string::npos && strh + 8 + 28 <= head.size();
+    ok = ok && put32(avih + 8, std::uint32_t(std::lround(1e6 / rate)));
+    ok = ok && put32(strh + 8 + 20, 1) && put32(strh + 8 + 24, std::uint32_t(rate));
+    return std::fclose(f) == 0 && ok;
+}
 
 }  // namespace
 
@@ -44,8 +71,17 @@ struct AviWriter::State {
     int width = 0, height = 0, bits = 24;
     std::size_t stride = 0;
     std::int64_t index = 0;
+    std::string path;
+    int rate = 1;
+    // The muxer's time base when it is not 1 / rate (rates above 1000): the
+    // encoder's packets count frames in it, one tick each.
+    bool ownTimeBase = false;
     bool headerWritten = false;
     bool fileOpen = false;
+
+    // The time base of the encoder's packet times: its own (1 / rate), or
+    // the muxer's when that differs, so that frame k lands on tick k.
+    AVRational PacketTimeBase() const { return ownTimeBase ? stream->time_base : encoder->time_base; }
 
     ~State()
     {
@@ -83,6 +119,8 @@ bool AviWriter::Open(const std::string& path, int width, int height, int bits, i
     s.width = width, s.height = height, s.bits = bits == 8 ? 8 : 24;
     s.stride = DibStride(s.bits, width);
     const int rate = std::max(1, framesPerSecond);
+    s.path = path;
+    s.rate = rate;
     if (width <= 0 || height <= 0 ||
         avformat_alloc_output_context2(&s.format, nullptr, "avi", path.c_str()) < 0 || !s.format)
         return Fail(Stage::Open);
@@ -151,6 +189,7 @@ bool AviWriter::Open(const std::string& path, int width, int height, int bits, i
     if (avformat_write_header(s.format, nullptr) < 0)
         return Fail(Stage::SetFormat);
     s.headerWritten = true;
+    s.ownTimeBase = av_cmp_q(s.stream->time_base, AVRational{1, rate}) != 0;
     return true;
 }
 
@@ -192,7 +231,7 @@ bool AviWriter::WriteFrame(const std::uint8_t* dib)
     if (avcodec_send_frame(s.encoder, s.frame) < 0)
         return Fail(Stage::Write);
     while (avcodec_receive_packet(s.encoder, s.packet) == 0) {
-        av_packet_rescale_ts(s.packet, s.encoder->time_base, s.stream->time_base);
+        av_packet_rescale_ts(s.packet, s.PacketTimeBase(), s.stream->time_base);
         s.packet->stream_index = s.stream->index;
         if (av_interleaved_write_frame(s.format, s.packet) < 0)
             return Fail(Stage::Write);
@@ -209,7 +248,7 @@ bool AviWriter::Close()
     if (s.encoder) {
         avcodec_send_frame(s.encoder, nullptr);
         while (avcodec_receive_packet(s.encoder, s.packet) == 0) {
-            av_packet_rescale_ts(s.packet, s.encoder->time_base, s.stream->time_base);
+            av_packet_rescale_ts(s.packet, s.PacketTimeBase(), s.stream->time_base);
             s.packet->stream_index = s.stream->index;
             ok = av_interleaved_write_frame(s.format, s.packet) >= 0 && ok;
         }
@@ -217,6 +256,8 @@ bool AviWriter::Close()
     ok = av_write_trailer(s.format) >= 0 && ok;
     ok = avio_closep(&s.format->pb) >= 0 && ok;
     s.fileOpen = false;
+    if (ok && s.ownTimeBase)
+        ok = PutRateIntoHeader(s.path, s.rate);
     m_state.reset();
     return ok || Fail(Stage::Write);
 }

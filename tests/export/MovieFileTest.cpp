@@ -116,6 +116,39 @@ TEST(AviWriter, UncompressedFramesDecodeUnshearedTopRowFirst)
     }
 }
 
+// A movie of more than 1000 frames per second (a fast camera's own rate)
+// says that rate in its header and keeps every frame, uncompressed and
+// through an encoder alike.
+TEST(AviWriter, RatesAboveAThousandFramesPerSecond)
+{
+    testenv::TempDir dir;
+    AviCompression mjpeg;
+    mjpeg.encoder = "mjpeg";
+    struct Case {
+        const char* what;
+        int rate;
+        AviCompression compression;
+        const char* codec;
+    } cases[] = {
+        {"uncompressed 1001", 1001, {}, "rawvideo"},
+        {"uncompressed 5000", 5000, {}, "rawvideo"},
+        {"mjpeg 40000", 40000, mjpeg, "mjpeg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path movie = dir / (std::to_string(c.rate) + c.codec + ".avi");
+        ASSERT_TRUE(WriteMovie(movie, 16, 8, 24, 5, c.rate, c.compression));
+        const std::string probe = Probe(movie);
+        EXPECT_NE(probe.find(std::string("codec_name=") + c.codec), std::string::npos) << probe;
+        EXPECT_NE(probe.find("r_frame_rate=" + std::to_string(c.rate) + "/1\n"), std::string::npos) << probe;
+        EXPECT_NE(probe.find("nb_read_frames=5\n"), std::string::npos) << probe;
+    }
+    // The uncompressed frames come back as written.
+    EXPECT_EQ(RunTool("ffmpeg -v error -i '" + (dir / "5000rawvideo.avi").string() +
+                      "' -f rawvideo -pix_fmt bgr24 -"),
+              Expected(16, 8, 24, 5));
+}
+
 TEST(AviWriter, ChosenEncoderAndFailures)
 {
     testenv::TempDir dir;

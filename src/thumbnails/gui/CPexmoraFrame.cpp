@@ -1,6 +1,7 @@
 #include "thumbnails/gui/CPexmoraFrame.h"
 
 #include "platform/FileDialogs.h"
+#include "platform/gui/LockIndicators.h"
 #include "thumbnails/ThumbnailScan.h"
 #include "thumbnails/gui/CPexmoraView.h"
 
@@ -70,6 +71,7 @@ CPexmoraFrame::CPexmoraFrame(const std::string& folder, QWidget* parent) : QMain
     tools->addSeparator();
     tools->addAction(about);
     statusBar()->showMessage("   ");
+    dialogs::AddLockIndicators(*statusBar());
 
     // The framework's keys that no menu shows: Ctrl+N starts the document
     // afresh and scans again, Ctrl+S saves the document (which holds

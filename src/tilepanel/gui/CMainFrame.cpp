@@ -6,6 +6,7 @@
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
 #include "platform/TcpPeerUser.h"
+#include "platform/gui/LockIndicators.h"
 #include "platform/gui/QtFileDialogs.h"
 #include "tilepanel/CTovrelleDoc.h"
 #include "tilepanel/TileMessageStream.h"
@@ -33,6 +34,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tovrelle {
 
@@ -150,12 +152,16 @@ void CMainFrame::Build()
     }
     BuildMenus();
     statusBar()->showMessage("Ready");
+    dialogs::AddLockIndicators(*statusBar());
     UpdateCommands();
 }
 
 CMainFrame::~CMainFrame()
 {
     for (auto& c : m_clients) c->socket->disconnect(this);
+    // A frame destroyed while shown hides its tile windows on the way out;
+    // the area's activation signals must not reach this half-gone frame.
+    m_mdi->disconnect(this);
 }
 
 bool CMainFrame::Listening() const
@@ -465,8 +471,8 @@ void CMainFrame::BuildMenus()
         AddWindow(v->SharedDoc(), active->Key().toStdString());
     });
     a.cascade = act("&Cascade", [this] { m_mdi->cascadeSubWindows(); });
-    a.tile = act("&Tile", [this] { m_mdi->tileSubWindows(); });
-    a.arrange = act("&Arrange Icons", [this] { m_mdi->tileSubWindows(); });
+    a.tile = act("&Tile", [this] { TileWindows(); });
+    a.arrange = act("&Arrange Icons", [this] { ArrangeIcons(); });
     a.about = act("Falvora-Tile Version Information", [this] {
         QMessageBox::about(this, "About Tovrelle",
                            "Falvora-Tile\nTovrelle, the tile panel of the Falvora suite.");
@@ -529,6 +535,57 @@ void CMainFrame::BuildMenus()
     bar->addAction(a.about);
     for (QMenu* m : {a.fileEmpty, a.viewEmpty, a.file, a.view, a.window})
         connect(m, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommands);
+}
+
+int CMainFrame::ArrangeIcons()
+{
+    const int areaWidth = m_mdi->viewport()->width();
+    int x = 0, bottom = m_mdi->viewport()->height(), rowHeight = 0;
+    for (QMdiSubWindow* w : m_mdi->subWindowList(QMdiArea::CreationOrder)) {
+        if (!w->isMinimized())
+            continue;
+        const QSize s = w->size();
+        if (x > 0 && x + s.width() > areaWidth) {
+            x = 0;
+            bottom -= rowHeight;
+            rowHeight = 0;
+        }
+        w->move(x, bottom - s.height());
+        x += s.width();
+        rowHeight = std::max(rowHeight, s.height());
+    }
+    return m_mdi->viewport()->height() - bottom + rowHeight;
+}
+
+void CMainFrame::TileWindows()
+{
+    // The open windows from the top of the stacking order (the active one)
+    // down; the minimised ones keep a row along the bottom.
+    std::vector<QMdiSubWindow*> open;
+    const QList<QMdiSubWindow*> stack = m_mdi->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+        if (!(*it)->isMinimized() && (*it)->isVisible())
+            open.push_back(*it);
+    const int height = m_mdi->viewport()->height() - ArrangeIcons();
+    const int width = m_mdi->viewport()->width();
+    const int total = int(open.size());
+    if (total == 0 || height <= 0)
+        return;
+    // Rows and columns as a square root gives them, exchanged so that few
+    // windows lie one above the other; the last column takes the rest.
+    int columns = std::max(1, int(std::sqrt(double(total))));
+    int rows = total / columns;
+    const int xsize = width / columns;
+    std::size_t i = 0;
+    for (int c = 1, x = 0; c <= columns && i < open.size(); ++c, x += xsize) {
+        if (c == columns)
+            rows = total - int(i);
+        const int ysize = height / rows;
+        for (int r = 1, y = 0; r <= rows && i < open.size(); ++r, ++i, y += ysize) {
+            open[i]->showNormal();
+            open[i]->setGeometry(x, y, xsize, ysize);
+        }
+    }
 }
 
 void CMainFrame::ShowMenus(bool document)

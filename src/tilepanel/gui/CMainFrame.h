@@ -61,6 +61,15 @@ public:
     // File Open and the recent files: the window of that name comes forward,
     // or an empty one is made under that name; the file itself is not read.
     void OpenDocumentFile(const std::string& path);
+    // Window > Arrange Icons: the minimised tile windows line up along the
+    // bottom of the area, left to right, a row higher when a row is full;
+    // the other windows stay where they are.
+    // Returns the height the rows of minimised windows take (0: none).
+    int ArrangeIcons();
+    // Window > Tile: the open tile windows, the active one first, fill the
+    // area above the minimised ones in columns of equal height, one above
+    // the other while they are three or fewer.
+    void TileWindows();
     // The recent files, newest first (at most 4, kept in the profile).
     const std::vector<std::string>& RecentFiles() const { return m_recent; }
 

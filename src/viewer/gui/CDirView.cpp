@@ -10,6 +10,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 constexpr int kPathRole = Qt::UserRole;
@@ -20,6 +23,24 @@ bool HasSubFolders(const QString& path)
     return !QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty();
 }
 
+// The "Drive" list: its entries are made afresh each time it drops down, so
+// a volume mounted meanwhile is offered.
+class DriveCombo : public QComboBox {
+public:
+    DriveCombo(QWidget* parent, std::function<void()> refill)
+        : QComboBox(parent), m_refill(std::move(refill))
+    {
+    }
+    void showPopup() override
+    {
+        m_refill();
+        QComboBox::showPopup();
+    }
+
+private:
+    std::function<void()> m_refill;
+};
+
 }  // namespace
 
 CDirView::CDirView(QWidget* parent) : QWidget(parent)
@@ -27,7 +48,7 @@ CDirView::CDirView(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(new QLabel("Drive", this));
-    m_volumes = new QComboBox(this);
+    m_volumes = new DriveCombo(this, [this] { FillVolumes(); });
     m_volumes->setObjectName("drive");
     layout->addWidget(m_volumes);
     layout->addWidget(new QLabel("Folder", this));
@@ -62,9 +83,10 @@ void CDirView::FillVolumes()
             best = r;
     if (m_volume.isEmpty())
         m_volume = best;
+    // Each volume shows as a drive does: "[- <root> -]".
     for (const QString& r : roots)
-        m_volumes->addItem(r);
-    m_volumes->setCurrentIndex(m_volumes->findText(m_volume));
+        m_volumes->addItem("[- " + r + " -]", r);
+    m_volumes->setCurrentIndex(m_volumes->findData(m_volume));
 }
 
 void CDirView::InitialUpdate()
@@ -78,7 +100,7 @@ void CDirView::OnVolumeChanged(int index)
 {
     if (index < 0)
         return;
-    m_volume = m_volumes->itemText(index);
+    m_volume = m_volumes->itemData(index).toString();
     RebuildTree();
 }
 

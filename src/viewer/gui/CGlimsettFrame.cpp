@@ -3,6 +3,7 @@
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
 #include "platform/gui/DesktopOpen.h"
+#include "platform/gui/LockIndicators.h"
 #include "viewer/DataKind.h"
 #include "viewer/ViewerProfile.h"
 #include "viewer/gui/CDataView.h"
@@ -73,6 +74,7 @@ CGlimsettFrame::CGlimsettFrame(QWidget* parent) : QMainWindow(parent)
     connect(m_dataFormat, &QComboBox::activated, this, &CGlimsettFrame::OnDataFormatChanged);
 
     statusBar()->showMessage("Ready");
+    dialogs::AddLockIndicators(*statusBar());
 
     // Panes.
     m_splitter = new QSplitter(Qt::Horizontal, this);
@@ -114,12 +116,16 @@ CGlimsettFrame::CGlimsettFrame(QWidget* parent) : QMainWindow(parent)
     previousPane->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
     connect(previousPane, &QAction::triggered, this, [this] { ActivateNextPane(-1); });
     addAction(previousPane);
+    // Ctrl+N starts the document afresh: both panes go back to the stored
+    // start folder and the list to the stored kind, as at the start.
+    QAction* fileNew = new QAction("&New", this);
+    fileNew->setObjectName("fileNew");
+    fileNew->setShortcut(QKeySequence("Ctrl+N"));
+    connect(fileNew, &QAction::triggered, this, &CGlimsettFrame::OnFileNew);
+    addAction(fileNew);
 
     NewDocument();
-    // The list's first update: the stored kind, then the listing.
-    SetDataKind(viewer::ReadDataKind());
-    m_dirView->InitialUpdate();
-    m_dataView->ListFolder();
+    FirstUpdate();
 }
 
 CGlimsettFrame::~CGlimsettFrame() = default;
@@ -164,6 +170,21 @@ void CGlimsettFrame::NewDocument()
     m_dirView->SetPath(folder);
     m_dataView->SetFolder(folder);
     SetTitle(folder);
+}
+
+void CGlimsettFrame::FirstUpdate()
+{
+    // The list's first update: the stored kind, then the listing; the tree
+    // opens down to the folder.
+    SetDataKind(viewer::ReadDataKind());
+    m_dirView->InitialUpdate();
+    m_dataView->ListFolder();
+}
+
+void CGlimsettFrame::OnFileNew()
+{
+    NewDocument();
+    FirstUpdate();
 }
 
 void CGlimsettFrame::ShowFolder(const std::string& folder)

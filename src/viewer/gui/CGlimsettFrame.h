@@ -31,6 +31,8 @@ public:
 
     // The document's part.
     void NewDocument();
+    // Ctrl+N: the document start again, then the panes' first update.
+    void OnFileNew();
     // Shows another folder in the folder tree and the list (a second start's).
     void ShowFolder(const std::string& folder);
     void OnFolderSelected(QObject* sender, const std::string& path);
@@ -53,6 +55,8 @@ protected:
 
 private:
     void SetTitle(const std::string& folder);
+    // The panes' first update: the stored kind, the tree and the listing.
+    void FirstUpdate();
     // The pane (folders, list, preview) that holds `w`, or nullptr.
     QWidget* PaneOf(QWidget* w) const;
     // F6 (+1) and Shift+F6 (-1): the focus to the next or previous pane.

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -175,6 +176,28 @@ TEST_F(PexmoraTest, FramesOfGigabytesGiveTheirTilesUnderAMemoryCap)
         EXPECT_EQ(shot.pixelColor(left + 60, top + 30), QColor(0, 0, 0));
     }
     EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(PexmoraTest, StatusBarHasTheLockKeyPanes)
+{
+    CPexmoraFrame frame(dir.Path().string());
+    frame.show();
+    ASSERT_TRUE(guitest::WaitFor([&] { return frame.statusBar()->isVisible(); }));
+    // The status bar: the message pane, then "CAP", "NUM" and "SCRL", each
+    // wide enough for its text and empty while its lock is off (no keyboard
+    // lights here).
+    {
+        const QList<QLabel*> panes = frame.statusBar()->findChildren<QLabel*>();
+        std::vector<std::string> names;
+        for (QLabel* l : panes)
+            if (l->objectName() == "CAP" || l->objectName() == "NUM" || l->objectName() == "SCRL") {
+                names.push_back(l->objectName().toStdString());
+                EXPECT_TRUE(l->text().isEmpty()) << names.back();
+                EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->objectName()));
+                EXPECT_GT(l->x(), frame.statusBar()->width() / 2) << names.back();
+            }
+        EXPECT_EQ(names, (std::vector<std::string>{"CAP", "NUM", "SCRL"}));
+    }
 }
 
 TEST_F(PexmoraTest, GridIsUsableBeforeTheFirstThumbnail)

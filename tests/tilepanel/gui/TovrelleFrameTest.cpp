@@ -22,6 +22,8 @@
 #include <QLocalSocket>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QStatusBar>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QMdiSubWindow>
@@ -34,6 +36,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 using tiletest::SharedMeasurement;
@@ -255,6 +258,153 @@ TEST(TovrelleFrame, CommandsFollowTheActiveView)
     action("Multi Wave Display")->trigger();
     EXPECT_FALSE(setup->isEnabled());  // not in Multi wave mode
     EXPECT_FALSE(small->isChecked());
+}
+
+TEST(TovrelleFrame, StatusBarHasTheLockKeyPanes)
+{
+    testenv::ScopedRuntimeFolder runtime;
+    msg::ScopedMessageCapture capture;
+    CMainFrame frame(0);
+    frame.resize(1000, 700);
+    frame.show();
+    ASSERT_TRUE(guitest::WaitFor([&] { return frame.statusBar()->isVisible(); }));
+    // The status bar: the message pane, then "CAP", "NUM" and "SCRL", each
+    // wide enough for its text and empty while its lock is off (no keyboard
+    // lights here).
+    {
+        const QList<QLabel*> panes = frame.statusBar()->findChildren<QLabel*>();
+        std::vector<std::string> names;
+        for (QLabel* l : panes)
+            if (l->objectName() == "CAP" || l->objectName() == "NUM" || l->objectName() == "SCRL") {
+                names.push_back(l->objectName().toStdString());
+                EXPECT_TRUE(l->text().isEmpty()) << names.back();
+                EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->objectName()));
+                EXPECT_GT(l->x(), frame.statusBar()->width() / 2) << names.back();
+            }
+        EXPECT_EQ(names, (std::vector<std::string>{"CAP", "NUM", "SCRL"}));
+    }
+}
+
+// Window > Arrange Icons lines the minimised tile windows up along the bottom
+// of the area, left to right, and leaves the open windows where they are.
+TEST(TovrelleFrame, ArrangeIconsMovesOnlyTheMinimisedWindows)
+{
+    testenv::ScopedRuntimeFolder runtime;
+    msg::ScopedMessageCapture capture;
+    SharedMeasurement a(8, 6, 2), b(8, 6, 2), c(8, 6, 2);
+    CMainFrame frame(0);
+    frame.resize(1000, 700);
+    frame.show();
+    for (SharedMeasurement* m : {&a, &b, &c}) frame.ShowReceivedData(m->Msg());
+    const QList<QMdiSubWindow*> windows = frame.Mdi()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(windows.size(), 3);
+    ASSERT_TRUE(guitest::WaitFor([&] {
+        return frame.Mdi()->viewport()->height() > 300 && windows[1]->isVisible();
+    }));
+    windows[1]->showNormal();
+    windows[1]->setGeometry(200, 40, 320, 240);
+    const QRect open = windows[1]->geometry();
+    windows[0]->showMinimized();
+    windows[2]->showMinimized();
+    ASSERT_TRUE(guitest::WaitFor([&] { return windows[0]->isMinimized() && windows[2]->isMinimized(); }));
+
+    QAction* arrange = nullptr;
+    for (QAction* x : frame.findChildren<QAction*>())
+        if (x->text() == "&Arrange Icons")
+            arrange = x;
+    ASSERT_NE(arrange, nullptr);
+    arrange->trigger();
+
+    EXPECT_EQ(windows[1]->geometry(), open);
+    EXPECT_FALSE(windows[1]->isMinimized());
+    const int bottom = frame.Mdi()->viewport()->height();
+    for (QMdiSubWindow* w : {windows[0], windows[2]}) {
+        EXPECT_TRUE(w->isMinimized());
+        EXPECT_EQ(w->geometry().bottom() + 1, bottom);
+    }
+    EXPECT_EQ(windows[0]->x(), 0);
+    EXPECT_EQ(windows[2]->x(), windows[0]->width());
+}
+
+// Window > Tile: up to three open windows lie one above the other across the
+// whole width, more fill columns (the last takes the rest), the active
+// window first; minimised windows keep their row along the bottom.
+TEST(TovrelleFrame, TilePutsFewWindowsAboveOneAnother)
+{
+    testenv::ScopedRuntimeFolder runtime;
+    msg::ScopedMessageCapture capture;
+    struct Case {
+        const char* what;
+        int open;
+        bool oneMinimised;
+        // Column and row (in tile units) of each open window, active first.
+        std::vector<QPoint> places;
+        int columns;
+        std::vector<int> rowsPerColumn;
+    };
+    const Case cases[] = {
+        {"two", 2, false, {{0, 0}, {0, 1}}, 1, {2}},
+        {"three and an icon", 3, true, {{0, 0}, {0, 1}, {0, 2}}, 1, {3}},
+        {"five", 5, false, {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {1, 2}}, 2, {2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::unique_ptr<SharedMeasurement>> data;
+        CMainFrame frame(0);
+        frame.resize(1000, 700);
+        frame.show();
+        const int count = c.open + (c.oneMinimised ? 1 : 0);
+        for (int k = 0; k < count; ++k) {
+            data.push_back(std::make_unique<SharedMeasurement>(8, 6, 2));
+            frame.ShowReceivedData(data.back()->Msg());
+        }
+        const QList<QMdiSubWindow*> all = frame.Mdi()->subWindowList(QMdiArea::CreationOrder);
+        ASSERT_EQ(all.size(), count);
+        ASSERT_TRUE(guitest::WaitFor([&] {
+            return frame.Mdi()->viewport()->height() > 300 && all.back()->isVisible();
+        }));
+        if (c.oneMinimised) {
+            all[0]->showMinimized();
+            ASSERT_TRUE(guitest::WaitFor([&] { return all[0]->isMinimized(); }));
+        }
+        // The active window: the first created that is open.
+        QMdiSubWindow* active = all[c.oneMinimised ? 1 : 0];
+        frame.Mdi()->setActiveSubWindow(active);
+        ASSERT_TRUE(guitest::WaitFor([&] { return frame.Mdi()->activeSubWindow() == active; }));
+
+        QAction* tile = nullptr;
+        for (QAction* x : frame.findChildren<QAction*>())
+            if (x->text() == "&Tile")
+                tile = x;
+        ASSERT_NE(tile, nullptr);
+        tile->trigger();
+
+        const int width = frame.Mdi()->viewport()->width();
+        const int height = frame.Mdi()->viewport()->height() -
+                           (c.oneMinimised ? all[0]->height() : 0);
+        if (c.oneMinimised) {
+            EXPECT_TRUE(all[0]->isMinimized());
+            EXPECT_EQ(all[0]->geometry().bottom() + 1, frame.Mdi()->viewport()->height());
+        }
+        EXPECT_EQ(active->geometry().topLeft(), QPoint(0, 0));
+        int seen = 0;
+        for (QMdiSubWindow* w : all) {
+            if (w->isMinimized())
+                continue;
+            const QRect g = w->geometry();
+            const int column = g.x() / (width / c.columns);
+            ASSERT_LT(column, c.columns);
+            const int ysize = height / c.rowsPerColumn[std::size_t(column)];
+            EXPECT_EQ(g.width(), width / c.columns);
+            EXPECT_EQ(g.height(), ysize);
+            EXPECT_EQ(g.x() % (width / c.columns), 0);
+            EXPECT_EQ(g.y() % ysize, 0);
+            EXPECT_NE(std::find(c.places.begin(), c.places.end(), QPoint(column, g.y() / ysize)),
+                      c.places.end());
+            ++seen;
+        }
+        EXPECT_EQ(seen, c.open);
+    }
 }
 
 TEST(TovrelleFrame, LocalSocketIsTheUsersOwnAndServesRecords)

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QComboBox>
 #include <QDropEvent>
@@ -32,6 +33,7 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTest>
 #include <QUrl>
 
@@ -114,6 +116,74 @@ TEST_F(GlimsettTest, OpensAtTheStoredFolderAndKindAndSavesThemAtClose)
     frame.close();
     EXPECT_EQ(viewer::ReadStartFolder(), (data / "sub").string());
     EXPECT_EQ(viewer::ReadDataKind(), 6);
+}
+
+// The "Drive" list names each volume as a drive, "[- <root> -]", the
+// folder's own selected; choosing another rebuilds the tree there and leaves
+// the list on its folder.
+TEST_F(GlimsettTest, DriveListNamesEachVolumeAndChangesOnlyTheTree)
+{
+    CGlimsettFrame frame;
+    QComboBox& drives = *frame.DirView()->Volumes();
+    ASSERT_GE(drives.count(), 1);
+    EXPECT_EQ(drives.itemText(0), "[- / -]");
+    for (int i = 0; i < drives.count(); ++i) {
+        const QString t = drives.itemText(i);
+        EXPECT_TRUE(t.startsWith("[- /") && t.endsWith(" -]")) << t.toStdString();
+    }
+    // The selected entry is the longest volume root in front of the folder.
+    const QString selected = drives.currentText();
+    ASSERT_TRUE(selected.startsWith("[- ") && selected.endsWith(" -]"));
+    const QString root = selected.mid(3, selected.size() - 6);
+    EXPECT_TRUE(QString::fromStdString(data.string()).startsWith(root)) << root.toStdString();
+
+    emit drives.activated(0);
+    QTreeWidget& tree = *frame.DirView()->Tree();
+    ASSERT_EQ(tree.topLevelItemCount(), 1);
+    EXPECT_EQ(tree.topLevelItem(0)->text(0), "/");
+    EXPECT_EQ(frame.DataView()->Folder(), data.string());
+    EXPECT_EQ(ListedNames(*frame.DataView()), (std::vector<std::string>{"a.dml", "b.dml"}));
+}
+
+// The drive list is made afresh when it drops down: entries gone stale (here
+// emptied) come back, the folder's volume selected.
+TEST_F(GlimsettTest, DriveListIsMadeAfreshWhenItDropsDown)
+{
+    CGlimsettFrame frame;
+    frame.show();
+    QComboBox& drives = *frame.DirView()->Volumes();
+    ASSERT_TRUE(guitest::WaitFor([&] { return drives.isVisible(); }));
+    const QString selected = drives.currentText();
+    const int count = drives.count();
+    drives.clear();
+    ASSERT_EQ(drives.count(), 0);
+    QTest::mouseClick(&drives, Qt::LeftButton);
+    EXPECT_EQ(drives.count(), count);
+    EXPECT_EQ(drives.currentText(), selected);
+    drives.hidePopup();
+}
+
+TEST_F(GlimsettTest, StatusBarHasTheLockKeyPanes)
+{
+    CGlimsettFrame frame;
+    frame.resize(1180, 600);
+    frame.show();
+    ASSERT_TRUE(guitest::WaitFor([&] { return frame.statusBar()->isVisible(); }));
+    // The status bar: the message pane, then "CAP", "NUM" and "SCRL", each
+    // wide enough for its text and empty while its lock is off (no keyboard
+    // lights here).
+    {
+        const QList<QLabel*> panes = frame.statusBar()->findChildren<QLabel*>();
+        std::vector<std::string> names;
+        for (QLabel* l : panes)
+            if (l->objectName() == "CAP" || l->objectName() == "NUM" || l->objectName() == "SCRL") {
+                names.push_back(l->objectName().toStdString());
+                EXPECT_TRUE(l->text().isEmpty()) << names.back();
+                EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->objectName()));
+                EXPECT_GT(l->x(), frame.statusBar()->width() / 2) << names.back();
+            }
+        EXPECT_EQ(names, (std::vector<std::string>{"CAP", "NUM", "SCRL"}));
+    }
 }
 
 TEST_F(GlimsettTest, KindOutsideTheTableShowsNoEntryAndNoRows)
@@ -439,6 +509,55 @@ TEST_F(GlimsettTest, F6AndShiftF6MoveTheFocusBetweenThePanes)
     ASSERT_EQ(paneWithFocus(), "tree");
     press(Qt::Key_F6);
     EXPECT_EQ(paneWithFocus(), "list");
+}
+
+// Ctrl+N starts the document again: whatever folder and kind the panes show,
+// the tree, the list and the caption go back to the stored start folder and
+// the list to the stored kind; the profile is not written by it.
+TEST_F(GlimsettTest, CtrlNStartsAgainAtTheStoredFolderAndKind)
+{
+    CGlimsettFrame frame;
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    QTreeWidget& tree = *frame.DirView()->Tree();
+
+    struct Case {
+        const char* what;
+        int storedKind;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"Holvex01 stored", 1, {"a.dml", "b.dml"}},
+        {"RizoVav02 stored", 2, {"c.dmm"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        viewer::WriteDataKind(c.storedKind);
+        // Another folder and another kind, by the tree and the combo.
+        QTreeWidgetItem* sub = frame.DirView()->OpenTo((data / "sub").string());
+        ASSERT_NE(sub, nullptr);
+        frame.DirView()->ChooseItem(sub);
+        frame.OnDataFormatChanged(6);
+        ASSERT_EQ(frame.DataView()->Folder(), (data / "sub").string());
+        ASSERT_EQ(frame.DocumentTitle(), "[ " + (data / "sub").string() + " ] ");
+
+        // The key, pressed in the list.
+        frame.DataView()->setFocus();
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_N, Qt::ControlModifier);
+
+        EXPECT_EQ(frame.DocumentTitle(), "[ " + data.string() + " ] ");
+        EXPECT_EQ(frame.DirView()->GetPath(), data.string());
+        EXPECT_EQ(frame.DataView()->Folder(), data.string());
+        EXPECT_EQ(frame.DataFormat()->currentIndex(), c.storedKind);
+        EXPECT_EQ(frame.GetDataKind(), c.storedKind);
+        EXPECT_EQ(ListedNames(*frame.DataView()), c.rows);
+        ASSERT_NE(tree.currentItem(), nullptr);
+        EXPECT_EQ(tree.currentItem()->text(0), "day 1");
+        EXPECT_EQ(viewer::ReadStartFolder(), data.string());
+    }
 }
 
 // The spin beside each gain and offset edit answers the edit's arrow keys:

@@ -36,6 +36,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <numbers>
 
 using spatialdialog::Label;
@@ -534,9 +535,12 @@ void CDlg3DGL::OnAviExport()
         "avi", view::PathWithoutExtension(d->GetPath()) + "-3D.avi", filedialog::SingleExtensionFilter("avi"));
     if (!path)
         return;
-    // A speed below 1 or not a number counts as 1.
+    // The speed is the movie's frame rate as typed, however high (a fast
+    // camera's own rate); below 1 or not a number it counts as 1.
     const auto speed = text::ParseLongC(m_speed->currentText().toStdString());
-    const int rate = speed && *speed >= 1 ? int(std::min<long>(*speed, 1000)) : 1;
+    const int rate = speed && *speed >= 1
+                         ? int(std::min<long>(*speed, std::numeric_limits<int>::max()))
+                         : 1;
     m_displaySpeed = rate;
     if (WriteAvi(*path, m_chartCheck->isChecked(), rate))
         Doc().ShowStatusText("file saved : " + *path);

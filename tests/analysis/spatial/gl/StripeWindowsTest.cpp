@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -155,6 +156,31 @@ TEST_F(StripeWindowsTest, ReliefFollowsTheCanvasAndExports)
     ASSERT_FALSE(headers.empty());
     EXPECT_EQ(headers[0].length, 50u);
     EXPECT_EQ(d->m_info.frameCursors[0], 1);  // put back
+
+    // "Display Speed" is the movie's frame rate as typed, however high (a
+    // fast camera's own rate); a negative number counts as 1.
+    struct SpeedCase {
+        const char* typed;
+        std::uint32_t rate;
+    };
+    for (const SpeedCase c : {SpeedCase{"5000", 5000}, SpeedCase{"40000", 40000},
+                              SpeedCase{"-3", 1}, SpeedCase{"25", 25}}) {
+        SCOPED_TRACE(c.typed);
+        auto* speed = w->findChild<QComboBox*>("1452");
+        ASSERT_NE(speed, nullptr);
+        speed->setCurrentText(c.typed);
+        std::filesystem::remove(avi);
+        {
+            filedialog::ScopedFileAnswers files({avi});
+            AnswerChoice(true);
+            w->findChild<QPushButton*>("1054")->click();
+        }
+        const auto h = avisource::ReadAviStreamHeaders(avi);
+        ASSERT_FALSE(h.empty());
+        ASSERT_GT(h[0].scale, 0u);
+        EXPECT_EQ(h[0].rate / h[0].scale, c.rate);
+        EXPECT_EQ(h[0].rate % h[0].scale, 0u);
+    }
 
     // Deleting the measurement closes the window.
     Doc().DestroyData(d);
