@@ -34,6 +34,8 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using view::control::Bar;
 using view::control::CodeOfAction;
 using view::control::ScrollCode;
@@ -678,7 +680,8 @@ void CControlView::OnAutoMonitorGain()
     float gain = 1;
     std::int32_t offset = 0;
     c->ComputeAutoMonitorGain(gain, offset);
-    m_record->monitorGain = std::int16_t(TruncF(gain * 10));
+    // In tenths, at most the 3276.7 that the 16-bit field holds.
+    m_record->monitorGain = std::int16_t(std::min(TruncF(gain * 10), std::int32_t(32767)));
     m_pos[int(Bar::MonitorGain)] = GetPosForMonitorGain(m_record->monitorGain);
     vbars[int(Bar::MonitorGain)]->setValue(m_pos[int(Bar::MonitorGain)]);
     vlabels[int(Bar::MonitorGain)]->setText(Q(text::FormatC("%.1f", m_record->monitorGain / 10.0)));
