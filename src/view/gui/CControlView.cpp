@@ -13,6 +13,7 @@
 #include "view/gui/ChannelWaveWindows.h"
 #include "view/gui/CDlgHistgramBack.h"
 #include "view/gui/CTarqoView.h"
+#include "view/gui/RightAlignedMenu.h"
 #include "view/gui/ScrollBarActions.h"
 #include "view/gui/SidePanelKeys.h"
 
@@ -877,6 +878,6 @@ void CControlView::contextMenuEvent(QContextMenuEvent* event)
         return;
     QMenu menu(this);
     QAction* reset = menu.addAction("Return to Default Setup");
-    if (menu.exec(event->globalPos()) == reset)
+    if (ExecRightAligned(menu, event->globalPos()) == reset)
         OnReturnToDefault();
 }

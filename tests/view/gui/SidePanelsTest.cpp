@@ -10,13 +10,20 @@
 #include "view/gui/CMemListView.h"
 
 #include <gtest/gtest.h>
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -211,6 +218,34 @@ TEST_F(SidePanels, AutoMonitorGainSpreadsTheBackgroundLevelsOverTheGreyScale)
         EXPECT_EQ(control->vlabels[int(Bar::MonitorGain)]->text().toStdString(), c.label);
         EXPECT_EQ(control->monitorOffsetEdit->text().toStdString(), std::to_string(c.offset));
     }
+}
+
+TEST_F(SidePanels, ThePageMenuOpensToTheLeftOfThePointerAndReturnsToTheDefaults)
+{
+    CRmData* d = Open("menu");
+    ASSERT_TRUE(d);
+    control->ShowCurrentData();
+    d->m_info.imageGain = 700;
+    const QPoint local(control->width() - 5, control->height() - 5);
+    const QPoint at = control->mapToGlobal(local);
+    QRect shown;
+    QTimer::singleShot(0, [&shown] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            shown = menu->geometry();
+            ASSERT_EQ(menu->actions().size(), 1);
+            EXPECT_EQ(menu->actions()[0]->text().toStdString(), "Return to Default Setup");
+            menu->setActiveAction(menu->actions()[0]);
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(menu, &enter);
+        }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, local, at);
+    QApplication::sendEvent(control, &event);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_LT(shown.left(), at.x());
+    if (shown.right() >= at.x())
+        EXPECT_LE(shown.left(), QApplication::primaryScreen()->availableGeometry().left() + 10);
+    EXPECT_EQ(d->m_info.imageGain, 50);
 }
 
 TEST_F(SidePanels, FrameGroupDragStepAndEdits)
