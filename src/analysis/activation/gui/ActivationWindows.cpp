@@ -51,6 +51,12 @@ void RegisterActivationWindows(WindowSetup& setup)
     // is, without starting again; its reload builds the tables for it.
     CDlgAPD2& apd2 = setup.windows.Add(std::make_unique<CDlgAPD2>(setup.doc, setup.parent));
     apdDoc.Commands().Add(
-        ID_SHOW_APD_MULTI, [&apd2, &windows] { windows.OpenOrHandCurrent(apd2); },
+        ID_SHOW_APD_MULTI,
+        [&apd2, &windows, &apdDoc] {
+            if (apd2.IsOpen())
+                apd2.TakeMeasurement(apdDoc.GetCurrentData());
+            else
+                windows.OpenOnCurrent(apd2);
+        },
         [&apdDoc] { return apdDoc.GetCurrentData() != nullptr; });
 }

@@ -448,6 +448,7 @@ TEST_F(Apd2WindowTest, TheCommandHandsAnOpenWindowTheNewCurrentMeasurementWithou
     CRmData* other = doc.AppendData(actfix::Make(16, 8, 200, Beat));
     actfix::SetApdWindowInfo(other->m_info);
     other->m_info.displayName = "other";
+    other->m_info.zoom = 3;
     doc.SetCurrentData(other);
     EXPECT_TRUE(doc.Commands().Query(ID_SHOW_APD_MULTI).enabled);
     ASSERT_TRUE(doc.Commands().Run(ID_SHOW_APD_MULTI));
@@ -457,11 +458,26 @@ TEST_F(Apd2WindowTest, TheCommandHandsAnOpenWindowTheNewCurrentMeasurementWithou
     EXPECT_EQ(dlg->windowTitle(), "Show APD multi(heart)");
     EXPECT_EQ(dlg->Tables().W, 12);
     EXPECT_EQ(dlg->Tables().H, 10);
-    // "Canvas setting reload" builds the tables for the measurement it holds.
+    // Closed so, each measurement keeps its own zoom.
+    Button(1419)->click();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(dlg->IsOpen());
+    EXPECT_EQ(other->GetZoom(), 3);
+    EXPECT_EQ(data->GetZoom(), 2);
+
+    // Handed over again, "Canvas setting reload" builds the tables for the
+    // measurement it holds.
+    doc.SetCurrentData(data);
+    Open();
+    doc.SetCurrentData(other);
+    ASSERT_TRUE(doc.Commands().Run(ID_SHOW_APD_MULTI));
+    EXPECT_EQ(dlg->GetData(), other);
     Button(1339)->click();
     EXPECT_EQ(dlg->Tables().W, 16);
     EXPECT_EQ(dlg->Tables().H, 8);
     Button(1419)->click();
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(dlg->IsOpen());
+    EXPECT_EQ(other->GetZoom(), 3);
+    EXPECT_EQ(data->GetZoom(), 2);
 }
