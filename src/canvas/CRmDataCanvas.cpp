@@ -654,7 +654,8 @@ void CRmData::ComputeAutoMonitorGain(float& gain, std::int32_t& offset) const
         }
     }
     offset = -lo * 64;
-    const std::int32_t divisor = hi + lo + 1;
+    // The range of levels, lo to hi, is spread over the grey scale.
+    const std::int32_t divisor = hi - lo + 1;
     gain = divisor == 0 ? 1.0f : float(std::int32_t(m_geometry.valueScale) * 256) / float(divisor);
     if (gain < 1.0f)
         gain = 1.0f;

@@ -367,11 +367,12 @@ TEST(CRmDataCanvasControl, AutoMonitorGainFromTheBackgroundRange)
         std::int32_t offset;
     };
     const Row rows[] = {
-        {640, 6400, 100, 25600.0f / 111.0f, -640},  // levels 10 and 100
+        {640, 6400, 100, 25600.0f / 91.0f, -640},  // levels 10 to 100
         {0, 0, 1, 256.0f, 0},
-        {0, -64, 1, 1.0f, 64},       // divisor 0 + (-1) + 1 = 0
-        {0, -130, 1, 1.0f, 128},     // -130 / 64 = -2 (toward zero): divisor -1
-        {640, 6400, 0, 1.0f, -640},  // at least 1
+        {0, -64, 1, 128.0f, 64},        // levels -1 to 0
+        {-3200, 3200, 1, 256.0f / 101.0f, 3200},  // levels -50 to 50
+        {0, -130, 1, 256.0f / 3.0f, 128},  // -130 / 64 = -2 (toward zero)
+        {640, 6400, 0, 1.0f, -640},     // at least 1
     };
     for (const Row& r : rows) {
         DataShape s;

@@ -16,6 +16,7 @@
 #include "view/gui/ChannelWaveWindows.h"
 #include "view/gui/SidePanelKeys.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QPointer>
 #include <QPushButton>
@@ -80,11 +81,15 @@ void ConnectSidePanels(CMainFrame& frame, CMemListView& memList, CInfoSheet& she
     // active cursor's label; they stay on the last one when it stops.
     QObject::connect(&movie, &CCanvasMovie::frameShown, &control,
                      [&control] { control.ShowActiveCursor(); });
-    // "Movie Start" of the menus shows the Control page first.
+    // "Movie Start" shows the Control page first when another pane than the
+    // canvas (the memory list, the side panel) has the focus; with the
+    // canvas active the side panel stays on its page.
     view.Doc().Commands().Add(
         ID_MOVIE_START,
-        [&sheet, &movie] {
-            sheet.ShowPage(CInfoSheet::ControlPage);
+        [&sheet, &movie, &view] {
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus || (focus != &view && !view.isAncestorOf(focus)))
+                sheet.ShowPage(CInfoSheet::ControlPage);
             movie.Start();
         },
         [&view, &movie] { return view.GetCurrentData() && !movie.IsRunning(); });

@@ -13,6 +13,7 @@
 #include "view/gui/ChannelWaveWindows.h"
 #include "view/gui/CDlgHistgramBack.h"
 #include "view/gui/CTarqoView.h"
+#include "view/gui/RightAlignedMenu.h"
 #include "view/gui/ScrollBarActions.h"
 #include "view/gui/SidePanelKeys.h"
 
@@ -33,6 +34,8 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using view::control::Bar;
 using view::control::CodeOfAction;
@@ -678,7 +681,8 @@ void CControlView::OnAutoMonitorGain()
     float gain = 1;
     std::int32_t offset = 0;
     c->ComputeAutoMonitorGain(gain, offset);
-    m_record->monitorGain = std::int16_t(TruncF(gain * 10));
+    // In tenths, at most the 3276.7 that the 16-bit field holds.
+    m_record->monitorGain = std::int16_t(std::min(TruncF(gain * 10), std::int32_t(32767)));
     m_pos[int(Bar::MonitorGain)] = GetPosForMonitorGain(m_record->monitorGain);
     vbars[int(Bar::MonitorGain)]->setValue(m_pos[int(Bar::MonitorGain)]);
     vlabels[int(Bar::MonitorGain)]->setText(Q(text::FormatC("%.1f", m_record->monitorGain / 10.0)));
@@ -874,6 +878,6 @@ void CControlView::contextMenuEvent(QContextMenuEvent* event)
         return;
     QMenu menu(this);
     QAction* reset = menu.addAction("Return to Default Setup");
-    if (menu.exec(event->globalPos()) == reset)
+    if (ExecRightAligned(menu, event->globalPos()) == reset)
         OnReturnToDefault();
 }

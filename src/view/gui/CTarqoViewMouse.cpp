@@ -18,6 +18,7 @@
 #include "view/gui/CDlgSelectObject.h"
 #include "view/gui/CDlgText.h"
 #include "view/gui/CWindowSet.h"
+#include "view/gui/RightAlignedMenu.h"
 
 #include <QKeyEvent>
 #include <QIcon>
@@ -533,7 +534,7 @@ void CTarqoView::OnRButtonDown(QPoint viewportPoint)
             }
         };
     fill(menu, view::ContextMenuItems(kind));
-    QAction* chosen = menu.exec(viewport()->mapToGlobal(viewportPoint));
+    QAction* chosen = ExecRightAligned(menu, viewport()->mapToGlobal(viewportPoint));
     if (chosen && chosen->isEnabled())
         OnCommand(chosen->data().toUInt());
 }

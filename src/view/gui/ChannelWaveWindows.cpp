@@ -231,9 +231,12 @@ void RegisterChannelWaveCommands(CTarqoView& view, std::function<int(QDialog&)> 
                 return;
             const int choice = dlg.Channel();
             CRmWave* added = view::channels::AddAnalogWaves(*d, choice);
-            if (!added)
-                return;  // already shown: nothing changes
-            view.SetCurrentWave(added);
+            // One channel already shown changes nothing; "all disp" renders
+            // and marks the canvas changed even when every channel was shown.
+            if (!added && choice != -1)
+                return;
+            if (added)
+                view.SetCurrentWave(added);
             if (choice == -1) {
                 view.RenderCanvas();
             } else {

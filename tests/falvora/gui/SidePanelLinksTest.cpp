@@ -12,11 +12,14 @@
 #include "view/gui/CControlView.h"
 #include "view/gui/CInfoSheet.h"
 #include "view/gui/CTarqoView.h"
+#include "support/GuiWait.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 
 #include <filesystem>
 #include <fstream>
@@ -104,6 +107,53 @@ TEST_F(SidePanelLinksTest, MenuMovieShowsTheControlPageAndAllDataIsOneFlag)
     EXPECT_FALSE(frame.View()->Doc().Commands().Query(ID_MOVIE_ALL_DATA).checked);
     control.movieAllData->click();
     EXPECT_TRUE(frame.View()->Doc().Commands().Query(ID_MOVIE_ALL_DATA).checked);
+}
+
+TEST_F(SidePanelLinksTest, MovieStartWithTheCanvasActiveLeavesTheSidePanelOnItsPage)
+{
+    CMainFrame frame;
+    frame.resize(1200, 900);
+    frame.show();
+    auto* sheet = static_cast<CInfoSheet*>(frame.InfoView());
+    ASSERT_NE(sheet, nullptr);
+    CCanvasMovie& movie = CCanvasMovie::Of(*frame.View());
+    ASSERT_TRUE(apptest::AddMeasurement(*frame.View(), "spc", "movie", 8, 6, 5,
+                                        [](int k, int p) { return std::int16_t(k * 10 + p); }));
+    // The canvas map, which the first update opens, would keep the
+    // activation from the main window on a desktop without a window manager.
+    if (frame.QueryCommand(ID_CANVAS_MAP).checked)
+        ASSERT_TRUE(frame.OnCommand(ID_CANVAS_MAP));
+    // The pane with the focus decides: the canvas keeps the page, the
+    // memory list brings the Control page forward.
+    const struct {
+        const char* pane;
+        QWidget* focus;
+        QWidget* pageAfter;
+    } cases[] = {
+        {"canvas", frame.View(), sheet->GetPage(CInfoSheet::FileListPage)},
+        {"memory list", frame.MemListView()->findChild<QTreeWidget*>(), sheet->GetPage(CInfoSheet::ControlPage)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pane);
+        ASSERT_TRUE(c.focus);
+        sheet->ShowPage(CInfoSheet::FileListPage);
+        frame.activateWindow();
+        ASSERT_TRUE(guitest::WaitFor([&] { return QApplication::activeWindow() == &frame; }))
+            << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className()
+                                               : "no active window");
+        c.focus->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(guitest::WaitFor([&] {
+            QWidget* f = QApplication::focusWidget();
+            return f && (f == c.focus || c.focus->isAncestorOf(f));
+        })) << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className()
+                                               : "no active window")
+            << " " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus");
+        ASSERT_TRUE(frame.OnCommand(ID_MOVIE_START));
+        EXPECT_TRUE(movie.IsRunning());
+        EXPECT_EQ(sheet->currentWidget(), c.pageAfter);
+        ASSERT_TRUE(frame.OnCommand(ID_MOVIE_STOP));
+        EXPECT_FALSE(movie.IsRunning());
+    }
 }
 
 TEST_F(SidePanelLinksTest, TabParameterAppliesAtNewAndOpen)

@@ -30,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
@@ -340,6 +341,44 @@ TEST_F(CanvasInteractionGuiTest, DraggedTextOrLineKeepsItsMenuAndModify)
             view->OnCommand(k.modify);
             EXPECT_TRUE(opened);
         }
+    }
+}
+
+// The context menus of the canvas open with their right edge at the pointer
+// (the screen may push one that has no room on the left back to its edge).
+TEST_F(CanvasInteractionGuiTest, ContextMenusOpenToTheLeftOfThePointer)
+{
+    CRmData* d = Open();
+    ASSERT_TRUE(d);
+    view->AppendText(std::make_unique<CRmText>(QPoint(400, 300), "note"));
+    view->RenderCanvas();
+    const struct {
+        const char* what;
+        QPoint canvasPoint;
+        bool selectText;
+    } cases[] = {{"measurement", d->GetImageRect().center(), false},
+                 {"text", QPoint(405, 305), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.selectText) {
+            Click(c.canvasPoint);
+            ASSERT_TRUE(view->GetCurrentText());
+        }
+        const QPoint at = view->viewport()->mapToGlobal(c.canvasPoint - view->ScrollPosition());
+        QRect shown;
+        QTimer::singleShot(0, [&shown] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                shown = menu->geometry();
+                menu->close();
+            }
+        });
+        Mouse(QEvent::MouseButtonPress, c.canvasPoint, Qt::RightButton);
+        Mouse(QEvent::MouseButtonRelease, c.canvasPoint, Qt::RightButton);
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_LT(shown.left(), at.x());
+        // Right of the pointer only where the screen's left edge pushed it.
+        if (shown.right() >= at.x())
+            EXPECT_LE(shown.left(), QApplication::primaryScreen()->availableGeometry().left() + 10);
     }
 }
 

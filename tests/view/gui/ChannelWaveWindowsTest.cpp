@@ -91,6 +91,15 @@ TEST_F(ChannelWaveWindows, AnalogWaveChoices)
     ASSERT_TRUE(view->GetCurrentWave());
     EXPECT_EQ(view->GetCurrentWave()->GetAnalogChannel(), 4);
 
+    // "all disp" with every channel shown adds nothing, keeps the current
+    // wave, and still renders the canvas and marks it changed.
+    CRmWave* current = view->GetCurrentWave();
+    view->m_modified = 0;
+    view->OnCommand(ID_EXTERNAL_ANALOG_WAVE);
+    EXPECT_EQ(AnalogWaves(*d), 4);
+    EXPECT_EQ(view->GetCurrentWave(), current);
+    EXPECT_EQ(view->m_modified, 1);
+
     // A channel already shown changes nothing.
     view->m_modified = 0;
     answer = [](QDialog& dlg) {

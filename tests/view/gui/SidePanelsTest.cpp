@@ -10,13 +10,20 @@
 #include "view/gui/CMemListView.h"
 
 #include <gtest/gtest.h>
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -179,6 +186,66 @@ TEST_F(SidePanels, BarsWriteTheRecord)
     control->OnOffsetCommit(true);
     EXPECT_EQ(d->m_info.imageOffset, 0);
     EXPECT_EQ(control->imageOffsetEdit->text(), "0");
+}
+
+TEST_F(SidePanels, AutoMonitorGainSpreadsTheBackgroundLevelsOverTheGreyScale)
+{
+    CRmData* d = Open("auto");
+    ASSERT_TRUE(d);
+    const int w = d->m_geometry.width, h = d->m_geometry.height;
+    // The background holds two values in a checker; the gain in tenths spreads
+    // levels lo..hi (value / 64) over 256 steps and stays within 16 bits.
+    const struct {
+        std::int16_t a, b, valueScale;
+        std::int16_t gain;
+        std::int32_t offset;
+        const char* label;
+    } cases[] = {
+        {6400, 7040, 1, 232, -6400, "23.2"},  // levels 100 to 110: 256 / 11
+        {-3200, 3200, 1, 25, 3200, "2.5"},    // levels -50 to 50: 256 / 101
+        {640, 6400, 4, 112, -640, "11.2"},    // levels 10 to 100: 1024 / 91
+        {500, 500, 16, 32767, -448, "3276.7"},  // one level: 4096, at most 3276.7
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) d->m_background[y * w + x] = (x + y) % 2 ? c.a : c.b;
+        d->m_geometry.valueScale = c.valueScale;
+        control->ShowCurrentData();
+        control->autoGainButton->click();
+        EXPECT_EQ(d->m_info.monitorGain, c.gain);
+        EXPECT_EQ(d->m_info.monitorOffset, c.offset);
+        EXPECT_EQ(control->vlabels[int(Bar::MonitorGain)]->text().toStdString(), c.label);
+        EXPECT_EQ(control->monitorOffsetEdit->text().toStdString(), std::to_string(c.offset));
+    }
+}
+
+TEST_F(SidePanels, ThePageMenuOpensToTheLeftOfThePointerAndReturnsToTheDefaults)
+{
+    CRmData* d = Open("menu");
+    ASSERT_TRUE(d);
+    control->ShowCurrentData();
+    d->m_info.imageGain = 700;
+    const QPoint local(control->width() - 5, control->height() - 5);
+    const QPoint at = control->mapToGlobal(local);
+    QRect shown;
+    QTimer::singleShot(0, [&shown] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            shown = menu->geometry();
+            ASSERT_EQ(menu->actions().size(), 1);
+            EXPECT_EQ(menu->actions()[0]->text().toStdString(), "Return to Default Setup");
+            menu->setActiveAction(menu->actions()[0]);
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(menu, &enter);
+        }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, local, at);
+    QApplication::sendEvent(control, &event);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_LT(shown.left(), at.x());
+    if (shown.right() >= at.x())
+        EXPECT_LE(shown.left(), QApplication::primaryScreen()->availableGeometry().left() + 10);
+    EXPECT_EQ(d->m_info.imageGain, 50);
 }
 
 TEST_F(SidePanels, FrameGroupDragStepAndEdits)

@@ -47,5 +47,16 @@ void RegisterActivationWindows(WindowSetup& setup)
             windows.OpenOnCurrent(apd);
         },
         [&apdDoc, &apd] { return apdDoc.GetCurrentData() != nullptr && !apd.IsOpen(); });
-    setup.windows.AddWithCommand(ID_SHOW_APD_MULTI, std::make_unique<CDlgAPD2>(setup.doc, setup.parent));
+    // An open multi-beat APD window takes the new current measurement as it
+    // is, without starting again; its reload builds the tables for it.
+    CDlgAPD2& apd2 = setup.windows.Add(std::make_unique<CDlgAPD2>(setup.doc, setup.parent));
+    apdDoc.Commands().Add(
+        ID_SHOW_APD_MULTI,
+        [&apd2, &windows, &apdDoc] {
+            if (apd2.IsOpen())
+                apd2.TakeMeasurement(apdDoc.GetCurrentData());
+            else
+                windows.OpenOnCurrent(apd2);
+        },
+        [&apdDoc] { return apdDoc.GetCurrentData() != nullptr; });
 }

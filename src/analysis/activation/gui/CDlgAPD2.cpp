@@ -268,7 +268,7 @@ void CDlgAPD2::OnInitDialog()
     static_cast<QCheckBox*>(Control(1729))->setChecked(true);
     for (QLineEdit* e : m_rangeEdits)
         e->setEnabled(false);
-    d->FitZoomToWindow(420, 300);
+    FitZoom(*d);
     TakeSnapshot();
     ShowStartFrame();
     m_cursor = QPoint(d->m_geometry.roiWidth / 2, d->m_geometry.roiHeight / 2);
@@ -352,7 +352,7 @@ void CDlgAPD2::OnReload()
     if (!d)
         return;
     m_settings.roiMode = false;
-    d->FitZoomToWindow(420, 300);
+    FitZoom(*d);
     TakeSnapshot();
     ShowStartFrame();
     if (!TablesFit() || !m_pixelWave) {
@@ -1043,11 +1043,33 @@ void CDlgAPD2::FreeResults()
     m_computedRoiWave.clear();
 }
 
+void CDlgAPD2::FitZoom(CRmData& data)
+{
+    // A measurement fitted before (another one handed over since) gets its
+    // own zoom back first.
+    if (CRmData* fitted = m_zoomFitted.Get(); fitted && fitted != &data)
+        fitted->RestoreZoom();
+    data.FitZoomToWindow(420, 300);
+    m_zoomFitted = view::DataRef(Doc().Registry(), &data);
+}
+
+void CDlgAPD2::TakeMeasurement(CRmData* data)
+{
+    if (!data || data == GetData())
+        return;
+    if (CRmData* fitted = m_zoomFitted.Get()) {
+        fitted->RestoreZoom();
+        m_zoomFitted.Reset();
+    }
+    SetData(data);
+}
+
 void CDlgAPD2::OnClose()
 {
     m_map->DestroyWindow();
-    if (CRmData* d = GetData())
-        d->RestoreZoom();
+    if (CRmData* fitted = m_zoomFitted.Get())
+        fitted->RestoreZoom();
+    m_zoomFitted.Reset();
     FreeResults();
 }
 

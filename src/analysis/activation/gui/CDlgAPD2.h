@@ -45,6 +45,11 @@ public:
     void AdjustSdMax(int delta) override;
     void AdjustSdMin(int delta) override;
 
+    // The view hands the open window another measurement (the command while
+    // the window is open): the window keeps what it shows until its reload,
+    // and the measurement whose zoom it fitted gets that zoom back now.
+    void TakeMeasurement(CRmData* data);
+
     // The buttons and settings.
     void OnRecalc();
     void OnReload();
@@ -93,6 +98,10 @@ protected:
     void OnDestroyWindow() override;
 
 private:
+    // The measurement whose zoom the window fitted to its picture (opening,
+    // reload); only that one gets its zoom back.
+    view::DataRef m_zoomFitted;
+    void FitZoom(CRmData& data);
     void BuildControls();
     // The page's picture (the panel with the baseline range when it is
     // manual) and its mouse, in page pixels.

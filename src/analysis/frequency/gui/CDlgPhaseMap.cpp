@@ -154,7 +154,8 @@ void CDlgPhaseMap::OnInitDialog()
     CRmData* d = GetData();
     setWindowTitle(QString::fromStdString("Phase Mapping using Hilbert transform(" + d->GetName() + ")"));
     m_waveGain = d->m_info.waveGain;
-    m_gainBar->setValue(GetPosForWaveGain(m_waveGain));
+    // A gain equal to a step opens on the next larger step.
+    m_gainBar->setValue(GetPosForWaveGain(m_waveGain, GainLookup::Strict));
     m_gainLabel->setText(QString::fromStdString(text::FormatC("%3d", m_waveGain)));
     d->FitZoomToWindow(420, 300);
     m_block = PhaseBlock(d->m_info);

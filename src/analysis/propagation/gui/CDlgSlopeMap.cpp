@@ -235,7 +235,8 @@ void CDlgSlopeMap::OnInitDialog()
     CRmData* d = GetData();
     setWindowTitle(QString::fromStdString(text::FormatC("Show Slope Map Control(%s)", d->GetName().c_str())));
     m_waveGain = d->m_info.waveGain;
-    m_waveGainPos = GetPosForWaveGain(m_waveGain);
+    // A gain equal to a step opens on the next larger step.
+    m_waveGainPos = GetPosForWaveGain(m_waveGain, GainLookup::Strict);
     m_thresholdPos = std::clamp(128 - d->m_info.threshold, 0, 128);
     m_zoom = std::clamp(d->GetZoom(), 1, 4);
     m_previousZoom = m_zoom;

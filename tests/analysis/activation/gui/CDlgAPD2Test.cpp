@@ -115,9 +115,10 @@ TEST_F(Apd2WindowTest, CommandOpensTheWindowWithTheCoresTablesAndTheMapWindow)
     EXPECT_EQ(map->m_picture.size(), ApdMultiPictureGeometry(12, 10, 2).size);
     EXPECT_EQ(map->m_origin2, QPoint(2 * 12 + 80, 20));
     EXPECT_EQ(map->m_cursor, QPoint(6, 5));  // no optical wave: the region centre
-    // A second command while open does nothing.
+    // A second command on the same measurement leaves the window as it is.
     ASSERT_TRUE(doc.Commands().Run(ID_SHOW_APD_MULTI));
     EXPECT_TRUE(dlg->IsOpen());
+    EXPECT_EQ(dlg->GetData(), data);
     // Closing closes the map window and restores the measurement's zoom.
     Button(1419)->click();
     QCoreApplication::sendPostedEvents();
@@ -439,4 +440,44 @@ TEST_F(Apd2WindowTest, PictureBuffersThatCannotBeHadAreReportedAndTheWindowGoesO
         dlg->OnCloseButton();
         ASSERT_TRUE(guitest::WaitFor([&] { return !dlg->IsOpen(); }));
     }
+}
+
+TEST_F(Apd2WindowTest, TheCommandHandsAnOpenWindowTheNewCurrentMeasurementWithoutStartingAgain)
+{
+    Open();
+    CRmData* other = doc.AppendData(actfix::Make(16, 8, 200, Beat));
+    actfix::SetApdWindowInfo(other->m_info);
+    other->m_info.displayName = "other";
+    other->m_info.zoom = 3;
+    doc.SetCurrentData(other);
+    EXPECT_TRUE(doc.Commands().Query(ID_SHOW_APD_MULTI).enabled);
+    ASSERT_TRUE(doc.Commands().Run(ID_SHOW_APD_MULTI));
+    ASSERT_TRUE(dlg->IsOpen());
+    EXPECT_EQ(dlg->GetData(), other);
+    // Not initialised again: the title and the tables are the first one's.
+    EXPECT_EQ(dlg->windowTitle(), "Show APD multi(heart)");
+    EXPECT_EQ(dlg->Tables().W, 12);
+    EXPECT_EQ(dlg->Tables().H, 10);
+    // Closed so, each measurement keeps its own zoom.
+    Button(1419)->click();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(dlg->IsOpen());
+    EXPECT_EQ(other->GetZoom(), 3);
+    EXPECT_EQ(data->GetZoom(), 2);
+
+    // Handed over again, "Canvas setting reload" builds the tables for the
+    // measurement it holds.
+    doc.SetCurrentData(data);
+    Open();
+    doc.SetCurrentData(other);
+    ASSERT_TRUE(doc.Commands().Run(ID_SHOW_APD_MULTI));
+    EXPECT_EQ(dlg->GetData(), other);
+    Button(1339)->click();
+    EXPECT_EQ(dlg->Tables().W, 16);
+    EXPECT_EQ(dlg->Tables().H, 8);
+    Button(1419)->click();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(dlg->IsOpen());
+    EXPECT_EQ(other->GetZoom(), 3);
+    EXPECT_EQ(data->GetZoom(), 2);
 }

@@ -7,12 +7,14 @@
 #include "FrequencyWindowTestData.h"
 
 #include "app/CommandTable.h"
+#include "platform/TextFile.h"
 #include "support/CardiacRecording.h"
 #include "support/FailingAllocation.h"
 #include "support/LabelChecks.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -110,6 +112,30 @@ TEST_F(CDlgPhaseMapTest, MapCreateSliderMovieAviAndClose)
     EXPECT_FALSE(w->MovieRunning());
     EXPECT_FALSE(map.isVisible());
     EXPECT_EQ(d->GetZoom(), 1);
+}
+
+TEST_F(CDlgPhaseMapTest, TheGainBarOpensOnTheNextLargerStepForAGainEqualToAStep)
+{
+    CRmData* d = AddData("pg", 6, 4, 64, Cosines);
+    d->m_info.zoom = 1;
+    d->AddPointWave(QPoint(3, 2));
+    const struct {
+        std::int32_t gain;
+        int position;
+    } cases[] = {{50, 29}, {60, 28}, {55, 29}, {1, 45}, {9000, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gain);
+        d->m_info.waveGain = c.gain;
+        ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_PHASE_MAP));
+        CDlgPhaseMap* w = Window();
+        ASSERT_TRUE(w && w->IsOpen());
+        auto* bar = w->findChild<QScrollBar*>("1218");
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(bar->value(), c.position);
+        EXPECT_EQ(w->findChild<QLabel*>("1284")->text().toStdString(), text::FormatC("%3d", c.gain));
+        w->OnCloseButton();
+        ASSERT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
+    }
 }
 
 TEST_F(CDlgPhaseMapTest, WaveAndHilbertPartStayInTheWaveBox)

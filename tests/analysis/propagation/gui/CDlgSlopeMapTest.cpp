@@ -93,6 +93,29 @@ TEST_F(CDlgSlopeMapTest, OpensWithCursorsMapsAndPictureSizes)
     EXPECT_EQ(d->GetZoom(), 1);
 }
 
+TEST_F(CDlgSlopeMapTest, TheGainBarOpensOnTheNextLargerStepForAGainEqualToAStep)
+{
+    CRmData* d = AddData();
+    const struct {
+        std::int32_t gain;
+        int position;
+    } cases[] = {{50, 29}, {60, 28}, {55, 29}, {1, 45}, {9000, 0}, {0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gain);
+        d->m_info.waveGain = c.gain;
+        ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_SLOPE_MAP));
+        auto* w = view->Windows().Find<CDlgSlopeMap>();
+        ASSERT_TRUE(w && w->IsOpen());
+        auto* bar = w->findChild<QScrollBar*>("1218");
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(bar->value(), c.position);
+        EXPECT_EQ(w->WaveGainPosition(), c.position);
+        EXPECT_EQ(w->findChild<QLabel*>("1284")->text().toStdString(), text::FormatC("%3d", c.gain));
+        w->OnCloseButton();
+        ASSERT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
+    }
+}
+
 TEST_F(CDlgSlopeMapTest, MapReadOutAndCursorDrag)
 {
     AddData();
