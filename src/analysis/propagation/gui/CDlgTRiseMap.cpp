@@ -10,6 +10,7 @@
 #include "analysis/propagation/gui/MapOptionBox.h"
 #include "analysis/activation/gui/PanelScrolling.h"
 #include "analysis/propagation/gui/PixelPanel.h"
+#include "analysis/propagation/gui/StepBar.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
 #include "canvas/DrawingObjects.h"
@@ -127,15 +128,7 @@ void CDlgTRiseMap::BuildControls()
                     3);
     side->addWidget(new QLabel("(1). Select wave gain & threshold \n       for deriv wave.", this),
                     row++, 0, 1, 3);
-    const auto bar = [&](int lo, int hi, const char* id) {
-        auto* b = new QScrollBar(Qt::Vertical, this);
-        b->setRange(lo, hi);
-        b->setObjectName(id);
-        b->setSingleStep(0);
-        b->setPageStep(0);
-        b->setTracking(false);
-        return b;
-    };
+    const auto bar = [&](int lo, int hi, const char* id) { return stepbar::Make(this, lo, hi, id); };
     m_rawGainBar = bar(0, 46, "1218");
     m_derivGainBar = bar(0, 46, "1561");
     m_thresholdBar = bar(1, 100, "1220");

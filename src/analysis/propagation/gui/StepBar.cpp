@@ -1,0 +1,24 @@
+#include "analysis/propagation/gui/StepBar.h"
+
+#include <QScrollBar>
+#include <QStyle>
+
+namespace stepbar {
+
+QScrollBar* Make(QWidget* parent, int lo, int hi, const char* id)
+{
+    auto* bar = new QScrollBar(Qt::Vertical, parent);
+    bar->setRange(lo, hi);
+    bar->setObjectName(id);
+    bar->setSingleStep(0);
+    bar->setPageStep(0);
+    bar->setTracking(false);
+    // Both arrows, the thumb and a thumb's length to press above and below it.
+    const QStyle* style = bar->style();
+    const int arrow = style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
+    const int thumb = style->pixelMetric(QStyle::PM_ScrollBarSliderMin, nullptr, bar);
+    bar->setMinimumHeight(2 * arrow + 3 * thumb);
+    return bar;
+}
+
+}  // namespace stepbar
