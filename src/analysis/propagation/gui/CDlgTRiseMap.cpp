@@ -161,11 +161,13 @@ void CDlgTRiseMap::BuildControls()
     m_spanEdit = new QLineEdit(this);
     m_spanEdit->setObjectName("1721");
     m_setButton = new QPushButton("Set", this);
+    m_setButton->setObjectName("1028");
     side->addWidget(m_fixTimeBox, row, 0);
     side->addWidget(m_spanEdit, row, 1);
     side->addWidget(m_setButton, row++, 2);
     side->addWidget(new QLabel("msec", this), row++, 1);
     auto* recalc = new QPushButton("(5). ReCalc && Redraw TRise Map", this);
+    recalc->setObjectName("1232");
     side->addWidget(recalc, row++, 0, 1, 3);
     const MapOptionBox options(this, "TRise Map Option",
                                {[this](bool on) { SetCursorOn(on); }, [this](bool on) { SetContour(on); },
@@ -178,6 +180,7 @@ void CDlgTRiseMap::BuildControls()
     m_colorBox = options.colour;
     m_zoomBox = options.zoom;
     m_autoBox = new QCheckBox("auto Max&&Min", group);
+    m_autoBox->setObjectName("1729");
     g->addWidget(m_autoBox, options.nextRow, 0, 1, 2);
     auto* mean = new QGroupBox("Mean", group);
     auto* sd = new QGroupBox("Standard Deviation", group);
@@ -558,8 +561,9 @@ void CDlgTRiseMap::UpdateColorRanges(bool automatic)
         ShowLimit(1728, m_state.sdLower);
         return;
     }
-    // Text that is not a number reads as 0.
-    const auto read = [&](int id) { return std::atof(LimitEdit(id)->text().toStdString().c_str()); };
+    // Text that is not a number reads as 0; numbers as written in the C
+    // locale, as the edits show them, whatever the user's locale.
+    const auto read = [&](int id) { return text::AtofC(LimitEdit(id)->text().toStdString()); };
     m_state.meanUpper = read(1726);
     m_state.meanLower = read(1725);
     m_state.sdUpper = read(1727);
@@ -693,11 +697,11 @@ bool CDlgTRiseMap::OnSetSpan(const std::string& text)
     const CRmData* d = GetData();
     if (!d)
         return false;
-    char* endp = nullptr;
-    const double ms = std::strtod(text.c_str(), &endp);
-    if (endp == text.c_str())
+    // Milliseconds as written in the C locale, whatever the user's locale.
+    const std::optional<double> ms = text::ParseDoubleC(text);
+    if (!ms)
         return false;
-    const double frames = ms / double(d->m_geometry.samplingTime);
+    const double frames = *ms / double(d->m_geometry.samplingTime);
     // Spans below one frame are refused: the overlay divides by the span.
     if (!(frames >= 1.0) || frames > 2147483647.0)
         return false;
