@@ -5,9 +5,9 @@
 
 namespace stepbar {
 
-QScrollBar* Make(QWidget* parent, int lo, int hi, const char* id)
+QScrollBar* Make(QWidget* parent, int lo, int hi, const char* id, Qt::Orientation orientation)
 {
-    auto* bar = new QScrollBar(Qt::Vertical, parent);
+    auto* bar = new QScrollBar(orientation, parent);
     bar->setRange(lo, hi);
     bar->setObjectName(id);
     bar->setSingleStep(0);
@@ -17,7 +17,11 @@ QScrollBar* Make(QWidget* parent, int lo, int hi, const char* id)
     const QStyle* style = bar->style();
     const int arrow = style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
     const int thumb = style->pixelMetric(QStyle::PM_ScrollBarSliderMin, nullptr, bar);
-    bar->setMinimumHeight(2 * arrow + 3 * thumb);
+    const int length = 2 * arrow + 3 * thumb;
+    if (orientation == Qt::Vertical)
+        bar->setMinimumHeight(length);
+    else
+        bar->setMinimumWidth(length);
     return bar;
 }
 

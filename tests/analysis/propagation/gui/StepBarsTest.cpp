@@ -1,7 +1,8 @@
-// The vertical bars of the conduction velocity panel and the slope and
-// rise-time windows, pressed as a user presses them: a press below the thumb
-// is a page down and one above it a page up, each by the window's own rule,
-// and the bar leaves room for both beside a thumb that shows.
+// The bars of the conduction velocity panel and the slope, rise-time and
+// time-constant windows, pressed as a user presses them: a press below (or
+// right of) the thumb is a page down and one above it a page up, each by the
+// window's own rule, and the bar leaves room for both beside a thumb that
+// shows.
 #include "PropagationWindowTest.h"
 #include "app/CommandTable.h"
 #include "support/GuiInput.h"
@@ -42,6 +43,7 @@ TEST_F(StepBarsTest, PressesBesideTheThumbPageByTheWindowsRules)
     auto d = NewData("bars", 24, 20, 40);
     d->m_info.imageGain = 50;
     d->m_info.threshold = 20;
+    d->m_info.waveGain = 8;  // the time-constant gain bar at position 38
     for (int k = 0; k < 40; ++k)
         for (int y = 0; y < 20; ++y)
             for (int x = 0; x < 24; ++x)
@@ -60,20 +62,30 @@ TEST_F(StepBarsTest, PressesBesideTheThumbPageByTheWindowsRules)
         {"slope", ID_SHOW_SLOPE_MAP, "1221", 108, 118, 108},
         // 50 %: page down 10 points (position 61), page up back.
         {"rise time", ID_SHOW_TRISE_MAP, "1220", 51, 61, 51},
+        // Gain 8 (position 38): no page down from 36 on, a page up to 28.
+        {"time constant", ID_SHOW_TIME_CONST, "1218", 38, 38, 28},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window);
         ASSERT_TRUE(Doc().Commands().Run(c.command));
         QScrollBar* bar = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (!bar && top->isVisible())
+        // The window's bar (or its panel's): the analysis windows and the
+        // panels they own.
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            const bool analysis = dynamic_cast<CModelessWindow*>(top) ||
+                                  (top->parentWidget() && dynamic_cast<CModelessWindow*>(top->parentWidget()));
+            if (!bar && top->isVisible() && analysis)
                 bar = top->findChild<QScrollBar*>(c.bar);
+        }
         ASSERT_TRUE(bar);
         ASSERT_TRUE(guitest::WaitFor([&] { return bar->isVisible() && bar->window()->windowHandle(); }));
         EXPECT_EQ(bar->sliderPosition(), c.opening);
         const QRect thumb = PartOf(*bar, QStyle::SC_ScrollBarSlider);
         const QRect groove = PartOf(*bar, QStyle::SC_ScrollBarGroove);
-        EXPECT_GE(groove.height(), 3 * thumb.height());
+        const auto length = [&](const QRect& r) {
+            return bar->orientation() == Qt::Vertical ? r.height() : r.width();
+        };
+        EXPECT_GE(length(groove), 3 * length(thumb));
         const QRect below = PartOf(*bar, QStyle::SC_ScrollBarAddPage);
         ASSERT_FALSE(below.isEmpty());
         guitest::ClickAt(bar, below.center());
