@@ -148,8 +148,10 @@ void CDlgTRiseMap::BuildControls()
     auto* hi = new QLineEdit("90", this);
     lo->setReadOnly(true);
     hi->setReadOnly(true);
-    side->addWidget(new QLabel("(3). TRise Time", this), row++, 0, 1, 3);
+    // "(3). TRise Time" and its two percentages on one line, "msec" beside
+    // the span: the column keeps its buttons on a 768-pixel screen.
     auto* pct = new QHBoxLayout;
+    pct->addWidget(new QLabel("(3). TRise Time", this));
     pct->addWidget(lo);
     pct->addWidget(new QLabel("% --", this));
     pct->addWidget(hi);
@@ -162,10 +164,12 @@ void CDlgTRiseMap::BuildControls()
     m_spanEdit->setObjectName("1721");
     m_setButton = new QPushButton("Set", this);
     m_setButton->setObjectName("1028");
+    auto* span = new QHBoxLayout;
+    span->addWidget(m_spanEdit);
+    span->addWidget(new QLabel("msec", this));
     side->addWidget(m_fixTimeBox, row, 0);
-    side->addWidget(m_spanEdit, row, 1);
+    side->addLayout(span, row, 1);
     side->addWidget(m_setButton, row++, 2);
-    side->addWidget(new QLabel("msec", this), row++, 1);
     auto* recalc = new QPushButton("(5). ReCalc && Redraw TRise Map", this);
     recalc->setObjectName("1232");
     side->addWidget(recalc, row++, 0, 1, 3);

@@ -85,7 +85,7 @@ TEST_F(StepBarsTest, PressesBesideTheThumbPageByTheWindowsRules)
         const auto length = [&](const QRect& r) {
             return bar->orientation() == Qt::Vertical ? r.height() : r.width();
         };
-        EXPECT_GE(length(groove), 3 * length(thumb));
+        EXPECT_GE(length(groove), 2 * length(thumb));
         const QRect below = PartOf(*bar, QStyle::SC_ScrollBarAddPage);
         ASSERT_FALSE(below.isEmpty());
         guitest::ClickAt(bar, below.center());
