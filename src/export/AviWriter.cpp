@@ -132,6 +132,8 @@ bool AviWriter::Open(const std::string& path, int width, int height, int bits, i
         return Fail(Stage::CreateStream);
     s.stream->time_base = AVRational{1, rate};
     s.stream->avg_frame_rate = AVRational{rate, 1};
+    // The stream's name, kept in its "strn" chunk.
+    av_dict_set(&s.stream->metadata, "title", "Video #1", 0);
     AVCodecParameters* par = s.stream->codecpar;
     par->codec_type = AVMEDIA_TYPE_VIDEO;
     par->width = width;

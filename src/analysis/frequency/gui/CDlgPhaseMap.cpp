@@ -387,7 +387,7 @@ void CDlgPhaseMap::OnMovie()
 void CDlgPhaseMap::OnSaveAvi()
 {
     CRmData* d = GetData();
-    if (!d || m_cube.n < 1)
+    if (!d)
         return;
     const auto chosen = freqfiles::AskSaveName(this, "avi", freqfiles::ExportStem(*d, false));
     if (!chosen)
@@ -396,10 +396,19 @@ void CDlgPhaseMap::OnSaveAvi()
     exporting::AviCompression compression;
     if (!ChooseAviCompressor(this, compression))
         return;
+    // Before the first "Map Create" no pixel has a phase yet: the movie has
+    // the transform's N frames of the region with every pixel black.
+    PhaseCube none;
+    if (m_cube.n < 1) {
+        none.n = m_n;
+        none.width = d->m_geometry.roiWidth;
+        none.height = d->m_geometry.roiHeight;
+        none.active.assign(std::size_t(none.width) * std::size_t(none.height), 0);
+    }
     bool ok;
     {
         dialogs::WaitCursor wait;
-        ok = WritePhaseAvi(m_cube, m_palette.palette, *chosen, compression);
+        ok = WritePhaseAvi(m_cube.n < 1 ? none : m_cube, m_palette.palette, *chosen, compression);
     }
     if (ok)
         Doc().ShowStatusText("file saved : " + *chosen);

@@ -3,6 +3,7 @@
 #include "data/CRmData.h"
 #include "data/gui/FileDialogs.h"
 #include "platform/FileDialogs.h"
+#include "view/DataNaming.h"
 
 namespace freqfiles {
 
@@ -10,9 +11,9 @@ std::string ExportStem(const CRmData& d, bool displayName)
 {
     if (displayName)
         return d.GetName();
-    const std::string& path = d.GetPath();
-    const auto dot = path.rfind('.');
-    return dot == std::string::npos ? path : path.substr(0, dot);
+    // Cut at the file name's dot only: a dot of a folder would name a file
+    // in another folder.
+    return view::PathWithoutExtension(d.GetPath());
 }
 
 std::optional<std::string> AskSaveName(QWidget* parent, const std::string& extension, const std::string& name)

@@ -3,6 +3,7 @@
 #include "analysis/activation/gui/PanelScrolling.h"
 #include "analysis/propagation/CvWindowRules.h"
 #include "analysis/propagation/TimeConstants.h"
+#include "analysis/propagation/gui/StepBar.h"
 #include "app/CTarqoApp.h"
 #include "data/CRmData.h"
 #include "platform/gui/NoCloseBox.h"
@@ -55,6 +56,7 @@ struct BarRange {
 };
 constexpr BarRange kBars[4] = {{1, 100}, {1, 20}, {0, 128}, {0, 100}};
 const char* const kBarLabels[4] = {"Length", "Space", "Treshold", "Limit"};
+const char* const kBarIds[4] = {"1414", "1416", "1221", "1422"};
 
 QColor ArrowColour(CvArrowColour c)
 {
@@ -107,11 +109,7 @@ CDlgPeekTimeVectorCtrl::CDlgPeekTimeVectorCtrl(CDlgPeekTimeVector& window)
     m_zoom->addItems({" x1", " x2", " x3", " x5", " x7", " x9"});
     grid->addWidget(m_zoom, 2, 0, 1, 2);
     for (int k = 0; k < 4; ++k) {
-        auto* bar = new QScrollBar(Qt::Vertical, this);
-        bar->setRange(kBars[k].lo, kBars[k].hi);
-        bar->setSingleStep(0);
-        bar->setPageStep(0);
-        bar->setTracking(false);
+        auto* bar = stepbar::Make(this, kBars[k].lo, kBars[k].hi, kBarIds[k]);
         m_bars[std::size_t(k)] = bar;
         m_texts[std::size_t(k)] = new QLabel(this);
         grid->addWidget(new QLabel(kBarLabels[k], this), 3, k);

@@ -9,6 +9,7 @@
 #include "analysis/propagation/gui/MapOptionBox.h"
 #include "analysis/activation/gui/PanelScrolling.h"
 #include "analysis/propagation/gui/PixelPanel.h"
+#include "analysis/propagation/gui/StepBar.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
 #include "canvas/WaveInBox.h"
@@ -165,14 +166,10 @@ void CDlgSlopeMap::BuildControls()
                             this);
     hint->setWordWrap(true);
     side->addWidget(hint, 1, 0, 1, 3);
-    m_gainBar = new QScrollBar(Qt::Vertical, this);
-    m_gainBar->setRange(0, 46);
-    m_gainBar->setObjectName("1218");
+    m_gainBar = stepbar::Make(this, 0, 46, "1218");
     m_gainText = new QLabel(this);
     m_gainText->setObjectName("1284");
-    m_thresholdBar = new QScrollBar(Qt::Vertical, this);
-    m_thresholdBar->setRange(0, 128);
-    m_thresholdBar->setObjectName("1221");
+    m_thresholdBar = stepbar::Make(this, 0, 128, "1221");
     m_thresholdText = new QLabel(this);
     m_thresholdText->setObjectName("1552");
     side->addWidget(new QLabel("(1).  Wave Gain", this), 2, 0);
@@ -207,11 +204,6 @@ void CDlgSlopeMap::BuildControls()
     top->addWidget(panelscroll::Scrolling(m_panelView));
     top->addLayout(side);
     // Scroll actions follow the window's own step rules.
-    for (QScrollBar* bar : {m_gainBar, m_thresholdBar}) {
-        bar->setSingleStep(0);
-        bar->setPageStep(0);
-        bar->setTracking(false);
-    }
     connect(m_gainBar, &QScrollBar::actionTriggered, this, [this](int a) {
         OnGainAction(a, m_gainBar->sliderPosition());
     });

@@ -10,6 +10,7 @@
 #include "analysis/propagation/gui/MapOptionBox.h"
 #include "analysis/activation/gui/PanelScrolling.h"
 #include "analysis/propagation/gui/PixelPanel.h"
+#include "analysis/propagation/gui/StepBar.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
 #include "canvas/DrawingObjects.h"
@@ -127,15 +128,7 @@ void CDlgTRiseMap::BuildControls()
                     3);
     side->addWidget(new QLabel("(1). Select wave gain & threshold \n       for deriv wave.", this),
                     row++, 0, 1, 3);
-    const auto bar = [&](int lo, int hi, const char* id) {
-        auto* b = new QScrollBar(Qt::Vertical, this);
-        b->setRange(lo, hi);
-        b->setObjectName(id);
-        b->setSingleStep(0);
-        b->setPageStep(0);
-        b->setTracking(false);
-        return b;
-    };
+    const auto bar = [&](int lo, int hi, const char* id) { return stepbar::Make(this, lo, hi, id); };
     m_rawGainBar = bar(0, 46, "1218");
     m_derivGainBar = bar(0, 46, "1561");
     m_thresholdBar = bar(1, 100, "1220");
@@ -155,8 +148,10 @@ void CDlgTRiseMap::BuildControls()
     auto* hi = new QLineEdit("90", this);
     lo->setReadOnly(true);
     hi->setReadOnly(true);
-    side->addWidget(new QLabel("(3). TRise Time", this), row++, 0, 1, 3);
+    // "(3). TRise Time" and its two percentages on one line, "msec" beside
+    // the span: the column keeps its buttons on a 768-pixel screen.
     auto* pct = new QHBoxLayout;
+    pct->addWidget(new QLabel("(3). TRise Time", this));
     pct->addWidget(lo);
     pct->addWidget(new QLabel("% --", this));
     pct->addWidget(hi);
@@ -168,11 +163,15 @@ void CDlgTRiseMap::BuildControls()
     m_spanEdit = new QLineEdit(this);
     m_spanEdit->setObjectName("1721");
     m_setButton = new QPushButton("Set", this);
+    m_setButton->setObjectName("1028");
+    auto* span = new QHBoxLayout;
+    span->addWidget(m_spanEdit);
+    span->addWidget(new QLabel("msec", this));
     side->addWidget(m_fixTimeBox, row, 0);
-    side->addWidget(m_spanEdit, row, 1);
+    side->addLayout(span, row, 1);
     side->addWidget(m_setButton, row++, 2);
-    side->addWidget(new QLabel("msec", this), row++, 1);
     auto* recalc = new QPushButton("(5). ReCalc && Redraw TRise Map", this);
+    recalc->setObjectName("1232");
     side->addWidget(recalc, row++, 0, 1, 3);
     const MapOptionBox options(this, "TRise Map Option",
                                {[this](bool on) { SetCursorOn(on); }, [this](bool on) { SetContour(on); },
@@ -185,6 +184,7 @@ void CDlgTRiseMap::BuildControls()
     m_colorBox = options.colour;
     m_zoomBox = options.zoom;
     m_autoBox = new QCheckBox("auto Max&&Min", group);
+    m_autoBox->setObjectName("1729");
     g->addWidget(m_autoBox, options.nextRow, 0, 1, 2);
     auto* mean = new QGroupBox("Mean", group);
     auto* sd = new QGroupBox("Standard Deviation", group);
@@ -565,8 +565,9 @@ void CDlgTRiseMap::UpdateColorRanges(bool automatic)
         ShowLimit(1728, m_state.sdLower);
         return;
     }
-    // Text that is not a number reads as 0.
-    const auto read = [&](int id) { return std::atof(LimitEdit(id)->text().toStdString().c_str()); };
+    // Text that is not a number reads as 0; numbers as written in the C
+    // locale, as the edits show them, whatever the user's locale.
+    const auto read = [&](int id) { return text::AtofC(LimitEdit(id)->text().toStdString()); };
     m_state.meanUpper = read(1726);
     m_state.meanLower = read(1725);
     m_state.sdUpper = read(1727);
@@ -700,11 +701,11 @@ bool CDlgTRiseMap::OnSetSpan(const std::string& text)
     const CRmData* d = GetData();
     if (!d)
         return false;
-    char* endp = nullptr;
-    const double ms = std::strtod(text.c_str(), &endp);
-    if (endp == text.c_str())
+    // Milliseconds as written in the C locale, whatever the user's locale.
+    const std::optional<double> ms = text::ParseDoubleC(text);
+    if (!ms)
         return false;
-    const double frames = ms / double(d->m_geometry.samplingTime);
+    const double frames = *ms / double(d->m_geometry.samplingTime);
     // Spans below one frame are refused: the overlay divides by the span.
     if (!(frames >= 1.0) || frames > 2147483647.0)
         return false;

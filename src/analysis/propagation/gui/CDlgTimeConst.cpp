@@ -9,6 +9,7 @@
 #include "analysis/propagation/gui/MapOptionBox.h"
 #include "analysis/activation/gui/PanelScrolling.h"
 #include "analysis/propagation/gui/PixelPanel.h"
+#include "analysis/propagation/gui/StepBar.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
 #include "canvas/DibBuffer.h"
@@ -17,11 +18,13 @@
 #include "platform/NumericCast.h"
 #include "platform/TextFile.h"
 #include "platform/gui/PictureView.h"
+#include "processing/PointPickRules.h"
 #include "processing/WaveChartInfo.h"
 #include "view/CTarqoDoc.h"
 #include "view/DataNaming.h"
 #include "view/GainScales.h"
 #include "view/PrivateMessages.h"
+#include "view/gui/ScrollBarActions.h"
 #include "platform/gui/ReadableWindows.h"
 
 #include <QCheckBox>
@@ -155,9 +158,9 @@ void CDlgTimeConst::BuildControls()
     hint->setWordWrap(true);
     side->addWidget(hint, 1, 0, 1, 2);
     side->addWidget(new QLabel("(0). Select wave gain.", this), 2, 0, 1, 2);
-    m_gain = new QScrollBar(Qt::Horizontal, this);
-    m_gain->setRange(0, 46);
-    m_gain->setPageStep(10);
+    // The window steps the bar itself: a line by 1, a page by 10 only from
+    // above 10 (up) or below 36 (down), the thumb where it is put.
+    m_gain = stepbar::Make(this, 0, 46, "1218", Qt::Horizontal);
     m_gainText = new QLabel(this);
     side->addWidget(new QLabel("Gain", this), 3, 0);
     side->addWidget(m_gain, 4, 0);
@@ -185,7 +188,16 @@ void CDlgTimeConst::BuildControls()
     top->addWidget(panelscroll::Scrolling(m_panelView));
     top->addLayout(side);
     connect(reload, &QPushButton::clicked, this, [this] { OnReloadSettings(); });
-    connect(m_gain, &QScrollBar::valueChanged, this, [this](int p) { OnGainScroll(p); });
+    connect(m_gain, &QScrollBar::actionTriggered, this, [this](int action) {
+        const int position = processing::StepGainScroll(
+            m_gain->value(), view::control::CodeOfAction(action), m_gain->sliderPosition());
+        {
+            const QSignalBlocker block(m_gain);
+            m_gain->setSliderPosition(position);
+            m_gain->setValue(position);
+        }
+        OnGainScroll(position);
+    });
     connect(m_reference, &QComboBox::currentIndexChanged, this,
             [this](int i) { SetReferenceOffset(i + 1); });
     connect(recalc, &QPushButton::clicked, this, [this] { OnRecalc(); });

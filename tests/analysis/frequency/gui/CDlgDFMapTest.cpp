@@ -237,3 +237,29 @@ TEST_F(CDlgDFMapTest, BuffersThatCannotBeHadAreReportedAndTheWindowGoesOn)
         ASSERT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
     }
 }
+
+TEST_F(CDlgDFMapTest, ExportNamesCutTheDataPathAtTheFileNamesDotOnly)
+{
+    // "Export CSV" with the "original" rule proposes the data path without
+    // its extension: a dot in a folder's name is no extension.
+    CRmData* d = MakeData();
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_DF_MAP));
+    CDlgDFMap* w = Window();
+    ASSERT_TRUE(w && w->IsOpen());
+    app.m_exportToCurrentFolder = 0;
+    answer.clear();
+    const std::string dir = (root.Root() / "exp.1").string();
+    struct Case {
+        std::string path, proposed;
+    } cases[] = {{dir + "/run.gsd", dir + "/run-DF_Map.csv"},
+                 {dir + "/run", dir + "/run-DF_Map.csv"},
+                 {dir + "/run.v2.gsd", dir + "/run.v2-DF_Map.csv"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        d->SetPath(c.path);
+        requests.clear();
+        w->findChild<QPushButton*>("1418")->click();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].defaultName, c.proposed);
+    }
+}

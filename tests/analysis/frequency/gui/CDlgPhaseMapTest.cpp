@@ -11,14 +11,17 @@
 #include "support/CardiacRecording.h"
 #include "support/FailingAllocation.h"
 #include "support/LabelChecks.h"
+#include "support/TestEnv.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 using freqtest::WindowFixture;
@@ -30,6 +33,43 @@ int Cosines(int k, int x, int y)
     if (x == 0 && y == 0)
         return 2;  // below the level limit
     return int(std::lround(800 * std::cos(2 * M_PI * (2 + x) * k / 64.0 + 0.2 * y)));
+}
+
+// What an uncompressed AVI holds: its frame chunks, whether any frame byte
+// is not 0, and the name of its stream ("strn").
+struct AviContent {
+    int frames = 0;
+    bool allBlack = true;
+    std::string streamName;
+};
+
+AviContent ReadAvi(const std::filesystem::path& path)
+{
+    AviContent out;
+    const std::string d = testenv::ReadFile(path);
+    const auto le32 = [&](std::size_t i) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, d.data() + i, 4);
+        return v;
+    };
+    if (const std::size_t n = d.find("strn"); n != std::string::npos)
+        out.streamName = std::string(d.c_str() + n + 8);
+    const std::size_t movi = d.find("movi");
+    if (movi == std::string::npos)
+        return out;
+    for (std::size_t i = movi + 4; i + 8 <= d.size();) {
+        const std::string id = d.substr(i, 4);
+        const std::size_t size = le32(i + 4);
+        if (id == "idx1" || i + 8 + size > d.size())
+            break;
+        if (id == "00db" || id == "00dc") {
+            ++out.frames;
+            for (std::size_t k = 0; k < size; ++k)
+                out.allBlack = out.allBlack && d[i + 8 + k] == 0;
+        }
+        i += 8 + size + (size & 1);
+    }
+    return out;
 }
 
 }  // namespace
@@ -242,4 +282,51 @@ TEST_F(CDlgPhaseMapTest, AColourBarThatCannotBeHadIsReportedAndTheMapGoesOn)
     EXPECT_EQ(reported(), 1);
     w->OnCloseButton();
     EXPECT_TRUE(guitest::WaitFor([&] { return !w->IsOpen(); }));
+}
+
+TEST_F(CDlgPhaseMapTest, SaveAsAviWritesEveryFrameBeforeAndAfterMapCreate)
+{
+    // "Save as AVI" asks for its file and the compressor with or without a
+    // map: before the first "Map Create" no pixel has a phase, so the movie
+    // holds the transform's N frames with every pixel black; afterwards the
+    // map's frames. The stream is named "Video #1".
+    CRmData* d = AddData("ph", 6, 4, 100, Cosines);
+    d->m_info.imageGain = 32;
+    d->m_info.threshold = 10;
+    d->m_info.inverse = 1;
+    d->m_info.waveGain = 32;
+    d->m_info.zoom = 1;
+    for (int i = 0; i < 256; ++i)  // the map's colours: no entry black
+        d->m_palette.SetRgb(i, 255, std::uint8_t(i), 1);
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_PHASE_MAP));
+    CDlgPhaseMap* w = Window();
+    ASSERT_TRUE(w && w->IsOpen());
+    ASSERT_EQ(w->N(), 128);
+    struct Case {
+        const char* name;
+        bool mapFirst;
+        bool black;
+    } cases[] = {{"before.avi", false, true}, {"after.avi", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.mapFirst) {
+            w->findChild<QPushButton*>("1718")->click();
+            ASSERT_EQ(w->Cube().n, 128);
+            ASSERT_EQ(std::count(w->Cube().active.begin(), w->Cube().active.end(), 1), 6 * 4 - 1);
+        }
+        answer = (root.Root() / c.name).string();
+        requests.clear();
+        QTimer::singleShot(0, [] {
+            if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dlg->accept();
+        });
+        w->findChild<QPushButton*>("1232")->click();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].defaultExtension, "avi");
+        ASSERT_TRUE(std::filesystem::exists(answer));
+        const AviContent avi = ReadAvi(answer);
+        EXPECT_EQ(avi.frames, 128);
+        EXPECT_EQ(avi.allBlack, c.black);
+        EXPECT_EQ(avi.streamName, "Video #1");
+    }
 }

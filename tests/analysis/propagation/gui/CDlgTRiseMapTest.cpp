@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <fstream>
 
 namespace {
@@ -318,3 +319,40 @@ TEST_F(CDlgTRiseMapTest, BuffersThatCannotBeHadAreReportedAndTheWindowGoesOn)
 }
 
 }  // namespace
+
+TEST_F(CDlgTRiseMapTest, LimitsAndTheSpanReadTheirDecimalsUnderAUserLocale)
+{
+    // The program runs in the user's locale (German writes 11,5); the limit
+    // edits show "%.2f" with a point and are read back as shown, and so is
+    // the span of "Set".
+    const std::string before = setlocale(LC_ALL, nullptr);
+    if (!setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no German locale on this system";
+    struct Restore {
+        std::string locale;
+        ~Restore() { setlocale(LC_ALL, locale.c_str()); }
+    } restore{before};
+    AddData();
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_TRISE_MAP));
+    auto* w = view->Windows().Find<CDlgTRiseMap>();
+    ASSERT_TRUE(w && w->IsOpen());
+    w->findChild<QCheckBox*>("1729")->click();  // "auto Max&&Min" off
+    ASSERT_FALSE(w->AutoLimits());
+    struct Limit {
+        int edit;
+        const char* text;
+        double RiseTimeState::*limit;
+        double value;
+    } limits[] = {{1726, "11.5", &RiseTimeState::meanUpper, 11.5},
+                  {1725, "2.25", &RiseTimeState::meanLower, 2.25},
+                  {1727, "3.75", &RiseTimeState::sdUpper, 3.75},
+                  {1728, "0.5", &RiseTimeState::sdLower, 0.5}};
+    for (const Limit& l : limits) w->LimitEdit(l.edit)->setText(l.text);
+    w->findChild<QPushButton*>("1232")->click();  // "ReCalc && Redraw TRise Map"
+    for (const Limit& l : limits) EXPECT_DOUBLE_EQ(w->State().*l.limit, l.value) << l.edit;
+    // "Set" with "Fix time": 2.75 ms at 0.5 ms a frame is 5 frames.
+    w->findChild<QCheckBox*>("1722")->click();
+    w->findChild<QLineEdit*>("1721")->setText("2.75");
+    w->findChild<QPushButton*>("1028")->click();
+    EXPECT_EQ(w->FixedSpan(), 5);
+}
