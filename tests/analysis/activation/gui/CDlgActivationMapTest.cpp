@@ -383,6 +383,39 @@ TEST_F(ActivationWindowTest, FilesThroughTheButtons)
     EXPECT_EQ(static_cast<QLineEdit*>(dlg->Control(1203))->text(), "3.000");
 }
 
+// The CSV's criterion line names the criterion its times were computed
+// with: a radio chosen after the last "Re-Calc." changes the file only once
+// the map is computed again.
+TEST_F(ActivationWindowTest, TheCsvNamesTheCriterionOfItsTimes)
+{
+    Open();
+    testenv::TempDir dir;
+    answer = (dir / "m.csv").string();
+    struct Step {
+        int radio;    // chosen before the export (0: none)
+        bool recalc;  // "Re-Calc." after choosing it
+        const char* line;
+    };
+    const Step steps[] = {
+        {0, false, "ThresHold + None"},
+        {1395, false, "ThresHold + None"},
+        {1395, true, "Threshold + Peak"},
+        {1367, false, "Threshold + Peak"},
+        {1367, true, "Threshold + 50%% of Vmax-Vmin"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.line);
+        if (s.radio)
+            Click(s.radio);
+        if (s.recalc)
+            Recalc();
+        Click(1418);
+        const auto csv = text::ReadLines(answer);
+        ASSERT_TRUE(csv && csv->size() > 1u);
+        EXPECT_EQ((*csv)[1], s.line);
+    }
+}
+
 TEST_F(ActivationWindowTest, DeletingTheMeasurementClosesEverything)
 {
     Open();
