@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -383,36 +384,53 @@ TEST_F(ActivationWindowTest, FilesThroughTheButtons)
     EXPECT_EQ(static_cast<QLineEdit*>(dlg->Control(1203))->text(), "3.000");
 }
 
-// The CSV's criterion line names the criterion its times were computed
-// with: a radio chosen after the last "Re-Calc." changes the file only once
-// the map is computed again.
-TEST_F(ActivationWindowTest, TheCsvNamesTheCriterionOfItsTimes)
+// The activation CSV and the pixel-count CSV name the criterion their times
+// were computed with, and the pixel-count rows run in the order the counts
+// were taken: a radio or "Inverse" chosen after the last "Re-Calc." changes
+// the files only once the map is computed again.
+TEST_F(ActivationWindowTest, TheCsvFilesDescribeTheComputationOfTheirTimes)
 {
     Open();
     testenv::TempDir dir;
-    answer = (dir / "m.csv").string();
+    const std::string map = (dir / "m.csv").string(), pix = (dir / "p.csv").string();
     struct Step {
-        int radio;    // chosen before the export (0: none)
-        bool recalc;  // "Re-Calc." after choosing it
+        int click;    // a radio or check box clicked first (0: none)
+        bool recalc;  // "Re-Calc." after it
         const char* line;
+        bool ascending;  // the pixel-count rows from the start frame up
     };
     const Step steps[] = {
-        {0, false, "ThresHold + None"},
-        {1395, false, "ThresHold + None"},
-        {1395, true, "Threshold + Peak"},
-        {1367, false, "Threshold + Peak"},
-        {1367, true, "Threshold + 50%% of Vmax-Vmin"},
+        {0, false, "ThresHold + None", false},
+        {1395, false, "ThresHold + None", false},
+        {1351, false, "ThresHold + None", false},
+        {0, true, "Threshold + Peak", true},
+        {1367, false, "Threshold + Peak", true},
+        {1351, false, "Threshold + Peak", true},
+        {0, true, "Threshold + 50%% of Vmax-Vmin", false},
     };
     for (const Step& s : steps) {
-        SCOPED_TRACE(s.line);
-        if (s.radio)
-            Click(s.radio);
+        SCOPED_TRACE(::testing::Message() << s.line << (s.recalc ? " recomputed" : ""));
+        if (s.click)
+            Click(s.click);
         if (s.recalc)
             Recalc();
+        answer = map;
         Click(1418);
-        const auto csv = text::ReadLines(answer);
+        const auto csv = text::ReadLines(map);
         ASSERT_TRUE(csv && csv->size() > 1u);
         EXPECT_EQ((*csv)[1], s.line);
+        // The graph shown afresh, then its CSV.
+        auto* graph = static_cast<QAbstractButton*>(dlg->Control(1573));
+        graph->setChecked(false);
+        graph->setChecked(true);
+        ASSERT_TRUE(dlg->PixNumWindow()->IsOpen());
+        answer = pix;
+        dlg->PixNumWindow()->OnExportCsv();
+        const auto rows = text::ReadLines(pix);
+        ASSERT_TRUE(rows && rows->size() > 9u);
+        EXPECT_EQ((*rows)[1], s.line);
+        const double first = std::atof((*rows)[8].c_str()), second = std::atof((*rows)[9].c_str());
+        EXPECT_EQ(first < second, s.ascending) << (*rows)[8] << " then " << (*rows)[9];
     }
 }
 
