@@ -935,9 +935,8 @@ void CDlgAPD2::OnSaveWindow()
         "bmp Files(*.bmp)|*.bmp|jpg Files(*.jpg)|*.jpg|All Files(*.*)|*.*||");
     if (!path)
         return;
-    // The page with the panel and the controls, whole where the window
-    // scrolls too; the frame belongs to the window manager.
-    if (SavePicture(m_page->grab().toImage(), *path))
+    // The whole window with its frame, as the screen shows it.
+    if (SavePicture(ScreenImageOfWindow(*this), *path))
         Doc().ShowStatusText("file saved : " + *path);
 }
 

@@ -347,7 +347,7 @@ TEST_F(Apd2WindowTest, FilesOfThePointAndTheMaps)
         EXPECT_EQ(answers.Requests()[1].initialName, "/tmp/act/heart-APD-90-WaveDlg");
     }
     EXPECT_EQ(QImage(QString::fromStdString(Path("MAPS.BMP"))).size(), dlg->Picture().image.size());
-    EXPECT_EQ(QImage(QString::fromStdString(Path("window.bmp"))).size(), dlg->Page()->size());
+    EXPECT_EQ(QImage(QString::fromStdString(Path("window.bmp"))).size(), dlg->size());
     ASSERT_TRUE(dlg->WriteApdMapCsv(Path("maps.csv")));
     EXPECT_EQ(text::ReadLines(Path("maps.csv")), ApdMultiMapCsvLines(*data, t, dlg->Settings()));
     // A file that cannot be made: the message, no "file saved".
@@ -364,6 +364,22 @@ TEST_F(Apd2WindowTest, FilesOfThePointAndTheMaps)
 }
 
 }  // namespace
+
+// "Save this window" writes the whole window (here, where no screen can be
+// read, its own rendering), not only the page of panel and controls inside
+// it, which is narrower than the window by the scroll area's margins.
+TEST_F(Apd2WindowTest, SaveThisWindowWritesTheWholeWindow)
+{
+    Open();
+    ASSERT_NE(dlg->Page()->size(), dlg->size());
+    const std::string path = Path("w.bmp");
+    filedialog::ScopedFileAnswers answers({path});
+    Button(1055)->click();
+    EXPECT_EQ(status, "file saved : " + path);
+    const QImage saved(QString::fromStdString(path));
+    EXPECT_EQ(saved.size(), dlg->size());
+    EXPECT_EQ(saved.pixel(0, 0), dlg->grab().toImage().pixel(0, 0));
+}
 
 TEST_F(Apd2WindowTest, AColourFileThatCannotBeReadGivesTheBlueRampOverTheWholeTable)
 {
