@@ -386,8 +386,13 @@ void CDlgActivationMap::OnInitDialog()
     {
         MapPalette map;
         map.palette = m_settings.mapPalette;
-        LoadMapColorTable(map, MapColorRow::ActivationMap,
-                          CTarqoApp::Instance().GetActivationMapColorFile(), d->m_palette);
+        const std::string key = CTarqoApp::Instance().GetActivationMapColorFile();
+        // The colour file in use is the one "Setup Save" records: the key's
+        // file once read, none while the measurement's own table is used.
+        if (LoadMapColorTable(map, MapColorRow::ActivationMap, key, d->m_palette))
+            m_colorTablePath = key;
+        else if (key.empty())
+            m_colorTablePath.clear();
         m_settings.mapPalette = map.palette;
     }
     m_settings.threshold = std::clamp(d->m_info.threshold, 0, 128);

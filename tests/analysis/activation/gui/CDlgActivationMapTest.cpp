@@ -15,6 +15,7 @@
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "support/GuiInput.h"
+#include "support/GuiWait.h"
 #include "support/LabelChecks.h"
 #include "support/TestEnv.h"
 #include "view/CTarqoDoc.h"
@@ -565,4 +566,43 @@ TEST_F(ActivationWindowTest, ColourFileDialogGoesThroughTheSeam)
     EXPECT_EQ(r.filter, "CSVﾌｧｲﾙ (*.csv)|*.csv|全ﾌｧｲﾙ (*.*)|*.*|");
     EXPECT_EQ(r.initialName, (root.Root() / "old.csv").string());
     EXPECT_EQ(CTarqoApp::Instance().GetActivationMapColorFile(), colours.string());
+}
+
+// "Setup Save" records the colour file the window's colours came from: the
+// file the profile names, read as the window opens, and no file while the
+// measurement's own table is used. Each case opens the window afresh.
+TEST_F(ActivationWindowTest, SetupSaveRecordsTheColourFileReadAtOpening)
+{
+    const std::string kept = CTarqoApp::Instance().GetActivationMapColorFile();
+    const std::filesystem::path colours = root.Root() / "warm.csv";
+    {
+        std::ofstream out(colours);
+        for (int i = 0; i < 256; ++i) out << i << ",0," << 255 - i << "\n";
+    }
+    struct Case {
+        std::string key;       // the profile's colour file as the window opens
+        std::string recorded;  // the path field of the saved settings
+    };
+    const Case cases[] = {
+        {colours.string(), colours.string()},
+        {"", ""},
+        {colours.string(), colours.string()},
+        {(root.Root() / "missing.csv").string(), colours.string()},
+    };
+    testenv::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        CTarqoApp::Instance().SetActivationMapColorFile(c.key);
+        Open();
+        answer = (dir / "s.set2").string();
+        Click(1511);
+        std::ifstream in(answer, std::ios::binary);
+        std::string record(284, '\0');
+        ASSERT_TRUE(in.read(record.data(), std::streamsize(record.size())));
+        const std::string field = record.substr(24, 256);
+        EXPECT_EQ(field.substr(0, field.find('\0')), c.recorded);
+        Click(1342);
+        ASSERT_TRUE(guitest::WaitFor([&] { return !dlg->IsOpen(); }));
+    }
+    CTarqoApp::Instance().SetActivationMapColorFile(kept);
 }
