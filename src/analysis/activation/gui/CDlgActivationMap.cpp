@@ -435,6 +435,9 @@ void CDlgActivationMap::Reload()
     dialogs::WaitCursor wait;
     const bool newData = GetDataId() != m_prevData;
     if (newData) {
+        // The graphs of the previous measurement close; "Re-Calc." opens
+        // them again for this one where their switches are on.
+        FreeBuffers();
         m_settings.intervalMs = DefaultActivationInterval(*d);
         m_intervalEdit->setText(QString::fromStdString(text::FormatC("%.2f", double(m_settings.intervalMs))));
         for (int s = 0; s < 2; ++s)

@@ -435,6 +435,32 @@ TEST_F(ActivationWindowTest, TheCsvFilesDescribeTheComputationOfTheirTimes)
     }
 }
 
+// "Re-Calc." on another measurement closes the graphs of the previous one
+// and, with their switches on, opens them again for the new one, named after
+// it; the map window follows too.
+TEST_F(ActivationWindowTest, RecalcOnAnotherMeasurementOpensTheGraphsAfresh)
+{
+    Open();
+    static_cast<QAbstractButton*>(dlg->Control(1530))->setChecked(true);
+    static_cast<QAbstractButton*>(dlg->Control(1573))->setChecked(true);
+    ASSERT_TRUE(dlg->GraphWindow()->IsOpen() && dlg->PixNumWindow()->IsOpen());
+    EXPECT_EQ(dlg->GraphWindow()->windowTitle().toStdString(), "Stripe Information(heart)");
+    auto second = actfix::Make(20, 14, 20, Wave);
+    second->m_info.displayName = "second";
+    CRmData* other = doc.AppendData(std::move(second));
+    doc.SetCurrentData(other);
+    windows.PassCurrent(FollowGroup::MapWindows);
+    // Nothing changes before "Re-Calc.".
+    EXPECT_EQ(dlg->PixNumWindow()->windowTitle().toStdString(), "Effective Pixel number Information(heart)");
+    Recalc();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(dlg->GraphWindow()->IsOpen() && dlg->PixNumWindow()->IsOpen());
+    EXPECT_EQ(dlg->GraphWindow()->windowTitle().toStdString(), "Stripe Information(second)");
+    EXPECT_EQ(dlg->PixNumWindow()->windowTitle().toStdString(), "Effective Pixel number Information(second)");
+    EXPECT_EQ(dlg->MapWindow()->windowTitle().toStdString(), "Activation Map( second )");
+    EXPECT_EQ(dlg->Result().W, 20);
+}
+
 TEST_F(ActivationWindowTest, DeletingTheMeasurementClosesEverything)
 {
     Open();
