@@ -187,6 +187,39 @@ TEST_F(Apd2WindowTest, SpinnersReadTheBoxesAndRedrawTheMaps)
     EXPECT_EQ(dlg->Tables().sdRangeMax, 8.5);
 }
 
+// The up-down controls at the colour bars take the arrow keys once Tab has
+// brought the focus to them: Up steps a limit as the upper arrow does (+1),
+// Down as the lower one (-1), each on its own limit.
+TEST_F(Apd2WindowTest, SpinnersReachedByTabTakeTheArrowKeys)
+{
+    Open();
+    CDlgAPD2Map* map = dlg->MapWindow();
+    map->activateWindow();
+    ASSERT_TRUE(guitest::WaitFor([&] { return map->isActiveWindow(); }));
+    const ApdMultiTables& t = dlg->Tables();
+    struct Control {
+        int id;
+        const double* limit;
+    };
+    const Control controls[] = {{1721, &t.meanRangeMax}, {1722, &t.meanRangeMin},
+                                {1723, &t.sdRangeMax}, {1724, &t.sdRangeMin}};
+    for (const Control& c : controls) {
+        SCOPED_TRACE(c.id);
+        for (int tabs = 0; tabs < 16 && map->focusWidget() != map->Arrow(c.id, 0) &&
+                           map->focusWidget() != map->Arrow(c.id, 1);
+             ++tabs)
+            guitest::KeyTo(map, Qt::Key_Tab);
+        ASSERT_TRUE(map->focusWidget() == map->Arrow(c.id, 0) || map->focusWidget() == map->Arrow(c.id, 1));
+        const double before = *c.limit;
+        guitest::KeyTo(map, Qt::Key_Up);
+        EXPECT_EQ(*c.limit, before + 1);
+        guitest::KeyTo(map, Qt::Key_Down);
+        guitest::KeyTo(map, Qt::Key_Down);
+        EXPECT_EQ(*c.limit, before - 1);
+        EXPECT_EQ(map->m_picture, dlg->Picture().image);
+    }
+}
+
 TEST_F(Apd2WindowTest, CursorDragsOnTheMapAndOnThePanelMoveTheWave)
 {
     Open();
