@@ -430,8 +430,13 @@ void CDlgActivationMap::OnInitDialog()
 void CDlgActivationMap::Reload()
 {
     CRmData* d = GetData();
-    if (!d)
+    if (!d) {
+        // Handed no measurement (none is current): the window takes back the
+        // one it computed last, computing nothing now.
+        if (CRmData* previous = Doc().Registry().Find(m_prevData))
+            SetData(previous);
         return;
+    }
     dialogs::WaitCursor wait;
     const bool newData = GetDataId() != m_prevData;
     if (newData) {

@@ -461,6 +461,29 @@ TEST_F(ActivationWindowTest, RecalcOnAnotherMeasurementOpensTheGraphsAfresh)
     EXPECT_EQ(dlg->Result().W, 20);
 }
 
+// Handed no measurement (the canvas has none current), "Re-Calc." computes
+// nothing and the window takes back the measurement it computed last: the
+// next "Re-Calc." computes it again and the picture can be saved.
+TEST_F(ActivationWindowTest, RecalcWithoutACurrentMeasurementKeepsThePreviousOne)
+{
+    Open();
+    doc.SetCurrentData(nullptr);
+    windows.PassCurrent(FollowGroup::MapWindows);
+    ASSERT_EQ(dlg->GetData(), nullptr);
+    const int step = dlg->Result().step;
+    ASSERT_GT(step, 1);
+    static_cast<QLineEdit*>(dlg->Control(1203))->setText("1");
+    Recalc();
+    EXPECT_EQ(dlg->GetData(), data);
+    EXPECT_EQ(dlg->Result().step, step);  // nothing computed yet
+    Recalc();
+    EXPECT_EQ(dlg->Result().step, 1);
+    testenv::TempDir dir;
+    answer = (dir / "a.bmp").string();
+    Click(1057);
+    EXPECT_EQ(status, "file saved : " + answer);
+}
+
 TEST_F(ActivationWindowTest, DeletingTheMeasurementClosesEverything)
 {
     Open();
