@@ -250,7 +250,7 @@ int ReadColorTableFile(MapPalette& map, const std::string& path)
     return 1;
 }
 
-void LoadMapColorTable(MapPalette& map, MapColorRow row, const std::string& keyValue,
+bool LoadMapColorTable(MapPalette& map, MapColorRow row, const std::string& keyValue,
                        const ColorTable& measurementTable)
 {
     switch (row) {
@@ -258,22 +258,28 @@ void LoadMapColorTable(MapPalette& map, MapColorRow row, const std::string& keyV
             if (keyValue.empty()) {
                 map.palette = measurementTable;
                 map.colorCount = 30;
-            } else if (!ReadColorTableFile(map, keyValue)) {
-                WriteRampEntries(map.palette, 30);
-                map.colorCount = 30;
+                return false;
             }
-            break;
+            if (ReadColorTableFile(map, keyValue))
+                return true;
+            WriteRampEntries(map.palette, 30);
+            map.colorCount = 30;
+            return false;
         case MapColorRow::TimeMap:
-            if (keyValue.empty() || !ReadColorTableFile(map, keyValue)) {
-                WriteRampEntries(map.palette, 30);
-                map.colorCount = 30;
-            }
-            break;
+            if (!keyValue.empty() && ReadColorTableFile(map, keyValue))
+                return true;
+            WriteRampEntries(map.palette, 30);
+            map.colorCount = 30;
+            return false;
         case MapColorRow::SharedMap:
-            if (keyValue.empty())
+            if (keyValue.empty()) {
                 map.palette = measurementTable;
-            else if (!ReadColorTableFile(map, keyValue))
-                WriteRampEntries(map.palette, map.colorCount);
-            break;
+                return false;
+            }
+            if (ReadColorTableFile(map, keyValue))
+                return true;
+            WriteRampEntries(map.palette, map.colorCount);
+            return false;
     }
+    return false;
 }

@@ -127,6 +127,7 @@ enum class MapColorRow {
 // window's row: the measurement's own table, or the ramp 15 + 8 i in the
 // first byte of each entry (blues in a blue-green-red palette). The shared
 // row's ramp runs over entries 0 to the colour count (the count of the last
-// file read, 255 before any), leaving the count as it is; no message.
-void LoadMapColorTable(MapPalette& map, MapColorRow row, const std::string& keyValue,
+// file read, 255 before any), leaving the count as it is; no message. True
+// when the palette was read from the key's file.
+bool LoadMapColorTable(MapPalette& map, MapColorRow row, const std::string& keyValue,
                        const ColorTable& measurementTable);

@@ -4,6 +4,7 @@
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
@@ -45,7 +46,27 @@ CCursorMapWindow::CCursorMapWindow(CTarqoDoc& doc, std::uint32_t closedMessage, 
                 update();
             });
             m_arrows[std::size_t(k)][std::size_t(which)] = b;
+            // An up-down control reached by Tab takes the arrow keys.
+            b->installEventFilter(this);
         }
+}
+
+bool CCursorMapWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down)
+            for (int k = 0; k < int(m_arrows.size()); ++k)
+                for (QToolButton* b : m_arrows[std::size_t(k)])
+                    if (b == watched) {
+                        // The keys step as the control's arrows do: Up as its
+                        // upper arrow (+1), Down as its lower one (-1).
+                        OnRangeStep(k, key == Qt::Key_Up ? 1 : -1);
+                        update();
+                        return true;
+                    }
+    }
+    return CModelessWindow::eventFilter(watched, event);
 }
 
 CCursorMapWindow::~CCursorMapWindow() = default;

@@ -3,7 +3,8 @@
 // window's title, the cursor marks on every map (DrawCursorMark), the
 // read-out tip, a press in a cursor's hit box that starts its drag, and two
 // up-down controls at each colour bar that hand the owner a step of +1 (up)
-// or -1 (down). Each window has its own read-out, drag and title rules. The
+// or -1 (down), by a click or, with the control focused, by the Up and Down
+// keys. Each window has its own read-out, drag and title rules. The
 // windows keep the dialog keys (no Enter/Esc filter).
 #pragma once
 
@@ -74,6 +75,8 @@ protected:
     // With the cursors on and the pointer over the first map, a press in a
     // cursor's hit box (in index order) starts dragging it.
     void mousePressEvent(QMouseEvent* event) override;
+    // Up and Down on a focused up-down control step it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     int m_dragIndex = -1;
     QString m_readout;

@@ -37,6 +37,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QAbstractScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -935,9 +936,14 @@ void CDlgAPD2::OnSaveWindow()
         "bmp Files(*.bmp)|*.bmp|jpg Files(*.jpg)|*.jpg|All Files(*.*)|*.*||");
     if (!path)
         return;
-    // The page with the panel and the controls, whole where the window
-    // scrolls too; the frame belongs to the window manager.
-    if (SavePicture(m_page->grab().toImage(), *path))
+    // The whole window with its frame, as the screen shows it. Where the
+    // screen is lower or narrower than the page and the window scrolls over
+    // it, the whole page instead: the screen cannot show all of it.
+    const QWidget* viewport = m_page->parentWidget();
+    const auto* area = viewport ? qobject_cast<const QAbstractScrollArea*>(viewport->parentWidget()) : nullptr;
+    const bool inSight = !area || (area->verticalScrollBar()->maximum() <= 0 &&
+                                   area->horizontalScrollBar()->maximum() <= 0);
+    if (SavePicture(inSight ? ScreenImageOfWindow(*this) : m_page->grab().toImage(), *path))
         Doc().ShowStatusText("file saved : " + *path);
 }
 

@@ -386,8 +386,13 @@ void CDlgActivationMap::OnInitDialog()
     {
         MapPalette map;
         map.palette = m_settings.mapPalette;
-        LoadMapColorTable(map, MapColorRow::ActivationMap,
-                          CTarqoApp::Instance().GetActivationMapColorFile(), d->m_palette);
+        const std::string key = CTarqoApp::Instance().GetActivationMapColorFile();
+        // The colour file in use is the one "Setup Save" records: the key's
+        // file once read, none while the measurement's own table is used.
+        if (LoadMapColorTable(map, MapColorRow::ActivationMap, key, d->m_palette))
+            m_colorTablePath = key;
+        else if (key.empty())
+            m_colorTablePath.clear();
         m_settings.mapPalette = map.palette;
     }
     m_settings.threshold = std::clamp(d->m_info.threshold, 0, 128);
@@ -425,11 +430,19 @@ void CDlgActivationMap::OnInitDialog()
 void CDlgActivationMap::Reload()
 {
     CRmData* d = GetData();
-    if (!d)
+    if (!d) {
+        // Handed no measurement (none is current): the window takes back the
+        // one it computed last, computing nothing now.
+        if (CRmData* previous = Doc().Registry().Find(m_prevData))
+            SetData(previous);
         return;
+    }
     dialogs::WaitCursor wait;
     const bool newData = GetDataId() != m_prevData;
     if (newData) {
+        // The graphs of the previous measurement close; "Re-Calc." opens
+        // them again for this one where their switches are on.
+        FreeBuffers();
         m_settings.intervalMs = DefaultActivationInterval(*d);
         m_intervalEdit->setText(QString::fromStdString(text::FormatC("%.2f", double(m_settings.intervalMs))));
         for (int s = 0; s < 2; ++s)

@@ -60,32 +60,6 @@ std::size_t EditIndex(int id)
     return std::size_t(std::clamp(id - 1725, 0, 3));
 }
 
-// The window as the screen shows it, frame and title included, on X11; the
-// window's own rendering elsewhere (Wayland, offscreen), where the screen
-// cannot be read. The screen is read only once what a dialog that has just
-// ended left there is gone: the X server has taken the dialog away, the
-// window has drawn itself again where the dialog stood, and the window
-// manager has had a moment for its frame. Whatever else covers the window
-// is part of the picture, as the screen shows it.
-QImage ScreenImageOfWindow(QWidget& window)
-{
-    if (QGuiApplication::platformName() != "xcb" || !window.screen() || !window.isVisible())
-        return window.grab().toImage();
-    QGuiApplication::sync();  // the dialog gone, its place exposed and redrawn
-    window.repaint();
-    QGuiApplication::sync();  // the drawing has reached the screen
-    // The frame belongs to the window manager, which redraws it on its own
-    // time; a short wait, events handled meanwhile.
-    QElapsedTimer since;
-    since.start();
-    while (since.elapsed() < 60)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-    QGuiApplication::sync();
-    const QRect r = dialogs::FrameRect(window);
-    const QImage image = window.screen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
-    return image.isNull() ? window.grab().toImage() : image;
-}
-
 }  // namespace
 
 CDlgTRiseMap::CDlgTRiseMap(CTarqoDoc& doc, QWidget* parent)

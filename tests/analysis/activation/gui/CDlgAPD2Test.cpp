@@ -188,6 +188,39 @@ TEST_F(Apd2WindowTest, SpinnersReadTheBoxesAndRedrawTheMaps)
     EXPECT_EQ(dlg->Tables().sdRangeMax, 8.5);
 }
 
+// The up-down controls at the colour bars take the arrow keys once Tab has
+// brought the focus to them: Up steps a limit as the upper arrow does (+1),
+// Down as the lower one (-1), each on its own limit.
+TEST_F(Apd2WindowTest, SpinnersReachedByTabTakeTheArrowKeys)
+{
+    Open();
+    CDlgAPD2Map* map = dlg->MapWindow();
+    map->activateWindow();
+    ASSERT_TRUE(guitest::WaitFor([&] { return map->isActiveWindow(); }));
+    const ApdMultiTables& t = dlg->Tables();
+    struct Control {
+        int id;
+        const double* limit;
+    };
+    const Control controls[] = {{1721, &t.meanRangeMax}, {1722, &t.meanRangeMin},
+                                {1723, &t.sdRangeMax}, {1724, &t.sdRangeMin}};
+    for (const Control& c : controls) {
+        SCOPED_TRACE(c.id);
+        for (int tabs = 0; tabs < 16 && map->focusWidget() != map->Arrow(c.id, 0) &&
+                           map->focusWidget() != map->Arrow(c.id, 1);
+             ++tabs)
+            guitest::KeyTo(map, Qt::Key_Tab);
+        ASSERT_TRUE(map->focusWidget() == map->Arrow(c.id, 0) || map->focusWidget() == map->Arrow(c.id, 1));
+        const double before = *c.limit;
+        guitest::KeyTo(map, Qt::Key_Up);
+        EXPECT_EQ(*c.limit, before + 1);
+        guitest::KeyTo(map, Qt::Key_Down);
+        guitest::KeyTo(map, Qt::Key_Down);
+        EXPECT_EQ(*c.limit, before - 1);
+        EXPECT_EQ(map->m_picture, dlg->Picture().image);
+    }
+}
+
 TEST_F(Apd2WindowTest, CursorDragsOnTheMapAndOnThePanelMoveTheWave)
 {
     Open();
@@ -348,7 +381,7 @@ TEST_F(Apd2WindowTest, FilesOfThePointAndTheMaps)
         EXPECT_EQ(answers.Requests()[1].initialName, "/tmp/act/heart-APD-90-WaveDlg");
     }
     EXPECT_EQ(QImage(QString::fromStdString(Path("MAPS.BMP"))).size(), dlg->Picture().image.size());
-    EXPECT_EQ(QImage(QString::fromStdString(Path("window.bmp"))).size(), dlg->Page()->size());
+    EXPECT_EQ(QImage(QString::fromStdString(Path("window.bmp"))).size(), dlg->size());
     ASSERT_TRUE(dlg->WriteApdMapCsv(Path("maps.csv")));
     EXPECT_EQ(text::ReadLines(Path("maps.csv")), ApdMultiMapCsvLines(*data, t, dlg->Settings()));
     // A file that cannot be made: the message, no "file saved".
@@ -365,6 +398,22 @@ TEST_F(Apd2WindowTest, FilesOfThePointAndTheMaps)
 }
 
 }  // namespace
+
+// "Save this window" writes the whole window (here, where no screen can be
+// read, its own rendering), not only the page of panel and controls inside
+// it, which is narrower than the window by the scroll area's margins.
+TEST_F(Apd2WindowTest, SaveThisWindowWritesTheWholeWindow)
+{
+    Open();
+    ASSERT_NE(dlg->Page()->size(), dlg->size());
+    const std::string path = Path("w.bmp");
+    filedialog::ScopedFileAnswers answers({path});
+    Button(1055)->click();
+    EXPECT_EQ(status, "file saved : " + path);
+    const QImage saved(QString::fromStdString(path));
+    EXPECT_EQ(saved.size(), dlg->size());
+    EXPECT_EQ(saved.pixel(0, 0), dlg->grab().toImage().pixel(0, 0));
+}
 
 TEST_F(Apd2WindowTest, AColourFileThatCannotBeReadGivesTheBlueRampOverTheWholeTable)
 {

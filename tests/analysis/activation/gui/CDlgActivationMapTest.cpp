@@ -15,6 +15,7 @@
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "support/GuiInput.h"
+#include "support/GuiWait.h"
 #include "support/LabelChecks.h"
 #include "support/TestEnv.h"
 #include "view/CTarqoDoc.h"
@@ -33,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -383,6 +385,105 @@ TEST_F(ActivationWindowTest, FilesThroughTheButtons)
     EXPECT_EQ(static_cast<QLineEdit*>(dlg->Control(1203))->text(), "3.000");
 }
 
+// The activation CSV and the pixel-count CSV name the criterion their times
+// were computed with, and the pixel-count rows run in the order the counts
+// were taken: a radio or "Inverse" chosen after the last "Re-Calc." changes
+// the files only once the map is computed again.
+TEST_F(ActivationWindowTest, TheCsvFilesDescribeTheComputationOfTheirTimes)
+{
+    Open();
+    testenv::TempDir dir;
+    const std::string map = (dir / "m.csv").string(), pix = (dir / "p.csv").string();
+    struct Step {
+        int click;    // a radio or check box clicked first (0: none)
+        bool recalc;  // "Re-Calc." after it
+        const char* line;
+        bool ascending;  // the pixel-count rows from the start frame up
+    };
+    const Step steps[] = {
+        {0, false, "ThresHold + None", false},
+        {1395, false, "ThresHold + None", false},
+        {1351, false, "ThresHold + None", false},
+        {0, true, "Threshold + Peak", true},
+        {1367, false, "Threshold + Peak", true},
+        {1351, false, "Threshold + Peak", true},
+        {0, true, "Threshold + 50%% of Vmax-Vmin", false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(::testing::Message() << s.line << (s.recalc ? " recomputed" : ""));
+        if (s.click)
+            Click(s.click);
+        if (s.recalc)
+            Recalc();
+        answer = map;
+        Click(1418);
+        const auto csv = text::ReadLines(map);
+        ASSERT_TRUE(csv && csv->size() > 1u);
+        EXPECT_EQ((*csv)[1], s.line);
+        // The graph shown afresh, then its CSV.
+        auto* graph = static_cast<QAbstractButton*>(dlg->Control(1573));
+        graph->setChecked(false);
+        graph->setChecked(true);
+        ASSERT_TRUE(dlg->PixNumWindow()->IsOpen());
+        answer = pix;
+        dlg->PixNumWindow()->OnExportCsv();
+        const auto rows = text::ReadLines(pix);
+        ASSERT_TRUE(rows && rows->size() > 9u);
+        EXPECT_EQ((*rows)[1], s.line);
+        const double first = std::atof((*rows)[8].c_str()), second = std::atof((*rows)[9].c_str());
+        EXPECT_EQ(first < second, s.ascending) << (*rows)[8] << " then " << (*rows)[9];
+    }
+}
+
+// "Re-Calc." on another measurement closes the graphs of the previous one
+// and, with their switches on, opens them again for the new one, named after
+// it; the map window follows too.
+TEST_F(ActivationWindowTest, RecalcOnAnotherMeasurementOpensTheGraphsAfresh)
+{
+    Open();
+    static_cast<QAbstractButton*>(dlg->Control(1530))->setChecked(true);
+    static_cast<QAbstractButton*>(dlg->Control(1573))->setChecked(true);
+    ASSERT_TRUE(dlg->GraphWindow()->IsOpen() && dlg->PixNumWindow()->IsOpen());
+    EXPECT_EQ(dlg->GraphWindow()->windowTitle().toStdString(), "Stripe Information(heart)");
+    auto second = actfix::Make(20, 14, 20, Wave);
+    second->m_info.displayName = "second";
+    CRmData* other = doc.AppendData(std::move(second));
+    doc.SetCurrentData(other);
+    windows.PassCurrent(FollowGroup::MapWindows);
+    // Nothing changes before "Re-Calc.".
+    EXPECT_EQ(dlg->PixNumWindow()->windowTitle().toStdString(), "Effective Pixel number Information(heart)");
+    Recalc();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(dlg->GraphWindow()->IsOpen() && dlg->PixNumWindow()->IsOpen());
+    EXPECT_EQ(dlg->GraphWindow()->windowTitle().toStdString(), "Stripe Information(second)");
+    EXPECT_EQ(dlg->PixNumWindow()->windowTitle().toStdString(), "Effective Pixel number Information(second)");
+    EXPECT_EQ(dlg->MapWindow()->windowTitle().toStdString(), "Activation Map( second )");
+    EXPECT_EQ(dlg->Result().W, 20);
+}
+
+// Handed no measurement (the canvas has none current), "Re-Calc." computes
+// nothing and the window takes back the measurement it computed last: the
+// next "Re-Calc." computes it again and the picture can be saved.
+TEST_F(ActivationWindowTest, RecalcWithoutACurrentMeasurementKeepsThePreviousOne)
+{
+    Open();
+    doc.SetCurrentData(nullptr);
+    windows.PassCurrent(FollowGroup::MapWindows);
+    ASSERT_EQ(dlg->GetData(), nullptr);
+    const int step = dlg->Result().step;
+    ASSERT_GT(step, 1);
+    static_cast<QLineEdit*>(dlg->Control(1203))->setText("1");
+    Recalc();
+    EXPECT_EQ(dlg->GetData(), data);
+    EXPECT_EQ(dlg->Result().step, step);  // nothing computed yet
+    Recalc();
+    EXPECT_EQ(dlg->Result().step, 1);
+    testenv::TempDir dir;
+    answer = (dir / "a.bmp").string();
+    Click(1057);
+    EXPECT_EQ(status, "file saved : " + answer);
+}
+
 TEST_F(ActivationWindowTest, DeletingTheMeasurementClosesEverything)
 {
     Open();
@@ -514,4 +615,43 @@ TEST_F(ActivationWindowTest, ColourFileDialogGoesThroughTheSeam)
     EXPECT_EQ(r.filter, "CSVﾌｧｲﾙ (*.csv)|*.csv|全ﾌｧｲﾙ (*.*)|*.*|");
     EXPECT_EQ(r.initialName, (root.Root() / "old.csv").string());
     EXPECT_EQ(CTarqoApp::Instance().GetActivationMapColorFile(), colours.string());
+}
+
+// "Setup Save" records the colour file the window's colours came from: the
+// file the profile names, read as the window opens, and no file while the
+// measurement's own table is used. Each case opens the window afresh.
+TEST_F(ActivationWindowTest, SetupSaveRecordsTheColourFileReadAtOpening)
+{
+    const std::string kept = CTarqoApp::Instance().GetActivationMapColorFile();
+    const std::filesystem::path colours = root.Root() / "warm.csv";
+    {
+        std::ofstream out(colours);
+        for (int i = 0; i < 256; ++i) out << i << ",0," << 255 - i << "\n";
+    }
+    struct Case {
+        std::string key;       // the profile's colour file as the window opens
+        std::string recorded;  // the path field of the saved settings
+    };
+    const Case cases[] = {
+        {colours.string(), colours.string()},
+        {"", ""},
+        {colours.string(), colours.string()},
+        {(root.Root() / "missing.csv").string(), colours.string()},
+    };
+    testenv::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        CTarqoApp::Instance().SetActivationMapColorFile(c.key);
+        Open();
+        answer = (dir / "s.set2").string();
+        Click(1511);
+        std::ifstream in(answer, std::ios::binary);
+        std::string record(284, '\0');
+        ASSERT_TRUE(in.read(record.data(), std::streamsize(record.size())));
+        const std::string field = record.substr(24, 256);
+        EXPECT_EQ(field.substr(0, field.find('\0')), c.recorded);
+        Click(1342);
+        ASSERT_TRUE(guitest::WaitFor([&] { return !dlg->IsOpen(); }));
+    }
+    CTarqoApp::Instance().SetActivationMapColorFile(kept);
 }
