@@ -86,12 +86,15 @@ bool VersionBelow(const std::string& version, const char* than)
     return std::memcmp(v, than, 4) < 0;
 }
 
+std::string FileNamePart(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string CanvasDocumentTitle(const std::string& pathOrTitle, const std::string& user)
 {
-    const std::size_t slash = pathOrTitle.find_last_of("/\\");
-    const std::string name =
-        slash == std::string::npos ? pathOrTitle : pathOrTitle.substr(slash + 1);
-    return name + " -Falvora(" + user + ")";
+    return FileNamePart(pathOrTitle) + " -Falvora(" + user + ")";
 }
 
 // ---- reading ---------------------------------------------------------------------

@@ -85,8 +85,10 @@ bool BuildCanvasBytes(CTarqoDoc& doc, const CanvasSettings& settings,
 bool WriteCanvasFile(CTarqoDoc& doc, const std::string& path, const CanvasSettings& settings,
                      int* leftOut = nullptr);
 
+// The file-name part of a path (after the last "/" or "\").
+std::string FileNamePart(const std::string& path);
 // The document title of the main window: "<name> -Falvora(<user>)", name the
-// file-name part of the path (after the last "/" or "\").
+// file-name part of the path.
 std::string CanvasDocumentTitle(const std::string& pathOrTitle, const std::string& user);
 
 }  // namespace view

@@ -38,8 +38,13 @@ std::string CCanvasDocument::Title() const
 
 void CCanvasDocument::ShowTitle()
 {
+    SetFrameTitle(Title());
+}
+
+void CCanvasDocument::SetFrameTitle(const std::string& title)
+{
     if (QWidget* top = m_view.window(); top && top != &m_view)
-        top->setWindowTitle(QString::fromStdString(Title()));
+        top->setWindowTitle(QString::fromStdString(title));
 }
 
 bool CCanvasDocument::New()
@@ -123,7 +128,12 @@ bool CCanvasDocument::SaveAs()
     // Another extension is refused when the file is written (DOC 0130).
     const std::optional<std::string> path =
         filedialog::AskSaveFileName("rmg", "NewFile.rmg", filedialog::SingleExtensionFilter("rmg"));
-    return path && SaveTo(*path);
+    if (!path || !SaveTo(*path))
+        return false;
+    // A document given a new name by Save As is titled by the file name
+    // alone; the next Save, New or Open gives the long form again.
+    SetFrameTitle(view::FileNamePart(*path));
+    return true;
 }
 
 bool CCanvasDocument::SaveTo(const std::string& path)

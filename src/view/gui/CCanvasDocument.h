@@ -1,6 +1,7 @@
 // The canvas as a document on the view: New (the canvas emptied after the
 // user's consent), Open of a canvas file, Save and Save As, the recent files
-// and the main window's title "<name> -Falvora(<user>)". The file itself is
+// and the main window's title: "<name> -Falvora(<user>)" after New, Open and
+// Save, the bare file name after Save As. The file itself is
 // read and written by the widget-free view/CanvasFile.h.
 //
 // One per view (CCanvasDocument::Of(view)), a child of the view.
@@ -35,9 +36,11 @@ public:
     bool Open(const std::string& path);
     // File "Save": to the document's path, or as Save As for an untitled one.
     bool Save();
-    // File "Save As...": proposes "NewFile.rmg".
+    // File "Save As...": proposes "NewFile.rmg"; once written, the title is
+    // the new file name alone (no program or user name).
     bool SaveAs();
-    // Writes the canvas to `path`; true when written.
+    // Writes the canvas to `path`, which becomes the document's, titled
+    // Title(); true when written.
     bool SaveTo(const std::string& path);
 
     const std::string& PathName() const { return m_pathName; }
@@ -56,6 +59,7 @@ public:
 private:
     enum class Opened { Read, Cancelled, NotRead };
     Opened OpenFile(const std::string& path);
+    void SetFrameTitle(const std::string& title);
     void AddRecent(const std::string& path);
     void RemoveRecent(const std::string& path);
     void WriteRecent(const std::vector<std::string>& files);

@@ -731,6 +731,55 @@ TEST_F(FrameCommandsTest, ACanvasFileOnTheCommandLineOpensAsTheDocument)
               "start.rmg -Falvora(" + app.GetCurrentUser() + ")");
 }
 
+// The main window's title through the File commands: New, Open and a Save
+// to the document's own file give "<file name> -Falvora(<user>)"; a Save As
+// (also the one a Save of the untitled canvas turns into) leaves the new file
+// name alone; a cancelled Save As changes nothing.
+TEST_F(FrameCommandsTest, TitleAfterNewOpenSaveAndSaveAs)
+{
+    CMainFrame frame;
+    frame.View()->AppendText(std::make_unique<CRmText>(QPoint(10, 20), "kept"));
+    const std::string user = app.GetCurrentUser();
+    const std::string a = (root.Root() / "a.rmg").string();
+    const std::string b = (root.Root() / "b.rmg").string();
+    ASSERT_TRUE(view::WriteCanvasFile(frame.View()->Doc(), a, view::CanvasSettings{}));
+    const auto open = [&](const std::string& path) { frame.OpenCanvasFile(path); };
+    const auto command = [&](CommandId id) { return [&frame, id] { frame.OnCommand(id); }; };
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        std::vector<std::optional<std::string>> answers;  // the file dialog's, in order
+        std::string title;
+        std::string path;
+    };
+    const Step steps[] = {
+        {"start", [] {}, {}, "Untitled -Falvora(" + user + ")", ""},
+        {"Save of the untitled canvas asks and saves as", command(ID_FILE_SAVE), {b}, "b.rmg", b},
+        {"Save to its own file", command(ID_FILE_SAVE), {}, "b.rmg -Falvora(" + user + ")", b},
+        {"New", command(ID_FILE_NEW), {}, "Untitled -Falvora(" + user + ")", ""},
+        {"Save As of the untitled canvas", command(ID_FILE_SAVE_AS), {b}, "b.rmg", b},
+        {"Open", [&] { open(a); }, {}, "a.rmg -Falvora(" + user + ")", a},
+        {"Save As cancelled", command(ID_FILE_SAVE_AS), {std::nullopt},
+         "a.rmg -Falvora(" + user + ")", a},
+        {"Save As of the opened file", command(ID_FILE_SAVE_AS), {b}, "b.rmg", b},
+        {"Save As to the same file", command(ID_FILE_SAVE_AS), {b}, "b.rmg", b},
+        {"Save after Save As", command(ID_FILE_SAVE), {}, "b.rmg -Falvora(" + user + ")", b},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        {
+            filedialog::ScopedFileAnswers answers(step.answers);
+            step.run();
+            EXPECT_EQ(answers.Requests().size(), step.answers.size());
+        }
+        EXPECT_EQ(frame.windowTitle().toStdString(), step.title);
+        EXPECT_EQ(CCanvasDocument::Of(*frame.View()).PathName(), step.path);
+        // Each step starts from saved work: nothing asks.
+        EXPECT_TRUE(messages.Messages().empty());
+    }
+    EXPECT_TRUE(fs::exists(b));
+}
+
 TEST_F(FrameCommandsTest, EveryDocumentBeginsWithTheCanvasMapOpen)
 {
     CMainFrame frame;

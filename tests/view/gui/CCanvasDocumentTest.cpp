@@ -63,7 +63,8 @@ TEST_F(CCanvasDocumentTest, SaveOpenNewAndTheRecentFiles)
     }
     ASSERT_TRUE(fs::exists(rmg));
     EXPECT_EQ(doc.PathName(), rmg.string());
-    EXPECT_EQ(frame->windowTitle().toStdString(), "canvas.rmg -Falvora(anna)");
+    // Named by Save As: the file name alone.
+    EXPECT_EQ(frame->windowTitle().toStdString(), "canvas.rmg");
     EXPECT_EQ(view->m_modified, 0);
 
     // New on a changed canvas: Cancel keeps the canvas, but the document is
