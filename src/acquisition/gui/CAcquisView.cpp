@@ -18,6 +18,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -80,6 +81,7 @@ CAcquisView::CAcquisView(QWidget* parent, const std::string& user, const std::st
     };
     auto* open = new QPushButton("Open Acquisition Window", this);
     open->setDefault(true);
+    m_openButton = open;
     form->addRow(open);
     logButton = new QPushButton("Log Start", this);
     form->addRow(logButton);
@@ -263,10 +265,30 @@ CAcquisView::CAcquisView(QWidget* parent, const std::string& user, const std::st
     });
     for (int ch = 0; ch < 2; ++ch)
         connect(useBox[ch], &QCheckBox::toggled, this, [this] { EnableChannelFields(); });
+    // Return and keypad Enter of the page's controls (eventFilter); the
+    // duration text is not one of them. The edit of the FrameNum list is
+    // watched as well, so Return never adds the typed count to the list.
+    for (QWidget* w : findChildren<QWidget*>())
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QCheckBox*>(w) ||
+            qobject_cast<QPushButton*>(w))
+            w->installEventFilter(this);
+}
+
+bool CAcquisView::OnEnterKey(QObject* watched, const QKeyEvent& key)
+{
+    if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter)
+        return false;
+    if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    auto* button = qobject_cast<QPushButton*>(watched);
+    (button ? button : m_openButton)->click();  // a disabled button ignores it
+    return true;
 }
 
 bool CAcquisView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && OnEnterKey(watched, *static_cast<QKeyEvent*>(event)))
+        return true;
     if (event->type() == QEvent::FocusOut) {
         if (watched == seDelayEdit || watched == seIntervalEdit) {
             ReadControls();

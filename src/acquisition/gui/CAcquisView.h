@@ -21,6 +21,7 @@ class CDlgHX02Option;
 class Hx02Camera;
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -88,7 +89,11 @@ public:
     QPushButton *logButton = nullptr, *optionButton = nullptr;
 
 protected:
-    // Edits that lose focus write their log entries.
+    // Edits that lose focus write their log entries. Return and keypad Enter
+    // work as in a dialog: on a push button with the focus they press that
+    // button; on an edit, a list or a box of the page they press the page's
+    // default button, "Open Acquisition Window" (nothing while it is
+    // disabled). Escape does nothing on the page.
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Shown, the page restores an open acquisition window; hidden (another
     // tab chosen), it minimises the window.
@@ -96,6 +101,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // Return or keypad Enter, without Shift, Ctrl or Alt, on `watched`:
+    // presses the button it goes to (see eventFilter); false for other keys.
+    bool OnEnterKey(QObject* watched, const QKeyEvent& key);
     void ShowDuration();
     void LogSeMode();
     void ShowModel();
@@ -110,6 +118,7 @@ private:
     std::string m_logName;
     bool m_filling = false;
     std::vector<std::pair<QObject*, AcqLogEdit>> m_focusLogged;
+    QPushButton* m_openButton = nullptr;
 };
 
 // The page when the camera is online (null otherwise).

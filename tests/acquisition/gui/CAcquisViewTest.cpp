@@ -474,6 +474,78 @@ TEST_F(PageTest, OpenAcquisitionWindowBringsTheOpenWindowToTheFront)
     }
 }
 
+// Return or keypad Enter on one of the page's edits, lists or boxes presses
+// "Open Acquisition Window", as a dialog's default button: the window opens
+// and the control keeps what it showed (a count typed into FrameNum is not
+// added to its list). On another push button with the focus they press that
+// button. Escape does nothing; Return on the read-only duration text and on
+// a disabled "Open Acquisition Window" leaves the window closed.
+TEST_F(PageTest, EnterOnTheControlsPressesOpenAcquisitionWindow)
+{
+    msg::ScopedMessageCapture cap;
+    ProgramsAcquisitionWindows program;
+    QWidget main;
+    main.setWindowTitle("main");
+    auto* page = new CAcquisView(&main, "ZQ", "161213", 512);
+    page->samplingEdit->setText("1");
+    main.show();
+    QPushButton* open = OpenButtonOf(*page);
+    ASSERT_TRUE(open);
+    CDlgAcquis* w = TheAcquisitionWindow();
+    ASSERT_TRUE(w);
+    int logAsks = 0;
+    page->askLogPath = [&] {
+        ++logAsks;
+        return std::string();
+    };
+    page->frameList->setEditText("300");
+    const int frameCounts = page->frameList->count();
+    const struct {
+        const char* what;
+        QWidget* control;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool opens;
+        bool openDisabled = false;
+        bool asksLog = false;
+    } rows[] = {
+        {"sampling edit, Return", page->samplingEdit, Qt::Key_Return, Qt::NoModifier, true},
+        {"averages edit, keypad Enter", page->averageEdit, Qt::Key_Enter, Qt::KeypadModifier, true},
+        {"header edit, Return", page->headerEdit, Qt::Key_Return, Qt::NoModifier, true},
+        {"channel list, Return", page->channelList, Qt::Key_Return, Qt::NoModifier, true},
+        {"FrameNum with a typed count, Return", page->frameList, Qt::Key_Return, Qt::NoModifier, true},
+        {"Hbin box, keypad Enter", page->hbinBox, Qt::Key_Enter, Qt::KeypadModifier, true},
+        {"sampling edit, Escape", page->samplingEdit, Qt::Key_Escape, Qt::NoModifier, false},
+        {"channel list, Escape", page->channelList, Qt::Key_Escape, Qt::NoModifier, false},
+        {"Log Start button, Return", page->logButton, Qt::Key_Return, Qt::NoModifier, false, false, true},
+        {"duration text, Return", page->duration, Qt::Key_Return, Qt::NoModifier, false},
+        {"sampling edit, Return, button disabled", page->samplingEdit, Qt::Key_Return, Qt::NoModifier, false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_FALSE(w->IsOpen());
+        logAsks = 0;
+        open->setEnabled(!row.openDisabled);
+        row.control->setFocus(Qt::TabFocusReason);
+        QWidget* focus = main.focusWidget();
+        ASSERT_TRUE(focus == row.control || row.control->isAncestorOf(focus));
+        guitest::KeyTo(row.control, row.key, row.modifiers);
+        EXPECT_EQ(w->IsOpen(), row.opens);
+        EXPECT_EQ(page->samplingEdit->text(), "1");
+        EXPECT_EQ(page->channelList->currentIndex(), 0);
+        EXPECT_EQ(page->frameList->currentText(), "300");
+        EXPECT_EQ(page->frameList->count(), frameCounts);
+        EXPECT_FALSE(page->hbinBox->isChecked());
+        EXPECT_EQ(logAsks, row.asksLog ? 1 : 0);
+        open->setEnabled(true);
+        if (w->IsOpen()) {
+            w->close();
+            ASSERT_TRUE(guitest::WaitFor([w] { return !w->IsOpen(); }));
+        }
+    }
+    EXPECT_TRUE(cap.Messages().empty()) << cap.Messages().front();
+}
+
 // Load Setup shows the duration of the loaded values at once.
 TEST_F(PageTest, LoadSetupRecomputesTheDuration)
 {
