@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPoint>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -98,6 +99,50 @@ inline void WheelAt(QWidget* w, QPoint p, int notches = -1)
     QWheelEvent e(inTop, top->mapToGlobal(inTop), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
                   Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(top->windowHandle(), &e);
+}
+
+// Where the scroll bar's style draws one of its parts (the thumb, the
+// groove, the page areas beside the thumb).
+inline QRect ScrollBarPart(const QScrollBar& bar, QStyle::SubControl part)
+{
+    QStyleOptionSlider opt;
+    opt.initFrom(&bar);
+    opt.subControls = QStyle::SC_None;
+    opt.activeSubControls = QStyle::SC_None;
+    opt.orientation = bar.orientation();
+    opt.minimum = bar.minimum();
+    opt.maximum = bar.maximum();
+    opt.sliderPosition = bar.sliderPosition();
+    opt.sliderValue = bar.value();
+    opt.singleStep = bar.singleStep();
+    opt.pageStep = bar.pageStep();
+    opt.upsideDown = bar.invertedAppearance();
+    return bar.style()->subControlRect(QStyle::CC_ScrollBar, &opt, part, &bar);
+}
+
+// One row of a table of presses beside a scroll bar's thumb: the bar's
+// position as its window opens, after a press below (right of) the thumb and
+// after a press above (left of) it.
+struct BarPresses {
+    int opening, afterDown, afterUp;
+};
+
+// Presses below and then above the thumb of `bar`, as a user does, and checks
+// the positions; the bar must leave room for both beside a thumb that shows.
+inline void ExpectPagesBesideTheThumb(QScrollBar& bar, const BarPresses& p)
+{
+    const auto length = [&](const QRect& r) { return bar.orientation() == Qt::Vertical ? r.height() : r.width(); };
+    EXPECT_EQ(bar.sliderPosition(), p.opening);
+    EXPECT_GE(length(ScrollBarPart(bar, QStyle::SC_ScrollBarGroove)),
+              2 * length(ScrollBarPart(bar, QStyle::SC_ScrollBarSlider)));
+    const QRect below = ScrollBarPart(bar, QStyle::SC_ScrollBarAddPage);
+    ASSERT_FALSE(below.isEmpty());
+    ClickAt(&bar, below.center());
+    EXPECT_EQ(bar.sliderPosition(), p.afterDown);
+    const QRect above = ScrollBarPart(bar, QStyle::SC_ScrollBarSubPage);
+    ASSERT_FALSE(above.isEmpty());
+    ClickAt(&bar, above.center());
+    EXPECT_EQ(bar.sliderPosition(), p.afterUp);
 }
 
 // A point in the trough of the vertical slider s near its top (`above`) or

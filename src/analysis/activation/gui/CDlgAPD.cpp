@@ -7,6 +7,7 @@
 #include "analysis/activation/gui/CDlgAPD_Histogram.h"
 #include "analysis/activation/gui/CDlgAPD_manual.h"
 #include "analysis/activation/gui/MapFileSave.h"
+#include "analysis/activation/gui/StepBar.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
 #include "canvas/WaveInBox.h"
@@ -42,6 +43,7 @@
 #include <algorithm>
 #include <cctype>
 #include <new>
+#include <utility>
 
 const char* const kApdDvdtQuestion =
     "Attention!\nWhen [WaveFilter] pixel size is not 0(1x1),\n[maximal dV/dt] auto-detection may take "
@@ -87,7 +89,20 @@ void CDlgAPD::BuildControls()
     m_page->setMouseTracking(true);
     QWidget* const page = m_page;
     const dialogs::DialogUnits du(this);
-    auto At = [&du](int x, int y, int w, int h) { return QRect(440 + du.X(x - 266), du.Y(y), du.X(w), du.Y(h)); };
+    // The rows under a bar move down by what the bar grows past its place.
+    int down = 0;
+    auto At = [&du, &down](int x, int y, int w, int h) {
+        return QRect(440 + du.X(x - 266), du.Y(y) + down, du.X(w), du.Y(h));
+    };
+    // The window steps its bars itself; each is as tall as its thumb and a
+    // page on either side need.
+    auto bar = [page, &down](int lo, int hi, const char* id, QRect r) {
+        auto* b = stepbar::Make(page, lo, hi, id);
+        const int grow = std::max(0, b->minimumHeight() - r.height());
+        r.setHeight(r.height() + grow);
+        b->setGeometry(r);
+        return std::pair{b, grow};
+    };
     // The page holds the whole 800-pixel panel as well.
     const QSize size(440 + du.X(140) + 10, std::max(du.Y(433), kSinglePanelHeight));
     auto button = [page](const char* text, int id, QRect r) { return apddialog::Button(page, text, id, r); };
@@ -97,13 +112,12 @@ void CDlgAPD::BuildControls()
     label("** Please push when you change the setting on [control]page such as [start frm],[end frm],etc. ",
           At(323, 7, 77, 37));
     label("(0). Select wave gain", At(266, 45, 70, 10));
-    m_gainBar = new QScrollBar(Qt::Vertical, page);
-    m_gainBar->setObjectName("1218");
-    m_gainBar->setGeometry(At(361, 43, 10, 31));
-    m_gainBar->setRange(0, 46);
+    const auto [gainBar, gainGrow] = bar(0, 46, "1218", At(361, 43, 10, 31));
+    m_gainBar = gainBar;
     connect(m_gainBar, &QScrollBar::actionTriggered, this, [this](int a) { OnGainScroll(a); });
     m_gainText = pickdialog::Text(page, "100", At(336, 57, 23, 10), "1284");
     m_gainText->setAlignment(Qt::AlignRight);
+    down += gainGrow;
     label("(1). Select base Line setting", At(266, 74, 110, 10));
     m_baseRadio = apddialog::BaselineRadios(
         page, {At(286, 84, 30, 10), At(286, 96, 114, 10), At(313, 112, 28, 10), At(343, 112, 34, 10)},
@@ -131,16 +145,15 @@ void CDlgAPD::BuildControls()
     m_ruleRadio[3]->hide();
     m_ruleRadio[3]->setEnabled(false);
     label("(3). Select Repolarization Time(%)", At(266, 185, 120, 10));
-    m_levelBar = new QScrollBar(Qt::Vertical, page);
-    m_levelBar->setObjectName("1221");
-    m_levelBar->setGeometry(At(330, 196, 10, 40));
-    m_levelBar->setRange(1, 100);
+    const auto [levelBar, levelGrow] = bar(1, 100, "1221", At(330, 196, 10, 40));
+    m_levelBar = levelBar;
     connect(m_levelBar, &QScrollBar::actionTriggered, this, [this](int a) { OnLevelScroll(a); });
     m_levelEdit = new QLineEdit(page);
     m_levelEdit->setObjectName("1290");
     m_levelEdit->setReadOnly(true);
     m_levelEdit->setGeometry(At(293, 212, 21, 12));
     label("%", At(317, 215, 8, 8));
+    down += levelGrow;
     label("(4).", At(266, 247, 12, 8));
     connect(button("Redraw APD Map", 1232, At(280, 243, 109, 21)), &QPushButton::clicked, this,
             [this] { OnRedraw(); });

@@ -7,6 +7,7 @@
 #include "analysis/activation/gui/ApdDialogParts.h"
 #include "analysis/activation/gui/MapFileSave.h"
 #include "analysis/activation/gui/PanelScrolling.h"
+#include "analysis/activation/gui/StepBar.h"
 #include "app/CTarqoApp.h"
 #include "app/CommandTable.h"
 #include "canvas/CRmWave.h"
@@ -95,19 +96,32 @@ void CDlgAPD2::BuildControls()
                              {[this](QPoint c) { PanelPress(c); }, [this](QPoint c) { PanelMove(c); },
                               [this] { PanelRelease(); }});
     m_page->setMouseTracking(true);
-    m_page->resize(440 + 250, 830);
     QWidget* const page = m_page;
     auto button = [page](const char* text, int id, QRect r) { return apddialog::Button(page, text, id, r); };
     auto label = [page](const char* text, QRect r, const char* id = nullptr) {
         return pickdialog::Text(page, text, r, id);
     };
-    auto bar = [this, page](Qt::Orientation o, int id, QRect r, int lo, int hi) {
-        auto* b = new QScrollBar(o, page);
-        b->setObjectName(QString::number(id));
+    // The window steps each bar itself. A vertical bar is as tall as its
+    // thumb and a page on either side need; the rows under it move down by
+    // what it grows, so nothing overlaps.
+    int down = 0;
+    const auto Below = [&down](int x, int y, int w, int h) { return At(x, y + down, w, h); };
+    int grow = 0;
+    auto bar = [this, page, &grow](Qt::Orientation o, int id, QRect r, int lo, int hi) {
+        auto* b = stepbar::Make(page, lo, hi, QString::number(id).toLatin1().constData(), o);
+        if (o == Qt::Vertical) {
+            grow = std::max(grow, b->minimumHeight() - r.height());
+            r.setHeight(std::max(r.height(), b->minimumHeight()));
+        } else {
+            r.setWidth(std::max(r.width(), b->minimumWidth()));
+        }
         b->setGeometry(r);
-        b->setRange(lo, hi);
         connect(b, &QScrollBar::actionTriggered, this, [this, id](int a) { OnScroll(id, a); });
         return b;
+    };
+    const auto rowDone = [&down, &grow] {
+        down += grow;
+        grow = 0;
     };
     auto edit = [page](int id, QRect r) {
         auto* e = new QLineEdit(page);
@@ -115,61 +129,64 @@ void CDlgAPD2::BuildControls()
         e->setGeometry(r);
         return e;
     };
-    connect(button("Canvas setting\nreload", 1339, At(0, 8, 90, 36)), &QPushButton::clicked, this,
+    connect(button("Canvas setting\nreload", 1339, Below(0, 8, 90, 36)), &QPushButton::clicked, this,
             [this] { OnReload(); });
     label("** Please push when you change the setting on [control]page such as [start frm],[end frm],etc. ",
-          At(96, 4, 150, 48));
-    label("(0). Select wave gain & start for raw wave.", At(0, 56, 240, 16));
-    label("Gain", At(0, 76, 30, 14));
-    m_rawGainBar = bar(Qt::Vertical, 1218, At(70, 74, 16, 44), 0, 46);
-    m_rawGainText = label("100", At(32, 90, 34, 14), "1284");
+          Below(96, 4, 150, 48));
+    label("(0). Select wave gain & start for raw wave.", Below(0, 56, 240, 16));
+    label("Gain", Below(0, 76, 30, 14));
+    m_rawGainBar = bar(Qt::Vertical, 1218, Below(70, 74, 16, 44), 0, 46);
+    m_rawGainText = label("100", Below(32, 90, 34, 14), "1284");
     m_rawGainText->setAlignment(Qt::AlignRight);
-    label("Start Frm", At(96, 76, 60, 14));
-    m_startEdit = edit(1103, At(160, 74, 50, 20));
+    label("Start Frm", Below(96, 76, 60, 14));
+    m_startEdit = edit(1103, Below(160, 74, 50, 20));
     connect(m_startEdit, &QLineEdit::editingFinished, this, [this] { OnStartFrameEdited(); });
-    m_startBar = bar(Qt::Horizontal, 1176, At(96, 100, 140, 16), 0, 0);
-    label("(1). Select wave gain & threshold \n       for deriv wave.", At(0, 124, 240, 30));
-    label("Gain", At(0, 158, 30, 14));
-    m_derivGainBar = bar(Qt::Vertical, 1561, At(70, 156, 16, 44), 0, 46);
-    m_derivGainText = label("100", At(32, 172, 34, 14), "1285");
+    m_startBar = bar(Qt::Horizontal, 1176, Below(96, 100, 140, 16), 0, 0);
+    rowDone();
+    label("(1). Select wave gain & threshold \n       for deriv wave.", Below(0, 124, 240, 30));
+    label("Gain", Below(0, 158, 30, 14));
+    m_derivGainBar = bar(Qt::Vertical, 1561, Below(70, 156, 16, 44), 0, 46);
+    m_derivGainText = label("100", Below(32, 172, 34, 14), "1285");
     m_derivGainText->setAlignment(Qt::AlignRight);
-    label("threshold", At(96, 158, 60, 14));
-    m_thresholdBar = bar(Qt::Vertical, 1220, At(200, 156, 16, 44), 1, 100);
-    m_thresholdText = label("100", At(160, 172, 34, 14), "1286");
+    label("threshold", Below(96, 158, 60, 14));
+    m_thresholdBar = bar(Qt::Vertical, 1220, Below(200, 156, 16, 44), 1, 100);
+    m_thresholdText = label("100", Below(160, 172, 34, 14), "1286");
     m_thresholdText->setAlignment(Qt::AlignRight);
-    label("(2). Select base Line setting", At(0, 206, 240, 14));
+    rowDone();
+    label("(2). Select base Line setting", Below(0, 206, 240, 14));
     m_baseRadio = apddialog::BaselineRadios(
-        page, {At(14, 222, 60, 16), At(14, 240, 230, 16), At(40, 258, 60, 16), At(110, 258, 60, 16)},
+        page, {Below(14, 222, 60, 16), Below(14, 240, 230, 16), Below(40, 258, 60, 16), Below(110, 258, 60, 16)},
         [this](int id) { SetBaseline(id); });
     // "Auto" stands disabled, as the window's template has it.
     m_baseRadio[0]->setEnabled(false);
-    label("(3). Select Repolarization Time(%)", At(0, 280, 240, 14));
-    m_repolEdit = edit(1290, At(40, 300, 36, 20));
+    label("(3). Select Repolarization Time(%)", Below(0, 280, 240, 14));
+    m_repolEdit = edit(1290, Below(40, 300, 36, 20));
     m_repolEdit->setReadOnly(true);
-    label("%", At(80, 302, 12, 14));
-    m_repolBar = bar(Qt::Vertical, 1221, At(100, 296, 16, 44), 1, 100);
-    label("(4).", At(0, 348, 24, 14));
+    label("%", Below(80, 302, 12, 14));
+    m_repolBar = bar(Qt::Vertical, 1221, Below(100, 296, 16, 44), 1, 100);
+    rowDone();
+    label("(4).", Below(0, 348, 24, 14));
     auto* fix = new QCheckBox("Fix time", page);
     fix->setObjectName("1722");
-    fix->setGeometry(At(28, 346, 70, 16));
+    fix->setGeometry(Below(28, 346, 70, 16));
     connect(fix, &QCheckBox::clicked, this, [this](bool on) { SetOption(1722, on); });
-    m_fixEdit = edit(1721, At(100, 344, 60, 20));
-    label("msec", At(164, 346, 30, 14));
-    connect(button("Set", 1028, At(196, 344, 40, 20)), &QPushButton::clicked, this, [this] { OnSetFixTime(); });
-    label("overlapping for raw wave", At(28, 368, 200, 14));
-    connect(button("ReCalc && Redraw APD Map", 1232, At(0, 388, 236, 26)), &QPushButton::clicked, this,
+    m_fixEdit = edit(1721, Below(100, 344, 60, 20));
+    label("msec", Below(164, 346, 30, 14));
+    connect(button("Set", 1028, Below(196, 344, 40, 20)), &QPushButton::clicked, this, [this] { OnSetFixTime(); });
+    label("overlapping for raw wave", Below(28, 368, 200, 14));
+    connect(button("ReCalc && Redraw APD Map", 1232, Below(0, 388, 236, 26)), &QPushButton::clicked, this,
             [this] { OnRecalc(); });
-    connect(button("Load pt", 1056, At(0, 418, 80, 22)), &QPushButton::clicked, this,
+    connect(button("Load pt", 1056, Below(0, 418, 80, 22)), &QPushButton::clicked, this,
             [this] { OnLoadRoiPoints(); });
     auto* box = new QGroupBox("APD Map Option", page);
-    box->setGeometry(At(0, 446, 240, 252));
+    box->setGeometry(Below(0, 446, 240, 252));
     box->lower();
     const char* checkTexts[3] = {"Cursor ON", "Contour line", "Color"};
     const int checkIds[3] = {1494, 1492, 1039};
     for (int i = 0; i < 3; ++i) {
         auto* c = new QCheckBox(checkTexts[i], page);
         c->setObjectName(QString::number(checkIds[i]));
-        c->setGeometry(At(10, 466 + 18 * i, 110, 16));
+        c->setGeometry(Below(10, 466 + 18 * i, 110, 16));
         const int id = checkIds[i];
         connect(c, &QCheckBox::clicked, this, [this, id](bool on) { SetOption(id, on); });
     }
@@ -180,44 +197,45 @@ void CDlgAPD2::BuildControls()
     tile->setObjectName("1539");
     tile->addItems({"horizontal", "vertical"});
     tile->hide();
-    label("Tile", At(130, 466, 30, 14))->hide();
-    connect(button("Load CSV File", 1502, At(130, 484, 100, 22)), &QPushButton::clicked, this,
+    label("Tile", Below(130, 466, 30, 14))->hide();
+    connect(button("Load CSV File", 1502, Below(130, 484, 100, 22)), &QPushButton::clicked, this,
             [this] { OnLoadColorTable(); });
-    label("Zoom", At(130, 514, 34, 14));
+    label("Zoom", Below(130, 514, 34, 14));
     m_zoomCombo = new QComboBox(page);
     m_zoomCombo->setObjectName("1535");
     m_zoomCombo->addItems({" x1", " x2", " x3", " x4"});
-    m_zoomCombo->setGeometry(At(168, 512, 62, 20));
+    m_zoomCombo->setGeometry(Below(168, 512, 62, 20));
     connect(m_zoomCombo, &QComboBox::activated, this, [this](int i) { SetZoom(i + 1); });
     auto* autoRange = new QCheckBox("auto Max&&Min", page);
     autoRange->setObjectName("1729");
-    autoRange->setGeometry(At(10, 522, 116, 16));
+    autoRange->setGeometry(Below(10, 522, 116, 16));
     connect(autoRange, &QCheckBox::clicked, this, [this](bool on) { SetOption(1729, on); });
     auto* mean = new QGroupBox("Mean", page);
-    mean->setGeometry(At(6, 540, 112, 70));
+    mean->setGeometry(Below(6, 540, 112, 70));
     mean->lower();
     auto* sd = new QGroupBox("Standard Deviation", page);
-    sd->setGeometry(At(122, 540, 112, 70));
+    sd->setGeometry(Below(122, 540, 112, 70));
     sd->lower();
     const int rangeIds[4] = {1726, 1725, 1727, 1728};
     for (int i = 0; i < 4; ++i) {
         const int gx = i < 2 ? 6 : 122, gy = 558 + 24 * (i % 2);
-        label(i % 2 == 0 ? "Max" : "Min", At(gx + 6, gy + 2, 30, 14));
-        m_rangeEdits[std::size_t(i)] = edit(rangeIds[i], At(gx + 40, gy, 66, 20));
+        label(i % 2 == 0 ? "Max" : "Min", Below(gx + 6, gy + 2, 30, 14));
+        m_rangeEdits[std::size_t(i)] = edit(rangeIds[i], Below(gx + 40, gy, 66, 20));
     }
-    connect(button("Save APD Map", 1243, At(10, 618, 110, 24)), &QPushButton::clicked, this,
+    connect(button("Save APD Map", 1243, Below(10, 618, 110, 24)), &QPushButton::clicked, this,
             [this] { OnSaveApdMap(); });
-    label("(5).", At(0, 706, 24, 14));
-    connect(button("Save this window", 1055, At(28, 702, 110, 24)), &QPushButton::clicked, this,
+    label("(5).", Below(0, 706, 24, 14));
+    connect(button("Save this window", 1055, Below(28, 702, 110, 24)), &QPushButton::clicked, this,
             [this] { OnSaveWindow(); });
-    connect(button("overlapping for raw wave\n Save CSV", 1054, At(0, 730, 160, 36)), &QPushButton::clicked,
+    connect(button("overlapping for raw wave\n Save CSV", 1054, Below(0, 730, 160, 36)), &QPushButton::clicked,
             this, [this] { OnSaveOverlapCsv(); });
-    connect(button("Export\n APD values", 1260, At(164, 730, 76, 36)), &QPushButton::clicked, this,
+    connect(button("Export\n APD values", 1260, Below(164, 730, 76, 36)), &QPushButton::clicked, this,
             [this] { OnExportApdValues(); });
     // The program's help: the window has none of its own.
-    connect(button("Help", 57670, At(0, 790, 80, 24)), &QPushButton::clicked, this,
+    connect(button("Help", 57670, Below(0, 790, 80, 24)), &QPushButton::clicked, this,
             [this] { Doc().Commands().Run(ID_HELP); });
-    connect(button("Close", 1419, At(150, 790, 80, 24)), &QPushButton::clicked, this, [this] { OnCloseButton(); });
+    connect(button("Close", 1419, Below(150, 790, 80, 24)), &QPushButton::clicked, this, [this] { OnCloseButton(); });
+    m_page->resize(440 + 250, 830 + down);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(panelscroll::Scrolling(page));

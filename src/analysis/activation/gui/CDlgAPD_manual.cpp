@@ -2,6 +2,7 @@
 
 #include "analysis/activation/ApdManual.h"
 #include "analysis/activation/gui/CDlgAPD.h"
+#include "analysis/activation/gui/StepBar.h"
 #include "canvas/CRmWave.h"
 #include "canvas/WaveInBox.h"
 #include "data/CRmData.h"
@@ -19,6 +20,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
+
+#include <algorithm>
 
 namespace {
 
@@ -65,18 +68,20 @@ CDlgAPD_manual::CDlgAPD_manual(CTarqoDoc& doc, CDlgAPD& owner)
     connect(button("Set", 1028, QRect(430, 5, 50, 22)), &QPushButton::clicked, this, [this] { OnSet(); });
     pickdialog::Text(this, "Information", QRect(470, 30, 80, 16));
     m_info = pickdialog::Text(this, "", QRect(465, 50, 180, 120), "1295");
-    m_gainBar = new QScrollBar(Qt::Vertical, this);
-    m_gainBar->setObjectName("1218");
-    m_gainBar->setGeometry(465, 175, 14, 50);
-    m_gainBar->setRange(0, 46);
+    // The window steps the bar itself; the bar is as tall as its thumb and a
+    // page on either side need, and the buttons under it move down by what
+    // it grows.
+    m_gainBar = stepbar::Make(this, 0, 46, "1218");
+    const int down = std::max(0, m_gainBar->minimumHeight() - 50);
+    m_gainBar->setGeometry(465, 175, 14, 50 + down);
     connect(m_gainBar, &QScrollBar::actionTriggered, this, [this](int a) { OnGainScroll(a); });
     pickdialog::Text(this, "Gain", QRect(485, 180, 30, 16));
     m_gainText = pickdialog::Text(this, "100", QRect(515, 180, 30, 16), "1284");
-    connect(button("Apply to Map", 1242, QRect(465, 230, 90, 22)), &QPushButton::clicked, this,
+    connect(button("Apply to Map", 1242, QRect(465, 230 + down, 90, 22)), &QPushButton::clicked, this,
             [this] { OnApply(); });
-    connect(button("Close", 1419, QRect(465, 258, 90, 22)), &QPushButton::clicked, this,
+    connect(button("Close", 1419, QRect(465, 258 + down, 90, 22)), &QPushButton::clicked, this,
             [this] { OnCloseButton(); });
-    resize(660, 290);
+    resize(660, 290 + down);
 }
 
 CDlgAPD_manual::~CDlgAPD_manual() = default;

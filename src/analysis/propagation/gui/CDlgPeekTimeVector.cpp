@@ -3,7 +3,7 @@
 #include "analysis/activation/gui/PanelScrolling.h"
 #include "analysis/propagation/CvWindowRules.h"
 #include "analysis/propagation/TimeConstants.h"
-#include "analysis/propagation/gui/StepBar.h"
+#include "analysis/activation/gui/StepBar.h"
 #include "app/CTarqoApp.h"
 #include "data/CRmData.h"
 #include "platform/gui/NoCloseBox.h"

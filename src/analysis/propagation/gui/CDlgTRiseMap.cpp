@@ -10,7 +10,7 @@
 #include "analysis/propagation/gui/MapOptionBox.h"
 #include "analysis/activation/gui/PanelScrolling.h"
 #include "analysis/propagation/gui/PixelPanel.h"
-#include "analysis/propagation/gui/StepBar.h"
+#include "analysis/activation/gui/StepBar.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
 #include "canvas/DrawingObjects.h"

@@ -9,32 +9,8 @@
 #include "support/GuiWait.h"
 
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionSlider>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-// Where the bar's style draws one of its parts.
-QRect PartOf(const QScrollBar& bar, QStyle::SubControl part)
-{
-    QStyleOptionSlider opt;
-    opt.initFrom(&bar);
-    opt.subControls = QStyle::SC_None;
-    opt.activeSubControls = QStyle::SC_None;
-    opt.orientation = bar.orientation();
-    opt.minimum = bar.minimum();
-    opt.maximum = bar.maximum();
-    opt.sliderPosition = bar.sliderPosition();
-    opt.sliderValue = bar.value();
-    opt.singleStep = bar.singleStep();
-    opt.pageStep = bar.pageStep();
-    opt.upsideDown = bar.invertedAppearance();
-    return bar.style()->subControlRect(QStyle::CC_ScrollBar, &opt, part, &bar);
-}
-
-}  // namespace
 
 class StepBarsTest : public PropagationWindowTest {};
 
@@ -79,21 +55,7 @@ TEST_F(StepBarsTest, PressesBesideTheThumbPageByTheWindowsRules)
         }
         ASSERT_TRUE(bar);
         ASSERT_TRUE(guitest::WaitFor([&] { return bar->isVisible() && bar->window()->windowHandle(); }));
-        EXPECT_EQ(bar->sliderPosition(), c.opening);
-        const QRect thumb = PartOf(*bar, QStyle::SC_ScrollBarSlider);
-        const QRect groove = PartOf(*bar, QStyle::SC_ScrollBarGroove);
-        const auto length = [&](const QRect& r) {
-            return bar->orientation() == Qt::Vertical ? r.height() : r.width();
-        };
-        EXPECT_GE(length(groove), 2 * length(thumb));
-        const QRect below = PartOf(*bar, QStyle::SC_ScrollBarAddPage);
-        ASSERT_FALSE(below.isEmpty());
-        guitest::ClickAt(bar, below.center());
-        EXPECT_EQ(bar->sliderPosition(), c.afterDown);
-        const QRect above = PartOf(*bar, QStyle::SC_ScrollBarSubPage);
-        ASSERT_FALSE(above.isEmpty());
-        guitest::ClickAt(bar, above.center());
-        EXPECT_EQ(bar->sliderPosition(), c.afterUp);
+        guitest::ExpectPagesBesideTheThumb(*bar, {c.opening, c.afterDown, c.afterUp});
         auto* w = dynamic_cast<CModelessWindow*>(bar->window());
         if (!w)  // the vector panel: its window is its parent's
             w = dynamic_cast<CModelessWindow*>(bar->window()->parentWidget());

@@ -1,4 +1,4 @@
-#include "analysis/propagation/gui/StepBar.h"
+#include "analysis/activation/gui/StepBar.h"
 
 #include <QScrollBar>
 #include <QStyle>

@@ -1,6 +1,6 @@
-// The bars of the conduction velocity, slope, rise-time and time-constant
-// windows: each window steps the position itself (a line, a page, the
-// thumb), so the bar's own steps are 0 and it reports actions only.
+// Bars whose window steps the position itself (a line, a page, the thumb):
+// the bar's own steps are 0 and it reports actions only. The activation and
+// propagation windows use them.
 #pragma once
 
 #include <Qt>
