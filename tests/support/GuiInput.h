@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
+#include <gtest/gtest.h>
 
 #include <string>
 
