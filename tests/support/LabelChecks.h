@@ -4,9 +4,13 @@
 #pragma once
 
 #include <QLabel>
+#include <QStatusBar>
 #include <QString>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
+#include <string>
 #include <vector>
 
 namespace guitest {
@@ -50,6 +54,22 @@ inline std::vector<QWidget*> ControlsOver(QWidget* window, const QLabel* label)
             over.push_back(c);
     }
     return over;
+}
+
+// The lock-key panes of a status bar: after the message pane, "CAP", "NUM"
+// and "SCRL" in this order, each wide enough for its text and empty while its
+// lock is off (a test's keyboard has no lights on).
+inline void ExpectLockKeyPanesOff(const QStatusBar& bar)
+{
+    std::vector<std::string> names;
+    for (QLabel* l : bar.findChildren<QLabel*>())
+        if (l->objectName() == "CAP" || l->objectName() == "NUM" || l->objectName() == "SCRL") {
+            names.push_back(l->objectName().toStdString());
+            EXPECT_TRUE(l->text().isEmpty()) << names.back();
+            EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->objectName())) << names.back();
+            EXPECT_GT(l->x(), bar.width() / 2) << names.back();
+        }
+    EXPECT_EQ(names, (std::vector<std::string>{"CAP", "NUM", "SCRL"}));
 }
 
 }  // namespace guitest

@@ -7,6 +7,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/Folders.h"
 #include "support/GuiWait.h"
+#include "support/LabelChecks.h"
 #include "support/ModalDialogs.h"
 #include "support/ProgramRun.h"
 #include "support/TestEnv.h"
@@ -183,21 +184,7 @@ TEST_F(PexmoraTest, StatusBarHasTheLockKeyPanes)
     CPexmoraFrame frame(dir.Path().string());
     frame.show();
     ASSERT_TRUE(guitest::WaitFor([&] { return frame.statusBar()->isVisible(); }));
-    // The status bar: the message pane, then "CAP", "NUM" and "SCRL", each
-    // wide enough for its text and empty while its lock is off (no keyboard
-    // lights here).
-    {
-        const QList<QLabel*> panes = frame.statusBar()->findChildren<QLabel*>();
-        std::vector<std::string> names;
-        for (QLabel* l : panes)
-            if (l->objectName() == "CAP" || l->objectName() == "NUM" || l->objectName() == "SCRL") {
-                names.push_back(l->objectName().toStdString());
-                EXPECT_TRUE(l->text().isEmpty()) << names.back();
-                EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->objectName()));
-                EXPECT_GT(l->x(), frame.statusBar()->width() / 2) << names.back();
-            }
-        EXPECT_EQ(names, (std::vector<std::string>{"CAP", "NUM", "SCRL"}));
-    }
+    guitest::ExpectLockKeyPanesOff(*frame.statusBar());
 }
 
 TEST_F(PexmoraTest, GridIsUsableBeforeTheFirstThumbnail)

@@ -8,6 +8,7 @@
 #include "canvas/DibBuffer.h"
 #include "platform/MessageReport.h"
 #include "support/GuiWait.h"
+#include "support/LabelChecks.h"
 #include "support/TestEnv.h"
 #include "tilepanel/CTovrelleDoc.h"
 #include "tilepanel/TilePanel.h"
@@ -268,21 +269,7 @@ TEST(TovrelleFrame, StatusBarHasTheLockKeyPanes)
     frame.resize(1000, 700);
     frame.show();
     ASSERT_TRUE(guitest::WaitFor([&] { return frame.statusBar()->isVisible(); }));
-    // The status bar: the message pane, then "CAP", "NUM" and "SCRL", each
-    // wide enough for its text and empty while its lock is off (no keyboard
-    // lights here).
-    {
-        const QList<QLabel*> panes = frame.statusBar()->findChildren<QLabel*>();
-        std::vector<std::string> names;
-        for (QLabel* l : panes)
-            if (l->objectName() == "CAP" || l->objectName() == "NUM" || l->objectName() == "SCRL") {
-                names.push_back(l->objectName().toStdString());
-                EXPECT_TRUE(l->text().isEmpty()) << names.back();
-                EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->objectName()));
-                EXPECT_GT(l->x(), frame.statusBar()->width() / 2) << names.back();
-            }
-        EXPECT_EQ(names, (std::vector<std::string>{"CAP", "NUM", "SCRL"}));
-    }
+    guitest::ExpectLockKeyPanesOff(*frame.statusBar());
 }
 
 // Window > Arrange Icons lines the minimised tile windows up along the bottom

@@ -7,6 +7,7 @@
 #include "platform/MessageReport.h"
 #include "platform/SharedSection.h"
 #include "support/GuiWait.h"
+#include "support/LabelChecks.h"
 #include "support/ProgramRun.h"
 #include "support/TestEnv.h"
 #include "viewer/ProgramArguments.h"
@@ -169,21 +170,7 @@ TEST_F(GlimsettTest, StatusBarHasTheLockKeyPanes)
     frame.resize(1180, 600);
     frame.show();
     ASSERT_TRUE(guitest::WaitFor([&] { return frame.statusBar()->isVisible(); }));
-    // The status bar: the message pane, then "CAP", "NUM" and "SCRL", each
-    // wide enough for its text and empty while its lock is off (no keyboard
-    // lights here).
-    {
-        const QList<QLabel*> panes = frame.statusBar()->findChildren<QLabel*>();
-        std::vector<std::string> names;
-        for (QLabel* l : panes)
-            if (l->objectName() == "CAP" || l->objectName() == "NUM" || l->objectName() == "SCRL") {
-                names.push_back(l->objectName().toStdString());
-                EXPECT_TRUE(l->text().isEmpty()) << names.back();
-                EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->objectName()));
-                EXPECT_GT(l->x(), frame.statusBar()->width() / 2) << names.back();
-            }
-        EXPECT_EQ(names, (std::vector<std::string>{"CAP", "NUM", "SCRL"}));
-    }
+    guitest::ExpectLockKeyPanesOff(*frame.statusBar());
 }
 
 TEST_F(GlimsettTest, KindOutsideTheTableShowsNoEntryAndNoRows)
