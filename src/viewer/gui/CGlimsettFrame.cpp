@@ -99,7 +99,7 @@ CGlimsettFrame::CGlimsettFrame(QWidget* parent) : QMainWindow(parent)
     // F6 and Shift+F6 move the keyboard focus to the next and the previous
     // pane, from the pane that last had it (the folder pane at the start).
     m_activePane = m_dirView;
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (QWidget* pane = PaneOf(now)) {
             m_activePane = pane;
             if (pane == m_preview && now != m_preview)
@@ -128,7 +128,9 @@ CGlimsettFrame::CGlimsettFrame(QWidget* parent) : QMainWindow(parent)
     FirstUpdate();
 }
 
-CGlimsettFrame::~CGlimsettFrame() = default;
+// The focus moves while the panes are deleted; by then the frame is no
+// longer one to ask which pane has it.
+CGlimsettFrame::~CGlimsettFrame() { disconnect(m_focusWatch); }
 
 QWidget* CGlimsettFrame::PaneOf(QWidget* w) const
 {

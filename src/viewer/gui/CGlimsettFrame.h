@@ -69,6 +69,9 @@ private:
     QSplitter* m_splitter = nullptr;
     QWidget* m_activePane = nullptr;
     QPointer<QWidget> m_previewFocus;
+    // The application's focus changes, watched for the panes; cut as the
+    // frame goes, before its panes are deleted.
+    QMetaObject::Connection m_focusWatch;
     int m_dataKind = 0;
     std::string m_title;
 };
