@@ -77,16 +77,22 @@ AviContent ReadAvi(const std::filesystem::path& path)
 class CDlgPhaseMapTest : public WindowFixture {
 protected:
     CDlgPhaseMap* Window() { return view->Windows().Find<CDlgPhaseMap>(); }
+    // A 6 x 4, 100-frame recording of cosines with the display the maps use.
+    CRmData* AddCosineRecording()
+    {
+        CRmData* d = AddData("ph", 6, 4, 100, Cosines);
+        d->m_info.imageGain = 32;
+        d->m_info.threshold = 10;
+        d->m_info.inverse = 1;
+        d->m_info.waveGain = 32;
+        d->m_info.zoom = 1;
+        return d;
+    }
 };
 
 TEST_F(CDlgPhaseMapTest, MapCreateSliderMovieAviAndClose)
 {
-    CRmData* d = AddData("ph", 6, 4, 100, Cosines);
-    d->m_info.imageGain = 32;
-    d->m_info.threshold = 10;
-    d->m_info.inverse = 1;
-    d->m_info.waveGain = 32;
-    d->m_info.zoom = 1;
+    CRmData* d = AddCosineRecording();
     d->AddAnalogWave(0);
     d->AddPointWave(QPoint(3, 2));
     ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_PHASE_MAP));
@@ -290,12 +296,7 @@ TEST_F(CDlgPhaseMapTest, SaveAsAviWritesEveryFrameBeforeAndAfterMapCreate)
     // map: before the first "Map Create" no pixel has a phase, so the movie
     // holds the transform's N frames with every pixel black; afterwards the
     // map's frames. The stream is named "Video #1".
-    CRmData* d = AddData("ph", 6, 4, 100, Cosines);
-    d->m_info.imageGain = 32;
-    d->m_info.threshold = 10;
-    d->m_info.inverse = 1;
-    d->m_info.waveGain = 32;
-    d->m_info.zoom = 1;
+    CRmData* d = AddCosineRecording();
     for (int i = 0; i < 256; ++i)  // the map's colours: no entry black
         d->m_palette.SetRgb(i, 255, std::uint8_t(i), 1);
     ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_PHASE_MAP));
