@@ -23,10 +23,12 @@ constexpr double kPi = 3.141592;
 
 class Picture : public QWidget {
 public:
-    Picture(std::function<void(QPainter&, const QRect&)> draw, QWidget* parent)
+    Picture(std::function<void(QPainter&, const QRect&)> draw, QSize size, const char* name,
+            QWidget* parent)
         : QWidget(parent), m_draw(std::move(draw))
     {
-        setFixedSize(60, 60);
+        setObjectName(name);
+        setFixedSize(size);
     }
 
 protected:
@@ -41,6 +43,15 @@ private:
 };
 
 int T(double v) { return TruncD(v); }
+
+// The rotation arrow reaches 24 pixels from the centre: 60 x 60 holds it. The
+// elevation arrow starts from (cx - 10, cy - 15) and reaches 35 pixels along
+// its angle, so at 90 degrees its tip lies 50 pixels above the centre; the
+// picture is tall enough for that tip with a margin of 4 (the centre of a
+// 110-pixel height is 54), and 60 wide holds the arrow at 0 degrees
+// (cx + 25) and the quadrilateral (cx - 25).
+constexpr QSize kRotationPicture(60, 60);
+constexpr QSize kElevationPicture(60, 110);
 
 QString Label3(float v) { return QString::fromStdString(text::FormatC("%3d", T(v))); }
 
@@ -69,7 +80,8 @@ CDlg3D_Ctrl::CDlg3D_Ctrl(CTovrelleView* owner, const QString& title, float rotat
     m_rotationBar->setValue(T(rotation) / 15);
     m_rotationLabel = new QLabel(Label3(rotation), this);
     m_rotationPicture = new Picture(
-        [this](QPainter& p, const QRect& r) { DrawRotationIndicator(p, r, m_rotation); }, this);
+        [this](QPainter& p, const QRect& r) { DrawRotationIndicator(p, r, m_rotation); },
+        kRotationPicture, "rotationPicture", this);
 
     m_elevationBar = new QSlider(Qt::Vertical, this);
     m_elevationBar->setRange(0, 5);
@@ -82,7 +94,8 @@ CDlg3D_Ctrl::CDlg3D_Ctrl(CTovrelleView* owner, const QString& title, float rotat
     m_elevationBar->setValue(T(90.0 - elevation) / 15);
     m_elevationLabel = new QLabel(Label3(elevation), this);
     m_elevationPicture = new Picture(
-        [this](QPainter& p, const QRect& r) { DrawElevationIndicator(p, r, m_elevation); }, this);
+        [this](QPainter& p, const QRect& r) { DrawElevationIndicator(p, r, m_elevation); },
+        kElevationPicture, "elevationPicture", this);
 
     connect(m_rotationBar, &QSlider::valueChanged, this, &CDlg3D_Ctrl::OnHScroll);
     connect(m_elevationBar, &QSlider::valueChanged, this, &CDlg3D_Ctrl::OnVScroll);

@@ -17,6 +17,7 @@
 #include "tilepanel/gui/CDlg3D_Ctrl.h"
 #include "tilepanel/gui/CDlgSetupFrame.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
@@ -172,6 +173,56 @@ TEST(CTovrelleView, ElevationBarMovesAsItsKeysAndClicksPoint)
         EXPECT_EQ(bar->value(), c.end);
         EXPECT_EQ(d3->Elevation(), float(90 - 15 * c.end));
         EXPECT_EQ(d3->ElevationLabel().toStdString(), text::FormatC("%3d", 90 - 15 * c.end));
+    }
+}
+
+// The elevation picture holds its whole arrow at every elevation the dialog
+// can show: the angles the bar sets (90 down to 15, reached with its keys),
+// the 89 a 3D drawing leaves for 90, and 0. The arrow is whole when it shows
+// and touches no edge of the picture (an arrow cut by the edge runs into it).
+TEST(CTovrelleView, ElevationArrowShowsWholeInsideItsPicture)
+{
+    struct Case {
+        float opening;  // the document's elevation when the dialog opens
+        int key;        // then this key on the elevation bar (0: none)
+        int presses;
+        float shown;
+    };
+    const Case cases[] = {
+        {45, 0, 0, 45},           {0, 0, 0, 0},         {89, 0, 0, 89},
+        {45, Qt::Key_Home, 1, 90}, {45, Qt::Key_Up, 1, 60}, {45, Qt::Key_Down, 1, 30},
+        {45, Qt::Key_Down, 2, 15}, {45, Qt::Key_End, 1, 15}, {90, Qt::Key_Down, 1, 75},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("opening " + std::to_string(c.opening) + " key " + std::to_string(c.key) +
+                     " x" + std::to_string(c.presses));
+        ViewFixture f;
+        f.view->Doc().m_elevation = c.opening;
+        f.view->On3DImage();
+        CDlg3D_Ctrl* d3 = f.view->Dlg3D();
+        ASSERT_TRUE(d3);
+        ASSERT_TRUE(guitest::WaitFor([&] { return d3->isVisible() && d3->windowHandle(); }));
+        QSlider* bar = d3->ElevationBar();
+        bar->setFocus();
+        for (int i = 0; i < c.presses; ++i) guitest::KeyTo(bar, c.key);
+        ASSERT_EQ(d3->Elevation(), c.shown);
+        auto* picture = d3->findChild<QWidget*>("elevationPicture");
+        ASSERT_TRUE(picture);
+        const QImage shot = picture->grab().toImage();
+        const auto red = [&](int x, int y) {
+            const QColor px = shot.pixelColor(x, y);
+            return px.red() > 200 && px.green() < 60 && px.blue() < 60;
+        };
+        int inside = 0, onEdge = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (red(x, y))
+                    ++((x == 0 || y == 0 || x == shot.width() - 1 || y == shot.height() - 1)
+                           ? onEdge
+                           : inside);
+        // The shaft alone is 10 pixels long.
+        EXPECT_GE(inside, 10);
+        EXPECT_EQ(onEdge, 0);
     }
 }
 
