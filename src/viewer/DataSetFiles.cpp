@@ -224,7 +224,7 @@ void DataSetFiles::DeleteRows(const std::vector<std::string>& names)
                 msg::Report("file delete failure" + path);
         } else if (e == ".gsd") {
             const std::string gsh = GshPathOf(path);
-            if (Ask("Delete OK? \n" + path + "\n" + gsh, msg::Answer::Ok)) {
+            if (Ask("Delete OK? \n" + path + "\n" + gsh, msg::Answer::Cancel)) {
                 if (std::remove(path.c_str()) != 0)
                     msg::Report("file delete failure" + path);
                 if (std::remove(gsh.c_str()) != 0)

@@ -214,14 +214,17 @@ TEST_F(DataListContextMenu, EveryItemActsOnTheRowUnderTheMouseAfterASort)
 }
 
 // A drop onto a file of the list's folder, the rename of a Sarnex set and
-// the delete of a set or a file each ask first, with Cancel as the default:
-// Return at the question leaves every file as it was.
+// the delete of a set, a file or a .gsd with its header each ask first, with
+// Cancel as the default: Return at the question leaves every file as it was.
 TEST_F(DataListContextMenu, ReturnAtAQuestionThatChangesFilesChangesNothing)
 {
     viewer::WriteDataKind(6);
     testenv::WriteFile(data / "run.rsh", "average=1\r\nData-File-List\r\nrun.rsm\r\nrun(0).rsd\r\n");
     testenv::WriteFile(data / "run.rsm", "image");
     testenv::WriteFile(data / "run(0).rsd", "frames");
+    const std::string gsd = (data / "g.gsd").string(), gsh = (data / "g.gsh").string();
+    viewerfx::WriteGsd(data / "g.gsd", gsh, 8, 8, 2, 1.0f);
+    testenv::WriteFile(data / "g.gsh", "Version 2\r\n");
     testenv::TempDir other;
     viewerfx::WriteDml(other / "a.dml", 99, 0, 2, 0, "dropped");  // a.dml of the folder differs
     const std::string a = (data / "a.dml").string();
@@ -266,6 +269,9 @@ TEST_F(DataListContextMenu, ReturnAtAQuestionThatChangesFilesChangesNothing)
         {"Delete of a file",
          [&](CDataView& list) { RightClickRow(list, rowOf(list, "b.dml"), "Delete"); },
          "Delete OK? \n" + (data / "b.dml").string() + "\n"},
+        {"Delete of a .gsd with its header",
+         [&](CDataView& list) { RightClickRow(list, rowOf(list, "g.gsd"), "Delete"); },
+         "Delete OK? \n" + gsd + "\n" + gsh},
     };
     const auto before = FolderBytes(data);
     for (const Case& c : cases) {
@@ -281,13 +287,14 @@ TEST_F(DataListContextMenu, ReturnAtAQuestionThatChangesFilesChangesNothing)
         CDataView& list = *frame.DataView();
         auto listed = Names(list);
         std::sort(listed.begin(), listed.end());
-        ASSERT_EQ(listed, (std::vector<std::string>{"a.dml", "b.dml", "c.dml", "d.dml", "run.rsh"}));
+        ASSERT_EQ(listed, (std::vector<std::string>{"a.dml", "b.dml", "c.dml", "d.dml", "g.gsd",
+                                                    "run.rsh"}));
         ReturnAtEveryBox boxes;
         c.act(list);
         guitest::WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 2000);
         EXPECT_EQ(boxes.texts, std::vector<std::string>{c.question});
         EXPECT_EQ(ChangedFiles(before, data), std::vector<std::string>{});
-        EXPECT_EQ(Names(list).size(), 5u);
+        EXPECT_EQ(Names(list).size(), 6u);
     }
     EXPECT_TRUE(messages.Messages().empty());
 }
