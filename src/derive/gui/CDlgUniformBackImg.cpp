@@ -10,13 +10,18 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
-// Text right-aligned on its baseline at (x, y).
-void RightText(QPainter& p, int x, int y, const std::string& s)
+// Text right-aligned on its baseline at (x, y), but never starting left of
+// `left`: under a narrow image the row's texts would otherwise begin left of
+// the window's edge and lose their first characters.
+void RightText(QPainter& p, int x, int y, const std::string& s, int left = 0)
 {
     const QString t = QString::fromStdString(s);
-    p.drawText(QPoint(x - QFontMetrics(p.font()).horizontalAdvance(t), y), t);
+    const int width = QFontMetrics(p.font()).horizontalAdvance(t);
+    p.drawText(QPoint(std::max(x - width, left), y), t);
 }
 
 }  // namespace
@@ -104,8 +109,8 @@ void CDlgUniformBackImg::RenderProfiles()
         p.drawLine(x, rowAxis, x, rowAxis - derive::ProfileBar(m_row, i));
     }
     p.setPen(Qt::black);
-    RightText(p, m_w + 10, m_h + 210, text::FormatC("(y=%d)", m_profileRow));
-    RightText(p, m_w + 10, m_h + 230, text::FormatC("Ave=%.1f,SD=%.1f", m_row.mean, m_row.sd));
+    RightText(p, m_w + 10, m_h + 210, text::FormatC("(y=%d)", m_profileRow), 10);
+    RightText(p, m_w + 10, m_h + 230, text::FormatC("Ave=%.1f,SD=%.1f", m_row.mean, m_row.sd), 10);
 
     p.drawLine(columnAxis, 20, columnAxis, m_h + 20);
     p.setPen(QPen(Qt::blue, 1));
