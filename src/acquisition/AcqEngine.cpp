@@ -221,10 +221,18 @@ void AcqEngine::OnStart()
     };
     // The recording's names never name a file that exists: the data number
     // goes on to the first one no file of the data folder starts with (the
-    // number starts at 1 again whenever the setup's date is not today's).
+    // number starts at 1 again whenever the setup's date is not today's),
+    // nor one of the folders a running sequence saves it into.
+    std::vector<std::string> searched{m_host.UserDataFolder()};
+    if (sequenceRunning)
+        searched.insert(searched.end(), sequenceSaveFolders.begin(), sequenceSaveFolders.end());
+    const auto inUse = [&](const std::string& p) {
+        return std::any_of(searched.begin(), searched.end(),
+                           [&](const std::string& folder) { return NameInUse(folder, p); });
+    };
     int dataNo = name.nextNo;
     std::string prefix = prefixOf(dataNo);
-    while (NameInUse(m_host.UserDataFolder(), prefix)) {
+    while (inUse(prefix)) {
         if (++dataNo >= 1000) {
             msg::Report("Error[AQS 0023]: too many data");
             return;
@@ -444,22 +452,27 @@ void AcqEngine::StartPage()
     m_cam.SetStimulatorOutput(stim);
     m_cam.WaitStatusEdge(setup.sampling());
     const int interval2 = 2 * setup.interval();
+    int started = 0;
     switch (setup.trigger()) {
     case 0:
-        m_cam.StartInternalRecording(intervalArmed, interval2);
+        started = m_cam.StartInternalRecording(intervalArmed, interval2);
         intervalArmed = 1;
         break;
     case 1:
         m_cam.SetIntervalRegister(interval2);
-        m_cam.StartTriggeredRecording();
+        started = m_cam.StartTriggeredRecording();
         break;
     default: {
         m_cam.SetIntervalRegister(interval2);
         const int f = setup.framesPerPage();
         const int t = setup.trigger();
-        m_cam.StartPreTriggerRecording(t == 2 ? f * 3 / 4 : t == 3 ? f / 2 : f / 4);
+        started = m_cam.StartPreTriggerRecording(t == 2 ? f * 3 / 4 : t == 3 ? f / 2 : f / 4);
         break;
     }
+    }
+    if (started != 0) {
+        RecordingTimedOut();
+        return;
     }
     if (m_host.CardiacUse()) {
         m_cam.WriteCommandWord(0xA102);
@@ -467,14 +480,35 @@ void AcqEngine::StartPage()
     }
     timerState = 10;
     std::string text;
-    m_cam.PollRecordingStatus(text, setup);
+    if (m_cam.PollRecordingStatus(text, setup) < 0) {
+        RecordingTimedOut();
+        return;
+    }
     m_host.SetStatus(text);
+}
+
+void AcqEngine::RecordingTimedOut()
+{
+    // Ended as an abort ends a recording (its measurements go, the buttons
+    // come back, a sequence stops), with the reason in the status line:
+    // polling a camera that no longer answers would block every tick for
+    // the whole of its waits, for ever.
+    OnAbort();
+    m_cam.StopRecording();
+    timerState = 0;
+    sequenceRunning = 0;
+    ResetButtons();
+    m_host.SetStatus(kRecordingTimeOutText);
 }
 
 void AcqEngine::PollPage()
 {
     std::string text;
     const int st = m_cam.PollRecordingStatus(text, setup);
+    if (st < 0) {
+        RecordingTimedOut();
+        return;
+    }
     m_lastStatus = text;
     if (st != 1) {
         m_host.SetStatus(text);
@@ -592,11 +626,12 @@ void AcqEngine::OnTimer()
     if (timerState >= 11 && timerState <= 18)
         ++timerState;
     if (timerState == 10) {
-        if (m_cam.WaitStatusEdge(setup.sampling()) != 0) {
-            ++monitorCounter;
-            return;
-        }
-        timerState = (m_cam.ReadStatusA() & 0x180) ? 19 : 17;
+        // Hundreds of frame times without a handshake: the camera no longer
+        // answers, and waiting again at every tick would never end.
+        if (m_cam.WaitStatusEdge(setup.sampling()) != 0)
+            RecordingTimedOut();
+        else
+            timerState = (m_cam.ReadStatusA() & 0x180) ? 19 : 17;
     }
     if (timerState == 2)
         StartPage();

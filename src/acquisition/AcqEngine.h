@@ -37,12 +37,15 @@ enum AcqControl : int {
     ACQ_SIZE_TEXT = 1235,
 };
 
-// The status line after the camera did not answer within a monitor frame's
-// waits; the monitor is stopped then.
 // The acquisition window's own title, shown again when a sequencer wait ends.
 inline constexpr const char* kAcquisitionTitle = "Acquisition";
 
+// The status line after the camera did not answer within a monitor frame's
+// waits; the monitor is stopped then.
 inline constexpr const char* kMonitorTimeOutText = "Camera time-out: monitor stopped";
+// The status line after the camera stopped answering during a recording;
+// the recording is ended as by Abort.
+inline constexpr const char* kRecordingTimeOutText = "Camera time-out: recording stopped";
 
 // What the engine needs of the window, the settings page, the canvas view,
 // the application and the clock. Defaults do nothing.
@@ -201,6 +204,9 @@ public:
     int noImage = 0;
     int sequenceRunning = 0;
     std::string sequenceDataName;
+    // The folders the sequence's save_data lines after the running acqs
+    // save its recording into: its number is free in them too.
+    std::vector<std::string> sequenceSaveFolders;
     std::int64_t waitStart = 0;
     int waitSeconds = 0;
     unsigned randomSeed = 0;  // 0: the current time
@@ -242,6 +248,7 @@ private:
     // offset1 and offset2 of the setup := the window's offsets (AcqHost::CameraOffset).
     void ApplyWindowOffsets();
     void MonitorTimedOut();
+    void RecordingTimedOut();
     void ResetButtons();
     void HandOver(Slot& slot, bool show);
     void ReplaceSlot(Slot& slot, CRmData* replacement);

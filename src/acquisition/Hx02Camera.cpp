@@ -522,7 +522,10 @@ int Hx02Camera::ReadFrame(std::int16_t* buffer, std::uint16_t frame, int camera)
 
 int Hx02Camera::PollRecordingStatus(std::string& text, const AqsSetup& setup)
 {
-    WaitStatusEdge(10000);
+    // No handshake within the whole wait: the camera no longer answers, and
+    // nothing it would say can be read.
+    if (WaitStatusEdge(10000) != 0)
+        return -1;
     const std::uint16_t b = ReadStatusB();
     int& st = CameraRecordingState;
     if (st == 12 || st == 15) {
@@ -531,6 +534,13 @@ int Hx02Camera::PollRecordingStatus(std::string& text, const AqsSetup& setup)
             st = 12;
             WriteCommandWord(0x2600);
         } else if (st == 12) {
+            st = 1;
+        } else if (setup.framesPerPage() > 0 && ReadFrameCounter() == setup.framesPerPage()) {
+            // The whole recording ran while nobody polled (the program was
+            // not scheduled between two polls): "recording" was never seen,
+            // but the frame counter, which starts again with every armed
+            // recording (the external start ends on it as well), holds the
+            // page's frames.
             st = 1;
         } else {
             text = text::FormatC("wating interval:%d", ReadStatusB() >> 9);

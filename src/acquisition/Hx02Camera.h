@@ -116,6 +116,8 @@ public:
     // kMaxRawFrameWords), or -1.
     int ReadFrame(std::int16_t* buffer, std::uint16_t frame, int camera);
     // One polling step: the new recording state; text := the status text.
+    // -1 (state and text unchanged) when the camera gave no handshake
+    // within the wait: it no longer answers.
     int PollRecordingStatus(std::string& text, const AqsSetup& setup);
     void WriteStimulatorTimeline(const AqsSetup& setup, const AqsPulseInfo& pulses);
     // 0 when the DAQ delay fits after the shutter delay, 1 when not (and

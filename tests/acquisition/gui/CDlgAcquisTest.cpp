@@ -43,7 +43,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <span>
+#include <thread>
 #include <map>
 #include <ostream>
 #include <set>
@@ -320,6 +324,77 @@ TEST_F(AcquisWindowTest, BrightGainWindowShowsTheHistogramAndAppliesToItsCamera)
 
 namespace {
 
+// Ticks the window's engine (as its timer does) until it is idle again;
+// false after `ticks` ticks. A tick waits for at most a few of the camera's
+// handshakes, so the bound ends the loop on a machine of any speed.
+bool TickUntilIdle(CDlgAcquis& window, int ticks = 2000)
+{
+    for (int i = 0; i < ticks && window.Engine().timerState != 0; ++i) window.Engine().OnTimer();
+    return window.Engine().timerState == 0;
+}
+
+std::string StatusOf(CDlgAcquis& window)
+{
+    const QLabel* status = window.findChild<QLabel*>(QString::number(ACQ_STATUS));
+    return status ? status->text().toStdString() : std::string("(no status line)");
+}
+
+// The simulated camera behind a transport that can hold the program up, or
+// go silent, right after the camera was told to start a recording (word
+// 0x2602 of an internal start, 0x2701 after 0x2501 of an external or
+// pre-trigger start): `atStart` runs once that word reached the camera.
+class HeldUpTransport : public UsbTransport {
+public:
+    explicit HeldUpTransport(std::unique_ptr<UsbTransport> inner) : m_inner(std::move(inner)) {}
+    std::function<void()> atStart;
+    bool silent = false;  // no status word and no frame comes back
+
+    bool WriteBulk(std::span<const std::uint8_t> bytes) override
+    {
+        const bool ok = m_inner->WriteBulk(bytes);
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            const int word = bytes[i] | (bytes[i + 1] << 8);
+            if ((word >> 8) == 0x25)
+                m_external = (word & 0xFF) == 1;
+            if ((word == 0x2602 || (word == 0x2701 && m_external)) && atStart)
+                atStart();
+        }
+        return ok;
+    }
+    long ReadInterrupt(std::span<std::uint8_t> out) override
+    {
+        const long n = m_inner->ReadInterrupt(out);
+        return silent ? -1 : n;
+    }
+    long ReadBulk(std::span<std::uint8_t> out) override
+    {
+        const long n = m_inner->ReadBulk(out);
+        return silent ? -1 : n;
+    }
+    std::int64_t NowMicros() override { return m_inner->NowMicros(); }
+
+private:
+    std::unique_ptr<UsbTransport> m_inner;
+    bool m_external = false;
+};
+
+// The program held up for `micros` on the camera's clock: the virtual clock
+// jumps (one status read that lasts that long), the real one is slept through.
+void HoldUp(SimHx02Camera& sim, std::int64_t micros)
+{
+    if (sim.statusReadMicros > 0) {
+        const std::int64_t step = sim.statusReadMicros;
+        sim.statusReadMicros = micros;
+        const std::uint8_t request[2] = {0x00, 0x48};
+        sim.OnWrite(request, 2);
+        std::uint8_t answer[2];
+        sim.OnReadInterrupt(answer, 2);
+        sim.statusReadMicros = step;
+    } else {
+        std::this_thread::sleep_for(std::chrono::microseconds(micros));
+    }
+}
+
 QPushButton* ButtonOf(QWidget& window, const QString& text)
 {
     for (QPushButton* b : window.findChildren<QPushButton*>())
@@ -532,8 +607,7 @@ TEST_F(AcquisWindowTest, AfterARecordingThePreviewShowsItsLastFrameAndImageSaveW
         ASSERT_TRUE(window.IsOpen());
         ASSERT_TRUE(window.Engine().showPreview);
         PressKey(&window, Qt::Key_F5);
-        for (int i = 0; i < 100000 && window.Engine().timerState != 0; ++i) window.Engine().OnTimer();
-        ASSERT_EQ(window.Engine().timerState, 0);
+        ASSERT_TRUE(TickUntilIdle(window)) << StatusOf(window);
         QApplication::processEvents();
 
         // The last frame the recording read, rendered as a monitor frame.
@@ -582,6 +656,69 @@ TEST_F(AcquisWindowTest, AfterARecordingThePreviewShowsItsLastFrameAndImageSaveW
         window.close();
     }
     EXPECT_TRUE(cap.Messages().empty());
+}
+
+// F5 while the program is held up right after the camera started the page
+// (a busy machine): the whole recording runs before the first poll, and it
+// still reaches the document. A camera that stops answering ends the
+// recording with the time-out in the status line, Start usable again.
+TEST_F(AcquisWindowTest, ARecordingEndsWhenTheProgramWasHeldUpOrTheCameraWentSilent)
+{
+    enum class Then { HeldUp, SilentAtStart, SilentBefore };
+    struct Case {
+        const char* what;
+        bool realClock;
+        int trigger;
+        Then then;
+    };
+    const Case cases[] = {
+        {"internal start, held up", false, 0, Then::HeldUp},
+        {"internal start, held up, real clock", true, 0, Then::HeldUp},
+        {"external start, held up", false, 1, Then::HeldUp},
+        {"pre-trigger, held up", false, 2, Then::HeldUp},
+        {"camera silent from the start of the page", false, 0, Then::SilentAtStart},
+        {"camera silent before F5", false, 0, Then::SilentBefore},
+    };
+    msg::ScopedMessageCapture cap;
+    setup.setFramesPerPage(12);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setup.setTrigger(std::int16_t(c.trigger));
+        const std::unique_ptr<CDlgAcquis> opened = OpenOnClock(c.realClock);
+        CDlgAcquis& window = *opened;
+        ASSERT_TRUE(window.IsOpen());
+        auto held = std::make_unique<HeldUpTransport>(sim->MakeTransport());
+        HeldUpTransport& transport = *held;
+        cam.SetTransport(std::move(held));
+        // Held up for a second: the page lasts 12 frames of 1 ms (5 ms on
+        // the real clock), the triggers come 5 frames after the start, the
+        // pre-trigger ring runs 49 frames before its trigger.
+        if (c.then == Then::HeldUp)
+            transport.atStart = [this] { HoldUp(*sim, 1000000); };
+        else if (c.then == Then::SilentAtStart)
+            transport.atStart = [&transport] { transport.silent = true; };
+        else
+            transport.silent = true;
+        const std::size_t before = doc.GetDataList().size();
+
+        PressKey(&window, Qt::Key_F5);
+        EXPECT_TRUE(TickUntilIdle(window)) << "still recording: " << StatusOf(window);
+        QApplication::processEvents();
+        const QPushButton* start = window.findChild<QPushButton*>(QString::number(ACQ_START));
+        EXPECT_TRUE(start && start->isEnabled());
+        if (c.then == Then::HeldUp) {
+            EXPECT_EQ(StatusOf(window).rfind("acquired", 0), 0u) << StatusOf(window);
+            EXPECT_EQ(doc.GetDataList().size(), before + 1);
+            if (doc.GetDataList().size() == before + 1)
+                EXPECT_EQ(doc.GetDataList().back()->m_geometry.frameCount, 12);
+        } else {
+            EXPECT_EQ(StatusOf(window), kRecordingTimeOutText);
+            EXPECT_EQ(doc.GetDataList().size(), before);
+        }
+        window.close();
+        cam.SetTransport(sim->MakeTransport());
+    }
+    EXPECT_TRUE(cap.Messages().empty()) << cap.Messages().front();
 }
 
 TEST_F(AcquisWindowTest, RoiMonitorWindowAndTheRegionDraggedOnTheImage)
