@@ -585,6 +585,7 @@ int ReadAviMovie(const std::filesystem::path& path, AviMovieTarget& target, AviM
     const std::filesystem::path axt = AviInformationPath(path);
     std::error_code ec;
     if (std::filesystem::exists(axt, ec)) {
+        OpenedFiles::Note(axt.string());
         const auto lines =
             std::filesystem::is_directory(axt, ec) ? std::nullopt : text::ReadHeaderLines(axt);
         if (!lines) {

@@ -4,6 +4,7 @@
 
 #include "data/DataSettings.h"
 #include "data/UnsavedData.h"
+#include "platform/OpenRecordings.h"
 #include "platform/SharedSection.h"
 
 #include <algorithm>
@@ -129,6 +130,8 @@ void CRmData::SetSource(const CRmData& source)
 {
     m_sourcePath = source.GetPath();
     m_sourceFile = source.RecordingBehind();
+    m_recordingFiles = source.m_recordingFiles;
+    recordings::SourcesChanged();
 }
 
 const std::string& CRmData::RecordingBehind() const
@@ -138,6 +141,9 @@ const std::string& CRmData::RecordingBehind() const
 
 CRmData::~CRmData()
 {
+    // Its files may leave the published set of open recordings.
+    if (!m_recordingFiles.empty())
+        recordings::SourcesChanged();
     rm::MarkFramesSaved(*this);  // another measurement may get this address
     m_waves.clear();
     m_images.clear();

@@ -466,6 +466,13 @@ public:
     // saved, else that source's own m_sourceFile. A made measurement's path
     // is a name the program makes up; this is the recording behind it.
     std::string m_sourceFile;
+    // Every file a reader opened for the recording behind this measurement
+    // (a Sarnex header with its reference file and every data file it lists,
+    // a Ziziruze frame file and its reference file, a header text beside its
+    // data file, an AVI's information file ...): all of them are the
+    // recording's files, which no write replaces while it is open. Filled by
+    // Load; a measurement made from another (SetSource) takes the source's.
+    std::vector<std::string> m_recordingFiles;
     std::uint32_t m_frameBytes = 0;
     std::int32_t m_state = DATA_STATE_NEW;
     AqsSetup m_aqsSetup;

@@ -19,6 +19,8 @@
 #include "data/SamplingTime.h"
 #include "platform/AtomicFile.h"
 #include "platform/ByteRecord.h"
+#include "platform/OpenRecordings.h"
+#include "platform/RawFile.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
@@ -126,6 +128,20 @@ std::int32_t CRmData::Load(std::int32_t cameraIndex)
     if (!reader || !reader->load)
         return -1;  // unknown extension
 
+    // Every file the reader opens is one of the recording's files, whether
+    // or not the read succeeds.
+    OpenedFiles opened;
+    struct KeepOpened {
+        CRmData& d;
+        OpenedFiles& opened;
+        ~KeepOpened()
+        {
+            d.m_recordingFiles = opened.Names();
+            if (d.m_extension == ".gsd")
+                d.m_recordingFiles.push_back(gsd::HeaderFilePath(d.m_path));
+            recordings::SourcesChanged();
+        }
+    } keepOpened{*this, opened};
     using Kind = DataReader::Outcome::Kind;
     const DataReader::Outcome outcome = reader->load(*this, cameraIndex);
     if (outcome.kind == Kind::Failed)

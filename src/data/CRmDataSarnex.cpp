@@ -7,6 +7,7 @@
 #include "data/SarnexReader.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
+#include "platform/RawFile.h"
 
 namespace {
 
@@ -69,6 +70,10 @@ std::int32_t CRmData::ReadRshFile(std::int32_t cameraIndex, std::int32_t& hx05Ma
     const sarnex::SarnexFiles files = sarnex::SarnexFiles::FromHeader(*h, headerPath);
     m_rsmName = files.rsmName;
     m_rsdFiles = files.frameFiles;
+    // The header's reference file and every data file it lists are the
+    // recording's files, also those a thinned read never opens.
+    OpenedFiles::Note(files.ReferencePath());
+    for (const std::string& f : files.frameFiles) OpenedFiles::Note(f);
 
     RecordingIntoMeasurement target(*this, false);
     const sarnex::SarnexLoadOptions options{cameraIndex, m_limit2048 != 0, GetDataFullMode()};

@@ -45,6 +45,7 @@ std::vector<std::string> RecordingsOf(const CRmData& d)
         files.push_back(d.GetPath());
     if (!d.m_sourceFile.empty())
         files.push_back(d.m_sourceFile);
+    files.insert(files.end(), d.m_recordingFiles.begin(), d.m_recordingFiles.end());
     return WithPairFiles(std::move(files));
 }
 

@@ -2,10 +2,12 @@
 // whose file the user names (a save dialog, a typed name, a tool's output
 // parameter): no such write replaces a recording that is open.
 //
-// A recording is a file a measurement was actually read from: its own file
-// (not a name the program made up for a measurement made in memory, which is
-// never read), the file the measurement it was made from was read from, and
-// the other file of a .gsd/.gsh pair. Files are compared by identity (the
+// A recording is every file a measurement was actually read from: its own
+// file (not a name the program made up for a measurement made in memory,
+// which is never read), the other files its reader opened (a Sarnex header's
+// data files, a reference file, a header text, an AVI's information file),
+// the files of the measurement it was made from, and the other file of a
+// .gsd/.gsh pair. Files are compared by identity (the
 // same file once links are resolved: device and inode), not by the spelling
 // of their paths; a name that names no file is no one's recording.
 //
@@ -23,7 +25,8 @@ namespace exporting {
 
 // The files the measurement `d` was read from: its own file unless it was
 // made in memory and never saved, the file its source was read from
-// (CRmData::SetSource), and for each one of a .gsd/.gsh pair the other.
+// (CRmData::SetSource), every other file a reader opened for its recording
+// (CRmData::m_recordingFiles), and for each one of a .gsd/.gsh pair the other.
 std::vector<std::string> RecordingsOf(const CRmData& d);
 // `files` with the other file of every .gsd/.gsh pair among them added.
 std::vector<std::string> WithPairFiles(std::vector<std::string> files);

@@ -1,14 +1,56 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/OpenRecordings.h"
+#include "platform/RawFile.h"
+
 #include <cerrno>
-#include <fcntl.h>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The file a name finally stands for: a symbolic link's target, link after
+// link (a dangling link names the file it would create). The name itself
+// when it is no link.
+fs::path FinalTarget(const fs::path& target)
+{
+    fs::path p = target;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return p;
+        std::string link(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
+        if (n <= 0)
+            return p;
+        link.resize(std::size_t(n));
+        const fs::path next(link);
+        p = next.is_absolute() ? next : p.parent_path() / next;
+    }
+    return p;
+}
+
+// The mode a new file gets: 0666 less the process's file creation mask,
+// read without changing it (umask() would change it for every thread).
+mode_t NewFileMode()
+{
+    if (const auto status = RawFile::ReadAllText("/proc/self/status")) {
+        const std::size_t at = status->find("Umask:");
+        if (at != std::string::npos)
+            return mode_t(0666 & ~std::strtol(status->c_str() + at + 6, nullptr, 8));
+    }
+    return 0644;
+}
+
+}  // namespace
 
 bool ReadOnlyTarget(const std::filesystem::path& target, int* error)
 {
@@ -16,8 +58,8 @@ bool ReadOnlyTarget(const std::filesystem::path& target, int* error)
     if (::stat(target.c_str(), &st) != 0)
         return false;  // a new file
     // Writing into the file would fail for its owner (and for anyone
-    // without the right); the write-back of root, which writes anywhere,
-    // follows the file's own mode, so that read-only keeps a recording.
+    // without the right); root, which may write anywhere, follows the
+    // file's own mode, so that read-only keeps a recording.
     int why = 0;
     if (::access(target.c_str(), W_OK) != 0)
         why = errno;
@@ -28,29 +70,81 @@ bool ReadOnlyTarget(const std::filesystem::path& target, int* error)
     return why != 0;
 }
 
-AtomicFile::AtomicFile(const std::filesystem::path& target) : m_target(target)
+AtomicFile::AtomicFile(const std::filesystem::path& target, WriteRules rules)
+    : m_target(FinalTarget(target))
 {
-    // A file that cannot be written into is not replaced either: the
-    // rename below would replace a read-only file.
-    if (ReadOnlyTarget(target, &m_error)) {
+    auto fail = [this](int error) {
+        m_error = error;
         m_failed = true;
+        m_done = true;
+    };
+    bool mayReplace = false;
+    for (const std::string& own : rules.mayReplace)
+        mayReplace = mayReplace || recordings::SameFile(m_target.string(), own);
+    if (!mayReplace && recordings::IsOpenRecording(m_target.string())) {
+        recordings::ReportRefused(target.string());
+        m_refused = true;
+        fail(0);
         return;
     }
-    std::filesystem::path dir = target.parent_path();
+    // A file that cannot be written into is not replaced either: the
+    // rename would replace a read-only file.
+    int error = 0;
+    if (ReadOnlyTarget(m_target, &error)) {
+        fail(error);
+        return;
+    }
+    struct stat st {};
+    const bool exists = ::stat(m_target.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
+        fail(EISDIR);
+        return;
+    }
+    if (exists && !S_ISREG(st.st_mode)) {
+        // A device or a FIFO is written into, never replaced. A FIFO is
+        // opened without waiting: no reader fails (ENXIO) instead of
+        // hanging; the writes then wait for the reader as usual. A socket
+        // is no file to write (ENXIO).
+        const int fd = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) {
+            fail(errno);
+            return;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        m_fd = fd;
+        m_inPlace = true;
+        m_temp = m_target;
+        return;
+    }
+    if (rules.append) {
+        // A log grows in place; a log this write made and abandons empty
+        // goes again.
+        int fd = ::open(m_target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(m_target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            m_created = fd >= 0;
+        }
+        if (fd < 0) {
+            fail(errno);
+            return;
+        }
+        m_fd = fd;
+        m_inPlace = true;
+        m_temp = m_target;
+        return;
+    }
+    fs::path dir = m_target.parent_path();
     if (dir.empty())
         dir = ".";
-    std::string pattern = (dir / ("." + target.filename().string() + ".tmpXXXXXX")).string();
-    m_fd = mkstemp(pattern.data());
+    // A short name of its own, whatever the length of the target's: every
+    // name the file system allows can be written.
+    std::string pattern = (dir / ".qvXXXXXX").string();
+    m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (m_fd < 0) {
-        m_error = errno;
-        m_failed = true;
+        fail(errno);
         return;
     }
     m_temp = pattern;
-    // mkstemp creates 0600; give the file the usual permissions of a new file.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(m_fd, 0666 & ~mask);
 }
 
 AtomicFile::~AtomicFile()
@@ -79,7 +173,7 @@ bool AtomicFile::Write(const void* data, std::size_t size)
     }
     // Start the write-back of every further 8 MiB without waiting for it.
     constexpr std::size_t kWriteBack = std::size_t(8) << 20;
-    if (m_written - m_flushed >= kWriteBack) {
+    if (!m_inPlace && m_written - m_flushed >= kWriteBack) {
         ::sync_file_range(m_fd, off64_t(m_flushed), off64_t(m_written - m_flushed), SYNC_FILE_RANGE_WRITE);
         m_flushed = m_written;
     }
@@ -88,13 +182,40 @@ bool AtomicFile::Write(const void* data, std::size_t size)
 
 bool AtomicFile::Commit()
 {
-    if (!Ok()) {
+    if (!Ok() || m_done) {
         Abandon();
         return false;
     }
-    bool ok = ::fsync(m_fd) == 0;
-    if (!ok)
+    if (m_inPlace) {
+        bool ok = ::close(m_fd) == 0;
+        if (!ok)
+            m_error = errno;
+        m_fd = -1;
+        m_done = true;
+        m_failed = !ok;
+        return ok;
+    }
+    bool ok = true;
+    // The replaced file's owner and mode (the owner first: a change of
+    // owner clears the set-id bits); a new file gets the usual mode.
+    struct stat old {};
+    if (::stat(m_target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        if (::fchown(m_fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) {
+            // Another owner is kept where the system lets us; anything else
+            // is no reason to lose the file.
+        }
+        if (::fchmod(m_fd, old.st_mode & 07777) != 0) {
+            m_error = errno;
+            ok = false;
+        }
+    } else if (::fchmod(m_fd, NewFileMode()) != 0) {
         m_error = errno;
+        ok = false;
+    }
+    if (ok && ::fsync(m_fd) != 0) {
+        m_error = errno;
+        ok = false;
+    }
     if (::close(m_fd) != 0 && ok) {
         m_error = errno;
         ok = false;
@@ -115,13 +236,22 @@ bool AtomicFile::Commit()
     return ok;
 }
 
+const std::filesystem::path& AtomicFile::WritePath() const
+{
+    return m_temp;
+}
+
 void AtomicFile::Abandon()
 {
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
-    if (!m_temp.empty())
-        std::remove(m_temp.c_str());
+    if (!m_done && !m_temp.empty()) {
+        if (!m_inPlace)
+            std::remove(m_temp.c_str());
+        else if (m_created && m_written == 0)
+            std::remove(m_temp.c_str());
+    }
     m_done = true;
 }
 

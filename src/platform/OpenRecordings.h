@@ -1,15 +1,27 @@
 // The one refusal of every write whose file the user names: a save dialog's
-// answer, a name typed into a window's edit, a tool's output parameter. Such
-// a write never replaces a file an open measurement was read from.
+// answer, a name typed into a window's edit, a tool's output parameter, and
+// every file the one writer (platform/AtomicFile.h) writes. Such a write
+// never replaces a file an open measurement was read from, in this process
+// or in any other program or tool of the suite run by the same user.
 //
 // Whoever holds measurements registers a source of their files for as long
 // as it holds them (ScopedSource): the canvas document registers the
-// recordings of its measurements (exporting::RecordingsOf), a tool the files
-// it reads. Every save dialog asks Refused() about the file it answers
-// (filedialog::Ask); a window that takes a typed name, and a tool for each
-// output, ask it themselves. Files are compared by identity (device and
-// inode, links resolved), never by the spelling of their paths; a name that
-// names no file is no one's recording.
+// recordings of its measurements (exporting::RecordingsOf), Tovrelle the
+// file its panel shows, a tool the files it reads. Files are compared by
+// identity (device and inode, links resolved), never by the spelling of
+// their paths; a name that names no file is no one's recording.
+//
+// The set is per user. Each process that holds a published source writes
+// the identities of its sources' files into one small file of its own in
+// the runtime folder (folders::RuntimeFolder()/recordings/<pid>), replaced
+// whole on every change and removed when its last published source goes;
+// IsOpenRecording reads the files of the other processes and ignores (and
+// removes) those of processes that have ended.
+//
+// Only recordings a measurement was read from are published. A source that
+// merely lists files (Glimsett's file list, which it keeps its own CSV save
+// from replacing) is registered Share::ThisProcess: another program may
+// well write a new file into, or over a file of, a folder Glimsett shows.
 #pragma once
 
 #include <functional>
@@ -18,10 +30,21 @@
 
 namespace recordings {
 
+enum class Share {
+    // Refused to the writes of every program and tool of this user.
+    AllPrograms,
+    // Refused to the writes of this process only.
+    ThisProcess,
+};
+
 // The files no user-named write may replace, for the lifetime of the object.
+// `files` is called on the thread that constructs the source (the program's
+// main thread), from the constructor on: declare the source after the
+// members it reads.
 class ScopedSource {
 public:
-    explicit ScopedSource(std::function<std::vector<std::string>()> files);
+    explicit ScopedSource(std::function<std::vector<std::string>()> files,
+                          Share share = Share::AllPrograms);
     ~ScopedSource();
     ScopedSource(const ScopedSource&) = delete;
     ScopedSource& operator=(const ScopedSource&) = delete;
@@ -30,20 +53,36 @@ private:
     int m_id;
 };
 
-// The files of every registered source.
+// Tells that the files of a published source may have changed (a
+// measurement read, made from another or deleted). The published set is
+// written anew once control is back in the program's event loop, or at the
+// next check of this process (IsOpenRecording), whichever comes first; never
+// from within the change itself, when the holder's lists may be half-made.
+void SourcesChanged();
+// Writes the published set now (called on the main thread).
+void Publish();
+
+// The files of every source registered in this process.
 std::vector<std::string> Open();
+
+// True when `path` names a file of a source of this process or a file
+// published by another live process of this user.
+bool IsOpenRecording(const std::string& path);
 
 // True when `a` and `b` name the same existing file.
 bool SameFile(const std::string& a, const std::string& b);
 
-// True, after showing "Error[VIEW 0188]: The export file is the
-// measurement's own data file! Nothing is written." and the path, when
-// `path` is one of `files`; the caller then writes nothing.
+// Shows "Error[VIEW 0188]: The export file is the measurement's own data
+// file! Nothing is written." and the path.
+void ReportRefused(const std::string& path);
+
+// True, after ReportRefused(path), when `path` is one of `files`; the
+// caller then writes nothing.
 bool RefusedOver(const std::string& path, const std::vector<std::string>& files);
 
-// The check of a user-named write: RefusedOver(path, Open()), leaving out
-// the files of `mayReplace` (a save of a measurement back onto its own file,
-// which is what Save does).
+// The check of a user-named write: true, after ReportRefused(path), when
+// IsOpenRecording(path), leaving out the files of `mayReplace` (a save of a
+// measurement back onto its own file, which is what Save does).
 bool Refused(const std::string& path, const std::vector<std::string>& mayReplace = {});
 
 }  // namespace recordings

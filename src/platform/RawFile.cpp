@@ -35,7 +35,30 @@ bool RawFile::Open(const std::string& path)
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     m_fd = fd;
     m_pos = 0;
+    OpenedFiles::Note(path);
     return true;
+}
+
+namespace {
+thread_local OpenedFiles* t_openedFiles = nullptr;
+}  // namespace
+
+OpenedFiles::OpenedFiles() : m_outer(t_openedFiles)
+{
+    t_openedFiles = this;
+}
+
+OpenedFiles::~OpenedFiles()
+{
+    t_openedFiles = m_outer;
+    if (m_outer)
+        m_outer->m_names.insert(m_outer->m_names.end(), m_names.begin(), m_names.end());
+}
+
+void OpenedFiles::Note(const std::string& path)
+{
+    if (t_openedFiles && !path.empty())
+        t_openedFiles->m_names.push_back(path);
 }
 
 void RawFile::Close()

@@ -67,6 +67,26 @@ private:
     std::uint64_t m_pos = 0;
 };
 
+// Collects the names of the files RawFile::Open opens on this thread while
+// it lives (and those a reader opens another way and names with Note): the
+// files a reader opened for a measurement. Collectors nest; an inner one
+// hands its names on to the outer one.
+class OpenedFiles {
+public:
+    OpenedFiles();
+    ~OpenedFiles();
+    OpenedFiles(const OpenedFiles&) = delete;
+    OpenedFiles& operator=(const OpenedFiles&) = delete;
+
+    const std::vector<std::string>& Names() const { return m_names; }
+    // Adds a file opened on this thread to the innermost collector, if any.
+    static void Note(const std::string& path);
+
+private:
+    OpenedFiles* m_outer;
+    std::vector<std::string> m_names;
+};
+
 // Asks the system to back the pages of a new writable mapping before they are
 // written (one call instead of a fault per page); a hint, ignored where the
 // system cannot do it. The address must be page aligned.

@@ -1,16 +1,26 @@
 // A file written through AtomicFile replaces its target only when committed:
 // large files written in uneven pieces (their write-back started on the way)
 // arrive whole, and an abandoned file leaves the old target and nothing else.
+// A file another process of the user holds as an open recording is refused
+// for as long as that process holds it, and no longer once it has ended.
 #include "platform/AtomicFile.h"
 
+#include "platform/Folders.h"
+#include "platform/OpenRecordings.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <iterator>
+#include <ostream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 TEST(AtomicFile, LargeFileInPiecesReplacesTheTargetOnCommit)
 {
@@ -37,3 +47,255 @@ TEST(AtomicFile, LargeFileInPiecesReplacesTheTargetOnCommit)
     EXPECT_EQ(testenv::ReadFile(target), bytes);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
+
+namespace {
+
+// The recording peer (tests/platform/peer), holding `file` until Release or Kill.
+class Peer {
+public:
+    Peer(const std::string& file, bool local)
+    {
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0)
+            return;
+        const std::string exe = (testenv::BuildDir() / "tests" / "recording_peer").string();
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::close(in[1]);
+            ::close(out[0]);
+            ::execl(exe.c_str(), exe.c_str(), file.c_str(), local ? "local" : "all", (char*)nullptr);
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        m_stdin = in[1];
+        char buf[16] = {};
+        const ssize_t n = ::read(out[0], buf, sizeof buf - 1);  // waits for "ready"
+        m_ready = n > 0 && std::string(buf, std::size_t(n)) == "ready\n";
+        ::close(out[0]);
+    }
+    ~Peer() { Release(); }
+    bool Ready() const { return m_ready; }
+    pid_t Pid() const { return m_pid; }
+    // Ends the peer as a program ends: its sources go.
+    int Release()
+    {
+        if (m_stdin >= 0)
+            ::close(m_stdin);
+        m_stdin = -1;
+        return Reap();
+    }
+    // Ends the peer without letting it clean up.
+    int Kill()
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, SIGKILL);
+        const int status = Reap();
+        Release();
+        return status;
+    }
+
+private:
+    int Reap()
+    {
+        int status = -1;
+        if (m_pid > 0)
+            ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return status;
+    }
+    pid_t m_pid = -1;
+    int m_stdin = -1;
+    bool m_ready = false;
+};
+
+enum class PeerEnd { Holding, Released, Killed };
+
+struct CrossProcessCase {
+    const char* name;
+    bool local;     // the peer holds the file for its own writes only
+    PeerEnd end;
+    bool refused;
+};
+
+void PrintTo(const CrossProcessCase& c, std::ostream* os) { *os << c.name; }
+
+}  // namespace
+
+class OpenRecordingOfAnotherProcess : public ::testing::TestWithParam<CrossProcessCase> {};
+
+TEST_P(OpenRecordingOfAnotherProcess, IsRefusedWhileThatProcessHoldsIt)
+{
+    const CrossProcessCase& c = GetParam();
+    testenv::TempDir dir;
+    const auto rec = dir / "rec.gsd";
+    testenv::WriteFile(rec, "recording");
+    // Written through a link, as a user's path may be.
+    std::filesystem::create_symlink(rec, dir / "alias.gsd");
+    Peer peer(rec.string(), c.local);
+    ASSERT_TRUE(peer.Ready());
+    const auto published = folders::RuntimeFolder() / "recordings" / std::to_string(peer.Pid());
+    EXPECT_EQ(std::filesystem::exists(published), !c.local);
+    if (c.end == PeerEnd::Released)
+        EXPECT_EQ(peer.Release(), 0);
+    if (c.end == PeerEnd::Killed)
+        peer.Kill();
+
+    EXPECT_EQ(recordings::IsOpenRecording((dir / "alias.gsd").string()), c.refused);
+    {
+        platform::AtomicFile f(dir / "alias.gsd");
+        EXPECT_EQ(f.Refused(), c.refused);
+        EXPECT_EQ(f.Ok(), !c.refused);
+        f.Write("export", 6);
+        EXPECT_EQ(f.Commit(), !c.refused);
+    }
+    EXPECT_EQ(testenv::ReadFile(rec), c.refused ? "recording" : "export");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "alias.gsd"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
+    // A process that has ended publishes nothing any more.
+    if (c.end != PeerEnd::Holding)
+        EXPECT_FALSE(std::filesystem::exists(published)) << published;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpenRecordingOfAnotherProcess,
+    ::testing::Values(CrossProcessCase{"Published", false, PeerEnd::Holding, true},
+                      CrossProcessCase{"OwnWritesOnly", true, PeerEnd::Holding, false},
+                      CrossProcessCase{"Ended", false, PeerEnd::Released, false},
+                      CrossProcessCase{"Killed", false, PeerEnd::Killed, false}),
+    [](const ::testing::TestParamInfo<CrossProcessCase>& i) { return std::string(i.param.name); });
+
+namespace {
+
+struct FailedWriteCase {
+    const char* name;
+    bool earlier;   // an earlier file stands at the target
+    bool append;
+};
+
+// Files may grow to `bytes` only while alive: a write past it fails (EFBIG).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r = m_old;
+        r.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldSignal);
+    }
+
+private:
+    rlimit m_old {};
+    void (*m_oldSignal)(int);
+};
+
+void PrintTo(const FailedWriteCase& c, std::ostream* os) { *os << c.name; }
+
+}  // namespace
+
+class FailedWrite : public ::testing::TestWithParam<FailedWriteCase> {};
+
+TEST_P(FailedWrite, LeavesTheEarlierFileAndNothingElse)
+{
+    const FailedWriteCase& c = GetParam();
+    testenv::TempDir dir;
+    const auto target = dir / "keep.avi";
+    if (c.earlier)
+        testenv::WriteFile(target, "earlier film");
+    const std::string bytes(64 * 1024, 'x');
+    bool written = false, committed = false;
+    int error = 0;
+    {
+        FileSizeLimit limit(4096);
+        platform::AtomicFile f(target, platform::WriteRules{c.append, {}});
+        written = f.Write(bytes.data(), bytes.size());
+        error = f.Error();
+        committed = f.Commit();
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_FALSE(committed);
+    if (c.earlier && !c.append)
+        EXPECT_EQ(testenv::ReadFile(target), "earlier film");
+    if (!c.earlier && !c.append)
+        EXPECT_FALSE(std::filesystem::exists(target));
+    // No temporary file stays behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), c.earlier || c.append ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailedWrite,
+                         ::testing::Values(FailedWriteCase{"OverAnEarlierFile", true, false},
+                                           FailedWriteCase{"NewFile", false, false},
+                                           FailedWriteCase{"AppendToALog", true, true}),
+                         [](const ::testing::TestParamInfo<FailedWriteCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
+namespace {
+
+struct AppendCase {
+    const char* name;
+    const char* earlier;   // nullptr: no log yet
+    unsigned mode;         // the earlier log's mode
+    bool open;             // the log is a file of an open recording of this process
+    const char* expected;  // the log after; nullptr: no file
+    int error;
+    bool refused;
+};
+
+void PrintTo(const AppendCase& c, std::ostream* os) { *os << c.name; }
+
+}  // namespace
+
+class AppendWrite : public ::testing::TestWithParam<AppendCase> {};
+
+TEST_P(AppendWrite, AddsInPlaceUnlessRefused)
+{
+    const AppendCase& c = GetParam();
+    testenv::TempDir dir;
+    const auto log = dir / "run.log";
+    if (c.earlier) {
+        testenv::WriteFile(log, c.earlier);
+        std::filesystem::permissions(log, std::filesystem::perms(c.mode));
+    }
+    const auto ino = [&] {
+        struct stat st {};
+        return ::stat(log.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto before = ino();
+    recordings::ScopedSource held([&] { return c.open ? std::vector<std::string>{log.string()} : std::vector<std::string>{}; },
+                                  recordings::Share::ThisProcess);
+    {
+        platform::AtomicFile f(log, platform::WriteRules{true, {}});
+        EXPECT_EQ(f.Refused(), c.refused);
+        EXPECT_EQ(f.Error(), c.error);
+        if (f.Ok()) {
+            EXPECT_EQ(f.WritePath(), log);
+            EXPECT_TRUE(f.Write("Log Start\n", 10));
+            EXPECT_TRUE(f.Commit());
+        }
+    }
+    if (c.expected) {
+        EXPECT_EQ(testenv::ReadFile(log), c.expected);
+        if (before != 0)
+            EXPECT_EQ(ino(), before) << "a log grows in place";
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(log));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppendWrite,
+    ::testing::Values(AppendCase{"GrowsAnEarlierLog", "one\n", 0640, false, "one\nLog Start\n", 0, false},
+                      AppendCase{"StartsANewLog", nullptr, 0, false, "Log Start\n", 0, false},
+                      AppendCase{"ReadOnlyLog", "one\n", 0444, false, "one\n", EACCES, false},
+                      AppendCase{"OpenRecording", "frames", 0644, true, "frames", 0, true}),
+    [](const ::testing::TestParamInfo<AppendCase>& i) { return std::string(i.param.name); });

@@ -23,7 +23,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,23 +41,32 @@ inline const char* toolName = "tool";
 // ---- no output replaces a file the tool read ----
 
 // The files the tool has read (every ReadAll, and what a tool names with
-// Reads): no file it writes replaces one of them, nor the other file of a
-// .gsd/.gsh pair among them, nor a file a measurement of the tool's canvas
-// was read from (recordings::Refused).
+// Reads): for as long as the tool runs they are open recordings of this
+// user (recordings::ScopedSource, with the other file of each .gsd/.gsh
+// pair), which no write of the tool nor of any other program replaces.
 inline std::vector<std::string>& FilesRead()
 {
     static std::vector<std::string> files;
     return files;
 }
-inline void Reads(const std::string& path) { FilesRead().push_back(path); }
+inline void Reads(const std::string& path)
+{
+    FilesRead();
+    static recordings::ScopedSource source([] { return exporting::WithPairFiles(FilesRead()); });
+    FilesRead().push_back(path);
+    recordings::Publish();
+}
 
-// Before a file is written: a file the tool read is refused with the suite's
+// Before a file is written: a file of an open recording (one the tool read,
+// or one any program of the suite holds) is refused with the suite's
 // message ("Error[VIEW 0188]: ...", exit 1), a read-only file as one that
-// cannot be written (exit 2, as every write failure of these tools); nothing
-// is written then.
+// cannot be written (exit 2, as every write failure of these tools);
+// nothing is written then. The one writer (platform::AtomicFile) makes the
+// same checks; this one tells them apart for the exit code before a tool
+// starts its work.
 inline void CheckOutput(const std::string& path)
 {
-    if (recordings::RefusedOver(path, exporting::WithPairFiles(FilesRead())) || recordings::Refused(path))
+    if (recordings::Refused(path))
         std::exit(1);
     if (platform::ReadOnlyTarget(path))
         Fail("cannot write " + path + " (read-only)");
@@ -79,12 +87,20 @@ inline QByteArray ReadAll(const QString& path, std::size_t max)
 // object holds.
 inline constexpr std::size_t kSettingsMax = std::size_t(1) << 24;
 
+// Writes `size` bytes as the whole file, through the one writer (an earlier
+// file stays as it was when the write fails); false when it cannot be written.
+inline bool WriteBytes(const std::filesystem::path& path, const void* data, std::size_t size)
+{
+    CheckOutput(path.string());
+    platform::AtomicFile f(path);
+    return f.Write(data, size) && f.Commit();
+}
+
 inline void WriteAll(const QString& path, const void* data, std::size_t size)
 {
     CheckOutput(path.toStdString());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        f.write(static_cast<const char*>(data), qint64(size)) != qint64(size))
+    platform::AtomicFile f(path.toStdString());
+    if (!f.Write(data, size) || !f.Commit())
         Fail("cannot write " + path.toStdString());
 }
 
@@ -96,9 +112,8 @@ inline bool WriteLittleEndian(const std::filesystem::path& path, const T* values
     std::vector<std::uint8_t> bytes(n * sizeof(T));
     for (std::size_t i = 0; i < n; ++i) rec::Put<T>(bytes, i * sizeof(T), values[i]);
     CheckOutput(path.string());
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(f);
+    platform::AtomicFile f(path);
+    return f.Write(bytes.data(), bytes.size()) && f.Commit();
 }
 // The same, failing the tool when the file cannot be written.
 template <typename T>

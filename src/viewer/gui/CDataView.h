@@ -100,7 +100,9 @@ private:
     bool m_pressOnRow = false;
     // The data files the list shows are recordings no save of Glimsett
     // replaces (the list's CSV): the write refusal of
-    // platform/OpenRecordings.h.
-    recordings::ScopedSource m_recordingSource{[this] { return ListedFiles(); }};
+    // platform/OpenRecordings.h. Only Glimsett's own saves: the list reads
+    // no measurement, and other programs may write into the folder it shows.
+    recordings::ScopedSource m_recordingSource{[this] { return ListedFiles(); },
+                                               recordings::Share::ThisProcess};
     std::vector<std::string> ListedFiles() const;
 };
