@@ -2,6 +2,7 @@
 // stretching after the transfer, saving, the monitor image files and the
 // dual-camera combination.
 #include "acquisition/AcqEngine.h"
+#include "canvas/ImageFile.h"
 
 #include "data/CRmData.h"
 #include "data/GsdReader.h"
@@ -324,10 +325,9 @@ int AcqEngine::SaveMonitorImageBmp(const std::string& path, int boxWidth, int bo
         return 0;
     }
     const DibBuffer out = image.bitmap.StretchNearest(boxWidth, boxHeight);
-    errno = 0;
-    if (!out.WriteBmp(path)) {
-        const int e = errno ? errno : EIO;
-        msg::Report(FormatC("Error[AQS 0031]: Save image failed:\n%x - %s", e, std::strerror(e)));
+    // The reason is the writer's own (a read-only file: permission denied).
+    if (const std::string reason = imagefile::SaveBytes(out.EncodeBmp(), path); !reason.empty()) {
+        msg::Report("Error[AQS 0031]: Save image failed:\n" + reason);
         return 0;
     }
     return 1;

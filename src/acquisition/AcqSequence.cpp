@@ -424,6 +424,12 @@ int AcqSequenceRunner::RunStep(AcqEngine& engine, AcqPageModel& page, const std:
         } else if (key == "acqs") {
             if (engine.timerState == 0) {
                 engine.sequenceDataName = value;
+                engine.sequenceSaveFolders.clear();
+                for (std::size_t i = next; i < commands.size() && !BeginsWith(commands[i], "acqs"); ++i)
+                    if (BeginsWith(commands[i], "save_data"))
+                        if (const std::string folder = ParseCommandValue(commands[i].substr(0, 255)); !folder.empty())
+                            engine.sequenceSaveFolders.push_back(
+                                folders::TypedPathIn(folder, engine.DataFolder()));
                 engine.OnStart();
             }
             return 0;

@@ -3,7 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/TextFile.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageWriter>
 
@@ -20,32 +20,22 @@ std::string SystemReason(int error)
 std::string Save(const QImage& image, const std::string& path, const char* format)
 {
     const QString name = QString::fromStdString(path);
-    // The file is opened here, so that a file that cannot be made reports
-    // the system's reason rather than the writer's summary of it.
-    QFile file(name);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly)) {
-        const int e = errno;
-        if (e != 0)
-            return SystemReason(e);
-        return text::FormatC("%x - %s", unsigned(file.error()), file.errorString().toStdString().c_str());
-    }
+    // The picture is encoded in memory first: only a complete picture
+    // reaches the file, through the one writer (which refuses a read-only
+    // file or one of an open recording and never leaves a partial file).
     const QByteArray kind = format ? QByteArray(format) : QFileInfo(name).suffix().toLower().toLatin1();
-    QImageWriter writer(&file, kind);
-    if (!writer.write(image)) {
-        const std::string reason = text::FormatC("%x - %s", unsigned(writer.error()),
-                                                 writer.errorString().toStdString().c_str());
-        file.close();
-        return reason;
-    }
-    errno = 0;
-    if (!file.flush()) {
-        const int e = errno;
-        return e != 0 ? SystemReason(e)
-                      : text::FormatC("%x - %s", unsigned(file.error()),
-                                      file.errorString().toStdString().c_str());
-    }
-    return {};
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, kind);
+    if (!writer.write(image))
+        return text::FormatC("%x - %s", unsigned(writer.error()), writer.errorString().toStdString().c_str());
+    buffer.close();
+    platform::AtomicFile file(path);
+    if (file.Write(encoded.constData(), std::size_t(encoded.size())) && file.Commit())
+        return {};
+    const int e = file.Error();
+    return SystemReason(e != 0 ? e : EIO);
 }
 
 std::string SaveBytes(const std::vector<std::uint8_t>& bytes, const std::string& path)

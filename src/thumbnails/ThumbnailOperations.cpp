@@ -1,5 +1,6 @@
 #include "thumbnails/ThumbnailOperations.h"
 
+#include "canvas/ImageFile.h"
 #include "platform/MessageReport.h"
 #include "processing/CalcOperation.h"
 #include "thumbnails/ThumbnailReaders.h"
@@ -41,7 +42,7 @@ void RegisterThumbnailOperations(processing::OperationRegistry& registry)
         if (!t.ok)
             return processing::OperationStatus::Failed;
         const std::string out = ctx.params.Text("picture");
-        if (!p.image.save(QString::fromStdString(out), "BMP")) {
+        if (!imagefile::Save(p.image, out, "BMP").empty()) {
             msg::Report("Error: File can not open! " + out);
             return processing::OperationStatus::Failed;
         }

@@ -4,6 +4,8 @@ spelling, between the log's start and end lines."""
 import json
 import subprocess
 
+import pytest
+
 from tool_runner import tool_path
 
 
@@ -24,6 +26,12 @@ def test_entries_of_a_setup_change(tmp_path):
     assert path.read_bytes().count(b";\r\n") == len(entries)
 
 
-def test_an_unknown_edit_is_a_usage_error(tmp_path):
-    res, _ = log(tmp_path, "nonsense=1")
+@pytest.mark.parametrize("earlier", [None, b"##Falvora Log Start...;\r\n"], ids=["no log", "a log"])
+@pytest.mark.parametrize("edits", [["nonsense=1"], ["sampling=2.5", "nonsense=1"]], ids=["alone", "after one"])
+def test_an_unknown_edit_is_a_usage_error_that_writes_nothing(tmp_path, earlier, edits):
+    path = tmp_path / "op.log"
+    if earlier is not None:
+        path.write_bytes(earlier)
+    res, _ = log(tmp_path, *edits)
     assert res.returncode == 2
+    assert (path.read_bytes() if path.exists() else None) == earlier

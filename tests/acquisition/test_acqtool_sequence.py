@@ -30,6 +30,28 @@ def test_expand_test_and_run(tmp_path):
     assert sorted(p.name for p in out.glob("*.gsd")) == ["run1001A.gsd", "run1002A.gsd", "run1003A.gsd"]
 
 
+
+def test_save_data_never_replaces_a_file_of_its_folder(tmp_path):
+    """A recording of the number the sequence is at, already in the
+    save_data folder (the folder of an earlier run, not the data folder):
+    the sequence's recordings take the next free numbers, and the earlier
+    files keep their bytes."""
+    out = tmp_path / "seqout"
+    out.mkdir()
+    planted = {out / "run1001A.gsd": b"an earlier recording", out / "run1001A.gsh": b"its header",
+               out / "run1003B.gsd": b"another earlier recording"}
+    for path, data in planted.items():
+        path.write_bytes(data)
+    sqn = tmp_path / "a.sqn"
+    sqn.write_bytes(("FrameNum=6\r\nshutter_delay=0\r\nloop_start=3\r\nacqs=Run1\r\n"
+                     f"save_data={out}\r\nloop_end\r\n").encode())
+    rc, res = acqtool("sequence", "--run", sqn)
+    assert rc == 0, res
+    assert res["data"] == ["run1002A", "run1004A", "run1005A"]
+    assert {p: p.read_bytes() for p in planted} == planted
+    assert sorted(p.name for p in out.glob("*.gsd")) == ["run1001A.gsd", "run1002A.gsd", "run1003B.gsd",
+                                                          "run1004A.gsd", "run1005A.gsd"]
+
 def test_test_messages(tmp_path):
     sqn = tmp_path / "b.sqn"
     sqn.write_bytes(b"sampling=abc\r\n")

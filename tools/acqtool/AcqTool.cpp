@@ -222,16 +222,23 @@ QJsonArray Messages(const msg::ScopedMessageCapture& cap)
     return out;
 }
 
+// Appends `n` words little-endian to `bytes`.
+void PutWords(std::vector<char>& bytes, const std::int16_t* v, std::size_t n)
+{
+    bytes.reserve(bytes.size() + 2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto u = std::uint16_t(v[i]);
+        bytes.push_back(char(u & 0xff));
+        bytes.push_back(char(u >> 8));
+    }
+}
+
+// Never a file the tool read, nor a read-only one (toolio::WriteBytes).
 bool WriteRaw(const std::filesystem::path& path, const std::int16_t* v, std::size_t n)
 {
-    toolio::CheckOutput(path.string());  // never a file the tool read, nor a read-only one
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    for (std::size_t i = 0; i < n && f; ++i) {
-        const auto u = std::uint16_t(v[i]);
-        const char b[2] = {char(u & 0xff), char(u >> 8)};
-        f.write(b, 2);
-    }
-    return bool(f);
+    std::vector<char> bytes;
+    PutWords(bytes, v, n);
+    return toolio::WriteBytes(path, bytes.data(), bytes.size());
 }
 
 void Print(const QJsonObject& o)
@@ -435,27 +442,21 @@ int Record(const Args& a, const std::string& rawOut)
         // Each transfer reads the background frame, then the frames.
         const std::size_t per = std::size_t(host.setup.framesPerPage()) + 1;
         for (int c = 0; c < 2; ++c) {
-            toolio::CheckOutput((std::filesystem::path(rawOut) / ("cam" + std::to_string(c) + ".raw")).string());
-            std::ofstream f(std::filesystem::path(rawOut) / ("cam" + std::to_string(c) + ".raw"),
-                            std::ios::binary | std::ios::trunc);
+            std::vector<char> bytes;
             const auto& served = sim->servedFrames[c];
-            for (std::size_t i = 0; i < served.size(); ++i) {
-                if (i % per == 0)
-                    continue;
-                for (std::int16_t w : served[i]) {
-                    const auto u = std::uint16_t(w);
-                    const char b[2] = {char(u & 0xff), char(u >> 8)};
-                    f.write(b, 2);
-                }
-            }
+            for (std::size_t i = 0; i < served.size(); ++i)
+                if (i % per != 0)
+                    PutWords(bytes, served[i].data(), served[i].size());
+            toolio::WriteBytes(std::filesystem::path(rawOut) / ("cam" + std::to_string(c) + ".raw"),
+                               bytes.data(), bytes.size());
         }
-        toolio::CheckOutput((std::filesystem::path(rawOut) / "words.txt").string());
-        std::ofstream words(std::filesystem::path(rawOut) / "words.txt", std::ios::trunc);
+        std::string words;
         char buf[8];
         for (std::uint16_t w : sim->Words()) {
             std::snprintf(buf, sizeof buf, "%04X\n", w);
-            words << buf;
+            words += buf;
         }
+        toolio::WriteBytes(std::filesystem::path(rawOut) / "words.txt", words.data(), words.size());
     }
     o["started"] = started;
     o["ticks"] = qint64(ticks);
@@ -583,6 +584,17 @@ int Log(const std::string& file, const std::vector<std::pair<std::string, std::s
         {"ds2", AcqLogEdit::Ds2},                  {"ds3", AcqLogEdit::Ds3},
         {"ds4", AcqLogEdit::Ds4},                  {"data_header", AcqLogEdit::DataHeader},
         {"data_nextno", AcqLogEdit::DataNextNo}};
+    // Every edit's name is checked before the log is started: a command
+    // that fails adds nothing to the file.
+    for (const auto& [name, value] : edits) {
+        bool known = name == "se_mode";
+        for (const auto& [key, edit] : kNames)
+            known = known || name == key;
+        if (!known) {
+            std::cerr << "acqtool: no logged edit " << name << "\n";
+            return 2;
+        }
+    }
     msg::ScopedMessageCapture cap;
     AcqOperationLog log;
     log.Start(file, "acqtool");
@@ -599,17 +611,10 @@ int Log(const std::string& file, const std::vector<std::pair<std::string, std::s
             log.Write(SeModeLogEntry(c));
             continue;
         }
-        bool known = false;
         for (const auto& [key, edit] : kNames)
-            if (name == key) {
-                known = true;
+            if (name == key)
                 if (const std::string entry = EditLogEntry(edit, value); !entry.empty())
                     log.Write(entry);
-            }
-        if (!known) {
-            std::cerr << "acqtool: no logged edit " << name << "\n";
-            return 2;
-        }
     }
     log.Stop();
     QJsonArray entries;

@@ -41,6 +41,7 @@
 #include "data/GsdReader.h"
 #include "data/Recordings.h"
 #include "platform/Folders.h"
+#include "platform/AtomicFile.h"
 #include "platform/GuardedMain.h"
 #include "platform/MessageReport.h"
 #include "platform/OpenRecordings.h"
@@ -131,15 +132,14 @@ private:
 
 bool WriteRaw(const std::filesystem::path& path, const std::int16_t* values, std::size_t n)
 {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
     std::vector<char> bytes(n * 2);
     for (std::size_t i = 0; i < n; ++i) {
         const auto u = std::uint16_t(values[i]);
         bytes[2 * i] = char(u & 0xff);
         bytes[2 * i + 1] = char(u >> 8);
     }
-    f.write(bytes.data(), std::streamsize(bytes.size()));
-    return bool(f);
+    platform::AtomicFile f(path);
+    return f.Write(bytes.data(), bytes.size()) && f.Commit();
 }
 
 QJsonObject ListJson(const processing::OperationRegistry& registry)

@@ -29,7 +29,6 @@
 
 #include "../common/ToolIo.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -172,11 +171,11 @@ static int Run(int argc, char** argv)
                       values.begin() + std::ptrdiff_t(i) * N);
             counts[std::size_t(i)] = wave.GetAveragedPixels();
         }
-        QFile f(outPath);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            Fail("cannot write");
-        f.write(reinterpret_cast<const char*>(values.data()), qint64(values.size() * 8));
-        f.write(reinterpret_cast<const char*>(counts.data()), qint64(counts.size() * 4));
+        // The values, then the averaged pixel counts, as one file.
+        std::vector<char> bytes(values.size() * 8 + counts.size() * 4);
+        std::memcpy(bytes.data(), values.data(), values.size() * 8);
+        std::memcpy(bytes.data() + values.size() * 8, counts.data(), counts.size() * 4);
+        WriteAll(outPath, bytes.data(), bytes.size());
         return 0;
     }
     if (command == "batch") {

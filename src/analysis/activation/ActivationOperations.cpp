@@ -3,6 +3,7 @@
 // ".set2" settings, as the activation map window writes them.
 #include "analysis/activation/ActivationOperations.h"
 
+#include "canvas/ImageFile.h"
 #include "analysis/activation/ActivationFiles.h"
 #include "analysis/activation/ActivationGraphs.h"
 #include "analysis/activation/ActivationMap.h"
@@ -83,7 +84,7 @@ bool WritePicture(const DibBuffer& pic, const std::string& path)
     const std::string lower = Lower(path);
     if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".bmp") == 0)
         return pic.WriteBmp(path);
-    return pic.ToQImage().save(QString::fromStdString(path));
+    return imagefile::Save(pic.ToQImage(), path).empty();
 }
 
 OperationStatus Run(OperationContext& c)

@@ -137,7 +137,17 @@ void CPexmoraFrame::OnFileSave()
             return;
         path = *chosen;
     }
-    // The document stores nothing: the file is empty.
+    // The document stores nothing: its file is a new empty file. A file
+    // that exists already keeps what it holds: the document's own file,
+    // still empty, holds the document already; any other is refused.
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+        const bool own = path == m_documentPath && std::filesystem::is_regular_file(path, ec) &&
+                         std::filesystem::file_size(path, ec) == 0 && !ec;
+        if (!own)
+            msg::Report("Error[THUMB 0001]: The file exists and is not replaced: " + path);
+        return;
+    }
     platform::AtomicFile file(path);
     if (!file.Ok() || !file.Commit()) {
         msg::Report("Failed to save document.\n" + path);

@@ -251,6 +251,25 @@ TEST_F(AcqFileDialogs, ImageSaveKeepsTheTypedExtension)
     fs::current_path(started);
 }
 
+// Image Save onto a picture made read-only (mode 0444, which root could
+// still write): the picture is refused with the system's reason, not a
+// summary of it, and the file keeps its bytes.
+TEST_F(AcqFileDialogs, ImageSaveOntoAReadOnlyFileSaysWhy)
+{
+    msg::ScopedMessageCapture cap;
+    MonitorOneFrame();
+    const fs::path target = dir.Path() / "shot.bmp";
+    testenv::WriteFile(target, "an earlier picture");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    {
+        const ScopedFileAnswers answers = ScopedFileAnswers::Chosen({Answer{target.string(), "*.bmp", {}}});
+        Click(*window, "Image Save");
+        ASSERT_EQ(answers.Requests().size(), 1u);
+    }
+    EXPECT_EQ(cap.Messages(), std::vector<std::string>{"Error[AQS 0031]: Save image failed:\nd - Permission denied"});
+    EXPECT_EQ(testenv::ReadFile(target), "an earlier picture");
+}
+
 TEST_F(AcqFileDialogs, LoadsOfferTheirFiltersAndTheSequencerKeepsItsEntry)
 {
     msg::ScopedMessageCapture cap;

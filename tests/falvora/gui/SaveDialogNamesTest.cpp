@@ -18,12 +18,15 @@
 #include "platform/FileDialogs.h"
 #include "platform/RawFile.h"
 #include "support/GuiWait.h"
+#include "support/ModalDialogs.h"
 #include "support/TestEnv.h"
 #include "view/gui/CTarqoView.h"
+#include "view/gui/CDlgSelectCanvasPage.h"
 #include "view/gui/CWindowSet.h"
 
 #include <QPushButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -240,6 +243,67 @@ TEST_F(SaveDialogNamesTest, EveryDialogOpensInTheDataFolderNotTheWorkingFolder)
             ASSERT_EQ(answers.Requests().size(), 2u);
             EXPECT_EQ(answers.Requests()[1].startFolder,
                       (proposed.has_parent_path() ? proposed.parent_path() : moved).string());
+        }
+    }
+}
+
+// A picture file made read-only (mode 0444: root could still write it, so
+// only the program can refuse it) and chosen as the target of each picture
+// save: the save fails with its message, says nothing of a file saved, and
+// the file stays byte for byte and mode as it was.
+TEST_F(SaveDialogNamesTest, AReadOnlyPictureIsNotReplaced)
+{
+    struct Case {
+        const char* what;
+        const char* name;     // the picture typed
+        const char* pattern;  // the entry chosen ("": the first)
+    } cases[] = {
+        {"Save APD Map", "map.jpg", ""},
+        {"Save APD2 Map", "map.jpg", ""},
+        {"Save SlopeMap", "map.jpg", ""},
+        {"Save TRise Map", "map.bmp", ""},
+        {"Save TimeConstMap", "map.jpg", ""},
+        {"conduction velocity Export BMP", "cv.bmp", ""},
+        {"Canvas Image Save As", "page.png", "*.png"},
+    };
+    const std::string earlier = "an earlier picture the user keeps";
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const fs::path dir = out.Path() / ("ro" + std::to_string(++n));
+        fs::create_directories(dir);
+        const fs::path target = dir / k.name;
+        testenv::WriteFile(target, earlier);
+        fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        frame->View()->Doc().ShowStatusText("");
+        const std::size_t shown = messages.Messages().size();
+        {
+            const ScopedFileAnswers answers =
+                ScopedFileAnswers::Chosen({Answer{target.string(), k.pattern, {}}});
+            if (std::string(k.what) == "Canvas Image Save As") {
+                guitest::WhenModal<CDlgSelectCanvasPage>([](CDlgSelectCanvasPage& dlg) { dlg.accept(); });
+                EXPECT_TRUE(frame->OnCommand(ID_SAVE_CANVAS_IMAGE));
+            } else {
+                const auto c = std::find_if(Commands().begin(), Commands().end(),
+                                            [&](const SaveCommand& s) { return std::string(s.what) == k.what; });
+                ASSERT_NE(c, Commands().end());
+                Open(*c);
+                Save(*c);
+            }
+            ASSERT_EQ(answers.Requests().size(), 1u);
+        }
+        EXPECT_EQ(testenv::ReadFile(target), earlier);
+        EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        EXPECT_EQ(FilesIn(dir), std::vector<std::string>{k.name});
+        EXPECT_EQ(frame->StatusText().toStdString().rfind("file saved", 0), std::string::npos)
+            << frame->StatusText().toStdString();
+        // The vector window says nothing on a failed picture; every other
+        // save tells why.
+        if (std::string(k.what) != "conduction velocity Export BMP") {
+            ASSERT_GT(messages.Messages().size(), shown);
+            EXPECT_NE(messages.Messages().back().find("Permission denied"), std::string::npos)
+                << messages.Messages().back();
         }
     }
 }

@@ -485,6 +485,52 @@ TEST_F(PexmoraTest, EveryTileIsReachedByScrolling)
     }
 }
 
+// Ctrl+S never empties a file that holds something: a recording of the
+// shown folder chosen as the document's file, and the document's own file
+// written into meanwhile, are refused with the message and keep their bytes;
+// the title keeps the document's last name.
+TEST_F(PexmoraTest, CtrlSNeverEmptiesAFileThatExists)
+{
+    CPexmoraFrame frame(dir.Path().string());
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    viewerfx::WriteDml(dir / "kept.dml", 5, 0, 2, 0, "");
+    const std::string recording = testenv::ReadFile(dir / "kept.dml");
+    testenv::TempDir out;
+    struct Case {
+        const char* what;
+        fs::path chosen;     // the dialog's answer (empty: the document's own file, no dialog)
+        fs::path target;     // the file that must keep its bytes
+        std::string bytes;   // written into the target before Ctrl+S (empty: as it is)
+    } cases[] = {
+        {"a recording", dir / "kept.dml", dir / "kept.dml", ""},
+        {"a new file, then written meanwhile", out / "doc", out / "doc", "changed meanwhile"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const filedialog::Handler old = filedialog::SetHandler([&](const filedialog::FileRequest&) {
+            return std::optional<filedialog::Answer>(filedialog::Answer{k.chosen.string(), "*.*", {}});
+        });
+        if (!k.bytes.empty()) {
+            QTest::keySequence(&frame, QKeySequence("Ctrl+S"));  // the new empty file
+            ASSERT_EQ(fs::file_size(k.target), 0u);
+            testenv::WriteFile(k.target, k.bytes);
+        }
+        const QString title = frame.windowTitle();
+        const std::string before = testenv::ReadFile(k.target);
+        const std::size_t shown = messages.Messages().size();
+        QTest::keySequence(&frame, QKeySequence("Ctrl+S"));
+        filedialog::SetHandler(old);
+        EXPECT_EQ(testenv::ReadFile(k.target), before);
+        EXPECT_EQ(frame.windowTitle(), title);
+        ASSERT_EQ(messages.Messages().size(), shown + 1);
+        EXPECT_EQ(messages.Messages().back(),
+                  "Error[THUMB 0001]: The file exists and is not replaced: " + k.target.string());
+    }
+    EXPECT_EQ(testenv::ReadFile(dir / "kept.dml"), recording);
+}
+
 // The framework's keys of the main window: Ctrl+N starts the document afresh
 // and scans the folder again (with the filter kept), Ctrl+S saves the
 // document, which holds nothing, asking for a name only the first time after
@@ -524,10 +570,10 @@ TEST_F(PexmoraTest, CtrlNScansAgainCtrlSSavesAnEmptyDocumentCtrlPPrints)
     ASSERT_TRUE(fs::exists(out / "doc1"));
     EXPECT_EQ(fs::file_size(out / "doc1"), 0u);
     EXPECT_EQ(frame.windowTitle(), "doc1 - Pexmora");
-    testenv::WriteFile(out / "doc1", "changed meanwhile");
     press("Ctrl+S");
     EXPECT_EQ(asked.size(), 1u);
     EXPECT_EQ(fs::file_size(out / "doc1"), 0u);
+    EXPECT_TRUE(messages.Messages().empty());
     // After Ctrl+N the document has no file again.
     press("Ctrl+N");
     press("Ctrl+S");

@@ -1,5 +1,6 @@
 #include "analysis/frequency/gui/CDlgCorrelOfWave.h"
 
+#include "canvas/ImageFile.h"
 #include "analysis/frequency/gui/FrequencyPanels.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
@@ -434,7 +435,7 @@ void CDlgCorrelOfWave::OnSaveMapBmp()
     const auto path = freqfiles::AskSaveName(this, "bmp", freqfiles::ExportStem(*GetData(), false) + "-CorrelMap");
     if (!path)
         return;
-    if (!m_mapBitmap.convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(*path))) {
+    if (!imagefile::Save(m_mapBitmap.convertToFormat(QImage::Format_RGB888), *path).empty()) {
         msg::Report("Error[Dlg(Correl) 0721]: Save image failed! " + *path);
         return;
     }

@@ -1,5 +1,6 @@
 #include "analysis/propagation/gui/CDlgPeekTimeVector.h"
 
+#include "canvas/ImageFile.h"
 #include "analysis/activation/gui/PanelScrolling.h"
 #include "analysis/propagation/CvWindowRules.h"
 #include "analysis/propagation/TimeConstants.h"
@@ -564,7 +565,7 @@ void CDlgPeekTimeVector::OnExportBmp(std::optional<std::string> path)
         DrawVectors(p);
     }
     // The format follows the file's extension; nothing is shown on failure.
-    if (image.save(Q(*path)))
+    if (imagefile::Save(image, *path).empty())
         Doc().ShowStatusText("file saved : " + *path);
 }
 

@@ -1,4 +1,5 @@
 #include "analysis/spatial/gui/CDlg3DGL.h"
+#include "canvas/ImageFile.h"
 #include "analysis/spatial/gui/SpatialDialogParts.h"
 
 #include "analysis/spatial/Surface3D.h"
@@ -557,7 +558,7 @@ void CDlg3DGL::OnBmpExport()
         "bmp", view::PathWithoutExtension(d->GetPath()) + "-3D.bmp", filedialog::SingleExtensionFilter("bmp"));
     if (!path)
         return;
-    if (!ComposePicture(chart, d->m_info.frameCursors[0]).save(QString::fromStdString(*path))) {
+    if (!imagefile::Save(ComposePicture(chart, d->m_info.frameCursors[0]), *path).empty()) {
         msg::Report("File can not save! " + *path);
         return;
     }

@@ -1,5 +1,6 @@
 #include "analysis/spatial/gui/CDlgStripeMapGL.h"
 
+#include "canvas/ImageFile.h"
 #include "analysis/spatial/Surface3D.h"
 #include "analysis/spatial/gui/CDlg3DGL.h"
 #include "analysis/spatial/gui/CDlgStripeWave.h"
@@ -756,7 +757,7 @@ void CDlgStripeMapGL::OnBmpExport()
         filedialog::SingleExtensionFilter("bmp"));
     if (!path)
         return;
-    if (!ComposePicture().save(QString::fromStdString(*path))) {
+    if (!imagefile::Save(ComposePicture(), *path).empty()) {
         msg::Report("File can not save! " + *path);
         return;
     }
