@@ -324,7 +324,7 @@ void CDlgActivationMap::BuildControls()
             m_helpOn = true;
             m_helpButton->setText("Help line Clear");
         }
-        EnableStripeControls();
+        EnableHelpLineControls();
         m_map->SetLine(3, m_helpLine.p1, m_helpLine.p2);
     });
     connect(m_helpSpin, &QSpinBox::valueChanged, this, [this](int v) {
@@ -338,9 +338,10 @@ void CDlgActivationMap::BuildControls()
         const int n = int(m_stripes[0].points.size());
         m_helpIndex = std::clamp(m_helpIndex + (delta > 0 ? 1 : -1), 0, std::max(n - 1, 0));
         m_helpOn = ComputeHelpLineNow();
-        if (m_helpOn)
-            m_helpButton->setText("Help line Clear");
-        EnableStripeControls();
+        // The caption says what a click does next: a line that could not be
+        // made is off, and the button offers to show one.
+        m_helpButton->setText(m_helpOn ? "Help line Clear" : "Help line Disp");
+        EnableHelpLineControls();
         m_map->SetLine(3, m_helpLine.p1, m_helpLine.p2);
     });
     connect(m_pixNumCheck, &QCheckBox::toggled, this, [this](bool on) {
@@ -572,12 +573,18 @@ void CDlgActivationMap::EnableStripeControls()
         e->setEnabled(m_stripeInfo);
     m_helpButton->setEnabled(m_stripeInfo);
     m_stripe2Check->setEnabled(m_stripeInfo);
-    m_angleEdit->setEnabled(m_stripeInfo && !m_helpOn);
-    m_helpSpin->setEnabled(m_stripeInfo && m_helpOn);
+    m_angleEdit->setEnabled(m_stripeInfo);
+    m_helpSpin->setEnabled(m_stripeInfo);
     for (QPushButton* b : m_setButtons)
         b->setEnabled(false);
     for (int k = 4; k < 8; ++k)
         m_stripeEdits[std::size_t(k)]->setEnabled(m_stripeInfo && m_stripe2);
+}
+
+void CDlgActivationMap::EnableHelpLineControls()
+{
+    m_helpSpin->setEnabled(m_helpOn);
+    m_angleEdit->setEnabled(!m_helpOn);
 }
 
 void CDlgActivationMap::ShowPixelCountGraph()

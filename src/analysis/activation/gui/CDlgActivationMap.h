@@ -55,6 +55,9 @@ public:
     bool ComputeHelpLineNow();
     void ShowPixelCountGraph();
     void EnableStripeControls();
+    // After "Help line Disp" and the spin: the spin only with the help line
+    // on (it moves the line), the angle only with it off (it sets the next).
+    void EnableHelpLineControls();
 
     // Files (the path asked for unless given).
     void OnCsvExport();

@@ -300,6 +300,73 @@ TEST_F(ActivationWindowTest, HelpLineArrowsWalkAlongStripeOne)
     }
 }
 
+// The help line's controls through clicks on the window: "Stripe
+// Information" enables the up-down and the angle; the up-down switches the
+// help line on (it then moves it), "Help line Disp" switches it off and on;
+// with the line on only the up-down is enabled, with it off only the angle.
+TEST_F(ActivationWindowTest, HelpLineControlsFollowEachOfTheirHandlers)
+{
+    Open();
+    dlg->show();
+    ASSERT_TRUE(guitest::WaitFor([&] { return dlg->isVisible(); }));
+    auto* spin = qobject_cast<QAbstractSpinBox*>(dlg->Control(1512));
+    QWidget* angle = dlg->Control(1547);
+    auto* help = static_cast<QAbstractButton*>(dlg->Control(1546));
+    ASSERT_TRUE(spin && angle && help);
+    const auto clickOn = [&](int id) {
+        QWidget* w = dlg->Control(id);
+        guitest::ClickAt(w, QPoint(6, w->height() / 2));
+    };
+    const auto spinUp = [&] {
+        clickOn(1512);
+        guitest::KeyTo(spin, Qt::Key_Up);
+    };
+    // Stripe 1 made a single point (its end typed as its start, then Set):
+    // no help line can be made on it.
+    const auto singlePointStripe = [&] {
+        const QPoint start = dlg->StripeStart(1);
+        const std::pair<int, int> fields[] = {{1005, start.x()}, {1006, start.y()}};
+        for (const auto& [id, value] : fields) {
+            clickOn(id);
+            guitest::KeyTo(dlg->Control(id), Qt::Key_A, Qt::ControlModifier);
+            for (const QChar ch : QString::number(value))
+                for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                    QKeyEvent k(t, Qt::Key_0 + (ch.unicode() - '0'), Qt::NoModifier, QString(ch));
+                    QApplication::sendEvent(dlg->windowHandle(), &k);
+                }
+        }
+        clickOn(1260);
+        ASSERT_EQ(dlg->Stripe(1).points.size(), 1u);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool helpOn, spinEnabled, angleEnabled;
+        const char* caption;
+    } steps[] = {
+        {"at opening", [] {}, false, false, false, "Help line Disp"},
+        {"tick Stripe Information", [&] { clickOn(1530); }, false, true, true, "Help line Disp"},
+        {"the up-down's up arrow", spinUp, true, true, false, "Help line Clear"},
+        {"the up-down again", spinUp, true, true, false, "Help line Clear"},
+        {"Help line Clear", [&] { clickOn(1546); }, false, false, true, "Help line Disp"},
+        {"Help line Disp", [&] { clickOn(1546); }, true, true, false, "Help line Clear"},
+        {"stripe 1 a single point", singlePointStripe, true, true, false, "Help line Clear"},
+        {"the up-down: no line on that stripe", spinUp, false, false, true, "Help line Disp"},
+        {"Help line Disp: still none", [&] { clickOn(1546); }, false, false, true, "Help line Disp"},
+        {"untick Stripe Information", [&] { clickOn(1530); }, false, false, false, "Help line Disp"},
+        {"tick it again", [&] { clickOn(1530); }, false, true, true, "Help line Disp"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        EXPECT_EQ(dlg->HelpLineOn(), s.helpOn);
+        EXPECT_EQ(spin->isEnabled(), s.spinEnabled);
+        EXPECT_EQ(angle->isEnabled(), s.angleEnabled);
+        EXPECT_EQ(help->text().toStdString(), s.caption);
+    }
+    EXPECT_EQ(dlg->HelpIndex(), 0);  // ticking Stripe Information starts at stripe 1's start
+}
+
 TEST_F(ActivationWindowTest, StripeFieldsStandBesideTheirLabels)
 {
     Open();
