@@ -41,6 +41,9 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QKeySequence>
@@ -91,7 +94,72 @@ std::string FileNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Keeps the pane of the main window the user activated last: a mouse press
+// anywhere in one of the panes, or the keyboard focus moved into one by the
+// user (Tab, Backtab, a mnemonic). The focus set by the program itself (a
+// page focusing its own button after a click elsewhere) changes nothing.
+class ActivePaneWatch : public QObject {
+public:
+    ActivePaneWatch(QObject* owner, std::initializer_list<QWidget*> panes) : QObject(owner)
+    {
+        for (QWidget* pane : panes) m_panes.emplace_back(pane);
+        qApp->installEventFilter(this);
+    }
+    QWidget* Active() const { return m_active; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            Take(watched);
+            break;
+        case QEvent::FocusIn:
+            switch (static_cast<QFocusEvent*>(event)->reason()) {
+            case Qt::TabFocusReason:
+            case Qt::BacktabFocusReason:
+            case Qt::ShortcutFocusReason:
+                Take(watched);
+                break;
+            default:
+                break;
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void Take(QObject* watched)
+    {
+        if (!watched->isWidgetType())
+            return;
+        auto* w = static_cast<QWidget*>(watched);
+        for (const QPointer<QWidget>& pane : m_panes)
+            if (pane && (w == pane || pane->isAncestorOf(w))) {
+                m_active = pane;
+                return;
+            }
+    }
+
+    std::vector<QPointer<QWidget>> m_panes;
+    QPointer<QWidget> m_active;
+};
+
 }  // namespace
+
+QWidget* CMainFrame::ActivePane() const
+{
+    return m_paneWatch ? static_cast<ActivePaneWatch*>(m_paneWatch)->Active() : nullptr;
+}
+
+bool CMainFrame::CanvasActive() const
+{
+    return m_view && ActivePane() == m_view;
+}
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 {
@@ -107,6 +175,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
             [this](CommandId id) { OnCommand(id); });
 
     CreateClient();
+    m_paneWatch = new ActivePaneWatch(this, {m_memList, m_infoView, m_view});
     // The application's commands, then the document's (canvas, windows).
     InitCommands();
     m_commands.SetFallback(&m_view->Doc().Commands());

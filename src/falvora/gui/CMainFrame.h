@@ -69,6 +69,12 @@ public:
     QTabWidget* InfoView() const { return m_infoView; }
     QSplitter* OuterSplitter() const { return m_outer; }
     QSplitter* InnerSplitter() const { return m_inner; }
+    // The active pane: the one of the three (memory list, side panel,
+    // canvas) the user activated last, by a click in it or by moving the
+    // keyboard into it; null before any. Where the keyboard focus goes
+    // afterwards (a page putting it on one of its buttons) does not change it.
+    QWidget* ActivePane() const;
+    bool CanvasActive() const;
 
     // Where the frame's opening goes: by default the canvas view.
     struct DataOpener {
@@ -208,6 +214,8 @@ private:
     QWidget* m_memList = nullptr;
     QTabWidget* m_infoView = nullptr;
     CTarqoView* m_view = nullptr;
+    // Follows the clicks and the keyboard's moves into the three panes.
+    QObject* m_paneWatch = nullptr;
     QLabel* m_pane0 = nullptr;
     QLabel* m_pane1 = nullptr;
     DataOpener m_opener;

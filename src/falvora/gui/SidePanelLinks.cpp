@@ -16,7 +16,6 @@
 #include "view/gui/ChannelWaveWindows.h"
 #include "view/gui/SidePanelKeys.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QPointer>
 #include <QPushButton>
@@ -81,14 +80,13 @@ void ConnectSidePanels(CMainFrame& frame, CMemListView& memList, CInfoSheet& she
     // active cursor's label; they stay on the last one when it stops.
     QObject::connect(&movie, &CCanvasMovie::frameShown, &control,
                      [&control] { control.ShowActiveCursor(); });
-    // "Movie Start" shows the Control page first when another pane than the
-    // canvas (the memory list, the side panel) has the focus; with the
-    // canvas active the side panel stays on its page.
+    // "Movie Start" shows the Control page first unless the canvas is the
+    // active pane (the one the user clicked last, wherever the focus went
+    // since); with the canvas active the side panel stays on its page.
     view.Doc().Commands().Add(
         ID_MOVIE_START,
-        [&sheet, &movie, &view] {
-            QWidget* focus = QApplication::focusWidget();
-            if (!focus || (focus != &view && !view.isAncestorOf(focus)))
+        [&frame, &sheet, &movie] {
+            if (!frame.CanvasActive())
                 sheet.ShowPage(CInfoSheet::ControlPage);
             movie.Start();
         },

@@ -12,18 +12,26 @@
 #include "view/gui/CControlView.h"
 #include "view/gui/CInfoSheet.h"
 #include "view/gui/CTarqoView.h"
+#include "support/GuiInput.h"
 #include "support/GuiWait.h"
+#include "falvora/gui/CommandActions.h"
+#include "data/CRmData.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QToolBar>
+#include <QAction>
 #include <QTreeWidget>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <vector>
 
 using SidePanelLinksTest = StartedAppTest;
 
@@ -109,47 +117,81 @@ TEST_F(SidePanelLinksTest, MenuMovieShowsTheControlPageAndAllDataIsOneFlag)
     EXPECT_TRUE(frame.View()->Doc().Commands().Query(ID_MOVIE_ALL_DATA).checked);
 }
 
-TEST_F(SidePanelLinksTest, MovieStartWithTheCanvasActiveLeavesTheSidePanelOnItsPage)
+// The active pane is the one the user clicked last: a click on the
+// measurement's image makes the canvas active even though showing the
+// measurement puts the focus on the Control page's movie button; "Movie
+// Start" from the menu or the toolbar then leaves the side panel on its page.
+// A click in the memory list or on a side-panel tab makes that pane active,
+// and "Movie Start" brings the Control page forward.
+TEST_F(SidePanelLinksTest, MovieStartKeepsThePageOnlyAfterAClickOnTheCanvas)
 {
     CMainFrame frame;
     frame.resize(1200, 900);
     frame.show();
     auto* sheet = static_cast<CInfoSheet*>(frame.InfoView());
     ASSERT_NE(sheet, nullptr);
-    CCanvasMovie& movie = CCanvasMovie::Of(*frame.View());
-    ASSERT_TRUE(apptest::AddMeasurement(*frame.View(), "spc", "movie", 8, 6, 5,
-                                        [](int k, int p) { return std::int16_t(k * 10 + p); }));
+    CTarqoView& view = *frame.View();
+    CCanvasMovie& movie = CCanvasMovie::Of(view);
+    CRmData* data = apptest::AddMeasurement(view, "spc", "movie", 8, 6, 5,
+                                            [](int k, int p) { return std::int16_t(k * 10 + p); });
+    ASSERT_TRUE(data);
     // The canvas map, which the first update opens, would keep the
     // activation from the main window on a desktop without a window manager.
     if (frame.QueryCommand(ID_CANVAS_MAP).checked)
         ASSERT_TRUE(frame.OnCommand(ID_CANVAS_MAP));
-    // The pane with the focus decides: the canvas keeps the page, the
-    // memory list brings the Control page forward.
+    ASSERT_TRUE(guitest::WaitFor([&] { return frame.isVisible() && view.viewport()->isVisible(); }));
+
+    QTabBar* tabs = sheet->tabBar();
+    QTreeWidget* list = frame.MemListView()->findChild<QTreeWidget*>();
+    ASSERT_TRUE(tabs && list);
+    QAction* start = frame.Actions().Action(ID_MOVIE_START);
+    ASSERT_TRUE(start);
+    QWidget* startButton = nullptr;
+    for (QToolBar* bar : frame.findChildren<QToolBar*>())
+        for (QAction* a : bar->actions())
+            if (!a->isSeparator() && a->data().toUInt() == ID_MOVIE_START)
+                startButton = bar->widgetForAction(a);
+    ASSERT_TRUE(startButton);
+
+    const auto clickCalculationTab = [&] {
+        guitest::ClickAt(tabs, tabs->tabRect(CInfoSheet::CalculationPage).center());
+    };
+    const auto clickImage = [&] {
+        const QPoint at = data->GetImageRect().center() - view.ToCanvas(QPoint(0, 0));
+        guitest::ClickAt(view.viewport(), at);
+    };
+    const auto clickList = [&] {
+        guitest::ClickAt(list->viewport(), QPoint(list->viewport()->width() / 2, list->viewport()->height() - 4));
+    };
+    const auto menu = [&] { start->trigger(); };
+    const auto toolbar = [&] { guitest::ClickAt(startButton, startButton->rect().center()); };
+    QWidget* calculation = sheet->GetPage(CInfoSheet::CalculationPage);
+    QWidget* control = sheet->GetPage(CInfoSheet::ControlPage);
     const struct {
-        const char* pane;
-        QWidget* focus;
+        const char* clicks;
+        std::vector<std::function<void()>> before;
+        std::function<void()> run;
         QWidget* pageAfter;
     } cases[] = {
-        {"canvas", frame.View(), sheet->GetPage(CInfoSheet::FileListPage)},
-        {"memory list", frame.MemListView()->findChild<QTreeWidget*>(), sheet->GetPage(CInfoSheet::ControlPage)},
+        {"Calculation tab, the image, the menu", {clickCalculationTab, clickImage}, menu, calculation},
+        {"Calculation tab, the image, the toolbar", {clickCalculationTab, clickImage}, toolbar, calculation},
+        {"the image, Calculation tab, the menu", {clickImage, clickCalculationTab}, menu, control},
+        {"the image, memory list, Calculation tab (in code), the menu",
+         {clickImage, clickList, [&] { sheet->ShowPage(CInfoSheet::CalculationPage); }},
+         menu,
+         control},
+        {"memory list, Calculation tab (in code), the image, the toolbar",
+         {clickList, [&] { sheet->ShowPage(CInfoSheet::CalculationPage); }, clickImage},
+         toolbar,
+         calculation},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.pane);
-        ASSERT_TRUE(c.focus);
-        sheet->ShowPage(CInfoSheet::FileListPage);
-        frame.activateWindow();
-        ASSERT_TRUE(guitest::WaitFor([&] { return QApplication::activeWindow() == &frame; }))
-            << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className()
-                                               : "no active window");
-        c.focus->setFocus(Qt::MouseFocusReason);
-        ASSERT_TRUE(guitest::WaitFor([&] {
-            QWidget* f = QApplication::focusWidget();
-            return f && (f == c.focus || c.focus->isAncestorOf(f));
-        })) << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className()
-                                               : "no active window")
-            << " " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus");
-        ASSERT_TRUE(frame.OnCommand(ID_MOVIE_START));
-        EXPECT_TRUE(movie.IsRunning());
+        SCOPED_TRACE(c.clicks);
+        for (const auto& step : c.before) step();
+        ASSERT_EQ(sheet->currentWidget(), calculation);
+        ASSERT_TRUE(guitest::WaitFor([&] { return start->isEnabled(); }));
+        c.run();
+        ASSERT_TRUE(guitest::WaitFor([&] { return movie.IsRunning(); }));
         EXPECT_EQ(sheet->currentWidget(), c.pageAfter);
         ASSERT_TRUE(frame.OnCommand(ID_MOVIE_STOP));
         EXPECT_FALSE(movie.IsRunning());
