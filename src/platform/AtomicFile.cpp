@@ -4,6 +4,9 @@
 #include "platform/RawFile.h"
 
 #include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <pthread.h>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +51,30 @@ mode_t NewFileMode()
             return mode_t(0666 & ~std::strtol(status->c_str() + at + 6, nullptr, 8));
     }
     return 0644;
+}
+
+// A write into a FIFO whose reader has gone fails with EPIPE instead of
+// ending the program with SIGPIPE: the signal is blocked on this thread for
+// the write, and one it raised is taken before it is unblocked.
+ssize_t WriteToPipe(int fd, const void* data, std::size_t size)
+{
+    sigset_t pipe, old;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe, &old);
+    const ssize_t n = ::write(fd, data, size);
+    const int error = errno;
+    if (n < 0 && error == EPIPE && !wasPending) {
+        const timespec none{0, 0};
+        while (sigtimedwait(&pipe, nullptr, &none) < 0 && errno == EINTR) {}
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = error;
+    return n;
 }
 
 }  // namespace
@@ -113,6 +140,7 @@ AtomicFile::AtomicFile(const std::filesystem::path& target, WriteRules rules)
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         m_fd = fd;
         m_inPlace = true;
+        m_fifo = S_ISFIFO(st.st_mode);
         m_temp = m_target;
         return;
     }
@@ -159,7 +187,7 @@ bool AtomicFile::Write(const void* data, std::size_t size)
         return false;
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t n = ::write(m_fd, p, size);
+        const ssize_t n = m_fifo ? WriteToPipe(m_fd, p, size) : ::write(m_fd, p, size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;

@@ -6,8 +6,10 @@
 // gives it the replaced file's mode (and owner where it can) and renames it
 // over the target. A symbolic link stays and its target file is the one
 // written. A target that is not a regular file (a device, a FIFO) is written
-// into, never replaced. A large file has its write-back to the disk started
-// as it grows, so that the flush at the end waits only for the last part.
+// into, never replaced; a FIFO without a reader is not opened (ENXIO) and
+// one whose reader goes fails the write (EPIPE) instead of ending the
+// program. A large file has its write-back to the disk started as it grows,
+// so that the flush at the end waits only for the last part.
 // Destroyed without a successful Commit() the temporary file is removed and
 // the target stays as it was: a failed write never truncates nor leaves a
 // partial or empty file behind.
@@ -80,6 +82,7 @@ private:
     bool m_refused = false;
     bool m_inPlace = false;   // a device, a FIFO or an appended log: written where it is
     bool m_created = false;   // an appended log this write created
+    bool m_fifo = false;      // a FIFO: a reader that goes fails the write (EPIPE)
 };
 
 }  // namespace platform

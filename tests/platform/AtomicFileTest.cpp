@@ -17,6 +17,7 @@
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -173,6 +174,8 @@ struct FailedWriteCase {
     const char* name;
     bool earlier;   // an earlier file stands at the target
     bool append;
+    bool fifo;      // the target is a FIFO whose reader goes before the write
+    int error;
 };
 
 // Files may grow to `bytes` only while alive: a write past it fails (EFBIG).
@@ -210,31 +213,43 @@ TEST_P(FailedWrite, LeavesTheEarlierFileAndNothingElse)
     const auto target = dir / "keep.avi";
     if (c.earlier)
         testenv::WriteFile(target, "earlier film");
+    int reader = -1;
+    if (c.fifo) {
+        ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
+        reader = ::open(target.c_str(), O_RDONLY | O_NONBLOCK);
+    }
     const std::string bytes(64 * 1024, 'x');
     bool written = false, committed = false;
     int error = 0;
     {
-        FileSizeLimit limit(4096);
+        FileSizeLimit limit(c.fifo ? RLIM_INFINITY : 4096);
         platform::AtomicFile f(target, platform::WriteRules{c.append, {}});
+        EXPECT_TRUE(f.Ok());
+        if (reader >= 0)
+            ::close(reader);  // the reader goes: the program stays
         written = f.Write(bytes.data(), bytes.size());
         error = f.Error();
         committed = f.Commit();
     }
     EXPECT_FALSE(written);
-    EXPECT_EQ(error, EFBIG);
+    EXPECT_EQ(error, c.error);
     EXPECT_FALSE(committed);
     if (c.earlier && !c.append)
         EXPECT_EQ(testenv::ReadFile(target), "earlier film");
-    if (!c.earlier && !c.append)
+    if (!c.earlier && !c.append && !c.fifo)
         EXPECT_FALSE(std::filesystem::exists(target));
+    if (c.fifo)
+        EXPECT_TRUE(std::filesystem::is_fifo(target));
     // No temporary file stays behind.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), c.earlier || c.append ? 1 : 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}),
+              c.earlier || c.append || c.fifo ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FailedWrite,
-                         ::testing::Values(FailedWriteCase{"OverAnEarlierFile", true, false},
-                                           FailedWriteCase{"NewFile", false, false},
-                                           FailedWriteCase{"AppendToALog", true, true}),
+                         ::testing::Values(FailedWriteCase{"OverAnEarlierFile", true, false, false, EFBIG},
+                                           FailedWriteCase{"NewFile", false, false, false, EFBIG},
+                                           FailedWriteCase{"AppendToALog", true, true, false, EFBIG},
+                                           FailedWriteCase{"FifoWhoseReaderWent", false, false, true, EPIPE}),
                          [](const ::testing::TestParamInfo<FailedWriteCase>& i) {
                              return std::string(i.param.name);
                          });
