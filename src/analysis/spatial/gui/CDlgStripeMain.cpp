@@ -3,6 +3,7 @@
 #include "analysis/spatial/gui/CDlgStripeMapGL.h"
 #include "analysis/spatial/gui/CDlgStripeWave.h"
 #include "app/CommandTable.h"
+#include "canvas/CRmImg.h"
 #include "data/CRmData.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
@@ -37,6 +38,8 @@ CModelessWindow::Options MainOptions()
 }
 
 constexpr int kImageX = 180;
+// Room kept right of the image's frame label.
+constexpr int kCaptionMargin = 4;
 
 constexpr const char* kStripeSetupFilter = "setup Files(*.set)|*.set|All Files(*.*)|*.*||";
 
@@ -159,10 +162,33 @@ void CDlgStripeMain::OnInitDialog()
     SelectStripe(0);
 }
 
-void CDlgStripeMain::FitSize()
+int CDlgStripeMain::NeededWidth() const
 {
+    const CRmData* d = GetData();
+    if (!d)
+        return 200;
+    const QRect r = d->GetImageRect();
+    int needed = r.width() + 200;
+    // The frame label under the image ("dF/Fmax" and "998.00 ms") is wider
+    // than a small image and then runs past its right edge: the window makes
+    // room for it, measured in the font the image is painted with.
+    if (const CRmImg* img = d->GetMainImage()) {
+        const QRect caption = img->GetRectWithCaptionText(d->m_info, font());
+        needed = std::max(needed, kImageX + caption.right() - img->GetRect().left() + 1 + kCaptionMargin);
+    }
+    return needed;
+}
+
+void CDlgStripeMain::FitSize(bool growOnly)
+{
+    const int needed = NeededWidth();
+    if (growOnly) {
+        if (needed > width())
+            resize(needed, height());
+        return;
+    }
     const QRect r = GetData() ? GetData()->GetImageRect() : QRect();
-    resize(r.width() + 200, std::max(r.height() + 50, 500));
+    resize(needed, std::max(r.height() + 50, 500));
 }
 
 void CDlgStripeMain::SelectStripe(int stripe)
@@ -249,6 +275,10 @@ void CDlgStripeMain::paintEvent(QPaintEvent* event)
         p.setBrush(fill[m]);
         p.drawRect(QRect(QPoint(z * q.x() + kImageX - 2 * z, z * q.y() - 2 * z), QSize(4 * z, 4 * z)));
     }
+    // A frame label grown wider since the last fitting (the movie, the frame
+    // cursor moved on the Control page) widens the window after this paint.
+    if (NeededWidth() > width())
+        QMetaObject::invokeMethod(this, [this] { FitSize(true); }, Qt::QueuedConnection);
 }
 
 void CDlgStripeMain::mousePressEvent(QMouseEvent* event)
@@ -345,6 +375,7 @@ void CDlgStripeMain::OnPointMoved(int marker, QPoint point)
 
 void CDlgStripeMain::RedrawAllStripes()
 {
+    FitSize(true);
     update();
     for (const auto& m : m_maps)
         if (m && m->IsOpen()) {

@@ -56,7 +56,11 @@ protected:
 private:
     void DropMaps();
     void ShowPoints();
-    void FitSize();
+    // The window's size for the image (its width plus 200, its height plus
+    // 50 but at least 500), wider where the image's frame label runs past
+    // the image's right edge; with `growOnly` only a wider label widens it.
+    void FitSize(bool growOnly = false);
+    int NeededWidth() const;
     int Zoom() const;
 
     std::array<std::unique_ptr<CDlgStripeMapGL>, kStripeCount> m_maps;
