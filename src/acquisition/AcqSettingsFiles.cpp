@@ -1,12 +1,12 @@
 #include "acquisition/AcqSettingsFiles.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 
 using text::FormatC;
@@ -332,12 +332,16 @@ int ReadCardiacFile(const std::filesystem::path& path, CardiacSetup& s)
 
 void AcqOperationLog::Append(const std::string& t)
 {
-    std::ofstream out(m_path, std::ios::binary | std::ios::app);
-    if (!out) {
+    // Added to the end in place, through the one writer: a read-only log or
+    // a file of an open recording is not written.
+    platform::AtomicFile out(m_path, platform::WriteRules{true, {}});
+    const std::string line = t + ";\r\n";
+    if (!out.Ok()) {
         msg::Report("Error[AQS 0020]:cannnot open Log file: " + m_path.string());
         return;
     }
-    out << t << ";\r\n";
+    out.Write(line.data(), line.size());
+    out.Commit();
 }
 
 std::string AcqOperationLog::ProposedName(const std::tm& t)

@@ -1,6 +1,7 @@
 #include "acquisition/SimHx02Camera.h"
 
 #include "acquisition/UsbTransport.h"
+#include "platform/AtomicFile.h"
 #include "platform/RawFile.h"
 #include "platform/TextFile.h"
 
@@ -9,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
 namespace {
 
@@ -48,6 +48,12 @@ std::shared_ptr<SimHx02Camera> SimHx02Camera::Create()
     if (const char* log = std::getenv("QUORIVANTEL_SIM_CAMERA_LOG"); log && *log)
         cam->m_logPath = log;
     return cam;
+}
+
+SimHx02Camera::~SimHx02Camera()
+{
+    if (m_log)
+        m_log->Commit();
 }
 
 std::unique_ptr<UsbTransport> SimHx02Camera::MakeTransport()
@@ -127,8 +133,8 @@ bool SimHx02Camera::WriteSyntheticBitFiles(const std::filesystem::path& folder)
         const std::uint32_t len = 600;
         for (int s = 24; s >= 0; s -= 8) bytes.push_back(std::uint8_t(len >> s));
         for (std::uint32_t i = 0; i < len; ++i) bytes.push_back(std::uint8_t(i * 37 + name[1]));
-        std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
-        if (!out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size())))
+        platform::AtomicFile out(folder / name);
+        if (!out.Write(bytes.data(), bytes.size()) || !out.Commit())
             return false;
     }
     return true;
@@ -168,10 +174,14 @@ void SimHx02Camera::OnWord(std::uint16_t word)
 {
     m_words.push_back(word);
     if (!m_logPath.empty()) {
-        if (FILE* f = std::fopen(m_logPath.c_str(), "a")) {
-            std::fprintf(f, "%04X\n", word);
-            std::fclose(f);
-        }
+        // Opened once, with the first word; a log that cannot be written
+        // (read-only, a file of an open recording) stays as it is.
+        if (!m_log)
+            m_log = std::make_unique<platform::AtomicFile>(m_logPath, platform::WriteRules{true, {}});
+        char line[8];
+        const int n = std::snprintf(line, sizeof line, "%04X\n", word);
+        if (m_log->Ok())
+            m_log->Write(line, std::size_t(n));
     }
     const int reg = word >> 8;
     const int val = word & 0xFF;

@@ -14,6 +14,9 @@
 #include <vector>
 
 class UsbTransport;
+namespace platform {
+class AtomicFile;
+}
 
 class SimHx02Camera : public std::enable_shared_from_this<SimHx02Camera> {
 public:
@@ -29,6 +32,7 @@ public:
     };
 
     static std::shared_ptr<SimHx02Camera> Create();
+    ~SimHx02Camera();
     // A transport over this camera (the camera stays alive while it exists).
     std::unique_ptr<UsbTransport> MakeTransport();
 
@@ -125,4 +129,5 @@ private:
     std::uint16_t m_latched = 0;
     std::vector<std::int16_t> m_raw;  // raw file words
     std::string m_logPath;
+    std::unique_ptr<platform::AtomicFile> m_log;  // the word log, appended to in place
 };

@@ -2,6 +2,7 @@
 
 #include "export/ExportFrameImage.h"
 #include "data/FfmpegLibraries.h"
+#include "platform/AtomicFile.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -71,7 +72,10 @@ struct AviWriter::State {
     int width = 0, height = 0, bits = 24;
     std::size_t stride = 0;
     std::int64_t index = 0;
-    std::string path;
+    // The movie is written into the writer's file and replaces the target
+    // only after its trailer: a failed movie leaves an earlier file as it
+    // was and no partial file behind.
+    std::unique_ptr<platform::AtomicFile> file;
     int rate = 1;
     // The muxer's time base when it is not 1 / rate (rates above 1000): the
     // encoder's packets count frames in it, one tick each.
@@ -119,12 +123,16 @@ bool AviWriter::Open(const std::string& path, int width, int height, int bits, i
     s.width = width, s.height = height, s.bits = bits == 8 ? 8 : 24;
     s.stride = DibStride(s.bits, width);
     const int rate = std::max(1, framesPerSecond);
-    s.path = path;
     s.rate = rate;
-    if (width <= 0 || height <= 0 ||
-        avformat_alloc_output_context2(&s.format, nullptr, "avi", path.c_str()) < 0 || !s.format)
+    if (width <= 0 || height <= 0)
         return Fail(Stage::Open);
-    if (avio_open(&s.format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0)
+    s.file = std::make_unique<platform::AtomicFile>(path);
+    if (!s.file->Ok())
+        return Fail(Stage::Open);
+    const std::string written = s.file->WritePath().string();
+    if (avformat_alloc_output_context2(&s.format, nullptr, "avi", written.c_str()) < 0 || !s.format)
+        return Fail(Stage::Open);
+    if (avio_open(&s.format->pb, written.c_str(), AVIO_FLAG_WRITE) < 0)
         return Fail(Stage::Open);
     s.fileOpen = true;
     s.stream = avformat_new_stream(s.format, nullptr);
@@ -259,7 +267,8 @@ bool AviWriter::Close()
     ok = avio_closep(&s.format->pb) >= 0 && ok;
     s.fileOpen = false;
     if (ok && s.ownTimeBase)
-        ok = PutRateIntoHeader(s.path, s.rate);
+        ok = PutRateIntoHeader(s.file->WritePath().string(), s.rate);
+    ok = ok && s.file->Commit();
     m_state.reset();
     return ok || Fail(Stage::Write);
 }

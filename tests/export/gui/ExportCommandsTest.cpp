@@ -218,6 +218,58 @@ TEST(ExportCommands, MovieExportDispatchesEveryFormat)
     }
 }
 
+// Each picture and movie export onto a file made read-only (mode 0444: root
+// could still write it, so only the program can refuse it): the export
+// fails with its message, reports no file saved, and the file stays byte
+// for byte and mode as it was, with nothing else left in the folder.
+TEST(ExportCommands, NoExportReplacesAReadOnlyFile)
+{
+    struct Case {
+        const char* what;
+        std::int32_t format;  // Movie Export's format; 0: the BMP export command
+        const char* answer;   // the chosen name
+        const char* target;   // the read-only file among those the export writes
+    } cases[] = {
+        {"AVI", 2, "m.avi", "m.avi"},
+        {"BMP sequence", 3, "s.bmp", "s-00000frm.bmp"},
+        {"JPG sequence", 4, "s.jpg", "s-00002frm.jpg"},
+        {"BMP export", 0, "pic.bmp", "pic.bmp"},
+    };
+    const std::string earlier = "an earlier file the user keeps";
+    const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Canvas c;
+        c.d->m_info.startFrame = 0, c.d->m_info.endFrame = 2, c.d->m_info.movieStep = 2;
+        const fs::path target = c.dir / k.target;
+        testenv::WriteFile(target, earlier);
+        fs::permissions(target, readOnly);
+        const auto before = testenv::FolderBytes(c.dir.Path());
+        msg::ScopedMessageCapture messages;
+        filedialog::ScopedFileAnswers answers({(c.dir / k.answer).string()});
+        if (k.format == 0) {
+            c.doc.Commands().Run(ID_EXPORT_BMP);
+        } else {
+            exporting::RememberedMovieExportChoices().format = k.format;
+            PressInNextDialog("1");  // the chooser keeps the remembered format
+            if (k.format == 2)  // then the compressor choice: uncompressed
+                guitest::WhenModal<QDialog>([](QDialog& dlg) { dlg.accept(); }, "QDialog");
+            RunMovieExport(c.doc, nullptr);
+        }
+        EXPECT_EQ(answers.Requests().size(), 1u);
+        EXPECT_TRUE(c.status.empty()) << c.status.front();
+        EXPECT_FALSE(messages.Messages().empty());
+        EXPECT_EQ(testenv::ReadFile(target), earlier);
+        EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, readOnly);
+        // No temporary file is left behind; a single file's export leaves
+        // the folder as it was (a sequence's other frames are written).
+        for (const auto& [name, bytes] : testenv::FolderBytes(c.dir.Path()))
+            EXPECT_EQ(name.rfind('.', 0), std::string::npos) << name;
+        if (k.format == 0 || k.format == 2)
+            EXPECT_EQ(testenv::FolderBytes(c.dir.Path()), before);
+    }
+}
+
 // Movie Export keeps exactly one format checked, the one last clicked, and OK
 // exports that format: clicking the checked format keeps it, and a format
 // clicked after an OK with a raw format replaces that format. Each case runs
