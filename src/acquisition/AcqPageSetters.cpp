@@ -61,7 +61,8 @@ const std::map<std::string, Setter>& Setters()
             const long n = Whole(v);
             if (n < 0 || n > 2)
                 return 0;
-            m.setup.channel = int(n);
+            // The mirror lists of the cameras in use, as the channel list sets them.
+            m.OnChannel(int(n));
             return 1;
         };
         t["camera_mirror"] = [](AcqPageModel& m, const std::string& v) {
@@ -96,7 +97,8 @@ const std::map<std::string, Setter>& Setters()
         t["page_mode"] = [](AcqPageModel& m, const std::string& v) {
             if (!NumericIn(v, 0, 4))
                 return 0;
-            m.setup.pageMode = int(Whole(v));
+            // The pages edit and "+each data" as the page mode list enables them.
+            m.OnPageMode(int(Whole(v)));
             return 1;
         };
         auto numberEdit = [](std::string AcqSetupControls::*field, long lo, long hi) {

@@ -15,6 +15,9 @@
 #include "support/TestEnv.h"
 #include "view/CTarqoDoc.h"
 
+#include <QComboBox>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -84,6 +87,40 @@ TEST_F(SequencerTest, TestThenStartRunsOnTheCamera)
     EXPECT_EQ(cap.Messages(), (std::vector<std::string>{"Error[AQS 0048]: Check Sampling parameter! abc",
                                                         "Error[AQS 0084]:Sequence Error! sampling=abc",
                                                         "Sequence OK! "}));
+}
+
+// A sequence's channel and page mode enable the page's controls as the
+// lists do when the user chooses them: the mirrors of the cameras in use,
+// the pages edit of the multi-page modes and "+each data" of the others.
+TEST_F(SequencerTest, TheChannelAndPageModeOfASequenceEnableThePagesControls)
+{
+    struct Case {
+        int channel, pageMode;
+        bool mirrorA, mirrorB, pages, eachData;
+    };
+    const Case cases[] = {
+        {1, 2, false, true, true, false},
+        {2, 3, true, true, true, false},
+        {0, 1, true, false, false, true},
+        {2, 0, true, true, false, true},
+    };
+    msg::ScopedMessageCapture cap;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "channel " << c.channel << ", page mode " << c.pageMode);
+        seq->textBox->setPlainText(QString::fromStdString("camera_channel = " + std::to_string(c.channel) +
+                                                          "\npage_mode = " + std::to_string(c.pageMode) + "\n"));
+        seq->OnTest();
+        ASSERT_TRUE(seq->startButton->isEnabled());
+        seq->startButton->click();
+        RunUntilIdle();
+        EXPECT_EQ(seq->status->text(), "AutoExec End!");
+        EXPECT_EQ(page->channelList->currentIndex(), c.channel);
+        EXPECT_EQ(page->pageModeList->currentIndex(), c.pageMode);
+        EXPECT_EQ(page->mirrorA->isEnabled(), c.mirrorA);
+        EXPECT_EQ(page->mirrorB->isEnabled(), c.mirrorB);
+        EXPECT_EQ(page->pagesEdit->isEnabled(), c.pages);
+        EXPECT_EQ(page->eachBox->isEnabled(), c.eachData);
+    }
 }
 
 TEST_F(SequencerTest, MonitoredFolderStartsAndAborts)
