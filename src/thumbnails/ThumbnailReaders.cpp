@@ -9,12 +9,17 @@
 #include "viewer/DataSetFiles.h"
 #include "viewer/TiffDirectories.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 namespace thumbs {
 
@@ -100,6 +105,40 @@ PicturePlan PlanPicture(int W, int H, int w, int h)
 
 using ReadAtFn = std::function<bool(std::uint64_t, void*, std::size_t)>;
 
+// The holes of a sparse file: ranges never written, which read as zeros
+// and take no room on disk. A header may claim a frame of gigabytes over
+// such a file; its holes are known from the system's file layout without
+// reading them. Only the layout is asked here (the bytes are read through
+// RawFile); where the system cannot tell, nothing counts as a hole.
+class FileHoles {
+public:
+    explicit FileHoles(const std::string& path)
+        : m_fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
+    {
+    }
+    ~FileHoles()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileHoles(const FileHoles&) = delete;
+    FileHoles& operator=(const FileHoles&) = delete;
+
+    // Whether the n bytes at `offset` (inside the file) lie in one hole.
+    bool Hole(std::uint64_t offset, std::uint64_t n) const
+    {
+        if (m_fd < 0 || n == 0)
+            return false;
+        const off_t data = ::lseek(m_fd, off_t(offset), SEEK_DATA);
+        if (data < 0)
+            return errno == ENXIO;  // no data from the offset to the end
+        return std::uint64_t(data) >= offset + n;
+    }
+
+private:
+    int m_fd;
+};
+
 // Where a frame's int16 values lie in a file and what the reader does to
 // them on the way.
 struct FrameSource {
@@ -107,6 +146,8 @@ struct FrameSource {
     std::uint64_t size = 0;  // of the file
     std::uint64_t offset = 0;
     bool bigEndian = false;
+    // The file's path, for its holes (none: every byte is read).
+    std::string path;
     // Old Holvex01 files: every value from index 2 on becomes
     // (value / divisor) * 2; 0 for none.
     int divisor = 0;
@@ -148,7 +189,9 @@ int Largest(const std::int16_t* v, long long a, long long e)
 // The frame of t's geometry, read in pieces of kFramePieceBytes: whole when
 // it has at most kWholeFrameValues values, else only the rows and columns
 // the picture of a w x h tile samples, with the largest value inside the
-// gain's margin found on the way. false when the file holds less.
+// gain's margin found on the way; a piece of such a frame inside a hole of
+// the file is zeros, taken as such without reading it. false when the file
+// holds less.
 bool ReadFrame(const FrameSource& src, Thumbnail& t, int w, int h)
 {
     if (t.width <= 0 || t.height <= 0)
@@ -184,6 +227,7 @@ bool ReadFrame(const FrameSource& src, Thumbnail& t, int w, int h)
     }
     // The values met inside the margin, when they are shifted at the end.
     std::vector<std::uint8_t> present(src.shiftRegionToOne && !whole ? 65536 : 0, 0);
+    const auto holes = whole || src.path.empty() ? nullptr : std::make_unique<FileHoles>(src.path);
     int minimum = 32767, maximum = -32768;
 
     const std::size_t pieceValues = kFramePieceBytes / 2;
@@ -192,18 +236,23 @@ bool ReadFrame(const FrameSource& src, Thumbnail& t, int w, int h)
     std::size_t keptRow = 0;
     for (std::uint64_t at = 0; at < n;) {
         const std::size_t count = std::size_t(std::min<std::uint64_t>(pieceValues, n - at));
-        if (!src.readAt(src.offset + at * 2, bytes.data(), count * 2))
-            return false;
-        const std::uint8_t* b = bytes.data();
-        if (src.bigEndian)
-            for (std::size_t i = 0; i < count; ++i)
-                values[i] = std::int16_t(b[2 * i] << 8 | b[2 * i + 1]);
-        else
-            for (std::size_t i = 0; i < count; ++i)
-                values[i] = std::int16_t(b[2 * i] | b[2 * i + 1] << 8);
-        if (src.divisor != 0)
-            for (std::size_t i = at < 2 ? std::size_t(2 - at) : 0; i < count; ++i)
-                values[i] = std::int16_t((values[i] / src.divisor) * 2);
+        // Zeros stay zeros on the way (byte order, the old files' division),
+        // and the kept values start as zeros.
+        const bool zeros = holes && holes->Hole(src.offset + at * 2, count * 2);
+        if (!zeros) {
+            if (!src.readAt(src.offset + at * 2, bytes.data(), count * 2))
+                return false;
+            const std::uint8_t* b = bytes.data();
+            if (src.bigEndian)
+                for (std::size_t i = 0; i < count; ++i)
+                    values[i] = std::int16_t(b[2 * i] << 8 | b[2 * i + 1]);
+            else
+                for (std::size_t i = 0; i < count; ++i)
+                    values[i] = std::int16_t(b[2 * i] | b[2 * i + 1] << 8);
+            if (src.divisor != 0)
+                for (std::size_t i = at < 2 ? std::size_t(2 - at) : 0; i < count; ++i)
+                    values[i] = std::int16_t((values[i] / src.divisor) * 2);
+        }
         if (whole) {
             std::copy(values.begin(), values.begin() + std::ptrdiff_t(count),
                       t.image.begin() + std::ptrdiff_t(at));
@@ -220,17 +269,23 @@ bool ReadFrame(const FrameSource& src, Thumbnail& t, int w, int h)
                 std::size_t(std::min<std::uint64_t>(width - std::uint64_t(x0), count - i));
             const long long x1 = x0 + (long long)len;
             const std::int16_t* at0 = values.data() + i;  // the value of column x is at0[x - x0]
-            if (src.shiftRegionToOne && y >= ry0 && y < ry1)
-                minimum = std::min<int>(
-                    minimum, Smallest(at0, std::max(x0, rx0) - x0, std::min(x1, rx1) - x0));
+            if (src.shiftRegionToOne && y >= ry0 && y < ry1) {
+                const long long a = std::max(x0, rx0) - x0, e = std::min(x1, rx1) - x0;
+                if (a < e)
+                    minimum = std::min<int>(minimum, zeros ? 0 : Smallest(at0, a, e));
+            }
             if (!whole && y >= my0 && y < my1) {
                 const long long a = std::max(x0, mx0) - x0, e = std::min(x1, mx1) - x0;
-                if (src.shiftRegionToOne)
+                if (a < e && zeros && src.shiftRegionToOne)
+                    present[0] = 1;
+                else if (a < e && zeros)
+                    maximum = std::max(maximum, 0);
+                else if (src.shiftRegionToOne)
                     for (long long x = a; x < e; ++x) present[std::uint16_t(at0[x])] = 1;
                 else
                     maximum = std::max<int>(maximum, Largest(at0, a, e));
             }
-            if (!whole) {
+            if (!whole && !zeros) {
                 while (keptRow < t.keptRows.size() && t.keptRows[keptRow] < y) ++keptRow;
                 if (keptRow < t.keptRows.size() && t.keptRows[keptRow] == y) {
                     auto c = std::lower_bound(t.keptColumns.begin(), t.keptColumns.end(), x0);
@@ -293,6 +348,7 @@ Thumbnail ReadHolvex(const std::string& path, bool dmm, int w, int hTile)
     t.averaging = rec::Get<std::int16_t>(h, 22);
     t.samplingTime = float(rec::Get<std::int16_t>(h, 8)) / 100.0f;
     FrameSource src{ReaderOf(file.raw), file.raw.Size()};
+    src.path = path;
     src.shiftRegionToOne = true;
     // Old files (averaging 0) hold (value / -(2^n)) x 2 from index 2 on.
     const bool old = !dmm && rec::Get<std::int16_t>(h, 22) == 0;
@@ -362,6 +418,7 @@ Thumbnail ReadGsdImage(const std::string& path, int w, int h)
         t.roiX + t.roiWidth > t.width || t.roiY + t.roiHeight > t.height)
         return t;
     FrameSource src{ReaderOf(file.raw), file.raw.Size(), 972};
+    src.path = path;
     if (!ReadFrame(src, t, w, h))
         return t;
     t.ok = true;
@@ -413,8 +470,11 @@ Thumbnail ReadRshImage(const std::string& path)
     if (!viewer::IsPlainFileName(first))
         return t;
     const auto folder = std::filesystem::path(path).parent_path();
-    File image((folder / first).string());
-    if (!image.ok || !ReadFrame(FrameSource{ReaderOf(image.raw), image.raw.Size()}, t, kTile, kTile))
+    const std::string listedPath = (folder / first).string();
+    File image(listedPath);
+    FrameSource src{ReaderOf(image.raw), image.raw.Size()};
+    src.path = listedPath;
+    if (!image.ok || !ReadFrame(src, t, kTile, kTile))
         return t;
     t.ok = true;
     return t;
@@ -529,6 +589,7 @@ Thumbnail ReadTiffImage(const std::string& path, int w, int h)
                         return tiff.ReadAt(offset, out, bytes);
                     },
                     tiff.Size(), tags.stripOffset, tiff.Swapped()};
+    src.path = path;
     if (!ReadFrame(src, t, w, h)) {
         t.messages.push_back(" TIFF Format Error4( not stripOffset tag)");
         return t;

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+
 using namespace thumbs;
 using testenv::TempDir;
 
@@ -383,5 +388,109 @@ TEST(RenderGrayImage, EdgeSamplesBeyondTheRegionReadTheFullImage)
             for (int x = 0; x < 120; ++x)
                 if (x != 0 || y != 119)
                     ASSERT_EQ(p.image.pixelColor(x, y), QColor(175, 175, 175)) << x << "," << y;
+    }
+}
+
+namespace {
+
+// Bytes this process has read through the system so far.
+std::uint64_t BytesReadSoFar()
+{
+    std::istringstream io(testenv::ReadFile("/proc/self/io"));
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return 0;
+}
+
+}  // namespace
+
+// A header of 32767 x 32767 over 2 GiB that are mostly a hole (a sparse
+// file): the tile is the one the whole frame gives (the written rows 0 to 20
+// of 1000 inside the gain's margin, zeros elsewhere), and the hole is not
+// read: a few megabytes are, not the 2 GiB the frame claims.
+TEST(ThumbnailReaders, FramesOfGigabytesOverAHoleAreNotReadThrough)
+{
+    constexpr int kSide = 32767;
+    constexpr std::uint64_t kFrameBytes = std::uint64_t(kSide) * kSide * 2;
+    constexpr int kWrittenRows = 21;
+    // The file: `head`, then from `frameAt` the written rows, then a hole up to
+    // the frame's end.
+    const auto write = [&](const std::filesystem::path& p, const viewerfx::Bytes& head,
+                           std::size_t frameAt) {
+        viewerfx::Bytes b(frameAt + std::size_t(kWrittenRows) * kSide * 2, 0);
+        for (std::size_t i = frameAt; i < b.size(); i += 2) rec::Put<std::int16_t>(b, i, 1000);
+        // A header inside the frame (.dmm) takes its first values.
+        std::copy(head.begin(), head.end(), b.begin());
+        testenv::WriteFile(p, b);
+        std::filesystem::resize_file(p, frameAt + kFrameBytes);
+    };
+    const auto dmm = [&](const std::filesystem::path& p) {
+        viewerfx::Bytes b(154, 0);
+        rec::Put<std::int16_t>(b, 2, 11);
+        rec::Put<std::int16_t>(b, 4 + 22, 4);
+        rec::Put<std::int16_t>(b, 4 + 124, kSide);
+        rec::Put<std::int16_t>(b, 4 + 126, kSide);
+        write(p, b, 0);  // the header is the first values of the frame
+    };
+    const auto gsd = [&](const std::filesystem::path& p) {
+        viewerfx::Bytes g(972, 0);
+        for (const int at : {0, 2, 8, 10}) rec::Put<std::int16_t>(g, 256 + std::size_t(at), kSide);
+        rec::Put<std::uint16_t>(g, 256 + 12, 10);
+        rec::Put<std::int16_t>(g, 256 + 20, 1);
+        rec::Put<float>(g, 256 + 24, 2.0f);
+        rec::Put<float>(g, 256 + 28, 0.5f);
+        write(p, g, 972);
+    };
+    const auto tif = [&](const std::filesystem::path& p) {
+        // Two pages sharing the strip at 4096.
+        const auto directory = [](std::uint32_t next) {
+            viewerfx::Bytes d(2 + 8 * 12 + 4, 0);
+            rec::Put<std::uint16_t>(d, 0, 8);
+            const std::uint32_t entries[8][3] = {{256, 3, kSide}, {257, 3, kSide}, {258, 3, 16},
+                                                 {262, 3, 1},     {273, 4, 4096},  {277, 3, 1},
+                                                 {278, 3, kSide}, {279, 4, std::uint32_t(kFrameBytes)}};
+            for (std::size_t e = 0; e < 8; ++e) {
+                rec::Put<std::uint16_t>(d, 2 + 12 * e, std::uint16_t(entries[e][0]));
+                rec::Put<std::uint16_t>(d, 4 + 12 * e, std::uint16_t(entries[e][1]));
+                rec::Put<std::uint32_t>(d, 6 + 12 * e, 1);
+                rec::Put<std::uint32_t>(d, 10 + 12 * e, entries[e][2]);
+            }
+            rec::Put<std::uint32_t>(d, 2 + 8 * 12, next);
+            return d;
+        };
+        viewerfx::Bytes b = {'I', 'I', 42, 0, 8, 0, 0, 0};
+        const auto first = directory(8 + 102), second = directory(0);
+        b.insert(b.end(), first.begin(), first.end());
+        b.insert(b.end(), second.begin(), second.end());
+        b.resize(4096, 0);
+        write(p, b, 4096);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> write;
+        int marginMaximum;  // .dmm values are shifted to start at 1 (the hole's 0)
+        const char* info;
+    };
+    const Case cases[] = {
+        {"huge.dmm", dmm, 1001, "FrmSize = 10, SamplingTime = 0.00msec, Averaging=4.0"},
+        {"huge.gsd", gsd, 1000, "FrmSize = 10, SamplingTime = 0.50msec, Averaging=2.0"},
+        {"huge.tif", tif, 1000, "FrmSize = 1, SamplingTime = 1.00msec, Averaging=1.0"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / c.name;
+        c.write(path);
+        const std::uint64_t before = BytesReadSoFar();
+        const Thumbnail t = ReadThumbnail(path.string());
+        EXPECT_LT(BytesReadSoFar() - before, std::uint64_t(64) << 20);
+        ASSERT_TRUE(t.ok) << (t.messages.empty() ? "" : t.messages.front());
+        EXPECT_TRUE(t.Kept());
+        EXPECT_EQ(t.marginMaximum, c.marginMaximum);
+        EXPECT_EQ(TileInfo(t), c.info);
+        std::filesystem::remove(path);
     }
 }
