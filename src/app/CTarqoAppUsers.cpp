@@ -594,13 +594,16 @@ int CTarqoApp::ApplyUserFolderSettings(const std::string& user, const std::strin
         out.push_back("// export data folder");
         out.push_back(kExportFolderKey + ExportRuleText(rule));
     }
-    // The new file is complete under the ".bak" name before it replaces the old one.
+    // The new text is complete under the ".bak" name first; the settings
+    // file then gets it through the one writer (a read-only settings file
+    // stays as it was), and the ".bak" file goes.
     const fs::path bak = UserIniFolder() / (user + "_anaini.bak");
     if (!text::WriteLines(bak, out, text::LineEnd::CrCrLf))
         return 0;
+    const bool replaced = text::WriteLines(file, out, text::LineEnd::CrCrLf);
     std::error_code ec;
-    fs::rename(bak, file, ec);
-    if (ec) {
+    fs::remove(bak, ec);
+    if (!replaced) {
         msg::Report("Error[DLG 0586]: can not replace user file! " + file.string());
         return 0;
     }

@@ -432,6 +432,18 @@ TEST(Users, ApplyUserFolderSettingsRewritesOnlyTheFolderLines)
     EXPECT_EQ(f.app.ApplyUserFolderSettings("", other.string(), 0), 0);
     EXPECT_TRUE(Shown(f.capture, "Error[DLG 595]: Please, Input new user name!"));
     EXPECT_EQ(ReadFile(f.ini / "ZQ_anaini.txt"), now);
+
+    // A read-only settings file (mode 0444, which root could still write)
+    // is not replaced: the rewrite fails with its message and leaves no
+    // ".bak" file behind.
+    const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(f.ini / "ZQ_anaini.txt", readOnly);
+    EXPECT_EQ(f.app.ApplyUserFolderSettings("ZQ", (DataRoot() / "data").string(), 1), 0);
+    EXPECT_TRUE(Shown(f.capture, "Error[DLG 0586]: can not replace user file! " + (f.ini / "ZQ_anaini.txt").string()));
+    EXPECT_EQ(ReadFile(f.ini / "ZQ_anaini.txt"), now);
+    EXPECT_EQ(fs::status(f.ini / "ZQ_anaini.txt").permissions() & fs::perms::all, readOnly);
+    EXPECT_FALSE(fs::exists(f.ini / "ZQ_anaini.bak"));
+    fs::permissions(f.ini / "ZQ_anaini.txt", fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST(Users, UserSetupSave)
