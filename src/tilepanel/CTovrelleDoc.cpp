@@ -6,6 +6,7 @@
 #include "canvas/ImageRender.h"
 #include "data/CMsg.h"
 #include "platform/MessageReport.h"
+#include "platform/OpenRecordings.h"
 #include "platform/SharedSection.h"
 
 #include <QImage>
@@ -78,6 +79,7 @@ void CTovrelleDoc::TakeMessage(const CMsg& msg)
     m_geometry1 = msg.m_geometry1;
     m_geometry2 = msg.m_geometry2;
     m_overlayPicturePath = msg.m_overlayPicturePath;
+    recordings::SourcesChanged();  // the panel's recording is another
 }
 
 void CTovrelleDoc::UpdateFromMessage(const CMsg& msg)
@@ -86,6 +88,7 @@ void CTovrelleDoc::UpdateFromMessage(const CMsg& msg)
     m_colorTablePath = msg.m_colorTablePath;
     m_info1 = msg.m_info1;
     m_info1Partner = msg.m_info1Partner;
+    recordings::SourcesChanged();
 }
 
 int CTovrelleDoc::AttachSharedMemory()
