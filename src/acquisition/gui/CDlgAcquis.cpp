@@ -620,7 +620,9 @@ void CDlgAcquis::OnInitDialog()
     m_draggedPoint = -1;
     m_camera.ApplyReadoutSetup(m_engine->setup);
     OnDualCalculation(m_dualBox->isChecked());
-    m_timer->start(150);
+    // The period of the monitor speed the list shows (kept from the last
+    // opening), as choosing it in the list sets it.
+    m_timer->start(MonitorSpeedPeriodMs(monitorSpeed));
 }
 
 void CDlgAcquis::WriteGainsAndOffsets()

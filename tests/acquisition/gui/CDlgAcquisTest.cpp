@@ -34,6 +34,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTreeWidget>
@@ -719,6 +720,42 @@ TEST_F(AcquisWindowTest, ARecordingEndsWhenTheProgramWasHeldUpOrTheCameraWentSil
         cam.SetTransport(sim->MakeTransport());
     }
     EXPECT_TRUE(cap.Messages().empty()) << cap.Messages().front();
+}
+
+// The monitor speed chosen in the list sets the timer's period; a window
+// opened again shows the kept choice and runs at its period.
+TEST_F(AcquisWindowTest, AReopenedWindowRunsAtTheMonitorSpeedItsListShows)
+{
+    struct Case {
+        int index;
+        const char* text;
+        int periodMs;
+    };
+    const Case cases[] = {{2, "200 msec", 50}, {1, "400 msec", 100}, {0, "600 msec", 150}};
+    auto speedList = [this]() -> QComboBox* {
+        for (QComboBox* c : dlg->findChildren<QComboBox*>())
+            if (c->findText("400 msec") >= 0)
+                return c;
+        return nullptr;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(dlg->Create());
+        QComboBox* speed = speedList();
+        ASSERT_NE(speed, nullptr);
+        speed->setCurrentIndex(c.index);
+        emit speed->activated(c.index);
+        EXPECT_EQ(dlg->Timer()->interval(), c.periodMs);
+        dlg->close();
+        ASSERT_TRUE(guitest::WaitFor([&] { return !dlg->IsOpen(); }, 3000));
+
+        ASSERT_TRUE(dlg->Create());
+        EXPECT_EQ(speedList()->currentText(), c.text);
+        EXPECT_TRUE(dlg->Timer()->isActive());
+        EXPECT_EQ(dlg->Timer()->interval(), c.periodMs);
+        dlg->close();
+        ASSERT_TRUE(guitest::WaitFor([&] { return !dlg->IsOpen(); }, 3000));
+    }
 }
 
 TEST_F(AcquisWindowTest, RoiMonitorWindowAndTheRegionDraggedOnTheImage)
