@@ -457,10 +457,26 @@ void AcqOperationLog::LogCardiacSetup(const CardiacSetup& c)
     Write(FormatC("cardiac_trigger_ofset = %.1f", c.trgOffset / 10.0));
 }
 
+namespace {
+
+// The enabling that hangs on a channel or page mode a file set, by the same
+// rules the page's lists apply when the user chooses: the mirror lists by
+// the channel, the pages edit and "+each data" by the page mode.
+void EnableForFileValues(AcqPageModel& page)
+{
+    if (page.setup.channel >= 0 && page.setup.channel <= 2)
+        page.OnChannel(page.setup.channel);
+    if (page.setup.pageMode >= 0 && page.setup.pageMode <= 4)
+        page.OnPageMode(page.setup.pageMode);
+}
+
+}  // namespace
+
 int LoadSetupFile(AcqPageModel& page, const std::filesystem::path& path, const std::string& today)
 {
     if (!ReadSetupFile(page, path, today))
         return 0;
+    EnableForFileValues(page);
     page.UpdateDuration();
     return 1;
 }
@@ -469,9 +485,11 @@ void StartAcquisitionPage(AcqPageModel& page, const std::string& user, const std
 {
     folders::EnsureFolder(folders::IniFolder());
     page.InitFromMasters(user);
-    ReadSetupFile(page, UserSettingsFile(user, "_acqini.txt"), today);
+    const bool read = ReadSetupFile(page, UserSettingsFile(user, "_acqini.txt"), today) != 0;
     page.UpdateDuration();
     WriteSetupFile(page, UserSettingsFile(user, "_acqini.txt"));
+    if (read)
+        EnableForFileValues(page);
     if (page.cardiacUse) {
         // Read and written back: a user without the file gets one holding the
         // settings the page starts with.

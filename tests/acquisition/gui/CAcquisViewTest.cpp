@@ -18,6 +18,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
+#include "platform/TextFile.h"
 #include "support/GuiInput.h"
 #include "support/GuiWait.h"
 #include "support/TestEnv.h"
@@ -559,6 +560,64 @@ TEST_F(PageTest, LoadSetupRecomputesTheDuration)
     page->OnLoadSetup();
     EXPECT_EQ(page->samplingEdit->text(), "2.00");
     EXPECT_TRUE(page->duration->toPlainText().startsWith("1024.00ms")) << page->duration->toPlainText().toStdString();
+}
+
+// The channel and page mode a setup file gives enable the controls as the
+// lists do when the user chooses them: the mirrors of the cameras in use,
+// the pages edit of the multi-page modes and "+each data" of the others.
+// At the page's start from the user's file, and by Load Setup.
+TEST_F(PageTest, TheChannelAndPageModeOfASetupFileEnableTheirControls)
+{
+    struct Case {
+        int channel, pageMode;
+        bool mirrorA, mirrorB, pages, eachData;
+    };
+    const Case cases[] = {
+        {0, 0, true, false, false, true},
+        {1, 2, false, true, true, false},
+        {2, 3, true, true, true, false},
+        {2, 1, true, true, false, true},
+        {1, 4, false, true, false, true},
+    };
+    testenv::TempDir dir;
+    const std::filesystem::path ini = root.Root() / "root" / "ini" / "ZQ_acqini.txt";
+    auto fileFor = [](const Case& c) {
+        return text::FormatC("Camera Type =0\r\r\nCamera Size =96 x 64\r\r\nCamera Channel =%d\r\r\n"
+                             "FrameNum =256\r\r\nSampling =1.00\r\r\nPageMode =%d\r\r\nPageNum =4\r\r\n",
+                             c.channel, c.pageMode);
+    };
+    auto expectEnabled = [](CAcquisView& page, const Case& c) {
+        EXPECT_EQ(page.channelList->currentIndex(), c.channel);
+        EXPECT_EQ(page.pageModeList->currentIndex(), c.pageMode);
+        EXPECT_EQ(page.mirrorA->isEnabled(), c.mirrorA);
+        EXPECT_EQ(page.mirrorB->isEnabled(), c.mirrorB);
+        EXPECT_EQ(page.pagesEdit->isEnabled(), c.pages);
+        EXPECT_EQ(page.eachBox->isEnabled(), c.eachData);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "channel " << c.channel << ", page mode " << c.pageMode);
+        {
+            SCOPED_TRACE("the user's file at the start");
+            testenv::WriteFile(ini, fileFor(c));
+            auto page = std::make_unique<CAcquisView>(nullptr, "ZQ", "161213", 512);
+            expectEnabled(*page, c);
+        }
+        {
+            SCOPED_TRACE("Load Setup");
+            std::filesystem::remove(ini);
+            auto page = std::make_unique<CAcquisView>(nullptr, "ZQ", "161213", 512);
+            const std::string set = (dir / "c.set").string();
+            testenv::WriteFile(set, fileFor(c));
+            page->askLoadPath = [&] { return set; };
+            QPushButton* load = nullptr;
+            for (QPushButton* b : page->findChildren<QPushButton*>())
+                if (b->text() == "Load Setup")
+                    load = b;
+            ASSERT_NE(load, nullptr);
+            load->click();
+            expectEnabled(*page, c);
+        }
+    }
 }
 
 // The Option button opens the digital I/O option over the program's camera.
