@@ -9,6 +9,7 @@
 
 #include "analysis/activation/gui/CDlgAPD.h"
 #include "analysis/activation/gui/CDlgAPD2.h"
+#include "analysis/activation/gui/CDlgActivationMap.h"
 #include "analysis/propagation/gui/CDlgPeekTimeVector.h"
 #include "analysis/propagation/gui/CDlgSlopeMap.h"
 #include "analysis/propagation/gui/CDlgTRiseMap.h"
@@ -257,14 +258,17 @@ TEST_F(SaveDialogNamesTest, AReadOnlyPictureIsNotReplaced)
         const char* what;
         const char* name;     // the picture typed
         const char* pattern;  // the entry chosen ("": the first)
+        const char* said;     // what the message shown says (nullptr: none is shown)
     } cases[] = {
-        {"Save APD Map", "map.jpg", ""},
-        {"Save APD2 Map", "map.jpg", ""},
-        {"Save SlopeMap", "map.jpg", ""},
-        {"Save TRise Map", "map.bmp", ""},
-        {"Save TimeConstMap", "map.jpg", ""},
-        {"conduction velocity Export BMP", "cv.bmp", ""},
-        {"Canvas Image Save As", "page.png", "*.png"},
+        {"Save APD Map", "map.jpg", "", "Permission denied"},
+        {"Save APD2 Map", "map.jpg", "", "Permission denied"},
+        {"Save SlopeMap", "map.jpg", "", "Permission denied"},
+        {"Save TRise Map", "map.bmp", "", "Permission denied"},
+        {"Save TimeConstMap", "map.jpg", "", "Permission denied"},
+        // The vector window says nothing of a picture it could not write.
+        {"conduction velocity Export BMP", "cv.bmp", "", nullptr},
+        {"Activation Map BMP export", "act.bmp", "", "Error[DLG 0524]: File can not open! "},
+        {"Canvas Image Save As", "page.png", "*.png", "Permission denied"},
     };
     const std::string earlier = "an earlier picture the user keeps";
     int n = 0;
@@ -283,6 +287,13 @@ TEST_F(SaveDialogNamesTest, AReadOnlyPictureIsNotReplaced)
             if (std::string(k.what) == "Canvas Image Save As") {
                 guitest::WhenModal<CDlgSelectCanvasPage>([](CDlgSelectCanvasPage& dlg) { dlg.accept(); });
                 EXPECT_TRUE(frame->OnCommand(ID_SAVE_CANVAS_IMAGE));
+            } else if (std::string(k.what) == "Activation Map BMP export") {
+                ASSERT_TRUE(frame->OnCommand(ID_SHOW_ACTIVATION_MAP));
+                auto* w = frame->View()->Windows().Find<CDlgActivationMap>();
+                ASSERT_TRUE(w && w->HasResult());
+                QPushButton* b = ButtonOf(*w, "BMP export");
+                ASSERT_TRUE(b);
+                b->click();
             } else {
                 const auto c = std::find_if(Commands().begin(), Commands().end(),
                                             [&](const SaveCommand& s) { return std::string(s.what) == k.what; });
@@ -298,12 +309,9 @@ TEST_F(SaveDialogNamesTest, AReadOnlyPictureIsNotReplaced)
         EXPECT_EQ(FilesIn(dir), std::vector<std::string>{k.name});
         EXPECT_EQ(frame->StatusText().toStdString().rfind("file saved", 0), std::string::npos)
             << frame->StatusText().toStdString();
-        // The vector window says nothing on a failed picture; every other
-        // save tells why.
-        if (std::string(k.what) != "conduction velocity Export BMP") {
+        if (k.said) {
             ASSERT_GT(messages.Messages().size(), shown);
-            EXPECT_NE(messages.Messages().back().find("Permission denied"), std::string::npos)
-                << messages.Messages().back();
+            EXPECT_NE(messages.Messages().back().find(k.said), std::string::npos) << messages.Messages().back();
         }
     }
 }

@@ -2,13 +2,13 @@
 
 #include "analysis/activation/ActivationGraphs.h"
 #include "analysis/activation/gui/CDlgActivationMap.h"
+#include "canvas/ImageFile.h"
 #include "kernels/RegionRasterizer.h"
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "platform/gui/SuiteFont.h"
 
-#include <QImageWriter>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -239,8 +239,7 @@ bool CDlgActivationMapMap::SavePicture(const std::string& path) const
         QPainter p(&img);
         PaintInto(p, false);
     }
-    QImageWriter writer(QString::fromStdString(path));
-    return writer.write(img);
+    return imagefile::Save(img, path).empty();
 }
 
 QString CDlgActivationMapMap::ReadOut(QPoint c) const
