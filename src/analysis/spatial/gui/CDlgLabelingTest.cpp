@@ -211,8 +211,11 @@ void CDlgLabelingTest::paintEvent(QPaintEvent*)
     p.drawText(L, 170 + fm.ascent(), "B(0)");
     p.drawText(L + 256 - fm.horizontalAdvance("W(255)"), 170 + fm.ascent(), "W(255)");
     p.drawText(L + 127 - fm.horizontalAdvance("(127)") / 2, 170 + fm.ascent(), "(127)");
+    // The threshold line stays in the histogram: a threshold dragged past
+    // either end (the picture all white, or all black) stands at that end.
+    const int tx = L + std::clamp(m_threshold, 0, 256);
     p.setPen(QPen(Qt::black, 1, Qt::DotLine));
-    p.drawLine(L + m_threshold, 170, L + m_threshold, 10);
+    p.drawLine(tx, 170, tx, 10);
     // Size histogram.
     m_sizeRect = QRect(QPoint(L, 270), QPoint(L + 256, 430));
     p.setPen(Qt::black);
@@ -231,7 +234,9 @@ void CDlgLabelingTest::paintEvent(QPaintEvent*)
         if (m_rangeDrag) {
             p.setPen(QPen(Qt::black, 1, Qt::DotLine));
             p.setBrush(QColor(192, 192, 192, 128));
-            p.drawRect(QRect(QPoint(m_rangeStart, 270), QPoint(m_rangeCurrent, 430)).normalized());
+            // The band stays in the size histogram wherever the pointer goes.
+            const int a = std::clamp(m_rangeStart, L, L + 256), b = std::clamp(m_rangeCurrent, L, L + 256);
+            p.drawRect(QRect(QPoint(a, 270), QPoint(b, 430)).normalized());
         }
     }
 }

@@ -1,5 +1,6 @@
 // The cell count window: opening on the current measurement's picture, the
-// threshold drag that binarises and labels, the size range drag and "Set".
+// threshold drag that binarises and labels, the size range drag and "Set",
+// and the threshold line that stays in its histogram.
 #include "analysis/spatial/gui/CDlgLabelingTest.h"
 
 #include "SpatialWindowTestData.h"
@@ -8,6 +9,9 @@
 #include "support/GuiInput.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QPixmap>
 #include <QPointer>
 
 using spatialtest::WindowFixture;
@@ -63,4 +67,50 @@ TEST_F(CDlgLabelingTestTest, ThresholdDragLabelsAndRangeDragPaints)
     QPointer<CDlgLabelingTest> guard(w);
     w->OnCloseButton();
     EXPECT_TRUE(guitest::WaitFor([&] { return guard.isNull() || !guard->IsOpen(); }));
+}
+
+// A threshold dragged past either end of the intensity histogram binarises
+// the picture all white or all black and shows the number as it is, while
+// its dotted line stays at the histogram's edge: nothing is drawn beside the
+// histogram, over the window below the picture or right of the histogram.
+struct PastEndCase {
+    const char* name;
+    int x;  // the pointer's column at the end of the drag
+    int threshold;
+};
+
+TEST_F(CDlgLabelingTestTest, ThresholdLineStaysInItsHistogram)
+{
+    AddData("pastend", 32, 24, 2, [](int, int x, int y) { return (x + y) % 7 == 0 ? 0 : 3000; },
+            [](int x, int y) { return (x + y) % 7 == 0 ? 100 : 3000; });
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_CELL_COUNT));
+    auto* w = spatialtest::OpenWindow<CDlgLabelingTest>();
+    ASSERT_TRUE(w);
+    w->repaint();
+    const QRect hist = w->IntensityRect();
+    ASSERT_FALSE(hist.isEmpty());
+    const PastEndCase cases[] = {
+        {"left, over the picture", 12, 12 - hist.left()},
+        {"left, beside the histogram", hist.left() - 6, -6},
+        {"right of the histogram", hist.right() + 30, 256 + 30},
+    };
+    auto* edit = w->findChild<QLineEdit*>("1290");
+    ASSERT_TRUE(edit);
+    for (const PastEndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        guitest::Mouse(w, QEvent::MouseButtonPress, QPoint(hist.left() + 100, hist.top() + 20));
+        guitest::Mouse(w, QEvent::MouseMove, QPoint(c.x, hist.top() + 20));
+        EXPECT_EQ(w->Threshold(), c.threshold);
+        EXPECT_EQ(edit->text().toInt(), c.threshold);
+        const QImage shown = w->grab().toImage();
+        // Rows of the histogram below the 24-row picture at (10, 10).
+        int stray = 0;
+        for (int y = 10 + 24 + 2; y < hist.bottom(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if ((x < hist.left() || x > hist.right()) && qGray(shown.pixel(x, y)) < 80)
+                    ++stray;
+        EXPECT_EQ(stray, 0);
+        guitest::Mouse(w, QEvent::MouseButtonRelease, QPoint(c.x, hist.top() + 20));
+    }
+    w->OnCloseButton();
 }
