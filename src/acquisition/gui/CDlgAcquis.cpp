@@ -138,6 +138,14 @@ public:
     void RestartTimer(int ms) override { m_w.m_timer->start(ms); }
     void RearrangeAndRedraw() override
     {
+        // Monitor and Start have just taken the setup from the page, which
+        // may have changed its camera type or channel without telling this
+        // window (a type choice, a sequence): the channel list shows the
+        // channel and the controls are enabled by the channel rule.
+        m_w.m_filling = true;
+        m_w.m_channel->setCurrentIndex(m_w.m_engine->setup.channel());
+        m_w.m_filling = false;
+        m_w.EnableByChannel();
         m_w.ArrangeControls();
         m_w.update();
     }

@@ -26,6 +26,7 @@
 #include "view/gui/CTarqoView.h"
 #include "platform/TextFile.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -756,6 +757,73 @@ TEST_F(AcquisWindowTest, AReopenedWindowRunsAtTheMonitorSpeedItsListShows)
         dlg->close();
         ASSERT_TRUE(guitest::WaitFor([&] { return !dlg->IsOpen(); }, 3000));
     }
+}
+
+// Monitor and Start take the camera type and channel the page gives, and
+// the window's controls follow them as its channel list enables them: the
+// gain and offset bars of the cameras in use (no offset bars for camera
+// type 2), "dual calculation process" for Dual; the list shows the channel.
+TEST_F(AcquisWindowTest, MonitorAndStartEnableTheControlsForTheCameraTypeAndChannelTheyUse)
+{
+    struct Case {
+        int type, channel;
+        bool gain1, gain2, offset1, offset2, dual;
+    };
+    const Case cases[] = {
+        {0, 2, true, true, true, true, true},
+        {1, 1, false, true, false, true, false},
+        {2, 0, true, false, false, false, false},
+        {2, 2, true, true, false, false, true},
+    };
+    for (const Case& c : cases)
+        for (const int key : {Qt::Key_F2, Qt::Key_F5}) {
+            SCOPED_TRACE(testing::Message() << "type " << c.type << ", channel " << c.channel << ", "
+                                            << (key == Qt::Key_F2 ? "Monitor" : "Start"));
+            setup = DefaultAqsSetup();
+            setup.setFramesPerPage(6);
+            setup.setShutterDelay(0);
+            setup.setReferenceAverageOff(1);
+            ASSERT_TRUE(dlg->Create());
+            // What the page gives next, without telling the open window.
+            setup.setCameraType(std::uint8_t(c.type));
+            setup.setWidth(96);
+            setup.setHeight(c.type == 2 ? 80 : 64);
+            setup.setChannel(std::uint8_t(c.channel));
+            PressKey(dlg.get(), key);
+            std::vector<QScrollBar*> gains, offsets;
+            // The window's own bars, not those of its scroll areas.
+            std::set<const QScrollBar*> ofAreas;
+            for (const QAbstractScrollArea* area : dlg->findChildren<QAbstractScrollArea*>()) {
+                ofAreas.insert(area->verticalScrollBar());
+                ofAreas.insert(area->horizontalScrollBar());
+            }
+            for (QScrollBar* b : dlg->findChildren<QScrollBar*>())
+                if (!ofAreas.count(b) && b->minimum() == 0 && (b->maximum() == 55 || b->maximum() == 100))
+                    (b->maximum() == 55 ? gains : offsets).push_back(b);
+            ASSERT_EQ(gains.size(), 2u);
+            ASSERT_EQ(offsets.size(), 2u);
+            EXPECT_EQ(gains[0]->isEnabled(), c.gain1);
+            EXPECT_EQ(gains[1]->isEnabled(), c.gain2);
+            EXPECT_EQ(offsets[0]->isEnabled(), c.offset1);
+            EXPECT_EQ(offsets[1]->isEnabled(), c.offset2);
+            const QCheckBox* dual = nullptr;
+            for (const QCheckBox* b : dlg->findChildren<QCheckBox*>())
+                if (b->text() == "dual calculation process")
+                    dual = b;
+            ASSERT_NE(dual, nullptr);
+            EXPECT_EQ(dual->isEnabled(), c.dual);
+            const QComboBox* channel = nullptr;
+            for (const QComboBox* l : dlg->findChildren<QComboBox*>())
+                if (l->findText("Dual") >= 0)
+                    channel = l;
+            ASSERT_NE(channel, nullptr);
+            EXPECT_EQ(channel->currentIndex(), c.channel);
+            if (key == Qt::Key_F2)
+                PressKey(dlg.get(), Qt::Key_F2);
+            EXPECT_TRUE(TickUntilIdle(*dlg)) << StatusOf(*dlg);
+            dlg->close();
+            ASSERT_TRUE(guitest::WaitFor([&] { return !dlg->IsOpen(); }, 3000));
+        }
 }
 
 TEST_F(AcquisWindowTest, RoiMonitorWindowAndTheRegionDraggedOnTheImage)
