@@ -3,11 +3,14 @@
 #include "platform/MessageReport.h"
 #include "platform/TcpPeerUser.h"
 
+#include <QFileSystemWatcher>
 #include <QHostAddress>
 #include <QLocalSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 CProgramLink::CProgramLink(Options options)
@@ -54,6 +57,8 @@ CProgramLink::~CProgramLink()
     QObject::disconnect(m_tcp.get(), nullptr, nullptr, nullptr);
     QObject::disconnect(m_local.get(), nullptr, nullptr, nullptr);
     QObject::disconnect(m_retry.get(), nullptr, nullptr, nullptr);
+    if (m_folderWatch)
+        QObject::disconnect(m_folderWatch.get(), nullptr, nullptr, nullptr);
     m_retry->stop();
     AbortSockets();
 }
@@ -100,6 +105,55 @@ void CProgramLink::AttemptFailed()
 {
     ++m_failed;
     m_retry->start(m_options.retryMs);
+    WatchFolder();
+}
+
+namespace {
+
+bool SocketFileThere(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_socket(std::filesystem::symlink_status(path, ec));
+}
+
+}  // namespace
+
+void CProgramLink::WatchFolder()
+{
+    if (!Local())
+        return;
+    const QString folder =
+        QString::fromStdString(std::filesystem::path(m_options.socketPath).parent_path().string());
+    if (!m_folderWatch) {
+        m_folderWatch = std::make_unique<QFileSystemWatcher>();
+        QObject::connect(m_folderWatch.get(), &QFileSystemWatcher::directoryChanged,
+                         m_folderWatch.get(), [this] { FolderChanged(); });
+    }
+    if (m_folderWatch->directories().contains(folder))
+        return;
+    // Where the folder cannot be watched, the timer alone retries.
+    if (!m_folderWatch->addPath(folder))
+        return;
+    // The name may have appeared between the failed attempt and the watch
+    // (looked at from the event loop, never inside the socket's own signal).
+    QTimer::singleShot(0, m_folderWatch.get(), [this] { FolderChanged(); });
+}
+
+void CProgramLink::StopWatching()
+{
+    if (m_folderWatch && !m_folderWatch->directories().isEmpty())
+        m_folderWatch->removePaths(m_folderWatch->directories());
+}
+
+void CProgramLink::FolderChanged()
+{
+    // Only between attempts (the timer running), and only when the socket's
+    // name is there: other files of the folder coming and going change nothing.
+    if (m_state != State::Connecting || !m_retry->isActive() ||
+        !SocketFileThere(m_options.socketPath))
+        return;
+    m_retry->stop();
+    RetryTimeout();
 }
 
 void CProgramLink::CreateFailed()
@@ -142,6 +196,7 @@ void CProgramLink::Opened()
     if (m_state != State::Connecting)
         return;
     m_retry->stop();
+    StopWatching();
     m_failed = 0;
     if (!Local() && m_options.sameUserOnly &&
         !platform::TcpPeerIsThisUser(m_tcp->peerAddress().toIPv4Address(), m_tcp->peerPort(),
@@ -195,6 +250,7 @@ bool CProgramLink::Send(std::vector<std::uint8_t> bytes)
 void CProgramLink::Stop()
 {
     m_retry->stop();
+    StopWatching();
     m_waiting.clear();
     if (m_state != State::Connecting)
         return;
@@ -205,6 +261,7 @@ void CProgramLink::Stop()
 void CProgramLink::Close()
 {
     m_retry->stop();
+    StopWatching();
     m_waiting.clear();
     const State was = m_state;
     SetState(State::Closed);

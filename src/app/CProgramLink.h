@@ -4,8 +4,10 @@
 //
 // Connecting never blocks the event loop: a failed attempt is retried on a
 // timer until the program answers or Stop() is called; the messages sent
-// meanwhile wait and go out in order once the link is open. Needs a running
-// Qt event loop on the calling thread (the GUI thread).
+// meanwhile wait and go out in order once the link is open. A local socket's
+// folder is watched meanwhile: the attempt is made again as soon as the
+// socket's name appears there, not only when the timer runs out. Needs a
+// running Qt event loop on the calling thread (the GUI thread).
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+class QFileSystemWatcher;
 class QIODevice;
 class QLocalSocket;
 class QTcpSocket;
@@ -99,11 +102,16 @@ private:
     // The socket of the current end.
     QIODevice* Socket() const;
     void AbortSockets();
+    // Watches the local socket's folder while connecting (see above).
+    void WatchFolder();
+    void StopWatching();
+    void FolderChanged();
 
     Options m_options;
     std::unique_ptr<QTcpSocket> m_tcp;
     std::unique_ptr<QLocalSocket> m_local;
     std::unique_ptr<QTimer> m_retry;
+    std::unique_ptr<QFileSystemWatcher> m_folderWatch;
     State m_state = State::Closed;
     int m_failed = 0;
     std::vector<std::vector<std::uint8_t>> m_waiting;

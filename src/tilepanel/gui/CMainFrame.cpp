@@ -33,6 +33,9 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -127,10 +130,37 @@ CMainFrame::CMainFrame(const std::filesystem::path& socket, QWidget* parent)
     Build();
     m_localListener = new QLocalServer(this);
     m_localListener->setSocketOptions(QLocalServer::UserAccessOption);
-    if (socket.empty() || !localreq::ClaimSocketPath(socket) ||
-        !m_localListener->listen(QString::fromStdString(socket.string()))) {
+    // The socket takes its name only once it listens: it is made under a
+    // name of this process in the same folder and then renamed, so that
+    // Falvora, which connects as soon as the name appears, is answered on
+    // that first try (bound but not yet listening, it would be refused).
+    const std::filesystem::path making =
+        socket.empty() ? socket
+                       : std::filesystem::path(socket.string() + "." + std::to_string(::getpid()));
+    bool listening = !socket.empty() && localreq::ClaimSocketPath(socket);
+    if (listening) {
+        QLocalServer::removeServer(QString::fromStdString(making.string()));
+        if (m_localListener->listen(QString::fromStdString(making.string()))) {
+            if (::rename(making.c_str(), socket.c_str()) != 0) {
+                m_localListener->close();
+                listening = false;
+            }
+        } else {
+            // A name too long for a socket with the process added: the name itself.
+            listening = m_localListener->listen(QString::fromStdString(socket.string()));
+        }
+    }
+    struct stat st {};
+    if (listening && ::lstat(socket.c_str(), &st) != 0) {
+        m_localListener->close();
+        listening = false;
+    }
+    if (!listening) {
         msg::Report("ソケット作成失敗");
     } else {
+        m_socketPath = socket;
+        m_socketDevice = std::uint64_t(st.st_dev);
+        m_socketInode = std::uint64_t(st.st_ino);
         connect(m_localListener, &QLocalServer::newConnection, this,
                 &CMainFrame::AcceptLocalClient);
     }
@@ -158,6 +188,12 @@ void CMainFrame::Build()
 
 CMainFrame::~CMainFrame()
 {
+    // The socket file goes with the panel, unless another panel's has
+    // replaced it meanwhile.
+    struct stat st {};
+    if (!m_socketPath.empty() && ::lstat(m_socketPath.c_str(), &st) == 0 &&
+        std::uint64_t(st.st_dev) == m_socketDevice && std::uint64_t(st.st_ino) == m_socketInode)
+        ::unlink(m_socketPath.c_str());
     for (auto& c : m_clients) c->socket->disconnect(this);
     // A frame destroyed while shown hides its tile windows on the way out;
     // the area's activation signals must not reach this half-gone frame.

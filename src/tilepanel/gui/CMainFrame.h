@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -93,6 +94,10 @@ private:
     QMdiArea* m_mdi = nullptr;
     QTcpServer* m_listener = nullptr;
     QLocalServer* m_localListener = nullptr;
+    // The link's socket file under its name, and its file identity when this
+    // frame put it there (removed again when the frame goes).
+    std::filesystem::path m_socketPath;
+    std::uint64_t m_socketDevice = 0, m_socketInode = 0;
     QPointer<QMdiSubWindow> m_lastActivated;
     std::vector<std::unique_ptr<Client>> m_clients;
     int m_refused = 0;

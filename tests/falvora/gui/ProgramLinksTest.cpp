@@ -7,6 +7,7 @@
 #include "data/CMsg.h"
 #include "app/CTarqoApp.h"
 
+#include "platform/Folders.h"
 #include "platform/MessageReport.h"
 #include "support/TestEnv.h"
 
@@ -21,6 +22,9 @@
 #include <csignal>
 #include <fstream>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <cstdio>
 #include <unistd.h>
 #include <filesystem>
 #include <string>
@@ -221,6 +225,41 @@ TEST(TilePanelLink, TovrelleGetsFalvorasArgumentsAndTheSwitchAfterThem)
     f.app.ExitInstance();
     if (pid > 0)
         ::kill(pid_t(pid), SIGTERM);
+}
+
+// The first record reaches the panel Falvora has just started as soon as the
+// panel listens, not at the link's next retry (an hour here): with no socket
+// file in the runtime folder, and with one an earlier panel left behind.
+TEST(TilePanelLink, TheFirstRecordGoesAsSoonAsThePanelListens)
+{
+    const fs::path tovrelle = testenv::BuildDir() / "bin" / "Tovrelle";
+    ASSERT_TRUE(fs::exists(tovrelle));
+    for (const bool leftBehind : {false, true}) {
+        SCOPED_TRACE(leftBehind ? "a socket file left behind" : "no socket file");
+        LinkFixture f;
+        WriteScript(f.Bin("Tovrelle"),
+                    "QT_QPA_PLATFORM=offscreen exec '" + tovrelle.string() + "' \"$@\"\n");
+        const fs::path socket = folders::RuntimeFolder() / "Tovrelle.sock";
+        if (leftBehind) {
+            // Bound and closed without removing its name: nobody answers there.
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un a{};
+            a.sun_family = AF_UNIX;
+            std::snprintf(a.sun_path, sizeof a.sun_path, "%s", socket.c_str());
+            ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+            ::close(fd);
+            ASSERT_TRUE(fs::is_socket(fs::symlink_status(socket)));
+        }
+        f.app.Links().tilePanel.SetRetryMs(3600 * 1000);
+        CMsg m;
+        ASSERT_EQ(f.app.SendToTilePanel(m), 1);
+        EXPECT_TRUE(WaitFor([&] { return f.app.IsTilePanelConnected(); }, 60000));
+        EXPECT_TRUE(f.capture.Messages().empty());
+        const std::int64_t pid = f.app.Links().tovrelle.Pid();
+        f.app.ExitInstance();
+        if (pid > 0)
+            ::kill(pid_t(pid), SIGTERM);
+    }
 }
 
 TEST(TilePanelLink, MissingProgramIsReportedClearly)
