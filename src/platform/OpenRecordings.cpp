@@ -51,6 +51,11 @@ struct Registry {
     std::thread::id mainThread;
     // The identities last written (none: no file of this process).
     std::set<std::pair<std::uint64_t, std::uint64_t>> written;
+    // The identities of every source's files as the main thread last saw
+    // them: the check of a write on another thread (an export's writer
+    // thread) uses these and never calls a holder's function, whose lists
+    // only the main thread may read.
+    std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
     bool fileExists = false;
 };
 
@@ -127,6 +132,27 @@ void RemoveOwnFile()
         ::unlink((dir / std::to_string(::getpid())).c_str());
     r.fileExists = false;
     r.written.clear();
+}
+
+std::set<Identity> IdentitiesOf(const std::vector<std::string>& files)
+{
+    std::set<Identity> ids;
+    for (const std::string& f : files) {
+        Identity id;
+        if (IdentityOf(f, &id))
+            ids.insert(id);
+    }
+    return ids;
+}
+
+// This process's files, read on the main thread and kept for the others.
+std::set<Identity> SeeOwnFiles()
+{
+    std::set<Identity> ids = IdentitiesOf(Open());
+    Registry& r = Reg();
+    std::lock_guard<std::mutex> g(r.lock);
+    r.seen = ids;
+    return ids;
 }
 
 void PublishIfDirty()
@@ -236,24 +262,22 @@ void Publish()
     if (t_publishing)
         return;
     r.dirty = false;
-    std::vector<std::function<std::vector<std::string>()>> sources;
+    std::vector<std::pair<Share, std::function<std::vector<std::string>()>>> sources;
     {
         std::lock_guard<std::mutex> g(r.lock);
-        for (const Source& s : r.sources)
-            if (s.share == Share::AllPrograms)
-                sources.push_back(s.files);
+        for (const Source& s : r.sources) sources.emplace_back(s.share, s.files);
     }
-    if (sources.empty()) {
-        RemoveOwnFile();
-        return;
-    }
-    std::set<Identity> ids;
-    for (const auto& s : sources)
-        for (const std::string& f : s()) {
-            Identity id;
-            if (IdentityOf(f, &id))
+    std::set<Identity> ids, seen;
+    for (const auto& [share, files] : sources)
+        for (const Identity& id : IdentitiesOf(files())) {
+            seen.insert(id);
+            if (share == Share::AllPrograms)
                 ids.insert(id);
         }
+    {
+        std::lock_guard<std::mutex> g(r.lock);
+        r.seen = seen;
+    }
     if (ids.empty()) {
         RemoveOwnFile();  // nothing to publish
         return;
@@ -298,13 +322,16 @@ bool IsOpenRecording(const std::string& path)
     Identity id;
     if (!IdentityOf(path, &id))
         return false;  // a new file
-    PublishIfDirty();
-    for (const std::string& f : Open()) {
-        Identity other;
-        if (IdentityOf(f, &other) && other == id)
-            return true;
+    bool own = false;
+    if (OnMainThread()) {
+        PublishIfDirty();
+        own = SeeOwnFiles().count(id) != 0;
+    } else {
+        Registry& r = Reg();
+        std::lock_guard<std::mutex> g(r.lock);
+        own = r.seen.count(id) != 0;
     }
-    return PublishedByOthers(id);
+    return own || PublishedByOthers(id);
 }
 
 bool SameFile(const std::string& a, const std::string& b)

@@ -66,7 +66,10 @@ void Publish();
 std::vector<std::string> Open();
 
 // True when `path` names a file of a source of this process or a file
-// published by another live process of this user.
+// published by another live process of this user. On the main thread the
+// sources are asked; on any other (an export's writer thread) the files
+// they named when the main thread last asked them count, so that no
+// holder's lists are read while the main thread changes them.
 bool IsOpenRecording(const std::string& path);
 
 // True when `a` and `b` name the same existing file.
