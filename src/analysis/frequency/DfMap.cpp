@@ -72,6 +72,8 @@ bool ComputeDfRiMaps(const std::int16_t* frames, const std::int16_t* background,
             "little.");
         return false;
     }
+    // The transforms' plans first, while the waves do not take the memory.
+    FftPrepareRealPlans(out.n);
     out.mask = MakeDfPixelMask(frames, g, info);
     const int n = out.n, F = g.frameCount;
     const double T = g.samplingTime;

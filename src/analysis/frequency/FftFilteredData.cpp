@@ -40,6 +40,9 @@ void FilterPixelsByMask(const std::int16_t* src, std::int16_t* dst, int width, i
     const std::int64_t runs = std::int64_t(runsPerRow) * rect.height;
     const std::size_t plane = std::size_t(width) * std::size_t(height);
     const int useThreads = threads > 0 ? threads : omp_get_max_threads();
+    // Made here, before the threads: planning inside the region would race
+    // the threads' buffers for the memory it was made sure of.
+    FftPrepareRealPlans(n);
 
     platform::RegionGuard guard;
 #pragma omp parallel num_threads(useThreads)

@@ -3,7 +3,9 @@
 #include <fftw3.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -16,6 +18,38 @@ std::mutex& PlannerLock()
 {
     static std::mutex lock;
     return lock;
+}
+
+// FFTW ends the process (abort) when an allocation of its own fails, where
+// every other allocation of the programs throws std::bad_alloc and ends the
+// operation with the memory message. So before FFTW may allocate, the memory
+// it takes at most is asked for here and given back at once: when it is not
+// there, std::bad_alloc is thrown before FFTW is called.
+void EnsureMemoryFor(std::size_t bytes)
+{
+    void* probe = std::malloc(bytes);
+    if (!probe)
+        throw std::bad_alloc();
+    // The allocation is really made (a compiler may drop a malloc and free pair).
+    asm volatile("" : : "r"(probe) : "memory");
+    std::free(probe);
+}
+
+// The most the planner takes for the plans of one size, with room to spare.
+// Measured for the real-input pair: 0.2 MB up to 2^12 points, 4.4 MB at
+// 2^18, 69 MB at 2^22, 104 MB at 2^24; for one complex plan: 0.3 MB at
+// 2^16, 2.8 MB at 2^22, 4.7 MB at 2^24.
+std::size_t RealPlannerBytes(int n) { return 32 * std::size_t(n) + (std::size_t(4) << 20); }
+std::size_t ComplexPlannerBytes(int n) { return 4 * std::size_t(n) + (std::size_t(4) << 20); }
+
+// The plans run without allocating up to this size (out of place, as made
+// below); above it FFTW takes up to about half a megabyte while it runs.
+constexpr int kLargestWithoutRunMemory = 1 << 18;
+
+void EnsureRunMemory(int n)
+{
+    if (n > kLargestWithoutRunMemory)
+        EnsureMemoryFor((std::size_t(1) << 20) + std::size_t(n));
 }
 
 struct FftwFree {
@@ -32,16 +66,22 @@ AlignedDoubles AllocDoubles(int n)
     return AlignedDoubles(p);
 }
 
+std::unique_ptr<fftw_complex, FftwFree> AllocComplex(std::size_t count)
+{
+    auto* p = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * count));
+    if (!p)
+        throw std::bad_alloc();
+    return std::unique_ptr<fftw_complex, FftwFree>(p);
+}
+
 // Bins 0 .. n/2 of a real-input transform of n points.
 std::unique_ptr<fftw_complex, FftwFree> AllocHalfSpectrum(int n)
 {
-    auto* half = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * std::size_t(n / 2 + 1)));
-    if (!half)
-        throw std::bad_alloc();
-    return std::unique_ptr<fftw_complex, FftwFree>(half);
+    return AllocComplex(std::size_t(n / 2 + 1));
 }
 
-// In-place interleaved complex plan of n points in one direction.
+// Out-of-place interleaved complex plan of n points in one direction: an
+// in-place plan takes a buffer from FFTW at every run of most sizes.
 fftw_plan ComplexPlan(int n, int sign)
 {
     static std::map<std::pair<int, int>, fftw_plan> plans;
@@ -49,11 +89,10 @@ fftw_plan ComplexPlan(int n, int sign)
     auto it = plans.find({n, sign});
     if (it != plans.end())
         return it->second;
-    auto* buf = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * std::size_t(n)));
-    if (!buf)
-        throw std::bad_alloc();
-    fftw_plan p = fftw_plan_dft_1d(n, buf, buf, sign, FFTW_ESTIMATE);
-    fftw_free(buf);
+    const auto in = AllocComplex(std::size_t(n));
+    const auto out = AllocComplex(std::size_t(n));
+    EnsureMemoryFor(ComplexPlannerBytes(n));
+    fftw_plan p = fftw_plan_dft_1d(n, in.get(), out.get(), sign, FFTW_ESTIMATE);
     plans.emplace(std::pair{n, sign}, p);
     return p;
 }
@@ -71,6 +110,7 @@ RealPlans RealPlansFor(int n)
         return it->second;
     AlignedDoubles real = AllocDoubles(n);
     const auto half = AllocHalfSpectrum(n);
+    EnsureMemoryFor(RealPlannerBytes(n));
     RealPlans p;
     p.forward = fftw_plan_dft_r2c_1d(n, real.get(), half.get(), FFTW_ESTIMATE);
     p.inverse = fftw_plan_dft_c2r_1d(n, half.get(), real.get(), FFTW_ESTIMATE);
@@ -90,7 +130,7 @@ void BuildFftTwiddleTable(int n, int direction, double* sinTable, double* cosTab
 }
 
 struct FftScratch::Aligned {
-    std::unique_ptr<fftw_complex, FftwFree> data;
+    std::unique_ptr<fftw_complex, FftwFree> in, out;
 };
 
 FftScratch::FftScratch() : m_aligned(std::make_unique<Aligned>()) {}
@@ -106,10 +146,8 @@ void FftScratch::Reserve(int n)
     m_sin.resize(std::size_t(n));
     m_cos.resize(std::size_t(n));
     m_bitReverse.resize(std::size_t(n));
-    auto* buf = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * std::size_t(n)));
-    if (!buf)
-        throw std::bad_alloc();
-    m_aligned->data.reset(buf);
+    m_aligned->in = AllocComplex(std::size_t(n));
+    m_aligned->out = AllocComplex(std::size_t(n));
     m_capacity = n;
     m_tableN = 0;
 }
@@ -131,17 +169,19 @@ void FftRadix2(FftScratch& owner, double* re, double* im, int log2N, int directi
     owner.FillTables(n, direction);
     const fftw_plan plan = ComplexPlan(n, direction >= 0 ? FFTW_FORWARD : FFTW_BACKWARD);
     const double scale = 1.0 / std::sqrt(double(n));
-    // The plan runs in place on the owner's aligned buffer (FFTW's new-array
+    // The plan runs on the owner's aligned buffers (FFTW's new-array
     // execution needs the layout and alignment the plan was made for).
-    fftw_complex* z = owner.m_aligned->data.get();
+    fftw_complex* in = owner.m_aligned->in.get();
+    fftw_complex* out = owner.m_aligned->out.get();
     for (int k = 0; k < n; ++k) {
-        z[k][0] = re[k];
-        z[k][1] = im[k];
+        in[k][0] = re[k];
+        in[k][1] = im[k];
     }
-    fftw_execute_dft(plan, z, z);
+    EnsureRunMemory(n);
+    fftw_execute_dft(plan, in, out);
     for (int k = 0; k < n; ++k) {
-        re[k] = z[k][0] * scale;
-        im[k] = z[k][1] * scale;
+        re[k] = out[k][0] * scale;
+        im[k] = out[k][1] * scale;
     }
 }
 
@@ -215,6 +255,12 @@ void MakeWindowFunction(int type, int n, double* w)
     }
 }
 
+void FftPrepareRealPlans(int n)
+{
+    if (n >= 2)
+        RealPlansFor(n);
+}
+
 struct FftRealMaskFilter::Impl {
     RealPlans plans;
     AlignedDoubles real;
@@ -242,6 +288,7 @@ const double* FftRealMaskFilter::Run()
 {
     double* real = m_impl->real.get();
     fftw_complex* half = m_impl->spectrum.get();
+    EnsureRunMemory(m_n);
     fftw_execute_dft_r2c(m_impl->plans.forward, real, half);
     const double* keep = m_impl->keep.data();
     for (int k = 0; k <= m_n / 2; ++k) {
@@ -271,6 +318,7 @@ double* FftRealSpectrum::Input() { return m_impl->real.get(); }
 
 void FftRealSpectrum::Run()
 {
+    EnsureRunMemory(m_n);
     fftw_execute_dft_r2c(m_impl->forward, m_impl->real.get(), m_impl->spectrum.get());
 }
 
@@ -318,6 +366,7 @@ __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void TimesMi
 const double* FftAnalyticSignal::Run()
 {
     fftw_complex* half = m_impl->spectrum.get();
+    EnsureRunMemory(m_n);
     // Out of place, the real-input transform keeps its input.
     fftw_execute_dft_r2c(m_impl->plans.forward, m_impl->real.get(), half);
     // -i X[k] / n: (a, b) becomes (b, -a) / n; 1/n is a power of two, so the

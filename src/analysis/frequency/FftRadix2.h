@@ -10,7 +10,9 @@
 //
 // The transform itself runs on FFTW: one plan per N, made once (estimated,
 // so results are the same on every run) and executed from any thread on the
-// caller's FftScratch. The twiddle tables and the bit-reversal scratch keep
+// caller's FftScratch. FFTW ends the process when an allocation of its own
+// fails, so the memory it takes is made sure of first: where it is short,
+// the planning or the transform throws std::bad_alloc instead. The twiddle tables and the bit-reversal scratch keep
 // their documented contents for callers that read them. Real input has its
 // own classes below on FFTW's real-input plans (about half the work of a
 // complex transform), with the same scaling: the filter by a mask, the
@@ -87,6 +89,13 @@ enum : int {
     FFT_WINDOW_TRIANGULAR = 5,
 };
 void MakeWindowFunction(int type, int n, double* w);
+
+// Makes the real-input plans of n points now (nothing for n < 2); they are
+// made once and kept. A computation calls it before its large buffers, while memory is
+// there, so that the objects below find their plans made. Throws
+// std::bad_alloc when the memory the planner needs is not there (the planner
+// itself would end the process).
+void FftPrepareRealPlans(int n);
 
 // The filter real(IFFT(mask x FFT(x))) of real input with a symmetric 0/1
 // mask (mask[k] = mask[n - k]), as FftRadix2 forward, mask and inverse give

@@ -4,6 +4,7 @@
 #include "analysis/frequency/CorrelationMap.h"
 #include "analysis/frequency/DfMap.h"
 #include "analysis/frequency/FftFilteredData.h"
+#include "analysis/frequency/FftRadix2.h"
 #include "analysis/frequency/FftSpectra.h"
 #include "analysis/frequency/PhaseMap.h"
 #include "analysis/frequency/PulseNoise.h"
@@ -194,6 +195,8 @@ OperationStatus FftFilter(OperationContext& ctx)
                                     d.m_info.startFrame);
         return OperationStatus::Done;
     }
+    // The filter's plans before the new measurement takes the memory.
+    FftPrepareRealPlans(run.spectra.N());
     const std::string name = FftFilterDataName(d.GetName(), 0);
     auto copy = CreateFftFilterData(d, 0, OperationContext::NewMappingName(name));
     if (!copy)

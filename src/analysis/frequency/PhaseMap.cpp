@@ -384,6 +384,9 @@ void ComputePhaseCube(const std::int16_t* frames, const std::int16_t* background
     // With transforms every index is written below (zeros for the pixels
     // that are not active): a cube of the right size is reused as it is.
     const bool transformed = cube.n >= 2 && info.imageGain != 0;
+    // The transforms' plans first, while the cube does not take the memory.
+    if (transformed)
+        FftPrepareRealPlans(cube.n);
     if (!transformed) {
         cube.index.assign(cubeSize, 0);
     } else if (cube.index.size() != cubeSize) {

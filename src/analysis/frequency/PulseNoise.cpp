@@ -107,6 +107,8 @@ std::unique_ptr<CRmData> PulseNoiseFilter::CreateData(const CRmData& source,
 {
     if (!m_hasPreview || !source.m_frames)
         return nullptr;
+    // The filter's plans before the new measurement takes the memory.
+    FftPrepareRealPlans(m_n);
     auto data = CreateFftFilterData(source, name, mappingName);
     if (!data)
         return nullptr;

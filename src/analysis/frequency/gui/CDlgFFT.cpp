@@ -1,6 +1,7 @@
 #include "analysis/frequency/gui/CDlgFFT.h"
 
 #include "analysis/frequency/FftFilteredData.h"
+#include "analysis/frequency/FftRadix2.h"
 #include "analysis/frequency/gui/FrequencyPanels.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
@@ -661,6 +662,8 @@ void CDlgFFT::OnCreateFilteredData()
                 names.push_back(other->m_info.mappingName);
                 shown.push_back(other->GetName());
             }
+            // The filter's plans before the new measurement takes the memory.
+            FftPrepareRealPlans(m_spectra.N());
             data = CreateFftFilterData(*d, view::MakeDerivedName(base, paths, shown),
                                        view::MakeUniqueDataName(base + d->m_extension, paths, names));
             if (!data)
