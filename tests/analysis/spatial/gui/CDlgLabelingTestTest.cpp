@@ -73,6 +73,7 @@ TEST_F(CDlgLabelingTestTest, ThresholdDragLabelsAndRangeDragPaints)
 // the picture all white or all black and shows the number as it is, while
 // its dotted line stays at the histogram's edge: nothing is drawn beside the
 // histogram, over the window below the picture or right of the histogram.
+// Likewise the band of a range drag stays in the size histogram.
 struct PastEndCase {
     const char* name;
     int x;  // the pointer's column at the end of the drag
@@ -112,5 +113,19 @@ TEST_F(CDlgLabelingTestTest, ThresholdLineStaysInItsHistogram)
         EXPECT_EQ(stray, 0);
         guitest::Mouse(w, QEvent::MouseButtonRelease, QPoint(c.x, hist.top() + 20));
     }
+    // Labelled now: a range drag over the size histogram that leaves it to
+    // the left keeps its band (dotted frame, grey fill) in the histogram.
+    ASSERT_TRUE(w->Counter().Labelled());
+    const QRect sizes = w->SizeRect();
+    guitest::Mouse(w, QEvent::MouseButtonPress, QPoint(sizes.left() + 200, sizes.top() + 10));
+    guitest::Mouse(w, QEvent::MouseMove, QPoint(4, sizes.top() + 10));
+    const QImage shown = w->grab().toImage();
+    int stray = 0;
+    for (int y = sizes.top(); y <= sizes.bottom(); ++y)
+        for (int x = 0; x < sizes.left() - 1; ++x)
+            if (qGray(shown.pixel(x, y)) < 80)
+                ++stray;
+    EXPECT_EQ(stray, 0);
+    guitest::Mouse(w, QEvent::MouseButtonRelease, QPoint(4, sizes.top() + 10));
     w->OnCloseButton();
 }
