@@ -19,6 +19,7 @@
 #include "support/CardiacRecording.h"
 #include "support/GuiInput.h"
 #include "support/PanelChecks.h"
+#include "support/TestEnv.h"
 
 #include "app/CommandTable.h"
 #include "view/DataNaming.h"
@@ -38,6 +39,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 using spatialtest::WindowFixture;
 
@@ -50,6 +52,23 @@ protected:
             if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
                 ok ? dlg->accept() : dlg->reject();
         });
+    }
+    // The window's BMP export run again onto its picture made read-only
+    // (mode 0444, which root could still write): refused with the window's
+    // message, and the picture keeps its bytes.
+    void ExpectReadOnlyPictureKept(const std::string& bmp, const std::function<void()>& exportBmp)
+    {
+        std::filesystem::permissions(bmp, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                              std::filesystem::perms::others_read);
+        const std::string kept = testenv::ReadFile(bmp);
+        messages.Clear();
+        {
+            filedialog::ScopedFileAnswers files({bmp});
+            exportBmp();
+        }
+        EXPECT_EQ(messages.Messages(), std::vector<std::string>{"File can not save! " + bmp});
+        EXPECT_EQ(testenv::ReadFile(bmp), kept);
+        messages.Clear();
     }
 };
 
@@ -138,6 +157,7 @@ TEST_F(StripeWindowsTest, ReliefFollowsTheCanvasAndExports)
                   view::PathWithoutExtension(d->GetPath()) + "-3D.bmp");
     }
     EXPECT_EQ(QImage(QString::fromStdString(bmp)).size(), QSize(480, 680));
+    ExpectReadOnlyPictureKept(bmp, [w] { w->OnBmpExport(); });
 
     // AVI of 0 .. 99 in steps of 2: 50 frames; Cancel of the choice writes nothing.
     d->m_info.startFrame = 0;
@@ -362,6 +382,7 @@ TEST_F(StripeWindowsTest, EditorMapProfileAndSetupFile)
     }
     EXPECT_EQ(QImage(QString::fromStdString(mbmp)).size(),
               QSize(480, d->GetImageRect().height() + 710));
+    ExpectReadOnlyPictureKept(mbmp, [map] { map->OnBmpExport(); });
 
     // The profile window along the line; the other measurement is smaller.
     AddData("small", 20, 20, 4, [](int, int, int) { return 0; });
