@@ -1,5 +1,7 @@
 #include "processing/gui/CDlgCalcUserFunc.h"
 
+#include "canvas/WaveInBox.h"
+
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
@@ -175,6 +177,7 @@ void CDlgCalcUserFunc::Render()
         if (std::size_t(e) >= r.size())
             continue;
         const QPoint corner = Waves()[i]->GetPosition();
+        const PanelClip clip(dc, WaveBoxPanel(corner, box));
         const int y0 = corner.y() + (d->m_info.unsignedDisplay ? 100 : 50);
         QPoint last(corner.x(), y0);
         for (int j = s; j <= e; ++j) {

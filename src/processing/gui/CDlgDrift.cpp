@@ -1,5 +1,7 @@
 #include "processing/gui/CDlgDrift.h"
 
+#include "canvas/WaveInBox.h"
+
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
 #include "data/RmRecords.h"
@@ -280,9 +282,13 @@ void CDlgDrift::Render()
     const QColor magenta(255, 0, 255);
     if (m_exponential) {
         dc.setPen(QPen(magenta, 1, Qt::DotLine));
-        dc.drawLine(10, SubSat(y0, m_amplitude), 410, SubSat(y0, m_amplitude));
-        const int y63 = SubSat(y0, TruncD(0.63 * m_amplitude));
-        dc.drawLine(10, y63, 410, y63);
+        {
+            // The levels belong to the average graph and stay in its band.
+            const PanelClip clip(dc, QRect(10, GraphPanel(y0).top(), 401, 101));
+            dc.drawLine(10, SubSat(y0, m_amplitude), 410, SubSat(y0, m_amplitude));
+            const int y63 = SubSat(y0, TruncD(0.63 * m_amplitude));
+            dc.drawLine(10, y63, 410, y63);
+        }
         dc.drawLine(X(m_tau), y0 + 50, X(m_tau), y0 - 100);
     }
     DrawDriftPreview(dc, y0, m_line, m_previewDone ? &m_preview : nullptr);

@@ -1,6 +1,7 @@
 #include "processing/gui/CDlgLPF.h"
 
 #include "canvas/CRmWave.h"
+#include "canvas/WaveInBox.h"
 #include "data/CRmData.h"
 #include "platform/NumericCast.h"
 #include "platform/gui/DialogButton.h"
@@ -131,7 +132,10 @@ void CDlgLPF::Render()
         return;
     RmInfoBlock& display = MutableDisplay();
     for (std::size_t i = 0; i < Waves().size(); ++i) {
-        Waves()[i]->Draw(dc, 10, 10, display, false, false, 2);
+        // The curve stays in its box, cut at the box's edge at a high gain.
+        DrawWaveInBox(dc, *Waves()[i],
+                      WaveBoxPanel(Waves()[i]->GetPosition(), CRmWave::DrawnBoxWidth(display)), 10, 10, display,
+                      false, false, 2);
         const int top = 300 + 100 * int(i);
         dc.setPen(Qt::black);
         dc.drawLine(20, top, 20, top + 100);
@@ -147,6 +151,7 @@ void CDlgLPF::Render()
         const auto& p = m_preview[i];
         if (p.empty() || s < 0 || e < s || std::size_t(e) >= p.size() || scale == 0)
             continue;
+        const PanelClip clip(dc, QRect(0, 300 + 100 * int(i), pic.width(), 101));
         const int y0 = 350 + 100 * int(i) + (d->m_info.unsignedDisplay ? 50 : 0);
         QPoint last(20, SubSat(y0, TruncD(g * p[std::size_t(s)] / scale)));
         for (int j = 1; j <= e - s; ++j) {

@@ -1,5 +1,7 @@
 #include "processing/gui/CDlgVibration.h"
 
+#include "canvas/WaveInBox.h"
+
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
@@ -91,11 +93,14 @@ void CDlgVibration::OnPreview()
 void CDlgVibration::Render()
 {
     QPainter dc(&MutablePicture());
-    if (!DrawImageAndWaves(dc, {{300, "Reference Point"}, {400, "Average Vibration"}, {500, "PreView Point"}}))
+    if (!DrawImageAndWaves(dc, {{300, "Reference Point"}, {400, "Average Vibration"}}))
         return;
     const RmInfoBlock& info = Data()->m_info;
     const auto x = [this](int f) { return FrameX(f, false); };
     DrawPreviewCurve(dc, info.unsignedDisplay ? 500 : 450, m_average, info.startFrame, info.endFrame, x, 2);
+    // The preview's label stands at the foot of the average graph: after it.
+    dc.setPen(Qt::black);
+    DrawTextClear(dc, 10, 500, "PreView Point", 0, Picture().width());
     if (m_previewDone)
         DrawPreviewCurve(dc, info.unsignedDisplay ? 600 : 550, m_preview, info.startFrame, info.endFrame, x);
 }

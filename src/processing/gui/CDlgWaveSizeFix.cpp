@@ -1,5 +1,7 @@
 #include "processing/gui/CDlgWaveSizeFix.h"
 
+#include "canvas/WaveInBox.h"
+
 #include "data/ImageZoom.h"
 #include "canvas/CRmWave.h"
 #include "data/CRmData.h"
@@ -226,19 +228,26 @@ void CDlgWaveSizeFix::Render()
     d->DrawImageAt(dc, pickdialog::kImageAt, 0);
     dc.setPen(Qt::black);
     dc.drawText(10, 300, "Base Wave");
+    // Each curve stays in its box, cut at the box's edge at a high gain.
+    const int boxWidth = CRmWave::DrawnBoxWidth(m_display);
     if (m_baseWave)
-        m_baseWave->Draw(dc, 10, 10, m_display, false, false, 2);
+        DrawWaveInBox(dc, *m_baseWave, WaveBoxPanel(m_baseWave->GetPosition(), boxWidth), 10, 10, m_display,
+                      false, false, 2);
     dc.setPen(Qt::black);
     dc.drawText(10, 400, "Comp Wave");
     if (m_compareWave)
-        m_compareWave->Draw(dc, 10, 10, m_display, false, false, 2);
+        DrawWaveInBox(dc, *m_compareWave, WaveBoxPanel(m_compareWave->GetPosition(), boxWidth), 10, 10,
+                      m_display, false, false, 2);
     const int s = d->m_info.startFrame, e = d->m_info.endFrame, W = d->m_info.waveSize;
     const int N = e - s + 1;
     auto X = [&](int f) { return 10 + int((static_cast<long long>(f - s) * W * 100 / N) / 100); };
     const double g = m_display.inverse ? m_waveGain : -m_waveGain;
     const bool bottom = d->m_info.unsignedDisplay != 0;
     const int yBase = bottom ? 400 : 350, yCompare = bottom ? 500 : 450;
+    // The graph of an axis keeps to the box of the wave it belongs to.
+    auto band = [&](int base) { return QRect(0, (base - 1) / 100 * 100, m_picture.width(), 101); };
     auto curve = [&](const std::vector<double>& v, int base, const QColor& color) {
+        const PanelClip clip(dc, band(base));
         dc.setPen(QPen(color, 1));
         QPoint last(10, base);
         for (int f = s; f <= e && f < int(v.size()); ++f) {
@@ -253,6 +262,7 @@ void CDlgWaveSizeFix::Render()
         const float ratio = processing::SizeFixRatio(m_base.amplitude, m_compare.amplitude);
         if (ratio < m_sizeFactor) {
             const auto& v = m_compareWave->GetValues();
+            const PanelClip clip(dc, band(yCompare));
             dc.setPen(QPen(QColor(255, 0, 0), 1));
             QPoint last(10, yCompare);
             for (int f = s; f <= e && f < int(v.size()); ++f) {

@@ -2,6 +2,7 @@
 
 #include "data/ImageZoom.h"
 #include "canvas/CRmWave.h"
+#include "canvas/WaveInBox.h"
 #include "data/CRmData.h"
 #include "processing/PointPickRules.h"
 #include "processing/gui/PickDialogParts.h"
@@ -92,20 +93,33 @@ bool CPointPickDialog::DrawImageAndWaves(QPainter& dc, std::initializer_list<std
     DrawBaseImage(dc);
     if (!m_data)
         return false;
+    // Each curve stays in its box: at a high gain it is cut at the box's edge
+    // instead of running over the image, the labels and the graphs below.
+    for (const auto& w : m_waves)
+        DrawWaveInBox(dc, *w, WaveBoxPanel(w->GetPosition(), CRmWave::DrawnBoxWidth(m_display)), 10, 10,
+                      m_display, false, false, 2);
+    // The labels after the curves, so that they read whatever ran under them.
     dc.setPen(Qt::black);
-    for (const auto& [y, text] : labels) dc.drawText(10, y, text);
-    for (const auto& w : m_waves) w->Draw(dc, 10, 10, m_display, false, false, 2);
+    for (const auto& [y, text] : labels) DrawTextClear(dc, 10, y, text, 0, m_picture.width());
     return true;
 }
 
 void CPointPickDialog::DrawPreviewCurve(QPainter& dc, int y0, const std::vector<std::int32_t>& values, int first,
                                         int end, const std::function<int(int)>& x, int colorIndex)
 {
+    const PanelClip clip(dc, GraphPanel(y0));
     dc.setPen(Qt::black);
     dc.drawLine(10, y0, m_data->m_info.waveSize + 10, y0);
     dc.setPen(QPen(pickdialog::ColorOf(WAVE_COLORS[std::size_t(colorIndex)]), 1));
     pickdialog::DrawFrameCurve(dc, QPoint(10, y0), first, std::min(end, int(values.size())), x,
                                [&values](int f) { return values[std::size_t(f)]; });
+}
+
+QRect CPointPickDialog::GraphPanel(int axisY) const
+{
+    // The graphs stand in bands 100 pixels high; an axis on a band's lower
+    // edge (the y = 0 line at the bottom) belongs to the band above it.
+    return WaveBoxPanel(QPoint(10, (axisY - 1) / 100 * 100), m_data ? m_data->m_info.waveSize : 0);
 }
 
 int CPointPickDialog::FrameX(int frame, bool inclusive) const
@@ -129,7 +143,7 @@ int CPointPickDialog::BeginDriftPicture(QPainter& dc, const std::vector<std::int
     const RmInfoBlock& info = m_data->m_info;
     const int y0 = info.unsignedDisplay ? 500 : 450;
     dc.setPen(Qt::black);
-    dc.drawText(10, 400, "Average Vibration & Drift Line(pink)");
+    DrawTextClear(dc, 10, 400, "Average Vibration & Drift Line(pink)", 0, m_picture.width());
     dc.drawLine(10, y0, info.waveSize + 10, y0);
     DrawDriftCurve(dc, y0, average, QPen(pickdialog::ColorOf(WAVE_COLORS[2]), 1));
     DrawDriftCurve(dc, y0, line, QPen(QColor(255, 0, 255), 1));
@@ -149,6 +163,7 @@ void CPointPickDialog::DrawDriftPreview(QPainter& dc, int y0, const std::vector<
 void CPointPickDialog::DrawDriftCurve(QPainter& dc, int base, const std::vector<std::int32_t>& values,
                                       const QPen& pen) const
 {
+    const PanelClip clip(dc, GraphPanel(base));
     dc.setPen(pen);
     pickdialog::DrawFrameCurve(dc, QPoint(10, base), m_data->m_info.startFrame,
                                std::min(int(m_data->m_info.endFrame), int(values.size())),
@@ -169,7 +184,7 @@ void CPointPickDialog::DrawPreviewPointLabel(QPainter& dc) const
         return;
     const QPoint p = m_waves[4]->GetPoint();
     dc.setPen(Qt::black);
-    dc.drawText(10, 500, QString::asprintf("PreView Point(%d,%d)", p.x(), p.y()));
+    DrawTextClear(dc, 10, 500, QString::asprintf("PreView Point(%d,%d)", p.x(), p.y()), 0, m_picture.width());
 }
 
 void CPointPickDialog::DrawBaselineWindow(QPainter& dc, int baseline) const

@@ -130,6 +130,9 @@ protected:
     // A curve of the drift dialogs (display units, frames start .. end - 1)
     // from the axis at y `base`.
     void DrawDriftCurve(QPainter& dc, int base, const std::vector<std::int32_t>& values, const QPen& pen) const;
+    // The band of the picture that the graph whose axis lies at `axisY`
+    // keeps to, from x 10 over the wave size.
+    QRect GraphPanel(int axisY) const;
     // The mean background around the four reference waves' pixels
     // (processing::MeanReferenceBackground).
     std::int32_t ReferenceBackground() const;

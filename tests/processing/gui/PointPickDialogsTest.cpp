@@ -16,6 +16,7 @@
 #include "processing/gui/CDlgVibration.h"
 #include "processing/gui/CDlgWaveSizeFix.h"
 #include "processing/gui/CPixelRatioRemove.h"
+#include "support/PanelChecks.h"
 #include "support/TestEnv.h"
 #include "view/CTarqoDoc.h"
 #include "view/GainScales.h"
@@ -183,4 +184,100 @@ TEST(PointPickDialogs, WavesOfATinyAveragingAreDrawn)
         EXPECT_FALSE(dlg->Picture().isNull());
         dlg->done(0);
     }
+}
+
+// Waves of large beats at a high gain: every window keeps each curve in its
+// own box and each graph of its own in its band, so that nothing coloured
+// runs over the rows above the first box, where the image, its caption and
+// the first label stand, nor past the last graph. The bar is taken to its
+// highest gain as the user takes it.
+TEST(PointPickDialogs, WavesAtAHighGainStayInTheirBoxes)
+{
+    processing::RegisterProcessing();
+    msg::ScopedMessageCapture messages;
+    struct Text {
+        const char* text;
+        int baseline;
+    };
+    const struct {
+        const char* name;
+        Maker make;
+        int lastRow;  // the lowest row a graph may reach
+        std::vector<Text> labels;
+    } dialogs[] = {
+        {"bleach", Make<CDlgBleach>(), 600, {{"Reference Point", 300}, {"PreView Point", 500}}},
+        {"user function", Make<CDlgCalcUserFunc>(), 550, {{"Reference Point(Raw data)", 312}}},
+        {"drift", Make<CDlgDrift>(), 600, {{"Reference Point", 300}, {"Average Vibration & Drift Line(pink)", 400}}},
+        // (Its time-constant handle crosses the average graph's title.)
+        {"drift 2", Make<CDlgDrift2>(), 600, {{"Reference Point", 300}}},
+        {"low-pass", Make<CDlgLPF>(), 600, {}},
+        {"vibration", Make<CDlgVibration>(), 600,
+         {{"Reference Point", 300}, {"Average Vibration", 400}, {"PreView Point", 500}}},
+        {"pixel ratio", Make<CPixelRatioRemove>(), 500, {{"Reference Point", 300}, {"PreView Point", 400}}},
+    };
+    // Beats of 3000 counts every 20 frames, growing over the picture.
+    const auto beats = [](int k, int x, int) { return 1000 + (k % 20 < 5 ? 3000 : 0) + 20 * k + x; };
+    for (const auto& c : dialogs) {
+        SCOPED_TRACE(c.name);
+        auto data = proctest::MakeData(60, 40, 60, beats);
+        ASSERT_TRUE(data);
+        data->m_info.zoom = 2;
+        data->m_info.startFrame = 0;
+        data->m_info.endFrame = 59;
+        data->m_info.waveGain = 40;
+        auto dlg = c.make(data.get());
+        ASSERT_TRUE(dlg->OnInitDialog());
+        if (auto* lpf = dynamic_cast<CDlgLPF*>(dlg.get()))
+            lpf->ComputePreview();
+        auto* bar = dlg->findChild<QScrollBar*>("1218");
+        ASSERT_TRUE(bar);
+        for (int i = 0; i < 8; ++i) bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        ASSERT_GE(dlg->WaveGain(), 1000);
+        if (auto* preview = dlg->findChild<QPushButton*>("1237"))
+            preview->click();
+        const QImage& picture = dlg->Picture();
+        // The image (120 x 80 at (10, 10)) with its point marks.
+        const QRect image(4, 4, 132, 92);
+        const panelcheck::Stray stray = panelcheck::ColouredOutside(
+            picture, {image, QRect(0, 300, picture.width(), c.lastRow - 300 + 1)});
+        EXPECT_EQ(stray.count, 0) << "first at " << stray.first;
+        // Each label reads as drawn alone (the graph below it may pass its
+        // letters' tails).
+        for (const Text& t : c.labels)
+            EXPECT_EQ(panelcheck::OverprintedPixels(picture, QFont(), {t.text, QPoint(10, t.baseline)},
+                                                    {QRect(0, t.baseline + 1, picture.width(), 100)}),
+                      0)
+                << t.text;
+        dlg->done(0);
+    }
+}
+
+// The wave size fix draws its base and compared waves in their boxes too.
+TEST(PointPickDialogs, WaveSizeFixKeepsItsWavesInTheirBoxes)
+{
+    processing::RegisterProcessing();
+    testenv::ScopedDataRoot root;
+    CTarqoDoc doc;
+    auto data = proctest::MakeData(60, 40, 60, [](int k, int x, int) {
+        return 1000 + (k % 20 < 5 ? 3000 : 0) + 20 * k + x;
+    });
+    ASSERT_TRUE(data);
+    data->m_info.zoom = 2;
+    data->m_info.startFrame = 0;
+    data->m_info.endFrame = 59;
+    data->m_info.waveGain = 40;
+    CRmData* d = doc.AppendData(std::move(data));
+    doc.SetCurrentData(d);
+    CDlgWaveSizeFix w(doc, nullptr);
+    w.SetData(d);
+    ASSERT_TRUE(w.Create());
+    auto* bar = w.findChild<QScrollBar*>("1218");
+    ASSERT_TRUE(bar);
+    for (int i = 0; i < 8; ++i) bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    ASSERT_GE(GetWaveGainForPos(bar->sliderPosition()), 1000);
+    const QImage& picture = w.Picture();
+    const panelcheck::Stray stray = panelcheck::ColouredOutside(
+        picture, {QRect(4, 4, 132, 92), QRect(0, 300, picture.width(), 201)});
+    EXPECT_EQ(stray.count, 0) << "first at " << stray.first;
+    w.OnCloseButton();
 }
