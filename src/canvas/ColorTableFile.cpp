@@ -220,13 +220,16 @@ std::string ColorTableStore::SaveColorTable(const ColorTable& table)
     }
 
     // The old file keeps its bytes under the backup name (a second link, so
-    // an existing file is never overwritten; a copy where links fail).
+    // an existing file is never overwritten; where links fail, a copy
+    // written through the one writer under the name found free).
     bool kept = false;
     if (backupFree && fs::exists(current, ec)) {
         kept = ::link(current.c_str(), backup.c_str()) == 0;
         if (!kept) {
-            ec.clear();
-            kept = fs::copy_file(current, backup, fs::copy_options::none, ec) && !ec;
+            if (const auto old = RawFile::ReadAll(current)) {
+                platform::AtomicFile copy(backup);
+                kept = copy.Write(old->data(), old->size()) && copy.Commit();
+            }
         }
     }
     if (!kept)
