@@ -85,6 +85,15 @@ CCanvasDocument::Opened CCanvasDocument::OpenFile(const std::string& path)
         return Opened::Cancelled;
     CCanvasMovie::Of(m_view).Stop();
     m_view.DeleteAllObjects();
+    // From here on the old canvas is gone: while the file is read (and its
+    // questions are asked) the pane shows the blank canvas, the memory list
+    // no measurement and the title bar an untitled document, which is what
+    // a read that fails leaves.
+    m_pathName.clear();
+    ShowTitle();
+    m_view.Repaint();
+    emit m_view.dataListChanged();
+    emit m_view.dataSettingsToShow(nullptr);
     view::CanvasSettings settings = m_view.GetCanvasSettings();
     const view::CanvasReadResult read = view::ReadCanvasFile(m_view.Doc(), path, settings);
     CTarqoApp& app = TheApp();
