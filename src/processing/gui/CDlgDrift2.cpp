@@ -51,6 +51,11 @@ CDlgDrift2::CDlgDrift2(CRmData* data, QWidget* parent)
     MakeActionButtons(QRect(x, 560, 90, 28), "Drift OK", QRect(x, 600, 90, 28), QRect(x + 100, 600, 90, 28));
     connect(set, &QPushButton::clicked, this, [this] { OnSet(); });
     connect(m_fitting, &QCheckBox::clicked, this, [this] {
+        // The drag note belongs to the fitting, the ratio note to its absence.
+        if (auto* drag = findChild<QLabel*>("1252"))
+            drag->setEnabled(Fitting());
+        if (auto* ratio = findChild<QLabel*>("1437"))
+            ratio->setEnabled(!Fitting());
         Render();
         update();
     });
@@ -70,6 +75,10 @@ bool CDlgDrift2::OnOpen()
     CRmData* d = Data();
     m_D = 1.0;
     m_fitting->setChecked(false);
+    // A new run opens with every control enabled, the two notes included.
+    for (const char* id : {"1252", "1437"})
+        if (auto* note = findChild<QLabel*>(id))
+            note->setEnabled(true);
     m_dBar->setRange(1, 20);
     m_dBar->setValue(processing::Drift2DPosition(m_D));
     m_dEdit->setText(QString::asprintf("%.2f", m_D));

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -280,4 +282,51 @@ TEST(PointPickDialogs, WaveSizeFixKeepsItsWavesInTheirBoxes)
         picture, {QRect(4, 4, 132, 92), QRect(0, 300, picture.width(), 201)});
     EXPECT_EQ(stray.count, 0) << "first at " << stray.first;
     w.OnCloseButton();
+}
+
+// The notes under "(3)Fitting" of the two drift windows follow the box as
+// the user ticks and unticks it: the drag note with the fitting; the ratio
+// note without it (and, in Drift Remove, only with 1-1/exp(At)). Drift
+// Remove2 opens with both notes enabled.
+TEST(PointPickDialogs, DriftFittingNotesFollowTheFittingBox)
+{
+    processing::RegisterProcessing();
+    msg::ScopedMessageCapture messages;
+    struct Step {
+        const char* box;  // the check box clicked
+        bool drag, ratio;  // the notes' enabling after the click
+    };
+    const struct {
+        const char* name;
+        Maker make;
+        bool openDrag, openRatio;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"drift", Make<CDlgDrift>(), false, false,
+         {{"1253", true, false}, {"1418", true, false}, {"1253", false, true}, {"1418", false, false}}},
+        {"drift 2", Make<CDlgDrift2>(), true, true, {{"1253", true, false}, {"1253", false, true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto data = proctest::MakeData(60, 40, 60, [](int k, int x, int) { return 100 + 3 * k + x; });
+        ASSERT_TRUE(data);
+        data->m_info.startFrame = 0;
+        data->m_info.endFrame = 59;
+        auto dlg = c.make(data.get());
+        ASSERT_TRUE(dlg->OnInitDialog());
+        auto* drag = dlg->findChild<QLabel*>("1252");
+        auto* ratio = dlg->findChild<QLabel*>("1437");
+        ASSERT_TRUE(drag && ratio);
+        EXPECT_EQ(drag->isEnabled(), c.openDrag);
+        EXPECT_EQ(ratio->isEnabled(), c.openRatio);
+        for (const Step& s : c.steps) {
+            SCOPED_TRACE(s.box);
+            auto* box = dlg->findChild<QCheckBox*>(s.box);
+            ASSERT_TRUE(box);
+            box->click();
+            EXPECT_EQ(drag->isEnabled(), s.drag);
+            EXPECT_EQ(ratio->isEnabled(), s.ratio);
+        }
+        dlg->done(0);
+    }
 }
