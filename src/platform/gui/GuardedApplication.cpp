@@ -109,6 +109,7 @@ bool StopsEmptyPaste(QObject* receiver, QEvent* event)
 GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     text::KeepCNumbers();
+    StartWorkerThreads();
 }
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event)

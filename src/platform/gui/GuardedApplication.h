@@ -14,6 +14,10 @@
 //    takes only dropped data that holds text.
 //  * numbers read and written by the C library stay in the C locale
 //    (text::KeepCNumbers), whatever the user's locale is.
+//  * the threads of the OpenMP regions and of Qt's global thread pool are
+//    all made as the program starts (StartWorkerThreads), so that no
+//    computation or picture needs a thread made later, when memory may be
+//    short.
 #pragma once
 
 #include "platform/GuardedMain.h"

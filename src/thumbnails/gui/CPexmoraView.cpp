@@ -2,6 +2,7 @@
 
 #include "platform/LocalRequest.h"
 #include "platform/MessageReport.h"
+#include "platform/WorkerThreads.h"
 #include "platform/gui/WaitCursor.h"
 
 #include <QApplication>
@@ -65,6 +66,10 @@ void CPexmoraView::HoldReadersForTesting(bool hold)
 CPexmoraView::CPexmoraView(QWidget* parent)
     : QAbstractScrollArea(parent), m_pool(std::make_unique<QThreadPool>())
 {
+    // The readers' threads are made now: a tile handed to a thread that
+    // cannot be made later (memory short) would never be read, and the scan
+    // and the closing of the view would wait for it.
+    platform::StartPoolThreads(*m_pool);
     setObjectName("thumbnailGrid");
     viewport()->setMouseTracking(true);
     viewport()->setBackgroundRole(QPalette::Base);
