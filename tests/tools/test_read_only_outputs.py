@@ -107,3 +107,16 @@ def test_a_movie_that_fails_leaves_the_target_as_it_was(tmp_path, rec, earlier):
     else:
         assert keep.read_bytes() == earlier
     assert files() == before
+
+
+@pytest.mark.parametrize("input_name", ["settings.json", "frames.bin"])
+def test_wavetool_all_never_writes_over_its_own_inputs(tmp_path, rec, input_name):
+    """The output named as one of the files the tool reads (its settings or
+    its frames) is refused as a file of an open recording (exit 1); the
+    input keeps its bytes."""
+    target = tmp_path / input_name
+    wavetool_all(tmp_path, rec, tmp_path / "first.bin")  # writes the inputs
+    before = target.read_bytes()
+    rc, text = run_tool("wavetool", "all", tmp_path / "settings.json", target)
+    assert rc == 1, text
+    assert target.read_bytes() == before
