@@ -110,6 +110,9 @@ private:
 CGlimsettView::CGlimsettView(QWidget* parent)
     : QWidget(parent), m_preview(std::make_unique<viewer::ViewerPreview>())
 {
+    // A click anywhere in the pane makes it the active pane (the one F6 and
+    // Shift+F6 move on from), also on its background between the controls.
+    setFocusPolicy(Qt::ClickFocus);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(2, 2, 2, 2);
     m_canvas = new PreviewCanvas(*m_preview, this);

@@ -496,6 +496,26 @@ TEST_F(GlimsettTest, F6AndShiftF6MoveTheFocusBetweenThePanes)
     ASSERT_EQ(paneWithFocus(), "tree");
     press(Qt::Key_F6);
     EXPECT_EQ(paneWithFocus(), "list");
+
+    // A click in the preview pane, on its picture or on its background
+    // between the controls, makes it the pane F6 moves on from: the folders.
+    QWidget& picture = *preview.findChild<QWidget*>("previewCanvas");
+    const struct {
+        const char* where;
+        QWidget* widget;
+        QPoint at;
+    } clicks[] = {{"the picture", &picture, picture.rect().center()},
+                  {"the background", &preview, QPoint(1, 1)}};
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.where);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                          list.visualRect(list.Model()->index(0, 0)).center());
+        ASSERT_EQ(paneWithFocus(), "list");
+        ASSERT_EQ(c.widget->childAt(c.at), nullptr);
+        QTest::mouseClick(c.widget, Qt::LeftButton, {}, c.at);
+        press(Qt::Key_F6);
+        EXPECT_EQ(paneWithFocus(), "tree");
+    }
 }
 
 // Ctrl+N starts the document again: whatever folder and kind the panes show,
