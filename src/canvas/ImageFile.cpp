@@ -17,6 +17,23 @@ std::string SystemReason(int error)
     return text::FormatC("%x - %s", unsigned(error), std::strerror(error));
 }
 
+namespace {
+
+// The bytes as the whole file, through the one writer; the reason of a
+// failure, empty on success.
+std::string WriteWhole(const void* data, std::size_t size, const std::string& path)
+{
+    platform::AtomicFile file(path);
+    if (file.Write(data, size) && file.Commit())
+        return {};
+    if (file.Refused())  // the refusal has named the file already
+        return "the file belongs to an open recording";
+    const int e = file.Error();
+    return SystemReason(e != 0 ? e : EIO);
+}
+
+}  // namespace
+
 std::string Save(const QImage& image, const std::string& path, const char* format)
 {
     const QString name = QString::fromStdString(path);
@@ -31,20 +48,12 @@ std::string Save(const QImage& image, const std::string& path, const char* forma
     if (!writer.write(image))
         return text::FormatC("%x - %s", unsigned(writer.error()), writer.errorString().toStdString().c_str());
     buffer.close();
-    platform::AtomicFile file(path);
-    if (file.Write(encoded.constData(), std::size_t(encoded.size())) && file.Commit())
-        return {};
-    const int e = file.Error();
-    return SystemReason(e != 0 ? e : EIO);
+    return WriteWhole(encoded.constData(), std::size_t(encoded.size()), path);
 }
 
 std::string SaveBytes(const std::vector<std::uint8_t>& bytes, const std::string& path)
 {
-    platform::AtomicFile file(path);
-    if (file.Write(bytes.data(), bytes.size()) && file.Commit())
-        return {};
-    const int e = file.Error();
-    return SystemReason(e != 0 ? e : EIO);
+    return WriteWhole(bytes.data(), bytes.size(), path);
 }
 
 }  // namespace imagefile

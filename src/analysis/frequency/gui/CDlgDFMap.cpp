@@ -343,10 +343,10 @@ void CDlgDFMap::OnLoadColorFile()
     if (!ReadColorTableFile(m_palette, *path))
         return;
     TheApp().SetDfMapColorFile(*path);
-    if (m_mapWindow->isVisible()) {
-        DrawMaps();
-        ShowMapWindow();
-    }
+    // The map window lives as long as this window; its close box only hides
+    // it, so the new colours bring it back.
+    DrawMaps();
+    ShowMapWindow();
 }
 
 void CDlgDFMap::OnClose()

@@ -373,7 +373,9 @@ void CDlgPhaseMap::OnZoomChange(int zoom)
 
 void CDlgPhaseMap::OnMovie()
 {
-    if (m_cube.n < 1 || m_mapWindow->isHidden())
+    // Only a map is needed: the map window's close box hides it, and the
+    // movie runs in it all the same.
+    if (m_cube.n < 1)
         return;
     if (m_timer.isActive()) {
         m_timer.stop();

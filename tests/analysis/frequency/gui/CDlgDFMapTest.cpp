@@ -263,3 +263,43 @@ TEST_F(CDlgDFMapTest, ExportNamesCutTheDataPathAtTheFileNamesDotOnly)
         EXPECT_EQ(requests[0].defaultName, c.proposed);
     }
 }
+
+// The map window's close box only hides it: a colour file loaded afterwards
+// draws the maps in its colours and shows the map window again; a file that
+// cannot be read changes nothing.
+TEST_F(CDlgDFMapTest, LoadColorFileShowsAMapWindowItsCloseBoxHidAgainInTheNewColours)
+{
+    MakeData();
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_DF_MAP));
+    CDlgDFMap* w = Window();
+    ASSERT_TRUE(w && w->IsOpen());
+    CDlgDFMapMap& map = w->MapWindow();
+    ASSERT_TRUE(map.isVisible());
+    map.close();  // the close box
+    ASSERT_TRUE(guitest::WaitFor([&] { return map.isHidden(); }));
+    auto* load = w->findChild<QPushButton*>("1606");
+    ASSERT_TRUE(load);
+    const QImage before = w->Bitmap();
+
+    answer = (root.Root() / "missing.csv").string();
+    load->click();
+    EXPECT_TRUE(map.isHidden());
+    EXPECT_EQ(w->Bitmap(), before);
+
+    // 256 entries of one green.
+    answer = (root.Root() / "green.csv").string();
+    {
+        std::ofstream f(answer, std::ios::binary);
+        for (int i = 0; i < 256; ++i) f << "0,200,0\r\n";
+    }
+    load->click();
+    EXPECT_EQ(app.GetDfMapColorFile(), answer);
+    EXPECT_TRUE(guitest::WaitFor([&] { return map.isVisible(); }));
+    EXPECT_NE(w->Bitmap(), before);
+    int green = 0;
+    const QImage b = w->Bitmap().convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x)
+            green += b.pixel(x, y) == qRgb(0, 200, 0);
+    EXPECT_GT(green, 0);
+}

@@ -331,3 +331,25 @@ TEST_F(CDlgPhaseMapTest, SaveAsAviWritesEveryFrameBeforeAndAfterMapCreate)
         EXPECT_EQ(avi.streamName, "Video #1");
     }
 }
+
+// The map window's close box only hides it: the window is still there, and
+// "Movie" runs in it (and "Stop" ends it) as before the close.
+TEST_F(CDlgPhaseMapTest, MovieRunsAfterTheMapWindowsCloseBoxHidIt)
+{
+    AddCosineRecording();
+    ASSERT_TRUE(Doc().Commands().Run(ID_SHOW_PHASE_MAP));
+    CDlgPhaseMap* w = Window();
+    ASSERT_TRUE(w && w->IsOpen());
+    w->findChild<QPushButton*>("1718")->click();  // Map Create
+    CDlgPhaseMapMap& map = w->MapWindow();
+    ASSERT_TRUE(map.isVisible());
+    map.close();  // the close box
+    ASSERT_TRUE(guitest::WaitFor([&] { return map.isHidden(); }));
+    auto* movie = w->findChild<QPushButton*>("1056");
+    movie->click();
+    EXPECT_TRUE(w->MovieRunning());
+    EXPECT_EQ(movie->text(), "Stop");
+    movie->click();
+    EXPECT_FALSE(w->MovieRunning());
+    EXPECT_EQ(movie->text(), "Movie");
+}
