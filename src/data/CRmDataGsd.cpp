@@ -392,7 +392,12 @@ static std::int32_t WriteGsdPair(CRmData& d, GsdWriter kind, const std::string& 
     a.Pack(std::span(head).subspan(328, RmAnalogLayout::kSize));
     info.Pack(std::span(head).subspan(348, RmInfoBlock::kSize), 0);
 
-    platform::AtomicFile gsd(gsdNative);
+    // A measurement saved whole back onto its own file replaces that pair;
+    // every other open recording's file is refused by the writer.
+    platform::WriteRules own;
+    if (kind == GsdWriter::Whole && recordings::SameFile(gsdNative.string(), d.GetPath()))
+        own.mayReplace = {gsdNative.string(), gshNative.string()};
+    platform::AtomicFile gsd(gsdNative, own);
     if (!gsd.Ok() || !gsd.Write(head.data(), head.size()))
         return failGsd();
 
@@ -474,7 +479,7 @@ static std::int32_t WriteGsdPair(CRmData& d, GsdWriter kind, const std::string& 
     lines.insert(lines.end(), marker == header.end() ? header.begin() : marker, header.end());
 
     const std::string gshBytes = text::JoinLines(lines, text::LineEnd::CrLf);
-    platform::AtomicFile gsh(gshNative);
+    platform::AtomicFile gsh(gshNative, own);
     if (!gsh.Ok() || !gsh.Write(gshBytes.data(), gshBytes.size()))
         return failGsh();
     if (!gsd.Commit())
