@@ -8,43 +8,31 @@
 
 namespace platform {
 
-namespace {
-
-// How long the threads have to start. A thread starts in well under a
-// millisecond, and in seconds on a machine busy beyond its cores; one that
-// has not started by then never will (the system refused it).
-constexpr int kStartMs = 10000;
-
-}  // namespace
-
-bool StartPoolThreads(QThreadPool& pool)
+void StartPoolThreads(QThreadPool& pool)
 {
     pool.setExpiryTimeout(-1);
     const int count = pool.maxThreadCount();
-    // Each task holds its thread until all have started, so that the pool
-    // makes a thread for every task instead of reusing one that is done. The
-    // semaphores belong to the tasks as much as to this call: a task may
-    // still be leaving acquire() when this call returns.
-    const auto started = std::make_shared<QSemaphore>();
-    const auto go = std::make_shared<QSemaphore>();
+    // Every task waits until all are handed out, so that no thread of the
+    // pool is free when the next one comes and the pool makes a thread for
+    // each (QThreadPool::start makes it before it returns). The semaphore
+    // belongs to the tasks as much as to this call: a task may still be
+    // leaving acquire() when this call returns.
+    const auto gate = std::make_shared<QSemaphore>();
     for (int i = 0; i < count; ++i)
-        pool.start([started, go] {
-            started->release();
-            go->acquire();
-        });
-    const bool all = started->tryAcquire(count, kStartMs);
-    go->release(count);
-    return all;
+        pool.start([gate] { gate->acquire(); });
+    gate->release(count);
 }
 
 void StartWorkerThreads()
 {
-    StartPoolThreads(*QThreadPool::globalInstance());
-    // The runtime keeps a region's threads for the regions after it. The
-    // region does some work, so that the compiler keeps it.
+    // The OpenMP threads first: the runtime ends the process when it cannot
+    // make them, where a pool goes on with the threads it could make. The
+    // runtime keeps a region's threads for the regions after it; the region
+    // does some work, so that the compiler keeps it.
     std::atomic<int> joined{0};
 #pragma omp parallel
     joined.fetch_add(1, std::memory_order_relaxed);
+    StartPoolThreads(*QThreadPool::globalInstance());
 }
 
 }  // namespace platform

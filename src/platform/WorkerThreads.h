@@ -22,9 +22,9 @@ class QThreadPool;
 namespace platform {
 
 // Makes all pool.maxThreadCount() threads of the pool now and lets none of
-// them expire. Returns whether every thread started (false when the system
-// refused some; the pool then works on with those it has).
-bool StartPoolThreads(QThreadPool& pool);
+// them expire. A thread the system refuses is left out; the pool works on
+// with those it has.
+void StartPoolThreads(QThreadPool& pool);
 
 // The threads of the calling thread's OpenMP parallel regions, and
 // StartPoolThreads on QThreadPool::globalInstance(), the pool of Qt's image
