@@ -83,6 +83,16 @@ std::uint64_t RawFile::Size() const
     return std::uint64_t(st.st_size);
 }
 
+bool RawFile::InHole(std::uint64_t offset, std::uint64_t n) const
+{
+    if (m_fd < 0 || n == 0)
+        return false;
+    const off_t data = ::lseek(m_fd, off_t(offset), SEEK_DATA);
+    if (data < 0)
+        return errno == ENXIO;  // no data from the offset to the end
+    return std::uint64_t(data) >= offset + n;
+}
+
 bool RawFile::IsRegular() const
 {
     struct stat st {};

@@ -41,6 +41,11 @@ public:
     std::uint64_t Size() const;
     // True for an open file (only regular files are opened).
     bool IsRegular() const;
+    // Whether the n bytes at `offset` lie in one hole of a sparse file:
+    // a range never written, which reads as zeros and takes no room. Asked
+    // of the system's file layout, without reading; false where the system
+    // cannot tell.
+    bool InHole(std::uint64_t offset, std::uint64_t n) const;
 
     // Reads up to n bytes at the offset; the count read (less at the end).
     std::size_t ReadAt(std::uint64_t offset, void* out, std::size_t n);

@@ -9,17 +9,12 @@
 #include "viewer/DataSetFiles.h"
 #include "viewer/TiffDirectories.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <memory>
 
 namespace thumbs {
 
@@ -105,40 +100,6 @@ PicturePlan PlanPicture(int W, int H, int w, int h)
 
 using ReadAtFn = std::function<bool(std::uint64_t, void*, std::size_t)>;
 
-// The holes of a sparse file: ranges never written, which read as zeros
-// and take no room on disk. A header may claim a frame of gigabytes over
-// such a file; its holes are known from the system's file layout without
-// reading them. Only the layout is asked here (the bytes are read through
-// RawFile); where the system cannot tell, nothing counts as a hole.
-class FileHoles {
-public:
-    explicit FileHoles(const std::string& path)
-        : m_fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
-    {
-    }
-    ~FileHoles()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileHoles(const FileHoles&) = delete;
-    FileHoles& operator=(const FileHoles&) = delete;
-
-    // Whether the n bytes at `offset` (inside the file) lie in one hole.
-    bool Hole(std::uint64_t offset, std::uint64_t n) const
-    {
-        if (m_fd < 0 || n == 0)
-            return false;
-        const off_t data = ::lseek(m_fd, off_t(offset), SEEK_DATA);
-        if (data < 0)
-            return errno == ENXIO;  // no data from the offset to the end
-        return std::uint64_t(data) >= offset + n;
-    }
-
-private:
-    int m_fd;
-};
-
 // Where a frame's int16 values lie in a file and what the reader does to
 // them on the way.
 struct FrameSource {
@@ -146,8 +107,9 @@ struct FrameSource {
     std::uint64_t size = 0;  // of the file
     std::uint64_t offset = 0;
     bool bigEndian = false;
-    // The file's path, for its holes (none: every byte is read).
-    std::string path;
+    // Whether a range of the file lies in a hole of a sparse file
+    // (RawFile::InHole); none: every byte is read.
+    std::function<bool(std::uint64_t, std::uint64_t)> inHole;
     // Old Holvex01 files: every value from index 2 on becomes
     // (value / divisor) * 2; 0 for none.
     int divisor = 0;
@@ -160,6 +122,11 @@ ReadAtFn ReaderOf(RawFile& raw)
     return [&raw](std::uint64_t offset, void* out, std::size_t n) {
         return raw.ReadAt(offset, out, n) == n;
     };
+}
+
+std::function<bool(std::uint64_t, std::uint64_t)> HolesOf(const RawFile& raw)
+{
+    return [&raw](std::uint64_t offset, std::uint64_t n) { return raw.InHole(offset, n); };
 }
 
 // The sorted, distinct values of `v` within 0 .. limit - 1.
@@ -227,7 +194,7 @@ bool ReadFrame(const FrameSource& src, Thumbnail& t, int w, int h)
     }
     // The values met inside the margin, when they are shifted at the end.
     std::vector<std::uint8_t> present(src.shiftRegionToOne && !whole ? 65536 : 0, 0);
-    const auto holes = whole || src.path.empty() ? nullptr : std::make_unique<FileHoles>(src.path);
+    const bool holes = !whole && src.inHole;
     int minimum = 32767, maximum = -32768;
 
     const std::size_t pieceValues = kFramePieceBytes / 2;
@@ -238,7 +205,7 @@ bool ReadFrame(const FrameSource& src, Thumbnail& t, int w, int h)
         const std::size_t count = std::size_t(std::min<std::uint64_t>(pieceValues, n - at));
         // Zeros stay zeros on the way (byte order, the old files' division),
         // and the kept values start as zeros.
-        const bool zeros = holes && holes->Hole(src.offset + at * 2, count * 2);
+        const bool zeros = holes && src.inHole(src.offset + at * 2, count * 2);
         if (!zeros) {
             if (!src.readAt(src.offset + at * 2, bytes.data(), count * 2))
                 return false;
@@ -348,7 +315,7 @@ Thumbnail ReadHolvex(const std::string& path, bool dmm, int w, int hTile)
     t.averaging = rec::Get<std::int16_t>(h, 22);
     t.samplingTime = float(rec::Get<std::int16_t>(h, 8)) / 100.0f;
     FrameSource src{ReaderOf(file.raw), file.raw.Size()};
-    src.path = path;
+    src.inHole = HolesOf(file.raw);
     src.shiftRegionToOne = true;
     // Old files (averaging 0) hold (value / -(2^n)) x 2 from index 2 on.
     const bool old = !dmm && rec::Get<std::int16_t>(h, 22) == 0;
@@ -418,7 +385,7 @@ Thumbnail ReadGsdImage(const std::string& path, int w, int h)
         t.roiX + t.roiWidth > t.width || t.roiY + t.roiHeight > t.height)
         return t;
     FrameSource src{ReaderOf(file.raw), file.raw.Size(), 972};
-    src.path = path;
+    src.inHole = HolesOf(file.raw);
     if (!ReadFrame(src, t, w, h))
         return t;
     t.ok = true;
@@ -473,7 +440,7 @@ Thumbnail ReadRshImage(const std::string& path)
     const std::string listedPath = (folder / first).string();
     File image(listedPath);
     FrameSource src{ReaderOf(image.raw), image.raw.Size()};
-    src.path = listedPath;
+    src.inHole = HolesOf(image.raw);
     if (!image.ok || !ReadFrame(src, t, kTile, kTile))
         return t;
     t.ok = true;
@@ -589,7 +556,7 @@ Thumbnail ReadTiffImage(const std::string& path, int w, int h)
                         return tiff.ReadAt(offset, out, bytes);
                     },
                     tiff.Size(), tags.stripOffset, tiff.Swapped()};
-    src.path = path;
+    src.inHole = [&tiff](std::uint64_t offset, std::uint64_t n) { return tiff.InHole(offset, n); };
     if (!ReadFrame(src, t, w, h)) {
         t.messages.push_back(" TIFF Format Error4( not stripOffset tag)");
         return t;

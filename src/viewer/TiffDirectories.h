@@ -89,6 +89,8 @@ public:
     TiffTags ReadTags(const TiffDirectory& dir) const;
     // Reads `bytes` bytes at `offset`; false when the file ends first.
     bool ReadAt(std::uint64_t offset, void* out, std::size_t bytes) const;
+    // RawFile::InHole of the file.
+    bool InHole(std::uint64_t offset, std::uint64_t n) const { return m_file.InHole(offset, n); }
 
     std::uint16_t U16(const std::uint8_t* p) const;
     std::uint32_t U32(const std::uint8_t* p) const;
