@@ -2,42 +2,24 @@
 // programs report with their memory message), never the end of the process
 // the transform library's own allocations would give.
 #include "analysis/frequency/FftRadix2.h"
+#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
+#include <limits>
 #include <functional>
 #include <new>
-#include <string>
 
 namespace {
 
-// The process's address space now, in bytes (VmSize).
-std::uint64_t AddressSpace()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        std::uint64_t kb = 0;
-        if (key == "VmSize:" && status >> kb)
-            return kb * 1024;
-        std::getline(status, key);
-    }
-    return 0;
-}
-
-// Runs make() with the address space capped at what the process has now plus
+// Runs make() with the data memory capped at what the process holds now plus
 // `room` bytes; ends the process with 0 when make() throws std::bad_alloc,
 // with 3 when it succeeds (so a crash or a success is a failed case).
 [[noreturn]] void MakeWithRoom(std::uint64_t room, const std::function<void()>& make)
 {
-    const rlimit cap{AddressSpace() + room, RLIM_INFINITY};
-    if (cap.rlim_cur == room || setrlimit(RLIMIT_AS, &cap) != 0)
-        std::_Exit(4);
+    const testenv::ScopedDataLimit cap(testenv::ScopedDataLimit::DataInUse() + room);
     try {
         make();
     } catch (const std::bad_alloc&) {
@@ -50,6 +32,9 @@ std::uint64_t AddressSpace()
 
 TEST(FftPlanMemory, PlanningWithoutTheMemoryItNeedsThrowsInsteadOfEndingTheProcess)
 {
+    // (A cap without limit only asks whether caps are in force.)
+    if (!testenv::ScopedDataLimit(std::numeric_limits<std::uint64_t>::max()).Capped())
+        GTEST_SKIP() << "no data cap in a sanitizer build";
     // 2^22 points: the pair of real-input plans takes about 69 MB while it is
     // made, beside its two 32 MB arrays; the room leaves the arrays 16 MB,
     // far below what the planner takes.
