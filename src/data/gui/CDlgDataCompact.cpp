@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // The number of an edit read as unsigned, as typed: its leading digits
@@ -111,6 +113,18 @@ void CDlgDataCompact::Recompute()
         CondensedReadEndFrame(m_startFrame, m_step, m_width, m_height, m_frameCount, m_memoryLimit);
     m_block->setText(QString::fromStdString(
         CondensedReadBlockText(m_startFrame, m_endFrame, m_step, m_samplingTime)));
+    // A longer text (more digits of frames and times) widens the block, its
+    // box and the dialog once shown: the sizes given as it showed are
+    // minimums the layout does not raise by itself.
+    if (isVisible()) {
+        m_block->setMinimumWidth(std::max(m_block->minimumWidth(), m_block->sizeHint().width()));
+        for (QWidget* w = m_block->parentWidget(); w; w = w == this ? nullptr : w->parentWidget())
+            if (QLayout* l = w->layout()) {
+                l->invalidate();
+                w->setMinimumSize(w->minimumSize().expandedTo(l->totalMinimumSize()));
+            }
+        resize(size().expandedTo(minimumSize()));
+    }
     // A step of 0 or a start beyond the end frame cannot be read: OK waits
     // for numbers that can.
     m_ok->setEnabled(m_step >= 1 && m_startFrame <= m_endFrame);

@@ -6,8 +6,13 @@
 #include "platform/gui/SuiteFont.h"
 
 #include <QApplication>
+#include <QGridLayout>
+#include <QScreen>
+#include <QSpacerItem>
 #include <QMessageBox>
 #include <QThread>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -64,6 +69,19 @@ msg::Answer QtMessagePresenter::Present(const std::string& text, msg::Buttons bu
         dialogs::StandAboveBusyWindow(box);
         // The button Return presses, whatever order the style lays the buttons out in.
         box.setDefaultButton(ButtonOf(defaultAnswer));
+        // The box sizes itself from its text and buttons as it shows; a row
+        // as wide as its title needs (within the screen) keeps the title
+        // whole in the title bar of a short message ("Sequence OK! ").
+        // Its frame is not known before it shows: a bar of a line of the
+        // font with a little room stands in for it.
+        if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+            const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+            int want = dialogs::TitleWidth(box, 0);
+            if (screen)
+                want = std::min(want, screen->availableGeometry().width());
+            grid->addItem(new QSpacerItem(std::max(want, 0), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                          grid->rowCount(), 0, 1, grid->columnCount());
+        }
         switch (box.exec()) {
         case QMessageBox::Cancel: return msg::Answer::Cancel;
         case QMessageBox::Yes: return msg::Answer::Yes;

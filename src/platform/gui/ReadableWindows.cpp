@@ -619,6 +619,22 @@ public:
                 PlaceOnScreen(*w);
             return false;
         }
+        if (event->type() == QEvent::Resize && watched->isWidgetType()) {
+            // Made narrower than its title by its own code once shown (a
+            // map window sized to its picture): widened again once that code
+            // is done.
+            auto* w = static_cast<QWidget*>(watched);
+            if (w->isWindow() && w->isVisible() && IsOurWindow(*w) &&
+                !w->property(kTitleRefit).toBool() && TitleLacks(*w)) {
+                w->setProperty(kTitleRefit, true);
+                QTimer::singleShot(0, w, [w] {
+                    w->setProperty(kTitleRefit, QVariant());
+                    if (w->isVisible() && FitTitle(*w) > 0)
+                        PlaceOnScreen(*w);
+                });
+            }
+            return false;
+        }
         if (event->type() == QEvent::Hide && watched->isWidgetType() &&
             static_cast<QWidget*>(watched)->isWindow()) {
             static_cast<QWidget*>(watched)->setProperty(kExposureStale, true);
@@ -661,6 +677,20 @@ public:
 
 private:
     static constexpr const char* kPlaced = "qv_placed";
+    static constexpr const char* kTitleRefit = "qv_title_refit";
+
+    // Narrower than its title needs, where the screen has the room.
+    static bool TitleLacks(const QWidget& w)
+    {
+        if (w.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+            return false;
+        const QScreen* screen = w.screen();
+        if (!screen)
+            return false;
+        const QMargins m = FrameMargins(w);
+        const int widest = screen->availableGeometry().width() - m.left() - m.right();
+        return std::min(TitleWidth(w) - m.left() - m.right(), widest) > w.width();
+    }
 
     // A modeless window of another window (not of the main window), left
     // where the toolkit centres it over that window, opens beside it instead
@@ -732,6 +762,15 @@ QSize FitTexts(QWidget& window)
 
 int TitleWidth(const QWidget& window)
 {
+    if (window.windowTitle().isEmpty())
+        return 0;
+    // The bar is as high as the window manager's frame above the window
+    // once it is known.
+    return TitleWidth(window, FrameMargins(window).top());
+}
+
+int TitleWidth(const QWidget& window, int barHeight)
+{
     // "[*]" marks where a modified window shows its asterisk.
     QString title = window.windowTitle();
     title.replace("[*]", window.isWindowModified() ? "*" : "");
@@ -740,10 +779,9 @@ int TitleWidth(const QWidget& window)
     QFont font = QApplication::font();
     font.setBold(true);
     const QFontMetrics fm(font);
-    // The bar is as high as the window manager's frame above the window
-    // once it is known, at least a line of the font with a little room.
-    const int bar = std::max(FrameMargins(window).top(), fm.height() + 8);
-    return fm.horizontalAdvance(title) + 2 * fm.averageCharWidth() + 4 * bar;
+    // At least a line of the font with a little room.
+    const int bar = std::max(barHeight, fm.height() + 8);
+    return fm.horizontalAdvance(title) + 2 * (fm.averageCharWidth() + 3 * bar);
 }
 
 int FitTitle(QWidget& window)

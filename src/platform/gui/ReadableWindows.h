@@ -49,15 +49,24 @@ QSize FitTexts(QWidget& window);
 
 // The width the title bar of the top-level `window` needs to show its title
 // whole: the title's text in the application's font (bold, as title bars
-// draw it) with a letter's room on either side, and the bar's icon and its
-// three buttons (minimise, maximise, close), each about as wide as the bar
-// is high. 0 for a window without a title.
+// draw it) with a letter's room on either side, and the bar's three buttons
+// (minimise, maximise, close), each about as wide as the bar is high, on
+// either side of it: a window manager that centres the title in the whole
+// bar (openbox) keeps it clear of the buttons on one side and of the icon
+// on the other, so the button side counts twice. 0 for a window without a
+// title.
 int TitleWidth(const QWidget& window);
+// The same for a title bar `barHeight` high (at least a line of the font
+// with a little room), without looking at any frame: for a window about to
+// show whose frame is not known yet.
+int TitleWidth(const QWidget& window, int barHeight);
 
 // Widens the top-level `window` (a dialog, a main window) to TitleWidth
 // where it is narrower, but never past its screen's available width (its
 // frame included). A maximised, full-screen or minimised window stays as it
-// is. Returns how much it grew.
+// is. Returns how much it grew. A shown window that its own code makes
+// narrower again (a map window sized to its picture) is widened again right
+// after.
 int FitTitle(QWidget& window);
 
 // The frame's margins around the client area of the top-level `window`: its

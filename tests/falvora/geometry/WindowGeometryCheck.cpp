@@ -1,4 +1,6 @@
 #include "WindowGeometryCheck.h"
+#include "support/GuiWait.h"
+#include "support/WindowManagerView.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -11,6 +13,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -37,6 +40,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <sstream>
 
 namespace geometrycheck {
@@ -343,6 +348,77 @@ QRect FrameOf(const QWidget& window)
     return handle && window.isVisible() ? handle->frameGeometry() : window.frameGeometry();
 }
 
+namespace {
+
+// How wide the window manager draws `title`: the title of a probe window
+// wide enough for any title, read from the screen as the columns of its
+// title bar that differ from the bar's plain background (the bar's shading
+// runs from top to bottom only), between the icon and the buttons.
+int DrawnTitleWidth(const QString& title)
+{
+    static std::map<QString, int> drawn;
+    if (const auto it = drawn.find(title); it != drawn.end())
+        return it->second;
+    // Above every other window (a modal dialog being checked), so that the
+    // screen shows its bar.
+    QWidget probe(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    probe.setWindowTitle(title);
+    probe.resize(std::min(1200, QApplication::primaryScreen()->availableGeometry().width() - 20), 40);
+    probe.show();
+    probe.raise();
+    int width = -1;
+    if (wmview::Steady([&] { return wmview::Framed(probe); })) {
+        const QRect bar = wmview::TitleBar(probe);
+        const int margin = 3 * bar.height();  // clear of the icon and the buttons
+        int first = -1, last = -1;
+        // The shot may come before the window manager has drawn the title.
+        guitest::WaitForSteady(
+            [&] {
+                const QImage shot = probe.screen()->grabWindow(0, bar.x(), bar.y(), bar.width(), bar.height()).toImage();
+                first = last = -1;
+                for (int x = margin; x < shot.width() - margin; ++x)
+                    for (int y = 0; y < shot.height(); ++y)
+                        if (shot.pixel(x, y) != shot.pixel(margin, y)) {
+                            if (first < 0)
+                                first = x;
+                            last = x;
+                            break;
+                        }
+                return first >= 0;
+            },
+            5000);
+        if (first >= 0)
+            width = last - first + 1;
+    }
+    probe.hide();
+    drawn[title] = width;
+    return width;
+}
+
+}  // namespace
+
+int TitleBarNeeds(const QWidget& window)
+{
+    const QString title = window.windowTitle();
+    if (title.isEmpty())
+        return 0;
+    const QRect frame = FrameOf(window);
+    const int top = window.geometry().top() - frame.top();
+    if (qEnvironmentVariable("QV_WINDOW_MANAGER") == "openbox") {
+        // openbox centres the title in the whole bar; the right end holds
+        // three buttons, each (with its gap) 4 pixels narrower than the bar
+        // under the top border, and the bar's padding and the label's edge
+        // (11 pixels) beside them: the text and twice that side.
+        const int button = top - 1 - 4;
+        return DrawnTitleWidth(title) + 2 * (3 * button + 11);
+    }
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    const int bar = std::max(fm.height(), top);
+    return fm.horizontalAdvance(title) + 4 * bar - (frame.width() - window.width());
+}
+
 std::vector<Failure> CheckWindow(const QWidget& window)
 {
     Checker c;
@@ -364,12 +440,8 @@ std::vector<Failure> CheckWindow(const QWidget& window)
     if (const QScreen* screen = window.screen();
         screen && (type == Qt::Window || type == Qt::Dialog) && !window.windowTitle().isEmpty() &&
         !(window.windowState() & Qt::WindowMaximized)) {
-        QFont bold = QApplication::font();
-        bold.setBold(true);
-        const QFontMetrics fm(bold);
         const QRect frame = FrameOf(window);
-        const int bar = std::max(fm.height(), window.geometry().top() - frame.top());
-        const int need = fm.horizontalAdvance(window.windowTitle()) + 4 * bar;
+        const int need = TitleBarNeeds(window) + frame.width() - window.width();
         if (frame.width() < need && frame.width() < screen->availableGeometry().width())
             c.failures.push_back({c.window, "",
                                   "title needs " + std::to_string(need) + " pixels, the frame is " +

@@ -26,6 +26,17 @@ struct Failure {
 // that it read before the window manager framed the window.
 QRect FrameOf(const QWidget& window);
 
+// The client width the window manager's title bar needs to draw the
+// shown, framed top-level `window`'s title whole. Under openbox (the tests'
+// QV_WINDOW_MANAGER), which centres the title in the whole bar between the
+// icon at the left and three buttons at the right: the title as wide as
+// openbox draws it (read from the screen, on a probe window of its own) and
+// twice the button side (measured on screenshots: "Set Range of AVI/TIFF
+// File" is whole from 277 pixels on, cut at 275, with a bar of 20 pixels).
+// Bare (no window manager, the frame a stand-in): the title's text in the
+// application's font and four squares of the bar.
+int TitleBarNeeds(const QWidget& window);
+
 // Checks `window` (a visible top-level window) and everything visible in it.
 std::vector<Failure> CheckWindow(const QWidget& window);
 
