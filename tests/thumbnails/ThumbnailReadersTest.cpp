@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <sstream>
 
 using namespace thumbs;
 using testenv::TempDir;
@@ -391,22 +390,6 @@ TEST(RenderGrayImage, EdgeSamplesBeyondTheRegionReadTheFullImage)
     }
 }
 
-namespace {
-
-// Bytes this process has read through the system so far.
-std::uint64_t BytesReadSoFar()
-{
-    std::istringstream io(testenv::ReadFile("/proc/self/io"));
-    std::string key;
-    std::uint64_t value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:")
-            return value;
-    return 0;
-}
-
-}  // namespace
-
 // A header of 32767 x 32767 over 2 GiB that are mostly a hole (a sparse
 // file): the tile is the one the whole frame gives (the written rows 0 to 20
 // of 1000 inside the gain's margin, zeros elsewhere), and the hole is not
@@ -484,9 +467,9 @@ TEST(ThumbnailReaders, FramesOfGigabytesOverAHoleAreNotReadThrough)
         SCOPED_TRACE(c.name);
         const auto path = dir / c.name;
         c.write(path);
-        const std::uint64_t before = BytesReadSoFar();
+        const std::uint64_t before = testenv::BytesReadByThisProcess();
         const Thumbnail t = ReadThumbnail(path.string());
-        EXPECT_LT(BytesReadSoFar() - before, std::uint64_t(64) << 20);
+        EXPECT_LT(testenv::BytesReadByThisProcess() - before, std::uint64_t(64) << 20);
         ASSERT_TRUE(t.ok) << (t.messages.empty() ? "" : t.messages.front());
         EXPECT_TRUE(t.Kept());
         EXPECT_EQ(t.marginMaximum, c.marginMaximum);
