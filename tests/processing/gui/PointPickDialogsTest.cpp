@@ -42,6 +42,21 @@ Maker Make()
     return [](CRmData* d) { return std::make_unique<Dialog>(d); };
 }
 
+// The windows' recording: 60 x 40 pixels, 60 frames of value(k, x, y), all
+// shown, at zoom 2 and wave gain 40.
+template <typename F>
+std::unique_ptr<CRmData> PickData(F value)
+{
+    auto data = proctest::MakeData(60, 40, 60, value);
+    if (data) {
+        data->m_info.zoom = 2;
+        data->m_info.startFrame = 0;
+        data->m_info.endFrame = 59;
+        data->m_info.waveGain = 40;
+    }
+    return data;
+}
+
 }  // namespace
 
 TEST(PointPickDialogs, GainBarOpensAtTheMeasurementsGainAndRedrawsTheWaves)
@@ -66,12 +81,8 @@ TEST(PointPickDialogs, GainBarOpensAtTheMeasurementsGainAndRedrawsTheWaves)
     };
     for (const auto& c : dialogs) {
         SCOPED_TRACE(c.name);
-        auto data = proctest::MakeData(60, 40, 60, [](int k, int x, int) { return 100 + 3 * k + x; });
+        auto data = PickData([](int k, int x, int) { return 100 + 3 * k + x; });
         ASSERT_TRUE(data);
-        data->m_info.zoom = 2;
-        data->m_info.startFrame = 0;
-        data->m_info.endFrame = 59;
-        data->m_info.waveGain = 40;
         auto dlg = c.make(data.get());
         EXPECT_EQ(dlg->windowTitle().toStdString(), c.title);
         ASSERT_TRUE(dlg->OnInitDialog());
@@ -221,12 +232,8 @@ TEST(PointPickDialogs, WavesAtAHighGainStayInTheirBoxes)
     const auto beats = [](int k, int x, int) { return 1000 + (k % 20 < 5 ? 3000 : 0) + 20 * k + x; };
     for (const auto& c : dialogs) {
         SCOPED_TRACE(c.name);
-        auto data = proctest::MakeData(60, 40, 60, beats);
+        auto data = PickData(beats);
         ASSERT_TRUE(data);
-        data->m_info.zoom = 2;
-        data->m_info.startFrame = 0;
-        data->m_info.endFrame = 59;
-        data->m_info.waveGain = 40;
         auto dlg = c.make(data.get());
         ASSERT_TRUE(dlg->OnInitDialog());
         if (auto* lpf = dynamic_cast<CDlgLPF*>(dlg.get()))
@@ -260,14 +267,8 @@ TEST(PointPickDialogs, WaveSizeFixKeepsItsWavesInTheirBoxes)
     processing::RegisterProcessing();
     testenv::ScopedDataRoot root;
     CTarqoDoc doc;
-    auto data = proctest::MakeData(60, 40, 60, [](int k, int x, int) {
-        return 1000 + (k % 20 < 5 ? 3000 : 0) + 20 * k + x;
-    });
+    auto data = PickData([](int k, int x, int) { return 1000 + (k % 20 < 5 ? 3000 : 0) + 20 * k + x; });
     ASSERT_TRUE(data);
-    data->m_info.zoom = 2;
-    data->m_info.startFrame = 0;
-    data->m_info.endFrame = 59;
-    data->m_info.waveGain = 40;
     CRmData* d = doc.AppendData(std::move(data));
     doc.SetCurrentData(d);
     CDlgWaveSizeFix w(doc, nullptr);
