@@ -228,10 +228,9 @@ bool AtomicFile::Commit()
     // owner clears the set-id bits); a new file gets the usual mode.
     struct stat old {};
     if (::stat(m_target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        if (::fchown(m_fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) {
-            // Another owner is kept where the system lets us; anything else
-            // is no reason to lose the file.
-        }
+        // Another owner is kept where the system lets us (root); where it
+        // does not, that is no reason to lose the file.
+        [[maybe_unused]] const int owned = ::fchown(m_fd, old.st_uid, old.st_gid);
         if (::fchmod(m_fd, old.st_mode & 07777) != 0) {
             m_error = errno;
             ok = false;
