@@ -9,6 +9,7 @@
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "platform/gui/DialogButton.h"
+#include "platform/gui/ReadableWindows.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -177,6 +178,11 @@ void CDlgUserSelect::ShowUser(const std::string& user)
 {
     m_current->setText(QString::fromStdString(user));
     m_folder->setText(QString::fromStdString(CTarqoApp::ReadUserDataFolder(user)));
+    // The data folder is filled in as the window shows, after the showing
+    // has fitted the controls to their texts: its edit takes the room of the
+    // whole path itself.
+    if (const int lack = dialogs::MissingTextRoom(*m_folder).width(); lack > 0)
+        m_folder->setMinimumWidth(m_folder->width() + lack);
     if (CTarqoApp::ReadUserExportRule(user) == 1)
         m_exportCurrent->setChecked(true);
     else

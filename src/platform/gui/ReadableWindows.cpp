@@ -623,9 +623,12 @@ public:
             // Made narrower than its title by its own code once shown (a
             // map window sized to its picture): widened again once that code
             // is done.
+            // Only once it is on the screen: the sizes of its own showing
+            // come before the window manager has framed it, and the showing
+            // fits its title itself.
             auto* w = static_cast<QWidget*>(watched);
-            if (w->isWindow() && w->isVisible() && IsOurWindow(*w) &&
-                !w->property(kTitleRefit).toBool() && TitleLacks(*w)) {
+            if (w->isWindow() && w->isVisible() && IsOurWindow(*w) && w->windowHandle() &&
+                w->windowHandle()->isExposed() && !w->property(kTitleRefit).toBool() && TitleLacks(*w)) {
                 w->setProperty(kTitleRefit, true);
                 QTimer::singleShot(0, w, [w] {
                     w->setProperty(kTitleRefit, QVariant());

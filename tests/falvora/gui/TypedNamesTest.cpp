@@ -16,6 +16,7 @@
 #include "falvora/gui/CMainFrame.h"
 #include "platform/FileDialogs.h"
 #include "platform/Folders.h"
+#include "platform/gui/ReadableWindows.h"
 #include "support/ModalDialogs.h"
 #include "support/TestEnv.h"
 #include "view/gui/CDlgSelectDataSave.h"
@@ -23,6 +24,7 @@
 #include "view/gui/CTarqoView.h"
 #include "view/gui/CWindowSet.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -193,6 +195,23 @@ TEST_F(TypedNamesTest, AUsersBareDataFolderLiesUnderTheDataRoot)
     EXPECT_EQ(CTarqoApp::ReadUserDataFolder("Bob"), bobData.string());
     EXPECT_TRUE(messages.Messages().empty()) << messages.Messages().front();
     EXPECT_TRUE(fs::is_empty(cwd.Path()));
+}
+
+// The shown user's data folder, filled in as the window first shows, has
+// the room of its whole path in its edit.
+TEST_F(TypedNamesTest, UserSelectShowsALongDataFolderWhole)
+{
+    const fs::path longData = folders::DataRoot() / "a_data_folder_longer_than_its_edit";
+    fs::create_directories(longData);
+    ASSERT_EQ(TheApp().AddNewUser("Bob", longData.string(), 0), 1);
+    CDlgUserSelect dlg(frame.get());
+    dlg.m_userName = "Bob";
+    dlg.show();
+    QApplication::processEvents();
+    auto* folder = dlg.findChild<QLineEdit*>("1294");
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->text().toStdString(), longData.string());
+    EXPECT_EQ(dialogs::MissingTextRoom(*folder), QSize(0, 0)) << folder->width();
 }
 
 }  // namespace typednames
