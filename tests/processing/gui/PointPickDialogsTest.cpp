@@ -57,6 +57,19 @@ std::unique_ptr<CRmData> PickData(F value)
     return data;
 }
 
+// The wave size fix window opened on `data`, the current measurement of
+// `doc`; null when the data or the window cannot be had.
+std::unique_ptr<CDlgWaveSizeFix> OpenWaveSizeFix(CTarqoDoc& doc, std::unique_ptr<CRmData> data)
+{
+    if (!data)
+        return nullptr;
+    CRmData* d = doc.AppendData(std::move(data));
+    doc.SetCurrentData(d);
+    auto w = std::make_unique<CDlgWaveSizeFix>(doc, nullptr);
+    w->SetData(d);
+    return w->Create() ? std::move(w) : nullptr;
+}
+
 }  // namespace
 
 TEST(PointPickDialogs, GainBarOpensAtTheMeasurementsGainAndRedrawsTheWaves)
@@ -141,11 +154,9 @@ TEST(PointPickDialogs, VibrationPixelRatioAndSizeFixOpenTheGainBarByTheStrictLoo
             dlg->done(0);
         }
         CTarqoDoc doc;
-        CRmData* d = doc.AppendData(make());
-        doc.SetCurrentData(d);
-        CDlgWaveSizeFix w(doc, nullptr);
-        w.SetData(d);
-        ASSERT_TRUE(w.Create());
+        auto fix = OpenWaveSizeFix(doc, make());
+        ASSERT_TRUE(fix);
+        CDlgWaveSizeFix& w = *fix;
         auto* bar = w.findChild<QScrollBar*>("1218");
         ASSERT_TRUE(bar);
         EXPECT_EQ(bar->value(), g.position) << "wave size fix";
@@ -267,13 +278,10 @@ TEST(PointPickDialogs, WaveSizeFixKeepsItsWavesInTheirBoxes)
     processing::RegisterProcessing();
     testenv::ScopedDataRoot root;
     CTarqoDoc doc;
-    auto data = PickData([](int k, int x, int) { return 1000 + (k % 20 < 5 ? 3000 : 0) + 20 * k + x; });
-    ASSERT_TRUE(data);
-    CRmData* d = doc.AppendData(std::move(data));
-    doc.SetCurrentData(d);
-    CDlgWaveSizeFix w(doc, nullptr);
-    w.SetData(d);
-    ASSERT_TRUE(w.Create());
+    auto fix = OpenWaveSizeFix(
+        doc, PickData([](int k, int x, int) { return 1000 + (k % 20 < 5 ? 3000 : 0) + 20 * k + x; }));
+    ASSERT_TRUE(fix);
+    CDlgWaveSizeFix& w = *fix;
     auto* bar = w.findChild<QScrollBar*>("1218");
     ASSERT_TRUE(bar);
     for (int i = 0; i < 8; ++i) bar->triggerAction(QAbstractSlider::SliderPageStepSub);
