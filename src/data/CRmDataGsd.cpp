@@ -310,8 +310,12 @@ static std::int32_t WriteGsdPair(CRmData& d, GsdWriter kind, const std::string& 
     // The data file always ends in ".gsd" and its header lies beside it: a
     // name given without that extension gets it, so no other pair is touched.
     const std::string path = gsd::DataFilePath(named);
-    const std::string gshPath = gsd::HeaderFilePath(named);
     const std::filesystem::path gsdNative = NativePath(path);
+    // The frames go into the file a link names: the header goes beside that
+    // file, so that the pair written is one pair.
+    const std::filesystem::path gsdFinal = platform::FinalTarget(gsdNative);
+    const std::string gshPath =
+        gsdFinal == gsdNative ? gsd::HeaderFilePath(named) : gsd::HeaderFilePath(gsdFinal.string());
     const std::filesystem::path gshNative = NativePath(gshPath);
     auto failGsd = [&] {
         if (showMessages)

@@ -93,6 +93,8 @@ bool Load(std::string* why)
     }
 
 QV_FFMPEG_FORWARD(util, AVFrame *, av_frame_alloc, (void), ())
+QV_FFMPEG_FORWARD(util, void *, av_malloc, (size_t size), (size))
+QV_FFMPEG_FORWARD(util, void, av_freep, (void *ptr), (ptr))
 QV_FFMPEG_FORWARD(util, void, av_frame_free, (AVFrame **frame), (frame))
 QV_FFMPEG_FORWARD(util, int, av_frame_get_buffer, (AVFrame *frame, int align), (frame, align))
 QV_FFMPEG_FORWARD(util, int, av_frame_make_writable, (AVFrame *frame), (frame))
@@ -131,6 +133,9 @@ QV_FFMPEG_FORWARD(format, int, avformat_open_input, (AVFormatContext **ps, const
 QV_FFMPEG_FORWARD(format, int, avformat_seek_file, (AVFormatContext *s, int stream_index, int64_t min_ts, int64_t ts, int64_t max_ts, int flags), (s, stream_index, min_ts, ts, max_ts, flags))
 QV_FFMPEG_FORWARD(format, int, avformat_write_header, (AVFormatContext *s, AVDictionary **options), (s, options))
 QV_FFMPEG_FORWARD(format, int, avio_closep, (AVIOContext **s), (s))
+QV_FFMPEG_FORWARD(format, AVIOContext *, avio_alloc_context, (unsigned char *buffer, int buffer_size, int write_flag, void *opaque, int (*read_packet)(void *opaque, uint8_t *buf, int buf_size), int (*write_packet)(void *opaque, uint8_t *buf, int buf_size), int64_t (*seek)(void *opaque, int64_t offset, int whence)), (buffer, buffer_size, write_flag, opaque, read_packet, write_packet, seek))
+QV_FFMPEG_FORWARD(format, void, avio_context_free, (AVIOContext **s), (s))
+QV_FFMPEG_FORWARD(format, void, avio_flush, (AVIOContext *s), (s))
 QV_FFMPEG_FORWARD(format, int, avio_open, (AVIOContext **s, const char *url, int flags), (s, url, flags))
 QV_FFMPEG_FORWARD(scale, void, sws_freeContext, (struct SwsContext *swsContext), (swsContext))
 QV_FFMPEG_FORWARD(scale, struct SwsContext *, sws_getCachedContext, (struct SwsContext *context, int srcW, int srcH, enum AVPixelFormat srcFormat, int dstW, int dstH, enum AVPixelFormat dstFormat, int flags, SwsFilter *srcFilter, SwsFilter *dstFilter, const double *param), (context, srcW, srcH, srcFormat, dstW, dstH, dstFormat, flags, srcFilter, dstFilter, param))

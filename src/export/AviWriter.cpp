@@ -16,7 +16,9 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <utility>
 
 namespace exporting {
 
@@ -26,9 +28,43 @@ namespace {
 constexpr const char* kOfferedEncoders[] = {"mjpeg", "mpeg4", "ffv1", "huffyuv"};
 
 // FFmpeg's AVI muxer writes a video stream of more than 1000 frames per
-// second as 600 per second. After the trailer the rate goes into the header
-// as asked: the main header's microseconds per frame and the first stream
-// header's scale (1) and rate. The frames and the index stay as written.
+// second as 600 per second. The rate goes into the header as asked: the main
+// header's microseconds per frame and the first stream header's scale (1)
+// and rate. The frames and the index stay as written.
+
+// Into the header bytes `head` (the file's start): false when they hold no
+// whole main and stream header.
+bool PutRateIntoHeaderBytes(std::string& head, int rate)
+{
+    const std::size_t avih = head.find("avih");
+    const std::size_t strh = head.find("strh");
+    if (avih == std::string::npos || strh == std::string::npos || avih + 8 + 4 > head.size() ||
+        strh + 8 + 28 > head.size())
+        return false;
+    const auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            head[at + std::size_t(i)] = char(std::uint8_t(v >> (8 * i)));
+    };
+    put32(avih + 8, std::uint32_t(std::lround(1e6 / rate)));
+    put32(strh + 8 + 20, 1);
+    put32(strh + 8 + 24, std::uint32_t(rate));
+    return true;
+}
+
+// The scale and rate the stream header in `head` holds.
+std::pair<std::uint32_t, std::uint32_t> HeaderRate(const std::string& head)
+{
+    const std::size_t strh = head.find("strh");
+    const auto get32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = (v << 8) | std::uint8_t(head[at + std::size_t(i)]);
+        return v;
+    };
+    return {get32(strh + 8 + 20), get32(strh + 8 + 24)};
+}
+
+// After the trailer, into the file written (a regular file, read back).
 bool PutRateIntoHeader(const std::string& path, int rate)
 {
     std::FILE* f = std::fopen(path.c_str(), "r+b");
@@ -76,6 +112,13 @@ struct AviWriter::State {
     // only after its trailer: a failed movie leaves an earlier file as it
     // was and no partial file behind.
     std::unique_ptr<platform::AtomicFile> file;
+    // A target written in place (a FIFO, a device) cannot be read back: the
+    // muxer's bytes go through the writer as they come, the header held
+    // until it is whole and the rate put into it first.
+    bool streamed = false;
+    std::string head;
+    bool headSent = false;
+    bool headWhole = true;
     int rate = 1;
     // The muxer's time base when it is not 1 / rate (rates above 1000): the
     // encoder's packets count frames in it, one tick each.
@@ -96,10 +139,70 @@ struct AviWriter::State {
         avcodec_free_context(&encoder);
         if (format) {
             if (fileOpen)
-                avio_closep(&format->pb);
+                CloseOutput(false);
             avformat_free_context(format);
         }
     }
+
+    // Closes the muxer's output: FFmpeg's own file, or the writer's stream
+    // (with what it holds when `flush`; a movie given up sends nothing more).
+    bool CloseOutput(bool flush)
+    {
+        fileOpen = false;
+        if (!streamed)
+            return avio_closep(&format->pb) >= 0;
+        bool ok = true;
+        if (flush) {
+            avio_flush(format->pb);
+            ok = format->pb->error >= 0 && (headSent || SendHead());
+        }
+        av_freep(&format->pb->buffer);
+        avio_context_free(&format->pb);
+        return ok;
+    }
+
+    // The muxer's bytes for a streamed target (FFmpeg's write callback).
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+    static int Out(void* state, const std::uint8_t* bytes, int size)
+#else
+    static int Out(void* state, std::uint8_t* bytes, int size)
+#endif
+    {
+        State& s = *static_cast<State*>(state);
+        bool ok = true;
+        if (!s.headSent) {
+            s.head.append(reinterpret_cast<const char*>(bytes), std::size_t(size));
+            if (!HeadComplete(s.head) && s.head.size() < kHeadMax)
+                return size;
+            ok = s.SendHead();
+        } else {
+            ok = s.file->Write(bytes, std::size_t(size));
+        }
+        return ok ? size : AVERROR(s.file->Error() != 0 ? s.file->Error() : EIO);
+    }
+
+    // Whether `head` holds the stream header whole.
+    static bool HeadComplete(const std::string& head)
+    {
+        const std::size_t strh = head.find("strh");
+        return strh != std::string::npos && strh + 8 + 28 <= head.size();
+    }
+
+    // The header held so far, with the rate asked for, then whatever came
+    // after it.
+    bool SendHead()
+    {
+        headSent = true;
+        if (!HeadComplete(head))
+            headWhole = false;
+        else if (HeaderRate(head) != std::pair<std::uint32_t, std::uint32_t>(1, std::uint32_t(rate)))
+            headWhole = PutRateIntoHeaderBytes(head, rate);
+        const bool ok = file->Write(head.data(), head.size());
+        std::string().swap(head);
+        return ok;
+    }
+
+    static constexpr std::size_t kHeadMax = 65536;
 };
 
 AviWriter::AviWriter() = default;
@@ -115,6 +218,9 @@ bool AviWriter::Fail(Stage s)
 bool AviWriter::Open(const std::string& path, int width, int height, int bits, int framesPerSecond,
                      const AviCompression& compression)
 {
+    // FFmpeg writes the file itself: past the file size limit the write
+    // fails (EFBIG), the program goes on.
+    const platform::WriteSignalsHeld held;
     m_failed = Stage::None;
     if (!ffmpeg::Load())
         return Fail(Stage::Open);
@@ -130,10 +236,23 @@ bool AviWriter::Open(const std::string& path, int width, int height, int bits, i
     if (!s.file->Ok())
         return Fail(Stage::Open);
     const std::string written = s.file->WritePath().string();
+    std::error_code ec;
+    s.streamed = !std::filesystem::is_regular_file(written, ec);
     if (avformat_alloc_output_context2(&s.format, nullptr, "avi", written.c_str()) < 0 || !s.format)
         return Fail(Stage::Open);
-    if (avio_open(&s.format->pb, written.c_str(), AVIO_FLAG_WRITE) < 0)
+    if (s.streamed) {
+        // FFmpeg's bytes go through the writer, which holds the target open.
+        auto* buffer = static_cast<unsigned char*>(av_malloc(State::kHeadMax));
+        s.format->pb = buffer ? avio_alloc_context(buffer, int(State::kHeadMax), 1, &s, nullptr, &State::Out, nullptr)
+                              : nullptr;
+        if (!s.format->pb) {
+            av_freep(&buffer);
+            return Fail(Stage::Open);
+        }
+        s.format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    } else if (avio_open(&s.format->pb, written.c_str(), AVIO_FLAG_WRITE) < 0) {
         return Fail(Stage::Open);
+    }
     s.fileOpen = true;
     s.stream = avformat_new_stream(s.format, nullptr);
     if (!s.stream)
@@ -205,6 +324,7 @@ bool AviWriter::Open(const std::string& path, int width, int height, int bits, i
 
 bool AviWriter::WriteFrame(const std::uint8_t* dib)
 {
+    const platform::WriteSignalsHeld held;
     if (!m_state)
         return false;
     State& s = *m_state;
@@ -251,6 +371,7 @@ bool AviWriter::WriteFrame(const std::uint8_t* dib)
 
 bool AviWriter::Close()
 {
+    const platform::WriteSignalsHeld held;
     if (!m_state)
         return false;
     State& s = *m_state;
@@ -264,9 +385,10 @@ bool AviWriter::Close()
         }
     }
     ok = av_write_trailer(s.format) >= 0 && ok;
-    ok = avio_closep(&s.format->pb) >= 0 && ok;
-    s.fileOpen = false;
-    if (ok && s.ownTimeBase)
+    ok = s.CloseOutput(true) && ok;
+    if (s.streamed)
+        ok = ok && s.headWhole;
+    else if (ok && s.ownTimeBase)
         ok = PutRateIntoHeader(s.file->WritePath().string(), s.rate);
     ok = ok && s.file->Commit();
     m_state.reset();

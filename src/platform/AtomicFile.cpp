@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <ctime>
+#include <utility>
 #include <pthread.h>
 #include <climits>
 #include <cstdio>
@@ -20,27 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The file a name finally stands for: a symbolic link's target, link after
-// link (a dangling link names the file it would create). The name itself
-// when it is no link.
-fs::path FinalTarget(const fs::path& target)
-{
-    fs::path p = target;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return p;
-        std::string link(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
-        if (n <= 0)
-            return p;
-        link.resize(std::size_t(n));
-        const fs::path next(link);
-        p = next.is_absolute() ? next : p.parent_path() / next;
-    }
-    return p;
-}
-
 // The mode a new file gets: 0666 less the process's file creation mask,
 // read without changing it (umask() would change it for every thread).
 mode_t NewFileMode()
@@ -53,31 +34,109 @@ mode_t NewFileMode()
     return 0644;
 }
 
-// A write into a FIFO whose reader has gone fails with EPIPE instead of
-// ending the program with SIGPIPE: the signal is blocked on this thread for
-// the write, and one it raised is taken before it is unblocked.
-ssize_t WriteToPipe(int fd, const void* data, std::size_t size)
+// The signals a write raises where it fails: SIGPIPE (a pipe without its
+// reader), SIGXFSZ (past the file size limit).
+sigset_t WriteSignals()
 {
-    sigset_t pipe, old;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    sigset_t pending;
-    sigemptyset(&pending);
-    sigpending(&pending);
-    const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
-    pthread_sigmask(SIG_BLOCK, &pipe, &old);
-    const ssize_t n = ::write(fd, data, size);
-    const int error = errno;
-    if (n < 0 && error == EPIPE && !wasPending) {
-        const timespec none{0, 0};
-        while (sigtimedwait(&pipe, nullptr, &none) < 0 && errno == EINTR) {}
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    sigaddset(&set, SIGXFSZ);
+    return set;
+}
+
+// A temporary file without a name, in `dir` (O_TMPFILE): -1 with errno where
+// the file system makes none (EOPNOTSUPP, EISDIR or EINVAL: a named one is
+// made instead), or where it cannot be named at Commit() (no /proc).
+int OpenUnnamed(const fs::path& dir)
+{
+    if (::access("/proc/self/fd", X_OK) != 0) {
+        errno = EOPNOTSUPP;
+        return -1;
     }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    errno = error;
-    return n;
+    return ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+}
+
+// Gives the unnamed file `fd` a name of its own in `dir` (".qv" and six
+// letters, as mkostemp makes them): the name, or empty with errno.
+fs::path NameUnnamed(int fd, const fs::path& dir)
+{
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    std::uint64_t seed = std::uint64_t(::getpid()) * 0x9e3779b97f4a7c15ull;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        timespec now {};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        seed = seed * 6364136223846793005ull + std::uint64_t(now.tv_nsec) + std::uint64_t(attempt);
+        std::string name = ".qv";
+        for (int i = 0; i < 6; ++i)
+            name += kLetters[(seed >> (8 * i + 3)) % (sizeof(kLetters) - 1)];
+        const fs::path path = dir / name;
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return path;
+        if (errno != EEXIST)
+            return {};
+    }
+    errno = EEXIST;
+    return {};
 }
 
 }  // namespace
+
+fs::path FinalTarget(const fs::path& target, int* error)
+{
+    fs::path p = target;
+    // As the system follows links: 40 at most.
+    for (int hops = 0; hops <= 40; ++hops) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return p;
+        if (hops == 40)
+            break;
+        std::string link(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
+        if (n <= 0)
+            return p;
+        link.resize(std::size_t(n));
+        const fs::path next(link);
+        p = next.is_absolute() ? next : p.parent_path() / next;
+    }
+    if (error)
+        *error = ELOOP;
+    return target;
+}
+
+WriteSignalsHeld::WriteSignalsHeld()
+{
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    m_pipeWas = sigismember(&pending, SIGPIPE) == 1;
+    m_sizeWas = sigismember(&pending, SIGXFSZ) == 1;
+    const sigset_t held = WriteSignals();
+    pthread_sigmask(SIG_BLOCK, &held, &m_old);
+}
+
+WriteSignalsHeld::~WriteSignalsHeld()
+{
+    const int error = errno;
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    // Take what the writes raised; what was pending before stays for the
+    // program's own handling.
+    for (const auto& [signo, was] : {std::pair{SIGPIPE, m_pipeWas}, std::pair{SIGXFSZ, m_sizeWas}}) {
+        if (was || sigismember(&pending, signo) != 1)
+            continue;
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, signo);
+        const timespec none{0, 0};
+        while (sigtimedwait(&one, nullptr, &none) < 0 && errno == EINTR) {}
+    }
+    pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
+    errno = error;
+}
 
 bool ReadOnlyTarget(const std::filesystem::path& target, int* error)
 {
@@ -98,18 +157,26 @@ bool ReadOnlyTarget(const std::filesystem::path& target, int* error)
 }
 
 AtomicFile::AtomicFile(const std::filesystem::path& target, WriteRules rules)
-    : m_target(FinalTarget(target))
+    : m_target(target)
 {
     auto fail = [this](int error) {
         m_error = error;
         m_failed = true;
         m_done = true;
     };
-    bool mayReplace = false;
-    for (const std::string& own : rules.mayReplace)
-        mayReplace = mayReplace || recordings::SameFile(m_target.string(), own);
-    if (!mayReplace && recordings::IsOpenRecording(m_target.string())) {
-        recordings::ReportRefused(target.string());
+    // A loop of links names no file: nothing is written, nor made in its
+    // place.
+    int loop = 0;
+    m_target = FinalTarget(target, &loop);
+    if (loop != 0) {
+        fail(loop);
+        return;
+    }
+    // A file of an open recording: this process's own (unless a save of its
+    // measurement back onto it names it in mayReplace), any file another
+    // program or tool of the user holds, and an existing file while who
+    // holds what cannot be told. The message is shown there.
+    if (recordings::Refused(target.string(), rules.mayReplace)) {
         m_refused = true;
         fail(0);
         return;
@@ -140,7 +207,6 @@ AtomicFile::AtomicFile(const std::filesystem::path& target, WriteRules rules)
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         m_fd = fd;
         m_inPlace = true;
-        m_fifo = S_ISFIFO(st.st_mode);
         m_temp = m_target;
         return;
     }
@@ -164,8 +230,20 @@ AtomicFile::AtomicFile(const std::filesystem::path& target, WriteRules rules)
     fs::path dir = m_target.parent_path();
     if (dir.empty())
         dir = ".";
-    // A short name of its own, whatever the length of the target's: every
+    // No name until it is complete, so that a process killed while it
+    // writes leaves nothing; where the file system makes no such file, a
+    // short name of its own, whatever the length of the target's: every
     // name the file system allows can be written.
+    m_fd = OpenUnnamed(dir);
+    if (m_fd >= 0) {
+        m_unnamed = true;
+        m_temp = "/proc/self/fd/" + std::to_string(m_fd);
+        return;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        fail(errno);
+        return;
+    }
     std::string pattern = (dir / ".qvXXXXXX").string();
     m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (m_fd < 0) {
@@ -186,8 +264,9 @@ bool AtomicFile::Write(const void* data, std::size_t size)
     if (!Ok())
         return false;
     const char* p = static_cast<const char*>(data);
+    const WriteSignalsHeld held;  // EPIPE and EFBIG, never the end of the program
     while (size > 0) {
-        const ssize_t n = m_fifo ? WriteToPipe(m_fd, p, size) : ::write(m_fd, p, size);
+        const ssize_t n = ::write(m_fd, p, size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -243,6 +322,19 @@ bool AtomicFile::Commit()
         m_error = errno;
         ok = false;
     }
+    if (ok && m_unnamed) {
+        // Complete: it gets a name of its own in the target's folder, to
+        // be renamed over the target.
+        fs::path dir = m_target.parent_path();
+        const fs::path named = NameUnnamed(m_fd, dir.empty() ? fs::path(".") : dir);
+        if (named.empty()) {
+            m_error = errno;
+            ok = false;
+        } else {
+            m_temp = named;
+            m_unnamed = false;
+        }
+    }
     if (::close(m_fd) != 0 && ok) {
         m_error = errno;
         ok = false;
@@ -256,10 +348,15 @@ bool AtomicFile::Commit()
         ok = false;
     }
     if (!ok) {
-        std::remove(m_temp.c_str());
+        if (!m_unnamed)
+            std::remove(m_temp.c_str());
         m_failed = true;
     }
     m_done = true;
+    // A file of this process's open recordings, replaced by its own save,
+    // is published again with its new identity before the save goes on.
+    if (ok)
+        recordings::Replaced(m_target.string());
     return ok;
 }
 
@@ -274,10 +371,12 @@ void AtomicFile::Abandon()
         ::close(m_fd);
     m_fd = -1;
     if (!m_done && !m_temp.empty()) {
-        if (!m_inPlace)
+        if (!m_inPlace) {
+            if (!m_unnamed)  // an unnamed file is gone once closed
+                std::remove(m_temp.c_str());
+        } else if (m_created && m_written == 0) {
             std::remove(m_temp.c_str());
-        else if (m_created && m_written == 0)
-            std::remove(m_temp.c_str());
+        }
     }
     m_done = true;
 }

@@ -1,7 +1,10 @@
 #include "platform/Folders.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,19 +64,34 @@ bool EnsureFolder(const fs::path& folder)
     return fs::is_directory(folder, ec);
 }
 
-fs::path RuntimeFolder()
+fs::path RuntimeFolder() { return RuntimeFolder(nullptr); }
+
+fs::path RuntimeFolder(std::string* why)
 {
     fs::path base;
     if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x)
         base = fs::path(x) / "quorivantel";
     else
         base = fs::path("/tmp") / ("quorivantel-" + std::to_string(::getuid()));
-    ::mkdir(base.c_str(), 0700);
+    const int made = ::mkdir(base.c_str(), 0700) == 0 ? 0 : errno;
+    std::string reason;
     struct stat st {};
-    if (::lstat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
-        (st.st_mode & 077) != 0)
-        return {};
-    return base;
+    if (::lstat(base.c_str(), &st) != 0) {
+        reason = "cannot be made: " + std::string(std::strerror(made != 0 ? made : errno));
+    } else if (!S_ISDIR(st.st_mode)) {
+        reason = "is not a folder";
+    } else if (st.st_uid != ::getuid()) {
+        reason = "belongs to another user";
+    } else if ((st.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+        reason = "is open to other users (mode " + std::string(mode) + ")";
+    }
+    if (reason.empty())
+        return base;
+    if (why)
+        *why = "the runtime folder " + base.string() + " " + reason;
+    return {};
 }
 
 fs::path MapWindowsPath(std::string_view windowsPath)

@@ -35,8 +35,11 @@ bool EnsureFolder(const fs::path& folder);
 
 // Per-user runtime folder for sockets: $XDG_RUNTIME_DIR/quorivantel or
 // /tmp/quorivantel-<uid>, created with mode 0700 and refused (empty path)
-// when it exists but belongs to someone else or is open to others.
+// when it exists but belongs to someone else or is open to others, is no
+// folder or cannot be made; `why` then tells which ("the runtime folder
+// /tmp/quorivantel-1000 belongs to another user").
 fs::path RuntimeFolder();
+fs::path RuntimeFolder(std::string* why);
 
 // Maps a Windows path found inside a data file or a setting to this system:
 // backslashes become slashes; "<drive>:\Quorivantel\..." (any case) lies under

@@ -12,11 +12,24 @@
 // their paths; a name that names no file is no one's recording.
 //
 // The set is per user. Each process that holds a published source writes
-// the identities of its sources' files into one small file of its own in
-// the runtime folder (folders::RuntimeFolder()/recordings/<pid>), replaced
-// whole on every change and removed when its last published source goes;
-// IsOpenRecording reads the files of the other processes and ignores (and
-// removes) those of processes that have ended.
+// its program's name and, for each of its sources' files, the file's
+// identity and the absolute name it was opened by into one small file of
+// its own in the runtime folder (folders::RuntimeFolder()/recordings/<pid>),
+// replaced whole on every change (and at once when a save of this process
+// replaces one of its files) and removed when its last published source
+// goes. A file is held by another process when it has a published identity
+// or is the file a published name names now: a held file stays held
+// whatever replaces it. A check reads the files of the other live processes
+// (each to a bound, only once its process is found alive) and removes those
+// of processes that have ended or whose names name no process; a holder
+// whose own file has gone or was overwritten writes it again at its next
+// check.
+//
+// The set fails closed: where it cannot be used (a runtime folder that is
+// not private to the user, a "recordings" that is no folder of the user's,
+// a live process's file that cannot be read) a holder says so once (VIEW
+// 0191) and every write onto an existing regular file is refused (VIEW
+// 0190): which file another program holds cannot be told.
 //
 // Only recordings a measurement was read from are published. A source that
 // merely lists files (Glimsett's file list, which it keeps its own CSV save
@@ -66,10 +79,11 @@ void Publish();
 std::vector<std::string> Open();
 
 // True when `path` names a file of a source of this process or a file
-// published by another live process of this user. On the main thread the
-// sources are asked; on any other (an export's writer thread) the files
-// they named when the main thread last asked them count, so that no
-// holder's lists are read while the main thread changes them.
+// another live process of this user holds, or an existing regular file
+// while the set cannot be used. On the main thread the sources are asked;
+// on any other (an export's writer thread) the files they named when the
+// main thread last asked them count (the files those names name now), so
+// that no holder's lists are read while the main thread changes them.
 bool IsOpenRecording(const std::string& path);
 
 // True when `a` and `b` name the same existing file.
@@ -83,9 +97,29 @@ void ReportRefused(const std::string& path);
 // caller then writes nothing.
 bool RefusedOver(const std::string& path, const std::vector<std::string>& files);
 
-// The check of a user-named write: true, after ReportRefused(path), when
-// IsOpenRecording(path), leaving out the files of `mayReplace` (a save of a
-// measurement back onto its own file, which is what Save does).
+// The check of every write (the one writer's, a save dialog's answer, a
+// typed name, a tool's output): true, after its message, when `path` names
+// - a file of a source of this process, other than the files of
+//   `mayReplace` (a save of a measurement back onto its own file, which is
+//   what Save does): VIEW 0188 (ReportRefused);
+// - a file another program or tool of the user holds, `mayReplace` or not:
+//   "Error[VIEW 0189]: The file is a recording open in <program> (process
+//   <pid>)! Nothing is written." and the path;
+// - an existing regular file while the set cannot be used: "Error[VIEW
+//   0190]: The recordings open in the other programs cannot be known
+//   (<why>)! Nothing is written." and the path.
 bool Refused(const std::string& path, const std::vector<std::string>& mayReplace = {});
+
+// The check of a removal or rename of `path` (Glimsett's Delete and
+// Rename): true, after its message, when another program or tool of the
+// user holds the file (VIEW 0189) or the set cannot be used (VIEW 0190).
+// This process's own sources do not count.
+bool RefusedByOthers(const std::string& path);
+
+// Tells that a write of this process has replaced `path` (the one writer
+// calls it after every commit): when `path` is one of this process's
+// published files, the publication is written anew with the identities its
+// files have now, before the caller goes on.
+void Replaced(const std::string& path);
 
 }  // namespace recordings

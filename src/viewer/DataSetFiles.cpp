@@ -1,14 +1,19 @@
 #include "viewer/DataSetFiles.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/OpenRecordings.h"
 #include "platform/RawFile.h"
 #include "platform/MessageReport.h"
 #include "platform/TextFile.h"
 #include "viewer/DataKind.h"
 #include "viewer/HeaderSummary.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace viewer {
 
@@ -82,13 +87,34 @@ bool CopyBytes(const std::string& source, const std::string& target)
     return ok && out.Commit();
 }
 
+// Moves `from` to `to` unless `to` exists, in one step: no file that
+// appears at `to` meanwhile is replaced.
 bool RenameNoReplace(const std::string& from, const std::string& to)
 {
-    if (Exists(to))
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
         return false;
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    return !ec;
+    // A file system without that rename: a new link fails as well where the
+    // name is taken.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    if (::unlink(from.c_str()) != 0) {
+        ::unlink(to.c_str());
+        return false;
+    }
+    return true;
+}
+
+// True, after its message, when another program or tool of the user holds
+// one of `files` as a recording (or who holds what cannot be told): nothing
+// of the set is then removed or moved.
+bool HeldElsewhere(const std::vector<std::string>& files)
+{
+    for (const std::string& f : files)
+        if (recordings::RefusedByOthers(f))
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -202,7 +228,7 @@ void DataSetFiles::DeleteRshSet(const std::string& rshPath)
     std::string question = "Delete OK? \n";
     for (const std::string& f : files)
         question += f + "\n";
-    if (!Ask(question, msg::Answer::Cancel))
+    if (!Ask(question, msg::Answer::Cancel) || HeldElsewhere(files))
         return;
     for (const std::string& f : files)
         if (std::remove(f.c_str()) != 0)
@@ -219,12 +245,13 @@ void DataSetFiles::DeleteRows(const std::vector<std::string>& names)
         if (e == ".rsh") {
             DeleteRshSet(path);
         } else if (e == ".dmh" || e == ".dml" || e == ".dmm" || e == ".FRM") {
-            if (Ask("Delete OK? \n" + path + "\n", msg::Answer::Cancel) &&
+            if (Ask("Delete OK? \n" + path + "\n", msg::Answer::Cancel) && !HeldElsewhere({path}) &&
                 std::remove(path.c_str()) != 0)
                 msg::Report("file delete failure" + path);
         } else if (e == ".gsd") {
             const std::string gsh = GshPathOf(path);
-            if (Ask("Delete OK? \n" + path + "\n" + gsh, msg::Answer::Cancel)) {
+            if (Ask("Delete OK? \n" + path + "\n" + gsh, msg::Answer::Cancel) &&
+                !HeldElsewhere({path, gsh})) {
                 if (std::remove(path.c_str()) != 0)
                     msg::Report("file delete failure" + path);
                 if (std::remove(gsh.c_str()) != 0)
@@ -250,6 +277,8 @@ bool DataSetFiles::RenameDataSet(const std::string& name, const std::string& new
     if (ext == ".rsh")
         return RenameRshSet(oldPath, base, newBase);
     if (ext == ".dmh" || ext == ".dml" || ext == ".dmm" || ext == ".FRM") {
+        if (HeldElsewhere({oldPath}))
+            return false;
         if (!RenameNoReplace(oldPath, newPath)) {
             msg::Report("ERROR: can not rename! " + oldPath);
             return false;
@@ -267,6 +296,8 @@ bool DataSetFiles::RenameGsd(const std::string& oldPath, const std::string& newP
         return true;
     const std::string oldGsh = GshPathOf(oldPath);
     const std::string newGsh = GshPathOf(newPath);
+    if (HeldElsewhere({oldPath, oldGsh}))
+        return false;
     // Neither new name may replace a file that exists.
     if (Exists(newGsh) && Exists(oldGsh)) {
         msg::Report(" Error: can nor created!\n" + newGsh);
@@ -291,11 +322,17 @@ bool DataSetFiles::RenameGsd(const std::string& oldPath, const std::string& newP
     out.reserve(lines->size());
     for (const std::string& line : *lines)
         out.push_back(line.rfind("DataName", 0) == 0 ? "DataName = " + newPath : line);
-    if (!text::WriteLines(newGsh, out, text::LineEnd::CrLf)) {
+    // The header takes its new name first, never over a file that has come
+    // there meanwhile, and is then rewritten where it lies; a rewrite that
+    // fails puts it back under its old name.
+    if (!RenameNoReplace(oldGsh, newGsh)) {
         msg::Report(" Error: can nor created!\n" + newGsh);
         return true;
     }
-    std::remove(oldGsh.c_str());
+    if (!text::WriteLines(newGsh, out, text::LineEnd::CrLf)) {
+        RenameNoReplace(newGsh, oldGsh);
+        msg::Report(" Error: can nor created!\n" + newGsh);
+    }
     return true;
 }
 
@@ -311,6 +348,10 @@ bool DataSetFiles::RenameRshSet(const std::string& rshPath, const std::string& o
     for (const std::string& f : files)
         question += f + "  \n";
     if (!Ask(question, msg::Answer::Cancel))
+        return false;
+    std::vector<std::string> set = files;
+    set.insert(set.begin(), rshPath);
+    if (HeldElsewhere(set))
         return false;
 
     const std::string newRsh = ReplaceInName(rshPath, oldBase, newBase);
@@ -357,13 +398,21 @@ bool DataSetFiles::RenameRshSet(const std::string& rshPath, const std::string& o
     }
     for (const std::string& t : targets)
         out.push_back(NameOf(t));
-    if (!text::WriteLines(newRsh, out, text::LineEnd::CrLf)) {
+    // The .rsh takes its new name first, never over a file that has come
+    // there meanwhile, and is then rewritten where it lies.
+    const bool moves = newRsh != rshPath;
+    if (moves && !RenameNoReplace(rshPath, newRsh)) {
         putBack(files.size());
         msg::Report(" Error: can nor created!\n" + newRsh);
         return false;
     }
-    if (newRsh != rshPath)
-        std::remove(rshPath.c_str());
+    if (!text::WriteLines(newRsh, out, text::LineEnd::CrLf)) {
+        if (moves)
+            RenameNoReplace(newRsh, rshPath);
+        putBack(files.size());
+        msg::Report(" Error: can nor created!\n" + newRsh);
+        return false;
+    }
     return true;
 }
 

@@ -5,9 +5,13 @@
 //
 // No data is lost: every file name a ".rsh" lists must be a plain name in its
 // folder (checked before any file is touched), a copy replaces its target
-// only once it is complete, a rename never replaces an existing file, and a
-// set whose rename fails half way is put back as it was. Questions and
-// reports go through msg::Show with the programs' texts.
+// only once it is complete, a rename never replaces an existing file (each
+// move is one step that fails where the new name is taken), and a set whose
+// rename fails half way is put back as it was. A set with a file of a
+// recording another program or tool of the user holds is neither deleted
+// nor renamed (recordings::RefusedByOthers, checked after the question):
+// nothing of it is removed or moved. Questions and reports go through
+// msg::Show with the programs' texts.
 #pragma once
 
 #include <filesystem>

@@ -7,6 +7,7 @@
 
 #include "platform/Folders.h"
 #include "platform/OpenRecordings.h"
+#include "support/RecordingPeer.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace {
+
+bool UnnamedFilesMadeIn(const std::filesystem::path& dir)
+{
+    const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+}  // namespace
+
 TEST(AtomicFile, LargeFileInPiecesReplacesTheTargetOnCommit)
 {
     testenv::TempDir dir;
@@ -36,6 +50,11 @@ TEST(AtomicFile, LargeFileInPiecesReplacesTheTargetOnCommit)
         for (std::size_t at = 0; at < bytes.size(); at += piece)
             ASSERT_TRUE(f.Write(bytes.data() + at, std::min(piece, bytes.size() - at)));
         EXPECT_EQ(testenv::ReadFile(target), "old");
+        // Where the file system makes files without a name, the new file has
+        // none until Commit(): a process killed now would leave nothing.
+        if (UnnamedFilesMadeIn(dir.Path())) {
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+        }
         ASSERT_TRUE(f.Commit());
     }
     EXPECT_EQ(testenv::ReadFile(target), bytes);
@@ -49,68 +68,29 @@ TEST(AtomicFile, LargeFileInPiecesReplacesTheTargetOnCommit)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 
+// A loop of symbolic links names no file: nothing is written, both stay
+// links.
+TEST(AtomicFile, ALoopOfLinksIsNoTarget)
+{
+    testenv::TempDir dir;
+    std::filesystem::create_symlink("b.csv", dir / "a.csv");
+    std::filesystem::create_symlink("a.csv", dir / "b.csv");
+    int error = 0;
+    EXPECT_EQ(platform::FinalTarget(dir / "a.csv", &error), dir / "a.csv");
+    EXPECT_EQ(error, ELOOP);
+    {
+        platform::AtomicFile f(dir / "a.csv");
+        EXPECT_FALSE(f.Ok());
+        EXPECT_EQ(f.Error(), ELOOP);
+        EXPECT_FALSE(f.Write("x", 1));
+        EXPECT_FALSE(f.Commit());
+    }
+    EXPECT_EQ(std::filesystem::read_symlink(dir / "a.csv"), "b.csv");
+    EXPECT_EQ(std::filesystem::read_symlink(dir / "b.csv"), "a.csv");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
+}
+
 namespace {
-
-// The recording peer (tests/platform/peer), holding `file` until Release or Kill.
-class Peer {
-public:
-    Peer(const std::string& file, bool local)
-    {
-        int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0)
-            return;
-        const std::string exe = (testenv::BuildDir() / "tests" / "recording_peer").string();
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::close(in[1]);
-            ::close(out[0]);
-            ::execl(exe.c_str(), exe.c_str(), file.c_str(), local ? "local" : "all", (char*)nullptr);
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        m_stdin = in[1];
-        char buf[16] = {};
-        const ssize_t n = ::read(out[0], buf, sizeof buf - 1);  // waits for "ready"
-        m_ready = n > 0 && std::string(buf, std::size_t(n)) == "ready\n";
-        ::close(out[0]);
-    }
-    ~Peer() { Release(); }
-    bool Ready() const { return m_ready; }
-    pid_t Pid() const { return m_pid; }
-    // Ends the peer as a program ends: its sources go.
-    int Release()
-    {
-        if (m_stdin >= 0)
-            ::close(m_stdin);
-        m_stdin = -1;
-        return Reap();
-    }
-    // Ends the peer without letting it clean up.
-    int Kill()
-    {
-        if (m_pid > 0)
-            ::kill(m_pid, SIGKILL);
-        const int status = Reap();
-        Release();
-        return status;
-    }
-
-private:
-    int Reap()
-    {
-        int status = -1;
-        if (m_pid > 0)
-            ::waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        return status;
-    }
-    pid_t m_pid = -1;
-    int m_stdin = -1;
-    bool m_ready = false;
-};
 
 enum class PeerEnd { Holding, Released, Killed };
 
@@ -135,7 +115,7 @@ TEST_P(OpenRecordingOfAnotherProcess, IsRefusedWhileThatProcessHoldsIt)
     testenv::WriteFile(rec, "recording");
     // Written through a link, as a user's path may be.
     std::filesystem::create_symlink(rec, dir / "alias.gsd");
-    Peer peer(rec.string(), c.local);
+    testenv::RecordingPeer peer(rec.string(), c.local);
     ASSERT_TRUE(peer.Ready());
     const auto published = folders::RuntimeFolder() / "recordings" / std::to_string(peer.Pid());
     EXPECT_EQ(std::filesystem::exists(published), !c.local);
@@ -179,12 +159,15 @@ struct FailedWriteCase {
 };
 
 // Files may grow to `bytes` only while alive: a write past it fails (EFBIG).
+// SIGXFSZ and SIGPIPE stay at their defaults, which end the program: the
+// writer is what keeps it running.
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes)
     {
         ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        m_oldSize = std::signal(SIGXFSZ, SIG_DFL);
+        m_oldPipe = std::signal(SIGPIPE, SIG_DFL);
         rlimit r = m_old;
         r.rlim_cur = bytes;
         ::setrlimit(RLIMIT_FSIZE, &r);
@@ -192,12 +175,14 @@ public:
     ~FileSizeLimit()
     {
         ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldSignal);
+        std::signal(SIGXFSZ, m_oldSize);
+        std::signal(SIGPIPE, m_oldPipe);
     }
 
 private:
     rlimit m_old {};
-    void (*m_oldSignal)(int);
+    void (*m_oldSize)(int);
+    void (*m_oldPipe)(int);
 };
 
 void PrintTo(const FailedWriteCase& c, std::ostream* os) { *os << c.name; }

@@ -7,7 +7,6 @@ that fails leaves the earlier file as it was, with nothing else beside it."""
 import os
 import pathlib
 import resource
-import signal
 import stat
 import subprocess
 
@@ -181,18 +180,18 @@ def test_export_target(tmp_path, name, kind, make, outcome, after):
 
 def test_a_failed_write_leaves_the_earlier_file_and_nothing_else(tmp_path):
     """The file system takes no more than 100 bytes of a file (the export is
-    some thousand): the write fails and the earlier file is whole."""
+    some hundred): the write fails and the earlier file is whole. SIGXFSZ
+    stays at its default, as a shell leaves it: rmcalc is not ended by it."""
     rec = gsd(tmp_path)
     target = plain(tmp_path, "keep.csv")
     files = listing(tmp_path)
 
     def small_files():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
         resource.setrlimit(resource.RLIMIT_FSIZE, (100, resource.getrlimit(resource.RLIMIT_FSIZE)[1]))
 
     p = subprocess.run([str(rr.rmcalc_path().resolve()), str(rec), "-", "export-wave-csv",
                         f"csv={target}"], capture_output=True, env=rr.tool_env(tmp_path),
                        timeout=300, preexec_fn=small_files)
-    assert p.returncode != 0, p.stdout
+    assert p.returncode == 1, p.stdout
     assert target.read_bytes() == b"an earlier export\n"
     assert listing(tmp_path) == files

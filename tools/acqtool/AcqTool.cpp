@@ -62,7 +62,12 @@
 // daqdelay, trgsrc, s1, s2, s3, s4, s2on, s3on, s4on, nums1, contmode,
 // plswidth, pause; monitor: gain1, gain2, doffset1, doffset2, edge, vertical,
 // fpn, dualalign, xshift, yshift, rotation, zoomx, zoomy; fpga: unit, file.
-// Exit code 0 when done, 1 when the operation failed, 2 for a usage error.
+// Every output of a command (bmp=, OUT, the --raw-out files) is checked
+// before the first is written: a file of an open recording is refused
+// ("Error[VIEW 0188]: ..." and the path in "messages"), a read-only one named
+// on stderr, and nothing is written.
+// Exit code 0 when done, 1 when the operation failed (an output refused or
+// not written among them), 2 for a usage error.
 #include "../common/ToolIo.h"
 #include "acquisition/AcqDaqCheck.h"
 #include "acquisition/AcqEngine.h"
@@ -95,7 +100,6 @@
 #include <ctime>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <chrono>
 #include <condition_variable>
@@ -233,17 +237,57 @@ void PutWords(std::vector<char>& bytes, const std::int16_t* v, std::size_t n)
     }
 }
 
-// Never a file the tool read, nor a read-only one (toolio::WriteBytes).
-bool WriteRaw(const std::filesystem::path& path, const std::int16_t* v, std::size_t n)
+// Never a file the tool read, nor a read-only one (toolio::WriteBytes); its
+// folder is made first. A file that cannot be written is named on standard
+// error and makes `ok` false.
+void WriteRaw(const std::filesystem::path& path, const std::int16_t* v, std::size_t n, bool& ok)
 {
     std::vector<char> bytes;
     PutWords(bytes, v, n);
-    return toolio::WriteBytes(path, bytes.data(), bytes.size());
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (!toolio::WriteBytes(path, bytes.data(), bytes.size())) {
+        std::cerr << "acqtool: cannot write " << path.string() << "\n";
+        ok = false;
+    }
+}
+// The same for bytes already made.
+void WriteFile(const std::filesystem::path& path, const std::vector<char>& bytes, bool& ok)
+{
+    if (!toolio::WriteBytes(path, bytes.data(), bytes.size())) {
+        std::cerr << "acqtool: cannot write " << path.string() << "\n";
+        ok = false;
+    }
+}
+
+// Every output of a command, checked before the first is written
+// (toolio::OutputsAllowed): a file of an open recording is refused, its
+// message among the command's "messages", and the command writes none.
+bool OutputsAllowed(const std::vector<std::filesystem::path>& paths)
+{
+    std::vector<std::string> names;
+    for (const auto& p : paths) names.push_back(p.string());
+    return toolio::OutputsAllowed(names);
+}
+
+// The three raw files of one measurement in `dir`.
+std::vector<std::filesystem::path> RawFiles(const std::filesystem::path& dir)
+{
+    return {dir / "background.raw", dir / "frames.raw", dir / "analog.raw"};
 }
 
 void Print(const QJsonObject& o)
 {
     std::cout << QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString() << "\n";
+}
+
+// The JSON of a command that writes nothing because an output was refused.
+int Refused(const msg::ScopedMessageCapture& cap)
+{
+    QJsonObject o;
+    o["messages"] = Messages(cap);
+    Print(o);
+    return 1;
 }
 
 // One of rmdump's record objects as a JSON value of this tool's output.
@@ -310,14 +354,20 @@ int Words(const std::string& op, const Args& a)
         if (a.p.count("file"))
             result = cam.LoadFpgaBitstream(a.Str("file", ""), int(a.Int("unit", 0)));
         else {
-            const auto dir = std::filesystem::temp_directory_path() /
-                             ("acqtool-fpga-" + std::to_string(::getpid()));
-            std::filesystem::create_directories(dir);
+            // The synthetic configuration files go into a folder of this
+            // run's own (mkdtemp: a new name, mode 0700), never a fixed name
+            // another process could have made or linked elsewhere.
+            std::error_code ec;
+            std::string dir = (std::filesystem::temp_directory_path(ec) / "acqtool-fpga-XXXXXX").string();
+            if (ec || !::mkdtemp(dir.data())) {
+                std::cerr << "acqtool: cannot make a temporary folder\n";
+                return 1;
+            }
             SimHx02Camera::WriteSyntheticBitFiles(dir);
             cam.SetFpgaFolder(dir);
             sim->faults.fpgaDoneLow = int(a.Int("donelow", 0));
             result = cam.ConfigureFpgas();
-            std::filesystem::remove_all(dir);
+            std::filesystem::remove_all(dir, ec);
         }
     } else
         return Usage();
@@ -387,12 +437,11 @@ struct ToolHost : AcqHost {
 
 
 // The folder of one measurement's raw files under --raw-out: its name comes
-// from data and is made one safe component, so nothing is written outside.
+// from data and is made one safe component, so nothing is written outside
+// (WriteRaw makes it).
 std::filesystem::path RawDir(const std::string& rawOut, const std::string& name)
 {
-    const std::filesystem::path dir = std::filesystem::path(rawOut) / folders::SafeFileName(name);
-    std::filesystem::create_directories(dir);
-    return dir;
+    return std::filesystem::path(rawOut) / folders::SafeFileName(name);
 }
 
 int Record(const Args& a, const std::string& rawOut)
@@ -417,6 +466,16 @@ int Record(const Args& a, const std::string& rawOut)
         engine.OnTimer();
         ++ticks;
     }
+    // Every raw file is checked before the first is written.
+    std::vector<std::filesystem::path> outputs;
+    if (!rawOut.empty()) {
+        for (auto& d : host.added)
+            for (const auto& f : RawFiles(RawDir(rawOut, d->m_title))) outputs.push_back(f);
+        for (const char* name : {"cam0.raw", "cam1.raw", "words.txt"})
+            outputs.push_back(std::filesystem::path(rawOut) / name);
+    }
+    const bool allowed = OutputsAllowed(outputs);
+    bool written = true;
     QJsonObject o;
     QJsonArray data;
     for (auto& d : host.added) {
@@ -429,15 +488,15 @@ int Record(const Args& a, const std::string& rawOut)
         m["channelCount"] = d->m_analogLayout.channelCount;
         m["samplesPerFrame"] = d->m_analogLayout.samplesPerFrame;
         data.append(m);
-        if (!rawOut.empty()) {
+        if (allowed && !rawOut.empty()) {
             const std::filesystem::path dir = RawDir(rawOut, d->m_title);
             const std::size_t image = std::size_t(d->m_geometry.width) * std::size_t(d->m_geometry.height);
-            WriteRaw(dir / "background.raw", d->m_background, image);
-            WriteRaw(dir / "frames.raw", d->m_frames, image * d->m_geometry.frameCount);
-            WriteRaw(dir / "analog.raw", d->m_analogData.data(), d->m_analogData.size());
+            WriteRaw(dir / "background.raw", d->m_background, image, written);
+            WriteRaw(dir / "frames.raw", d->m_frames, image * d->m_geometry.frameCount, written);
+            WriteRaw(dir / "analog.raw", d->m_analogData.data(), d->m_analogData.size(), written);
         }
     }
-    if (!rawOut.empty()) {
+    if (allowed && !rawOut.empty()) {
         std::filesystem::create_directories(rawOut);
         // Each transfer reads the background frame, then the frames.
         const std::size_t per = std::size_t(host.setup.framesPerPage()) + 1;
@@ -447,8 +506,7 @@ int Record(const Args& a, const std::string& rawOut)
             for (std::size_t i = 0; i < served.size(); ++i)
                 if (i % per != 0)
                     PutWords(bytes, served[i].data(), served[i].size());
-            toolio::WriteBytes(std::filesystem::path(rawOut) / ("cam" + std::to_string(c) + ".raw"),
-                               bytes.data(), bytes.size());
+            WriteFile(std::filesystem::path(rawOut) / ("cam" + std::to_string(c) + ".raw"), bytes, written);
         }
         std::string words;
         char buf[8];
@@ -456,7 +514,8 @@ int Record(const Args& a, const std::string& rawOut)
             std::snprintf(buf, sizeof buf, "%04X\n", w);
             words += buf;
         }
-        toolio::WriteBytes(std::filesystem::path(rawOut) / "words.txt", words.data(), words.size());
+        WriteFile(std::filesystem::path(rawOut) / "words.txt", std::vector<char>(words.begin(), words.end()),
+                  written);
     }
     o["started"] = started;
     o["ticks"] = qint64(ticks);
@@ -469,7 +528,7 @@ int Record(const Args& a, const std::string& rawOut)
     for (int i = 0; i < host.setup.pageCount() && i < 64; ++i) order.append(engine.randomOrder[0][std::size_t(i)]);
     o["randomOrder"] = order;
     Print(o);
-    return started && !host.added.empty() ? 0 : 1;
+    return started && !host.added.empty() && allowed && written ? 0 : 1;
 }
 
 int Monitor(const Args& a, const std::string& rawOut)
@@ -482,6 +541,16 @@ int Monitor(const Args& a, const std::string& rawOut)
         std::cerr << "acqtool: cannot read the raw file\n";
         return 2;
     }
+    // The picture and the raw files are checked before the monitor runs.
+    const std::string bmp = a.Str("bmp", "");
+    std::vector<std::filesystem::path> outputs;
+    if (!bmp.empty())
+        outputs.push_back(bmp);
+    if (!rawOut.empty())
+        for (const char* name : {"live0.raw", "live1.raw", "fpn0.raw", "fpn1.raw"})
+            outputs.push_back(std::filesystem::path(rawOut) / name);
+    if (!OutputsAllowed(outputs))
+        return Refused(cap);
     const bool realClock = a.Int("realclock", 0) != 0;
     if (realClock)
         sim->statusReadMicros = 0;
@@ -533,18 +602,15 @@ int Monitor(const Args& a, const std::string& rawOut)
                 ++frames;
         }
     }
-    const std::string bmp = a.Str("bmp", "");
     bool ok = (runMs > 0 ? frames >= want : frames == want) && !img.bitmap.Empty();
-    if (ok && !bmp.empty()) {
-        toolio::CheckOutput(bmp);
+    if (ok && !bmp.empty())
         ok = img.bitmap.WriteBmp(bmp);
-    }
     if (!rawOut.empty()) {
         std::filesystem::create_directories(rawOut);
         const std::size_t n = std::size_t(host.setup.width()) * std::size_t(host.setup.height());
         for (int c = 0; c < 2; ++c) {
-            WriteRaw(std::filesystem::path(rawOut) / ("live" + std::to_string(c) + ".raw"), img.live[c].data(), n);
-            WriteRaw(std::filesystem::path(rawOut) / ("fpn" + std::to_string(c) + ".raw"), img.fpn[c].data(), n);
+            WriteRaw(std::filesystem::path(rawOut) / ("live" + std::to_string(c) + ".raw"), img.live[c].data(), n, ok);
+            WriteRaw(std::filesystem::path(rawOut) / ("fpn" + std::to_string(c) + ".raw"), img.fpn[c].data(), n, ok);
         }
     }
     QJsonObject o;
@@ -617,10 +683,11 @@ int Log(const std::string& file, const std::vector<std::pair<std::string, std::s
                     log.Write(entry);
     }
     log.Stop();
+    // The entries as the file holds them; only a regular file is read back
+    // (a FIFO would wait for a writer at the opening, a device never ends).
     QJsonArray entries;
-    std::ifstream in(file, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) entries.append(QString::fromStdString(std::string(text::StripTrailingCr(line))));
+    for (const std::string& line : text::ReadLines(file).value_or(std::vector<std::string>{}))
+        entries.append(QString::fromStdString(line));
     QJsonObject o;
     o["entries"] = entries;
     o["messages"] = Messages(cap);
@@ -709,8 +776,9 @@ std::string TodayText()
 int Setup(const std::string& in, const std::string& out)
 {
     toolio::Reads(in);
-    toolio::CheckOutput(out);
     msg::ScopedMessageCapture cap;
+    if (!OutputsAllowed({out}))
+        return Refused(cap);
     QJsonObject o;
     const bool cardiac = in.size() > 4 && in.substr(in.size() - 4) == ".cad";
     int ok = 0;
@@ -808,19 +876,25 @@ int Sequence(const std::string& mode, const std::string& file, const std::string
             engine.OnTimer();
             ++ticks;
         }
+        // Every raw file is checked before the first is written.
+        std::vector<std::filesystem::path> outputs;
+        if (!rawOut.empty())
+            for (auto& d : host.added) outputs.push_back(RawDir(rawOut, d->m_title) / "frames.raw");
+        const bool allowed = OutputsAllowed(outputs);
+        bool written = true;
         QJsonArray data;
         for (auto& d : host.added) {
             data.append(QString::fromStdString(d->m_title));
-            if (!rawOut.empty()) {
+            if (allowed && !rawOut.empty()) {
                 const std::filesystem::path dir = RawDir(rawOut, d->m_title);
                 const std::size_t image = std::size_t(d->m_geometry.width) * std::size_t(d->m_geometry.height);
-                WriteRaw(dir / "frames.raw", d->m_frames, image * d->m_geometry.frameCount);
+                WriteRaw(dir / "frames.raw", d->m_frames, image * d->m_geometry.frameCount, written);
             }
         }
         o["data"] = data;
         o["status"] = QString::fromStdString(status);
         o["ticks"] = qint64(ticks);
-        rc = status.empty() ? 1 : 0;
+        rc = status.empty() || !allowed || !written ? 1 : 0;
     } else {
         return Usage();
     }
@@ -914,6 +988,13 @@ int Receive(const std::string& kindFlag, long count, const std::string& rawOut)
     const bool running = receiver.Running();
     receiver.StopAndJoin();
 
+    // Every raw file is checked before the first is written.
+    std::vector<std::filesystem::path> outputs;
+    if (!rawOut.empty())
+        for (const auto& d : received)
+            for (const auto& f : RawFiles(RawDir(rawOut, d->m_info.mappingName))) outputs.push_back(f);
+    const bool allowed = OutputsAllowed(outputs);
+    bool written = true;
     QJsonObject o;
     QJsonArray data;
     for (const auto& d : received) {
@@ -931,25 +1012,26 @@ int Receive(const std::string& kindFlag, long count, const std::string& rawOut)
         m["difference"] = d->m_isDifferenceData;
         m["fpn"] = d->m_isFpnMode;
         data.append(m);
-        if (!rawOut.empty()) {
+        if (allowed && !rawOut.empty()) {
             const std::filesystem::path dir = RawDir(rawOut, d->m_info.mappingName);
             const std::size_t image = std::size_t(d->m_geometry.width) * std::size_t(d->m_geometry.height);
-            WriteRaw(dir / "background.raw", d->m_background, image);
-            WriteRaw(dir / "frames.raw", d->m_frames, image * d->m_geometry.frameCount);
-            WriteRaw(dir / "analog.raw", d->m_analogData.data(), d->m_analogData.size());
+            WriteRaw(dir / "background.raw", d->m_background, image, written);
+            WriteRaw(dir / "frames.raw", d->m_frames, image * d->m_geometry.frameCount, written);
+            WriteRaw(dir / "analog.raw", d->m_analogData.data(), d->m_analogData.size(), written);
         }
     }
     o["data"] = data;
     o["messages"] = Messages(capture);
     o["running"] = running;
     Print(o);
-    return long(received.size()) >= count ? 0 : 1;
+    return long(received.size()) >= count && allowed && written ? 0 : 1;
 }
 
 }  // namespace
 
 static int Run(int argc, char** argv)
 {
+    toolio::toolName = "acqtool";
     // Sections of measurements left behind by a run of this user that died.
     platform::SharedSection::CleanStaleSections();
     if (argc < 2)

@@ -8,11 +8,12 @@
 #include "data/RmRecords.h"
 #include "platform/AtomicFile.h"
 #include "platform/ByteRecord.h"
+#include "platform/MessageReport.h"
 #include "platform/OpenRecordings.h"
+#include "platform/RawFile.h"
 #include "platform/TextFile.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,30 +59,67 @@ inline void Reads(const std::string& path)
     recordings::Publish();
 }
 
-// Before a file is written: a file of an open recording (one the tool read,
-// or one any program of the suite holds) is refused with the suite's
-// message ("Error[VIEW 0188]: ...", exit 1), a read-only file as one that
-// cannot be written (exit 2, as every write failure of these tools);
-// nothing is written then. The one writer (platform::AtomicFile) makes the
-// same checks; this one tells them apart for the exit code before a tool
-// starts its work.
-inline void CheckOutput(const std::string& path)
+// Whether `path` may be written: a file of an open recording (one the tool
+// read, or one any program of the suite holds) is refused with the suite's
+// message ("Error[VIEW 0188]: ..." and the path), a read-only file with
+// "<tool>: cannot write <path> (read-only)" on standard error; false then,
+// and nothing is written. The refusal goes where the tool's messages go:
+// into the capture of a tool that prints its messages in its JSON, else to
+// standard error. The one writer (platform::AtomicFile) makes the same
+// checks; this one lets a tool check all its outputs before it writes the
+// first.
+inline bool OutputAllowed(const std::string& path)
 {
     if (recordings::Refused(path))
+        return false;
+    if (platform::ReadOnlyTarget(path)) {
+        std::fprintf(stderr, "%s: cannot write %s (read-only)\n", toolName, path.c_str());
+        return false;
+    }
+    return true;
+}
+// Every output of a command, each checked as OutputAllowed does (every
+// refused one reported); true when all may be written.
+inline bool OutputsAllowed(const std::vector<std::string>& paths)
+{
+    bool ok = true;
+    for (const std::string& path : paths) ok = OutputAllowed(path) && ok;
+    return ok;
+}
+
+// The check of an output right before it is written, for a tool that ends
+// on a refusal: a file of an open recording ends the tool with exit 1, its
+// refusal printed on standard error even while the tool collects its
+// messages (it ends before it would print them); a read-only file ends it
+// with exit 2, as every write failure of these tools.
+inline void CheckOutput(const std::string& path)
+{
+    msg::Presenter* const collecting = msg::SetPresenter(nullptr);
+    const bool refused = recordings::Refused(path);
+    msg::SetPresenter(collecting);
+    if (refused)
         std::exit(1);
     if (platform::ReadOnlyTarget(path))
         Fail("cannot write " + path + " (read-only)");
 }
 
 // The file's first `max` bytes (all of a shorter file): each input is read
-// to the size its settings give it, never whole.
+// to the size its settings give it, never whole. Only a regular file is
+// read: a FIFO, a socket or a device fails the tool like a file that cannot
+// be opened, instead of waiting for a writer that never comes.
 inline QByteArray ReadAll(const QString& path, std::size_t max)
 {
     Reads(path.toStdString());
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    RawFile f;
+    if (!f.Open(path.toStdString()))
         Fail("cannot read " + path.toStdString());
-    return f.read(qint64(std::min<std::size_t>(max, std::size_t(1) << 62)));
+    // Sized by the file, not by the bound.
+    const std::uint64_t size = std::min<std::uint64_t>(max, f.Size());
+    if (size > std::uint64_t(std::numeric_limits<qsizetype>::max()))
+        Fail("cannot read " + path.toStdString());
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    bytes.resize(qsizetype(f.ReadAt(0, bytes.data(), std::size_t(size))));
+    return bytes;
 }
 
 // A settings file is read to its first 16 MiB: far more than any settings

@@ -177,22 +177,39 @@ std::string BlockJson(CRmData& d)
     return o.Str();
 }
 
+// The map files --raw-out writes for the canvas's measurements.
+std::vector<std::string> MapFiles(const std::filesystem::path& dir, const CTarqoDoc& doc)
+{
+    std::vector<std::string> files;
+    int k = 0;
+    for (const auto& d : doc.GetDataList()) {
+        const std::string stem = "data" + std::to_string(k++) + "_";
+        if (!d->m_referenceMap.empty())
+            files.push_back((dir / (stem + "referenceMap.raw")).string());
+        if (!d->m_eraseMap.empty())
+            files.push_back((dir / (stem + "eraseMap.raw")).string());
+    }
+    return files;
+}
+
 bool WriteMaps(const std::filesystem::path& dir, const CTarqoDoc& doc)
 {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     bool ok = true;
     int k = 0;
+    auto write = [&](const std::filesystem::path& path, const std::vector<std::int32_t>& map) {
+        if (!toolio::WriteLittleEndian(path, map.data(), map.size())) {
+            std::cerr << "rmdump: cannot write " << path.string() << "\n";
+            ok = false;
+        }
+    };
     for (const auto& d : doc.GetDataList()) {
         const std::string stem = "data" + std::to_string(k++) + "_";
         if (!d->m_referenceMap.empty())
-            ok = toolio::WriteLittleEndian(dir / (stem + "referenceMap.raw"),
-                                           d->m_referenceMap.data(), d->m_referenceMap.size()) &&
-                 ok;
+            write(dir / (stem + "referenceMap.raw"), d->m_referenceMap);
         if (!d->m_eraseMap.empty())
-            ok = toolio::WriteLittleEndian(dir / (stem + "eraseMap.raw"), d->m_eraseMap.data(),
-                                           d->m_eraseMap.size()) &&
-                 ok;
+            write(dir / (stem + "eraseMap.raw"), d->m_eraseMap);
     }
     return ok;
 }
@@ -310,15 +327,19 @@ int RunCanvasDump(const CanvasDumpOptions& options)
         }
         o.Add("blocks", JsonList(blocks)).Add("texts", JsonList(texts)).Add("lines", JsonList(lines));
 
-        if (!options.rawOut.empty() && !WriteMaps(options.rawOut, doc)) {
-            std::cerr << "rmdump: cannot write " << options.rawOut << "\n";
+        // Every output is checked before the first is written: a refused one
+        // (its message among the messages) writes none of them. The canvas
+        // file never replaces a file a measurement was read from; a
+        // read-only one is left to its writer (VIEW 0102).
+        bool allowed = options.writeCanvas.empty() || !recordings::Refused(options.writeCanvas);
+        if (!options.rawOut.empty())
+            allowed = toolio::OutputsAllowed(MapFiles(options.rawOut, doc)) && allowed;
+        ok = allowed && ok;
+        if (allowed && !options.rawOut.empty() && !WriteMaps(options.rawOut, doc))
             ok = false;
-        }
         if (!options.writeCanvas.empty()) {
             int leftOut = 0;
-            // The canvas file never replaces a file a measurement was read from.
-            const bool written = !recordings::Refused(options.writeCanvas) &&
-                                 view::WriteCanvasFile(doc, options.writeCanvas, canvas, &leftOut);
+            const bool written = allowed && view::WriteCanvasFile(doc, options.writeCanvas, canvas, &leftOut);
             o.Add("written", Obj()
                                  .S("path", options.writeCanvas)
                                  .Add("ok", written ? "true" : "false")

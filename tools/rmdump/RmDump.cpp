@@ -26,11 +26,16 @@
 // or the FILEs opened and placed as the canvas places them ("written").
 // --raw-out writes each measurement's maps: data<k>_referenceMap.raw and
 // data<k>_eraseMap.raw (int32 little endian, the region's entries).
-// Exit code 0 when the load (and a requested save) succeeded, 1 when not,
-// 2 for a usage error.
+// Every output is checked before the first is written: a file of an open
+// recording is refused ("Error[VIEW 0188]: ..." among the messages) and
+// nothing is written.
+// Exit code 0 when the load (and a requested save, and every raw file)
+// succeeded, 1 when not, 2 for a usage error.
 #include "data/CRmData.h"
 #include "data/DataDialogs.h"
 #include "data/DataSettings.h"
+#include "data/GsdReader.h"
+#include "data/Recordings.h"
 #include "platform/GuardedMain.h"
 #include "platform/MessageReport.h"
 #include "platform/SharedSection.h"
@@ -136,6 +141,7 @@ int Usage()
 
 static int Run(int argc, char** argv)
 {
+    toolio::toolName = "rmdump";
     // Sections of measurements left behind by a run of this user that died.
     platform::SharedSection::CleanStaleSections();
     int maxMem = 256, camera = 0;
@@ -226,6 +232,7 @@ static int Run(int argc, char** argv)
 
     std::int32_t result = -1;
     std::int32_t saveResult = -1;
+    bool outputsOk = true;
     std::string json;
     {
         toolio::Reads(file);
@@ -242,23 +249,46 @@ static int Run(int argc, char** argv)
         const std::string headerJson = hasHeader ? JsonStringList(header) : "null";
         std::vector<std::string>().swap(header);
 
+        // Every output is checked before the first is written: a refused one
+        // (its message among the messages) writes none of them.
+        const std::filesystem::path dir(rawOut);
+        std::vector<std::string> outputs;
         if (result >= 0 && !rawOut.empty()) {
-            const std::filesystem::path dir(rawOut);
+            if (data.m_background)
+                outputs.push_back((dir / "background.raw").string());
+            if (data.m_frames)
+                outputs.push_back((dir / "frames.raw").string());
+            outputs.push_back((dir / "analog.raw").string());
+        }
+        bool allowed = toolio::OutputsAllowed(outputs);
+        if (result >= 0 && !saveGsd.empty()) {
+            // A save back onto the file it was read from replaces it, as
+            // CRmData::SaveGsd does.
+            std::vector<std::string> own;
+            if (recordings::SameFile(gsd::DataFilePath(saveGsd), data.GetPath()))
+                own = {gsd::DataFilePath(saveGsd), gsd::HeaderFilePath(saveGsd)};
+            allowed = !exporting::PairRefused(saveGsd, own) && allowed;
+        }
+        outputsOk = allowed;
+
+        if (allowed && !outputs.empty()) {
             std::filesystem::create_directories(dir);
             const RmGeometry& g = data.m_geometry;
             const std::size_t image =
                 std::size_t(std::max(0, int(g.width))) * std::size_t(std::max(0, int(g.height)));
-            bool ok = true;
+            auto write = [&](const char* name, const std::int16_t* values, std::size_t n) {
+                if (!WriteRaw(dir / name, values, n)) {
+                    std::cerr << "rmdump: cannot write " << (dir / name).string() << "\n";
+                    outputsOk = false;
+                }
+            };
             if (data.m_background)
-                ok = WriteRaw(dir / "background.raw", data.m_background, image) && ok;
+                write("background.raw", data.m_background, image);
             if (data.m_frames)
-                ok = WriteRaw(dir / "frames.raw", data.m_frames, data.m_frameBytes / 2) && ok;
-            ok = WriteRaw(dir / "analog.raw", data.m_analogData.data(), data.m_analogData.size()) &&
-                 ok;
-            if (!ok)
-                std::cerr << "rmdump: cannot write " << rawOut << "\n";
+                write("frames.raw", data.m_frames, data.m_frameBytes / 2);
+            write("analog.raw", data.m_analogData.data(), data.m_analogData.size());
         }
-        if (result >= 0 && !saveGsd.empty()) {
+        if (allowed && result >= 0 && !saveGsd.empty()) {
             std::string out = saveGsd;
             saveResult = data.SaveGsd(out, 1);
         }
@@ -290,7 +320,7 @@ static int Run(int argc, char** argv)
     }
     SetDataDialogs(nullptr);
     std::cout << json << "\n";
-    const bool ok = result >= 0 && (saveGsd.empty() || saveResult == 1);
+    const bool ok = result >= 0 && outputsOk && (saveGsd.empty() || saveResult == 1);
     return ok ? 0 : 1;
 }
 

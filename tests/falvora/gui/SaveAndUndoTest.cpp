@@ -14,7 +14,9 @@
 #include "falvora/gui/CMainFrame.h"
 #include "platform/FileDialogs.h"
 #include "processing/gui/CCalcView.h"
+#include "support/GuiWait.h"
 #include "support/ModalDialogs.h"
+#include "support/RecordingPeer.h"
 #include "support/TestEnv.h"
 #include "view/gui/CControlView.h"
 #include "view/gui/CDlgSelectDataSave.h"
@@ -26,8 +28,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -330,5 +334,91 @@ TEST_F(SaveAndUndoTest, EveryUserNamedSaveRefusesTheFilesOfAnOpenRecording)
         EXPECT_EQ(messages.Messages(), (std::vector<std::string>{kRefusal + c.answer.string()}));
         messages.Clear();
         EXPECT_EQ(testenv::FolderBytes(dir.Path()), before);
+    }
+}
+
+namespace {
+
+ino_t InodeOf(const fs::path& p)
+{
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Runs rmcalc and waits for it without running this program's event loop,
+// as a user's shell would run it right after the save.
+int RunRmcalcAtOnce(const std::vector<std::string>& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    QStringList list;
+    for (const std::string& a : args) list << QString::fromStdString(a);
+    p.start(QString::fromStdString((testenv::BuildDir() / "bin" / "rmcalc").string()), list);
+    if (!p.waitForStarted(10000) || !p.waitForFinished(60000))
+        return -1;
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+}  // namespace
+
+// The memory list's Save of a pair Falvora has open: while another program
+// holds the pair it is refused with a message that names that program, and
+// nothing is written; once no other program holds it, Save replaces both
+// files, and they stay held by Falvora: an rmcalc export onto either file,
+// run right after the save, is refused and leaves the saved file as it is.
+TEST_F(SaveAndUndoTest, SaveOfAPairAnotherProgramHoldsIsRefusedAndASavedPairStaysHeld)
+{
+    CMainFrame frame;
+    CCalcView* page = ShowWithCalculationPage(frame);
+    CTarqoView& view = *frame.View();
+    auto* memList = frame.findChild<CMemListView*>();
+    ASSERT_TRUE(memList && page);
+    auto* inverse = page->findChild<QPushButton*>("1187");
+    ASSERT_TRUE(inverse);
+    const fs::path heart = WriteGsd("heart");
+    const fs::path heartGsh = dir / "heart.gsh";
+    const fs::path base = WriteGsd("base");
+    // The files as opened are kept, so that no file a save makes gets the
+    // identity one of them was first published with.
+    testenv::TempDir kept;
+    fs::create_hard_link(heart, kept / "heart.gsd");
+    fs::create_hard_link(heartGsh, kept / "heart.gsh");
+    view.OpenDataFile(heart.string());
+    ASSERT_TRUE(view.GetCurrentData());
+    const std::string ownFile = view.GetCurrentData()->GetPath();
+    memList->RefreshList();
+    page->RefreshForSelection();
+    guitest::Spin(100);  // the open files are made known from the event loop
+    inverse->click();
+
+    {
+        testenv::RecordingPeer peer({heart.string(), heartGsh.string()});
+        ASSERT_TRUE(peer.Ready());
+        const auto before = testenv::FolderBytes(dir.Path());
+        frame.SetStatusText("an earlier status");
+        ASSERT_TRUE(memList->saveButton->isEnabled());
+        memList->saveButton->click();
+        EXPECT_EQ(messages.Messages(),
+                  (std::vector<std::string>{"Error[VIEW 0189]: The file is a recording open in recording_peer (process " +
+                                            std::to_string(peer.Pid()) + ")! Nothing is written.\n" +
+                                            ownFile}));
+        EXPECT_EQ(testenv::FolderBytes(dir.Path()), before);
+        EXPECT_EQ(frame.StatusText().toStdString(), "an earlier status");
+        messages.Clear();
+    }
+
+    const ino_t oldData = InodeOf(heart), oldHeader = InodeOf(heartGsh);
+    memList->saveButton->click();
+    EXPECT_EQ(frame.StatusText().toStdString(), "file saved : " + ownFile);
+    EXPECT_TRUE(messages.Messages().empty());
+    ASSERT_NE(InodeOf(heart), oldData);
+    ASSERT_NE(InodeOf(heartGsh), oldHeader);
+    const auto saved = testenv::FolderBytes(dir.Path());
+    for (const fs::path& target : {heart, heartGsh}) {
+        SCOPED_TRACE(target.string());
+        EXPECT_EQ(RunRmcalcAtOnce({base.string(), "-", "export-wave-csv", "csv=" + target.string()}), 1);
+        EXPECT_EQ(testenv::FolderBytes(dir.Path()), saved);
     }
 }

@@ -9,6 +9,7 @@
 #include "platform/gui/QtMessagePresenter.h"
 #include "support/GuiWait.h"
 #include "support/ModalDialogs.h"
+#include "support/RecordingPeer.h"
 #include "support/TestEnv.h"
 #include "viewer/DataFileList.h"
 #include "viewer/ViewerProfile.h"
@@ -297,6 +298,99 @@ TEST_F(DataListContextMenu, ReturnAtAQuestionThatChangesFilesChangesNothing)
         EXPECT_EQ(Names(list).size(), 6u);
     }
     EXPECT_TRUE(messages.Messages().empty());
+}
+
+// Delete and Rename of a data set one of whose files is a recording another
+// program holds: after the question (where there is one), a message names
+// that program and the file, and nothing of the set is removed or moved.
+// Once that program has ended, the same command does its work.
+TEST_F(DataListContextMenu, DeleteAndRenameLeaveASetAnotherProgramHolds)
+{
+    viewer::WriteDataKind(6);
+    testenv::WriteFile(data / "run.rsh", "average=1\r\nData-File-List\r\nrun.rsm\r\nrun(0).rsd\r\n");
+    testenv::WriteFile(data / "run.rsm", "image");
+    testenv::WriteFile(data / "run(0).rsd", "frames");
+    viewerfx::WriteGsd(data / "g.gsd", (data / "g.gsh").string(), 8, 8, 2, 1.0f);
+    testenv::WriteFile(data / "g.gsh", "Version 2\r\nDataName = g.gsd\r\n");
+    const auto rowOf = [](CDataView& list, const std::string& name) {
+        const auto names = Names(list);
+        return int(std::find(names.begin(), names.end(), name) - names.begin());
+    };
+    const auto rename = [&](CDataView& list, const std::string& name, const char* to) {
+        guitest::WhenModal<CDlgRename>([to](CDlgRename& dlg) {
+            dlg.NewNameEdit()->setText(to);
+            dlg.accept();
+        });
+        RightClickRow(list, rowOf(list, name), "Rename");
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> held;  // the files the other program holds
+        std::string refused;            // the file the message names
+        bool asks;                      // a question comes first
+        std::function<void(CDataView&)> act;
+        std::vector<std::string> changedAfterwards;  // once the program has ended
+    };
+    const Case cases[] = {
+        {"Delete of a .gsd held with its header", {"g.gsd", "g.gsh"}, "g.gsd", true,
+         [&](CDataView& list) { RightClickRow(list, rowOf(list, "g.gsd"), "Delete"); },
+         {"g.gsd", "g.gsh"}},
+        {"Delete of a .gsd whose header is held", {"g.gsh"}, "g.gsh", true,
+         [&](CDataView& list) { RightClickRow(list, rowOf(list, "g.gsd"), "Delete"); },
+         {"g.gsd", "g.gsh"}},
+        {"Rename of a .gsd", {"g.gsd"}, "g.gsd", false, [&](CDataView& list) { rename(list, "g.gsd", "h"); },
+         {"g.gsd", "g.gsh", "h.gsd", "h.gsh"}},
+        {"Delete of a Sarnex set with a held data file", {"run(0).rsd"}, "run(0).rsd", true,
+         [&](CDataView& list) { RightClickRow(list, rowOf(list, "run.rsh"), "Delete"); },
+         {"run(0).rsd", "run.rsh", "run.rsm"}},
+        {"Rename of a Sarnex set with a held reference", {"run.rsm"}, "run.rsm", true,
+         [&](CDataView& list) { rename(list, "run.rsh", "next"); },
+         {"next(0).rsd", "next.rsh", "next.rsm", "run(0).rsd", "run.rsh", "run.rsm"}},
+        {"Delete of a file", {"b.dml"}, "b.dml", true,
+         [&](CDataView& list) { RightClickRow(list, rowOf(list, "b.dml"), "Delete"); }, {"b.dml"}},
+        {"Rename of a file", {"b.dml"}, "b.dml", false, [&](CDataView& list) { rename(list, "b.dml", "e"); },
+         {"b.dml", "e.dml"}},
+    };
+    const auto before = FolderBytes(data);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& e : fs::directory_iterator(data))
+            if (e.is_regular_file())
+                fs::remove(e.path());
+        for (const auto& [name, bytes] : before)
+            testenv::WriteFile(data / name, bytes);
+        std::vector<std::string> held;
+        for (const std::string& h : c.held) held.push_back((data / h).string());
+        {
+            testenv::RecordingPeer peer(held);
+            ASSERT_TRUE(peer.Ready());
+            CGlimsettFrame frame;
+            frame.show();
+            messages.Clear();
+            if (c.asks)
+                messages.QueueAnswer(msg::Answer::Ok);
+            c.act(*frame.DataView());
+            guitest::WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 2000);
+            const auto shown = messages.Messages();
+            ASSERT_EQ(shown.size(), c.asks ? 2u : 1u);
+            EXPECT_EQ(shown.back(), "Error[VIEW 0189]: The file is a recording open in recording_peer (process " +
+                                        std::to_string(peer.Pid()) + ")! Nothing is written.\n" +
+                                        (data / c.refused).string());
+            EXPECT_EQ(ChangedFiles(before, data), std::vector<std::string>{});
+        }
+        // The program has ended: the set is deleted or renamed.
+        CGlimsettFrame frame;
+        frame.show();
+        messages.Clear();
+        if (c.asks)
+            messages.QueueAnswer(msg::Answer::Ok);
+        c.act(*frame.DataView());
+        guitest::WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 2000);
+        EXPECT_EQ(messages.Messages().size(), c.asks ? 1u : 0u);
+        auto changed = ChangedFiles(before, data);
+        std::sort(changed.begin(), changed.end());
+        EXPECT_EQ(changed, c.changedAfterwards);
+    }
 }
 
 TEST_F(DataListContextMenu, TheMenuKeyActsOnTheCurrentRow)
