@@ -1,5 +1,6 @@
 #include "canvas/DibBuffer.h"
 
+#include "canvas/NewImage.h"
 #include "kernels/CpuFeatures.h"
 #include "platform/AtomicFile.h"
 #include "platform/ByteRecord.h"
@@ -60,7 +61,7 @@ QImage DibBuffer::ToQImage() const
 {
     if (Empty())
         return QImage();
-    QImage img(m_width, m_height, QImage::Format_BGR888);
+    QImage img = imagefile::NewImage(m_width, m_height, QImage::Format_BGR888);
     const std::size_t rowBytes = std::size_t(m_width) * 3;
     for (int y = 0; y < m_height; ++y)
         std::memcpy(img.scanLine(y), Row(m_height - 1 - y), rowBytes);
@@ -72,7 +73,9 @@ DibBuffer DibBuffer::FromQImage(const QImage& image)
     DibBuffer out;
     if (image.isNull())
         return out;
-    const QImage src = image.convertToFormat(QImage::Format_BGR888);
+    // A conversion that cannot be made is an allocation that failed, never
+    // an empty picture.
+    const QImage src = imagefile::Made(image.convertToFormat(QImage::Format_BGR888));
     out.Resize(src.width(), src.height());
     const std::size_t rowBytes = std::size_t(src.width()) * 3;
     for (int y = 0; y < src.height(); ++y)
@@ -414,9 +417,8 @@ QImage DibBuffer::ToScreenImage(int width, int height) const
 {
     if (Empty() || width <= 0 || height <= 0)
         return QImage();
-    QImage out(width, height, QImage::Format_RGB32);
-    if (!out.isNull())
-        ToScreenPixels(width, height, out.rect(), out.bits(), std::size_t(out.bytesPerLine()));
+    QImage out = imagefile::NewImage(width, height, QImage::Format_RGB32);
+    ToScreenPixels(width, height, out.rect(), out.bits(), std::size_t(out.bytesPerLine()));
     return out;
 }
 

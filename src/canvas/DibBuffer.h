@@ -54,9 +54,12 @@ public:
     std::uint8_t* Pixel(int x, int row) { return Row(row) + std::size_t(x) * 3; }
     const std::uint8_t* Pixel(int x, int row) const { return Row(row) + std::size_t(x) * 3; }
 
-    // The picture as a QImage (top row first), for display and painting.
+    // The picture as a QImage (top row first), for display and painting;
+    // null for an empty picture. An image that cannot be made throws
+    // std::bad_alloc (imagefile::NewImage).
     QImage ToQImage() const;
-    // A DibBuffer of a QImage of any format (converted to 24 bits).
+    // A DibBuffer of a QImage of any format (converted to 24 bits); empty for
+    // a null image. A conversion that cannot be made throws std::bad_alloc.
     static DibBuffer FromQImage(const QImage& image);
 
     // Stretched copy by nearest neighbour: destination pixel (x, y) shows
@@ -75,7 +78,8 @@ public:
     void ToScreenPixels(int width, int height, const QRect& part, std::uint8_t* out,
                         std::size_t stride) const;
     // The whole stretched picture as a QImage::Format_RGB32 image (null when
-    // a size is 0 or the picture is empty).
+    // a size is 0 or the picture is empty; std::bad_alloc when it cannot be
+    // made).
     QImage ToScreenImage(int width, int height) const;
 
     // The picture as a BMP file: 14-byte file header, 40-byte info header,

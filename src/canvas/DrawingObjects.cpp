@@ -1,5 +1,6 @@
 #include "canvas/DrawingObjects.h"
 
+#include "canvas/NewImage.h"
 #include "canvas/TextMeasure.h"
 
 #include <QFontMetrics>
@@ -220,7 +221,7 @@ private:
             if (k.mode == mode && k.rgba == rgba)
                 return {k.r0, k.r1};
         }
-        QImage probe(2, 1, QImage::Format_RGB32);
+        QImage probe = imagefile::NewImage(2, 1, QImage::Format_RGB32);
         probe.setPixel(0, 0, 0xff000000u);
         probe.setPixel(1, 0, 0xffffffffu);
         {

@@ -1,5 +1,6 @@
 #include "export/ExportFrameImage.h"
 
+#include "canvas/NewImage.h"
 #include "data/ImageZoom.h"
 #include "canvas/CRmImg.h"
 #include "data/CRmData.h"
@@ -52,7 +53,7 @@ void StampExportText(ExportFrameImage& image, const std::string& text, std::int3
     const QFontMetrics metrics(f);
     const QString s = QString::fromStdString(text);
     const int tw = std::max(1, metrics.horizontalAdvance(s)), th = std::max(1, metrics.height());
-    QImage box(tw, th, QImage::Format_Grayscale8);
+    QImage box = imagefile::NewImage(tw, th, QImage::Format_Grayscale8);
     box.fill(255);
     {
         QPainter p(&box);

@@ -1,5 +1,6 @@
 #include "thumbnails/ThumbnailReaders.h"
 
+#include "canvas/NewImage.h"
 #include "data/Holvex01ImageSize.h"
 #include "data/SarnexReader.h"
 #include "platform/RawFile.h"
@@ -651,7 +652,7 @@ GrayPicture RenderGrayImage(const Thumbnail& t, int w, int h)
     const int o = plan.o, r = plan.r;
     if (o <= 0 || r <= 0)
         return out;
-    out.image = QImage(o, r, QImage::Format_RGB888);
+    out.image = imagefile::NewImage(o, r, QImage::Format_RGB888);
     out.image.fill(Qt::black);
     const int halfW = W / 2, halfH = H / 2;
     for (int k = 0; k < r; ++k) {

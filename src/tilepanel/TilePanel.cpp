@@ -2,6 +2,7 @@
 
 #include "canvas/DibBuffer.h"
 #include "canvas/FontFromLogFont.h"
+#include "canvas/NewImage.h"
 #include "platform/NumericCast.h"
 #include "data/RmRecords.h"
 #include "platform/ByteRecord.h"
@@ -177,7 +178,9 @@ void DrawAllTiles(QPainter& p, CTovrelleDoc& doc, TileMode mode, const TileFrame
 
 DibBuffer RenderPanel(CTovrelleDoc& doc, TileMode mode, const TileFrameSetups& setups)
 {
-    QImage image(PANEL_BITMAP_WIDTH, PANEL_BITMAP_HEIGHT, QImage::Format_RGB888);
+    // Drawn in the picture's own byte order (blue first), so that it becomes
+    // the DibBuffer by a copy of its rows, without a conversion of its pixels.
+    QImage image = imagefile::NewImage(PANEL_BITMAP_WIDTH, PANEL_BITMAP_HEIGHT, QImage::Format_BGR888);
     image.fill(Qt::white);
     {
         QPainter p(&image);

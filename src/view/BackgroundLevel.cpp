@@ -1,5 +1,6 @@
 #include "view/BackgroundLevel.h"
 
+#include "canvas/NewImage.h"
 #include "data/ImageZoom.h"
 
 #include "data/RmRecords.h"
@@ -134,7 +135,7 @@ QImage Preview(const std::int16_t* background, const RmGeometry& g, int gain, in
         return background + std::size_t(g.roiY + y) * std::size_t(g.width) + std::size_t(g.roiX);
     };
     if (!interpolation) {
-        QImage out(w, h, QImage::Format_Grayscale8);
+        QImage out = imagefile::NewImage(w, h, QImage::Format_Grayscale8);
         for (int y = 0; y < h; ++y) {
             uchar* row = out.scanLine(y);
             const std::int16_t* src = rowAt(y);
@@ -148,7 +149,7 @@ QImage Preview(const std::int16_t* background, const RmGeometry& g, int gain, in
     const int zw = TruncF(z * float(w)), zh = TruncF(z * float(h));
     if (zw <= 0 || zh <= 0)
         return QImage();
-    QImage out(zw, zh, QImage::Format_Grayscale8);
+    QImage out = imagefile::NewImage(zw, zh, QImage::Format_Grayscale8);
     out.fill(0);
     const int hw = zw / 2, hh = zh / 2;
     // Rows are counted from the bottom (jb), as the picture is stored, and so

@@ -6,6 +6,7 @@
 #include "canvas/CRmLine.h"
 #include "canvas/CRmText.h"
 #include "canvas/CRmWave.h"
+#include "canvas/NewImage.h"
 #include "data/CRmData.h"
 #include "platform/Profile.h"
 #include "view/CTarqoDoc.h"
@@ -119,7 +120,7 @@ void RenderDocumentRect(const CTarqoDoc& doc, const CanvasSettings& settings, QP
 QImage RenderCanvasPicture(const CTarqoDoc& doc, const CanvasSettings& settings, const QRect& r,
                            bool withFrames, bool movingWavePoint)
 {
-    QImage image(r.size(), QImage::Format_RGB888);
+    QImage image = imagefile::NewImage(r.size(), QImage::Format_RGB888);
     if (image.isNull())
         return image;
     image.fill(Qt::white);

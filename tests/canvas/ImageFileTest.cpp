@@ -6,14 +6,20 @@
 // a path below a regular file fails for every user (ENOTDIR).
 #include "canvas/ImageFile.h"
 
+#include "canvas/DibBuffer.h"
+#include "canvas/NewImage.h"
+
 #include "support/TestEnv.h"
 
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -63,6 +69,45 @@ TEST(ImageFile, AFailedWriteTellsWhy)
     EXPECT_EQ(testenv::ReadFile(target), std::string(bytes.begin(), bytes.end()));
     EXPECT_EQ(imagefile::SaveBytes(bytes, (dir / "plain" / "g.bmp").string()), Reason(ENOTDIR));
     EXPECT_EQ(imagefile::SaveBytes(bytes, (dir / "none" / "h.bmp").string()), Reason(ENOENT));
+}
+
+// An image that cannot be made throws where it is made, as any allocation
+// does; a null image reaching the picture writer is refused the same way and
+// writes nothing (it used to be committed as a valid BMP of 0 x 0 pixels).
+TEST(ImageFile, APictureThatCouldNotBeMadeIsRefusedAndNothingIsWritten)
+{
+    // A width no image holds (width x 32 bits beyond an int) fails as a
+    // failed allocation does, whatever the machine's memory.
+    EXPECT_THROW(imagefile::NewImage(100000000, 1, QImage::Format_RGB32), std::bad_alloc);
+    EXPECT_THROW(imagefile::NewImage(QSize(100000000, 2), QImage::Format_RGB888), std::bad_alloc);
+    EXPECT_THROW(imagefile::Made(QImage()), std::bad_alloc);
+    const QImage made = imagefile::NewImage(5, 3, QImage::Format_RGB888);
+    EXPECT_EQ(made.size(), QSize(5, 3));
+    EXPECT_EQ(made.format(), QImage::Format_RGB888);
+    EXPECT_EQ(imagefile::Made(made).size(), QSize(5, 3));
+    // A side of 0 is no picture, as with QImage itself.
+    EXPECT_TRUE(imagefile::NewImage(0, 3, QImage::Format_RGB32).isNull());
+    EXPECT_TRUE(imagefile::NewImage(QSize(4, -1), QImage::Format_RGB32).isNull());
+
+    testenv::TempDir dir;
+    for (const char* name : {"a.bmp", "b.png", "c.jpg"}) {
+        SCOPED_TRACE(name);
+        const auto target = dir / name;
+        testenv::WriteFile(target, "the picture saved before");
+        EXPECT_THROW(imagefile::Save(QImage(), target.string()), std::bad_alloc);
+        EXPECT_EQ(testenv::ReadFile(target), "the picture saved before");
+        EXPECT_THROW(imagefile::Save(QImage(), (dir / (std::string("new-") + name)).string()),
+                     std::bad_alloc);
+    }
+    // Only the earlier files: no new picture, no temporary file.
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.bmp", "b.png", "c.jpg"}));
+    // A null image stays an empty DIB (a picture read from a file that is
+    // none); only a conversion that cannot be made throws.
+    EXPECT_TRUE(DibBuffer::FromQImage(QImage()).Empty());
 }
 
 }  // namespace

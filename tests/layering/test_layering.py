@@ -274,3 +274,76 @@ def test_the_seam_check_catches_a_direct_dialog(tmp_path, monkeypatch):
     assert [f.split(": a file")[0] for f in found] == [
         "acquisition/gui/W.cpp:2", "acquisition/gui/W.cpp:3", "acquisition/gui/W.cpp:4",
         "platform/F.cpp:1"]
+
+
+# Every picture's QImage is made through canvas/NewImage.h (imagefile::NewImage),
+# which throws std::bad_alloc where an image cannot be made, instead of an
+# empty image drawn into, shown or saved as the picture. Left out: the helper
+# itself, and the images whose makers handle an image that cannot be made
+# with a message of their own.
+TOOLS = SRC.parent / "tools"
+OWN_IMAGE_CHECK = {
+    "src/canvas/NewImage.cpp",  # the helper
+    "src/view/CanvasSurface.cpp",  # the canvas bitmap: VIEW 0100 and the size named
+    "src/thumbnails/gui/CPexmoraView.cpp",  # the thumbnail grid: a 10 x 10 grid instead
+}
+IMAGE_MADE = [
+    # a temporary with arguments: QImage(w, h, format), QImage(size, format)
+    re.compile(r"\bQImage\s*[({]\s*[^)}\s]"),
+    # a named image with a format: QImage image(w, h, format); QImage image{...};
+    re.compile(r"\bQImage\s+\w+\s*[({][^;{}]*?\b(?:QImage::Format_\w+|kFormat)\b[^;{}]*?[)}]\s*;"),
+    # a member made in a constructor's list: m_picture(size, QImage::Format_RGB32)
+    re.compile(r"[:,]\s*m_\w+\s*[({][^;{}()]*\bQImage::Format_\w+"),
+]
+
+
+def image_violations():
+    bad = []
+    for root in (SRC, TOOLS):
+        for path in sorted(root.rglob("*")):
+            if path.suffix not in (".h", ".cpp") or not path.is_file():
+                continue
+            rel = path.relative_to(SRC.parent).as_posix()
+            if rel in OWN_IMAGE_CHECK:
+                continue
+            text = "\n".join(line.split("//", 1)[0]
+                             for line in path.read_text(errors="replace").splitlines())
+            for rule in IMAGE_MADE:
+                for m in rule.finditer(text):
+                    number = text.count("\n", 0, m.start()) + 1
+                    bad.append(f"{rel}:{number}: an image made outside imagefile::NewImage: "
+                               f"{m.group(0).strip()}")
+    return sorted(set(bad))
+
+
+def test_pictures_are_made_through_the_one_helper():
+    assert image_violations() == []
+
+
+def test_the_image_check_catches_an_image_made_directly(tmp_path, monkeypatch):
+    """A temporary, a named image, a member of a constructor's list and a
+    multi-line one are reported; the helper's calls, an empty image, a
+    function returning an image and a comment are not."""
+    fake = tmp_path / "src"
+    (fake / "analysis" / "gui").mkdir(parents=True)
+    (tmp_path / "tools" / "t").mkdir(parents=True)
+    (fake / "analysis" / "gui" / "W.cpp").write_text(
+        "m_panel = QImage(430, 820, QImage::Format_RGB32);\n"
+        "QImage img(w, h, QImage::Format_RGB888);\n"
+        "W::W(QSize s) : QDialog(p), m_picture(s, QImage::Format_RGB32)\n"
+        "QImage strip(w * n, h,\n"
+        "             QImage::Format_ARGB32);\n"
+        "m_map = imagefile::NewImage(m_size, QImage::Format_RGB32);\n"
+        "QImage pic = imagefile::NewImage(4, 4, QImage::Format_RGB32);\n"
+        "W::W() : m_picture(imagefile::NewImage(s, QImage::Format_RGB32)) {}\n"
+        "m_panel = QImage();\n"
+        "QImage PictureOf(const std::vector<std::uint8_t>& rgb, int w, int h)\n{\n}\n"
+        "std::function<QImage()> picture;\n"
+        "// QImage(1, 1, QImage::Format_RGB32) in a comment\n")
+    (tmp_path / "tools" / "t" / "T.cpp").write_text("QImage out{4, 4, QImage::Format_RGB32};\n")
+    monkeypatch.setattr(__import__(__name__), "SRC", fake)
+    monkeypatch.setattr(__import__(__name__), "TOOLS", tmp_path / "tools")
+    found = image_violations()
+    assert [f.split(": an image")[0] for f in found] == [
+        "src/analysis/gui/W.cpp:1", "src/analysis/gui/W.cpp:2", "src/analysis/gui/W.cpp:3",
+        "src/analysis/gui/W.cpp:4", "tools/t/T.cpp:1"]

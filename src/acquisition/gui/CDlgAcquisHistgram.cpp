@@ -1,5 +1,6 @@
 #include "acquisition/gui/CDlgAcquisHistgram.h"
 
+#include "canvas/NewImage.h"
 #include "view/CTarqoDoc.h"
 #include "view/PrivateMessages.h"
 
@@ -63,7 +64,7 @@ CDlgAcquisHistgram::~CDlgAcquisHistgram() = default;
 
 void CDlgAcquisHistgram::OnInitDialog()
 {
-    m_picture = QImage(400, 300, QImage::Format_RGB32);
+    m_picture = imagefile::NewImage(400, 300, QImage::Format_RGB32);
     Redraw();
 }
 
@@ -75,7 +76,7 @@ void CDlgAcquisHistgram::OnClose()
 void CDlgAcquisHistgram::Redraw()
 {
     if (m_picture.isNull())
-        m_picture = QImage(400, 300, QImage::Format_RGB32);
+        m_picture = imagefile::NewImage(400, 300, QImage::Format_RGB32);
     const AcqHistogramModel::Ramp ramp = model.Redraw();
     m_picture.fill(Qt::white);
     QPainter p(&m_picture);
@@ -95,7 +96,7 @@ void CDlgAcquisHistgram::Redraw()
     }
     const int x = left - ramp.x0;
     if (ramp.width > 3) {
-        QImage steps(ramp.width, 10, QImage::Format_RGB32);
+        QImage steps = imagefile::NewImage(ramp.width, 10, QImage::Format_RGB32);
         for (int k = 0; k < ramp.width; ++k) {
             const int grey = k * 255 / ramp.width;
             for (int row = 0; row < 10; ++row) steps.setPixel(k, row, qRgb(grey, grey, grey));

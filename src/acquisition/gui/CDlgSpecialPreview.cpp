@@ -1,6 +1,7 @@
 #include "acquisition/gui/CDlgSpecialPreview.h"
 
 #include "canvas/CRmImg.h"
+#include "canvas/NewImage.h"
 #include "data/CRmData.h"
 #include "platform/TextFile.h"
 #include "view/GainScales.h"
@@ -139,7 +140,7 @@ void CDlgSpecialPreview::OnInitDialog()
     m_bars[2]->setValue(GetPosForAnalogGain(analogGain));
     m_filling = false;
     ShowTexts();
-    m_panel = QImage(kPanelW, kPanelH, QImage::Format_RGB32);
+    m_panel = imagefile::NewImage(kPanelW, kPanelH, QImage::Format_RGB32);
     m_panel.fill(Qt::white);
     m_block = SpecialPreviewDisplayBlock(m_data->m_info, imageGain, waveGain, std::int16_t(analogGain));
     m_panelReady = true;

@@ -4,6 +4,7 @@
 #include "analysis/activation/ApdMulti.h"
 #include "analysis/activation/ApdSingleFiles.h"
 #include "analysis/activation/ApdSinglePicture.h"
+#include "canvas/NewImage.h"
 #include "canvas/WaveInBox.h"
 #include "data/CRmData.h"
 #include "kernels/ContourLines.h"
@@ -136,7 +137,7 @@ ApdMultiPicture ComposeApdMultiPicture(const CRmData& d, const ApdMultiTables& t
     const std::string lower[2] = {text::FormatC("%.2f", dt * t.meanRangeMin), text::FormatC("%.2f", dt * t.sdRangeMin)};
     const TwoMapLabelOverflow overflow = TwoMapLabelRoom(label, upper[0], lower[0], upper[1], lower[1]);
     out.layout = ApdMultiPictureGeometry(W, H, Z, overflow.mean, overflow.sd);
-    out.image = QImage(out.layout.size, QImage::Format_RGB32);
+    out.image = imagefile::NewImage(out.layout.size, QImage::Format_RGB32);
     out.image.fill(Qt::white);
     if (W <= 0 || H <= 0)
         return out;

@@ -6,6 +6,7 @@
 #include "analysis/activation/MapFileKind.h"
 #include "canvas/CRmWave.h"
 #include "canvas/ImageFile.h"
+#include "canvas/NewImage.h"
 #include "canvas/WaveInBox.h"
 #include "data/CRmData.h"
 #include "platform/TextFile.h"
@@ -95,7 +96,7 @@ ApdPicture ComposeApdPicture(const CRmData& d, const ApdSingleTables& t, const C
                    : BarLabelOverflow(LabelFont(), {upper[std::size_t(k)], lower[std::size_t(k)], "msec"}, room);
     }
     out.layout = ApdPictureGeometry(W, H, z, s.vertical, overflow);
-    out.image = QImage(out.layout.size, QImage::Format_RGB32);
+    out.image = imagefile::NewImage(out.layout.size, QImage::Format_RGB32);
     out.image.fill(Qt::white);
     if (W <= 0 || H <= 0)
         return out;

@@ -3,6 +3,7 @@
 #include "app/CTarqoApp.h"
 #include "canvas/CRmImg.h"
 #include "canvas/CRmWave.h"
+#include "canvas/NewImage.h"
 #include "canvas/WaveInBox.h"
 #include "data/CRmData.h"
 #include "derive/Creators.h"
@@ -147,7 +148,7 @@ void CDlgReplacePixValue::OnInitDialog()
     m_copy.reset();
     m_curveB.clear();
     m_history->clear();
-    m_picture = QImage(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
+    m_picture = imagefile::NewImage(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
     m_picture.fill(Qt::white);
     CRmData* source = GetData();
     if (source) {

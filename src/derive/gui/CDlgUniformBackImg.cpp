@@ -1,5 +1,6 @@
 #include "derive/gui/CDlgUniformBackImg.h"
 
+#include "canvas/NewImage.h"
 #include "data/CRmData.h"
 #include "platform/TextFile.h"
 #include "view/CTarqoDoc.h"
@@ -68,7 +69,7 @@ void CDlgUniformBackImg::Setup()
     m_profileRow = g.roiHeight / 2;
     m_profileColumn = g.roiWidth / 2;
     m_update->move(m_w + 140, m_h + 200);
-    m_bitmap = QImage(m_w + 240, m_h + 240, QImage::Format_RGB32);
+    m_bitmap = imagefile::NewImage(m_w + 240, m_h + 240, QImage::Format_RGB32);
     RenderProfiles();
 }
 
@@ -87,7 +88,7 @@ void CDlgUniformBackImg::RenderProfiles()
     // The background in grey, stretched to the shown size.
     if (d->m_background && g.roiWidth > 0 && g.roiHeight > 0 && g.roiX >= 0 && g.roiY >= 0 &&
         g.roiX + g.roiWidth <= g.width && g.roiY + g.roiHeight <= g.height) {
-        QImage grey(g.roiWidth, g.roiHeight, QImage::Format_RGB32);
+        QImage grey = imagefile::NewImage(g.roiWidth, g.roiHeight, QImage::Format_RGB32);
         for (std::int32_t y = 0; y < g.roiHeight; ++y)
             for (std::int32_t x = 0; x < g.roiWidth; ++x) {
                 const int v = derive::UniformityGrey(

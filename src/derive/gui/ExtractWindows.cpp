@@ -1,5 +1,6 @@
 #include "derive/gui/ExtractWindows.h"
 
+#include "canvas/NewImage.h"
 #include "canvas/WaveInBox.h"
 
 #include "app/CTarqoApp.h"
@@ -167,7 +168,7 @@ void CExtractWindowBase::SetupReference(CopyOptions options)
         m_waves[i]->Compute(m_settings);
     }
     m_dragWave = -1;
-    m_chart = QImage(450, 650, QImage::Format_RGB32);
+    m_chart = imagefile::NewImage(450, 650, QImage::Format_RGB32);
 }
 
 void CExtractWindowBase::ReleaseReference()
@@ -1094,7 +1095,7 @@ void CDlgRemoveROI::OnSavePolygon()
     const CRmData* d = GetData();
     if (!d)
         return;
-    const std::string base = view::ExportBaseName(
+    const std::string base = view::ExportBaseNameBeforeDot(
         d->GetName(), d->GetPath(), CTarqoApp::Instance().m_exportToCurrentFolder != 0);
     const auto path = filedialog::AskSaveFileName("csv", base + "-Remove-Polygon.csv",
                                                 filedialog::SingleExtensionFilter("csv"));
@@ -1212,7 +1213,7 @@ void CDlgRemoveROI::RenderChart()
     // The measurement's image at the window's own zoom.
     const QRect natural = d->GetImageRect();
     if (natural.width() > 0 && natural.height() > 0) {
-        QImage image(natural.width(), natural.height(), QImage::Format_RGB32);
+        QImage image = imagefile::NewImage(natural.width(), natural.height(), QImage::Format_RGB32);
         image.fill(Qt::white);
         {
             QPainter ip(&image);

@@ -1,4 +1,5 @@
 #include "falvora/gui/CommandPictures.h"
+#include "canvas/NewImage.h"
 
 #include <QColor>
 #include <QLinearGradient>
@@ -90,7 +91,7 @@ const QColor kWave(20, 110, 190);
 // A painter on a transparent 16 x 15 picture, without antialiasing so the
 // small pictures stay crisp.
 struct Pic {
-    QImage image{kCommandPictureWidth, kCommandPictureHeight, QImage::Format_ARGB32};
+    QImage image = imagefile::NewImage(kCommandPictureWidth, kCommandPictureHeight, QImage::Format_ARGB32);
     QPainter p;
     Pic()
     {
@@ -563,8 +564,8 @@ QImage CheckMarkPicture()
 
 QImage ToolbarStrip()
 {
-    QImage strip(kCommandPictureWidth * kToolbarCommandCount, kCommandPictureHeight,
-                 QImage::Format_ARGB32);
+    QImage strip = imagefile::NewImage(kCommandPictureWidth * kToolbarCommandCount,
+                                       kCommandPictureHeight, QImage::Format_ARGB32);
     strip.fill(Qt::transparent);
     QPainter p(&strip);
     for (int j = 0; j < kToolbarCommandCount; ++j)
@@ -589,7 +590,7 @@ QImage PictureResource(int resourceId)
 
 QImage SplashPicture()
 {
-    QImage image(520, 317, QImage::Format_RGB32);
+    QImage image = imagefile::NewImage(520, 317, QImage::Format_RGB32);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, true);
     QLinearGradient sky(0, 0, 0, 317);

@@ -1,5 +1,6 @@
 #include "processing/gui/CDlgWaveSizeFix.h"
 
+#include "canvas/NewImage.h"
 #include "canvas/WaveInBox.h"
 
 #include "data/ImageZoom.h"
@@ -115,7 +116,7 @@ void CDlgWaveSizeFix::OnInitDialog()
     if (!d || !d->m_frames)
         return;
     setWindowTitle(QString::fromStdString("Wave Size Fix : " + d->GetName()));
-    m_picture = QImage(pickdialog::kPictureW, pickdialog::kPictureH, QImage::Format_RGB32);
+    m_picture = imagefile::NewImage(pickdialog::kPictureW, pickdialog::kPictureH, QImage::Format_RGB32);
     m_waveGain = d->m_info.waveGain;
     m_gainBar->setRange(0, 46);
     m_gainBar->setValue(GetPosForWaveGain(m_waveGain, GainLookup::Strict));

@@ -2,6 +2,7 @@
 
 #include "data/ImageZoom.h"
 #include "canvas/CRmWave.h"
+#include "canvas/NewImage.h"
 #include "canvas/WaveInBox.h"
 #include "data/CRmData.h"
 #include "processing/PointPickRules.h"
@@ -23,7 +24,8 @@
 using pickdialog::kImageAt;
 
 CPointPickDialog::CPointPickDialog(CRmData* data, QSize pictureSize, QSize fit, QWidget* parent)
-    : QDialog(parent), m_data(data), m_fit(fit), m_picture(pictureSize, QImage::Format_RGB32)
+    : QDialog(parent), m_data(data), m_fit(fit),
+      m_picture(imagefile::NewImage(pictureSize, QImage::Format_RGB32))
 {
     m_picture.fill(Qt::white);
     if (m_data)

@@ -1,5 +1,6 @@
 #include "view/gui/CDlgHistgramBack.h"
 
+#include "canvas/NewImage.h"
 #include "data/CRmData.h"
 #include "platform/TextFile.h"
 #include "platform/gui/DialogKeys.h"
@@ -75,7 +76,7 @@ void CDlgHistgramBack::RebuildPreview()
 
 void CDlgHistgramBack::RebuildPicture()
 {
-    m_picture = QImage(400, 300, QImage::Format_RGB32);
+    m_picture = imagefile::NewImage(400, 300, QImage::Format_RGB32);
     m_picture.fill(Qt::white);
     QPainter p(&m_picture);
     p.setPen(QPen(Qt::blue, 2));
@@ -91,7 +92,7 @@ void CDlgHistgramBack::RebuildPicture()
                                  m_histogram.highest));
     const bg::Ramp r = bg::ComputeRamp(m_gain, m_offset);
     if (r.width > 0) {
-        QImage ramp(r.width, 1, QImage::Format_Grayscale8);
+        QImage ramp = imagefile::NewImage(r.width, 1, QImage::Format_Grayscale8);
         for (int k = 0; k < r.width; ++k) ramp.scanLine(0)[k] = uchar(bg::RampGrey(k, r.width));
         p.drawImage(QRect(50 - r.start, 265, r.width, 20), ramp);
         p.setBrush(Qt::NoBrush);

@@ -8,6 +8,7 @@
 #include "canvas/CRmWave.h"
 #include "canvas/CanvasSize.h"
 #include "canvas/DrawingObjects.h"
+#include "canvas/NewImage.h"
 #include "data/CRmData.h"
 #include "data/GainInfo.h"
 #include "platform/MessageReport.h"
@@ -37,7 +38,7 @@ namespace {
 // canvas bitmap's format, so measurements match those made while rendering.
 QImage& MeasureDevice()
 {
-    static QImage device(1, 1, view::CanvasSurface::kFormat);
+    static QImage device = imagefile::NewImage(1, 1, view::CanvasSurface::kFormat);
     return device;
 }
 

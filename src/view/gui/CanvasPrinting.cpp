@@ -1,6 +1,7 @@
 #include "view/gui/CanvasPrinting.h"
 
 #include "canvas/DibBuffer.h"
+#include "canvas/NewImage.h"
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
 #include "view/PrintLayout.h"
@@ -12,7 +13,7 @@
 
 QImage RenderCanvasForPrint(CTarqoView& view)
 {
-    QImage canvas(view.CanvasWidth(), view.CanvasHeight(), QImage::Format_RGB32);
+    QImage canvas = imagefile::NewImage(view.CanvasWidth(), view.CanvasHeight(), QImage::Format_RGB32);
     if (canvas.isNull())
         return canvas;
     canvas.fill(Qt::white);

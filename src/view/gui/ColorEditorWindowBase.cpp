@@ -2,6 +2,7 @@
 
 #include "canvas/CRmImg.h"
 #include "canvas/ColorTableFile.h"
+#include "canvas/NewImage.h"
 #include "data/CRmData.h"
 #include "data/gui/FileDialogs.h"
 #include "platform/MessageReport.h"
@@ -48,7 +49,7 @@ ColorEditorWindowBase::~ColorEditorWindowBase()
 
 ColorTable ColorEditorWindowBase::OpenPreview(int width, int height)
 {
-    m_picture = QImage(width, height, QImage::Format_RGB32);
+    m_picture = imagefile::NewImage(width, height, QImage::Format_RGB32);
     m_picture.fill(Qt::white);
     CRmData* data = GetData();
     data->CreatePreviewImage();

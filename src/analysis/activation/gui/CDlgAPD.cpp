@@ -10,6 +10,7 @@
 #include "analysis/activation/gui/StepBar.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
+#include "canvas/NewImage.h"
 #include "canvas/WaveInBox.h"
 #include "data/CRmData.h"
 #include "platform/FileDialogs.h"
@@ -311,7 +312,7 @@ void CDlgAPD::OnInitDialog()
     d->FitZoomToWindow(420, 300);
     TakeSnapshot();
     MakeWaves();
-    m_panel = QImage(430, kSinglePanelHeight, QImage::Format_RGB32);
+    m_panel = imagefile::NewImage(430, kSinglePanelHeight, QImage::Format_RGB32);
     mapcolor::LoadApdMapTable(m_palette, d->m_palette);
     {
         dialogs::WaitCursor wait;

@@ -12,6 +12,7 @@
 #include "app/CommandTable.h"
 #include "canvas/CRmWave.h"
 #include "canvas/DrawingObjects.h"
+#include "canvas/NewImage.h"
 #include "canvas/WaveInBox.h"
 #include "data/CRmData.h"
 #include "kernels/PixelWave.h"
@@ -305,7 +306,7 @@ void CDlgAPD2::OnInitDialog()
     m_pixelWave->Compute(m_infoCopy);
     m_roiWave.reset();
     m_roi.reset();
-    m_panel = QImage(430, 820, QImage::Format_RGB32);
+    m_panel = imagefile::NewImage(430, 820, QImage::Format_RGB32);
     mapcolor::LoadApdMapTable(m_palette, d->m_palette);
     m_settings.roiMode = false;
     {

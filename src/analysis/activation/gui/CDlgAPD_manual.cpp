@@ -4,6 +4,7 @@
 #include "analysis/activation/gui/CDlgAPD.h"
 #include "analysis/activation/gui/StepBar.h"
 #include "canvas/CRmWave.h"
+#include "canvas/NewImage.h"
 #include "canvas/WaveInBox.h"
 #include "data/CRmData.h"
 #include "platform/FileDialogs.h"
@@ -97,7 +98,7 @@ void CDlgAPD_manual::OnInitDialog()
 {
     CRmData* d = GetData();
     m_ready = false;
-    m_picture = QImage(450, 200, QImage::Format_RGB32);
+    m_picture = imagefile::NewImage(450, 200, QImage::Format_RGB32);
     m_infoCopy = d->m_info;
     m_infoCopy.xScale = 0;
     m_infoCopy.zero = 0;

@@ -3,6 +3,7 @@
 #include "analysis/activation/ActivationFiles.h"
 #include "analysis/activation/ActivationGraphs.h"
 #include "analysis/activation/gui/CDlgActivationMap.h"
+#include "canvas/NewImage.h"
 #include "data/CRmData.h"
 #include "platform/FileDialogs.h"
 #include "platform/TextFile.h"
@@ -50,7 +51,7 @@ void CDlgActivationGraph::OnInitDialog()
     const std::string name = d ? d->GetName() : std::string();
     setWindowTitle(QString::fromStdString(text::FormatC("Stripe Information(%s)", name.c_str())));
     for (QImage& p : m_pictures)
-        p = QImage(400, 200, QImage::Format_RGB32);
+        p = imagefile::NewImage(400, 200, QImage::Format_RGB32);
     DrawGraph(1);
 }
 
@@ -73,7 +74,7 @@ void CDlgActivationGraph::DrawGraph(int s)
 {
     QImage& img = m_pictures[std::size_t(s - 1)];
     if (img.isNull())
-        img = QImage(400, 200, QImage::Format_RGB32);
+        img = imagefile::NewImage(400, 200, QImage::Format_RGB32);
     img.fill(Qt::white);
     QPainter p(&img);
     p.setPen(Qt::black);

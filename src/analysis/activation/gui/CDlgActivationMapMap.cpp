@@ -3,6 +3,7 @@
 #include "analysis/activation/ActivationGraphs.h"
 #include "analysis/activation/gui/CDlgActivationMap.h"
 #include "canvas/ImageFile.h"
+#include "canvas/NewImage.h"
 #include "kernels/RegionRasterizer.h"
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
@@ -233,7 +234,7 @@ bool CDlgActivationMapMap::SavePicture(const std::string& path) const
 {
     if (!m_owner.HasResult())
         return false;
-    QImage img(DispW(), DispH(), QImage::Format_RGB888);
+    QImage img = imagefile::NewImage(DispW(), DispH(), QImage::Format_RGB888);
     img.fill(Qt::black);
     {
         QPainter p(&img);

@@ -3,6 +3,7 @@
 #include "analysis/activation/ActivationFiles.h"
 #include "analysis/activation/ActivationGraphs.h"
 #include "analysis/activation/gui/CDlgActivationMap.h"
+#include "canvas/NewImage.h"
 #include "data/CRmData.h"
 #include "platform/TextFile.h"
 #include "platform/gui/SuiteFont.h"
@@ -44,7 +45,7 @@ void CDlgActivationPixNum::OnInitDialog()
     const std::string name = d ? d->GetName() : std::string();
     setWindowTitle(QString::fromStdString(
         text::FormatC("Effective Pixel number Information(%s)", name.c_str())));
-    m_picture = QImage(400, 200, QImage::Format_RGB32);
+    m_picture = imagefile::NewImage(400, 200, QImage::Format_RGB32);
     DrawGraph();
 }
 
@@ -53,7 +54,7 @@ void CDlgActivationPixNum::OnClose() { m_picture = QImage(); }
 void CDlgActivationPixNum::DrawGraph()
 {
     if (m_picture.isNull())
-        m_picture = QImage(400, 200, QImage::Format_RGB32);
+        m_picture = imagefile::NewImage(400, 200, QImage::Format_RGB32);
     const ActivationResult& r = m_owner.Result();
     const PixelCountGraph g = MakePixelCountGraph(r.stepCounts, r.inverse);
     m_picture.fill(Qt::white);

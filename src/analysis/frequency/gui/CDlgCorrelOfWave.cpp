@@ -4,6 +4,7 @@
 #include "analysis/frequency/gui/FrequencyPanels.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
+#include "canvas/NewImage.h"
 #include "canvas/WaveInBox.h"
 #include "canvas/DibBuffer.h"
 #include "data/CRmData.h"
@@ -248,7 +249,7 @@ void CDlgCorrelOfWave::OnInitDialog()
     m_maps.clear();
     m_counts = {};
     m_mapBitmap = QImage();
-    m_tool = QImage(430, 720, QImage::Format_RGB32);
+    m_tool = imagefile::NewImage(430, 720, QImage::Format_RGB32);
     d->FitZoomToWindow(420, 300);
     m_block = CorrelationBlock(d->m_info);
     const RmGeometry& g = d->m_geometry;
@@ -343,7 +344,7 @@ void CDlgCorrelOfWave::RenderMap()
     const int legendBottom = 40 + 100 * (std::max(s.waveNum, 1) - 1) + (s.gradation ? 60 : 0) +
                              std::max(QFontMetrics(font).height(), 15) + 5;
     const int mapW = Z * W + 200, mapH = std::max(Z * H, legendBottom);
-    m_mapBitmap = QImage(Z * W + 300, mapH, QImage::Format_RGB32);
+    m_mapBitmap = imagefile::NewImage(Z * W + 300, mapH, QImage::Format_RGB32);
     m_mapBitmap.fill(Qt::white);
     QPainter p(&m_mapBitmap);
     p.setFont(font);

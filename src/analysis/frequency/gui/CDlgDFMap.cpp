@@ -3,6 +3,7 @@
 #include "canvas/ImageFile.h"
 #include "analysis/frequency/gui/FrequencyPanels.h"
 #include "app/CTarqoApp.h"
+#include "canvas/NewImage.h"
 #include "data/CRmData.h"
 #include "analysis/frequency/gui/FrequencyFiles.h"
 #include "platform/MessageReport.h"
@@ -180,7 +181,7 @@ void CDlgDFMap::DrawMaps()
     if (!d)
         return;
     const int z = m_zoom, W = m_maps.width, H = m_maps.height;
-    m_bitmap = QImage(2 * z * W + 150, z * H < 350 ? 400 : z * H + 50, QImage::Format_RGB32);
+    m_bitmap = imagefile::NewImage(2 * z * W + 150, z * H < 350 ? 400 : z * H + 50, QImage::Format_RGB32);
     m_bitmap.fill(Qt::white);
     try {
         DrawMapsInto(*d);

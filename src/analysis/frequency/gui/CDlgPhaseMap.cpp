@@ -3,6 +3,7 @@
 #include "analysis/frequency/gui/FrequencyPanels.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
+#include "canvas/NewImage.h"
 #include "canvas/WaveInBox.h"
 #include "canvas/DibBuffer.h"
 #include "data/CRmData.h"
@@ -161,7 +162,7 @@ void CDlgPhaseMap::OnInitDialog()
     m_block = PhaseBlock(d->m_info);
     m_n = PhaseMapFftSize(d->m_info.startFrame, d->m_info.endFrame);
     m_cube = PhaseCube();
-    m_picture = QImage(430, 800, QImage::Format_RGB32);
+    m_picture = imagefile::NewImage(430, 800, QImage::Format_RGB32);
     QPoint start(d->m_geometry.roiWidth / 2, d->m_geometry.roiHeight / 2);
     for (const auto& w : d->m_waves)
         if (!w->IsAnalog()) {
@@ -253,7 +254,7 @@ void CDlgPhaseMap::NewMapBitmap()
 {
     const CRmData* d = GetData();
     const int W = d->m_geometry.roiWidth, H = d->m_geometry.roiHeight;
-    m_mapBitmap = QImage(m_zoom * W + 20, std::max(m_zoom * H, 1), QImage::Format_RGB32);
+    m_mapBitmap = imagefile::NewImage(m_zoom * W + 20, std::max(m_zoom * H, 1), QImage::Format_RGB32);
     m_mapBitmap.fill(Qt::white);
 }
 

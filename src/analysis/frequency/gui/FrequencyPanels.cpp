@@ -1,5 +1,6 @@
 #include "analysis/frequency/gui/FrequencyPanels.h"
 
+#include "canvas/NewImage.h"
 #include "platform/gui/SuiteFont.h"
 
 #include <QFontMetrics>
@@ -12,7 +13,7 @@ namespace freqpanel {
 
 QImage NewPanel()
 {
-    QImage img(kPanelWidth, kPanelHeight, QImage::Format_RGB32);
+    QImage img = imagefile::NewImage(kPanelWidth, kPanelHeight, QImage::Format_RGB32);
     img.fill(Qt::white);
     return img;
 }

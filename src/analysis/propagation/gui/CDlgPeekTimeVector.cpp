@@ -6,6 +6,7 @@
 #include "analysis/propagation/TimeConstants.h"
 #include "analysis/activation/gui/StepBar.h"
 #include "app/CTarqoApp.h"
+#include "canvas/NewImage.h"
 #include "data/CRmData.h"
 #include "platform/gui/NoCloseBox.h"
 #include "platform/FileDialogs.h"
@@ -319,7 +320,7 @@ void CDlgPeekTimeVector::OnInitDialog()
     m_text1295->clear();
     m_text1296->clear();
     // The background in grey, one pixel per ROI pixel.
-    m_background = QImage(g.roiWidth, g.roiHeight, QImage::Format_RGB32);
+    m_background = imagefile::NewImage(g.roiWidth, g.roiHeight, QImage::Format_RGB32);
     for (int r = 0; r < g.roiHeight; ++r)
         for (int c = 0; c < g.roiWidth; ++c) {
             const std::int64_t b =
@@ -369,7 +370,7 @@ void CDlgPeekTimeVector::Layout()
     const int margin = (std::clamp(m_length, 1, 100) - 1) * m_zoom + 3;
     m_origin = QPoint(margin, margin);
     const QSize picture = m_display + QSize(2 * margin, 2 * margin);
-    m_picture = QImage(picture, QImage::Format_RGB32);
+    m_picture = imagefile::NewImage(picture, QImage::Format_RGB32);
     m_mapView->setFixedSize(picture);
     // The window asks for the whole picture (its area keeps the vertical
     // bar's room), the two read-out lines below it and its title (the title
@@ -558,7 +559,7 @@ void CDlgPeekTimeVector::OnExportBmp(std::optional<std::string> path)
                                            "bmp Files(*.bmp)|*.bmp|All Files(*.*)|*.*||");
     if (!path)
         return;
-    QImage image(m_display, QImage::Format_RGB888);
+    QImage image = imagefile::NewImage(m_display, QImage::Format_RGB888);
     image.fill(Qt::white);
     {
         QPainter p(&image);

@@ -12,6 +12,7 @@
 #include "analysis/activation/gui/StepBar.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
+#include "canvas/NewImage.h"
 #include "canvas/WaveInBox.h"
 #include "canvas/DibBuffer.h"
 #include "data/CRmData.h"
@@ -249,7 +250,7 @@ void CDlgSlopeMap::OnInitDialog()
     m_settings.threshold = 128 - m_thresholdPos;
     const int W = d->m_geometry.roiWidth, H = d->m_geometry.roiHeight;
     m_maps.Allocate(W, H);
-    m_panel = QImage(430, 800, QImage::Format_RGB32);
+    m_panel = imagefile::NewImage(430, 800, QImage::Format_RGB32);
     // Cursors 10 pixels up-left and down-right of the centre, unless the
     // measurement has optical waves.
     m_cursors[0] = QPoint(std::clamp(W / 2 - 10, 0, std::max(W - 1, 0)),
@@ -287,7 +288,7 @@ void CDlgSlopeMap::MakePicture()
     // Maps lower than 270 pixels get a picture 400 high: the colour bars end
     // at 276 and their lower labels below them.
     const int W = m_maps.W, H = m_maps.H, z = m_zoom;
-    m_picture = QImage(3 * W * z + 240, H * z < 270 ? 400 : H * z + 130, QImage::Format_RGB32);
+    m_picture = imagefile::NewImage(3 * W * z + 240, H * z < 270 ? 400 : H * z + 130, QImage::Format_RGB32);
     m_picture.fill(Qt::white);
     m_origins = {QPoint(10, 20), QPoint(W * z + 80, 20), QPoint(2 * W * z + 150, 20)};
 }
@@ -430,7 +431,7 @@ void CDlgSlopeMap::DrawMaps(bool afterZoom)
                                   i == 2 ? 70 : 50);
     }
     if (m_picture.width() != 3 * W * z + 240 + shift)
-        m_picture = QImage(3 * W * z + 240 + shift, m_picture.height(), QImage::Format_RGB32);
+        m_picture = imagefile::NewImage(3 * W * z + 240 + shift, m_picture.height(), QImage::Format_RGB32);
     m_picture.fill(Qt::white);
     QPainter p(&m_picture);
     const QImage barImage = bar.ToQImage();

@@ -14,6 +14,7 @@
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
 #include "canvas/DrawingObjects.h"
+#include "canvas/NewImage.h"
 #include "canvas/WaveInBox.h"
 #include "canvas/DibBuffer.h"
 #include "data/CRmData.h"
@@ -242,7 +243,7 @@ void CDlgTRiseMap::OnInitDialog()
     const int W = d->m_geometry.roiWidth, H = d->m_geometry.roiHeight;
     m_pixel = pixelpanel::OpeningPixel(*d);
     m_wave = pixelpanel::MakeWave(*d, m_pixel, m_display);
-    m_panel = QImage(430, 820, QImage::Format_RGB32);
+    m_panel = imagefile::NewImage(430, 820, QImage::Format_RGB32);
     m_state.Allocate(W, H, d->GetFrameCount());
     MakePicture();
     mapcolor::LoadApdMapTable(m_palette, d->m_palette);
@@ -260,7 +261,7 @@ void CDlgTRiseMap::OnInitDialog()
 void CDlgTRiseMap::MakePicture()
 {
     m_layout = ApdMultiPictureGeometry(m_state.W, m_state.H, m_zoom);
-    m_picture = QImage(m_layout.size, QImage::Format_RGB32);
+    m_picture = imagefile::NewImage(m_layout.size, QImage::Format_RGB32);
     m_picture.fill(Qt::white);
 }
 
@@ -458,7 +459,7 @@ void CDlgTRiseMap::DrawMaps()
     const TwoMapLabelOverflow overflow = TwoMapLabelRoom(labelFont, meanUpper, meanLower, sdUpper, sdLower);
     m_layout = ApdMultiPictureGeometry(W, m_state.H, m, overflow.mean, overflow.sd);
     if (m_picture.size() != m_layout.size)
-        m_picture = QImage(m_layout.size, QImage::Format_RGB32);
+        m_picture = imagefile::NewImage(m_layout.size, QImage::Format_RGB32);
     const int sx = m_layout.origin2.x() - 10;  // the deviation map's block, as the mean map's starts at 0
     m_picture.fill(Qt::white);
     QPainter p(&m_picture);

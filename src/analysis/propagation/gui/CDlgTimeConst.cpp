@@ -13,6 +13,7 @@
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
 #include "canvas/DibBuffer.h"
+#include "canvas/NewImage.h"
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
 #include "platform/NumericCast.h"
@@ -229,7 +230,7 @@ void CDlgTimeConst::OnInitDialog()
     m_pixel = pixelpanel::OpeningPixel(*d);
     m_wave = pixelpanel::MakeWave(*d, m_pixel, m_display);
     m_drag.Release();
-    m_panel = QImage(430, 820, QImage::Format_RGB32);
+    m_panel = imagefile::NewImage(430, 820, QImage::Format_RGB32);
     m_tables.Allocate(W, H);
     OnRecalc();
     // At least 400 high: the colour bar ends at 276 and its labels below it.
@@ -313,7 +314,7 @@ void CDlgTimeConst::DrawMapBitmap(bool afterZoom)
     // Without its buffers the map window stays empty (white) until a later
     // drawing gets them.
     const auto failed = [this](const char* message) {
-        m_map = QImage(m_mapSize, QImage::Format_RGB32);
+        m_map = imagefile::NewImage(m_mapSize, QImage::Format_RGB32);
         m_map.fill(Qt::white);
         msg::Report(message);
     };
@@ -337,8 +338,8 @@ void CDlgTimeConst::DrawMapBitmap(bool afterZoom)
     const std::string upper = text::FormatC("%.2f", m_tables.max[n]), lower = text::FormatC("%.2f", m_tables.min[n]);
     // The labels right of the bar widen the picture where they need it.
     const int labelX = z * W + 30;
-    m_map = QImage(m_mapSize + QSize(BarLabelOverflow(font, {upper, lower, "msec"}, m_mapSize.width() - labelX), 0),
-                   QImage::Format_RGB32);
+    const int overflow = BarLabelOverflow(font, {upper, lower, "msec"}, m_mapSize.width() - labelX);
+    m_map = imagefile::NewImage(m_mapSize + QSize(overflow, 0), QImage::Format_RGB32);
     m_map.fill(Qt::white);
     QPainter p(&m_map);
     p.drawImage(QRect(10, 20, z * W, z * H), picture.ToQImage());

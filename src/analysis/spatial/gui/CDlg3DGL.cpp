@@ -6,6 +6,7 @@
 #include "analysis/spatial/gui/ReliefView.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
+#include "canvas/NewImage.h"
 #include "canvas/WaveInBox.h"
 #include "canvas/DibBuffer.h"
 #include "data/CRmData.h"
@@ -104,7 +105,7 @@ private:
 
 QImage ReliefColorBar()
 {
-    QImage img(12, 256, QImage::Format_RGB888);
+    QImage img = imagefile::NewImage(12, 256, QImage::Format_RGB888);
     img.fill(Qt::white);
     const ColorTable& t = TheApp().GetColorTable();
     for (int j = 0; j < 256; ++j)
@@ -271,7 +272,7 @@ void CDlg3DGL::SetUp()
     m_startText->setText(QString::number(d->m_info.startFrame));
     m_endText->setText(QString::number(d->m_info.endFrame));
     MakeSurfaceGrey(d->m_background, g, d->m_info, m_grey);
-    m_chart = QImage(480, 200, QImage::Format_RGB888);
+    m_chart = imagefile::NewImage(480, 200, QImage::Format_RGB888);
     m_block = d->m_info;
     m_block.pointerLine = 0;
     QPoint pt(m_w / 2, m_h / 2);
@@ -475,7 +476,7 @@ void CDlg3DGL::OnControlUpdate()
 
 QImage CDlg3DGL::ComposePicture(bool chart, int frame)
 {
-    QImage pic(480, chart ? 680 : 480, QImage::Format_RGB888);
+    QImage pic = imagefile::NewImage(480, chart ? 680 : 480, QImage::Format_RGB888);
     pic.fill(Qt::white);
     QPainter p(&pic);
     if (m_view)

@@ -3,6 +3,7 @@
 #include "analysis/activation/gui/PanelScrolling.h"
 #include "analysis/spatial/gui/CDlg3DGL.h"
 #include "canvas/CRmWave.h"
+#include "canvas/NewImage.h"
 #include "data/CRmData.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
@@ -193,7 +194,7 @@ void CDlgPLOQ::OnInitDialog()
     for (const auto& other : Doc().GetDataList())
         m_secondCombo->addItem(QString::fromStdString(other->GetName()));
     m_secondCombo->setCurrentIndex(-1);
-    for (QImage& pic : m_pictures) pic = QImage(800, 420, QImage::Format_RGB888);
+    for (QImage& pic : m_pictures) pic = imagefile::NewImage(800, 420, QImage::Format_RGB888);
     d->FitZoomToWindow(790, 300);
     m_w = d->m_geometry.roiWidth;
     m_h = d->m_geometry.roiHeight;
@@ -437,7 +438,7 @@ void CDlgPLOQ::DrawHalf(int half)
 
 QImage CDlgPLOQ::PageImage() const
 {
-    QImage image(m_page->size(), QImage::Format_ARGB32_Premultiplied);
+    QImage image = imagefile::NewImage(m_page->size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
     for (int h = 0; h < 2; ++h)

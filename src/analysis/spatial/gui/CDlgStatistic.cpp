@@ -3,6 +3,7 @@
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
 #include "canvas/DibBuffer.h"
+#include "canvas/NewImage.h"
 #include "canvas/WaveInBox.h"
 #include "data/CRmData.h"
 #include "platform/FileDialogs.h"
@@ -181,7 +182,7 @@ void CDlgStatistic::OnInitDialog()
     m_modeRadio[std::size_t(m_mode - 1)]->setChecked(true);
     m_dragWave = -1;
     m_dragStart = m_dragEnd = false;
-    m_chart = QImage(kChartW, kChartH, QImage::Format_RGB32);
+    m_chart = imagefile::NewImage(kChartW, kChartH, QImage::Format_RGB32);
     m_startLine = d->m_info.startFrame + 5;
     m_endLine = d->m_info.endFrame - 2;
     d->FitZoomToWindow(850, 300);
@@ -547,7 +548,7 @@ void CDlgStatistic::mouseReleaseEvent(QMouseEvent*)
 
 bool CDlgStatistic::WriteBmp(const std::string& path)
 {
-    QImage chart(kChartW, kChartH, QImage::Format_RGB32);
+    QImage chart = imagefile::NewImage(kChartW, kChartH, QImage::Format_RGB32);
     chart.fill(Qt::white);
     {
         QPainter p(&chart);

@@ -8,6 +8,7 @@
 #include "analysis/spatial/gui/SpatialDialogParts.h"
 #include "app/CTarqoApp.h"
 #include "canvas/CRmWave.h"
+#include "canvas/NewImage.h"
 #include "data/CRmData.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
@@ -265,7 +266,7 @@ void CDlgStripeMapGL::OnInitDialog()
     m_end = std::clamp<int>(d->m_info.endFrame, m_start, std::max(F - 1, 0));
     for (auto* bar : {m_startBar, m_endBar}) bar->setRange(0, std::max(F - 1, 0));
     ShowRange();
-    m_waveBitmap = QImage(480, 680, QImage::Format_RGB888);
+    m_waveBitmap = imagefile::NewImage(480, 680, QImage::Format_RGB888);
     m_velocity->clear();
     Sample();
     BuildMesh();
@@ -699,7 +700,7 @@ QImage CDlgStripeMapGL::ComposePicture()
 {
     CRmData* d = GetData();
     const QRect ir = d ? d->GetImageRect() : QRect();
-    QImage pic(std::max(480, ir.width()), ir.height() + 710, QImage::Format_RGB888);
+    QImage pic = imagefile::NewImage(std::max(480, ir.width()), ir.height() + 710, QImage::Format_RGB888);
     pic.fill(Qt::white);
     QPainter p(&pic);
     if (m_waveDisplay) {

@@ -3,6 +3,7 @@
 #include "analysis/spatial/gui/CDlg3DGL.h"
 #include "analysis/spatial/gui/CDlgStripeMapGL.h"
 #include "app/CTarqoApp.h"
+#include "canvas/NewImage.h"
 #include "data/CRmData.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
@@ -129,7 +130,7 @@ void CDlgStripeWave::OnInitDialog()
             m_secondCombo->addItem(QString::fromStdString(other->GetName()));
     m_secondCombo->setCurrentIndex(0);
     m_second.Reset();
-    m_chart = QImage(720, 150, QImage::Format_RGB888);
+    m_chart = imagefile::NewImage(720, 150, QImage::Format_RGB888);
     ComputeProfile();
     DrawProfile();
 }

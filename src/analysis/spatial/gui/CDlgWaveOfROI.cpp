@@ -6,6 +6,7 @@
 #include "canvas/CRmImg.h"
 #include "canvas/CRmWave.h"
 #include "canvas/ImageFile.h"
+#include "canvas/NewImage.h"
 #include "data/CRmData.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
@@ -303,8 +304,8 @@ void CDlgWaveOfROI::OnInitDialog()
     m_c1 = int(wb * 0.1);
     m_c2 = int(wb * 0.9);
     m_scrollX = m_scrollY = 0;
-    m_image = QImage(440, 410, QImage::Format_RGB888);
-    m_chart = QImage(440, 300, QImage::Format_RGB888);
+    m_image = imagefile::NewImage(440, 410, QImage::Format_RGB888);
+    m_chart = imagefile::NewImage(440, 300, QImage::Format_RGB888);
     UpdateScrollBars();
     RenderImage();
     RedrawChart();
@@ -1022,7 +1023,7 @@ void CDlgWaveOfROI::paintEvent(QPaintEvent* event)
 QImage CDlgWaveOfROI::ComparisonPicture() const
 {
     // Drawn in 32 bits, where the raster operations work, and kept in 24.
-    QImage pic(440, 810, QImage::Format_RGB32);
+    QImage pic = imagefile::NewImage(440, 810, QImage::Format_RGB32);
     pic.fill(Qt::white);
     QPainter p(&pic);
     p.drawImage(0, 0, m_image);
