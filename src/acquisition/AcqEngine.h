@@ -89,8 +89,9 @@ public:
     virtual void RemoveSavedData() {}
     virtual bool DataExists(const CRmData*) { return false; }
     virtual int CountDataWithTitle(const std::string&) { return 0; }
-    // The shared-store name of a new measurement of this path and title,
-    // unique among the measurements in memory.
+    // The shared-store name of a new measurement of this path and title:
+    // the title itself (its whole name, a counter included), numbered
+    // further only where another measurement or section holds it.
     virtual std::string MakeUniqueMappingName(const std::string& /*path*/, const std::string& title)
     {
         return title;

@@ -132,8 +132,9 @@ void AcqPageModel::InitFromMasters(const std::string& userName)
         masterSetup.setInterval(2);
     setup.interval = std::to_string(masterSetup.interval());
     setup.shutterDelay = std::to_string(masterSetup.shutterDelay());
+    // Only the pages edit follows the page mode here ("+each data" keeps its
+    // state until the page mode list is chosen).
     pagesEnabled = (setup.pageMode == 2 || setup.pageMode == 3) && masterSetup.seSample() == 0;
-    eachDataEnabled = setup.pageMode != 2 && setup.pageMode != 3;
     setup.average8 = masterSetup.referenceAverageOff() == 0;
     masterName.header = DefaultDataHeader(userName);
     header = masterName.header;
@@ -153,10 +154,15 @@ int AcqPageModel::AtoiType() const { return text::AtoiC(setup.cameraTypeEntry); 
 
 void AcqPageModel::OnCameraType(int t)
 {
+    SelectCameraType(t);
+    hbinEnabled = x2GainEnabled = t != 2;
+}
+
+void AcqPageModel::SelectCameraType(int t)
+{
     setup.cameraTypeEntry = t >= 0 && t <= 2 ? kTypeEntries[t] : setup.cameraTypeEntry;
     sizeList = CameraSizeTable(t);
     OnSize(t == 2 ? 0 : 2);
-    hbinEnabled = x2GainEnabled = t != 2;
 }
 
 void AcqPageModel::OnSize(int slot)
@@ -164,6 +170,8 @@ void AcqPageModel::OnSize(int slot)
     const int t = AtoiType();
     if (slot < 0 || slot >= int(sizeList.size()))
         return;
+    if (writeLog)
+        writeLog(text::FormatC("camera_size = %d", slot));
     sizeSlot = slot;
     setup.sizeEntry = sizeList[std::size_t(slot)];
     activePixels = ActivePixelTable(t, slot);

@@ -49,12 +49,24 @@ public:
     bool seFieldsEnabled = false;
     bool triggerEnabled = true;
 
+    // The page's operation log: the entries of the handlers that also run
+    // outside a click (the size change's "camera_size = %d", which the
+    // camera_type setter runs too). Empty: nothing is logged.
+    std::function<void(const std::string&)> writeLog;
+
     // Initialises the controls from the master records (page initialisation,
     // without the files): user name decides the header.
     void InitFromMasters(const std::string& userName);
 
     // ---- handlers ----
+    // The type list's choice: SelectCameraType, then "Hbin" and "x2 gain"
+    // enabled for types 0 and 1, disabled for type 2.
     void OnCameraType(int cameraType);
+    // The type selected with its sizes (slot 0 for type 2, slot 2 otherwise)
+    // through the size handler, no other enabling (the camera_type setter).
+    void SelectCameraType(int cameraType);
+    // The size list's choice: its log entry, active pixels, the FrameNum
+    // list refilled with the count limited to it, the duration.
     void OnSize(int slot);
     void OnChannel(int channel);
     void OnHbin(bool on);

@@ -39,7 +39,9 @@ const std::map<std::string, Setter>& Setters()
             const long n = Whole(v);
             if (n < 0 || n > 2)
                 return 0;
-            m.OnCameraType(int(n));
+            // The type's sizes through the size handler (its log entry, the
+            // clamped frame count); "Hbin" and "x2 gain" keep their enabling.
+            m.SelectCameraType(int(n));
             return 1;
         };
         t["camera_size"] = [](AcqPageModel& m, const std::string& v) {
@@ -61,8 +63,8 @@ const std::map<std::string, Setter>& Setters()
             const long n = Whole(v);
             if (n < 0 || n > 2)
                 return 0;
-            // The mirror lists of the cameras in use, as the channel list sets them.
-            m.OnChannel(int(n));
+            // Only the selection: the mirror lists keep their enabling.
+            m.setup.channel = int(n);
             return 1;
         };
         t["camera_mirror"] = [](AcqPageModel& m, const std::string& v) {
@@ -97,8 +99,9 @@ const std::map<std::string, Setter>& Setters()
         t["page_mode"] = [](AcqPageModel& m, const std::string& v) {
             if (!NumericIn(v, 0, 4))
                 return 0;
-            // The pages edit and "+each data" as the page mode list enables them.
-            m.OnPageMode(int(Whole(v)));
+            // Only the selection: the enabling of the pages edit and "+each
+            // data" and the master page mode stay as they were.
+            m.setup.pageMode = int(Whole(v));
             return 1;
         };
         auto numberEdit = [](std::string AcqSetupControls::*field, long lo, long hi) {

@@ -232,7 +232,8 @@ bool TestSequence(const std::vector<std::string>& lines, AcqPageModel& page, boo
             bool ok = true;
             std::string shown = value;
             if (key == "load_setup") {
-                ok = ReadSetupFile(page, folders::TypedPathIn(value, dataFolder), today) == 1;
+                // The reader of a run's load_setup, so that Test leaves the page as a run does.
+                ok = LoadSetupFile(page, folders::TypedPathIn(value, dataFolder), today) == 1;
             } else if (key == "acqs") {
                 ++out.acqs;
             } else if (key == "save_data") {

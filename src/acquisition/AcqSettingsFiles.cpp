@@ -457,26 +457,12 @@ void AcqOperationLog::LogCardiacSetup(const CardiacSetup& c)
     Write(FormatC("cardiac_trigger_ofset = %.1f", c.trgOffset / 10.0));
 }
 
-namespace {
-
-// The enabling that hangs on a channel or page mode a file set, by the same
-// rules the page's lists apply when the user chooses: the mirror lists by
-// the channel, the pages edit and "+each data" by the page mode.
-void EnableForFileValues(AcqPageModel& page)
-{
-    if (page.setup.channel >= 0 && page.setup.channel <= 2)
-        page.OnChannel(page.setup.channel);
-    if (page.setup.pageMode >= 0 && page.setup.pageMode <= 4)
-        page.OnPageMode(page.setup.pageMode);
-}
-
-}  // namespace
-
 int LoadSetupFile(AcqPageModel& page, const std::filesystem::path& path, const std::string& today)
 {
+    // The file's channel and page mode are selected only: the mirror lists,
+    // the pages edit, "+each data" and the master page mode stay as they were.
     if (!ReadSetupFile(page, path, today))
         return 0;
-    EnableForFileValues(page);
     page.UpdateDuration();
     return 1;
 }
@@ -484,12 +470,15 @@ int LoadSetupFile(AcqPageModel& page, const std::filesystem::path& path, const s
 void StartAcquisitionPage(AcqPageModel& page, const std::string& user, const std::string& today)
 {
     folders::EnsureFolder(folders::IniFolder());
+    // The pages edit is enabled here, before the file, by the master page
+    // mode and SE sample; the file's page mode changes no enabling.
     page.InitFromMasters(user);
-    const bool read = ReadSetupFile(page, UserSettingsFile(user, "_acqini.txt"), today) != 0;
+    ReadSetupFile(page, UserSettingsFile(user, "_acqini.txt"), today);
     page.UpdateDuration();
     WriteSetupFile(page, UserSettingsFile(user, "_acqini.txt"));
-    if (read)
-        EnableForFileValues(page);
+    // The mirror lists by the channel the page shows now.
+    if (page.setup.channel >= 0 && page.setup.channel <= 2)
+        page.OnChannel(page.setup.channel);
     if (page.cardiacUse) {
         // Read and written back: a user without the file gets one holding the
         // settings the page starts with.

@@ -22,18 +22,19 @@ int WriteSetupFile(AcqPageModel& page, const std::filesystem::path& path);
 // 1 read (today "%y%m%d": a new date restarts the numbering); 0 when the
 // file cannot be opened (no message).
 int ReadSetupFile(AcqPageModel& page, const std::filesystem::path& path, const std::string& today);
-// A setup file taken over by the page (Load Setup, a sequence's load_setup, a
-// user switch): ReadSetupFile, then the enabling of the file's channel and
-// page mode (as their lists set it) and the duration of the new values.
+// A setup file taken over by the page (Load Setup, a sequence's load_setup at
+// Test and at run time, a user switch): ReadSetupFile and the duration of the
+// new values. No enabling changes with the file's channel or page mode.
 int LoadSetupFile(AcqPageModel& page, const std::filesystem::path& path, const std::string& today);
 
 int WriteCardiacFile(const std::filesystem::path& path, const CardiacSetup& setup);
 int ReadCardiacFile(const std::filesystem::path& path, CardiacSetup& setup);
 
-// Page start: the controls from the master records (header from the user),
-// then the user's "_acqini.txt" read and written back (and "_cardini.txt"
-// when it set the cardiac mode), the enabling following the file's channel
-// and page mode; the cardiac use flag ends cleared.
+// Page start: the controls from the master records (header from the user,
+// the pages edit enabled by the master page mode), then the user's
+// "_acqini.txt" read and written back (and "_cardini.txt" when it set the
+// cardiac mode), the mirror lists enabled by the channel shown; the cardiac
+// use flag ends cleared.
 void StartAcquisitionPage(AcqPageModel& page, const std::string& user, const std::string& today);
 // Page close: the user's files written from the controls (nothing when a
 // record cannot be filled).

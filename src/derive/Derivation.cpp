@@ -40,7 +40,7 @@ std::unique_ptr<CRmData> NewDerivedData(const CRmData& source, const std::string
     made->m_sourceFile = source.RecordingBehind();
     made->m_info.title = name;
     made->m_info.displayName = name;
-    made->m_info.mappingName = view::MakeUniqueDataName(path, list.paths, list.mappingNames);
+    made->m_info.mappingName = view::MakeWholeMappingName(name, list.mappingNames);
     return made;
 }
 

@@ -39,9 +39,10 @@ enum class BaseName { Cut, Whole };
 
 // Steps 4 to 7: the derived name from the base (cut to 74 bytes unless
 // `base` says Whole, counter from the data list), the path base + the
-// source's extension, the three records copied, state derived, title and
-// display name := the derived name, the mapping name unique among the list
-// and the system's sections.
+// source's extension, the three records copied, state derived, title,
+// display name and mapping name := the derived name (the mapping name
+// numbered further only while the list or a section holds it already,
+// view::MakeWholeMappingName).
 std::unique_ptr<CRmData> NewDerivedData(const CRmData& source, const std::string& baseName,
                                         const DataListInfo& list, BaseName base = BaseName::Cut);
 

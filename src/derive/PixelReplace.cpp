@@ -106,7 +106,7 @@ std::optional<std::pair<std::int32_t, std::int32_t>> ParseReplaceHistoryLine(
 std::string ReplaceHistoryFileName(bool currentFolder, const std::string& displayName,
                                    const std::string& path)
 {
-    return view::ExportBaseName(displayName, path, currentFolder) + "-ReplacePix.csv";
+    return view::ExportBaseNameBeforeDot(displayName, path, currentFolder) + "-ReplacePix.csv";
 }
 
 bool SaveReplaceHistory(const std::string& path, const std::vector<std::string>& lines)

@@ -3,6 +3,7 @@
 #include "export/ExportFrameImage.h"
 #include "export/ExportFrames.h"
 #include "export/MultiTiffExport.h"
+#include "export/OrderedWriter.h"
 
 #include "canvas/CRmImg.h"
 #include "data/CRmData.h"
@@ -11,11 +12,10 @@
 #include "view/CanvasRendering.h"
 #include "view/DataNaming.h"
 #include "canvas/ImageFile.h"
-#include "platform/RegionGuard.h"
+#include "canvas/NewImage.h"
 
 #include <QImage>
 
-#include <atomic>
 #include <cstring>
 
 #include <omp.h>
@@ -41,7 +41,8 @@ private:
 
 QImage ToQImage(const ExportFrameImage& image)
 {
-    QImage out(image.width, image.height, image.bits == 8 ? QImage::Format_Grayscale8 : QImage::Format_BGR888);
+    QImage out = imagefile::NewImage(image.width, image.height,
+                                     image.bits == 8 ? QImage::Format_Grayscale8 : QImage::Format_BGR888);
     const std::size_t rowBytes = std::size_t(image.width) * (image.bits == 8 ? 1 : 3);
     for (int y = 0; y < image.height; ++y)
         std::memcpy(out.scanLine(y), image.Row(image.height - 1 - y), rowBytes);
@@ -157,32 +158,31 @@ bool ExportImageSequence(CRmData& d, const std::string& base, std::int32_t forma
         return false;
     }
     const std::vector<std::int32_t> frames = ExportFrameList(d.m_info, d.m_geometry);
-    // The error of the first frame that failed ("" for every frame saved).
+    // The error of the frame that ended the sequence ("" for every frame saved).
     std::vector<std::string> errors(frames.size());
     const bool apart = !displayTime && !frames.empty() && ExportFramesRenderApart(d, frames) &&
                        RenderExportFrame(d, frames[0], image, false, corner, font);
     if (apart) {
-        // Each picture is rendered and saved on its own thread; a frame after
-        // one that failed is not begun.
+        // The pictures are rendered and encoded on several threads while the
+        // calling thread writes them in frame order: the first that cannot
+        // be made or written ends the sequence, and no picture after it
+        // reaches its file.
         std::vector<FrameScratch> scratch = ScratchPerThread(image);
-        std::atomic<std::size_t> firstFailed{frames.size()};
-        platform::RegionGuard guard;
-#pragma omp parallel for schedule(dynamic)
-        for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(frames.size()); ++i) guard.Run([&] {
-            if (std::size_t(i) > firstFailed)
-                return;
+        auto make = [&](std::size_t i, std::string& bytes) {
             FrameScratch& s = scratch[std::size_t(omp_get_thread_num())];
-            std::string& error = errors[std::size_t(i)];
-            error = "bad rendering";
-            if (RenderExportFrameApart(d, frames[std::size_t(i)], s.image, s.rendered, s.work))
-                error = SaveExportImage(s.image, SequenceFileName(base, frames[std::size_t(i)], ext));
-            if (!error.empty()) {
-                std::size_t seen = firstFailed;
-                while (std::size_t(i) < seen && !firstFailed.compare_exchange_weak(seen, std::size_t(i))) {
-                }
-            }
-        });
-        guard.Rethrow();
+            errors[i] = "bad rendering";
+            if (RenderExportFrameApart(d, frames[i], s.image, s.rendered, s.work))
+                errors[i] =
+                    imagefile::Encode(ToQImage(s.image), SequenceFileName(base, frames[i], ext), bytes);
+            return true;  // a frame that failed ends the sequence when its turn to be written comes
+        };
+        auto write = [&](std::size_t i, const std::string& bytes) {
+            if (errors[i].empty())
+                errors[i] = imagefile::SaveBytes(bytes, SequenceFileName(base, frames[i], ext));
+            return errors[i].empty();
+        };
+        const std::size_t pictureBytes = std::size_t(image.width) * std::size_t(image.height) * 3;
+        MakeAndWriteInOrder(frames.size(), make, write, RingFor(pictureBytes));
     } else {
         for (std::size_t i = 0; i < frames.size(); ++i) {
             errors[i] = "bad rendering";

@@ -1,4 +1,5 @@
-// Writing a large export as numbered pieces: worker threads make the pieces
+// Writing a large export as numbered pieces (one file, or a file per piece):
+// worker threads make the pieces
 // (each into its own bytes, any number of pieces ahead of the file up to a
 // ring of slots) while one thread writes them in their order, so that making
 // and writing overlap and a worker that is held up delays only its own piece.
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace exporting {
@@ -28,16 +30,18 @@ inline std::size_t RingFor(std::size_t pieceBytes)
 }
 
 // Calls make(i, bytes) for i = 0 .. count-1 (bytes empty at each call) and
-// writes the bytes in order. false when a write failed or make returned
-// false (no piece after it is written). An exception thrown by make (a piece
-// that memory cannot hold) stops every thread and is thrown again on the
-// calling thread, as a serial loop would throw it. `threads` counts the writer: 0 takes
-// OpenMP's number; 2 makes the pieces one at a time, in order, on the calling
-// thread (outside any parallel region, so make may use OpenMP itself) while
-// another thread writes them.
-template <typename Make>
-bool WriteInOrder(platform::AtomicFile& file, std::size_t count, Make make, std::size_t ring = 128,
-                  int threads = 0)
+// hands the bytes to write(i, bytes) in order. false when a write failed or
+// make returned false (no piece after it is written). An exception thrown by
+// make (a piece that memory cannot hold) stops every thread and is thrown
+// again on the calling thread, as a serial loop would throw it. `threads`
+// counts the writer: 0 takes OpenMP's number; 2 makes the pieces one at a
+// time, in order, on the calling thread (outside any parallel region, so make
+// may use OpenMP itself) while another thread writes them. With OpenMP's
+// threads the writer is the region's thread 0, the calling thread, and each
+// maker one of the others (omp_get_thread_num() tells them apart).
+template <typename Make, typename Write>
+bool MakeAndWriteInOrder(std::size_t count, Make make, Write write, std::size_t ring = 128,
+                         int threads = 0)
 {
     if (threads <= 0)
         threads = std::max(1, omp_get_max_threads());
@@ -45,7 +49,7 @@ bool WriteInOrder(platform::AtomicFile& file, std::size_t count, Make make, std:
         std::string bytes;
         for (std::size_t i = 0; i < count; ++i) {
             bytes.clear();
-            if (!make(i, bytes) || !file.Write(bytes.data(), bytes.size()))
+            if (!make(i, bytes) || !write(i, std::as_const(bytes)))
                 return false;
         }
         return true;
@@ -94,7 +98,7 @@ bool WriteInOrder(platform::AtomicFile& file, std::size_t count, Make make, std:
                 s.made.wait(m);
             if (m == kStopped || !ok)
                 break;
-            if (!file.Write(s.bytes.data(), s.bytes.size())) {
+            if (!write(std::size_t(i), std::as_const(s.bytes))) {
                 stop();
                 break;
             }
@@ -141,6 +145,17 @@ bool WriteInOrder(platform::AtomicFile& file, std::size_t count, Make make, std:
     if (failure)
         std::rethrow_exception(failure);
     return ok;
+}
+
+// MakeAndWriteInOrder into one file: the pieces one after the other.
+template <typename Make>
+bool WriteInOrder(platform::AtomicFile& file, std::size_t count, Make make, std::size_t ring = 128,
+                  int threads = 0)
+{
+    auto write = [&file](std::size_t, const std::string& bytes) {
+        return file.Write(bytes.data(), bytes.size());
+    };
+    return MakeAndWriteInOrder(count, std::move(make), write, ring, threads);
 }
 
 }  // namespace exporting

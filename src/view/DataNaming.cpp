@@ -71,6 +71,21 @@ std::string MakeUniqueDataName(std::string_view path, const std::vector<std::str
     return name;
 }
 
+std::string MakeWholeMappingName(std::string_view name, const std::vector<std::string>& namesInUse,
+                                 const SectionExistsFn& sectionExists)
+{
+    const std::string whole = folders::SafeFileName(name);
+    auto taken = [&](const std::string& n) {
+        if (std::find(namesInUse.begin(), namesInUse.end(), n) != namesInUse.end())
+            return true;
+        return sectionExists && (sectionExists(n) || sectionExists(n + "back"));
+    };
+    std::string mapping = NumberedName(whole, 0);
+    for (int n = 1; taken(mapping) && n <= kMaxTries; ++n)
+        mapping = NumberedName(whole, n);
+    return mapping;
+}
+
 int CountDataWithTitle(std::string_view title, const std::vector<std::string>& paths)
 {
     return static_cast<int>(std::count_if(paths.begin(), paths.end(), [&](const std::string& p) {
@@ -111,6 +126,17 @@ std::string MakeDerivedName(std::string_view base, const std::vector<std::string
 std::string ExportBaseName(std::string_view displayName, std::string_view path, bool currentFolder)
 {
     return currentFolder ? std::string(displayName) : PathWithoutExtension(path);
+}
+
+std::string PathBeforeLastDot(std::string_view path)
+{
+    const std::size_t dot = path.rfind('.');
+    return dot == std::string_view::npos ? std::string() : std::string(path.substr(0, dot));
+}
+
+std::string ExportBaseNameBeforeDot(std::string_view displayName, std::string_view path, bool currentFolder)
+{
+    return currentFolder ? std::string(displayName) : PathBeforeLastDot(path);
 }
 
 std::string PathWithoutExtension(std::string_view path)

@@ -37,6 +37,18 @@ std::string MakeUniqueDataName(std::string_view path, const std::vector<std::str
                                const std::vector<std::string>& namesInUse,
                                const SectionExistsFn& sectionExists = SectionExistsNow);
 
+// The mapping name of a new measurement that takes its whole name as its
+// mapping name (the filtered copies of the FFT and pulse-noise windows,
+// "x_FFT_Filter(1)"; the derived measurements, "x_Binning(1)"; the stretched
+// copy of the Control page; the Calculation page's new measurements; the
+// acquisition window's measurements): the name itself, made a safe single name
+// (folders::SafeFileName) and cut to a mapping name, while it is free as in
+// MakeUniqueDataName; when a measurement in memory or a section already has
+// it, the first of name(01), name(02) ... that is free, so that two
+// measurements never share a frame store.
+std::string MakeWholeMappingName(std::string_view name, const std::vector<std::string>& namesInUse,
+                                 const SectionExistsFn& sectionExists = SectionExistsNow);
+
 // The number of paths whose file title (DataFileTitle) equals `title`
 // exactly, case-sensitive; 0 when none (CountDataWithTitle of the
 // Calculation page, here beside the data list it counts).
@@ -76,5 +88,16 @@ std::string PathWithoutExtension(std::string_view path);
 // user's export-folder rule is "current", else the data file path cut before
 // its last "." (the whole path when its file name has none).
 std::string ExportBaseName(std::string_view displayName, std::string_view path, bool currentFolder);
+
+// The path cut before its last "." (empty when it has none).
+std::string PathBeforeLastDot(std::string_view path);
+
+// The base of the proposed names of the CSV exports of the canvas (waves,
+// image, analog and ADC waves, region points, pixel counts) and of the
+// derived-data windows' files: the display name when the user's
+// export-folder rule is "current", else PathBeforeLastDot of the data file
+// path, so that a measurement whose path has no "." (a derived one) proposes
+// the suffix alone ("-wave.csv").
+std::string ExportBaseNameBeforeDot(std::string_view displayName, std::string_view path, bool currentFolder);
 
 }  // namespace view

@@ -115,7 +115,8 @@ SaveResult SaveData(CRmData& data)
 {
     SaveResult r;
     std::string path = data.GetPath();
-    if (data.SaveGsd(path, 1) != 1)
+    // Its own pair, unless another program holds it (the refusal's message only).
+    if (exporting::PairRefused(path, OwnFiles(data)) || data.SaveGsd(path, 1) != 1)
         return r;
     if (data.GetPath() == path)
         StartAfreshFromSavedFile(data);
@@ -390,7 +391,7 @@ std::unique_ptr<CRmData> MakeStretchedCopy(const CRmData& s,
     made->m_state = DATA_STATE_DERIVED;
     made->m_info.title = name;
     made->m_info.displayName = name;
-    made->m_info.mappingName = MakeUniqueDataName(path, paths, mappings);
+    made->m_info.mappingName = MakeWholeMappingName(name, mappings);
     made->m_info.pointScale = 1;
     made->m_info.mergeOn = 0;
     made->m_info.mergePartner = nullptr;

@@ -1,8 +1,12 @@
-// The setters by sequence keyword: accepted and rejected values.
+// The setters by sequence keyword: accepted and rejected values, and what
+// they leave as it was.
 #include "acquisition/AcqPageSetters.h"
 #include "platform/MessageReport.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 TEST(AcqPageSetters, AcceptedAndRejected)
 {
@@ -44,4 +48,35 @@ TEST(AcqPageSetters, AcceptedAndRejected)
     EXPECT_EQ(m.header, "ABC");
     EXPECT_EQ(ApplyAcquisitionSetting(m, "time_step", "1"), 1);
     EXPECT_TRUE(m.pulses.unitSec);
+}
+
+// The setters select a channel, page mode or camera type without the
+// enabling the lists give (mirror lists, pages edit, "+each data", "Hbin",
+// "x2 gain") and leave the master page mode; camera_type runs the size
+// handler, whose entry reaches the page's log.
+TEST(AcqPageSetters, SelectWithoutTheListsEnabling)
+{
+    AcqPageModel m;
+    m.InitFromMasters("ZQ");
+    m.setup.sampling = "1";
+    std::vector<std::string> log;
+    m.writeLog = [&](const std::string& entry) { log.push_back(entry); };
+    m.OnCameraType(2);
+    m.OnChannel(0);
+    m.OnPageMode(4);
+    log.clear();
+    EXPECT_EQ(ApplyAcquisitionSetting(m, "camera_channel", "1"), 1);
+    EXPECT_EQ(ApplyAcquisitionSetting(m, "page_mode", "2"), 1);
+    EXPECT_EQ(ApplyAcquisitionSetting(m, "camera_type", "0"), 1);
+    EXPECT_EQ(m.setup.channel, 1);
+    EXPECT_EQ(m.setup.pageMode, 2);
+    EXPECT_EQ(m.setup.sizeEntry, "192 x 128");
+    EXPECT_TRUE(m.mirrorAEnabled);
+    EXPECT_FALSE(m.mirrorBEnabled);
+    EXPECT_FALSE(m.pagesEnabled);
+    EXPECT_TRUE(m.eachDataEnabled);
+    EXPECT_EQ(m.masterSetup.pageMode(), 4);
+    EXPECT_FALSE(m.hbinEnabled);
+    EXPECT_FALSE(m.x2GainEnabled);
+    EXPECT_EQ(log, std::vector<std::string>{"camera_size = 2"});
 }

@@ -48,6 +48,7 @@ TEST(DerivedName, CounterFollowsTheDataListAndSkipsNamesInUse)
         ASSERT_TRUE(made);
         EXPECT_EQ(made->m_info.displayName, name);
         EXPECT_EQ(made->m_info.title, name);
+        EXPECT_EQ(made->m_info.mappingName, name);
         EXPECT_EQ(made->GetPath(), "X_Binning.gsd");
         list.items.push_back(std::move(made));
     }
@@ -55,6 +56,7 @@ TEST(DerivedName, CounterFollowsTheDataListAndSkipsNamesInUse)
     auto third = derive::RunDerivation(src, "X_Binning", list.Info(), derive::CreateBinning2x2);
     ASSERT_TRUE(third);
     EXPECT_EQ(third->m_info.displayName, "X_Binning(2)");
+    EXPECT_EQ(third->m_info.mappingName, "X_Binning(2)");
     EXPECT_TRUE(cap.Messages().empty());
 
     // Mapping names stay unique among the list and the existing sections.

@@ -122,6 +122,27 @@ def decode(movie, w, h):
     return np.frombuffer(raw, np.uint8).reshape(-1, h, w, 3)
 
 
+@pytest.mark.parametrize("fmt,time,read_only", [("bmp", 0, 0), ("jpg", 0, 9), ("bmp", 0, 23), ("jpg", 1, 4)])
+def test_picture_sequence_ends_at_the_picture_it_cannot_write(tmp_path, fmt, time, read_only):
+    """export-images onto 24 frames whose picture read_only is a read-only
+    file: the run fails with VIEW 0174, the pictures before it are written,
+    the read-only one stays, and no picture after it is written, whether the
+    pictures are made several at once (time=0) or one by one (time=1)."""
+    k, y, x = np.mgrid[0:24, 0:30, 0:40]
+    p = measurement(tmp_path, (1500 + 10 * x[0]).astype(np.int16), (5 * x - 3 * y + 20 * k).astype(np.int16))
+    out = tmp_path / "out"
+    out.mkdir()
+    blocked = out / f"seq-{read_only:05d}frm.{fmt}"
+    blocked.write_bytes(b"an earlier picture")
+    blocked.chmod(0o444)
+    rc, _, text, err = rr.rmcalc(tmp_path, p, "-", "export-images", f"format={fmt}", f"time={time}",
+                                 f"base={out / 'seq'}")
+    assert rc != 0, text + err
+    assert "Error[VIEW 0174]:Save image failed:" in text + err
+    assert blocked.read_bytes() == b"an earlier picture"
+    assert sorted(f.name for f in out.iterdir()) == [f"seq-{f:05d}frm.{fmt}" for f in range(read_only + 1)]
+
+
 @pytest.mark.parametrize("real", [0, 1])
 def test_rendered_tiff_avi_and_pictures_agree(tmp_path, real):
     # Smooth pictures, so that the JPEG files stay close to them.

@@ -141,6 +141,30 @@ TEST(DataNaming, LongTitlesFitAMappingName)
     EXPECT_EQ(MakeUniqueDataName("/d/" + utf8 + ".gsd", {}, {}, NoSections), std::string(78, 'a'));
 }
 
+// A name taken whole as the mapping name (a filtered copy "x_FFT_Filter(1)")
+// stays whole while it is free; a taken one gets the first free number; a
+// name that cannot name a section is made a safe single name and cut to fit.
+TEST(DataNaming, WholeMappingNames)
+{
+    using view::MakeWholeMappingName;
+    EXPECT_EQ(MakeWholeMappingName("x_FFT_Filter(1)", {"x_FFT_Filter"}, NoSections), "x_FFT_Filter(1)");
+    EXPECT_EQ(MakeWholeMappingName("x_FFT_Filter(1)", {"x_FFT_Filter(1)", "x_FFT_Filter(1)(01)"}, NoSections),
+              "x_FFT_Filter(1)(02)");
+    auto backHeld = [](const std::string& n) { return n == "x_FFT_Filterback"; };
+    EXPECT_EQ(MakeWholeMappingName("x_FFT_Filter", {}, backHeld), "x_FFT_Filter(01)");
+    EXPECT_EQ(MakeWholeMappingName("a/b_FFT_Filter", {}, NoSections), "a_b_FFT_Filter");
+    EXPECT_EQ(MakeWholeMappingName(std::string(90, 'x'), {}, NoSections), std::string(79, 'x'));
+}
+
+TEST(DataNaming, ExportBasesCutBeforeTheLastDot)
+{
+    EXPECT_EQ(view::PathBeforeLastDot("/run/heart.old.rsh"), "/run/heart.old");
+    EXPECT_EQ(view::PathBeforeLastDot("heart_Binning"), "");
+    EXPECT_EQ(view::ExportBaseNameBeforeDot("heart(01)", "heart_Binning", true), "heart(01)");
+    EXPECT_EQ(view::ExportBaseNameBeforeDot("heart(01)", "heart_Binning", false), "");
+    EXPECT_EQ(view::ExportBaseNameBeforeDot("heart(01)", "/run/heart.rsh", false), "/run/heart");
+}
+
 TEST(DataNaming, RealSharedSectionsAreConsulted)
 {
     testenv::ScopedDataRoot root;

@@ -51,6 +51,7 @@ CAcquisView::CAcquisView(QWidget* parent, const std::string& user, const std::st
     : QWidget(parent), m_user(user), m_today(today)
 {
     m_model.memoryMb = memoryMb;
+    m_model.writeLog = [this](const std::string& entry) { m_log.Write(entry); };
     auto* form = new QFormLayout(this);
     auto combo = [&](const char* label, QStringList items) {
         auto* c = new QComboBox(this);
@@ -167,15 +168,13 @@ CAcquisView::CAcquisView(QWidget* parent, const std::string& user, const std::st
         // The type selects its size (slot 0 for type 2, else 2) through the
         // size handler, which logs it.
         m_model.OnCameraType(t);
-        m_log.Write("camera_size = " + std::to_string(m_model.sizeSlot));
         ShowModel();
         if (CDlgAcquis* w = TheAcquisitionWindow(); w && w->IsOpen())
             w->ShowNtscButton(t);
     });
     connect(sizeList, &QComboBox::activated, this, [this](int slot) {
         ReadControls();
-        m_model.OnSize(slot);
-        m_log.Write("camera_size = " + std::to_string(slot));
+        m_model.OnSize(slot);  // logs "camera_size = %d"
         ShowModel();
     });
     connect(channelList, &QComboBox::activated, this, [this](int ch) {

@@ -46,6 +46,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <initializer_list>
 
 namespace {
 
@@ -199,14 +200,14 @@ public:
         for (const auto& d : m_w.Doc().GetDataList()) n += view::DataFileTitle(d->GetPath()) == title;
         return n;
     }
-    std::string MakeUniqueMappingName(const std::string& path, const std::string&) override
+    // The measurement's whole name, counter included ("x_modify(1)"), as
+    // long as no measurement in memory, no name given out before and no
+    // section holds it; then the first free "(01)", "(02)" ... after it.
+    std::string MakeUniqueMappingName(const std::string&, const std::string& title) override
     {
-        std::vector<std::string> paths, names = m_given;
-        for (const auto& d : m_w.Doc().GetDataList()) {
-            paths.push_back(d->GetPath());
-            names.push_back(d->m_info.mappingName);
-        }
-        std::string name = view::MakeUniqueDataName(path, paths, names);
+        std::vector<std::string> names = m_given;
+        for (const auto& d : m_w.Doc().GetDataList()) names.push_back(d->m_info.mappingName);
+        std::string name = view::MakeWholeMappingName(title, names);
         m_given.push_back(name);
         if (m_given.size() > 2048)
             m_given.erase(m_given.begin());
@@ -405,10 +406,19 @@ void CDlgAcquis::BuildControls()
         m_dispOffsetText[c] = new QLabel(this);
         m_controls.push_back({gainIds[c], m_gainBar[c]});
         m_controls.push_back({offsetIds[c], m_offsetBar[c]});
-        bars->addWidget(new QLabel(gainLabels[c], this), 0, c);
+        m_gainLabel[c] = new QLabel(gainLabels[c], this);
+        m_offsetLabel[c] = new QLabel(offsetLabels[c], this);
+        // The camera's group by its ids (enabled together by the channel).
+        const std::pair<QWidget*, int> ids[] = {
+            {m_gainLabel[c], c == 0 ? 106 : 107},       {m_gainText[c], c == 0 ? 10009 : 10016},
+            {m_gainBar[c], gainIds[c]},                 {m_offsetLabel[c], c == 0 ? 109 : 110},
+            {m_offsetText[c], c == 0 ? 10010 : 10011},  {m_offsetBar[c], offsetIds[c]},
+            {m_dispOffsetText[c], c == 0 ? 1016 : 1017}};
+        for (auto [w, id] : ids) w->setObjectName(QString::number(id));
+        bars->addWidget(m_gainLabel[c], 0, c);
         bars->addWidget(m_gainBar[c], 1, c);
         bars->addWidget(m_gainText[c], 2, c);
-        bars->addWidget(new QLabel(offsetLabels[c], this), 0, 2 + c);
+        bars->addWidget(m_offsetLabel[c], 0, 2 + c);
         bars->addWidget(m_offsetBar[c], 1, 2 + c);
         bars->addWidget(m_offsetText[c], 2, 2 + c);
         bars->addWidget(m_dispOffsetText[c], 3, c);
@@ -628,9 +638,9 @@ void CDlgAcquis::OnInitDialog()
     m_draggedPoint = -1;
     m_camera.ApplyReadoutSetup(m_engine->setup);
     OnDualCalculation(m_dualBox->isChecked());
-    // The period of the monitor speed the list shows (kept from the last
-    // opening), as choosing it in the list sets it.
-    m_timer->start(MonitorSpeedPeriodMs(monitorSpeed));
+    // 150 ms at every opening, whatever speed the list shows (kept from the
+    // last opening): only a choice in the list sets its own period.
+    m_timer->start(MonitorSpeedPeriodMs(0));
 }
 
 void CDlgAcquis::WriteGainsAndOffsets()
@@ -675,10 +685,16 @@ void CDlgAcquis::EnableByChannel()
 {
     const int ch = m_engine->setup.channel();
     const bool type2 = (m_engine->setup.cameraType() & 0xFF) == 2;
-    m_gainBar[0]->setEnabled(ch == 0 || ch == 2);
-    m_gainBar[1]->setEnabled(ch == 1 || ch == 2);
-    m_offsetBar[0]->setEnabled((ch == 0 || ch == 2) && !type2);
-    m_offsetBar[1]->setEnabled((ch == 1 || ch == 2) && !type2);
+    // Each camera's whole group: gain label, text and bar, display offset
+    // text, and offset label, text and bar (no offsets for camera type 2).
+    for (int c = 0; c < 2; ++c) {
+        const bool inUse = ch == c || ch == 2;
+        for (QWidget* w : std::initializer_list<QWidget*>{m_gainLabel[c], m_gainText[c], m_gainBar[c],
+                                                          m_dispOffsetText[c]})
+            w->setEnabled(inUse);
+        for (QWidget* w : std::initializer_list<QWidget*>{m_offsetLabel[c], m_offsetText[c], m_offsetBar[c]})
+            w->setEnabled(inUse && !type2);
+    }
     m_host->EnableControl(1057, ch != 2);
     m_host->EnableControl(1354, ch != 2);
     m_x2Gain->setEnabled(!type2);

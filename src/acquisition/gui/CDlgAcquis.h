@@ -166,6 +166,7 @@ private:
     QWidget* m_box = nullptr;
     QLabel *m_status = nullptr, *m_saturation = nullptr, *m_sizeText = nullptr;
     QLabel *m_gainText[2] = {}, *m_offsetText[2] = {}, *m_dispOffsetText[2] = {};
+    QLabel *m_gainLabel[2] = {}, *m_offsetLabel[2] = {};
     QScrollBar *m_gainBar[2] = {}, *m_offsetBar[2] = {};
     QComboBox *m_channel = nullptr, *m_speed = nullptr;
     QCheckBox *m_vertical = nullptr, *m_x2Gain = nullptr, *m_preview = nullptr, *m_dualBox = nullptr,

@@ -37,12 +37,15 @@ std::string FftFilterDataName(const std::string& displayName, int count);
 // plus the source's file extension; copies of the source's geometry, display
 // block and analog layout; state derived, dual-camera mode 0; title and
 // display name the full name; mapping name `mappingName` (the full name when
-// empty); frame store of the source's size with the background, every frame
-// and the analog samples copied; source path = the source's path. Null after
+// empty); frame store of the source's size with the background and the
+// analog samples copied, and every frame when `copyFrames` (else the frames
+// stay 0 until the filter writes the region of interest: the FFT window
+// copies them only when its transform is shorter than the recording, the
+// pulse-noise window never); source path = the source's path. Null after
 // "Error[DLG(FFT) 0711]..." or "Error[DLG(FFT) 0712]..." (nothing is kept).
 std::unique_ptr<CRmData> CreateFftFilterData(const CRmData& source, int titleCount,
-                                             const std::string& mappingName);
+                                             const std::string& mappingName, bool copyFrames = true);
 // The same with the full name given (as the derived-name rule of the canvas
 // makes it: "%s_FFT_Filter" with a "(n)" not shown by another measurement).
 std::unique_ptr<CRmData> CreateFftFilterData(const CRmData& source, const std::string& name,
-                                             const std::string& mappingName);
+                                             const std::string& mappingName, bool copyFrames = true);

@@ -198,11 +198,11 @@ OperationStatus FftFilter(OperationContext& ctx)
     // The filter's plans before the new measurement takes the memory.
     FftPrepareRealPlans(run.spectra.N());
     const std::string name = FftFilterDataName(d.GetName(), 0);
-    auto copy = CreateFftFilterData(d, 0, OperationContext::NewMappingName(name));
+    const int n = run.spectra.N();
+    auto copy = CreateFftFilterData(d, 0, OperationContext::NewMappingName(name), n != d.GetFrameCount());
     if (!copy)
         return OperationStatus::Failed;
     const RmGeometry& g = d.m_geometry;
-    const int n = run.spectra.N();
     FilterPixelsByMask(d.m_frames, copy->m_frames, g.width, g.height,
                        {g.roiX, g.roiY, g.roiWidth, g.roiHeight}, n, n, n,
                        run.spectra.Window().data(), run.spectra.Mask().data());

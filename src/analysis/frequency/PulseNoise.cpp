@@ -109,7 +109,7 @@ std::unique_ptr<CRmData> PulseNoiseFilter::CreateData(const CRmData& source,
         return nullptr;
     // The filter's plans before the new measurement takes the memory.
     FftPrepareRealPlans(m_n);
-    auto data = CreateFftFilterData(source, name, mappingName);
+    auto data = CreateFftFilterData(source, name, mappingName, false);
     if (!data)
         return nullptr;
     const RmGeometry& g = source.m_geometry;

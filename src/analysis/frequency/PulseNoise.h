@@ -56,7 +56,8 @@ public:
 
     // The low-passed new measurement (needs a preview: its mask): every
     // pixel of the region of interest, frames 0 .. F-1 zero-padded to N,
-    // filtered, truncated; other pixels copied. Null after a failure message.
+    // filtered, truncated; no frame is copied, so the pixels outside the
+    // region stay 0. Null after a failure message.
     std::unique_ptr<CRmData> CreateData(const CRmData& source, int titleCount,
                                         const std::string& mappingName, int threads = 0) const;
     // The same with the full name given.

@@ -4,6 +4,7 @@
 #include "app/CTarqoApp.h"
 #include "app/CommandTable.h"
 #include "canvas/CRmWave.h"
+#include "canvas/NewImage.h"
 #include "canvas/WaveInBox.h"
 #include "data/CRmData.h"
 #include "data/GsdReader.h"
@@ -15,7 +16,9 @@
 #include "platform/TextFile.h"
 #include "platform/gui/WaitCursor.h"
 #include "view/CTarqoDoc.h"
+#include "view/ControlPageRules.h"
 #include "view/GainScales.h"
+#include "view/gui/ScrollBarActions.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,6 +33,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 const std::uint32_t AVERAGING_COLORS[8] = {0x000000, 0xFF00FF, 0x0000FF, 0x00FF00,
                                            0x008000, 0x808080, 0x800000, 0x000080};
@@ -37,7 +41,9 @@ const std::uint32_t AVERAGING_COLORS[8] = {0x000000, 0xFF00FF, 0x0000FF, 0x00FF0
 namespace {
 
 constexpr int kPreviewWidth = 430, kPreviewHeight = 600;
-constexpr QPoint kPreviewOrigin(420, 10);
+// Where the preview picture stands in the laid-out window; the controls
+// keep left of it.
+constexpr QPoint kPreviewPlace(420, 10);
 
 template <typename T>
 T* Named(T* w, int id)
@@ -129,6 +135,13 @@ CDlgAveraging::CDlgAveraging(CTarqoDoc* doc, QWidget* parent) : QDialog(parent),
     close->setDefault(true);
     auto* help = Named(new QPushButton("Help", this), 57670);
     help->setGeometry(200, 576, 90, 28);
+    // The preview's picture: a control of its own right of the others, so
+    // that when a control grows to its text and moves what stands right of
+    // it, the picture moves too and nothing comes to lie over the preview.
+    // It draws nothing itself (the window paints the preview at its place)
+    // and leaves the mouse to the window.
+    m_picture = Named(new QWidget(this), 1356);
+    m_picture->setGeometry(QRect(kPreviewPlace, QSize(kPreviewWidth, kPreviewHeight)));
     // The program's help, as the other windows' Help buttons open it.
     help->setEnabled(m_doc != nullptr);
     connect(help, &QPushButton::clicked, this, [this] {
@@ -150,7 +163,7 @@ CDlgAveraging::CDlgAveraging(CTarqoDoc* doc, QWidget* parent) : QDialog(parent),
     m_monBar->setValue(GetPosForMonitorGain(m_monitorGain));
     m_monText->setText(QString::fromStdString(text::FormatC("%.1f", m_monitorGain / 10.0)));
     m_markBox->setChecked(m_personalMark != 0);
-    m_preview = QImage(kPreviewWidth, kPreviewHeight, QImage::Format_RGB32);
+    m_preview = imagefile::NewImage(kPreviewWidth, kPreviewHeight, QImage::Format_RGB32);
     DrawPreview();
 
     connect(m_kind, &QComboBox::activated, this, [this](int k) { OnKindChanged(k); });
@@ -165,6 +178,15 @@ CDlgAveraging::CDlgAveraging(CTarqoDoc* doc, QWidget* parent) : QDialog(parent),
         m_personalMark = on ? 1 : 0;
         DrawPreview();
     });
+    // A bar steps a line within its range and a page of 10 only where the
+    // page stays inside (up above 10, down below 36 for the wave gain and
+    // 45 for the monitor gain); the thumb goes where it is dragged.
+    for (const auto& [bar, limits] : {std::pair{m_waveBar, view::control::BarLimits{0, 46, 10, 36}},
+                                      std::pair{m_monBar, view::control::BarLimits{0, 55, 10, 45}}})
+        connect(bar, &QAbstractSlider::actionTriggered, this, [bar = bar, limits = limits](int action) {
+            bar->setSliderPosition(view::control::ScrollWithin(
+                limits, bar->value(), view::control::CodeOfAction(action), bar->sliderPosition()));
+        });
     connect(m_waveBar, &QScrollBar::valueChanged, this, [this](int p) {
         m_waveGain = GetWaveGainForPos(p);
         m_waveText->setText(QString::fromStdString(text::FormatC("%3d", m_waveGain)));
@@ -185,18 +207,21 @@ CDlgAveraging::CDlgAveraging(CTarqoDoc* doc, QWidget* parent) : QDialog(parent),
         m_averageShown = false;  // a changed tick removes the average lines
         DrawPreview();
     });
+    // A click into the list removes the average lines once the click has
+    // been handled (a tick it changed shows then).
+    m_list->viewport()->installEventFilter(this);
     connect(m_list->header(), &QHeaderView::sectionClicked, this, [this](int column) {
         if (column == 0)
             SortByFileName();
     });
-    setFixedSize(kPreviewOrigin.x() + kPreviewWidth + 10, kPreviewHeight + 20);
+    setFixedSize(kPreviewPlace.x() + kPreviewWidth + 10, kPreviewHeight + 20);
 }
 
 CDlgAveraging::~CDlgAveraging() = default;
 
-QPoint CDlgAveraging::PreviewOrigin()
+QPoint CDlgAveraging::PreviewOrigin() const
 {
-    return kPreviewOrigin;
+    return m_picture->pos();
 }
 
 void CDlgAveraging::done(int result)
@@ -481,11 +506,24 @@ void CDlgAveraging::DrawPreview()
     update();
 }
 
+bool CDlgAveraging::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress && watched == m_list->viewport())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_averageShown = false;
+                DrawPreview();
+            },
+            Qt::QueuedConnection);
+    return QDialog::eventFilter(watched, event);
+}
+
 void CDlgAveraging::paintEvent(QPaintEvent* event)
 {
     QDialog::paintEvent(event);
     QPainter p(this);
-    p.drawImage(kPreviewOrigin, m_preview);
+    p.drawImage(PreviewOrigin(), m_preview);
     if (m_dragging) {
         p.setPen(QPen(Qt::red, 2));
         p.setBrush(Qt::NoBrush);
@@ -497,7 +535,7 @@ QRect CDlgAveraging::ImageRectInWindow() const
 {
     if (m_entries.empty() || !m_entries[0].data)
         return QRect();
-    return m_entries[0].data->GetImageRect().translated(kPreviewOrigin);
+    return m_entries[0].data->GetImageRect().translated(PreviewOrigin());
 }
 
 QRect CDlgAveraging::MarkerRectInWindow(int j) const
@@ -511,7 +549,7 @@ QRect CDlgAveraging::MarkerRectInWindow(int j) const
     // over; put it over entry 0's image in the preview.
     return wave.GetMarkerRect()
         .translated(m0.GetImageRect().topLeft() - wave.GetImageOrigin())
-        .translated(kPreviewOrigin);
+        .translated(PreviewOrigin());
 }
 
 QPoint CDlgAveraging::PixelAt(QPoint p, const QRect& image) const

@@ -52,13 +52,16 @@ public:
 
     const std::vector<derive::AveragingEntry>& Entries() const { return m_entries; }
     const QImage& Preview() const { return m_preview; }
-    // The top-left of the preview picture in the window.
-    static QPoint PreviewOrigin();
+    // The top-left of the preview picture (picture 1356) in the window: right
+    // of the controls as they are laid out.
+    QPoint PreviewOrigin() const;
     // The status-bar text after a successful run ("file saved : ...").
     std::string m_lastStatus;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A press in the file list's viewport (WM_AVERAGING_REFRESH's work).
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -80,6 +83,7 @@ private:
     QImage m_preview;
     QComboBox* m_kind = nullptr;
     QTreeWidget* m_list = nullptr;
+    QWidget* m_picture = nullptr;
     QLineEdit* m_output = nullptr;
     // The folder of the output name proposed at opening: a name typed
     // without a folder lies there.

@@ -102,7 +102,9 @@ void BindDeriveCommands(CTarqoDoc& doc, QWidget* parent)
 {
     auto hasData = [&doc] { return doc.GetCurrentData() != nullptr; };
     CommandRegistry& c = doc.Commands();
-    // Always offered; without a current measurement it does nothing.
+    // The canvas always offers it; without a current measurement it does
+    // nothing. (From the memory list and the side panel the main frame
+    // offers it only with a current measurement.)
     c.Add(ID_REVERSE_DATA, [&doc, parent] { OnReverseData(doc, parent); });
     c.Add(
         ID_ROTATE_DATA, [&doc, parent] { OnRotateData(doc, parent); }, hasData);

@@ -51,10 +51,11 @@ constexpr const char* kTiffFilter = "TIFF Files(*.tif)|*.tif|All Files(*.*)|*.*|
 
 void Saved(CTarqoDoc& doc, const std::string& path) { doc.ShowStatusText("file saved : " + path); }
 
-// The base of the CSV exports' names (the user's export-folder rule).
+// The base of the CSV exports' names (the user's export-folder rule; a data
+// path without "." gives an empty base).
 std::string CsvBase(const CRmData& d)
 {
-    return view::ExportBaseName(d.GetName(), d.GetPath(), TheApp().m_exportToCurrentFolder != 0);
+    return view::ExportBaseNameBeforeDot(d.GetName(), d.GetPath(), TheApp().m_exportToCurrentFolder != 0);
 }
 
 QFont ExportFont() { return platform::SuiteFont(13); }
@@ -211,10 +212,11 @@ void RegisterExportCommands(WindowSetup& setup)
     c.Add(ID_EXPORT_ANALOG_WAVE_CSV, [&doc] {
         CsvCommand(doc, "-anawave.csv", [](CRmData& data, const std::string& p) { return ExportAnalogWaveCsv(data, p); });
     }, current);
-    // These three are always offered in the main menu; without a current
-    // measurement (or, for the region points, without a current wave) they
-    // do nothing. The canvas menu offers the region points only for a region
-    // wave or a measurement with its region on.
+    // These three are always offered in the main menu (the ADC waves from
+    // the memory list and the side panel only with a current measurement);
+    // without a current measurement (or, for the region points, without a
+    // current wave) they do nothing. The canvas menu offers the region
+    // points only for a region wave or a measurement with its region on.
     c.Add(ID_EXPORT_ADC_WAVE_CSV, [&doc] { OnAdcWaveCsvExport(doc); });
     c.Add(ID_IMPORT_ANALOG_WAVE_CSV, [&doc, parent] { OnAnalogWaveCsvImport(doc, parent); });
     c.Add(ID_EXPORT_ROI_POINTS_CSV, [&doc] { OnRoiPointsCsvExport(doc); });

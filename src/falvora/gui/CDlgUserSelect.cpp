@@ -20,8 +20,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -180,9 +183,21 @@ void CDlgUserSelect::ShowUser(const std::string& user)
     m_folder->setText(QString::fromStdString(CTarqoApp::ReadUserDataFolder(user)));
     // The data folder is filled in as the window shows, after the showing
     // has fitted the controls to their texts: its edit takes the room of the
-    // whole path itself.
-    if (const int lack = dialogs::MissingTextRoom(*m_folder).width(); lack > 0)
-        m_folder->setMinimumWidth(m_folder->width() + lack);
+    // whole path itself, but the window widens for it only as far as its
+    // screen's free area allows; a longer folder scrolls inside its edit.
+    if (int grow = dialogs::MissingTextRoom(*m_folder).width(); grow > 0) {
+        if (const QScreen* screen = this->screen())
+            grow = std::min(grow, screen->availableGeometry().width() - dialogs::FrameRect(*this).width());
+        if (grow > 0) {
+            m_folder->setMinimumWidth(m_folder->width() + grow);
+            // The window takes its new width now, and its frame stays inside
+            // the screen's free area.
+            if (layout())
+                layout()->activate();
+            if (isVisible())
+                dialogs::PlaceOnScreen(*this);
+        }
+    }
     if (CTarqoApp::ReadUserExportRule(user) == 1)
         m_exportCurrent->setChecked(true);
     else

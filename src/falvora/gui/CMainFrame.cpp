@@ -183,6 +183,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     RegisterWindowFolders(windows);
     ConnectSidePanels(*this, *static_cast<CMemListView*>(m_memList),
                       *static_cast<CInfoSheet*>(m_infoView));
+    BindPassedOnCommands();
     FitLeftColumn();
     RegisterCanvasImageCommand(*m_view);
     // An erase stroke erases the target's pixels; a selection rectangle

@@ -206,6 +206,10 @@ private:
     void CreateMenuAndToolBar();
     void RegisterCommandPictures();
     void InitCommands();
+    // The commands the document passes on to the canvas from the other
+    // panes, with the document's enabling there (after every folder has
+    // bound its commands).
+    void BindPassedOnCommands();
     void ToggleToolBar();
     void LeaveHelpMode(bool showHelp);
 

@@ -33,6 +33,30 @@ namespace {
 
 constexpr const char* kTarqo = "Tarqo";
 
+// The commands the document passes on to the canvas when the memory list
+// or the side panel is the active pane (the window openers, the wave and
+// channel-wave commands, the exports, the creators of derived data and the
+// tile panel's "Send"). There the document offers each only while a current
+// measurement exists, whatever the canvas offers when it is active itself
+// ("Reversing of data", "Ref Image Substitute", "Separate data file" and
+// "ADC Wave csv export" always; the frame compressions while it holds a
+// measurement). "Default View setup" is passed on as well, always enabled,
+// as the canvas has it.
+constexpr CommandId kPassedOnWithCurrentData[] = {
+    ID_SHOW_3D_WINDOW,        ID_SHOW_STRIPE_WINDOW,    ID_SHOW_MERGE_WINDOW,   ID_SHOW_TIMING_MAP,
+    ID_SHOW_STATISTIC,        ID_SHOW_WAVE_SIZE_FIX,    ID_TOGETHER_BY_STEP,    ID_SHOW_ACTIVATION_MAP,
+    ID_SHOW_ROI_WAVE_WINDOW,  ID_SHOW_CONDUCTION_VECTOR, ID_EXTRACT_BY_STEP,    ID_SHOW_APD_SINGLE,
+    ID_SHOW_CORRELATION_MAP,  ID_SHOW_CELL_COUNT,       ID_SHOW_APD_MULTI,      ID_SHOW_DF_MAP,
+    ID_SHOW_SLOPE_MAP,        ID_SHOW_PHASE_MAP,        ID_SHOW_TRISE_MAP,      ID_SHOW_TIME_CONST,
+    ID_INFORMATION,           ID_WAVE_DISPLAY_BY_POINT, ID_CHANGE_WAVE_COLOR,   ID_CHANGE_WAVE_SIZE,
+    ID_DELETE_WAVE,           ID_IMAGE_ZOOM,            ID_FAT_WAVE_LINE,       ID_APPLY_ALL_WAVE_POINT,
+    ID_BOLD_WAVE,             ID_EXTERNAL_ANALOG_WAVE,  ID_STIM_WAVE_SARNEX,    ID_STIM_WAVE_HX02,
+    ID_ADC_WAVE_DISPLAY,      ID_EXPORT_BMP,            ID_EXPORT_IMAGE_CSV,    ID_EXPORT_WAVE_CSV,
+    ID_EXPORT_ANALOG_WAVE_CSV, ID_EXPORT_ADC_WAVE_CSV,  ID_CHANGE_DATA_SIZE_TIME, ID_REPLACE_FRAMES,
+    ID_REF_IMAGE_SUBSTITUTE,  ID_REVERSE_DATA,          ID_SEPARATE_DATA_FILE,  ID_BINNING_2X2,
+    ID_ROTATE_DATA,           ID_SEND_TO_TILE_PANEL,
+};
+
 // The filters of the Open dialog, first = index 1.
 const char* const kOpenFilter = "rmg files(*.rmg *.RMG)|*.rmg;*.RMG|All files(*)|*||";
 const int kOpenFilterCount = 2;
@@ -85,6 +109,28 @@ void CMainFrame::InitCommands()
     c.Add(
         ID_VIEW_STATUS_BAR, [this] { statusBar()->setVisible(statusBar()->isHidden()); }, {},
         [this] { return !statusBar()->isHidden(); });
+}
+
+void CMainFrame::BindPassedOnCommands()
+{
+    // Each runs the canvas's own binding; while the memory list or the side
+    // panel is the active pane it is enabled only as the canvas enables it
+    // and while a current measurement exists. With the canvas active, and
+    // before the user has activated any pane, the canvas's enabling stands.
+    const CommandRegistry& canvas = m_view->Doc().Commands();
+    for (const CommandId id : kPassedOnWithCurrentData) {
+        if (!canvas.Has(id))
+            continue;
+        m_commands.Add(
+            id, [&canvas, id] { canvas.Run(id); },
+            [this, &canvas, id] {
+                if (!canvas.Query(id).enabled)
+                    return false;
+                QWidget* pane = ActivePane();
+                return !pane || pane == m_view || m_view->GetCurrentData() != nullptr;
+            },
+            [&canvas, id] { return canvas.Query(id).checked; });
+    }
 }
 
 CMainFrame::CommandState CMainFrame::QueryCommand(CommandId id) const

@@ -77,7 +77,7 @@ std::unique_ptr<CRmData> CCalcView::NewData(const CRmData& c, const std::string&
     const std::string cut = view::CutDerivedBase(base);
     const std::string name = view::MakeDerivedName(cut, paths, shown);
     const std::string path = cut + extension;
-    return processing::PrepareNewData(c, name, path, view::MakeUniqueDataName(path, paths, mappings));
+    return processing::PrepareNewData(c, name, path, view::MakeWholeMappingName(name, mappings));
 }
 
 void CCalcView::RefreshNewData(std::unique_ptr<CRmData> made, bool showHistory)

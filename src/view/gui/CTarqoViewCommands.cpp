@@ -129,7 +129,9 @@ void CTarqoView::InitCommands()
         ID_IMPORT_BACK_BMP, [this] { OnImportBackBmp(); }, hasData);
     c.Add(
         ID_EDIT_SAMPLING_TIME, [this] { OnEditSamplingTime(); }, hasData);
-    // Always offered; without a current measurement it does nothing.
+    // The canvas always offers it; without a current measurement it does
+    // nothing. (From the memory list and the side panel the main frame
+    // offers it only with a current measurement.)
     c.Add(ID_SEPARATE_DATA_FILE, [this] { SeparateDataFile(); });
     c.Add(ID_DEFAULT_VIEW_SETUP, [this] { OnDefaultViewSetup(); });
     // "Color File Change": the chosen file becomes the program's colour

@@ -562,23 +562,18 @@ TEST_F(PageTest, LoadSetupRecomputesTheDuration)
     EXPECT_TRUE(page->duration->toPlainText().startsWith("1024.00ms")) << page->duration->toPlainText().toStdString();
 }
 
-// The channel and page mode a setup file gives enable the controls as the
-// lists do when the user chooses them: the mirrors of the cameras in use,
-// the pages edit of the multi-page modes and "+each data" of the others.
-// At the page's start from the user's file, and by Load Setup.
-TEST_F(PageTest, TheChannelAndPageModeOfASetupFileEnableTheirControls)
+// The channel and page mode a setup file gives are selected, and nothing
+// more: the mirror lists, the pages edit, "+each data" and the master page
+// mode keep what they had. At the page's start from the user's file (the
+// pages edit then by the default page mode, Single; the mirrors by the
+// channel shown, as after every start), by Load Setup and by a user switch
+// (after the user chose another channel and page mode in the lists).
+TEST_F(PageTest, TheChannelAndPageModeOfASetupFileChangeNoEnabling)
 {
     struct Case {
         int channel, pageMode;
-        bool mirrorA, mirrorB, pages, eachData;
     };
-    const Case cases[] = {
-        {0, 0, true, false, false, true},
-        {1, 2, false, true, true, false},
-        {2, 3, true, true, true, false},
-        {2, 1, true, true, false, true},
-        {1, 4, false, true, false, true},
-    };
+    const Case cases[] = {{0, 0}, {1, 2}, {2, 3}, {1, 0}, {0, 4}, {2, 1}};
     testenv::TempDir dir;
     const std::filesystem::path ini = root.Root() / "root" / "ini" / "ZQ_acqini.txt";
     auto fileFor = [](const Case& c) {
@@ -586,26 +581,40 @@ TEST_F(PageTest, TheChannelAndPageModeOfASetupFileEnableTheirControls)
                              "FrameNum =256\r\r\nSampling =1.00\r\r\nPageMode =%d\r\r\nPageNum =4\r\r\n",
                              c.channel, c.pageMode);
     };
-    auto expectEnabled = [](CAcquisView& page, const Case& c) {
+    // The page shows the file's values with the enabling of `channel` and `pageMode`.
+    auto expectPage = [](CAcquisView& page, const Case& c, int channel, int pageMode) {
         EXPECT_EQ(page.channelList->currentIndex(), c.channel);
         EXPECT_EQ(page.pageModeList->currentIndex(), c.pageMode);
-        EXPECT_EQ(page.mirrorA->isEnabled(), c.mirrorA);
-        EXPECT_EQ(page.mirrorB->isEnabled(), c.mirrorB);
-        EXPECT_EQ(page.pagesEdit->isEnabled(), c.pages);
-        EXPECT_EQ(page.eachBox->isEnabled(), c.eachData);
+        EXPECT_EQ(page.pagesEdit->text(), "4");
+        EXPECT_EQ(page.mirrorA->isEnabled(), channel == 0 || channel == 2);
+        EXPECT_EQ(page.mirrorB->isEnabled(), channel == 1 || channel == 2);
+        EXPECT_EQ(page.pagesEdit->isEnabled(), pageMode == 2 || pageMode == 3);
+        EXPECT_EQ(page.eachBox->isEnabled(), pageMode != 2 && pageMode != 3);
+        EXPECT_EQ(page.Model().masterSetup.pageMode(), pageMode);
+    };
+    // A page whose user chose a channel and page mode other than the file's.
+    auto pageWithChoices = [](int channel, int pageMode) {
+        auto page = std::make_unique<CAcquisView>(nullptr, "ZQ", "161213", 512);
+        page->channelList->setCurrentIndex(channel);
+        emit page->channelList->activated(channel);
+        page->pageModeList->setCurrentIndex(pageMode);
+        emit page->pageModeList->activated(pageMode);
+        return page;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "channel " << c.channel << ", page mode " << c.pageMode);
+        const int otherChannel = (c.channel + 1) % 3;
+        const int otherMode = c.pageMode == 2 || c.pageMode == 3 ? 1 : 3;
         {
             SCOPED_TRACE("the user's file at the start");
             testenv::WriteFile(ini, fileFor(c));
             auto page = std::make_unique<CAcquisView>(nullptr, "ZQ", "161213", 512);
-            expectEnabled(*page, c);
+            expectPage(*page, c, c.channel, 0);
         }
+        std::filesystem::remove(ini);
         {
             SCOPED_TRACE("Load Setup");
-            std::filesystem::remove(ini);
-            auto page = std::make_unique<CAcquisView>(nullptr, "ZQ", "161213", 512);
+            auto page = pageWithChoices(otherChannel, otherMode);
             const std::string set = (dir / "c.set").string();
             testenv::WriteFile(set, fileFor(c));
             page->askLoadPath = [&] { return set; };
@@ -615,8 +624,17 @@ TEST_F(PageTest, TheChannelAndPageModeOfASetupFileEnableTheirControls)
                     load = b;
             ASSERT_NE(load, nullptr);
             load->click();
-            expectEnabled(*page, c);
+            expectPage(*page, c, otherChannel, otherMode);
         }
+        std::filesystem::remove(ini);
+        {
+            SCOPED_TRACE("a user switch");
+            auto page = pageWithChoices(otherChannel, otherMode);
+            testenv::WriteFile(root.Root() / "root" / "ini" / "KB_acqini.txt", fileFor(c));
+            page->ChangeUser("ZQ", "KB");
+            expectPage(*page, c, otherChannel, otherMode);
+        }
+        std::filesystem::remove(ini);
     }
 }
 

@@ -25,8 +25,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -89,38 +92,100 @@ TEST_F(SequencerTest, TestThenStartRunsOnTheCamera)
                                                         "Sequence OK! "}));
 }
 
-// A sequence's channel and page mode enable the page's controls as the
-// lists do when the user chooses them: the mirrors of the cameras in use,
-// the pages edit of the multi-page modes and "+each data" of the others.
-TEST_F(SequencerTest, TheChannelAndPageModeOfASequenceEnableThePagesControls)
+namespace {
+
+// The entries of the page's operation log between "Log Start" and "Log End".
+std::vector<std::string> SequencerLogEntries(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> out;
+    std::string line;
+    while (std::getline(in, line)) out.push_back(line);
+    return out.size() < 2 ? std::vector<std::string>{} : std::vector<std::string>(out.begin() + 1, out.end() - 1);
+}
+
+}  // namespace
+
+// A sequence selects the channel and page mode, by its setters or by a
+// load_setup, without the enabling of the page's lists: the mirror lists,
+// the pages edit, "+each data" and the master page mode keep what the
+// user's choices gave them, and "Hbin" what the user's camera type gave it
+// after a camera_type line. That line runs the size handler, which writes
+// "camera_size = %d" into the operation log. Test and the run that follows
+// leave the page alike (the load_setup's duration included).
+TEST_F(SequencerTest, ASequenceSelectsWithoutTheListsEnablingAndLogsTheSizeItsTypeSelects)
 {
     struct Case {
         int channel, pageMode;
-        bool mirrorA, mirrorB, pages, eachData;
+        bool loadSetup;
     };
-    const Case cases[] = {
-        {1, 2, false, true, true, false},
-        {2, 3, true, true, true, false},
-        {0, 1, true, false, false, true},
-        {2, 0, true, true, false, true},
-    };
+    const Case cases[] = {{1, 2, false}, {2, 3, false}, {0, 4, false}, {0, 1, true}, {1, 3, true}, {2, 2, true}};
+    testenv::TempDir dir;
+    const std::filesystem::path set = dir / "s.set";
+    const std::filesystem::path logPath = dir / "op.log";
     msg::ScopedMessageCapture cap;
+    auto choose = [](QComboBox* list, int i) {
+        list->setCurrentIndex(i);
+        emit list->activated(i);
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "channel " << c.channel << ", page mode " << c.pageMode);
-        seq->textBox->setPlainText(QString::fromStdString("camera_channel = " + std::to_string(c.channel) +
-                                                          "\npage_mode = " + std::to_string(c.pageMode) + "\n"));
+        SCOPED_TRACE(testing::Message() << "channel " << c.channel << ", page mode " << c.pageMode
+                                        << (c.loadSetup ? ", load_setup" : ", setters"));
+        // A fresh page whose user chose camera type 2 (Hbin disabled), another
+        // channel and another page mode, and typed a sampling time.
+        window->links = CDlgAcquis::Links{};
+        page.reset();
+        std::filesystem::remove(root.Root() / "root" / "ini" / "ZQ_acqini.txt");
+        page = std::make_unique<CAcquisView>(nullptr, "ZQ", "161213", 512);
+        seq->page = page.get();
+        const int userChannel = (c.channel + 1) % 3;
+        const int userMode = c.pageMode == 2 || c.pageMode == 3 ? 4 : 3;
+        choose(page->typeList, 2);
+        choose(page->channelList, userChannel);
+        choose(page->pageModeList, userMode);
+        page->samplingEdit->setText("1");
+        std::filesystem::remove(logPath);
+        page->askLogPath = [&] { return logPath.string(); };
+        page->OnLogButton();
+
+        std::string text = "camera_type = 0\n";
+        if (c.loadSetup) {
+            testenv::WriteFile(set, "Camera Channel =" + std::to_string(c.channel) + "\r\r\nPageMode =" +
+                                        std::to_string(c.pageMode) +
+                                        "\r\r\nFrameNum =512\r\r\nSampling =2.00\r\r\n");
+            text += "load_setup = " + set.string() + "\n";
+        } else {
+            text += "camera_channel = " + std::to_string(c.channel) + "\npage_mode = " +
+                    std::to_string(c.pageMode) + "\nsampling = 2\nframenum = 512\n";
+        }
+        seq->textBox->setPlainText(QString::fromStdString(text));
+        auto expectPage = [&](const char* when) {
+            SCOPED_TRACE(when);
+            EXPECT_EQ(page->typeList->currentIndex(), 0);
+            EXPECT_EQ(page->sizeList->currentText(), "192 x 128");
+            EXPECT_FALSE(page->hbinBox->isEnabled());
+            EXPECT_EQ(page->channelList->currentIndex(), c.channel);
+            EXPECT_EQ(page->pageModeList->currentIndex(), c.pageMode);
+            EXPECT_EQ(page->mirrorA->isEnabled(), userChannel == 0 || userChannel == 2);
+            EXPECT_EQ(page->mirrorB->isEnabled(), userChannel == 1 || userChannel == 2);
+            EXPECT_EQ(page->pagesEdit->isEnabled(), userMode == 2 || userMode == 3);
+            EXPECT_EQ(page->eachBox->isEnabled(), userMode != 2 && userMode != 3);
+            EXPECT_EQ(page->Model().masterSetup.pageMode(), userMode);
+            EXPECT_TRUE(page->duration->toPlainText().startsWith("1024.00ms"))
+                << page->duration->toPlainText().toStdString();
+        };
         seq->OnTest();
         ASSERT_TRUE(seq->startButton->isEnabled());
+        expectPage("Test");
         seq->startButton->click();
         RunUntilIdle();
         EXPECT_EQ(seq->status->text(), "AutoExec End!");
-        EXPECT_EQ(page->channelList->currentIndex(), c.channel);
-        EXPECT_EQ(page->pageModeList->currentIndex(), c.pageMode);
-        EXPECT_EQ(page->mirrorA->isEnabled(), c.mirrorA);
-        EXPECT_EQ(page->mirrorB->isEnabled(), c.mirrorB);
-        EXPECT_EQ(page->pagesEdit->isEnabled(), c.pages);
-        EXPECT_EQ(page->eachBox->isEnabled(), c.eachData);
+        expectPage("run");
+        page->OnLogButton();
+        // The camera_type line at Test and at run time; the other lines log nothing.
+        EXPECT_EQ(SequencerLogEntries(logPath), (std::vector<std::string>{"camera_size = 2;\r", "camera_size = 2;\r"}));
     }
+    for (const std::string& m : cap.Messages()) EXPECT_EQ(m, "Sequence OK! ");
 }
 
 TEST_F(SequencerTest, MonitoredFolderStartsAndAborts)

@@ -724,8 +724,9 @@ TEST_F(AcquisWindowTest, ARecordingEndsWhenTheProgramWasHeldUpOrTheCameraWentSil
 }
 
 // The monitor speed chosen in the list sets the timer's period; a window
-// opened again shows the kept choice and runs at its period.
-TEST_F(AcquisWindowTest, AReopenedWindowRunsAtTheMonitorSpeedItsListShows)
+// opened again shows the kept choice but runs at 150 ms until the list is
+// chosen again.
+TEST_F(AcquisWindowTest, AReopenedWindowRunsAt150MsUntilItsMonitorSpeedIsChosen)
 {
     struct Case {
         int index;
@@ -739,21 +740,92 @@ TEST_F(AcquisWindowTest, AReopenedWindowRunsAtTheMonitorSpeedItsListShows)
                 return c;
         return nullptr;
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        ASSERT_TRUE(dlg->Create());
+    auto choose = [&](const Case& c) {
         QComboBox* speed = speedList();
         ASSERT_NE(speed, nullptr);
         speed->setCurrentIndex(c.index);
         emit speed->activated(c.index);
+        EXPECT_TRUE(dlg->Timer()->isActive());
         EXPECT_EQ(dlg->Timer()->interval(), c.periodMs);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(dlg->Create());
+        choose(c);
         dlg->close();
         ASSERT_TRUE(guitest::WaitFor([&] { return !dlg->IsOpen(); }, 3000));
 
         ASSERT_TRUE(dlg->Create());
         EXPECT_EQ(speedList()->currentText(), c.text);
         EXPECT_TRUE(dlg->Timer()->isActive());
-        EXPECT_EQ(dlg->Timer()->interval(), c.periodMs);
+        EXPECT_EQ(dlg->Timer()->interval(), 150);
+        choose(c);
+        dlg->close();
+        ASSERT_TRUE(guitest::WaitFor([&] { return !dlg->IsOpen(); }, 3000));
+    }
+}
+
+// The channel enables or disables each camera's whole group, as the window
+// opens and as the channel list is chosen: its gain label, text and bar and
+// display offset text, and its offset label, text and bar (these stay
+// disabled for camera type 2). Camera1 greys "Gain2", "Offset2" and their
+// texts, Camera2 those of camera 1.
+TEST_F(AcquisWindowTest, TheChannelEnablesEachCamerasWholeGroup)
+{
+    struct Case {
+        int type, channel;
+    };
+    const Case cases[] = {{0, 1}, {1, 0}, {0, 2}, {2, 1}, {2, 2}};
+    // Per camera: gain label, gain text, gain bar, display offset text; and
+    // offset label, offset text, offset bar.
+    const int gainGroup[2][4] = {{106, 10009, 10006, 1016}, {107, 10016, 10015, 1017}};
+    const int offsetGroup[2][3] = {{109, 10010, 10007}, {110, 10011, 10008}};
+    const char* const labels[2][2] = {{"Gain1", "Offset1"}, {"Gain2", "Offset2"}};
+    auto expectGroups = [&](int type, int channel) {
+        for (int c = 0; c < 2; ++c) {
+            const bool inUse = channel == c || channel == 2;
+            for (int k = 0; k < 2; ++k) {
+                const QLabel* label = nullptr;
+                for (const QLabel* l : dlg->findChildren<QLabel*>())
+                    if (l->text() == labels[c][k])
+                        label = l;
+                ASSERT_NE(label, nullptr) << labels[c][k];
+                EXPECT_EQ(label->isEnabled(), k == 0 ? inUse : inUse && type != 2) << labels[c][k];
+            }
+            for (int id : gainGroup[c]) {
+                const QWidget* w = dlg->findChild<QWidget*>(QString::number(id));
+                ASSERT_NE(w, nullptr) << id;
+                EXPECT_EQ(w->isEnabled(), inUse) << id;
+            }
+            for (int id : offsetGroup[c]) {
+                const QWidget* w = dlg->findChild<QWidget*>(QString::number(id));
+                ASSERT_NE(w, nullptr) << id;
+                EXPECT_EQ(w->isEnabled(), inUse && type != 2) << id;
+            }
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << ", channel " << c.channel);
+        setup.setCameraType(std::uint8_t(c.type));
+        setup.setWidth(96);
+        setup.setHeight(c.type == 2 ? 80 : 64);
+        setup.setChannel(std::uint8_t(c.channel));
+        ASSERT_TRUE(dlg->Create());
+        {
+            SCOPED_TRACE("opened");
+            expectGroups(c.type, c.channel);
+        }
+        QComboBox* channel = nullptr;
+        for (QComboBox* l : dlg->findChildren<QComboBox*>())
+            if (l->findText("Dual") >= 0)
+                channel = l;
+        ASSERT_NE(channel, nullptr);
+        for (int chosen : {(c.channel + 1) % 3, (c.channel + 2) % 3, c.channel}) {
+            SCOPED_TRACE(testing::Message() << "channel list: " << chosen);
+            channel->setCurrentIndex(chosen);
+            emit channel->activated(chosen);
+            expectGroups(c.type, chosen);
+        }
         dlg->close();
         ASSERT_TRUE(guitest::WaitFor([&] { return !dlg->IsOpen(); }, 3000));
     }

@@ -288,8 +288,8 @@ TEST(PulseNoise, NewDataNeedsAPreviewAndFiltersTheRegion)
                 const std::size_t i = (std::size_t(j) * 6 + y) * 7 + x;
                 if (inside)
                     ASSERT_LE(std::abs(d->m_frames[i] - std::trunc(ref[j])), 1) << x << y << j;
-                else
-                    ASSERT_EQ(d->m_frames[i], src->m_frames[i]);
+                else  // no frame is copied: outside the region the store stays 0
+                    ASSERT_EQ(d->m_frames[i], 0) << x << y << j;
             }
         }
 }

@@ -12,11 +12,18 @@
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
 #include "support/GuiInput.h"
+#include "support/GuiWait.h"
 #include "support/TestEnv.h"
 #include "support/TinyAveraging.h"
+#include "platform/TextFile.h"
 #include "view/CTarqoDoc.h"
+#include "view/GainScales.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -171,7 +178,7 @@ TEST_F(CDlgAveragingTest, DragWavePoint)
         CRmData& m0 = *dlg.Entries()[0].data;
         const int zoom = m0.GetZoom();  // the recording's own zoom, 2
         ASSERT_EQ(zoom, 2);
-        const QPoint image = CDlgAveraging::PreviewOrigin() + m0.GetImageRect().topLeft();
+        const QPoint image = dlg.PreviewOrigin() + m0.GetImageRect().topLeft();
         // The window point over a pixel (its upper-left screen pixel + 1).
         auto at = [&](QPoint pixel) { return image + pixel * zoom + QPoint(1, 1); };
         auto wavePoints = [&](int j) {
@@ -335,5 +342,103 @@ TEST_F(CDlgAveragingTest, WavesAtTheOpeningGainStayInTheirBoxes)
             }
         EXPECT_EQ(outside, 0);
         EXPECT_GT(inside, 200);
+    }
+}
+
+// The gain bars, clicked as a user clicks them: a line within the range, a
+// page of 10 only where the page stays inside (up above 10, down below 36 for
+// the wave gain and below 45 for the monitor gain), else the bar stays; the
+// texts follow the bar.
+TEST_F(CDlgAveragingTest, GainBarsPageOnlyWhereThePageStaysInside)
+{
+    CDlgAveraging dlg;
+    dlg.show();
+    ASSERT_TRUE(guitest::WaitFor([&] { return dlg.isVisible(); }));
+    auto* waveBar = dlg.findChild<QScrollBar*>("1281");
+    auto* monBar = dlg.findChild<QScrollBar*>("1282");
+    auto* waveText = dlg.findChild<QLabel*>("1284");
+    auto* monText = dlg.findChild<QLabel*>("1283");
+    ASSERT_TRUE(waveBar && monBar && waveText && monText);
+    const struct {
+        QScrollBar* bar;
+        int start;
+        QStyle::SubControl click;
+        int end;
+    } cases[] = {
+        {waveBar, 10, QStyle::SC_ScrollBarSubPage, 10}, {waveBar, 11, QStyle::SC_ScrollBarSubPage, 1},
+        {waveBar, 36, QStyle::SC_ScrollBarAddPage, 36}, {waveBar, 35, QStyle::SC_ScrollBarAddPage, 45},
+        {waveBar, 46, QStyle::SC_ScrollBarAddLine, 46}, {waveBar, 45, QStyle::SC_ScrollBarAddLine, 46},
+        {waveBar, 0, QStyle::SC_ScrollBarSubLine, 0},   {waveBar, 1, QStyle::SC_ScrollBarSubLine, 0},
+        {monBar, 45, QStyle::SC_ScrollBarAddPage, 45},  {monBar, 44, QStyle::SC_ScrollBarAddPage, 54},
+        {monBar, 5, QStyle::SC_ScrollBarSubPage, 5},    {monBar, 55, QStyle::SC_ScrollBarAddLine, 55},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.bar == waveBar ? "wave gain" : "monitor gain") + " from " +
+                     std::to_string(c.start) + " to " + std::to_string(c.end));
+        c.bar->setValue(c.start);
+        const QRect part = guitest::ScrollBarPart(*c.bar, c.click);
+        ASSERT_FALSE(part.isEmpty());
+        guitest::ClickAt(c.bar, part.center());
+        EXPECT_EQ(c.bar->value(), c.end);
+        if (c.bar == waveBar) {
+            EXPECT_EQ(dlg.m_waveGain, GetWaveGainForPos(c.end));
+            EXPECT_EQ(waveText->text().toStdString(), text::FormatC("%3d", GetWaveGainForPos(c.end)));
+        } else {
+            EXPECT_EQ(dlg.m_monitorGain, GetMonitorGainForPos(c.end));
+            EXPECT_EQ(monText->text().toStdString(), text::FormatC("%.1f", GetMonitorGainForPos(c.end) / 10.0));
+        }
+    }
+}
+
+// A click into the file list, on a name as on the free space below the
+// entries, removes the red average lines once it has been handled; the ticks
+// stay as they were.
+TEST_F(CDlgAveragingTest, AClickIntoTheListRemovesTheAverageLines)
+{
+    msg::ScopedMessageCapture messages;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 2; ++i) {
+        derivefx::DataShape s;
+        s.width = 40;
+        s.height = 20;
+        s.frames = 12;
+        s.value = [i](int k, int x, int) { return std::int16_t(k < 0 ? 1000 : 40 * k + 10 * i + x); };
+        std::string p = (dir / ("c" + std::to_string(i) + ".gsd")).string();
+        ASSERT_EQ(derivefx::Make(s)->SaveGsd(p, 1), 1);
+        paths.push_back(p);
+    }
+    CDlgAveraging dlg;
+    dlg.show();
+    ASSERT_TRUE(guitest::WaitFor([&] { return dlg.isVisible(); }));
+    dlg.AddFiles(paths);
+    ASSERT_EQ(dlg.Entries().size(), 2u);
+    auto* list = dlg.findChild<QTreeWidget*>("1044");
+    ASSERT_TRUE(list);
+    const auto redPixels = [&] {
+        const QImage preview = dlg.Preview().convertToFormat(QImage::Format_RGB32);
+        int red = 0;
+        for (int y = 0; y < preview.height(); ++y)
+            for (int x = 0; x < preview.width(); ++x) red += (preview.pixel(x, y) & 0xFFFFFFu) == 0xFF0000u;
+        return red;
+    };
+    const QRect firstName = list->visualItemRect(list->topLevelItem(0));
+    const struct {
+        const char* where;
+        QPoint at;
+    } clicks[] = {
+        {"the first entry's size", QPoint(list->header()->sectionPosition(1) + 10, firstName.center().y())},
+        {"below the entries", QPoint(list->viewport()->width() / 2, list->viewport()->height() - 4)},
+    };
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.where);
+        dlg.OnAveragePreview();
+        ASSERT_TRUE(dlg.m_averageShown);
+        ASSERT_GT(redPixels(), 0);
+        guitest::ClickAt(list->viewport(), c.at);
+        QApplication::processEvents();
+        EXPECT_FALSE(dlg.m_averageShown);
+        EXPECT_EQ(redPixels(), 0);
+        EXPECT_TRUE(dlg.Entries()[0].ticked);
+        EXPECT_TRUE(dlg.Entries()[1].ticked);
     }
 }

@@ -66,6 +66,9 @@ TEST_F(DeriveCommands, DialogChoicesNameTheNewMeasurement)
         CommandId command;
         std::function<void(QDialog*)> fill;
         const char* name;
+        // After the mapping name: the size change makes its store again
+        // under the name followed by "~1".
+        const char* store = "";
     };
     const Case cases[] = {
         {ID_REVERSE_DATA, [](QDialog* d) { d->findChild<QRadioButton*>("1350")->setChecked(true); },
@@ -84,20 +87,31 @@ TEST_F(DeriveCommands, DialogChoicesNameTheNewMeasurement)
              d->findChild<QLineEdit*>("1188")->setText("40");
              d->findChild<QRadioButton*>("1195")->setChecked(true);
          },
-         "X_modify"},
+         "X_modify", "~1"},
         {ID_BINNING_2X2, nullptr, "X_Binning"},
     };
     derive::BindDeriveCommands(doc, nullptr);
     for (const Case& c : cases) {
-        if (c.fill)
-            AnswerNextDialog(c.fill);
-        ASSERT_TRUE(doc.Commands().Query(c.command).enabled);
-        doc.Commands().Run(c.command);
-        ASSERT_EQ(added.size(), 1u) << c.name;
-        EXPECT_EQ(added[0]->GetName(), c.name);
-        if (c.command == ID_CHANGE_DATA_SIZE_TIME)
-            EXPECT_EQ(added[0]->GetFrameCount(), 40);
-        added.clear();
+        SCOPED_TRACE(c.name);
+        // The command twice, the first result kept in the data list: the
+        // second is counted in its title, display name and mapping name alike.
+        std::vector<CRmData*> kept;
+        for (const std::string& name : {std::string(c.name), std::string(c.name) + "(1)"}) {
+            if (c.fill)
+                AnswerNextDialog(c.fill);
+            ASSERT_TRUE(doc.Commands().Query(c.command).enabled);
+            doc.Commands().Run(c.command);
+            ASSERT_EQ(added.size(), 1u);
+            EXPECT_EQ(added[0]->GetName(), name);
+            EXPECT_EQ(added[0]->m_info.title, name);
+            EXPECT_EQ(added[0]->m_info.mappingName, name + c.store);
+            if (c.command == ID_CHANGE_DATA_SIZE_TIME) {
+                EXPECT_EQ(added[0]->GetFrameCount(), 40);
+            }
+            kept.push_back(doc.AppendData(std::move(added[0])));
+            added.clear();
+        }
+        for (CRmData* k : kept) doc.DestroyData(k);
     }
     EXPECT_TRUE(messages.Messages().empty());
 

@@ -170,6 +170,30 @@ TEST_F(DeriveWindows, PixelWindowRepairsACopyAndHandsItOver)
     EXPECT_FALSE(w.IsOpen());
 }
 
+// "History Save" of the pixel window proposes the working copy's data path
+// cut before its last "." (the user's rule "original"): a source without an
+// extension (itself derived) gives a copy whose path has none, and the
+// suffix alone is proposed.
+TEST_F(DeriveWindows, PixelWindowProposesItsHistoryFileByTheCopysPath)
+{
+    struct Case {
+        const char* extension;  // the source's
+        const char* proposed;
+    } cases[] = {{".gsd", "X_Replaced-ReplacePix.csv"}, {"", "-ReplacePix.csv"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.extension);
+        source->m_extension = k.extension;
+        CDlgReplacePixValue w(doc, nullptr);
+        w.SetData(source);
+        ASSERT_TRUE(w.Create());
+        filedialog::ScopedFileAnswers answer({std::nullopt});
+        w.findChild<QPushButton*>("1055")->click();
+        ASSERT_EQ(answer.Requests().size(), 1u);
+        EXPECT_EQ(answer.Requests()[0].initialName, k.proposed);
+        w.OnCloseButton();
+    }
+}
+
 // A tiny averaging (1e-30, which the loader takes) makes the B curve's
 // positions about 1e31 from frame 2 on: they saturate at the end of int32
 // their sign gives, so the curve leaves its axis (row 600) downwards to the

@@ -11,6 +11,7 @@
 #include "app/CTarqoApp.h"
 #include "data/CRmData.h"
 #include "derive/Derivation.h"
+#include "platform/FileDialogs.h"
 #include "platform/MessageReport.h"
 #include "platform/Profile.h"
 #include "platform/TextFile.h"
@@ -443,6 +444,40 @@ TEST_F(ExtractWindows, RegionWindowEnablesTheControlsOfItsShape)
     w.findChild<QPushButton*>("1392")->click();
     for (const char* id : {"1567", "1568", "1424"}) EXPECT_FALSE(enabled(id)) << id;
     EXPECT_TRUE(enabled("1055"));
+    w.DestroyWindow();
+}
+
+// "Save\npolygon data" proposes "<base>-Remove-Polygon.csv": the display
+// name with the export-folder rule "current", else the data path cut before
+// its last "." (nothing of a path without ".", a measurement derived from a
+// derived one).
+TEST_F(ExtractWindows, RegionWindowProposesThePolygonFileByTheExportRule)
+{
+    struct Case {
+        int current;
+        std::string path, proposed;
+    } cases[] = {
+        {0, "/d/run/X.gsd", "/d/run/X-Remove-Polygon.csv"},
+        {0, "X_RotateRight90_Binning", "-Remove-Polygon.csv"},
+        {1, "X_RotateRight90_Binning", "X-Remove-Polygon.csv"},
+    };
+    CDlgRemoveROI w(doc, nullptr);
+    w.SetData(source);
+    ASSERT_TRUE(w.Create());
+    const int z = w.m_zoom;
+    for (const QPoint& p : {QPoint(5, 5), QPoint(40, 5), QPoint(20, 40), QPoint(5, 5)})
+        w.ClickImage(QPoint(10 + p.x() * z, 10 + p.y() * z));
+    auto* save = w.findChild<QPushButton*>("1424");
+    ASSERT_TRUE(save->isEnabled());
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.path + " rule " + std::to_string(k.current));
+        app.m_exportToCurrentFolder = k.current;
+        source->SetPath(k.path);
+        filedialog::ScopedFileAnswers answers({std::nullopt});
+        save->click();
+        ASSERT_EQ(answers.Requests().size(), 1u);
+        EXPECT_EQ(answers.Requests()[0].initialName, k.proposed);
+    }
     w.DestroyWindow();
 }
 

@@ -4,6 +4,7 @@
 #include "export/gui/CDlgMultiExport.h"
 #include "export/gui/ExportWindows.h"
 #include "export/ExportFrameImage.h"
+#include "export/MovieExport.h"
 #include "export/MovieExportChoices.h"
 
 #include "app/CTarqoApp.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QDialog>
@@ -90,6 +92,43 @@ TEST(ExportCommands, CsvCommandsProposeTheirNamesAndReportTheFile)
     EXPECT_TRUE(fs::exists(c.dir / "w.csv"));
 }
 
+// The CSV commands' proposed names follow the user's export-folder rule:
+// "current" takes the display name; "original" the data path cut before its
+// last ".", which for a path without "." (a measurement derived from a
+// derived one) leaves the suffix alone.
+TEST(ExportCommands, CsvNamesCutTheDataPathBeforeItsLastDot)
+{
+    Canvas c;
+    c.d->m_info.displayName = "shown";
+    c.d->m_info.cursorCount = 1;  // image 1 shows frame 2
+    c.d->m_info.frameCursors[0] = 2;
+    const std::string recording = (c.dir / "rec.gsd").string();
+    struct Case {
+        int current;       // the export-folder rule
+        std::string path;  // the measurement's data path
+        std::string base;  // of the proposed names
+    } cases[] = {
+        {0, recording, (c.dir / "rec").string()},
+        {0, "rec_RotateRight90_Binning", ""},
+        {1, "rec_RotateRight90_Binning", "shown"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.path + " rule " + std::to_string(k.current));
+        TheApp().m_exportToCurrentFolder = k.current;
+        c.d->SetPath(k.path);
+        filedialog::ScopedFileAnswers answers(std::vector<std::optional<std::string>>(4, std::nullopt));
+        PressInNextDialog("1");  // the wave CSV's options
+        c.doc.Commands().Run(ID_EXPORT_WAVE_CSV);
+        for (CommandId id : {ID_EXPORT_WAVE_CSV2, ID_EXPORT_IMAGE_CSV, ID_EXPORT_PIXEL_NUM_CSV})
+            c.doc.Commands().Run(id);
+        std::vector<std::string> proposed;
+        for (const auto& r : answers.Requests())
+            proposed.push_back(r.initialName);
+        EXPECT_EQ(proposed, (std::vector<std::string>{k.base + "-wave.csv", k.base + "-wave.csv",
+                                                      k.base + "-2frm.csv", k.base + "-pixnum.csv"}));
+    }
+}
+
 TEST(ExportCommands, EnablingAndTheAdcRefusal)
 {
     Canvas c;
@@ -154,6 +193,7 @@ TEST(ExportCommands, AnalogImportKeepsTheWholeNameAsFarAsANameFieldHoldsIt)
 {
     // The import does not shorten "<name>_anaImport" to a derived base of 74
     // bytes; only the 79 bytes of a name field bound it, with a counter whole.
+    // The name, counter included, also names the copy's memory.
     struct Case {
         std::size_t length;   // of the source's display name
         bool titleOnCanvas;   // a measurement of file title "<name>_anaImport" exists
@@ -182,6 +222,7 @@ TEST(ExportCommands, AnalogImportKeepsTheWholeNameAsFarAsANameFieldHoldsIt)
         const std::string want = (name + "_anaImport").substr(0, k.kept) + k.counter;
         EXPECT_EQ(added[0]->GetName(), want) << k.length;
         EXPECT_EQ(added[0]->m_info.title, want) << k.length;
+        EXPECT_EQ(added[0]->m_info.mappingName, want) << k.length;
     }
 }
 
@@ -262,11 +303,70 @@ TEST(ExportCommands, NoExportReplacesAReadOnlyFile)
         EXPECT_EQ(testenv::ReadFile(target), earlier);
         EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, readOnly);
         // No temporary file is left behind; a single file's export leaves
-        // the folder as it was (a sequence's other frames are written).
+        // the folder as it was (a sequence keeps the frames before it).
         for (const auto& [name, bytes] : testenv::FolderBytes(c.dir.Path()))
             EXPECT_EQ(name.rfind('.', 0), std::string::npos) << name;
         if (k.format == 0 || k.format == 2)
             EXPECT_EQ(testenv::FolderBytes(c.dir.Path()), before);
+    }
+}
+
+// A picture sequence ends at the first picture it cannot write: Movie Export
+// with "Multi BMP" or "Multi JPG", the display time off (the pictures made
+// several at once) or on, onto a range of 24 frames whose picture k is a
+// read-only file. The frames before k are written, the read-only file stays
+// as it was, no picture after it is written, the one message names the
+// reason and no file is reported saved.
+TEST(ExportCommands, APictureSequenceEndsAtThePictureItCannotWrite)
+{
+    struct Case {
+        const char* format;  // the chooser's radio: 1123 "Multi BMP", 1124 "Multi JPG"
+        const char* ext;
+        bool displayTime;
+        int readOnly;  // the frame whose picture is read-only
+    } cases[] = {
+        {"1123", "bmp", false, 0}, {"1123", "bmp", false, 11}, {"1124", "jpg", false, 1},
+        {"1124", "jpg", false, 23}, {"1123", "bmp", true, 0}, {"1124", "jpg", true, 11},
+    };
+    const std::string earlier = "an earlier picture the user keeps";
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.format) + " time " + std::to_string(k.displayTime) + " read-only " +
+                     std::to_string(k.readOnly));
+        Canvas c;
+        canvasdata::DataShape shape;
+        shape.width = 40, shape.height = 30, shape.frames = 24, shape.store = true, shape.zoom = 1;
+        CRmData* d = c.doc.AppendData(canvasdata::Make(shape));
+        d->SetPath((c.dir / "seq.gsd").string());
+        d->m_info.displayName = "seq";
+        d->AddImage();
+        d->m_info.startFrame = 0, d->m_info.endFrame = 23, d->m_info.movieStep = 1;
+        c.doc.SetCurrentData(d);
+        auto picture = [&](int f) { return c.dir / exporting::SequenceFileName("seq", f, k.ext); };
+        testenv::WriteFile(picture(k.readOnly), earlier);
+        fs::permissions(picture(k.readOnly),
+                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        msg::ScopedMessageCapture messages;
+        filedialog::ScopedFileAnswers answers({(c.dir / (std::string("seq.") + k.ext)).string()});
+        guitest::WhenModal<CDlgMultiExport>([&](CDlgMultiExport& dlg) {
+            dlg.findChild<QRadioButton*>(k.format)->click();
+            auto* time = dlg.findChild<QCheckBox*>("1299");
+            if (time->isChecked() != k.displayTime)
+                time->click();
+            dlg.findChild<QPushButton*>("1")->click();
+        });
+        RunMovieExport(c.doc, nullptr);
+        ASSERT_EQ(answers.Requests().size(), 1u);
+        EXPECT_EQ(messages.Messages(),
+                  (std::vector<std::string>{"Error[VIEW 0174]:Save image failed:\nd - Permission denied"}));
+        EXPECT_TRUE(c.status.empty());
+        EXPECT_EQ(testenv::ReadFile(picture(k.readOnly)), earlier);
+        std::vector<std::string> written, want;
+        for (const auto& [name, bytes] : testenv::FolderBytes(c.dir.Path()))
+            if (name != picture(k.readOnly).filename().string())
+                written.push_back(name);
+        for (int f = 0; f < k.readOnly; ++f)
+            want.push_back(picture(f).filename().string());
+        EXPECT_EQ(written, want);
     }
 }
 

@@ -226,3 +226,63 @@ TEST(AcquisitionCreators, TheDualCombinationIsSavedBesideItsHalves)
         EXPECT_TRUE(capture.Messages().empty());
     }
 }
+
+// Two dual recordings of one name with "auto resize of HR camera" on, the
+// user's data folder changed between them: the second stretched halves and
+// the second combination carry their whole counted names ("...A_modify(1)",
+// "...A-B(1)") as the names of their memories too, also while a file of the
+// combination's title is open under a memory name of its own.
+TEST(AcquisitionCreators, CountedMeasurementsNameTheirMemoryByTheirWholeName)
+{
+    testenv::TempDir first, second;
+    msg::ScopedMessageCapture capture;
+    DualAcquisition acq;
+    acq.window.links.getAqsSetup = [](AqsSetup& s) {
+        s = DualSetup();
+        s.setCameraType(1);   // the HR camera
+        s.setSampling(250);  // 2.5 ms, its fastest at 96 x 64 being 2.2 ms
+        return 1;
+    };
+    acq.window.links.getDataName = [] {
+        AcqDataName n;
+        n.header = "hr";
+        return n;
+    };
+    acq.window.links.setNextNumber = [](int) {};
+    const testenv::TempDir* folder = &first;
+    acq.window.links.userDataFolder = [&folder] { return folder->Path().string(); };
+    ASSERT_TRUE(acq.window.Create());
+    acq.Tick({"dual calculation process", "auto resize of HR camera"});
+    ASSERT_TRUE(acq.window.Engine().resizeHr);
+    CDlgDualProc* dual = acq.window.DualWindow();
+    ASSERT_TRUE(dual && dual->IsOpen());
+    dual->subRadio->click();
+    dual->fittingBox->click();  // camera B as recorded
+    ASSERT_TRUE(acq.Record());
+
+    const auto& list = acq.doc.GetDataList();
+    ASSERT_EQ(list.size(), 3u);
+    std::vector<std::string> names;
+    for (const auto& d : list) {
+        EXPECT_EQ(d->m_info.mappingName, d->m_title);
+        names.push_back(d->m_title);
+    }
+    const std::string stem = names[0].substr(0, names[0].size() - std::string("A_modify").size());
+    ASSERT_EQ(names, (std::vector<std::string>{stem + "A_modify", stem + "B_modify", stem + "A-B"}));
+    auto open = std::make_unique<CRmData>((first.Path() / (stem + "A-B(1).gsd")).string());
+    open->m_info.mappingName = stem + "A-B(1)_opened";
+    acq.doc.AppendData(std::move(open));
+
+    folder = &second;
+    ASSERT_TRUE(acq.Record());
+    ASSERT_EQ(list.size(), 7u);
+    const std::string counted[] = {stem + "A_modify(1)", stem + "B_modify(1)", stem + "A-B(1)"};
+    for (int i = 0; i < 3; ++i) {
+        const CRmData& d = *list[std::size_t(4 + i)];
+        SCOPED_TRACE(counted[i]);
+        EXPECT_EQ(d.m_title, counted[i]);
+        EXPECT_EQ(d.GetName(), counted[i]);
+        EXPECT_EQ(d.m_info.mappingName, counted[i]);
+    }
+    EXPECT_TRUE(capture.Messages().empty());
+}

@@ -103,6 +103,48 @@ TEST_F(CalcPageCreatorsTest, RemovePulseNoiseAddsTheWindowsMeasurement)
     EXPECT_EQ(view.GetDataList().size(), 2u);
 }
 
+// "Remove PlsNoize" twice on one measurement, through the window's own
+// buttons: each low-passed copy carries its whole name, the count included,
+// as title, display name and mapping name (x_FFT_Filter, x_FFT_Filter(1)),
+// and holds the filtered region of interest alone (0 around it).
+TEST_F(CalcPageCreatorsTest, EachPulseNoiseCopyIsNamedByItsWholeNameAndCopiesNoFrame)
+{
+    CMainFrame frame;
+    CTarqoView& view = *frame.View();
+    auto* page = frame.findChild<CCalcView*>();
+    ASSERT_TRUE(page);
+    auto* button = page->findChild<QPushButton*>("1355");
+    ASSERT_TRUE(button);
+    CRmData* source = Add(view, "whole");
+    source->m_info.title = source->m_info.displayName = source->m_info.mappingName;
+    // The region of interest leaves out the outer pixels of the 6 x 4 frames.
+    source->m_geometry.roiX = 1, source->m_geometry.roiY = 1;
+    source->m_geometry.roiWidth = 4, source->m_geometry.roiHeight = 2;
+    const std::string base = source->GetName() + "_FFT_Filter";
+    for (const std::string& name : {base, base + "(1)"}) {
+        SCOPED_TRACE(name);
+        view.SetCurrentData(source);
+        page->RefreshForSelection();
+        OnPulseNoiseWindow([](CDlgRemovePlsNoize& dlg) {
+            dlg.findChild<QLineEdit*>("1717")->setText("5");
+            dlg.findChild<QPushButton*>("1237")->click();  // preview
+            dlg.findChild<QPushButton*>("1567")->click();  // Create new data
+        });
+        button->click();
+        CRmData* made = view.GetCurrentData();
+        ASSERT_NE(made, source);
+        EXPECT_EQ(made->m_info.title, name);
+        EXPECT_EQ(made->GetName(), name);
+        EXPECT_EQ(made->m_info.mappingName, name);
+        // No frame is copied: the pixels outside the region stay 0.
+        for (int k = 0; k < 128; ++k)
+            for (int p = 0; p < 24; ++p)
+                if (p / 6 == 0 || p / 6 == 3 || p % 6 == 0 || p % 6 == 5)
+                    ASSERT_EQ(made->m_frames[std::size_t(k) * 24 + std::size_t(p)], 0) << k << " " << p;
+    }
+    EXPECT_EQ(view.GetDataList().size(), 3u);
+}
+
 TEST_F(CalcPageCreatorsTest, NewCreateTwoDataStepsFindTheirCreators)
 {
     CMainFrame frame;

@@ -160,6 +160,37 @@ TEST_F(FilterPage, NewCreateWaitsForItsCreatorAndNamesTheResults)
     EXPECT_EQ(doc.GetCurrentData()->GetName(), (std::string(40, 'a') + "(div)" + std::string(29, 'b')));
 }
 
+// The page's new measurements made twice from one source: the second is
+// counted in its title, display name and mapping name alike.
+TEST_F(FilterPage, SecondNewMeasurementsNameTheirMemoryByTheirWholeName)
+{
+    processing::SetTwoDataCreator(processing::TwoDataKind::Division,
+                                  [](CRmData& made, float, const CRmData&, const CRmData&) {
+                                      const RmGeometry& g = made.m_geometry;
+                                      return made.AllocateFrames(g.width, g.height, g.frameCount);
+                                  });
+    Child<QRadioButton>(*page, 1227)->click();  // new create
+    page->RefreshForSelection();
+    Choose(1087, "rec2");
+    const struct {
+        int button;
+        std::string name;
+    } cases[] = {{1186, "rec1_LogScale"}, {1233, "rec1_MBR"},     {1234, "rec1_MoveAve"},
+                 {1235, "rec1_Ave"},      {1155, "rec1(div)rec2"}};
+    for (const auto& c : cases)
+        for (const std::string& name : {c.name, c.name + "(1)"}) {
+            SCOPED_TRACE(name);
+            doc.SetCurrentData(data);
+            Click(c.button);
+            const CRmData* made = doc.GetCurrentData();
+            ASSERT_NE(made, data);
+            EXPECT_EQ(made->m_info.title, name);
+            EXPECT_EQ(made->GetName(), name);
+            EXPECT_EQ(made->m_info.mappingName, name);
+        }
+    EXPECT_TRUE(capture.Messages().empty());
+}
+
 TEST_F(FilterPage, ReferenceStepsAndTheirRanges)
 {
     SetText(1124, "0");

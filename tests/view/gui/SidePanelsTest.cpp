@@ -338,6 +338,29 @@ TEST_F(SidePanels, ApplyAllReachesTickedDataAndHrAddsACopy)
     EXPECT_EQ(memList->list->topLevelItemCount(), int(before + 1));
     EXPECT_EQ(Row(int(before), 1), "CALC");
     EXPECT_EQ(control->ShownRecord(), &made->m_info);
+    EXPECT_EQ(made->m_info.mappingName, made->GetName());
+
+    // Each copy's title, display name and mapping name are its whole name:
+    // a second copy of b counted, a copy of a copy whose name holds a dot
+    // (no extension left to cut) whole. A null source: the copy made last.
+    CRmData* dotted = Open("hr.v2");
+    const struct {
+        CRmData* source;
+        std::string name;
+    } cases[] = {{b, b->GetName() + "_modify(1)"},
+                 {dotted, dotted->GetName() + "_modify"},
+                 {nullptr, dotted->GetName() + "_modify_modify"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.source)
+            view->SetCurrentData(c.source);
+        control->ShowCurrentData();
+        control->hrButton->click();
+        const CRmData* copy = view->GetCurrentData();
+        EXPECT_EQ(copy->m_info.title, c.name);
+        EXPECT_EQ(copy->GetName(), c.name);
+        EXPECT_EQ(copy->m_info.mappingName, c.name);
+    }
 }
 
 }  // namespace

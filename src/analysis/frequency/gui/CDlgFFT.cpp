@@ -664,8 +664,12 @@ void CDlgFFT::OnCreateFilteredData()
             }
             // The filter's plans before the new measurement takes the memory.
             FftPrepareRealPlans(m_spectra.N());
-            data = CreateFftFilterData(*d, view::MakeDerivedName(base, paths, shown),
-                                       view::MakeUniqueDataName(base + d->m_extension, paths, names));
+            // Title, display name and mapping name are the whole name, its
+            // count included.
+            const std::string name = view::MakeDerivedName(base, paths, shown);
+            // The frames are copied only where the transform leaves some out.
+            data = CreateFftFilterData(*d, name, view::MakeWholeMappingName(name, names),
+                                       m_spectra.N() != d->GetFrameCount());
             if (!data)
                 return;
             const RmGeometry& g = d->m_geometry;

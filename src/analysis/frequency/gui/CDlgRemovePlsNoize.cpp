@@ -3,6 +3,7 @@
 #include "analysis/frequency/FftFilteredData.h"
 #include "analysis/frequency/gui/FrequencyPanels.h"
 #include "canvas/CRmWave.h"
+#include "canvas/NewImage.h"
 #include "data/CRmData.h"
 #include "platform/TextFile.h"
 #include "platform/gui/DialogButton.h"
@@ -155,7 +156,7 @@ CDlgRemovePlsNoize::CDlgRemovePlsNoize(CTarqoDoc& doc, CRmData& data, QWidget* p
     m_wave->BindInfo(m_block);
     m_wave->SetPosition(QPoint(10, 300), false);
     m_wave->Compute(m_block);
-    m_panel = QImage(kPanelW, kPanelH, QImage::Format_RGB32);
+    m_panel = imagefile::NewImage(kPanelW, kPanelH, QImage::Format_RGB32);
     DetectEcgPeaks();
     DrawPanel();
 }
@@ -213,8 +214,10 @@ void CDlgRemovePlsNoize::OnCreateNewData()
     std::unique_ptr<CRmData> data;
     {
         dialogs::WaitCursor wait;
-        data = m_filter.CreateData(m_data, view::MakeDerivedName(base, paths, shown),
-                                   view::MakeUniqueDataName(base + m_data.m_extension, paths, names));
+        // Title, display name and mapping name are the whole name, its count
+        // included.
+        const std::string name = view::MakeDerivedName(base, paths, shown);
+        data = m_filter.CreateData(m_data, name, view::MakeWholeMappingName(name, names));
     }
     if (!data)
         return;  // the message was shown; the dialog stays open

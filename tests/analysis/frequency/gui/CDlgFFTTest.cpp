@@ -203,6 +203,85 @@ TEST_F(CDlgFFTTest, BandFilterCsvAndFilteredMeasurements)
     EXPECT_EQ(Doc().GetDataList().back()->GetName(), d->GetName() + "_FFT_Filter(1)");
 }
 
+// Each filtered copy made with "Create\nFiltered-data" carries its whole
+// name, the count included, as title, display name and mapping name: x, x(1),
+// x(2). A measurement that already holds the next whole name as its mapping
+// name (a copy saved and opened again under another name) keeps it: the new
+// copy's frames go under a name of their own.
+TEST_F(CDlgFFTTest, EveryFilteredCopyIsNamedByItsWholeNameAlsoInItsMemory)
+{
+    CRmData* d = AddData("whole", 3, 3, 256, TwoSines);
+    d->AddPointWave(QPoint(1, 1));
+    ASSERT_TRUE(Doc().Commands().Run(ID_WAVE_FFT));
+    CDlgFFT* w = FftWindowOf(view.get());
+    ASSERT_TRUE(w);
+    w->findChild<QLineEdit*>(QString::number(IDC_FFT_BAND1_HIGH))->setText("50");
+    w->findChild<QPushButton*>(QString::number(IDC_FFT_IFFT))->click();
+    ASSERT_TRUE(w->Spectra().HasFilter());
+    const std::string base = d->GetName() + "_FFT_Filter";
+    // Another measurement whose memory is named as the fourth copy will be.
+    auto other = NewData(Title("fq", "_held"), 3, 3, 4, 1.0f);
+    other->m_info.mappingName = base + "(3)";
+    ASSERT_EQ(other->AllocateFrames(3, 3, 4), 1);
+    const CRmData* held = Add(std::move(other));
+    Doc().SetCurrentData(d);
+    struct Case {
+        std::string name, mapping;
+    } cases[] = {{base, base}, {base + "(1)", base + "(1)"}, {base + "(2)", base + "(2)"},
+                 {base + "(3)", base + "(3)(01)"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto before = Doc().GetDataList().size();
+        w->findChild<QPushButton*>(QString::number(IDC_FFT_CREATE))->click();
+        ASSERT_EQ(Doc().GetDataList().size(), before + 1);
+        const CRmData& made = *Doc().GetDataList().back();
+        EXPECT_EQ(made.m_info.title, k.name);
+        EXPECT_EQ(made.GetName(), k.name);
+        EXPECT_EQ(made.m_info.mappingName, k.mapping);
+        ASSERT_TRUE(made.m_frames);
+        Doc().SetCurrentData(d);
+    }
+    EXPECT_EQ(held->m_info.mappingName, base + "(3)");
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+// The filtered copy takes the source's frames only where the transform
+// leaves frames out: with 256 frames (N = 256) the pixels outside the region
+// of interest stay 0; with 300 frames (N = 256, after the question) they and
+// frames 256 to 299 are the source's.
+TEST_F(CDlgFFTTest, TheFilteredCopyTakesTheSourcesFramesOnlyWhereTheTransformIsShorter)
+{
+    for (int frames : {256, 300}) {
+        SCOPED_TRACE(frames);
+        CRmData* d = AddData("roi" + std::to_string(frames), 5, 4, frames, TwoSines);
+        RmGeometry& g = d->m_geometry;
+        g.roiX = 1, g.roiY = 1, g.roiWidth = 3, g.roiHeight = 2;
+        d->AddPointWave(QPoint(1, 1));
+        ASSERT_TRUE(Doc().Commands().Run(ID_WAVE_FFT));
+        CDlgFFT* w = FftWindowOf(view.get());
+        ASSERT_TRUE(w);
+        ASSERT_EQ(w->Spectra().N(), 256);
+        w->findChild<QPushButton*>(QString::number(IDC_FFT_IFFT))->click();
+        if (frames != 256)
+            messages.QueueAnswer(msg::Answer::Yes);
+        const auto before = Doc().GetDataList().size();
+        w->findChild<QPushButton*>(QString::number(IDC_FFT_CREATE))->click();
+        ASSERT_EQ(Doc().GetDataList().size(), before + 1);
+        const CRmData& made = *Doc().GetDataList().back();
+        for (int k = 0; k < frames; ++k)
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 5; ++x) {
+                    const bool inRoi = x >= 1 && x <= 3 && y >= 1 && y <= 2;
+                    if (inRoi && k < 256)
+                        continue;  // filtered
+                    const std::int16_t want = frames == 256 ? 0 : At(*d, k, x, y);
+                    ASSERT_EQ(At(const_cast<CRmData&>(made), k, x, y), want) << k << " " << x << "," << y;
+                }
+        w->close();
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(CDlgFFTTest, ConfirmationForARangeThatIsNotAWholePowerOfTwo)
 {
     CRmData* d = AddData("ask", 2, 2, 100, TwoSines);
