@@ -7,6 +7,7 @@
 #include "kernels/WaveFilters.h"
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
+#include "platform/ParallelWork.h"
 
 #include <algorithm>
 #include <cmath>
@@ -176,7 +177,7 @@ void CRmWave::CountOverThreshold(const RmInfoBlock& block)
     const bool real = block.real != 0;
     const wavefilters::LevelTerms lt = wavefilters::LevelTerms::Make(block, *m_geometry);
     if (!real) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(n, double(src.roiW) * src.roiH * platform::kNsPerSampleMoved))
         for (int k = 0; k < n; ++k)
             m_values[std::size_t(k)] = double(wavefilters::CountOverThreshold(src, k, lt));
     }
@@ -189,7 +190,7 @@ void CRmWave::CountOverThreshold(const RmInfoBlock& block)
         const FrameSource src2 = FrameSource::FromGeometry(q.m_frames, q.m_geometry);
         const wavefilters::LevelTerms lt2 = wavefilters::LevelTerms::Make(block, q.m_geometry);
         const int n2 = std::min<int>({int(m_mergeValues.size()), src.frameCount, src2.frameCount});
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(n2, double(src2.roiW) * src2.roiH * platform::kNsPerSampleMoved))
         for (int k = 0; k < n2; ++k)
             m_mergeValues[std::size_t(k)] = double(wavefilters::CountOverThreshold(src2, k, lt2));
     }

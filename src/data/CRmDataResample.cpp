@@ -12,6 +12,7 @@
 #include "data/CRmData.h"
 
 #include "data/CheckedStore.h"
+#include "platform/ParallelWork.h"
 #include "platform/RegionGuard.h"
 
 #include <algorithm>
@@ -69,13 +70,14 @@ struct PlaneJob {
     std::int16_t* dst;
 };
 
-// Runs fn(job) for the background and every frame, frames in parallel.
+// Runs fn(job) for the background and every frame (planes of `planeSamples`
+// samples made), frames in parallel.
 template <typename Fn>
-void ForEachPlane(const std::vector<PlaneJob>& jobs, Fn fn)
+void ForEachPlane(const std::vector<PlaneJob>& jobs, std::size_t planeSamples, Fn fn)
 {
     const std::ptrdiff_t n = std::ptrdiff_t(jobs.size());
     platform::RegionGuard guard;
-#pragma omp parallel for schedule(dynamic, 1)
+#pragma omp parallel for schedule(dynamic, 1) if (platform::ParallelPays(n, double(planeSamples) * platform::kNsPerSampleFiltered))
     for (std::ptrdiff_t k = 0; k < n; ++k) guard.Run([&] { fn(jobs[std::size_t(k)]); });
     guard.Rethrow();
 }
@@ -132,7 +134,7 @@ std::int32_t CRmData::ResampleFrom(const CRmData& source, float sx, float sy)
         Planes(source.m_background, source.m_frames, std::size_t(sg.width) * std::size_t(sg.height),
                m_background, m_frames, std::size_t(m_geometry.width) * m_geometry.height, frames);
 
-    ForEachPlane(jobs, [&](const PlaneJob& job) {
+    ForEachPlane(jobs, std::size_t(tw) * std::size_t(th), [&](const PlaneJob& job) {
         for (std::size_t ii = 0; ii < rows.size(); ++ii) {
             const Axis a = rows[ii];
             const std::int32_t E = a.index;
@@ -221,7 +223,7 @@ std::int32_t CRmData::StretchFromBuffers(std::int32_t tw, std::int32_t th,
         clampPair(r.x0 + w2 + cols[jj].index, r.x0, r.w, c0[jj], c1[jj]);
     const auto jobs = Planes(background, frames, std::size_t(g.width) * g.height, dstBackground,
                              dstFrames, std::size_t(tw) * std::size_t(th), g.frameCount);
-    ForEachPlane(jobs, [&](const PlaneJob& job) {
+    ForEachPlane(jobs, std::size_t(tw) * std::size_t(th), [&](const PlaneJob& job) {
         for (std::size_t ii = 0; ii < rows.size(); ++ii) {
             std::int32_t r0, r1;
             clampPair(r.y0 + h2 + rows[ii].index, r.y0, r.h, r0, r1);
@@ -250,7 +252,7 @@ std::int32_t CRmData::FitFromBuffers(std::int32_t tw, std::int32_t th,
     const std::int32_t h2 = r.h / 2, w2 = r.w / 2;
     const auto jobs = Planes(background, frames, std::size_t(g.width) * g.height, dstBackground,
                              dstFrames, std::size_t(tw) * std::size_t(th), g.frameCount);
-    ForEachPlane(jobs, [&](const PlaneJob& job) {
+    ForEachPlane(jobs, std::size_t(tw) * std::size_t(th), [&](const PlaneJob& job) {
         for (std::size_t ii = 0; ii < rows.size(); ++ii) {
             const std::int32_t E = rows[ii].index;
             std::int16_t* out = job.dst + ii * std::size_t(tw);
@@ -289,7 +291,7 @@ std::int32_t CRmData::ReplicateFromBuffers(std::int32_t tw, std::int32_t th,
     for (std::int32_t c = 0; c < tw; ++c) col[std::size_t(c)] = std::min(c / fx, g.width - 1);
     const auto jobs = Planes(background, frames, std::size_t(g.width) * g.height, dstBackground,
                              dstFrames, std::size_t(tw) * std::size_t(th), g.frameCount);
-    ForEachPlane(jobs, [&](const PlaneJob& job) {
+    ForEachPlane(jobs, std::size_t(tw) * std::size_t(th), [&](const PlaneJob& job) {
         for (std::int32_t rr = 0; rr < th; ++rr) {
             const std::int16_t* s =
                 job.src + std::size_t(std::min(rr / fy, g.height - 1)) * std::size_t(g.width);

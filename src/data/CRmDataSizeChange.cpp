@@ -14,6 +14,7 @@
 #include "data/DataSettings.h"
 #include "platform/HugePages.h"
 #include "platform/MessageReport.h"
+#include "platform/ParallelWork.h"
 #include "platform/SharedSection.h"
 
 #include <algorithm>
@@ -351,7 +352,7 @@ std::int32_t CRmData::ApplyFrameTimeChange()
                 break;  // later new frames stay 0
         }
         const std::ptrdiff_t count = std::ptrdiff_t(src.size());
-#pragma omp parallel for schedule(dynamic, run)
+#pragma omp parallel for schedule(dynamic, run) if (platform::ParallelPays(count, double(image) * platform::kNsPerSampleFiltered))
         for (std::ptrdiff_t i = 0; i < count; ++i) {
             const Source sc = src[std::size_t(i)];
             const std::int16_t* a = old + std::size_t(sc.e) * image;
@@ -369,7 +370,7 @@ std::int32_t CRmData::ApplyFrameTimeChange()
         }
     } else {
         const auto plan = IntegrationPlan(F, N, r);
-#pragma omp parallel for schedule(dynamic, run)
+#pragma omp parallel for schedule(dynamic, run) if (platform::ParallelPays(N, double(image) * platform::kNsPerSampleFiltered))
         for (std::int32_t j = 0; j < N; ++j) {
             std::int16_t* out = dst + std::size_t(j) * image;
             bool first = true;

@@ -7,6 +7,7 @@
 #include "platform/Folders.h"
 #include "platform/MessageReport.h"
 #include "platform/NumericCast.h"
+#include "platform/ParallelWork.h"
 #include "platform/RawFile.h"
 #include "platform/TextFile.h"
 
@@ -52,7 +53,7 @@ void FramesRelativeToFirst(std::int16_t* frames, const RmGeometry& g)
     const std::size_t frameValues = w * std::size_t(g.height);
     const std::int64_t count = g.frameCount;
     const std::int16_t* first = frames;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(count, double(g.roiWidth) * g.roiHeight * platform::kNsPerSampleMoved))
     for (std::int64_t k = 1; k < count; ++k) {
         std::int16_t* frame = frames + std::size_t(k) * frameValues;
         for (std::int32_t y = g.roiY; y < g.roiY + g.roiHeight; ++y) {

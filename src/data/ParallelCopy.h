@@ -2,6 +2,8 @@
 // hundreds of megabytes, more than one core can move at memory speed.
 #pragma once
 
+#include "platform/ParallelWork.h"
+
 #include <cstddef>
 #include <cstring>
 
@@ -18,7 +20,7 @@ inline void ParallelCopy(void* to, const void* from, std::size_t bytes)
     const std::ptrdiff_t pieces = std::ptrdiff_t((bytes + kPiece - 1) / kPiece);
     char* out = static_cast<char*>(to);
     const char* in = static_cast<const char*>(from);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(pieces, kPiece / 2 * platform::kNsPerSampleMoved))
     for (std::ptrdiff_t i = 0; i < pieces; ++i) {
         const std::size_t at = std::size_t(i) * kPiece;
         std::memcpy(out + at, in + at, bytes - at < kPiece ? bytes - at : kPiece);

@@ -1,6 +1,7 @@
 #include "data/TiffStack.h"
 
 #include "platform/MessageReport.h"
+#include "platform/ParallelWork.h"
 #include "platform/RawFile.h"
 #include "platform/RegionGuard.h"
 
@@ -634,7 +635,7 @@ int ReadTiffStack(const std::filesystem::path& path, TiffStackTarget& target,
         // one pass, so every frame value is written once.
         const int n = int(chosen.size());
         platform::RegionGuard guard;
-#pragma omp parallel
+#pragma omp parallel if (platform::ParallelPays(n, double(pixels) * platform::kNsPerSampleMoved))
         {
             std::vector<std::uint8_t> own;  // made when the thread gets its first page
             bool mine = true;

@@ -1,6 +1,7 @@
 #include "derive/Averaging.h"
 
 #include "data/CRmData.h"
+#include "platform/ParallelWork.h"
 #include "platform/RawFile.h"
 #include "platform/ByteRecord.h"
 #include "platform/MessageReport.h"
@@ -277,7 +278,7 @@ std::int32_t AverageFiles(const std::vector<AveragingEntry>& entries, const std:
         if (mg.width != W || mg.height != H || !m.m_frames)
             continue;
         const std::int32_t mf = mg.frameCount;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(N, double(image) * platform::kNsPerSampleMoved))
         for (std::int32_t k = 0; k < N; ++k) {
             const std::int32_t j = k + d;
             if (j < 0 || j >= N || j >= mf)

@@ -5,6 +5,7 @@
 #include "data/CRmData.h"
 #include "data/CheckedStore.h"
 #include "platform/MessageReport.h"
+#include "platform/ParallelWork.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>
@@ -94,7 +95,7 @@ std::int32_t CreateGrouped(CRmData& made, const CRmData& source, std::int32_t s,
     const std::size_t image = ImageSize(g);
     const RoiBox r = RoiOf(g);
     std::copy_n(source.m_background, image, made.m_background);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(n, double(image) * k * platform::kNsPerSampleMoved))
     for (std::int32_t i = 0; i < n; ++i) {
         const std::int16_t* first = source.m_frames + std::size_t(s + i * k) * image;
         std::int16_t* out = made.m_frames + std::size_t(i) * image;
@@ -261,7 +262,7 @@ std::int32_t CreateExtractByStep(CRmData& made, const CRmData& source, std::int3
         return 0;
     const std::size_t image = ImageSize(source.m_geometry);
     std::copy_n(source.m_background, image, made.m_background);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(n, double(image) * platform::kNsPerSampleMoved))
     for (std::int32_t i = 0; i < n; ++i)
         std::memcpy(made.m_frames + std::size_t(i) * image,
                     source.m_frames + std::size_t(start + i * step) * image, image * 2);
@@ -333,7 +334,7 @@ std::int32_t CreateReversedData(CRmData& made, const CRmData& source, std::int32
     // two threads fault in the same page.
     const std::ptrdiff_t F = g.frameCount;
     const std::int64_t run = FramesPerHugePage(image);
-#pragma omp parallel for schedule(dynamic, run)
+#pragma omp parallel for schedule(dynamic, run) if (platform::ParallelPays(F, double(image) * platform::kNsPerSampleMoved))
     for (std::ptrdiff_t k = 0; k < F; ++k)
         plane(source.m_frames + std::size_t(k) * image, made.m_frames + std::size_t(k) * image);
     CopyAllAnalog(made, source);
@@ -361,7 +362,7 @@ std::int32_t CreateRotatedData(CRmData& made, const CRmData& source, std::int32_
     const TurnedRoi turn{sg.width, sg.height, x0, y0, w, gw, right != 0};
     TurnPlane(source.m_background, made.m_background, turn);
     const std::ptrdiff_t F = sg.frameCount;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(F, double(image) * platform::kNsPerSampleFiltered))
     for (std::ptrdiff_t k = 0; k < F; ++k)
         TurnPlane(source.m_frames + std::size_t(k) * image, made.m_frames + std::size_t(k) * image,
                   turn);
@@ -381,7 +382,7 @@ std::int32_t CreateBinning2x2(CRmData& made, const CRmData& source)
     std::copy_n(source.m_background, image, made.m_background);
     const std::int32_t pw = (r.x1 - r.x0) / 2, ph = (r.y1 - r.y0) / 2;
     const std::ptrdiff_t F = g.frameCount;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(F, double(image) * platform::kNsPerSampleMoved))
     for (std::ptrdiff_t k = 0; k < F; ++k) {
         const std::int16_t* in = source.m_frames + std::size_t(k) * image;
         std::int16_t* out = made.m_frames + std::size_t(k) * image;
@@ -436,7 +437,7 @@ std::int32_t CreateFrameReplacedData(CRmData& made, const CRmData& source, std::
     const std::int16_t* before = source.m_frames + std::size_t(start - 1) * image;
     const std::int16_t* after = source.m_frames + std::size_t(end + 1) * image;
     const std::int32_t span = end - start + 2;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(r.y1 - r.y0, double(r.x1 - r.x0) * span * platform::kNsPerSampleMoved))
     for (std::int32_t y = r.y0; y < r.y1; ++y) {
         for (std::int32_t x = r.x0; x < r.x1; ++x) {
             const std::size_t p = std::size_t(y) * g.width + std::size_t(x);

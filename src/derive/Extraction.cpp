@@ -5,6 +5,7 @@
 #include "derive/CreatorSupport.h"
 #include "kernels/RegionRasterizer.h"
 #include "platform/MessageReport.h"
+#include "platform/ParallelWork.h"
 #include "platform/RegionGuard.h"
 #include "platform/TextFile.h"
 #include "processing/ParallelProgress.h"
@@ -60,7 +61,7 @@ std::int32_t RunCreatorFrame(CRmData& made, const CRmData& source, RowStep step)
     {
         processing::ScopedProgress progress(std::int64_t(w) * h);
         ParallelForWithProgress(
-            frames, progress, std::int64_t(w) * h - 1,
+            frames, progress, std::int64_t(w) * h - 1, double(w) * h * platform::kNsPerSampleFiltered,
             [&](std::int64_t f) {
                 const auto k = std::int32_t(f);
                 const std::int16_t* in = source.m_frames + std::size_t(k) * image;
@@ -140,7 +141,7 @@ std::int32_t CreateThresholdByEachSdData(CRmData& made, const CRmData& source, s
         const std::size_t image = ImageSize(source.m_geometry);
         const std::size_t W = std::size_t(source.m_geometry.width);
         platform::RegionGuard guard;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(h, double(w) * n * platform::kNsPerSampleFiltered))
         for (std::int32_t r = 0; r < h; ++r) guard.Run([&] {
             std::vector<double> sum(std::size_t(w), 0.0), dev(std::size_t(w), 0.0);
             const std::int16_t* base = source.m_frames + std::size_t(box.y0 + r) * W + box.x0;

@@ -4,6 +4,7 @@
 #include "derive/Creators.h"
 #include "derive/CreatorSupport.h"
 #include "platform/MessageReport.h"
+#include "platform/ParallelWork.h"
 #include "view/DataNaming.h"
 
 #include <algorithm>
@@ -87,7 +88,7 @@ std::int32_t MakeFullFrameCopy(CRmData& copy, const CRmData& source,
     };
     paste(source.m_background, copy.m_background);
     const std::int32_t frames = std::min(StoredFrames(source), std::int32_t(g.frameCount));
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(frames, double(image) * platform::kNsPerSampleMoved))
     for (std::int32_t f = 0; f < frames; ++f)
         paste(source.m_frames + std::size_t(f) * simage, copy.m_frames + std::size_t(f) * image);
     CopyAllAnalog(copy, source);

@@ -5,6 +5,7 @@
 #include "derive/CreatorSupport.h"
 #include "kernels/CpuFeatures.h"
 #include "kernels/SampleBilinearRotated.h"
+#include "platform/ParallelWork.h"
 #include "platform/RegionGuard.h"
 
 #include <QPoint>
@@ -487,7 +488,7 @@ void CopyFramesThen(CRmData& made, const CRmData& data1, std::int32_t n, Extent 
     bands = std::int32_t(std::clamp<std::int64_t>(bands, 1, std::max<std::int64_t>(rows, 1)));
     std::atomic<std::int32_t> tabled{0};
     platform::RegionGuard guard;
-#pragma omp parallel
+#pragma omp parallel if (platform::ParallelPays(frames, double(pixels) * platform::kNsPerSampleFiltered))
     {
         // A thread that the system starts late finds the rows taken and no one
         // waits for it (as a barrier would). A row that failed counts as
@@ -562,7 +563,7 @@ void FitInto(CRmData& made, const CRmData& data2, const Partner& partner, std::i
 {
     const RoiBox box = RoiOf(made.m_geometry);
     const std::int32_t w = box.x1 - box.x0, h = box.y1 - box.y0;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(frames + 1, double(w) * h * platform::kNsPerSampleFiltered))
     for (std::int32_t k = -1; k < frames; ++k) {
         const Plane in(data2, k), out(made, k);
         for (std::int32_t r = 0; r < h; ++r)
@@ -786,7 +787,7 @@ std::int32_t CreateDivision2Data(CRmData& made, float gain, const CRmData& data1
                 r0[i] = den == 0.0 ? 0.0 : std::trunc(num / den + 0.5);
             }
     }
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(n, double(e.w) * e.h * platform::kNsPerSampleFiltered))
     for (std::int32_t k = 1; k < n; ++k) {
         const Plane f1(data1, k), f2(data2, k), out(made, k);
         for (std::int32_t r = 0; r < e.h; ++r)
@@ -845,7 +846,7 @@ std::int32_t CreateDivisionPercentData(CRmData& made, float gain, const CRmData&
     // page is first touched by one thread (threads touching a fresh huge page
     // at once each clear one, and all but one are thrown away).
     const std::int64_t run = FramesPerHugePage(ImageSize(made.m_geometry));
-#pragma omp parallel for schedule(dynamic, run)
+#pragma omp parallel for schedule(dynamic, run) if (platform::ParallelPays(n, double(e.w) * e.h * platform::kNsPerSampleMoved))
     for (std::int32_t k = 0; k < n; ++k) {
         const Plane f1(data1, k), f2(data2, k), out(made, k);
         for (std::int32_t r = 0; r < e.h; ++r) {

@@ -9,6 +9,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/MessageReport.h"
 #include "platform/NumericCast.h"
+#include "platform/ParallelWork.h"
 #include "platform/TextFile.h"
 #include "platform/RegionGuard.h"
 
@@ -337,7 +338,7 @@ bool ExportWaveCsv(const CRmData& d, const std::string& path, std::int32_t o)
     // The filtered values of the optical waves, one wave per thread.
     std::vector<std::vector<double>> bases(d.m_waves.size());
     platform::RegionGuard guard;
-#pragma omp parallel for schedule(dynamic)
+#pragma omp parallel for schedule(dynamic) if (platform::ParallelPays(std::int64_t(d.m_waves.size()), s.n * 25 * platform::kNsPerSampleFiltered))
     for (std::ptrdiff_t k = 0; k < std::ptrdiff_t(d.m_waves.size()); ++k)
         if (KindOf(*d.m_waves[std::size_t(k)]) == Kind::Optical)
             guard.Run([&] { bases[std::size_t(k)] = OpticalBase(s, *d.m_waves[std::size_t(k)], filtered); });

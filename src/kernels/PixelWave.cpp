@@ -3,6 +3,7 @@
 #include "data/RmRecords.h"
 #include "kernels/RegionRasterizer.h"
 #include "platform/MessageReport.h"
+#include "platform/ParallelWork.h"
 
 #include <algorithm>
 
@@ -206,7 +207,7 @@ void ComputeAllPixels(const std::int16_t* frames, const std::int16_t* background
                                             s.real, out.data(), n);
         return;
     }
-#pragma omp parallel for schedule(dynamic, 16)
+#pragma omp parallel for schedule(dynamic, 16) if (platform::ParallelPays(std::int64_t(w) * h, n * platform::kNsPerSampleFiltered))
     for (int i = 0; i < w * h; ++i)
         ComputePoint(src, background, s, QPoint(i % w, i / w),
                      out.data() + std::ptrdiff_t(i) * std::ptrdiff_t(n), n);

@@ -1,6 +1,7 @@
 #include "kernels/WaveFilters.h"
 
 #include "data/RmRecords.h"
+#include "platform/ParallelWork.h"
 #include "platform/RegionGuard.h"
 
 #include <algorithm>
@@ -533,7 +534,7 @@ void SquareAverageAllPixels(const FrameSource& src, const std::int16_t* backgrou
     // Each thread's buffers are made inside the region: a failed allocation
     // is handed to the caller after it.
     platform::RegionGuard guard;
-#pragma omp parallel
+#pragma omp parallel if (platform::ParallelPays(std::int64_t(W) * H, n * platform::kNsPerSampleFiltered))
     guard.Run([&] {
         int threads = 1, self = 0;
 #ifdef _OPENMP

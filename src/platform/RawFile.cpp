@@ -1,5 +1,7 @@
 #include "platform/RawFile.h"
 
+#include "platform/ParallelWork.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -143,7 +145,7 @@ std::size_t RawFile::ReadAtIntoNew(std::uint64_t offset, void* out, std::size_t 
     auto* p = static_cast<char*>(out);
     const std::ptrdiff_t pieces = std::ptrdiff_t((n + kPiece - 1) / kPiece);
     std::vector<std::size_t> got(std::size_t(pieces), 0);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(pieces, kPiece / 2 * platform::kNsPerSampleMoved))
     for (std::ptrdiff_t i = 0; i < pieces; ++i) {
         const std::size_t at = std::size_t(i) * kPiece;
         const std::size_t len = std::min(kPiece, n - at);

@@ -2,6 +2,7 @@
 
 #include "platform/Folders.h"
 #include "platform/HugePages.h"
+#include "platform/ParallelWork.h"
 
 #include <algorithm>
 #include <atomic>
@@ -102,7 +103,7 @@ void CopyByAllThreads(void* to, const void* from, std::size_t bytes)
     const std::ptrdiff_t pieces = std::ptrdiff_t((bytes + kHugePageBytes - 1) / kHugePageBytes);
     char* out = static_cast<char*>(to);
     const char* in = static_cast<const char*>(from);
-#pragma omp parallel for schedule(static) if (pieces > 4)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(pieces, kHugePageBytes / 2 * platform::kNsPerSampleMoved))
     for (std::ptrdiff_t i = 0; i < pieces; ++i) {
         const std::size_t at = std::size_t(i) * kHugePageBytes;
         std::memcpy(out + at, in + at, std::min(kHugePageBytes, bytes - at));

@@ -2,6 +2,7 @@
 #include "kernels/SpatialBoxMean.h"
 #include "data/CRmData.h"
 #include "platform/NumericCast.h"
+#include "platform/ParallelWork.h"
 
 #include <new>
 
@@ -13,7 +14,7 @@ void CRmData::SpatialFilter(float kernelSize)
         return;
     SaveUndoCopy();
     const int frames = g.frameCount;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(frames, double(g.roiWidth) * g.roiHeight * platform::kNsPerSampleFiltered))
     for (int k = 0; k < frames; ++k) {
         std::int16_t* roi = m_frames + (std::ptrdiff_t(k) * g.height + g.roiY) * g.width + g.roiX;
         try {

@@ -7,6 +7,7 @@
 #include "data/CRmData.h"
 
 #include "platform/MessageReport.h"
+#include "platform/ParallelWork.h"
 #include "platform/RegionGuard.h"
 #include "platform/TextFile.h"
 #include "processing/RegionLoops.h"
@@ -84,7 +85,7 @@ void DfOver(CRmData& d, float percent, float reference)
     d.SaveUndoCopy();
     // Frame by frame: each pixel is computed alone, and the frames are read
     // and written as one stream each.
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(r.n, double(r.Pixels()) * platform::kNsPerSampleMoved))
     for (int k = 0; k < r.n; ++k)
         for (int row = 0; row < r.h; ++row) {
             const float* q = ratio.data() + std::size_t(row) * std::size_t(r.w);
@@ -109,7 +110,7 @@ std::int32_t SubtractRangeExtreme(CRmData& d, std::int32_t start, std::int32_t e
     const int stop = std::min(end, r.n);
     d.SaveUndoCopy();
     platform::RegionGuard guard;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(r.h, double(r.w) * r.n * platform::kNsPerSampleMoved))
     for (int row = 0; row < r.h; ++row) guard.Run([&] {
         std::vector<std::int16_t> m(std::size_t(r.w), maximum ? std::int16_t(-32768) : std::int16_t(32767));
         for (int k = start; k < stop; ++k) {
@@ -234,7 +235,7 @@ void CRmData::InvertFrames()
     const int height = r.width > 0 ? int(r.frameSize / std::size_t(r.width)) : 0;
     const std::ptrdiff_t rows = std::ptrdiff_t(height) * r.n;
     const std::size_t rowBytes = std::size_t(std::max(r.width, 0)) * 2;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(rows, std::max(r.width, 0) * platform::kNsPerSampleMoved))
     for (std::ptrdiff_t i = 0; i < rows; ++i) {
         const std::size_t at = std::size_t(i) * std::size_t(r.width);
         if (undo)
@@ -266,7 +267,7 @@ std::int32_t CRmData::HighPassFilter(float parameter)
     }
     SaveUndoCopy();
     const std::int64_t f = std::int64_t(double(parameter * 1000.0f) + 0.5);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(r.h, double(r.w) * r.n * platform::kNsPerSampleFiltered))
     for (int row = 0; row < r.h; ++row) {
         std::int64_t* y = ThreadBuffer(state, std::size_t(r.w));
         if (r.n > 0) {
@@ -298,7 +299,7 @@ std::int32_t CRmData::LowPassFilter(float parameter)
     const std::int32_t o = std::int32_t(double(parameter * 100.0f) + 0.5);
     if (r.n <= 1)
         return 1;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(r.h, double(r.w) * r.n * platform::kNsPerSampleMoved))
     for (int row = 0; row < r.h; ++row)
         for (int k = 1; k < r.n; ++k) {
             std::int16_t* v = r.Row(k, row);
@@ -337,7 +338,7 @@ std::int32_t CRmData::Differentiate(std::int32_t halfWidth)
     }
     SaveUndoCopy();
     const int n = r.n;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(r.h, double(r.w) * n * platform::kNsPerSampleFiltered))
     for (int row = 0; row < r.h; ++row) {
         std::int16_t* ring = ThreadBuffer(rings, 4 * ringRow);
         for (int t = 0; t < n; ++t) {
@@ -368,7 +369,7 @@ std::int32_t CRmData::InterpolateFrames(std::int32_t start, std::int32_t end)
     }
     SaveUndoCopy();
     const std::int64_t span = std::int64_t(end) - start + 2;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(r.h, double(r.w) * span * platform::kNsPerSampleMoved))
     for (int row = 0; row < r.h; ++row) {
         const std::int16_t* before = r.Row(start - 1, row);
         const std::int16_t* after = r.Row(end + 1, row);

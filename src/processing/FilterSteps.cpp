@@ -6,6 +6,7 @@
 #include "kernels/NeighbourMedian.h"
 #include "platform/MessageReport.h"
 #include "platform/NumericCast.h"
+#include "platform/ParallelWork.h"
 #include "platform/TextFile.h"
 #include "processing/RegionLoops.h"
 #include "processing/RemovalSteps.h"
@@ -78,7 +79,7 @@ std::int32_t MedianFilter(CRmData& d, float kernelSize)
     std::int16_t* const undo = ReserveUndoCopy(d, walks ? g.frameSize * std::size_t(frames) : 0);
     if (!walks)
         return 1;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(frames, double(g.Pixels()) * platform::kNsPerSampleFiltered))
     for (int k = 0; k < frames; ++k) {
         std::int16_t* own = scratch.data() + std::size_t(omp_get_thread_num()) * perThread;
         // The unfiltered region of this frame: row y at source + y * stride.
@@ -158,7 +159,7 @@ std::int32_t CubicFilter(CRmData& d, float kernelSize)
     load(2, cur);
     for (int t = 2; t <= g.n - 3; ++t) {
         load(t + 1, next);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(std::int64_t(g.n) * h, w * platform::kNsPerSampleFiltered))
         for (int y = 0; y < h; ++y) {
             std::int16_t* out = g.Row(t, y);
             const std::int32_t* c = cur + std::size_t(y) * w;
@@ -266,7 +267,7 @@ std::int32_t ApplyUserFunction(CRmData& d, const std::string& text)
     d.SaveUndoCopy();
     if (n <= 0)
         return 1;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(h, double(w) * n * 4 * platform::kNsPerSampleFiltered))
     for (int y = 0; y < h; ++y) {
         std::int32_t* x = series.data() + std::size_t(y) * std::size_t(n);
         for (int col = 0; col < w; ++col) {

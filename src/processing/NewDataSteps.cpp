@@ -5,6 +5,7 @@
 #include "data/RmRecords.h"
 #include "platform/MessageReport.h"
 #include "platform/NumericCast.h"
+#include "platform/ParallelWork.h"
 #include "platform/RegionGuard.h"
 #include "processing/RegionLoops.h"
 
@@ -128,7 +129,7 @@ std::int32_t CreateLogScaleData(CRmData& made, const CRmData& source, int consta
     const int frames = std::min(g.n, source.GetFrameCount());
     const int fmax = made.m_info.fmax;
     const double c = constant;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(frames, double(g.Pixels()) * platform::kNsPerSampleFiltered))
     for (int k = 0; k < frames; ++k)
         for (int y = 0; y < g.h; ++y) {
             const std::int16_t* in = SourceRow(source, g, k, y);
@@ -170,7 +171,7 @@ std::int32_t CreateMoveAveData(CRmData& made, const CRmData& source, int window,
     const int n = source.GetFrameCount();
     int outputs = 0;
     for (int dd = window - 1; dd < n && outputs < g.n; dd += step) ++outputs;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(outputs, double(g.Pixels()) * window * platform::kNsPerSampleMoved))
     for (int j = 0; j < outputs; ++j) {
         const int d = window - 1 + j * step;
         for (int y = 0; y < g.h; ++y) {
@@ -196,7 +197,7 @@ std::int32_t CreateMbrData(CRmData& made, const CRmData& source)
     const int frames = std::min(g.n, source.GetFrameCount());
     const float avg = made.m_geometry.averaging;
     platform::RegionGuard guard;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(frames, double(g.Pixels()) * 4 * platform::kNsPerSampleFiltered))
     for (int k = 0; k < frames; ++k) guard.Run([&] {
         // The absolute intensity image of the frame's region.
         std::vector<std::uint16_t> work(g.Pixels());
@@ -240,7 +241,7 @@ std::int32_t CreateMbrAveData(CRmData& made, const CRmData& source)
     const Region g(made);
     const int n = source.GetFrameCount();
     if (g.n > 0 && n > 0) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(g.h, double(g.w) * n * platform::kNsPerSampleMoved))
         for (int y = 0; y < g.h; ++y) {
             std::int16_t* out = g.Row(0, y);
             for (int x = 0; x < g.w; ++x) {

@@ -4,6 +4,7 @@
 // after every block; the calling thread reports between its own items.
 #pragma once
 
+#include "platform/ParallelWork.h"
 #include "platform/RegionGuard.h"
 #include "processing/Progress.h"
 
@@ -13,7 +14,9 @@
 
 namespace processing {
 
-// Runs fn(i) for i = 0 .. count - 1 on all threads. `progress` gets
+// Runs fn(i) for i = 0 .. count - 1 on all threads when the items pay for
+// them (`nsPerItem`: the work of one item on one core, platform/ParallelWork.h),
+// else on the calling thread. `progress` gets
 // scale x (items done) / count, at most about 64 times, always from the
 // calling thread (nothing is reported when the loop is itself called inside
 // a parallel region). A thread takes `grain` consecutive items at a time:
@@ -23,7 +26,7 @@ namespace processing {
 // skipped (an exception cannot leave the parallel region).
 template <class Fn>
 void ParallelForWithProgress(std::int64_t count, ScopedProgress& progress, std::int64_t scale,
-                             Fn fn, std::int64_t grain = 1)
+                             double nsPerItem, Fn fn, std::int64_t grain = 1)
 {
     if (count <= 0)
         return;
@@ -31,7 +34,7 @@ void ParallelForWithProgress(std::int64_t count, ScopedProgress& progress, std::
     std::int64_t done = 0, shown = 0;
     grain = grain < 1 ? 1 : grain;
     platform::RegionGuard guard;
-#pragma omp parallel
+#pragma omp parallel if (platform::ParallelPays(count, nsPerItem))
     {
 #pragma omp for schedule(dynamic, grain) nowait
         for (std::int64_t i = 0; i < count; ++i) {

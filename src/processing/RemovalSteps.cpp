@@ -6,6 +6,7 @@
 #include "data/CRmData.h"
 #include "data/RmRecords.h"
 #include "platform/MessageReport.h"
+#include "platform/ParallelWork.h"
 #include "platform/RegionGuard.h"
 #include "platform/TextFile.h"
 #include "processing/ParallelProgress.h"
@@ -56,7 +57,8 @@ void ForEachRow(const Region& r, std::size_t perThread, Fn fn)
     ScopedProgress progress(std::int64_t(r.Pixels()));
     const int threads = std::max(1, omp_get_max_threads());
     std::vector<std::int32_t> buffers(perThread * std::size_t(threads));
-    ParallelForWithProgress(r.h, progress, std::int64_t(r.Pixels()), [&](std::int64_t row) {
+    ParallelForWithProgress(r.h, progress, std::int64_t(r.Pixels()), double(r.w) * r.n * platform::kNsPerSampleTransformed,
+                            [&](std::int64_t row) {
         fn(int(row), buffers.data() + perThread * std::size_t(omp_get_thread_num()));
     });
 }
@@ -85,7 +87,7 @@ void SubtractPerFrame(const Region& r, const std::vector<double>& e, const std::
                       bool narrow, F f)
 {
     ScopedProgress progress(std::int64_t(r.n));
-    ParallelForWithProgress(r.n, progress, r.n, [&](std::int64_t frame) {
+    ParallelForWithProgress(r.n, progress, r.n, double(r.Pixels()) * platform::kNsPerSampleFiltered, [&](std::int64_t frame) {
         const int k = int(frame);
         {
             const double ek = e[std::size_t(k)];
@@ -111,7 +113,7 @@ std::vector<double> WindowOrBackground(const Region& r, bool window, int V)
 {
     std::vector<double> C(r.Pixels(), 0.0);
     platform::RegionGuard guard;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(r.h, r.w * 10 * platform::kNsPerSampleMoved))
     for (int row = 0; row < r.h; ++row) guard.Run([&] {
         double* out = C.data() + std::size_t(row) * std::size_t(r.w);
         if (window) {
@@ -358,7 +360,7 @@ std::int32_t ApplyDriftLine(CRmData& d, const std::vector<std::int32_t>& L)
         return 0;
     d.SaveUndoCopy();
     if (d.m_baselineFrame == 0) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(r.n, double(r.Pixels()) * platform::kNsPerSampleMoved))
         for (int k = 0; k < r.n; ++k)
             for (int row = 0; row < r.h; ++row) {
                 std::int16_t* p = r.Row(k, row);
@@ -794,7 +796,7 @@ std::int32_t RemovePixelRatio(CRmData& d, int x, int y, int radius)
     const std::int32_t B = PixelRatioBackground(d, x, y);
     Region r(d);
     d.SaveUndoCopy();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(r.n, double(r.Pixels()) * platform::kNsPerSampleFiltered))
     for (int k = 0; k < r.n; ++k) {
         const std::int32_t rt = R[std::size_t(k)];
         if (rt == 0)

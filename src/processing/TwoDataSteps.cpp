@@ -6,6 +6,7 @@
 #include "kernels/SampleBilinearRotated.h"
 #include "platform/MessageReport.h"
 #include "platform/NumericCast.h"
+#include "platform/ParallelWork.h"
 #include "platform/RegionGuard.h"
 #include "platform/SharedSection.h"
 #include "processing/RegionLoops.h"
@@ -35,7 +36,7 @@ void AddMapToFrames(CRmData& d, const std::vector<std::int32_t>& map, int sign)
     const Region g(d);
     if (map.size() != g.Pixels())
         return;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(std::int64_t(g.n) * g.h, g.w * platform::kNsPerSampleMoved))
     for (int k = 0; k < g.n; ++k)
         for (int y = 0; y < g.h; ++y) {
             std::int16_t* row = g.Row(k, y);
@@ -200,7 +201,7 @@ std::vector<std::int32_t> BuildReferenceMap(const CRmData& c, const CRmData& r, 
     if (count < 1 || !gc.background || !gr.background)
         return map;
     const double aR = r.m_geometry.averaging, aC = c.m_geometry.averaging;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(h, double(w) * count * platform::kNsPerSampleMoved))
     for (int y = 0; y < h; ++y) {
         std::int32_t* m = map.data() + std::size_t(y) * gc.w;
         for (int k = 0; k < count; ++k) {
@@ -235,7 +236,7 @@ void AddData(CRmData& d, float a, const CRmData& second, const Placement& p)
     const bool neutral = reader.Neutral();
     BilinearRotatedSampler::Taps taps(neutral ? 0 : g.Pixels());
     if (!neutral) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(g.h, g.w * 8 * platform::kNsPerSampleFiltered))
         for (int y = 0; y < g.h; ++y)
             for (int x = 0; x < g.w; ++x) {
                 PlacedReader::Place place;
@@ -244,7 +245,7 @@ void AddData(CRmData& d, float a, const CRmData& second, const Placement& p)
             }
     }
     platform::RegionGuard guard;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(frames, double(g.Pixels()) * platform::kNsPerSampleFiltered))
     for (int k = 0; k < frames; ++k) guard.Run([&] {
         const std::int16_t* f2 = reader.Frame(k);
         thread_local std::vector<std::int32_t> samples;
@@ -296,7 +297,7 @@ void DivideByData(CRmData& d, float a, const CRmData& second, const Placement& p
     // row at a time.
     const bool neutral = reader.Neutral();
     BilinearRotatedSampler::Taps taps(neutral ? 0 : g.Pixels());
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(g.h, g.w * 8 * platform::kNsPerSampleFiltered))
     for (int y = 0; y < g.h; ++y) {
         const std::int16_t* b = g.BackgroundRow(y);
         for (int x = 0; x < g.w; ++x) {
@@ -316,7 +317,7 @@ void DivideByData(CRmData& d, float a, const CRmData& second, const Placement& p
     }
     const int frames = std::min(g.n, reader.FrameCount());
     platform::RegionGuard guard;
-#pragma omp parallel for schedule(dynamic)
+#pragma omp parallel for schedule(dynamic) if (platform::ParallelPays(frames, double(g.Pixels()) * platform::kNsPerSampleFiltered))
     for (int k = 1; k < frames; ++k) guard.Run([&] {
         const std::int16_t* f2 = reader.Frame(k);
         thread_local std::vector<std::int32_t> samples;
@@ -376,7 +377,7 @@ void Divide2ByData(CRmData& d, float a, const CRmData& second, const Placement& 
         }
     }
     const int frames = std::min(g.n, reader.FrameCount());
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(frames, double(g.Pixels()) * 4 * platform::kNsPerSampleFiltered))
     for (int k = 1; k < frames; ++k)
         for (int y = 0; y < g.h; ++y) {
             std::int16_t* row = g.Row(k, y);
@@ -413,7 +414,7 @@ void DividePercentByData(CRmData& d, float a, const CRmData& second)
     auto percent = [](float f, float avg, float scale, int fr) {
         return fr == 0 ? 0.0f : f / avg / scale * 100.0f / float(fr);
     };
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(frames, double(w) * h * platform::kNsPerSampleFiltered))
     for (int k = 0; k < frames; ++k)
         for (int y = 0; y < h; ++y) {
             std::int16_t* row = g.Row(k, y);

@@ -7,6 +7,7 @@
 #include "data/UnsavedData.h"
 #include "platform/MessageReport.h"
 #include "platform/NumericCast.h"
+#include "platform/ParallelWork.h"
 #include "processing/RegionLoops.h"
 
 #include <QPoint>
@@ -96,7 +97,7 @@ std::int32_t ApplyWaveSizeFix(CRmData& d, std::int32_t base, float factor, int h
     const int start = d.m_info.startFrame, end = d.m_info.endFrame;
     std::int32_t scaled = 0;
     for (int y = 0; y < g.h; ++y) {
-#pragma omp parallel for schedule(static) reduction(+ : scaled)
+#pragma omp parallel for schedule(static) reduction(+ : scaled) if (platform::ParallelPays(std::int64_t(g.h) * g.w, n * platform::kNsPerSampleFiltered))
         for (int x = 0; x < g.w; ++x) {
             const double* v = all.data() + (std::size_t(y) * g.w + std::size_t(x)) * std::size_t(n);
             const SmoothedWave s = SmoothSizeFixWave(v, n, start, end, h);

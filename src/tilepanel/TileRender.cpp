@@ -6,6 +6,7 @@
 #include "kernels/SmoothDirectional3x3.h"
 #include "platform/NumericCast.h"
 #include "data/RmRecords.h"
+#include "platform/ParallelWork.h"
 #include "platform/RegionGuard.h"
 
 #include <algorithm>
@@ -149,7 +150,7 @@ void SmoothedCopy(const TileTerms& t, const Dims& d, const std::int16_t* src,
     std::copy(src, src + d.FrameWords(), dst.begin());
     if (t.filterMode == 1)
         return;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(d.rh, d.rw * platform::kNsPerSampleFiltered))
     for (int y = 1; y < d.rh - 1; ++y) {
         const std::int16_t* mid = src + d.Index(0, y);
         std::int16_t* out = dst.data() + d.Index(0, y);
@@ -279,7 +280,7 @@ void TileLookup::Prepare(const TileTerms& t)
     offsetTrunc = t.offsetTrunc, denom = t.denom;
     grey.resize(65536);
     level.resize(65536);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(65536, 8 * platform::kNsPerSampleMoved))
     for (int i = 0; i < 65536; ++i) {
         grey[std::size_t(i)] = std::uint8_t(t.Grey(i - 32768));
         level[std::size_t(i)] = t.Level(i - 32768);
@@ -300,7 +301,7 @@ void RenderFrame(const TileInput& in, int k, DibBuffer& out, TileWork* work)
     const std::int16_t* f = in.self.frames + std::size_t(k) * d.FrameWords();
     const std::int16_t* back = in.self.background;
     platform::RegionGuard guard;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(d.rh, d.rw * 4 * platform::kNsPerSampleFiltered))
     for (int y = 0; y < d.rh; ++y) guard.Run([&] {
         std::uint8_t* px = out.Row(d.rh - 1 - y);
         const std::int16_t* fr = f + d.Index(0, y);
@@ -336,7 +337,7 @@ void RenderOverlayFrame(const TileInput& in, int k, DibBuffer& out)
     out.Resize(d.rw, d.rh);
     const std::int16_t* f = in.self.frames + std::size_t(k) * d.FrameWords();
     const DibBuffer* pic = in.picture;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(d.rh, d.rw * 8 * platform::kNsPerSampleFiltered))
     for (int y = 0; y < d.rh; ++y) {
         const int i = d.rh - 1 - y;
         std::uint8_t* px = out.Row(i);
@@ -413,7 +414,7 @@ void RenderDualFrame(const TileInput& in, int k, DibBuffer& out)
     const std::int16_t* f2 =
         in.partner.frames + std::size_t(k) * std::size_t(g2.width) * std::size_t(g2.height);
     const BilinearRotatedSampler sampler(pl.fx, pl.fy, pl.angle, g2);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(d.rh, d.rw * 40 * platform::kNsPerSampleFiltered))
     for (int i = 0; i < d.rh; ++i) {
         const int y = d.rh - 1 - i;
         std::uint8_t* px = out.Row(i);
@@ -455,7 +456,7 @@ void ForEachScaled(int rw, int rh, double s, DibBuffer& out, F&& pixel)
     out.Fill(255);
     if (W <= 0 || H <= 0)
         return;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(H, W * 16 * platform::kNsPerSampleFiltered))
     for (int oy = -(H / 2); oy < H / 2; ++oy) {
         std::uint8_t* px = out.Row(oy + H / 2);
         for (int ox = -(W / 2); ox < W / 2; ++ox, px += 3)
@@ -525,7 +526,7 @@ void RenderDualFrameScaled(const TileInput& in, int k, double s, DibBuffer& out,
     const std::int16_t* f2 =
         in.partner.frames + std::size_t(k) * std::size_t(g2.width) * std::size_t(g2.height);
     const BilinearRotatedSampler sampler(pl.fx, pl.fy, pl.angle, g2);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(d.rh, d.rw * 16 * platform::kNsPerSampleFiltered))
     for (int y = 0; y < d.rh; ++y) {
         const int i = d.rh - 1 - y;
         for (int x = 0; x < d.rw; ++x) {

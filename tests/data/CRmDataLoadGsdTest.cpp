@@ -10,6 +10,7 @@
 #include "data/DataSettings.h"
 #include "platform/ByteRecord.h"
 #include "platform/MessageReport.h"
+#include "platform/ParallelWork.h"
 #include "platform/SharedSection.h"
 #include "support/TestEnv.h"
 
@@ -140,6 +141,7 @@ TEST_F(LoadGsd, LargeFramesReadTheSameOnOneThreadAndMany)
     for (const int threads : {1, 5}) {
         SCOPED_TRACE(testing::Message() << threads << " threads");
         omp_set_num_threads(threads);
+        platform::SetParallelAlways(threads > 1);
         auto d = NewData(dir / "large.gsd");
         ASSERT_EQ(d->Load(0), 0);
         ASSERT_EQ(d->m_frameBytes, c.frames.size() * 2);
@@ -149,6 +151,7 @@ TEST_F(LoadGsd, LargeFramesReadTheSameOnOneThreadAndMany)
         EXPECT_TRUE(messages.Messages().empty());
     }
     omp_set_num_threads(saved);
+    platform::SetParallelAlways(false);
 }
 
 TEST_F(LoadGsd, FixesUpValuesOfOlderFiles)

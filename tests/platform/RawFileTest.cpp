@@ -1,5 +1,6 @@
 #include "platform/RawFile.h"
 
+#include "platform/ParallelWork.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,7 @@ TEST(RawFile, ReadIntoNewMemoryEqualsThePlainRead)
     const int saved = omp_get_max_threads();
     for (int threads : {1, 5}) {
         omp_set_num_threads(threads);
+        platform::SetParallelAlways(threads > 1);
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << threads << " threads, offset " << c.offset << ", "
                                             << c.n << " bytes");
@@ -119,6 +121,7 @@ TEST(RawFile, ReadIntoNewMemoryEqualsThePlainRead)
         }
     }
     omp_set_num_threads(saved);
+    platform::SetParallelAlways(false);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "data/CRmData.h"
 #include "data/HistoryReplayHook.h"
 #include "platform/MessageReport.h"
+#include "platform/ParallelWork.h"
 #include "processing/HistoryCommands.h"
 #include "processing/HistoryReplay.h"
 #include "processing/ProcessingSteps.h"
@@ -167,6 +168,7 @@ TEST_F(History, InverseUndoCopyAndRegionAreTheSameOnOneThreadAndMany)
     const int saved = omp_get_max_threads();
     for (const int threads : {1, 5}) {
         omp_set_num_threads(threads);
+        platform::SetParallelAlways(threads > 1);
         auto d = MakeData(37, 23, 41, value);
         ASSERT_TRUE(d);
         RmGeometry& g = d->m_geometry;
@@ -193,6 +195,7 @@ TEST_F(History, InverseUndoCopyAndRegionAreTheSameOnOneThreadAndMany)
         EXPECT_TRUE(std::equal(before.begin(), before.end(), d->m_frames));
     }
     omp_set_num_threads(saved);
+    platform::SetParallelAlways(false);
     EXPECT_EQ(results[0], results[1]);
     EXPECT_TRUE(capture.Messages().empty());
 }
@@ -250,6 +253,7 @@ TEST_F(History, MedianUndoCopyIsTheFramesBeforeItOnOneThreadAndMany)
         std::vector<std::vector<std::int16_t>> results;
         for (const int threads : {1, 5}) {
             omp_set_num_threads(threads);
+            platform::SetParallelAlways(threads > 1);
             auto d = MakeData(w, h, n, value);
             ASSERT_TRUE(d);
             RmGeometry& g = d->m_geometry;
@@ -287,6 +291,7 @@ TEST_F(History, MedianUndoCopyIsTheFramesBeforeItOnOneThreadAndMany)
         EXPECT_EQ(results[0], results[1]);
     }
     omp_set_num_threads(saved);
+    platform::SetParallelAlways(false);
     EXPECT_TRUE(capture.Messages().empty());
 }
 

@@ -12,7 +12,8 @@
 //
 // Options:
 //   --roi X,Y,W,H     region of interest set after loading
-//   --threads N       threads of the parallel loops
+//   --threads N       threads of every parallel loop (without it a loop takes
+//                     all threads only where its work pays for them)
 //   --raw-out DIR     writes background.raw and frames.raw (full frames, int16 LE)
 //   --save-hst FILE   writes the final history as a .hst file
 //   --no-save         OUT is not written
@@ -45,6 +46,7 @@
 #include "platform/GuardedMain.h"
 #include "platform/MessageReport.h"
 #include "platform/OpenRecordings.h"
+#include "platform/ParallelWork.h"
 #include "platform/Profile.h"
 #include "platform/SharedSection.h"
 #include "platform/TextFile.h"
@@ -437,8 +439,12 @@ static int Run(int argc, char** argv)
     char* qargv[] = {argv[0], nullptr};
     QGuiApplication app(qargc, qargv);
     text::KeepCNumbers();
-    if (threads > 0)
+    if (threads > 0) {
         omp_set_num_threads(threads);
+        // A thread count given is used by every parallel loop, whatever its
+        // work (without one, a loop takes the threads only where they pay).
+        platform::SetParallelAlways(threads > 1);
+    }
 
     SetMaxMemSizeMb(maxMem);
     ToolDialogs dialogs(thin);

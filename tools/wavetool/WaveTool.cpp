@@ -26,6 +26,7 @@
 #include "data/RmRecords.h"
 #include "platform/GuardedMain.h"
 #include "platform/MessageReport.h"
+#include "platform/ParallelWork.h"
 
 #include "../common/ToolIo.h"
 
@@ -162,7 +163,7 @@ static int Run(int argc, char** argv)
         const int w = self.geometry.roiWidth, h = self.geometry.roiHeight;
         std::vector<double> values(std::size_t(w) * h * N);
         std::vector<std::int32_t> counts(std::size_t(w) * h);
-#pragma omp parallel for schedule(dynamic, 16)
+#pragma omp parallel for schedule(dynamic, 16) if (platform::ParallelPays(std::int64_t(w) * h, N * platform::kNsPerSampleFiltered))
         for (int i = 0; i < w * h; ++i) {
             CRmWave wave(self.frames.data(), self.background.data(), QPoint(i % w, i / w), N, 0,
                          false, self.geometry);

@@ -8,6 +8,7 @@
 #include "data/FrameCopy.h"
 #include "platform/HugePages.h"
 #include "platform/MessageReport.h"
+#include "platform/ParallelWork.h"
 #include "platform/RegionGuard.h"
 #include "platform/TextFile.h"
 
@@ -187,8 +188,6 @@ bool ComputeActivationMapUnchecked(const CRmData& d, const ActivationSettings& s
         return false;
     }
     const int nth = ThreadCount(threads);
-    // Threads only pay off beyond a few thousand pixels per loop.
-    const bool big = std::int64_t(g.roiWidth) * g.roiHeight >= 4096;
 
     // Interval and steps.
     float interval = s.intervalMs;
@@ -271,7 +270,7 @@ bool ComputeActivationMapUnchecked(const CRmData& d, const ActivationSettings& s
         // The box mean makes its column sums per call: a failure is thrown
         // after the region (every thread still meets each barrier).
         platform::RegionGuard guard;
-#pragma omp parallel num_threads(nth) if (big)
+#pragma omp parallel num_threads(nth) if (threads > 0 || platform::ParallelPays(roiN, (E - S + 1) * platform::kNsPerSampleMoved + 4.0 * N * (1.0 + double(dispW) * dispH / double(roiN)) * platform::kNsPerSampleFiltered))
         {
             const int team = omp_get_num_threads(), self = omp_get_thread_num();
             const int y0 = int(std::int64_t(H) * self / team);
@@ -332,7 +331,7 @@ bool ComputeActivationMapUnchecked(const CRmData& d, const ActivationSettings& s
                     d.m_background[std::ptrdiff_t(g.roiY + y) * g.width + g.roiX + x];
         const std::int64_t mOff = info.monitorOffset, mGain = info.monitorGain;
         const std::int64_t mDiv = std::int64_t(g.valueScale) * 64;
-#pragma omp parallel for num_threads(nth) schedule(static) if (big)
+#pragma omp parallel for num_threads(nth) schedule(static) if (threads > 0 || platform::ParallelPays(roiN, (E - S + 1) * platform::kNsPerSampleMoved + 4.0 * N * (1.0 + double(dispW) * dispH / double(roiN)) * platform::kNsPerSampleFiltered))
         for (int y = 0; y < 2 * hh; ++y) {
             std::uint8_t* row = r.picture.Row(dispH - 1 - y);
             for (int x = 0; x < 2 * hw; ++x) {
@@ -398,7 +397,7 @@ bool ComputeActivationMapUnchecked(const CRmData& d, const ActivationSettings& s
         // Each thread's buffers are made first: a thread that cannot have
         // them skips its share, and the failure is thrown after the region.
         platform::RegionGuard guard;
-#pragma omp parallel num_threads(nth) if (big)
+#pragma omp parallel num_threads(nth) if (threads > 0 || platform::ParallelPays(roiN, (E - S + 1) * platform::kNsPerSampleMoved + 4.0 * N * (1.0 + double(dispW) * dispH / double(roiN)) * platform::kNsPerSampleFiltered))
         {
             std::vector<std::int16_t> masked;
             std::vector<std::int64_t> local;

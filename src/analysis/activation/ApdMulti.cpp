@@ -8,6 +8,7 @@
 #include "data/CRmData.h"
 #include "platform/NumericCast.h"
 #include "platform/MessageReport.h"
+#include "platform/ParallelWork.h"
 #include "platform/RegionGuard.h"
 #include "platform/TextFile.h"
 
@@ -387,7 +388,7 @@ bool ComputeMultiApdMaps(const CRmData& d, const RmInfoBlock& info, const ApdMul
     const int T = t.T, W = t.W;
     std::int32_t lo = 2147483647, hi = 0;
     platform::RegionGuard guard;
-#pragma omp parallel reduction(min : lo) reduction(max : hi)
+#pragma omp parallel reduction(min : lo) reduction(max : hi) if (platform::ParallelPays(std::int64_t(t.H) * W, T * platform::kNsPerSampleFiltered))
     {
         std::unique_ptr<PixelRowWaves::Reader> reader;
         SlotScratch work;

@@ -4,6 +4,7 @@
 #include "kernels/PixelRowWaves.h"
 #include "canvas/SmoothDirectional3x3.h"
 #include "data/CRmData.h"
+#include "platform/ParallelWork.h"
 #include "platform/RegionGuard.h"
 #include "platform/TextFile.h"
 
@@ -250,7 +251,7 @@ void ApdPass(const CRmData& d, const RmInfoBlock& snapshot, const ApdSingleSetti
             const PixelRowWaves rows(d.m_frames, d.m_background, d.m_geometry, d.m_info, store);
             const int T = t.T, W = t.W, H = t.H;
             platform::RegionGuard guard;
-#pragma omp parallel
+#pragma omp parallel if (platform::ParallelPays(std::int64_t(H) * W, T * platform::kNsPerSampleFiltered))
             {
                 std::unique_ptr<PixelRowWaves::Reader> reader;
                 std::vector<double> D;

@@ -5,6 +5,7 @@
 #include "data/RmRecords.h"
 #include "kernels/PixelRowWaves.h"
 #include "platform/NumericCast.h"
+#include "platform/ParallelWork.h"
 #include "platform/RegionGuard.h"
 #include "platform/TextFile.h"
 #include "processing/WaveChartInfo.h"
@@ -101,7 +102,7 @@ std::vector<std::vector<std::int32_t>> ComputeCorrelationMaps(
     // pixel-major.
     const bool frameMajor = rows.RowWise();
     platform::RegionGuard guard;
-#pragma omp parallel
+#pragma omp parallel if (platform::ParallelPays(std::int64_t(P), n * (platform::kNsPerSampleFiltered + double(R) * platform::kNsPerSampleMoved)))
     {
         std::unique_ptr<PixelRowWaves::Reader> reader;
         std::vector<double> waves, rowMean, rowSquares, rowSums;

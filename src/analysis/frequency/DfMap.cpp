@@ -9,6 +9,7 @@
 #include "kernels/WaveFilters.h"
 #include "data/RmRecords.h"
 #include "platform/MessageReport.h"
+#include "platform/ParallelWork.h"
 #include "platform/RegionGuard.h"
 #include "platform/TextFile.h"
 
@@ -83,7 +84,7 @@ bool ComputeDfRiMaps(const std::int16_t* frames, const std::int16_t* background,
     const int useThreads = threads > 0 ? threads : omp_get_max_threads();
     int done = 0;
     platform::RegionGuard guard;
-#pragma omp parallel num_threads(useThreads)
+#pragma omp parallel num_threads(useThreads) if (threads > 0 || platform::ParallelPays(std::int64_t(H) * W, double(n) * platform::kNsPerSampleTransformed))
     {
         std::unique_ptr<PixelRowWaves::Reader> reader;
         // Four transforms at a time, so that their power sums (each in bin

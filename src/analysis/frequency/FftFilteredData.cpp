@@ -3,6 +3,7 @@
 #include "analysis/frequency/FftRadix2.h"
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
+#include "platform/ParallelWork.h"
 #include "platform/RegionGuard.h"
 #include "platform/TextFile.h"
 
@@ -45,7 +46,7 @@ void FilterPixelsByMask(const std::int16_t* src, std::int16_t* dst, int width, i
     FftPrepareRealPlans(n);
 
     platform::RegionGuard guard;
-#pragma omp parallel num_threads(useThreads)
+#pragma omp parallel num_threads(useThreads) if (threads > 0 || platform::ParallelPays(runs * kRun, double(n) * platform::kNsPerSampleTransformed))
     {
         std::unique_ptr<FftRealMaskFilter> filter;
         std::vector<std::int16_t> in, out;
@@ -121,14 +122,14 @@ std::string ExtensionOf(const CRmData& source)
 }  // namespace
 
 std::unique_ptr<CRmData> CreateFftFilterData(const CRmData& source, int titleCount,
-                                             const std::string& mappingName)
+                                             const std::string& mappingName, bool copyFrames)
 {
     return CreateFftFilterData(source, FftFilterDataName(source.GetName(), titleCount),
-                               mappingName);
+                               mappingName, copyFrames);
 }
 
 std::unique_ptr<CRmData> CreateFftFilterData(const CRmData& source, const std::string& name,
-                                             const std::string& mappingName)
+                                             const std::string& mappingName, bool copyFrames)
 {
     const std::string base = FftFilterDataName(source.GetName(), 0);
     const std::string ext = ExtensionOf(source);
@@ -153,9 +154,9 @@ std::unique_ptr<CRmData> CreateFftFilterData(const CRmData& source, const std::s
     const std::size_t plane = std::size_t(g.width) * std::size_t(g.height);
     if (source.m_background)
         std::memcpy(data->m_background, source.m_background, plane * 2);
-    // Every frame is copied first: the filter then writes the region of
-    // interest, and no pixel of the new store is left unset.
-    if (source.m_frames)
+    // The frames the filter does not write keep the source's values only
+    // where they are copied; the new store is otherwise 0.
+    if (copyFrames && source.m_frames)
         std::memcpy(data->m_frames, source.m_frames, plane * std::size_t(frames) * 2);
     try {
         const std::size_t analog = std::size_t(std::max<int>(0, source.m_analogLayout.samplesPerFrame)) *

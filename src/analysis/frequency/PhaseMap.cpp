@@ -10,6 +10,7 @@
 #include "kernels/WaveFilters.h"
 #include "platform/HugePages.h"
 #include "platform/MessageReport.h"
+#include "platform/ParallelWork.h"
 #include "platform/RegionGuard.h"
 #include "processing/WaveChartInfo.h"
 
@@ -415,7 +416,7 @@ void ComputePhaseCube(const std::int16_t* frames, const std::int16_t* background
     constexpr int kPart = 32;
     const PixelRowWaves rows(frames, background, g, block, cube.waves);
     platform::RegionGuard guard;
-#pragma omp parallel
+#pragma omp parallel if (platform::ParallelPays(std::int64_t(P), double(n) * platform::kNsPerSampleTransformed))
     {
         std::unique_ptr<PixelRowWaves::Reader> reader;
         std::unique_ptr<FftAnalyticSignal> analytic;

@@ -18,6 +18,7 @@
 #include "data/RmRecords.h"
 #include "kernels/ContourLines.h"
 #include "platform/NumericCast.h"
+#include "platform/ParallelWork.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -51,7 +52,7 @@ void RenderCentredMap(int W, int H, std::size_t valueCount, Value value, double 
             px[0] = px[1] = px[2] = std::uint8_t(TimeConstBackgroundGrey(b, *in.info, g));
         }
     };
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(h, w * 16 * platform::kNsPerSampleMoved))
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             if (z == 1) {

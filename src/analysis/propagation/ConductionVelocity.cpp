@@ -3,6 +3,7 @@
 #include "data/CheckedStore.h"
 #include "data/RmRecords.h"
 #include "platform/NumericCast.h"
+#include "platform/ParallelWork.h"
 #include "platform/RegionGuard.h"
 #include "platform/TextFile.h"
 
@@ -123,7 +124,7 @@ void FindActivationFrames(const std::int16_t* frames, const RmGeometry& g,
     // Bands of a few rows: a band's state stays in the first-level cache.
     constexpr int kBand = 4;
     platform::RegionGuard guard;
-#pragma omp parallel
+#pragma omp parallel if (platform::ParallelPays(std::int64_t(t.H) * W, double(end - start + 1) * platform::kNsPerSampleFiltered))
     {
         const std::size_t n = std::size_t(kBand) * std::size_t(W);
         std::vector<std::int16_t> mx, mn, level;
@@ -171,7 +172,7 @@ void ComputeVectors(const std::int16_t* frames, const RmGeometry& g, const RmInf
     const std::int64_t gain = live.inverse ? live.imageGain : -std::int64_t(live.imageGain);
     const float divisor = g.averaging * 32.0f * float(g.valueScale);
     const int base = live.displayBase;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(t.H, t.W * 16 * platform::kNsPerSampleMoved))
     for (int r = 0; r < t.H; ++r) {
         for (int c = 0; c < t.W; ++c) {
             const std::size_t i = t.Index(r, c);
@@ -202,7 +203,7 @@ void ComputeVelocityVectors(int limit, CvTables& t)
         const int d = a - b;
         return (d < -limit || d > limit) ? 0 : d;
     };
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(t.H, t.W * 16 * platform::kNsPerSampleMoved))
     for (int i = 1; i < t.H - 1; ++i) {
         for (int j = 1; j < t.W - 1; ++j) {
             const std::size_t k = t.Index(i, j);

@@ -11,6 +11,7 @@
 #include "kernels/PixelWave.h"
 #include "kernels/SmoothDirectional3x3.h"
 #include "platform/NumericCast.h"
+#include "platform/ParallelWork.h"
 #include "platform/RegionGuard.h"
 #include "platform/TextFile.h"
 #include "processing/WaveChartInfo.h"
@@ -218,7 +219,7 @@ void ComputeRiseTimes(const std::int16_t* frames, const std::int16_t* background
     };
     const int F = src.frameCount;
     platform::RegionGuard guard;
-#pragma omp parallel
+#pragma omp parallel if (platform::ParallelPays(std::int64_t(n), F * platform::kNsPerSampleFiltered))
     {
         std::vector<double> w, s;
         RiseBeats b;

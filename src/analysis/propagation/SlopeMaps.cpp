@@ -7,6 +7,7 @@
 #include "kernels/PixelRowWaves.h"
 #include "kernels/PixelWave.h"
 #include "platform/NumericCast.h"
+#include "platform/ParallelWork.h"
 #include "platform/RegionGuard.h"
 #include "platform/TextFile.h"
 
@@ -118,7 +119,7 @@ void ComputeSlopeMaps(const std::int16_t* frames, const std::int16_t* background
         std::vector<double> unused;
         const PixelRowWaves rows(frames, background, g, info, unused);
         platform::RegionGuard guard;
-#pragma omp parallel
+#pragma omp parallel if (platform::ParallelPays(std::int64_t(maps.H) * maps.W, N * platform::kNsPerSampleFiltered))
         {
             std::unique_ptr<PixelRowWaves::Reader> reader;
             std::vector<double> D;
@@ -144,7 +145,7 @@ void ComputeSlopeMaps(const std::int16_t* frames, const std::int16_t* background
     // One wave per pixel (the canvas's point wave there).
     const wavefilters::FrameSource src = wavefilters::FrameSource::FromGeometry(frames, g);
     platform::RegionGuard guard;
-#pragma omp parallel
+#pragma omp parallel if (platform::ParallelPays(std::int64_t(maps.H) * maps.W, N * platform::kNsPerSampleFiltered))
     {
         std::vector<double> D, V;
         guard.Run([&] {

@@ -7,6 +7,7 @@
 #include "data/ColorTable.h"
 #include "data/RmRecords.h"
 #include "platform/NumericCast.h"
+#include "platform/ParallelWork.h"
 #include "platform/RegionGuard.h"
 #include "platform/TextFile.h"
 
@@ -181,7 +182,7 @@ void ComputeTimeConstants(const std::int16_t* frames, const std::int16_t* backgr
         const int last = std::min(end, count);
         const auto held = [&](int v, int n) { return r > 0 ? std::clamp(v, r, n - 1 - r) : v; };
         platform::RegionGuard guard;
-#pragma omp parallel
+#pragma omp parallel if (platform::ParallelPays(std::int64_t(H) * W, count * platform::kNsPerSampleFiltered))
         {
             std::unique_ptr<PixelRowWaves::Reader> reader;
             RowPeaks peaks;
@@ -214,7 +215,7 @@ void ComputeTimeConstants(const std::int16_t* frames, const std::int16_t* backgr
         const wavefilters::FrameSource src = wavefilters::FrameSource::FromGeometry(frames, g);
         const int count = g.frameCount;
         platform::RegionGuard guard;
-#pragma omp parallel
+#pragma omp parallel if (platform::ParallelPays(std::int64_t(t.H) * t.W, count * platform::kNsPerSampleFiltered))
         {
             std::vector<double> V;
             guard.Run([&] { V.resize(std::size_t(std::max(count, 0))); });
@@ -288,7 +289,7 @@ void RenderTimeConstMap(const std::vector<double>& map, double mx, double mn,
     };
     const auto value = [&](int r, int c) { return Finite(map[std::size_t(r) * W + c]); };
     const int PW = zoom * W, PH = zoom * H;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(PH, PW * 16 * platform::kNsPerSampleMoved))
     for (int Y = 0; Y < PH; ++Y) {
         std::uint8_t* row = out.Row(PH - 1 - Y);
         for (int X = 0; X < PW; ++X) {

@@ -8,6 +8,7 @@
 #include "kernels/CentredSampling.h"
 #include "kernels/SmoothDirectional3x3.h"
 #include "platform/NumericCast.h"
+#include "platform/ParallelWork.h"
 #include "platform/RegionGuard.h"
 #include "platform/TextFile.h"
 
@@ -134,7 +135,7 @@ std::vector<TimingIsochrone> ComputeTimingMap(const std::int16_t* frames,
     std::vector<std::uint8_t> masks(maskSize * std::size_t(count));
     std::vector<int> above(std::size_t(count), 0);
     platform::RegionGuard guard;
-#pragma omp parallel
+#pragma omp parallel if (platform::ParallelPays(count, (double(W) * H + double(maskSize)) * platform::kNsPerSampleFiltered))
     {
         std::vector<std::int16_t> copy;
         std::vector<std::int32_t> smoothed;

@@ -5,6 +5,7 @@
 #include "data/CRmData.h"
 #include "kernels/RegionRasterizer.h"
 #include "platform/MessageReport.h"
+#include "platform/ParallelWork.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>
@@ -79,7 +80,7 @@ void ComputeRoiWave(const CRmData& d, std::span<const QPoint> pixels, std::vecto
     const float c = Divisor(d);
     const std::int16_t* src = d.m_frames;
     if (src) {
-#pragma omp parallel for schedule(static) if (frames > 16 && offsets.size() > 64)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(frames, double(offsets.size()) * platform::kNsPerSampleFiltered))
         for (int i = 0; i < frames; ++i) {
             const std::int16_t* f = src + std::ptrdiff_t(i) * frameWords;
             std::int64_t s = 0;  // exact: the order of the terms does not matter

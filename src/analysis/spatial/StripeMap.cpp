@@ -8,6 +8,7 @@
 #include "processing/PointPickRules.h"
 #include "platform/MessageReport.h"
 #include "platform/NumericCast.h"
+#include "platform/ParallelWork.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>
@@ -197,7 +198,7 @@ bool SampleStripeMap(const std::int16_t* frames, const std::int16_t* background,
     std::sort(lines.begin(), lines.end());
     lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
     constexpr int kAhead = 2;
-#pragma omp parallel for schedule(static) if (parallel)
+#pragma omp parallel for schedule(static) if (parallel && platform::ParallelPays(N, double(L) * platform::kNsPerSampleFiltered))
     for (int k = 0; k < N; ++k) {
         if (k + kAhead < N) {
             const std::int16_t* ahead = frames + std::size_t(S + k + kAhead) * plane;

@@ -4,6 +4,7 @@
 #include "data/ColorTable.h"
 #include "data/RmRecords.h"
 #include "kernels/SmoothDirectional3x3.h"
+#include "platform/ParallelWork.h"
 
 #include <algorithm>
 
@@ -17,7 +18,7 @@ void ComputeSurfaceLevels(const std::int16_t* frames, const RmGeometry& g,
     const std::size_t FW = std::size_t(g.width);
     const std::int16_t* f = frames + std::size_t(frame) * std::size_t(g.height) * FW;
     const bool smooth = info.filterMode != 1;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (platform::ParallelPays(H, W * platform::kNsPerSampleFiltered))
     for (int y = 0; y < H; ++y) {
         const std::int16_t* mid = f + std::size_t(g.roiY + y) * FW + std::size_t(g.roiX);
         for (int x = 0; x < W; ++x) {

@@ -12,6 +12,7 @@
 #include "canvas/CRmWave.h"
 #include "kernels/PixelWave.h"
 #include "data/RmRecords.h"
+#include "platform/ParallelWork.h"
 
 #include <QPoint>
 
@@ -124,8 +125,10 @@ Result WithThreads(int threads, const std::function<Result()>& run)
 {
     const int before = omp_get_max_threads();
     omp_set_num_threads(threads);
+    platform::SetParallelAlways(threads > 1);
     Result r = run();
     omp_set_num_threads(before);
+    platform::SetParallelAlways(false);
     return r;
 }
 

@@ -8,6 +8,7 @@
 #include "canvas/DibBuffer.h"
 #include "data/ColorTable.h"
 #include "data/RmRecords.h"
+#include "platform/ParallelWork.h"
 
 #include <gtest/gtest.h>
 
@@ -327,12 +328,14 @@ TEST(RiseTimes, BorderPixelsTakeThePulledInWaveWhateverTheThreads)
     const auto run = [&](int threads) {
         const int before = omp_get_max_threads();
         omp_set_num_threads(threads);
+        platform::SetParallelAlways(threads > 1);
         RiseTimeState st;
         st.Allocate(5, 4, 300);
         MakeRisePixelMask(rec.frames.data(), rec.g, rec.info, st);
         ComputeRiseTimes(rec.frames.data(), rec.background.data(), rec.g,
                          RiseDisplayCopy(rec.info), 50, st);
         omp_set_num_threads(before);
+        platform::SetParallelAlways(false);
         return st;
     };
     const RiseTimeState serial = run(1), parallel = run(4);

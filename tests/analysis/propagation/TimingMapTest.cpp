@@ -6,6 +6,7 @@
 #include "canvas/DibBuffer.h"
 #include "data/RmRecords.h"
 #include "kernels/CentredSampling.h"
+#include "platform/ParallelWork.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -168,10 +169,12 @@ TEST(TimingMap, PictureIsTheSameWhateverTheThreads)
         const auto draw = [&](int threads) {
             const int before = omp_get_max_threads();
             omp_set_num_threads(threads);
+            platform::SetParallelAlways(threads > 1);
             DibBuffer pic;
             const auto iso = ComputeTimingMap(rec.frames.data(), rec.background.data(), rec.g,
                                               rec.info, 12, ramp, pic);
             omp_set_num_threads(before);
+            platform::SetParallelAlways(false);
             std::vector<int> frames;
             for (const auto& i : iso) frames.push_back(i.drawn ? i.frame : -i.frame - 1);
             return std::make_pair(frames, std::vector<std::uint8_t>(

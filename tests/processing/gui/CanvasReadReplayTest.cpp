@@ -5,6 +5,7 @@
 
 #include "data/CRmData.h"
 #include "platform/MessageReport.h"
+#include "platform/ParallelWork.h"
 #include "processing/HistoryCommands.h"
 #include "processing/ProcessingSteps.h"
 #include "support/TestEnv.h"
@@ -63,6 +64,7 @@ TEST(CanvasReadReplay, InverseIsReplayedAndItsUndoGivesBackTheFileFrames)
     for (const int threads : {1, 5}) {
         SCOPED_TRACE(testing::Message() << threads << " threads");
         omp_set_num_threads(threads);
+        platform::SetParallelAlways(threads > 1);
         CTarqoDoc doc;
         view::CanvasSettings settings;
         ASSERT_TRUE(view::ReadCanvasFile(doc, rmg, settings).ok);
@@ -78,6 +80,7 @@ TEST(CanvasReadReplay, InverseIsReplayedAndItsUndoGivesBackTheFileFrames)
         EXPECT_EQ(d.m_history[0]->type, HIST_DIVISION_PERCENT);
     }
     omp_set_num_threads(saved);
+    platform::SetParallelAlways(false);
     EXPECT_TRUE(messages.Messages().empty()) << testing::PrintToString(messages.Messages());
 }
 
