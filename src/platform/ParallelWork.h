@@ -8,7 +8,9 @@
 // CPU after every region that another does not follow at once, taken from
 // the machine's other work). The spin is set by GOMP_SPINCOUNT and
 // OMP_WAIT_POLICY, which libgomp reads only as it is loaded, before main:
-// the programs cannot set it and do not depend on it. So every heavy loop
+// the programs cannot set it and do not depend on it (the start region of
+// the threads, platform/WorkerThreads.cpp, ends with a short spin by its
+// size instead). So every heavy loop
 // opens its region only when its estimated work on one core reaches
 // kParallelMinNs, and runs on the calling thread below that:
 //
