@@ -48,19 +48,17 @@ TEST(GuiWait, AWaitAnswersWithTheLookThatEndedIt)
 TEST(GuiWait, ASteadyWaitEndsOnlyOnceTheStateHoldsAcrossATurnOfTheEventLoop)
 {
     // The state holds now, but an event already waiting breaks it; a timer
-    // restores it later. The steady wait passes over the first look.
+    // started once the wait has looked at the broken state restores it (a
+    // timer started with the event could restore it before a loaded machine
+    // lets the wait look). The steady wait passes over the first look.
     bool state = true;
     bool brokenSeen = false;
     QObject context;
-    QMetaObject::invokeMethod(
-        &context,
-        [&] {
-            state = false;
-            QTimer::singleShot(30, &context, [&] { state = true; });
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&context, [&] { state = false; }, Qt::QueuedConnection);
     const bool answer = guitest::WaitForSteady(
         [&] {
+            if (!state && !brokenSeen)
+                QTimer::singleShot(30, &context, [&] { state = true; });
             brokenSeen = brokenSeen || !state;
             return state;
         },
